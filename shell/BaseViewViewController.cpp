@@ -61,7 +61,10 @@ void BaseViewViewController::viewDidLoad() {
         bar->titleColor = Color::whiteColor().withAlpha(0.7);
     }
     for (const auto& item : {navigationItem.leftBarButtonItem(), navigationItem.rightBarButtonItem()}) {
-        if (item) item->tintColor = Color::whiteColor();
+        if (item) {
+            item->setTitleTextAttributesForState(plat::ui::TextAttributes{std::nullopt, Color::whiteColor()},
+                                                 plat::ui::ControlState::Normal);
+        }
     }
     documentsDirectoryPath = plat::files::documentsDirectory().string();
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
@@ -194,8 +197,11 @@ BaseViewViewController::showAlertWithAlertMessageWithCancelbuttonWithFirstButton
 
 // --- navigation bar and views
 
-void BaseViewViewController::styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, Font, double alpha) {
-    if (item) item->tintColor = Color::whiteColor().withAlpha(alpha);
+void BaseViewViewController::styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, Font font,
+                                               double alpha) {
+    if (!item) return;
+    item->setTitleTextAttributesForState(plat::ui::TextAttributes{font, Color::whiteColor().withAlpha(alpha)},
+                                         plat::ui::ControlState::Normal);
 }
 
 void BaseViewViewController::showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(const std::string& title,
@@ -273,7 +279,7 @@ void BaseViewViewController::customBackButton(const std::string& title) {
     button->imageEdgeInsets = {0, -25, 0, 0};
     button->titleEdgeInsets = {0, -17, 0, 0};
     auto item = plat::ui::BarButtonItem::initWithCustomView(button);
-    item->tintColor = Color::whiteColor();
+    styleBarItemTitle(item, Font::fontWithNameSize("FedraSansAltPro-Book", 14), 1);
     navigationItem.setLeftBarButtonItem(item);
 }
 
@@ -335,6 +341,42 @@ void BaseViewViewController::removeNavigationBarDefaultLine(plat::ui::Navigation
 }
 
 void BaseViewViewController::backGroudColorForCreateProfile() { view()->backgroundColor = kBackground; }
+
+plat::ui::AttributedString BaseViewViewController::attributedNSString(const std::string& text) {
+    plat::ui::AttributedString attributed(text);
+    plat::ui::AttributedString::Run paragraph;
+    paragraph.range = {0, attributed.length()};
+    paragraph.lineSpacing = 3;
+    attributed.addAttributes(paragraph);
+    return attributed;
+}
+
+void BaseViewViewController::animationShake(plat::ui::View* view) {
+    if (!view) return;
+    const plat::ui::Point centre = view->center();
+    auto shake = plat::ui::Animation::basic("position");
+    shake.duration = 0.05;
+    shake.repeatCount = 2;
+    shake.autoreverses = true;
+    shake.fromPoint = plat::ui::Point{centre.x - 10, centre.y};
+    shake.toPoint = plat::ui::Point{centre.x + 10, centre.y};
+    view->layer.addAnimationForKey(std::move(shake), "position");
+}
+
+namespace {
+
+plat::ui::Animation pushTransition(const char* subtype, double start, double end) {
+    auto push = plat::ui::Animation::transition("push", subtype);
+    push.startProgress = start;
+    push.endProgress = end;
+    return push;
+}
+
+}  // namespace
+
+plat::ui::Animation BaseViewViewController::showPushAnimationFromRight() { return pushTransition("fromRight", 0, 1); }
+plat::ui::Animation BaseViewViewController::showPushAnimationFromLeft() { return pushTransition("fromLeft", 0, 1); }
+plat::ui::Animation BaseViewViewController::showPopAnimation() { return pushTransition("fromRight", 1, 0); }
 
 std::shared_ptr<plat::ui::Label> BaseViewViewController::createLableWithTextWithFontWithTextAlignmentWithTextColor(
     plat::ui::Rect frame, const std::string& text, Font font, plat::ui::TextAlignment alignment, Color color) {

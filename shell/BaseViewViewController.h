@@ -9,11 +9,13 @@
 #include "platform/base/Types.h"
 #include "platform/devices/Analytics.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -112,6 +114,15 @@ public:
     static std::shared_ptr<plat::ui::Label> createLableWithTextWithFontWithTextAlignmentWithTextColor(
         plat::ui::Rect frame, const std::string& text, plat::ui::Font font, plat::ui::TextAlignment alignment,
         plat::ui::Color color);
+    // The text with a line spacing of 3 over its whole length.
+    static plat::ui::AttributedString attributedNSString(const std::string& text);
+    // Shakes the view sideways by 10 points either way (an animation on the layer's position).
+    static void animationShake(plat::ui::View* view);
+    // Push transitions for a caller to add to a layer; the pop runs the push from the right
+    // backwards.
+    static plat::ui::Animation showPushAnimationFromRight();
+    static plat::ui::Animation showPushAnimationFromLeft();
+    static plat::ui::Animation showPopAnimation();
     void ChangeBorderToredColorOftextFiledWithtext(plat::ui::View& field, const std::string& key);
     void ChangeBorderToredColorWithtext(plat::ui::View& field, const std::string& key);
     void ChangeBorderToOriginalColorOftextField(plat::ui::View& field);
@@ -150,7 +161,8 @@ protected:
     plat::ui::NavigationBar* ownNavigationBar() const;
 
 private:
-    void styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, plat::ui::Font font, double alpha);
+    static void styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, plat::ui::Font font,
+                                  double alpha);
 };
 
 }  // namespace tovan

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/Object.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -19,7 +19,7 @@ enum class BarButtonSystemItem { Done, Cancel, Edit, Save, Add, FlexibleSpace, F
                                  Pause, Rewind, FastForward, Undo, Redo };
 
 // An item of a navigation bar or tool bar: a title or image, or a custom view, with an action.
-class BarButtonItem : public virtual Object, public std::enable_shared_from_this<BarButtonItem> {
+class BarButtonItem : public BarItem, public std::enable_shared_from_this<BarButtonItem> {
 public:
     using Action = std::function<void(BarButtonItem& sender)>;
 

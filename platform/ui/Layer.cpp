@@ -88,4 +88,16 @@ const Animation* Layer::animationForKey(const std::string& key) const {
     return it == state_->entries.end() ? nullptr : &it->animation;
 }
 
+void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    if (!layer || layer->contains(this)) return;
+    std::erase(sublayers_, layer);
+    sublayers_.push_back(std::move(layer));
+}
+
+bool Layer::contains(const Layer* layer) const {
+    if (layer == this) return true;
+    return std::any_of(sublayers_.begin(), sublayers_.end(),
+                       [layer](const std::shared_ptr<Layer>& sub) { return sub->contains(layer); });
+}
+
 }  // namespace plat::ui

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Animation {
     bool autoreverses = false;
     bool removedOnCompletion = true;
     double fromValue = 0, toValue = 0, byValue = 0;
+    std::optional<Point> fromPoint, toPoint;  // point-valued key paths ("position")
+    // Transitions: the part of the transition that runs; an end below the start runs it
+    // backwards.
+    double startProgress = 0, endProgress = 1;
     std::vector<double> values;  // key-frame values
     std::string timingFunction;  // "linear", "easeIn", "easeOut", "easeInEaseOut", "default"
     std::function<void(bool finished)> completion;  // the animation delegate's did-stop
@@ -54,6 +59,18 @@ public:
     double shadowRadius = 3;
     double zPosition = 0;
     std::string name;
+    // Geometry and fill of a layer that stands on its own, such as a sublayer. The layer a
+    // view carries leaves these to its view (frame and background colour live there).
+    Rect frame;
+    std::optional<Color> backgroundColor;
+    // A gradient layer's colours, top to bottom; empty for a plain layer.
+    std::vector<Color> colors;
+
+    // Sublayers, bottom to top. Adding puts the layer on top (one already here moves there).
+    // Null, this layer and a layer that contains this one are refused, so no layer ever
+    // contains itself.
+    const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+    void addSublayer(std::shared_ptr<Layer> layer);
 
     // A key that is already in use replaces that animation (its completion gets finished NO).
     // An empty key gets a generated one, returned.
@@ -65,7 +82,10 @@ public:
 
     struct State;
 private:
+    bool contains(const Layer* layer) const;
+
     std::shared_ptr<State> state_;
+    std::vector<std::shared_ptr<Layer>> sublayers_;
 };
 
 }  // namespace plat::ui

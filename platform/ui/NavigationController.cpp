@@ -3,9 +3,18 @@
 #include <algorithm>
 
 #include "platform/base/Exception.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
 namespace plat::ui {
+
+NavigationBar::NavigationBar() {
+    frame = {0, 20, 320, 44};
+    auto background = std::make_shared<View>(bounds());
+    background->userInteractionEnabled = false;
+    background->addSubview(std::make_shared<ImageView>(Rect{0, frame.size.height, frame.size.width, 0.5}));
+    addSubview(background);
+}
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
     if (root) {

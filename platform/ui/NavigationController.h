@@ -11,9 +11,12 @@ namespace plat::ui {
 class NavigationController;
 
 // The bar's data: the navigation controller shows the top controller's navigation item.
+// As on the platform, the bar draws its background in a child view whose own child, an
+// image view, is the hairline along the bar's bottom edge; screens that want no line remove
+// that image view.
 class NavigationBar : public View {
 public:
-    NavigationBar() { frame = {0, 20, 320, 44}; }
+    NavigationBar();
     bool translucent = true;
     std::optional<Color> barTintColor;
     Font titleFont = Font::boldSystemFontOfSize(17);

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/BarItem.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Object.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -22,7 +22,7 @@ public:
     std::optional<VisibleElement> visibleElement() const override;
 };
 
-class TabBarItem : public virtual Object {
+class TabBarItem : public BarItem {
 public:
     TabBarItem() = default;
     TabBarItem(std::string title, std::shared_ptr<plat::Image> image, int64_t tag)
