@@ -2,6 +2,8 @@
 
 #include "core/net/UtilsSession.h"
 #include "core/net/detail/PagedListRequest.h"
+#include "merchant/P2BMerchantInfo.h"
+#include "platform/base/LooseValue.h"
 
 namespace tovan {
 
@@ -28,10 +30,42 @@ void P2BMerchantSearchBMO::search(const Params& params, int64_t from, int64_t to
                          shared_from_this(), std::move(completion));
 }
 
+void P2BMerchantSearchBMO::fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler(
+    const std::string& serialNumber, const std::string& saleUnitId, ResponseBlock completion) {
+    saleUnitIdUnderValidation_ = saleUnitId;
+    validateMerchant.reset();
+    plat::Json body = {{"tokenID", Utils::getTokenID()}, {"pageInfo", {{"startIndex", "0"}, {"endIndex", "20"}}}};
+    if (!serialNumber.empty()) body["searchString"] = serialNumber;
+    body["locationInfo"] = {{"latitude", ""}, {"longitude", ""}};
+    auto self = shared_from_this();
+    detail::postListPage(
+        detail::ListService::PersonToBusiness, "MERCHANT_SEARCH_LOCATION_URL", body, false, self,
+        [self, completion = std::move(completion)](std::shared_ptr<Response> reply) {
+            self->saleUnitIdUnderValidation_.clear();
+            auto response = Response::initWithEmptyResult(self);
+            if (reply) response->responseInfo = reply->responseInfo;
+            response->result = self->validateMerchant;
+            if (completion) completion(response);
+        },
+        {{"fetchMerchantDetails", "fetchMerchantDetails"}});
+}
+
 plat::Json P2BMerchantSearchBMO::readObject(const plat::Json&) { return plat::Json::object(); }
 
-void P2BMerchantSearchBMO::writeToObjectWithParams(const plat::Json& json, const plat::Json&) {
-    for (auto& row : detail::rowsOf(json, "merchantList")) merchantList.push_back(std::move(row));
+void P2BMerchantSearchBMO::writeToObjectWithParams(const plat::Json& json, const plat::Json& params) {
+    const bool validation = params.is_object() && plat::loose::nullSafeMember(params, "fetchMerchantDetails") ==
+                                                      "fetchMerchantDetails";
+    if (!json.is_array()) return;
+    if (validation) {
+        // When the reply lists the sale unit more than once, the last row wins.
+        for (const auto& row : json) {
+            if (!row.is_object() || plat::loose::nullSafeMember(row, "saleUnitId") != saleUnitIdUnderValidation_) continue;
+            validateMerchant = P2BMerchantInfo::merchantFromJson(row);
+            validateMerchant->merchantType = 1;
+        }
+        return;
+    }
+    for (const auto& row : json) merchantList.push_back(row);
 }
 
 }  // namespace tovan

@@ -11,6 +11,8 @@
 
 namespace tovan {
 
+class P2BMerchantInfo;
+
 // Merchant search, page by page. Rows are the server's sale-unit objects.
 class P2BMerchantSearchBMO : public iSerializableProtocol, public std::enable_shared_from_this<P2BMerchantSearchBMO> {
 public:
@@ -24,10 +26,19 @@ public:
     // From the number of merchants held plus 1 to that number plus 20.
     void fetchNextRecordWithCompletionHandler(const Params& params, ResponseBlock completion);
 
+    // The merchant found by the last validation, or none.
+    std::shared_ptr<P2BMerchantInfo> validateMerchant;
+    // Asks for the merchant by its serial number and keeps the row of the given sale unit.
+    // The block's Response carries the reply's status and, as its result, the merchant found
+    // or none; a successful reply without the sale unit means the merchant is not available.
+    void fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler(
+        const std::string& serialNumber, const std::string& saleUnitId, ResponseBlock completion);
+
     plat::Json readObject(const plat::Json& params) override;
     void writeToObjectWithParams(const plat::Json& json, const plat::Json& params) override;
 
 private:
+    std::string saleUnitIdUnderValidation_;
     void search(const Params& params, int64_t from, int64_t to, ResponseBlock completion);
 };
 

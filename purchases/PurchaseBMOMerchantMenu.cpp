@@ -26,14 +26,14 @@ void PurchaseBMO::insertMerchantsWithCompletionHandler(const MerchantList& merch
         const auto id = merchant->saleUnitId;
         queries.emplace_back("INSERT INTO Image_Table(image_id, image_update_date) VALUES(?1, ?2);",
                              HXSQLQuery::Parameters{std::to_string(merchant->merchantImage.logoId),
-                                                    merchant->merchantImage.logoUrl});
+                                                    merchant->merchantImage.updatedOn});
         queries.emplace_back(
             "INSERT OR IGNORE INTO Merchant_Table(sale_unit_id) VALUES(?1);", HXSQLQuery::Parameters{id});
         queries.emplace_back(
             "UPDATE Merchant_Table SET sale_unit_type = ?2, sale_unit_serial_number = ?3, sale_unit_name = ?4, "
             "merchant_subType = ?5, image_table_id = (SELECT max(pk_image_id) FROM Image_Table) WHERE sale_unit_id = ?1;",
             HXSQLQuery::Parameters{id, std::to_string(merchant->merchantType), merchant->serialNumber,
-                                   merchant->saleUnitName, std::to_string(merchant->merchantSubType)});
+                                   merchant->saleUnitName, merchant->merchantSubtype()});
         queries.emplace_back(
             "INSERT INTO Latest_Transaction_Merchant_Table(merchant_id) SELECT pk_merchant_id FROM Merchant_Table "
             "WHERE sale_unit_id = ?1;",
@@ -69,10 +69,12 @@ void PurchaseBMO::fetchMerchantListForRecentTransactionWithCompletionHandler(
                 merchant->saleUnitId = text("sale_unit_id");
                 merchant->saleUnitName = text("sale_unit_name");
                 merchant->serialNumber = text("sale_unit_serial_number");
-                merchant->merchantType = plat::loose::integerValue(text("sale_unit_type").value_or(""));
-                merchant->merchantSubType = plat::loose::integerValue(text("merchant_subType").value_or(""));
+                merchant->merchantType = 1;
+                merchant->merchantSubType =
+                    P2BMerchantInfo::subTypeFromText(text("merchant_subType").value_or("")).value_or(0);
                 merchant->merchantImage.logoId = plat::loose::integerValue(text("image_id").value_or(""));
-                merchant->merchantImage.logoUrl = text("image_update_date").value_or("");
+                merchant->merchantImage.updatedOn = text("image_update_date");
+                merchant->merchantImage.updateLogoUrlPath();
                 merchants.push_back(std::move(merchant));
             }
             HXDBDataBaseCache::sharedDBCache().latestPaidMerchantList = merchants;

@@ -107,13 +107,19 @@ void installListRoutes(LocalService& service) {
         plat::Json found = plat::Json::array();
         for (int64_t i = 0; i < kMerchantCount; ++i) {
             const std::string name = "Merchant " + std::to_string(i);
-            if (lower(name).find(text) != std::string::npos) {
-                found.push_back({{"saleUnitId", std::to_string(100 + i)}, {"saleUnitName", name}});
+            const std::string serial = "S" + std::to_string(i);
+            if (lower(name).find(text) != std::string::npos || lower(serial).find(text) != std::string::npos) {
+                found.push_back({{"saleUnitId", std::to_string(100 + i)},
+                                 {"saleUnitName", name},
+                                 {"serialNumber", serial},
+                                 {"saleUnitType", "1"},
+                                 {"subType", i % 2 == 0 ? "MINISTORE" : "P2B"},
+                                 {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}});
             }
         }
         const int64_t total = static_cast<int64_t>(found.size());
         return Reply::json({{"responseInfo", success()},
-                            {"result", {{"merchantList", rows(total, w, [&](int64_t i) { return found[i]; })}}}});
+                            {"result", rows(total, w, [&](int64_t i) { return found[i]; })}});
     });
 }
 

@@ -14,8 +14,9 @@ class LocalService;
 //   "v2/merchant/transaction/archive"  kArchivedPaymentCount payments, without a count
 //   "chatV01/getAllRecentMessagesV01"  kLatestPeopleCount rows ("users", "total", "totalUnreadCount" 2)
 //   "chatV02/getMessagesByUserV02"     kUserHistoryCount rows ("transactionHistory")
-//   "saleUnit/searchWithLocation"      kMerchantCount merchants named "Merchant <n>" whose name
-//                                      holds the "searchString" ("merchantList")
+//   "saleUnit/searchWithLocation"      kMerchantCount sale units "Merchant <n>" (id 100 + n, serial
+//                                      "S<n>", a mini store when n is even) whose name or serial
+//                                      holds the "searchString"; the result is the list itself
 void installListRoutes(LocalService& service);
 
 inline constexpr int64_t kPurchaseCount = 25;

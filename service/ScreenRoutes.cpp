@@ -23,16 +23,16 @@ void installScreenRoutes(LocalService& service, int64_t merchantCount) {
             list.push_back({{"tovanTransactionId", "X" + std::to_string(i)},
                             {"merchant", {{"saleUnitId", "90" + std::to_string(i)},
                                           {"saleUnitName", "Kiosk " + std::to_string(i)},
-                                          {"merchantType", "2"}}}});
+                                          {"saleUnitType", "2"}}}});
         }
         for (int64_t i = 0; i < merchantCount && list.size() < 40; ++i) {
             list.push_back({{"tovanTransactionId", "P" + std::to_string(i)},
                             {"merchant", {{"saleUnitId", std::to_string(100 + i)},
                                           {"saleUnitName", "Butikk " + std::to_string(i)},
                                           {"serialNumber", "S" + std::to_string(i)},
-                                          {"merchantType", "1"},
-                                          {"merchantSubType", i % 2 == 0 ? "1" : "0"},
-                                          {"merchantImage", {{"logoId", "0"}, {"logoUrl", ""}}}}}});
+                                          {"saleUnitType", "1"},
+                                          {"subType", i % 2 == 0 ? "MINISTORE" : "P2B"},
+                                          {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}}}});
         }
         return Reply::json({{"responseInfo", success()}, {"result", {{"transactionList", list}}}});
     });

@@ -13,7 +13,8 @@
 namespace tovan::detail {
 
 void postListPage(ListService service, const std::string& endpointKey, const plat::Json& body, bool authorization,
-                  std::shared_ptr<iSerializableProtocol> model, std::function<void(std::shared_ptr<Response>)> block) {
+                  std::shared_ptr<iSerializableProtocol> model, std::function<void(std::shared_ptr<Response>)> block,
+                  const plat::Json& params) {
     std::shared_ptr<BaseDataHandler> handler;
     std::string url = Utils::getURLFromPlistForKey(endpointKey);
     if (service == ListService::PersonToBusiness) {
@@ -26,8 +27,8 @@ void postListPage(ListService service, const std::string& endpointKey, const pla
     if (authorization) headers["Authorization"] = "Token " + Utils::getTokenID();
     handler->dataManager->sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
         url, headers, handler->serializer->serialize(body),
-        [handler, model, block = std::move(block)](int64_t status, std::optional<std::string> text) {
-            auto response = BaseDataHandler::responseForReply(status, text, model, nullptr, handler->serializer.get());
+        [handler, model, params, block = std::move(block)](int64_t status, std::optional<std::string> text) {
+            auto response = BaseDataHandler::responseForReply(status, text, model, params, handler->serializer.get());
             if (block) block(response);
         });
 }

@@ -15,8 +15,10 @@ enum class ListService { PersonToPerson, PersonToBusiness };
 // reply runs the data-handler pipeline into the model; the Response reaches the block on
 // the main thread. With `authorization` the request token travels in the header
 // "Authorization" ("Token %@"), as the merchant service's lists want.
+// `params` reach the model's writeToObjectWithParams with the reply.
 void postListPage(ListService service, const std::string& endpointKey, const plat::Json& body, bool authorization,
-                  std::shared_ptr<iSerializableProtocol> model, std::function<void(std::shared_ptr<Response>)> block);
+                  std::shared_ptr<iSerializableProtocol> model, std::function<void(std::shared_ptr<Response>)> block,
+                  const plat::Json& params = nullptr);
 
 // The rows of a reply member: the array's elements, nothing for anything else.
 std::vector<plat::Json> rowsOf(const plat::Json& reply, const char* member);
