@@ -1,11 +1,23 @@
 #include "shell/BaseTabViewController.h"
 
+#include "core/net/ErrorHandler.h"
+#include "core/net/ResponseInfo.h"
+#include "groups/GroupBO.h"
+#include "groups/SplitBillViewController.h"
 #include "merchant/P2BMerchantInfo.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
+#include "onboarding/TouchId.h"
+#include "people/TovanContactSearchViewController.h"
+#include "profile/MyProfileViewController.h"
+#include "purchases/P2BMerchantSearchBMO.h"
+#include "shell/ShellPlaceholderScreens.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/devices/AddressBook.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -38,14 +50,29 @@ void BaseTabViewController::viewDidLoad() {
             auto bar = navigation->navigationBar();
             bar->barTintColor = Color::rgb255(0, 114, 114);
             bar->translucent = false;
+            bar->titleFont = plat::ui::Font::fontWithNameSize("FedraSansStd-Medium", 18);
             bar->titleColor = Color::whiteColor().withAlpha(0.7);
         }
     }
+    for (const auto& item : {navigationItem.leftBarButtonItem(), navigationItem.rightBarButtonItem()}) {
+        if (item) item->setTitleTextAttributesForState(plat::ui::TextAttributes{{}, Color::whiteColor()},
+                                                       plat::ui::ControlState::Normal);
+    }
+    profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, 8, 220, 34});
+    profileNameBGImageView->image = plat::Image::imageNamed("profilenameBg");
+    profileNameBGImageView->imageName = "profilenameBg";
+    view()->addSubview(profileNameBGImageView);
     userNameLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{60, 10, 200, 20});
     userNameLabel->accessibilityIdentifier = "userNameLabel";
     view()->addSubview(userNameLabel);
     userImageBtn = std::make_shared<LazypicView>(plat::ui::Rect{10, 5, 40, 40});
-    userImageBtn->tag = 98654;
+    userImageBtn->tag = kUserPhotoTag;
+    userImageBtn->accessibilityIdentifier = "userPhoto";
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    userImageBtn->addGestureRecognizer(
+        std::make_shared<plat::ui::TapGestureRecognizer>([weak](plat::ui::GestureRecognizer& recognizer) {
+            if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) self->userImageTapped(recognizer);
+        }));
     view()->addSubview(userImageBtn);
     databaseCache = &HXDBDataBaseCache::sharedDBCache();
 }
@@ -55,10 +82,13 @@ void BaseTabViewController::installMenuStrip() {
     customCollectionViewController->delegate = this;
     customCollectionViewController->menuTitleColor = Color::whiteColor();
     customCollectionViewController->defaultmenuImageBorderColor = Color::whiteColor();
+    gradientView = std::make_shared<plat::ui::View>(plat::ui::Rect{0, 50, view()->frame.size.width, 140});
+    view()->addSubview(gradientView);
     auto strip = customCollectionViewController->view();
     strip->frame = {0, 50, view()->frame.size.width, 140};
     customCollectionViewController->collectionView->frame = strip->bounds();
     view()->addSubview(strip);
+    setGradientColorMenuView();
     addDefaultActionMenus();
     designScreen();
 }
@@ -103,8 +133,28 @@ void BaseTabViewController::updateUserInfo() {
     auto profile = CustomerProfile::customerProfileShareInstance();
     userImageBtn->hidden = false;
     userImageBtn->userInteractionEnabled = true;
+    addProfileImageForLazypicView(userImageBtn);
     userNameLabel->font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", 14);
     userNameLabel->setText(profile->firstName + " " + profile->lastName);
+}
+
+void BaseTabViewController::addProfileImageForLazypicView(const std::shared_ptr<LazypicView>& picture) {
+    if (!picture) return;
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    const auto path = profile->getProfileImage();
+    if (profile->isImageLoaded && path && !path->empty()) {
+        picture->image = plat::Image::imageWithContentsOfFile(*path);
+        picture->imageName = *path;
+        return;
+    }
+    picture->image = plat::Image::imageNamed("home_default_image");
+    picture->imageName = "home_default_image";
+    if (!profile->isImageAvailable) return;
+    picture->getProfileImagefromCacheWithImageTypeWithTimeStampWithLoaded(
+        profile->profilePhotoId, 4, profile->ProfilePhotoUpdatedTime,
+        [](LazypicView&, const std::optional<std::string>& file) {
+            if (file) CustomerProfile::customerProfileShareInstance()->setProfileImage(*file);
+        });
 }
 
 void BaseTabViewController::removeNavigationBarItem() {
@@ -139,16 +189,24 @@ void BaseTabViewController::addNigationBarItemForPeopleAndGroupWithLeftBarButton
                 }
             },
             plat::ui::ControlEvents::TouchUpInside);
-        item.setRightBarButtonItem(plat::ui::BarButtonItem::initWithCustomView(button));
+        auto barItem = plat::ui::BarButtonItem::initWithCustomView(button);
+        barItem->accessibilityIdentifier = "searchButton";
+        item.setRightBarButtonItem(barItem);
     }
     if (left) {
         auto button = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 30, 30});
+        button->backgroundColor = Color::clearColor();
         button->layer.cornerRadius = 15;
         button->layer.borderWidth = 1;
         button->layer.borderColor = Color::whiteColor();
         button->exclusiveTouch = true;
         button->accessibilityIdentifier = "profileButton";
-        button->setTitleForState("PROFILE", plat::ui::ControlState::Normal);
+        auto photo = std::make_shared<LazypicView>(plat::ui::Rect{0, 0, 30, 30});
+        photo->setClipsToBounds(true);
+        photo->layer.cornerRadius = 15;
+        photo->userInteractionEnabled = false;
+        button->addSubview(photo);
+        addProfileImageForLazypicView(photo);
         button->addTargetActionForControlEvents(
             button.get(),
             [weak](plat::ui::Control&) {
@@ -157,7 +215,9 @@ void BaseTabViewController::addNigationBarItemForPeopleAndGroupWithLeftBarButton
                 }
             },
             plat::ui::ControlEvents::TouchUpInside);
-        item.setLeftBarButtonItem(plat::ui::BarButtonItem::initWithCustomView(button));
+        auto barItem = plat::ui::BarButtonItem::initWithCustomView(button);
+        barItem->accessibilityIdentifier = "profileButton";
+        item.setLeftBarButtonItem(barItem);
     }
 }
 
@@ -168,12 +228,30 @@ void BaseTabViewController::onTapLeftNavigationBarButton() {
     userInfoClick();
 }
 
+void BaseTabViewController::userImageTapped(plat::ui::GestureRecognizer& recognizer) {
+    if (auto* tapped = recognizer.view(); tapped && tapped->tag == kUserPhotoTag) userInfoClick();
+}
+
 void BaseTabViewController::userInfoClick() {
-    if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", "MyProfileVC")) return;
-    auto profile = plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")->instantiateViewControllerWithIdentifier("MyProfileVC");
+    auto profile = fetchViewControllerWithIdentifierFromStoryboardWithName("MyProfileVC", "MainStoryboard");
+    if (auto* screen = dynamic_cast<MyProfileViewController*>(profile.get())) {
+        screen->setCallBackMyprofile(std::dynamic_pointer_cast<profileViewController_delegate>(shared_from_this()));
+    }
     if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(profile, true);
-    else if (auto* tabs = tabBarController(); tabs && tabs->navigationController())
-        tabs->navigationController()->pushViewControllerAnimated(profile, true);
+}
+
+std::shared_ptr<plat::ui::ViewController> BaseTabViewController::fetchViewControllerWithIdentifierFromStoryboardWithName(
+    const std::string& identifier, const std::string& storyboard) {
+    return instantiateShellScreen(storyboard, identifier);
+}
+
+void BaseTabViewController::setGradientColorMenuView() {
+    if (!gradientView) return;
+    auto gradient = std::make_shared<plat::ui::Layer>();
+    gradient->frame = {0, 0, view()->frame.size.width, gradientView->frame.size.height};
+    gradient->backgroundColor = Color::clearColor();
+    gradient->colors = {Color::rgb255(0, 114, 114), Color::rgb255(1, 90, 90)};
+    gradientView->layer.addSublayer(gradient);
 }
 
 // --- the menu strip
@@ -204,33 +282,146 @@ void BaseTabViewController::updateMenuCollectionViewWithData(const std::vector<s
     plat::dispatchMainSync(apply);
 }
 
-void BaseTabViewController::presentFromStoryboard(const std::string& storyboard, const std::string& identifier) {
-    if (!plat::ui::Storyboard::hasIdentifier(storyboard, identifier)) return;
-    auto screen = plat::ui::Storyboard::storyboardWithNameBundle(storyboard)->instantiateViewControllerWithIdentifier(identifier);
+void BaseTabViewController::presentInNavigation(const std::shared_ptr<plat::ui::ViewController>& screen) {
+    if (!screen) return;
     auto navigation = std::make_shared<plat::ui::NavigationController>(screen);
     removeNavigationBarDefaultLine(navigation.get());
     presentViewControllerAnimatedCompletion(navigation, true);
 }
 
+void BaseTabViewController::presentFromStoryboard(const std::string& storyboard, const std::string& identifier) {
+    presentInNavigation(fetchViewControllerWithIdentifierFromStoryboardWithName(identifier, storyboard));
+}
+
 void BaseTabViewController::customCollectionControllerDidSelectItemAtIndexPathWithSeletedItem(
     TVNCustomCollectionViewController&, const plat::ui::IndexPath& indexPath, const std::shared_ptr<TVNMenuProtocol>& item) {
+    // Whatever comes next, the group the user looked at last is let go.
+    if (auto group = GroupBO::groupShardInstance()) {
+        group->removeMessageandSettlement();
+        group->removeShareInstanceBO();
+    }
     switch (indexPath.row) {
         case 0: navigateContactSearchPage(1); return;
         case 1: presentFromStoryboard("TovanSearch", "TovanMerchantSearchViewController"); return;
         case 2: navigateContactSearchPage(2); return;
-        case 3: presentFromStoryboard("MainStoryboard", "SplitBillViewController"); return;
+        case 3: {
+            auto editor = fetchViewControllerWithIdentifierFromStoryboardWithName("SplitBillViewController", "MainStoryboard");
+            if (auto* group = dynamic_cast<SplitBillViewController*>(editor.get())) {
+                group->setParentScreen(1);
+                group->setGroupScreenStatus(1);
+            }
+            presentInNavigation(editor);
+            return;
+        }
         default: break;
     }
-    if (auto merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(item)) selectedMerChantInfo = merchant;
+    auto merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(item);
+    if (!merchant) return;
+    showLoader();
+    auto search = std::make_shared<P2BMerchantSearchBMO>();
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    search->fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler(
+        merchant->serialNumber.value_or(""), merchant->saleUnitId.value_or(""),
+        [weak, merchant](std::shared_ptr<Response> response) {
+            if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) {
+                self->processValidateMerchantResponseWithSeletedMerchant(response, merchant);
+            }
+        });
 }
 
-void BaseTabViewController::navigateContactSearchPage(int64_t) {
-    using Status = plat::devices::AddressBookAuthorizationStatus;
+void BaseTabViewController::processValidateMerchantResponseWithSeletedMerchant(
+    const std::shared_ptr<Response>& response, const std::shared_ptr<P2BMerchantInfo>&) {
+    hideLoader();
+    if (response && response->isSuccess()) {
+        auto found = std::dynamic_pointer_cast<P2BMerchantInfo>(response->result);
+        if (!found || found->saleUnitId.value_or("").empty()) {
+            showMerchantIsNotAvailable();
+            return;
+        }
+        performTaskOnMerchant(found);
+        updateDBForMechant(found);
+        return;
+    }
+    auto info = response && response->responseInfo ? response->responseInfo : std::make_shared<ResponseInfo>();
+    ErrorHandler::instance().handleErrorForOnlyMandatoryErrorWithCompletion(info, false, [](bool) {});
+}
+
+void BaseTabViewController::performTaskOnMerchant(const std::shared_ptr<P2BMerchantInfo>& merchant) {
+    selectedMerChantInfo = merchant;
+    if (merchant->merchantSubType == 1) {
+        presentMiniStoreViewControllerForMerchant(merchant);
+    } else {
+        navigateInitiateTransaction(merchant);
+    }
+}
+
+void BaseTabViewController::presentMiniStoreViewControllerForMerchant(const std::shared_ptr<P2BMerchantInfo>& merchant) {
+    auto screen = fetchViewControllerWithIdentifierFromStoryboardWithName("miniStoreWebViewController", "Ministore");
+    if (auto* store = dynamic_cast<MiniStoreWebViewController*>(screen.get())) {
+        store->merchantInfo = merchant;
+        store->transactionType = 23;
+        store->miniStoreDelegate = this;
+    }
+    if (!screen) return;
+    presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(screen), true);
+}
+
+void BaseTabViewController::navigateInitiateTransaction(const std::shared_ptr<P2BMerchantInfo>& merchant) {
+    auto payment = std::make_shared<P2BTransactionBMO>();
+    payment->merchantTransactionType = 2;
+    payment->merchant = merchant;
+    payment->transaction = std::make_shared<P2BTransactionInfo>();
+    payment->enumAplicationNavigation = 1;
+    merchant->status = 100;
+    auto screen = fetchViewControllerWithIdentifierFromStoryboardWithName("InitiatePaymentViewController", "P2PPayment");
+    if (auto* amount = dynamic_cast<InitiatePaymentViewController*>(screen.get())) {
+        amount->initiatePaymentDelegate = this;
+        amount->setInitiateP2bTransaction(payment);
+        amount->setInitiateP2PTransaction(nullptr);
+        amount->isFromSearchAndSendPaymentFlow = true;
+    }
+    presentInNavigation(screen);
+    hideLoader();
+}
+
+void BaseTabViewController::loadMiniStore() {
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    const bool undecidedOrGranted =
-        plat::devices::AddressBook::authorizationStatus() == Status::NotDetermined ||
-        plat::devices::AddressBook::authorizationStatus() == Status::Authorized;
-    if (!undecidedOrGranted) {
+    dismissViewControllerAnimatedCompletion(false, [weak] {
+        auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock());
+        if (self && self->selectedMerChantInfo) self->presentMiniStoreViewControllerForMerchant(self->selectedMerChantInfo);
+    });
+}
+
+void BaseTabViewController::loadProcessPaymentForMerchant() { presentProcessPaymentViewController(); }
+
+void BaseTabViewController::presentProcessPaymentViewController() {
+    auto screen = fetchViewControllerWithIdentifierFromStoryboardWithName("P2bProcessPaymentViewController", "MainStoryboard");
+    if (auto* process = dynamic_cast<P2bProcessPaymentViewController*>(screen.get())) {
+        auto payment = std::make_shared<P2BTransactionBMO>();
+        payment->merchant = selectedMerChantInfo;
+        payment->transaction = std::make_shared<P2BTransactionInfo>();
+        payment->merchantTransactionType = 23;
+        process->setTransactionInProcess(payment);
+    }
+    if (auto* navigation = navigationController(); navigation && screen) navigation->pushViewControllerAnimated(screen, true);
+}
+
+void BaseTabViewController::showMerchantIsNotAvailable() {
+    auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+        L("ERROR_TEXT"), L("MERCHANT_IS_NOT_AVILABLE"), 1, L("OK_BUTTON_TEXT"), std::nullopt, {});
+    alert->showWithDismissHandler(nullptr);
+}
+
+void BaseTabViewController::updateDBForMechant(const std::shared_ptr<P2BMerchantInfo>& merchant) {
+    merchant->insertSelectedMerchantToDatabaseForMerchantOperationTypeWithCompletionHandler(2, [merchant](bool ok) {
+        if (ok) HXDBDataBaseCache::sharedDBCache().updatePaidMerchantListWithMerchatInfo(merchant);
+    });
+}
+
+void BaseTabViewController::navigateContactSearchPage(int64_t searchType) {
+    using Status = plat::devices::AddressBookAuthorizationStatus;
+    const auto status = plat::devices::AddressBook::authorizationStatus();
+    if (status == Status::Restricted || status == Status::Denied) {
         auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
             L("ALERT_WORD_TEXT"), L("NOT_HAVE_ACCESS_TO_CONTACTS"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt,
             {L("SETTINGS_TEXT")});
@@ -239,13 +430,25 @@ void BaseTabViewController::navigateContactSearchPage(int64_t) {
         });
         return;
     }
-    checkContactListAccessPermissionWithCompletionHandler([weak](bool granted) {
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    checkContactListAccessPermissionWithCompletionHandler([weak, searchType](bool granted) {
         auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock());
-        if (self && granted) self->presentFromStoryboard("TovanSearch", "TovanContactSearchViewController");
+        if (!self || !granted) return;
+        auto search = self->fetchViewControllerWithIdentifierFromStoryboardWithName("TovanContactSearchViewController",
+                                                                                    "TovanSearch");
+        if (auto* contacts = dynamic_cast<TovanContactSearchViewController*>(search.get())) contacts->setSearchType(searchType);
+        self->presentInNavigation(search);
     });
 }
 
 // --- notices and profile answers
+
+void BaseTabViewController::checkForActiveInfoOrActionCard() {
+    // The information and action cards come with the purchases screens; until a card can be
+    // shown, the step goes straight to the arrival notices.
+    if (plat::UserDefaults::standard().boolForKey("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER")) disableTouchId();
+    showAlertForNewDeviceNotificaton();
+}
 
 void BaseTabViewController::showAlertForNewDeviceNotificaton() {
     auto& app = AppDelegate::sharedDelegate();
@@ -297,6 +500,37 @@ void BaseTabViewController::navigatePaymentSource() {
     auto screen = plat::ui::Storyboard::storyboardWithNameBundle("PaymentFlow")
                       ->instantiateViewControllerWithIdentifier("TovanPaymentCardSelectionViewController");
     if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(screen, true);
+}
+
+void BaseTabViewController::disableTouchId() {
+    TouchId::disableTouchIdWithCompletionHandler([](std::shared_ptr<Response> response) {
+        if (!response || !response->isSuccess()) return;
+        auto& defaults = plat::UserDefaults::standard();
+        defaults.setBool("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER", false);
+        defaults.synchronize();
+    });
+}
+
+void BaseTabViewController::processDisableTokenIdResponse(const std::shared_ptr<Response>& response) {
+    if (response && response->isSuccess()) {
+        plat::UserDefaults::standard().setBool("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER", false);
+    }
+}
+
+void BaseTabViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+    if (!success) {
+        AppDelegate::sharedDelegate().customAlertMessageButton("", L("BANK_ID_AUTHENTICATION_FAILED"),
+                                                               L("OK_BUTTON_TEXT"));
+        return;
+    }
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    CustomerProfile::customerProfileShareInstance()->getUserLimitsdetailfromWebservice(
+        [weak](const std::any& result, int64_t code, int64_t tag) {
+            if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) {
+                self->checkWebservicewithResponceWitherrortagWithServicetag(result, code, tag);
+            }
+        });
+    plat::NotificationCenter::defaultCenter().post("getPeningTransaction");
 }
 
 void BaseTabViewController::logoutDeleteApplication(const std::string& kind) {

@@ -3,8 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "core/net/Response.h"
 #include "core/store/HXDBDataBaseCache.h"
+#include "onboarding/bankIDValidationDelegate.h"
+#include "p2p/InitiatePaymentViewController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "profile/profileViewController_delegate.h"
+#include "purchases/MiniStoreWebViewController.h"
 #include "shell/BaseViewViewController.h"
 #include "ui/LazypicView.h"
 #include "ui/TVNCustomCollectionViewController.h"
@@ -16,12 +22,21 @@ class P2BMerchantInfo;
 // The base of the screens inside the root tab bar: the shared navigation bar, the user's
 // photo and name with the way into the profile, the quick-action menu strip, the notices
 // after a login and the answers to the profile screen.
-class BaseTabViewController : public BaseViewViewController, public TVNCumstomMenuDelegate {
+class BaseTabViewController : public BaseViewViewController,
+                              public TVNCumstomMenuDelegate,
+                              public profileViewController_delegate,
+                              public bankIDValidationDelegate,
+                              public InitiatePaymentDelegate,
+                              public MiniStoreDelegate {
 public:
     static constexpr int64_t kExpiredCardAlertTag = 78787;
+    static constexpr int64_t kUserPhotoTag = 98654;
 
     std::shared_ptr<LazypicView> userImageBtn;
     std::shared_ptr<plat::ui::Label> userNameLabel;
+    std::shared_ptr<plat::ui::ImageView> profileNameBGImageView;
+    // The view behind the menu strip that carries its gradient.
+    std::shared_ptr<plat::ui::View> gradientView;
     std::shared_ptr<TVNCustomCollectionViewController> customCollectionViewController;
     std::shared_ptr<P2BMerchantInfo> selectedMerChantInfo;
     HXDBDataBaseCache* databaseCache = nullptr;
@@ -45,7 +60,14 @@ public:
     void removeNavigationBarItem();
     void addNigationBarItemForPeopleAndGroupWithLeftBarButtonVisibleRightBarButtonVisible(bool left, bool right);
     void onTapLeftNavigationBarButton();
+    void userImageTapped(plat::ui::GestureRecognizer& recognizer);
     void userInfoClick();
+    // Shows the profile picture file when it is loaded, otherwise the default picture and,
+    // when the profile has a picture, asks for it and keeps its file in the profile.
+    void addProfileImageForLazypicView(const std::shared_ptr<LazypicView>& view);
+    std::shared_ptr<plat::ui::ViewController> fetchViewControllerWithIdentifierFromStoryboardWithName(
+        const std::string& identifier, const std::string& storyboard);
+    void setGradientColorMenuView();
 
     // --- the menu strip
     void addDefaultActionMenus();
@@ -57,16 +79,36 @@ public:
         const std::shared_ptr<TVNMenuProtocol>& item) override;
     void navigateContactSearchPage(int64_t searchType);
 
+    // --- merchants of the strip
+    void processValidateMerchantResponseWithSeletedMerchant(const std::shared_ptr<Response>& response,
+                                                            const std::shared_ptr<P2BMerchantInfo>& merchant);
+    void performTaskOnMerchant(const std::shared_ptr<P2BMerchantInfo>& merchant);
+    void presentMiniStoreViewControllerForMerchant(const std::shared_ptr<P2BMerchantInfo>& merchant);
+    void navigateInitiateTransaction(const std::shared_ptr<P2BMerchantInfo>& merchant);
+    void loadMiniStore() override;
+    void loadProcessPaymentForMerchant() override;
+    void presentProcessPaymentViewController();
+    void showMerchantIsNotAvailable();
+    void updateDBForMechant(const std::shared_ptr<P2BMerchantInfo>& merchant);
+
     // --- notices and profile answers
+    // The information or action card after a login; without a card, the arrival notices.
+    void checkForActiveInfoOrActionCard();
     void showAlertForNewDeviceNotificaton();
     void showBankIdAutheticationForPendingTransaction();
     void touchIdSecurityMessage();
     void expireCardMessage();
     void alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) override;
     void navigatePaymentSource();
-    void logoutDeleteApplication(const std::string& kind);
+    void disableTouchId();
+    void processDisableTokenIdResponse(const std::shared_ptr<Response>& response);
+    void bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) override;
+    void updateProfileImage() override {}
+    void logoutDeleteApplication(const std::string& kind) override;
 
 private:
+    // Presents the screen in a new navigation controller without the bar's hairline.
+    void presentInNavigation(const std::shared_ptr<plat::ui::ViewController>& screen);
     void presentFromStoryboard(const std::string& storyboard, const std::string& identifier);
 };
 

@@ -97,10 +97,14 @@ void HomeTabBarController::viewDidLoad() {
                                      L("OK_BUTTON_TEXT"));
     }
     if (viewControllers().empty()) makeTabs();
-    for (const auto& item : tabBar()->items) {
-        (void)item;  // fonts and colours of the item titles have no data in the stand-in bar
+    const auto font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 10);
+    for (const auto& screen : viewControllers()) {
+        auto item = screen->tabBarItem();
+        item->setTitleTextAttributesForState(plat::ui::TextAttributes{font, Color::rgb255(231, 106, 11)},
+                                             plat::ui::ControlState::Selected);
+        item->setTitleTextAttributesForState(plat::ui::TextAttributes{font, Color::rgb255(88, 89, 91)},
+                                             plat::ui::ControlState::Normal);
     }
-    tabBar()->selectedImageTintColor = Color::rgb255(231, 106, 11);
     center.addObserver(this, plat::ui::ApplicationWillEnterForegroundNotification,
                        [this](const auto&) { refreshUnReadCount(); });
 
@@ -181,9 +185,7 @@ void HomeTabBarController::showCardExpireCard() {
 
 void HomeTabBarController::showActiveCards() {
     if (homeActionSelector != 0 && homeActionSelector != 1) return;
-    // The information and action cards come with their subsystem; without a card the step
-    // goes straight to the arrival notices.
-    if (auto* tab = selectedTab()) tab->showAlertForNewDeviceNotificaton();
+    if (auto* tab = selectedTab()) tab->checkForActiveInfoOrActionCard();
 }
 
 void HomeTabBarController::chekMemoryForPendingTransactionBL() {

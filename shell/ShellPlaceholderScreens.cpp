@@ -3,10 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "groups/SplitBillViewController.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "p2p/InitiatePaymentViewController.h"
+#include "people/TovanContactSearchViewController.h"
+#include "profile/MyProfileViewController.h"
+#include "purchases/MiniStoreWebViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace tovan {
@@ -37,6 +41,12 @@ void registerShellPlaceholderScreens() {
     add<P2bProcessPaymentViewController>("MainStoryboard", "P2bProcessPaymentViewController");
     add<P2bPaymentDetailViewController>("MainStoryboard", "P2bPaymentDetailViewController");
     add<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");
+    add<MyProfileViewController>("MainStoryboard", "MyProfileVC");
+    add<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
+    add<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
+    add<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
+    addPlain("TovanSearch", "TovanMerchantSearchViewController");
+    addPlain("PaymentFlow", "TovanPaymentCardSelectionViewController");
     addPlain("MainStoryboard", "DemoViewController");
     addPlain("MainStoryboard", "TovanDownViewController");
     addPlain("MainStoryboard", "HomeTabBarController");

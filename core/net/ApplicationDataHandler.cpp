@@ -1,22 +1,38 @@
 #include "core/net/ApplicationDataHandler.h"
 
+#include "core/net/ServiceValueConverter.h"
 #include "core/net/TemplateBody.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
+#include "onboarding/TouchId.h"
 
 namespace tovan {
 
 void ApplicationDataHandler::post(const std::string& url, const HeaderDictionary& headers, const plat::Json& body,
                                   const plat::Json& params, ResponseCompletion completion) {
+    postForResult(url, headers, body, params, nullptr, std::move(completion));
+}
+
+void ApplicationDataHandler::postForResult(const std::string& url, const HeaderDictionary& headers,
+                                           const plat::Json& body, const plat::Json& params,
+                                           std::shared_ptr<iSerializableProtocol> result,
+                                           ResponseCompletion completion) {
     if (!dataManager) return;
     const std::optional<std::string> text = serializer ? serializer->serialize(body) : TemplateBody::write(body);
     dataManager->sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
         url, headers, text,
-        [owner = bmoObject, s = serializer, params, completion = std::move(completion)](
+        [owner = bmoObject, result = std::move(result), s = serializer, params, completion = std::move(completion)](
             int64_t status, std::optional<std::string> reply) {
-            auto envelope = BaseDataHandler::responseForReply(status, reply, owner.lock(), params, s.get());
+            auto model = result ? result : owner.lock();
+            auto envelope = BaseDataHandler::responseForReply(status, reply, model, params, s.get());
             if (completion) completion(envelope);
         });
+}
+
+void ApplicationDataHandler::disableTouchIdFromServerWithCompletionHandler(ResponseCompletion completion) {
+    postForResult(Utils::getP2PBaseURL() + "touchId/disableTouchId", {},
+                  {{"deviceId", deviceVendorIdentifier()}, {"tokenID", Utils::getTokenID()}}, nullptr,
+                  std::make_shared<TouchId>(), std::move(completion));
 }
 
 void ApplicationDataHandler::updateReceiveInvoiceStatusWithcompletionHandler(bool receive,

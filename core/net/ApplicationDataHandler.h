@@ -13,6 +13,8 @@ namespace tovan {
 class ApplicationDataHandler : public BaseDataHandler {
 public:
     void updateReceiveInvoiceStatusWithcompletionHandler(bool receive, ResponseCompletion completion);
+    // Switches fingerprint login off for this phone; the envelope's result is a new TouchId.
+    void disableTouchIdFromServerWithCompletionHandler(ResponseCompletion completion);
     void fetchAllTabUnreadCountwithcompletionHandler(ResponseCompletion completion);
     void fetchInfoCardDetailsForInfoCardIDWithCompletionHandler(const std::string& infoCardId,
                                                                ResponseCompletion completion);
@@ -27,6 +29,10 @@ public:
 private:
     void post(const std::string& url, const HeaderDictionary& headers, const plat::Json& body,
               const plat::Json& params, ResponseCompletion completion);
+    // With a result object of its own, which the request keeps alive; otherwise the owner.
+    void postForResult(const std::string& url, const HeaderDictionary& headers, const plat::Json& body,
+                       const plat::Json& params, std::shared_ptr<iSerializableProtocol> result,
+                       ResponseCompletion completion);
 };
 
 }  // namespace tovan

@@ -336,6 +336,11 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     EXPECT_EQ(badge(1), "1");
     EXPECT_EQ(badge(2), "3");
     EXPECT_TRUE(AppDelegate::sharedDelegate().isMenuCacheAvailable);
+    const auto selected = home->viewControllers()[1]->tabBarItem()->titleTextAttributesForState(
+        plat::ui::ControlState::Selected);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->font, plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 10));
+    EXPECT_EQ(selected->color, plat::ui::Color::rgb255(231, 106, 11));
 
     plat::NotificationCenter::defaultCenter().post("LoadLoginInfo");
     ASSERT_TRUE(test::runMainUntil([&] { return tab->userNameLabel->text() == "Kari Nordmann"; }, 30.0))
