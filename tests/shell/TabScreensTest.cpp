@@ -200,6 +200,26 @@ TEST_F(TabScreensTest, ProfileButtonOpensOneProfileUntilTheTabIsShownAgain) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
+TEST_F(TabScreensTest, ProfilePictureIsFetchedOnceAndThenShownFromItsFile) {
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    profile->isImageAvailable = true;
+    profile->profilePhotoId = "77";
+    profile->ProfilePhotoUpdatedTime = "2026-12-01 10:15";
+    const size_t before = requestsTo("SplitBillGroup/fetchRequestedImage");
+    tab->updateUserInfo();
+    EXPECT_EQ(tab->userImageBtn->imageName, "home_default_image");
+    ASSERT_TRUE(test::runMainUntil([&] { return profile->isImageLoaded; }, 30.0));
+    EXPECT_EQ(lastBodyOf("SplitBillGroup/fetchRequestedImage")["photoId"], "77");
+    const auto file = profile->getProfileImage();
+    ASSERT_TRUE(file && !file->empty());
+
+    auto again = std::make_shared<LazypicView>(plat::ui::Rect{0, 0, 30, 30});
+    tab->addProfileImageForLazypicView(again);
+    EXPECT_EQ(again->imageName, *file);
+    EXPECT_TRUE(again->image);
+    EXPECT_EQ(requestsTo("SplitBillGroup/fetchRequestedImage"), before + 1);
+}
+
 TEST_F(TabScreensTest, TouchIdIsSwitchedOffAtTheServerWhenAskedAndTheAskIsClearedOnlyOnSuccess) {
     auto& defaults = plat::UserDefaults::standard();
     for (bool succeeds : {false, true}) {
