@@ -165,6 +165,11 @@ void BaseTabViewController::removeNavigationBarItem() {
     }
 }
 
+void BaseTabViewController::createCustomNavigationBarWithBackButtonWithImageWithRightButtonWithImageText(
+    bool, const std::string&, bool, const std::string&) {
+    if (auto* tabs = tabBarController()) tabs->navigationItem.hidesBackButton = true;
+}
+
 void BaseTabViewController::addNigationBarItemForPeopleAndGroupWithLeftBarButtonVisibleRightBarButtonVisible(bool left,
                                                                                                           bool right) {
     auto* tabs = tabBarController();

@@ -58,6 +58,9 @@ public:
     void designScreen();
     void updateUserInfo();
     void removeNavigationBarItem();
+    // The tab screens share the tab bar's navigation item: only its back button is hidden.
+    void createCustomNavigationBarWithBackButtonWithImageWithRightButtonWithImageText(
+        bool backButton, const std::string& image, bool rightButton, const std::string& rightImage) override;
     void addNigationBarItemForPeopleAndGroupWithLeftBarButtonVisibleRightBarButtonVisible(bool left, bool right);
     void onTapLeftNavigationBarButton();
     void userImageTapped(plat::ui::GestureRecognizer& recognizer);
