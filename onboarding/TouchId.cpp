@@ -7,14 +7,10 @@
 namespace tovan {
 
 void TouchId::disableTouchIdWithCompletionHandler(std::function<void(std::shared_ptr<Response>)> completion) {
-    auto handler = P2PDataHandlerFactory::createApplictionDataHandlerForType(1);
-    if (!handler) return;
-    // The handler lives until its answer has been delivered.
-    handler->disableTouchIdFromServerWithCompletionHandler(
-        [handler, completion = std::move(completion)](std::shared_ptr<Response> response) mutable {
-            if (completion) completion(std::move(response));
-            handler.reset();
-        });
+    // The request keeps its own result object; the handler need not outlive the call.
+    if (auto handler = P2PDataHandlerFactory::createApplictionDataHandlerForType(1)) {
+        handler->disableTouchIdFromServerWithCompletionHandler(std::move(completion));
+    }
 }
 
 plat::Json TouchId::readObject(const plat::Json&) { return plat::Json::object(); }

@@ -54,10 +54,6 @@ void BaseTabViewController::viewDidLoad() {
             bar->titleColor = Color::whiteColor().withAlpha(0.7);
         }
     }
-    for (const auto& item : {navigationItem.leftBarButtonItem(), navigationItem.rightBarButtonItem()}) {
-        if (item) item->setTitleTextAttributesForState(plat::ui::TextAttributes{{}, Color::whiteColor()},
-                                                       plat::ui::ControlState::Normal);
-    }
     profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, 8, 220, 34});
     profileNameBGImageView->image = plat::Image::imageNamed("profilenameBg");
     profileNameBGImageView->imageName = "profilenameBg";
@@ -509,10 +505,8 @@ void BaseTabViewController::navigatePaymentSource() {
 
 void BaseTabViewController::disableTouchId() {
     TouchId::disableTouchIdWithCompletionHandler([](std::shared_ptr<Response> response) {
-        if (!response || !response->isSuccess()) return;
-        auto& defaults = plat::UserDefaults::standard();
-        defaults.setBool("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER", false);
-        defaults.synchronize();
+        processDisableTokenIdResponse(response);
+        plat::UserDefaults::standard().synchronize();
     });
 }
 

@@ -104,7 +104,8 @@ public:
     void alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) override;
     void navigatePaymentSource();
     void disableTouchId();
-    void processDisableTokenIdResponse(const std::shared_ptr<Response>& response);
+    // A successful switch-off clears the ask to tell the server.
+    static void processDisableTokenIdResponse(const std::shared_ptr<Response>& response);
     void bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) override;
     void updateProfileImage() override {}
     void logoutDeleteApplication(const std::string& kind) override;
