@@ -375,10 +375,14 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
         deliver(perform(request, nullptr, false, generation));
         return;
     }
-    std::thread([request = std::move(request), hook = std::move(trustHook), deliver = std::move(deliver),
-                 generation]() mutable {
+    // Counted from here until its answer is queued on the main loop, so a caller that sees no
+    // transfer in flight finds every answer already posted.
+    auto counted = std::make_shared<InFlightGuard>();
+    std::thread([request = std::move(request), hook = std::move(trustHook), deliver = std::move(deliver), generation,
+                 counted = std::move(counted)]() mutable {
         bool onMain = static_cast<bool>(hook);
         deliver(perform(request, std::move(hook), onMain, generation));
+        counted.reset();
     }).detach();
 }
 

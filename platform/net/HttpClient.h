@@ -86,7 +86,8 @@ public:
     // device with an installed profile would). Process state.
     static void addTrustedCertificate(const Bytes& der);
 
-    // Number of transfers running now (async and blocking).
+    // Number of transfers running now: blocking ones, and asynchronous ones from the call
+    // until their answer is queued on the main loop.
     static int transfersInFlight();
 };
 

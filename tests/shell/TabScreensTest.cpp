@@ -133,6 +133,7 @@ TEST_F(TabScreensTest, ConfirmedMerchantOpensItsMiniStoreOrTheAmountScreenAndIsR
     EXPECT_EQ((*cache.latestPaidMerchantList)[0]->getMenuTitle(), "Merchant 0");
 
     // The amount screen's menu button goes back to the store of the merchant chosen last.
+    Driver().wait(1.0);
     tab->loadMiniStore();
     Driver().settle();
     auto* reopened = dynamic_cast<MiniStoreWebViewController*>(presentedScreen());
@@ -198,6 +199,7 @@ TEST_F(TabScreensTest, ProfileButtonOpensOneProfileUntilTheTabIsShownAgain) {
     tab->onTapLeftNavigationBarButton();  // a second tap before the tab reappears
     Driver().settle();
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    settle();  // the profile answer's follow-up requests end before the service stops
 }
 
 TEST_F(TabScreensTest, ProfilePictureIsFetchedOnceAndThenShownFromItsFile) {
