@@ -29,29 +29,6 @@ using tovan::HXSQLQuery;
 
 constexpr int kPeople = 20;
 
-constexpr const char* kSchema[] = {
-    "CREATE TABLE Image_Table (pk_image_id integer primary key autoincrement, image_id text, image_update_date "
-    "text, update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP);",
-    "CREATE TABLE User_Table(pk_user_id integer primary key autoincrement, profile_status text, profile_id text "
-    "not null, full_name text, mobile_number text, image_table_id integer, p2p_registration_status text, "
-    "update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP, FOREIGN KEY(image_table_id) REFERENCES "
-    "Image_Table(pk_image_id));",
-    "CREATE TABLE Latest_Selected_User_Table(pk_latest_user_id integer primary key autoincrement, user_id int, "
-    "update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP, FOREIGN KEY(user_id) REFERENCES "
-    "User_Table(pk_user_id));",
-    "CREATE TABLE Merchant_Table(pk_merchant_id integer primary key autoincrement, sale_unit_type text, "
-    "sale_unit_serial_number text, sale_unit_name text, company_name text, sale_unit_id text, "
-    "merchant_service_types text, ministore_redirection_url text, mini_store_url text,merchant_subType text, "
-    "image_table_id integer, update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP, FOREIGN KEY(image_table_id) "
-    "REFERENCES Image_Table(pk_image_id), CONSTRAINT unique_sale_unit_id UNIQUE(sale_unit_id));",
-    "CREATE TABLE Latest_Searched_Merchant_Table(pk_latest_merchant_id integer primary key autoincrement, "
-    "merchant_id int, update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP, FOREIGN KEY(merchant_id) REFERENCES "
-    "Merchant_Table(pk_merchant_id));",
-    "CREATE TABLE Latest_Transaction_Merchant_Table(pk_latest_merchant_id integer primary key autoincrement, "
-    "merchant_id int, update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP, FOREIGN KEY(merchant_id) REFERENCES "
-    "Merchant_Table(pk_merchant_id));",
-};
-
 constexpr const char* kRecentPeople =
     "SELECT * from Latest_Selected_User_Table INNER JOIN User_Table ON "
     "Latest_Selected_User_Table.user_id=User_Table.pk_user_id LEFT OUTER JOIN Image_Table ON "
@@ -161,7 +138,7 @@ void BM_RecentPeople_PlainSQLCipher(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-        for (const char* statement : kSchema) sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
+        for (const char* statement : HXDBFunctions::schemaStatements()) sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
         for (const auto& batch : batches()) {
             sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
             bool ok = true;

@@ -38,7 +38,6 @@ constexpr const char* kMenuCacheAvailableKey = "menu_cache_available";
 constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master;";
 constexpr const char* kCipherCheck = "PRAGMA cipher_version;";
 
-// The schema, created in this order.
 constexpr const char* kSchema[] = {
     "CREATE TABLE Image_Table (pk_image_id integer primary key autoincrement, image_id text, image_update_date "
     "text, update_timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP);",
@@ -222,6 +221,8 @@ enum class Connect { Ok, OpenFailed, KeyRefused, NoCipher };
 
 }  // namespace
 
+std::span<const char* const> HXDBFunctions::schemaStatements() { return kSchema; }
+
 // The connection kept between operations, with the key and file it was opened on.
 struct HXDBFunctions::State {
     std::unique_ptr<Connection> connection;
@@ -372,7 +373,7 @@ void HXDBFunctions::createDatabaseInFilePath(const fs::path& path) {
         const Connect result = state_->connect(*key, path);
         if (result == Connect::OpenFailed) return;
         if (result == Connect::Ok) {
-            for (const char* statement : kSchema) state_->connection->exec(statement);
+            for (const char* statement : schemaStatements()) state_->connection->exec(statement);
         }
         setHashedDBValueInKeychainForHash(fileDigest(path));
     });

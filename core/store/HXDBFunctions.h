@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     std::string fetchHashedDBValueFromKeychain();
     // SHA-512 as 128 lower-case hexadecimal characters.
     static std::string generateSHA512HashFromData(const plat::Bytes& data);
+    // The statements that create the six tables, in the order they run.
+    static std::span<const char* const> schemaStatements();
 
     void createDatabaseInFilePath(const std::filesystem::path& path);
     // Removes the file (and its key); on success the menu cache is marked unavailable.
