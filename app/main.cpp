@@ -9,6 +9,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
@@ -46,6 +47,25 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 void usage() {
     std::cerr << "usage: tovan [--script FILE] [--keys]\n"
                  "commands: screen | tap TEXT | type TEXT | alert BUTTON | back | wait SECONDS | push JSON | quit\n";
+}
+
+// The start-up chain talks to the operator before it routes away from the launch screen; the
+// console shows the first screen a person would see once that is done, and takes commands
+// from there. An operator that never answers ends on the service-down screen, so the wait is
+// bounded only as a guard.
+void waitForStartUp(plat::ui::Driver& driver) {
+    const auto started = [&] {
+        return driver.screenIdentifier() != "LaunchScreen" && plat::net::HttpClient::transfersInFlight() == 0;
+    };
+    // The first screen loads its own content once it is shown (the introduction reads its
+    // feed a second after it appears), so it has to stay quiet for a moment before the
+    // start-up counts as done.
+    for (int round = 0; round < 240; ++round) {
+        plat::RunLoop::main().runUntil(started, 120);
+        driver.wait(1.5);
+        if (started()) break;
+    }
+    driver.settle();
 }
 
 std::string trim(const std::string& s) {
@@ -143,7 +163,8 @@ int main(int argc, char** argv) {
     application.launchWithOptions();
 
     plat::ui::Driver driver;
-    driver.settle();
+    waitForStartUp(driver);
+    std::cout << driver.screenText() << std::flush;
 
     std::ifstream file;
     if (!script.empty()) {

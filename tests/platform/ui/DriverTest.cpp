@@ -255,8 +255,9 @@ TEST_F(DriverTest, LifeCycleCallbacksAndOpenedUrlsAreRecorded) {
     EXPECT_EQ(app.openedURLs, (std::vector<std::string>{"https://example.com/terms", "bankid:///?autostarttoken=1"}));
 }
 
-// The console program, run as a person would use it from a script.
-TEST(ConsoleTest, RunsAScriptAndPrintsTheScreen) {
+// The console program, run as a person would use it from a script: it starts its own operator
+// service, shows the first screen once the start-up is done and then answers the commands.
+TEST(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -264,24 +265,33 @@ TEST(ConsoleTest, RunsAScriptAndPrintsTheScreen) {
     const std::string dir = std::filesystem::path(self).parent_path().string();
     const std::string program = dir + "/tovan";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "the tovan program is not built";
-    const auto script = std::filesystem::temp_directory_path() / ("tovan-script-" + std::to_string(getpid()));
-    std::ofstream(script) << "# sample\nscreen\ntap NOTHING\nwait 0.01\nfly\nscreen\nquit\nscreen\n";
-    const std::string command = program + " --keys --script " + script.string() + " </dev/null 2>/dev/null";
+    const auto scratch = std::filesystem::temp_directory_path() / ("tovan-console-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    const auto script = scratch / "script";
+    std::ofstream(script) << "# sample\ntap NOTHING\nwait 0.01\nfly\nscreen\nquit\nscreen\n";
+    const std::string command = "TOVAN_HOME=" + (scratch / "home").string() +
+                                " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " + program +
+                                " --keys --script " + script.string() + " </dev/null 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[256];
     while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
     const int status = pclose(pipe);
-    std::filesystem::remove(script);
+    std::filesystem::remove_all(scratch);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(output,
-              "screen LaunchScreen \"Tovan\"\n"
-              "nav-title \"Tovan\"\n"
-              "error: nothing called \"NOTHING\" on the screen\n"
-              "error: unknown command \"fly\"\n"
-              "screen LaunchScreen \"Tovan\"\n"
-              "nav-title \"Tovan\"\n");
+
+    const std::string errors = "error: nothing called \"NOTHING\" on the screen\n"
+                               "error: unknown command \"fly\"\n";
+    const auto between = output.find(errors);
+    ASSERT_NE(between, std::string::npos) << output;
+    const std::string first = output.substr(0, between);
+    const std::string second = output.substr(between + errors.size());
+    EXPECT_EQ(first, second) << "nothing after quit runs";
+    EXPECT_EQ(first.rfind("screen DemoViewController", 0), 0u) << first;
+    EXPECT_NE(first.find("button \"SIGN_UP_TEXT\""), std::string::npos) << first;
+    EXPECT_NE(first.find("button \"EXISTING_USER_TEXT\""), std::string::npos) << first;
+    EXPECT_NE(first.find("pages \"demoPages\" 1 of 4"), std::string::npos) << "the feed's pages are in: " << first;
 }
 
 }  // namespace
