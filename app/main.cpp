@@ -51,8 +51,8 @@ void usage() {
 
 // The start-up chain talks to the operator before it routes away from the launch screen; the
 // console shows the first screen a person would see once that is done, and takes commands
-// from there. An operator that never answers ends on the service-down screen, so the wait is
-// bounded only as a guard.
+// from there. An operator that never answers ends on the service-down screen, so the
+// deadline is only a guard.
 void waitForStartUp(plat::ui::Driver& driver) {
     const auto started = [&] {
         return driver.screenIdentifier() != "LaunchScreen" && plat::net::HttpClient::transfersInFlight() == 0;
@@ -60,12 +60,11 @@ void waitForStartUp(plat::ui::Driver& driver) {
     // The first screen loads its own content once it is shown (the introduction reads its
     // feed a second after it appears), so it has to stay quiet for a moment before the
     // start-up counts as done.
-    for (int round = 0; round < 240; ++round) {
-        plat::RunLoop::main().runUntil(started, 120);
+    const double deadline = plat::Clock::now() + 120;
+    do {
+        plat::RunLoop::main().runUntil(started, deadline - plat::Clock::now());
         driver.wait(1.5);
-        if (started()) break;
-    }
-    driver.settle();
+    } while (!started() && plat::Clock::now() < deadline);
 }
 
 std::string trim(const std::string& s) {
