@@ -27,6 +27,7 @@
 #include "shell/RemoteNotificationP2p.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "ui/AlertView.h"
+#include "ui/LazypicCacheIndex.h"
 #include "ui/UtilsFormatting.h"
 
 namespace tovan {
@@ -399,6 +400,9 @@ void AppDelegateExtension::initililizeWebservice() {
 void AppDelegateExtension::removeApplicationlayer() { blApplication.reset(); }
 
 // --- launch tables
+
+// The picture cache's size limit counts the files earlier runs left behind.
+void AppDelegateExtension::intilizeLruChache() { LazypicCacheIndex::shared().intilizeLruChache(); }
 
 void AppDelegateExtension::getFrameOfscreenSize(plat::ui::Application& application) {
     application.statusBarHidden = false;

@@ -87,7 +87,7 @@ public:
     // --- launch tables
     void getFrameOfscreenSize(plat::ui::Application& application);
     std::vector<std::string> getAnimationImage();
-    void intilizeLruChache() {}
+    void intilizeLruChache();
 
     // --- notification categories and the push token
     void registerForNotification();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/CustomerProfile.h"
@@ -7,6 +10,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/LazypicCacheIndex.h"
 
 namespace tovan {
 namespace {
@@ -35,6 +39,15 @@ TEST_F(LaunchSequenceTest, FreshInstallRunsTheChainTwoSecondsAfterActivationAndS
     plat::Clock::advance(3);
     settleNetwork();
     EXPECT_EQ(requestsTo("channel/openChannel"), 1u);
+}
+
+TEST_F(LaunchSequenceTest, PicturesCachedByAnEarlierRunCountTowardsTheCacheBudget) {
+    const auto folder = LazypicCacheIndex::imageCachePath();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "7.png", std::ios::binary) << std::string(1234, 'x');
+    launchAndRoute();
+    EXPECT_EQ(LazypicCacheIndex::shared().fileSize, 1234u);
+    EXPECT_EQ(LazypicCacheIndex::shared().arrCacheFile.size(), 1u);
 }
 
 TEST_F(LaunchSequenceTest, RecordedFirstLoginAndRegisteredNumberOpenThePinScreen) {
