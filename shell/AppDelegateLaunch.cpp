@@ -61,9 +61,13 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
     if (Utils::isDeviceVersionGreaterEqualiOS10()) {
         notificationCenter = &plat::notify::UserNotificationCenter::currentNotificationCenter();
         notificationCenter->setDelegate(this);
+        // The answer comes on the notification centre's own queue; the coordinator lives on
+        // the main thread.
         notificationCenter->requestAuthorizationWithOptionsCompletionHandler(7, [](bool, int64_t) {
-            AppDelegateExtension::sharedManager().registerForNotification();
-            plat::notify::ApplicationNotifications::registerForRemoteNotifications();
+            plat::dispatchMainAsync([] {
+                AppDelegateExtension::sharedManager().registerForNotification();
+                plat::notify::ApplicationNotifications::registerForRemoteNotifications();
+            });
         });
     } else {
         AppDelegateExtension::sharedManager().registerForNotification();
