@@ -34,12 +34,6 @@ namespace tovan::service {
 
 namespace {
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -120,7 +114,7 @@ public:
 
 std::string Request::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoreCase(key, name)) return value;
+        if (plat::equalsIgnoringAsciiCase(key, name)) return value;
     }
     return {};
 }
@@ -228,7 +222,7 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
     out.status = reply.status;
     std::string contentType = "application/json";
     for (const auto& [name, value] : reply.headers) {
-        if (equalsIgnoreCase(name, "Content-Type")) {
+        if (plat::equalsIgnoringAsciiCase(name, "Content-Type")) {
             contentType = value;
         } else {
             out.set_header(name.c_str(), value);

@@ -18,13 +18,6 @@ using plat::Localization;
 
 constexpr int64_t kBankIdAlertTag = 1026;
 
-bool sameCode(const std::string& code, const char* constant) {
-    const std::string other = constant;
-    return code.size() == other.size() && std::equal(code.begin(), code.end(), other.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 // A one-button alert (texts already localised) whose dismissal reports NO.
 void showOneButtonAlert(const std::string& message, ErrorHandler::Completion completion) {
     AlertView::initWithTypeMessageTitleFromResource(0, message, Localization::localizedString("ERROR_TEXT"), false)
@@ -69,16 +62,16 @@ void ErrorHandler::handleErrorForOnlyMandatoryErrorWithCompletion(const std::sha
     }
     if (info && !info->responseCode.empty()) {
         const std::string& code = info->responseCode;
-        if (sameCode(code, "1031")) {
+        if (code == "1031") {
             AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(true);
             report(true);
-        } else if (sameCode(code, "1003")) {
+        } else if (code == "1003") {
             AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(false);
             report(true);
-        } else if (sameCode(code, "4060")) {
+        } else if (code == "4060") {
             AppDelegate::sharedDelegate().logoutAppDueToServerDown();
             report(true);
-        } else if (sameCode(code, "1026")) {
+        } else if (code == "1026") {
             bankIdStepUp();
             report(true);
         } else if (onlyMandatory) {

@@ -1,5 +1,8 @@
 #include "platform/base/Types.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace plat {
 
 namespace {
@@ -43,6 +46,12 @@ bool isValidUtf8(std::string_view bytes) {
         i += len;
     }
     return true;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace plat

@@ -20,14 +20,6 @@ bool gDirty = false;
 fs::path gPath;
 UserDefaults* gInstance = nullptr;
 
-bool equalsIgnoringCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 int64_t integerOfDouble(double d) {
     if (std::isnan(d)) return 0;
@@ -99,7 +91,7 @@ bool UserDefaults::boolForKey(const std::string& key) const {
     if (it->is_number()) return it->get<int64_t>() != 0;
     if (it->is_string()) {
         const std::string s = it->get<std::string>();
-        return equalsIgnoringCase(s, "YES") || equalsIgnoringCase(s, "true") || loose::integerValue(s) != 0;
+        return equalsIgnoringAsciiCase(s, "YES") || equalsIgnoringAsciiCase(s, "true") || loose::integerValue(s) != 0;
     }
     return false;
 }

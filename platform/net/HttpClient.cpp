@@ -21,12 +21,6 @@ namespace plat::net {
 
 namespace {
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Process state. A reset moves the generation on: transfers of an earlier generation abort
 // at their next progress check and their completions are dropped.
@@ -316,7 +310,7 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_slist* headers = nullptr;
     bool hasContentType = false;
     for (const auto& [name, value] : request.headers) {
-        if (equalsIgnoreCase(name, "Content-Type")) hasContentType = true;
+        if (equalsIgnoringAsciiCase(name, "Content-Type")) hasContentType = true;
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         headers = curl_slist_append(headers, line.c_str());
     }
@@ -348,14 +342,14 @@ uint64_t currentGeneration() {
 
 std::string headerValue(const HeaderList& headers, const std::string& name) {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoreCase(key, name)) return value;
+        if (equalsIgnoringAsciiCase(key, name)) return value;
     }
     return {};
 }
 
 void setHeader(HeaderList& headers, const std::string& name, const std::string& value) {
     for (auto& [key, existing] : headers) {
-        if (equalsIgnoreCase(key, name)) {
+        if (equalsIgnoringAsciiCase(key, name)) {
             existing = value;
             return;
         }

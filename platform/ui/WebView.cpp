@@ -1,22 +1,12 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
 
 namespace plat::ui {
-
-namespace {
-
-bool sameField(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 URLRequest URLRequest::requestWithURL(std::string url) {
     URLRequest r;
@@ -33,18 +23,11 @@ URLRequest URLRequest::requestWithURLCachePolicyTimeoutInterval(std::string url,
 }
 
 void URLRequest::setValueForHTTPHeaderField(const std::string& value, const std::string& field) {
-    for (auto& [name, v] : headers)
-        if (sameField(name, field)) {
-            v = value;
-            return;
-        }
-    headers.emplace_back(field, value);
+    net::setHeader(headers, field, value);
 }
 
 std::string URLRequest::valueForHTTPHeaderField(const std::string& field) const {
-    for (auto& [name, v] : headers)
-        if (sameField(name, field)) return v;
-    return {};
+    return net::headerValue(headers, field);
 }
 
 WebView::WebView() : WebView(Rect{}) {}
