@@ -1,7 +1,6 @@
 #include "platform/ui/ActionSheet.h"
 
 #include "platform/base/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
 namespace plat::ui {
@@ -29,15 +28,12 @@ std::string ActionSheet::buttonTitleAtIndex(int64_t index) const {
 }
 
 void ActionSheet::showInView(View*) {
-    if (visible_) return;
-    visible_ = true;
-    Application::sharedApplication().alertDidShow(shared_from_this());
+    markShown(shared_from_this());
 }
 
 void ActionSheet::close(int64_t buttonIndex, bool animated) {
     auto self = shared_from_this();
-    visible_ = false;
-    Application::sharedApplication().alertDidHide(this);
+    markHidden();
     RunLoop::main().postAfter(animated ? kTransitionDuration : 0, [self, buttonIndex] {
         if (auto* d = self->delegate.as<ActionSheetDidDismissWithButtonIndex>())
             d->actionSheetDidDismissWithButtonIndex(*self, buttonIndex);
@@ -45,14 +41,14 @@ void ActionSheet::close(int64_t buttonIndex, bool animated) {
 }
 
 void ActionSheet::dismissWithClickedButtonIndexAnimated(int64_t buttonIndex, bool animated) {
-    if (visible_) close(buttonIndex, animated);
+    if (shown_) close(buttonIndex, animated);
 }
 
 bool ActionSheet::tapButtonAtIndex(int64_t buttonIndex) {
-    if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return false;
+    if (!shown_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return false;
     auto self = shared_from_this();
     if (auto* d = delegate.as<ActionSheetClickedButtonAtIndex>()) d->actionSheetClickedButtonAtIndex(*this, buttonIndex);
-    if (visible_) close(buttonIndex, true);
+    if (shown_) close(buttonIndex, true);
     return true;
 }
 

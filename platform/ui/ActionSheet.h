@@ -49,13 +49,11 @@ public:
     std::string alertTitle() const override { return title; }
     std::string alertMessage() const override { return {}; }
     std::vector<std::string> shownButtonTitles() const override { return buttons_; }
-    bool isVisible() const override { return visible_; }
     bool tapShownButton(size_t position) override { return tapButtonAtIndex(static_cast<int64_t>(position)); }
 
 private:
     void close(int64_t buttonIndex, bool animated);
     std::vector<std::string> buttons_;
-    bool visible_ = false;
 };
 
 }  // namespace plat::ui

@@ -1,7 +1,6 @@
 #include "platform/ui/AlertController.h"
 
 #include "platform/base/Exception.h"
-#include "platform/ui/Application.h"
 
 namespace plat::ui {
 
@@ -63,8 +62,7 @@ bool AlertController::tapActionAtIndex(size_t index) {
     if (!shown_ || index >= actions_.size() || !actions_[index]->enabled) return false;
     auto action = actions_[index];
     auto self = std::static_pointer_cast<AlertController>(shared_from_this());
-    shown_ = false;
-    Application::sharedApplication().alertDidHide(this);
+    markHidden();
     for (auto& f : fields_) f->forceResignFirstResponder();
     dismissViewControllerAnimatedCompletion(true, [self, action] {
         if (action->handler) action->handler(*action);
@@ -73,24 +71,16 @@ bool AlertController::tapActionAtIndex(size_t index) {
 }
 
 void AlertController::viewWillAppear(bool) {
-    if (shown_) return;
-    shown_ = true;
-    Application::sharedApplication().alertDidShow(
-        std::shared_ptr<Alert>(std::static_pointer_cast<AlertController>(shared_from_this())));
+    if (!markShown(std::static_pointer_cast<AlertController>(shared_from_this()))) return;
     if (!fields_.empty()) fields_.front()->becomeFirstResponder();
 }
 
-void AlertController::viewDidDisappear(bool) {
-    if (!shown_) return;
-    shown_ = false;
-    Application::sharedApplication().alertDidHide(this);
-}
+void AlertController::viewDidDisappear(bool) { markHidden(); }
 
 void ActivityViewController::complete(const std::string& activityType, bool completed) {
     if (!shown_) return;
     auto self = std::static_pointer_cast<ActivityViewController>(shared_from_this());
-    shown_ = false;
-    Application::sharedApplication().alertDidHide(this);
+    markHidden();
     dismissViewControllerAnimatedCompletion(true, [self, activityType, completed] {
         if (self->completionWithItemsHandler) self->completionWithItemsHandler(activityType, completed);
     });
@@ -114,16 +104,9 @@ bool ActivityViewController::tapShownButton(size_t position) {
 }
 
 void ActivityViewController::viewWillAppear(bool) {
-    if (shown_) return;
-    shown_ = true;
-    Application::sharedApplication().alertDidShow(
-        std::shared_ptr<Alert>(std::static_pointer_cast<ActivityViewController>(shared_from_this())));
+    markShown(std::static_pointer_cast<ActivityViewController>(shared_from_this()));
 }
 
-void ActivityViewController::viewDidDisappear(bool) {
-    if (!shown_) return;
-    shown_ = false;
-    Application::sharedApplication().alertDidHide(this);
-}
+void ActivityViewController::viewDidDisappear(bool) { markHidden(); }
 
 }  // namespace plat::ui

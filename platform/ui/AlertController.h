@@ -71,7 +71,6 @@ private:
     AlertControllerStyle style_ = AlertControllerStyle::Alert;
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::vector<std::shared_ptr<TextField>> fields_;
-    bool shown_ = false;
 };
 
 // A share sheet: records what is shared. complete() is a person's choice (or cancel).
@@ -101,9 +100,6 @@ public:
     bool tapShownButton(size_t position) override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-
-private:
-    bool shown_ = false;
 };
 
 }  // namespace plat::ui

@@ -59,15 +59,14 @@ std::shared_ptr<TextField> AlertView::textFieldAtIndex(size_t index) const {
 }
 
 void AlertView::show() {
-    if (visible_) return;
+    if (shown_) return;
     auto self = shared_from_this();
     if (auto* d = delegate.as<AlertViewWillPresent>()) d->willPresentAlertView(*this);
-    visible_ = true;
-    Application::sharedApplication().alertDidShow(self);
+    markShown(self);
     if (!fields_.empty()) fields_.front()->becomeFirstResponder();
     RunLoop::main().postAfter(kTransitionDuration, [weak = weak_from_this()] {
         auto alert = weak.lock();
-        if (!alert || !alert->visible_) return;
+        if (!alert || !alert->isVisible()) return;
         if (auto* d = alert->delegate.as<AlertViewDidPresent>()) d->didPresentAlertView(*alert);
     });
 }
@@ -75,7 +74,8 @@ void AlertView::show() {
 void AlertView::close(int64_t buttonIndex, bool animated) {
     auto self = shared_from_this();
     if (auto* d = delegate.as<AlertViewWillDismissWithButtonIndex>()) d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
-    visible_ = false;
+    // The text fields end editing between the alert going and the application forgetting it.
+    shown_ = false;
     for (auto& f : fields_) f->forceResignFirstResponder();
     Application::sharedApplication().alertDidHide(this);
     RunLoop::main().postAfter(animated ? kTransitionDuration : 0, [self, buttonIndex] {
@@ -85,16 +85,16 @@ void AlertView::close(int64_t buttonIndex, bool animated) {
 }
 
 void AlertView::dismissWithClickedButtonIndexAnimated(int64_t buttonIndex, bool animated) {
-    if (!visible_) return;
+    if (!shown_) return;
     close(buttonIndex, animated);
 }
 
 bool AlertView::tapButtonAtIndex(int64_t buttonIndex) {
-    if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return false;
+    if (!shown_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return false;
     auto self = shared_from_this();
     if (auto* d = delegate.as<AlertViewClickedButtonAtIndex>()) d->alertViewClickedButtonAtIndex(*this, buttonIndex);
     // The delegate may have dismissed the alert itself while answering.
-    if (visible_) close(buttonIndex, true);
+    if (shown_) close(buttonIndex, true);
     return true;
 }
 

@@ -64,7 +64,6 @@ public:
 
     void show();
     void dismissWithClickedButtonIndexAnimated(int64_t buttonIndex, bool animated);
-    bool isVisible() const override { return visible_; }
     // A person's tap on the button with that index.
     bool tapButtonAtIndex(int64_t buttonIndex);
 
@@ -80,7 +79,6 @@ private:
     std::vector<std::string> buttons_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewStyle style_ = AlertViewStyle::Default;
-    bool visible_ = false;
 };
 
 }  // namespace plat::ui

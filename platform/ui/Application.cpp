@@ -256,26 +256,14 @@ Rect Application::keyboardFrame() const {
     return {0, screen.size.height - keyboardHeight, screen.size.width, keyboardHeight};
 }
 
-void Application::showKeyboard() {
-    if (keyboardVisible_) return;
-    const Rect begin = keyboardFrame();
-    keyboardVisible_ = true;
-    const Rect end = keyboardFrame();
-    Json info = {{KeyboardFrameBeginUserInfoKey, frameJson(begin)},
-                 {KeyboardFrameEndUserInfoKey, frameJson(end)},
-                 {KeyboardAnimationDurationUserInfoKey, 0.25},
-                 {KeyboardAnimationCurveUserInfoKey, 7}};
-    auto& center = NotificationCenter::defaultCenter();
-    center.post(KeyboardWillChangeFrameNotification, nullptr, info);
-    center.post(KeyboardWillShowNotification, nullptr, info);
-    center.post(KeyboardDidChangeFrameNotification, nullptr, info);
-    center.post(KeyboardDidShowNotification, nullptr, info);
-}
+void Application::showKeyboard() { setKeyboardVisible(true); }
 
-void Application::hideKeyboard() {
-    if (!keyboardVisible_) return;
+void Application::hideKeyboard() { setKeyboardVisible(false); }
+
+void Application::setKeyboardVisible(bool visible) {
+    if (keyboardVisible_ == visible) return;
     const Rect begin = keyboardFrame();
-    keyboardVisible_ = false;
+    keyboardVisible_ = visible;
     const Rect end = keyboardFrame();
     Json info = {{KeyboardFrameBeginUserInfoKey, frameJson(begin)},
                  {KeyboardFrameEndUserInfoKey, frameJson(end)},
@@ -283,9 +271,9 @@ void Application::hideKeyboard() {
                  {KeyboardAnimationCurveUserInfoKey, 7}};
     auto& center = NotificationCenter::defaultCenter();
     center.post(KeyboardWillChangeFrameNotification, nullptr, info);
-    center.post(KeyboardWillHideNotification, nullptr, info);
+    center.post(visible ? KeyboardWillShowNotification : KeyboardWillHideNotification, nullptr, info);
     center.post(KeyboardDidChangeFrameNotification, nullptr, info);
-    center.post(KeyboardDidHideNotification, nullptr, info);
+    center.post(visible ? KeyboardDidShowNotification : KeyboardDidHideNotification, nullptr, info);
 }
 
 std::vector<std::shared_ptr<Alert>> Application::visibleAlerts() const { return s_->alerts; }

@@ -147,6 +147,7 @@ public:
 private:
     void setState(ApplicationState state);
     void post(const char* name);
+    void setKeyboardVisible(bool visible);
     std::unique_ptr<State> s_;
     ApplicationState state_ = ApplicationState::Inactive;
     int ignoring_ = 0;

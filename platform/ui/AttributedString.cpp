@@ -1,5 +1,7 @@
 #include "platform/ui/AttributedString.h"
 
+#include <algorithm>
+
 #include "platform/base/Types.h"
 
 namespace plat::ui {
@@ -91,6 +93,24 @@ size_t lastCharacterLength(const std::string& text) {
         previous = cp;
     }
     return groupUnits;
+}
+
+Range clamp(const std::string& text, Range range) {
+    const size_t length = utf16::length(text);
+    if (range.location > length) range.location = length;
+    if (range.end() > length) range.length = length - range.location;
+    return range;
+}
+
+Range caretAfterReplacing(const std::string& edited, Range range, const std::string& replacement) {
+    return {std::min(range.location + length(replacement), length(edited)), 0};
+}
+
+std::optional<Range> backwardDeletionRange(const std::string& text, Range selection) {
+    if (selection.length > 0) return selection;
+    if (selection.location == 0) return std::nullopt;
+    const size_t back = lastCharacterLength(substring(text, {0, selection.location}));
+    return Range{selection.location - back, back};
 }
 
 std::vector<char32_t> codePoints(const std::string& text) {

@@ -54,6 +54,14 @@ std::string replace(const std::string& text, Range range, const std::string& rep
 std::string substring(const std::string& text, Range range);
 // The UTF-16 length of the last composed character (1 or 2; 0 for the empty text).
 size_t lastCharacterLength(const std::string& text);
+// The range cut to the text's end.
+Range clamp(const std::string& text, Range range);
+// The caret (an empty range) after the replacement took the place of the range; `edited` is
+// the text after the edit.
+Range caretAfterReplacing(const std::string& edited, Range range, const std::string& replacement);
+// What a backspace removes: the selection, else the composed character before the caret;
+// nullopt at the start of the text.
+std::optional<Range> backwardDeletionRange(const std::string& text, Range selection);
 // Code points of the text (invalid bytes become U+FFFD).
 std::vector<char32_t> codePoints(const std::string& text);
 std::string fromCodePoints(const std::vector<char32_t>& points);

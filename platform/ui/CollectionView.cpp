@@ -4,6 +4,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/ListUpdate.h"
 
 namespace plat::ui {
 
@@ -339,13 +340,6 @@ std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() 
     return out;
 }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
-    ensureLoaded();
-    std::vector<IndexPath> out;
-    for (auto& [p, c] : visible_) out.push_back(p);
-    return out;
-}
-
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
     for (auto& [p, c] : visible_)
         if (c.get() == cell) return p;
@@ -376,57 +370,14 @@ void CollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(const Index
 
 // --- updates ---
 
-void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-    if (!loaded_) return reloadData();
-    std::vector<int64_t> counts;
-    loadCounts(counts);
-    if (counts != counts_)
-        throw Exception(kInternalInconsistencyException, "Invalid update: the number of items changed in a reload");
-    for (const auto& p : paths) {
-        auto found = visible_.find(p);
-        if (found == visible_.end()) continue;
-        auto cell = found->second;
-        visible_.erase(found);
-        recycle(p, cell);
-    }
-    computeLayout(counts);
-    tile();
-}
-
-void CollectionView::reloadSections(const std::set<int64_t>& sections) {
-    if (!loaded_) return reloadData();
-    std::vector<int64_t> counts;
-    loadCounts(counts);
-    if (counts.size() != counts_.size())
-        throw Exception(kInternalInconsistencyException, "Invalid update: the number of sections changed");
-    for (auto& [p, cell] : std::map(visible_)) {
-        if (!sections.count(p.section)) continue;
-        visible_.erase(p);
-        recycle(p, cell);
-        selected_.erase(p);
-    }
-    computeLayout(counts);
-    tile();
-}
-
 void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
     pendingInserted_.insert(pendingInserted_.end(), paths.begin(), paths.end());
-    if (batchDepth_ == 0) {
-        auto d = std::move(pendingDeleted_), i = std::move(pendingInserted_);
-        pendingDeleted_.clear();
-        pendingInserted_.clear();
-        applyUpdate(d, i);
-    }
+    if (batchDepth_ == 0) flushPending();
 }
 
 void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
     pendingDeleted_.insert(pendingDeleted_.end(), paths.begin(), paths.end());
-    if (batchDepth_ == 0) {
-        auto d = std::move(pendingDeleted_), i = std::move(pendingInserted_);
-        pendingDeleted_.clear();
-        pendingInserted_.clear();
-        applyUpdate(d, i);
-    }
+    if (batchDepth_ == 0) flushPending();
 }
 
 void CollectionView::performBatchUpdatesCompletion(const std::function<void()>& updates,
@@ -439,10 +390,7 @@ void CollectionView::performBatchUpdatesCompletion(const std::function<void()>& 
         throw;
     }
     --batchDepth_;
-    auto d = std::move(pendingDeleted_), i = std::move(pendingInserted_);
-    pendingDeleted_.clear();
-    pendingInserted_.clear();
-    if (!d.empty() || !i.empty()) applyUpdate(d, i);
+    if (!pendingDeleted_.empty() || !pendingInserted_.empty()) flushPending();
     else if (loaded_) {
         std::vector<int64_t> counts;
         loadCounts(counts);
@@ -452,72 +400,25 @@ void CollectionView::performBatchUpdatesCompletion(const std::function<void()>& 
     if (completion) RunLoop::main().post([completion = std::move(completion)] { completion(true); });
 }
 
+void CollectionView::flushPending() {
+    auto d = std::move(pendingDeleted_), i = std::move(pendingInserted_);
+    pendingDeleted_.clear();
+    pendingInserted_.clear();
+    applyUpdate(d, i);
+}
+
 void CollectionView::applyUpdate(const std::vector<IndexPath>& deletedPaths, const std::vector<IndexPath>& insertedPaths) {
     if (!loaded_) return reloadData();
     std::vector<int64_t> counts;
     loadCounts(counts);
-    size_t n = counts_.size();
-    if (counts.size() != n) throw Exception(kInternalInconsistencyException, "Invalid update: invalid number of sections");
-    std::vector<std::set<int64_t>> deleted(n), inserted(n);
-    for (const auto& p : deletedPaths) {
-        if (!validPath(p)) throw Exception(kInternalInconsistencyException, "attempt to delete an item that does not exist");
-        deleted[size_t(p.section)].insert(p.row);
-    }
-    for (const auto& p : insertedPaths) {
-        if (p.section < 0 || p.section >= int64_t(n) || p.row < 0 || p.row >= counts[size_t(p.section)])
-            throw Exception(kInternalInconsistencyException, "attempt to insert an item that does not exist");
-        inserted[size_t(p.section)].insert(p.row);
-    }
-    for (size_t s = 0; s < n; ++s)
-        if (counts[s] != counts_[s] - int64_t(deleted[s].size()) + int64_t(inserted[s].size()))
-            throw Exception(kInternalInconsistencyException,
-                            "Invalid update: invalid number of items in section " + std::to_string(s));
-    std::vector<std::map<int64_t, int64_t>> moves(n);
-    for (size_t s = 0; s < n; ++s) {
-        int64_t next = 0;
-        for (int64_t old = 0; old < counts_[s]; ++old) {
-            if (deleted[s].count(old)) continue;
-            while (inserted[s].count(next)) ++next;
-            moves[s][old] = next++;
-        }
-    }
-    auto moved = [&](const IndexPath& p) -> std::optional<IndexPath> {
-        auto& m = moves[size_t(p.section)];
-        auto f = m.find(p.row);
-        if (f == m.end()) return std::nullopt;
-        return IndexPath{p.section, f->second};
-    };
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
-    for (auto& [p, cell] : visible_) {
-        if (auto to = moved(p)) kept[*to] = cell;
-        else recycle(p, cell);
-    }
-    visible_ = std::move(kept);
-    std::set<IndexPath> selected;
-    for (const auto& p : selected_)
-        if (auto to = moved(p)) selected.insert(*to);
-    selected_ = std::move(selected);
+    RowRemap remap(counts_, counts, deletedPaths, insertedPaths, "item");
+    remap.remapVisible(visible_, [this](const IndexPath& p, const auto& cell) { recycle(p, cell); });
+    remap.remapSelected(selected_);
     computeLayout(counts);
     tile();
 }
 
 // --- selection ---
-
-void CollectionView::selectItemAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& p, bool animated,
-                                                                 CollectionViewScrollPosition position) {
-    ensureLoaded();
-    if (!p || !allowsMultipleSelection) {
-        for (const auto& old : std::set(selected_)) {
-            if (p && old == *p) continue;
-            deselectItemAtIndexPathAnimated(old, animated);
-        }
-    }
-    if (!p || !validPath(*p)) return;
-    selected_.insert(*p);
-    if (auto cell = cellForItemAtIndexPath(*p)) cell->setSelected(true);
-    if (position != CollectionViewScrollPosition::None)
-        scrollToItemAtIndexPathAtScrollPositionAnimated(*p, position, animated);
-}
 
 void CollectionView::deselectItemAtIndexPathAnimated(const IndexPath& p, bool) {
     if (!selected_.erase(p)) return;
@@ -563,19 +464,6 @@ bool CollectionView::simulateTapItemAtIndexPath(const IndexPath& p) {
     if (auto c = cellForItemAtIndexPath(p)) c->setSelected(true);
     if (auto* d = collectionDelegate()) d->collectionViewDidSelectItemAtIndexPath(*this, p);
     return true;
-}
-
-void CollectionView::simulateScrollToItem(const IndexPath& p) {
-    ensureLoaded();
-    if (!validPath(p)) return;
-    Rect r = frameForItemAtIndexPath(p);
-    Point offset = contentOffset();
-    double w = frame.size.width, h = frame.size.height;
-    if (r.minX() < offset.x) offset.x = r.minX();
-    else if (r.maxX() > offset.x + w) offset.x = r.maxX() - w;
-    if (r.minY() < offset.y) offset.y = r.minY();
-    else if (r.maxY() > offset.y + h) offset.y = r.maxY() - h;
-    simulateScrollTo(clampedOffset(offset));
 }
 
 }  // namespace plat::ui

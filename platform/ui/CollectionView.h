@@ -192,8 +192,6 @@ public:
         const std::string& kind, const std::string& identifier, const IndexPath& indexPath);
 
     void reloadData();
-    void reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths);
-    void reloadSections(const std::set<int64_t>& sections);
     // The data source must already answer the new counts (else NSInternalInconsistencyException).
     void insertItemsAtIndexPaths(const std::vector<IndexPath>& paths);
     void deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths);
@@ -207,13 +205,10 @@ public:
     std::optional<IndexPath> indexPathForItemAtPoint(Point point);
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath);
     std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
-    std::vector<IndexPath> indexPathsForVisibleItems();
     std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
     void scrollToItemAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath,
                                                          CollectionViewScrollPosition position, bool animated);
 
-    void selectItemAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
-                                                     CollectionViewScrollPosition position);
     void deselectItemAtIndexPathAnimated(const IndexPath& indexPath, bool animated);
     std::vector<IndexPath> indexPathsForSelectedItems() const;
 
@@ -221,7 +216,6 @@ public:
     // select, did-select. A tap on a selected item of a multiple-selection collection deselects
     // it. False when nothing was selected.
     bool simulateTapItemAtIndexPath(const IndexPath& indexPath);
-    void simulateScrollToItem(const IndexPath& indexPath);
 
     void layoutSubviews() override;
 
@@ -240,6 +234,7 @@ private:
     void tile();
     void recycle(const IndexPath& path, const std::shared_ptr<CollectionViewCell>& cell);
     bool validPath(const IndexPath& path) const;
+    void flushPending();
     void applyUpdate(const std::vector<IndexPath>& deleted, const std::vector<IndexPath>& inserted);
 
     bool loaded_ = false;

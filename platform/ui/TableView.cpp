@@ -7,6 +7,7 @@
 #include "platform/base/Exception.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ListUpdate.h"
 
 namespace plat::ui {
 
@@ -16,6 +17,10 @@ namespace {
 constexpr int64_t kDeleteButtonTag = -7301;
 
 std::string sectionText(int64_t s) { return std::to_string(s); }
+
+void removeDeleteButton(View& cell) {
+    if (auto del = cell.viewWithTag(kDeleteButtonTag); del && del.get() != &cell) del->removeFromSuperview();
+}
 
 }  // namespace
 
@@ -36,28 +41,22 @@ std::shared_ptr<TableView> TableView::initWithFrameStyle(Rect frame, TableViewSt
 
 TableView::~TableView() = default;
 
-void TableView::setTableHeaderView(std::shared_ptr<View> view) {
-    if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
-    tableHeaderView_ = std::move(view);
-    if (tableHeaderView_) addSubview(tableHeaderView_);
-    if (loaded_) {
-        std::vector<int64_t> counts;
-        for (auto& s : sections_) counts.push_back(s.rows);
-        computeGeometry(counts);
-        tile();
-    }
+void TableView::relayout() {
+    std::vector<int64_t> counts;
+    for (auto& s : sections_) counts.push_back(s.rows);
+    computeGeometry(counts);
+    tile();
 }
 
-void TableView::setTableFooterView(std::shared_ptr<View> view) {
-    if (tableFooterView_) tableFooterView_->removeFromSuperview();
-    tableFooterView_ = std::move(view);
-    if (tableFooterView_) addSubview(tableFooterView_);
-    if (loaded_) {
-        std::vector<int64_t> counts;
-        for (auto& s : sections_) counts.push_back(s.rows);
-        computeGeometry(counts);
-        tile();
-    }
+void TableView::setTableHeaderView(std::shared_ptr<View> view) { replaceTableView(tableHeaderView_, std::move(view)); }
+
+void TableView::setTableFooterView(std::shared_ptr<View> view) { replaceTableView(tableFooterView_, std::move(view)); }
+
+void TableView::replaceTableView(std::shared_ptr<View>& slot, std::shared_ptr<View> view) {
+    if (slot) slot->removeFromSuperview();
+    slot = std::move(view);
+    if (slot) addSubview(slot);
+    if (loaded_) relayout();
 }
 
 // --- reuse ---
@@ -109,21 +108,22 @@ void TableView::loadCounts(std::vector<int64_t>& counts) {
     }
 }
 
-bool TableView::hasHeaderContent(int64_t section, bool header) {
+std::optional<std::string> TableView::sectionTitle(int64_t section, bool header) {
     if (header) {
-        if (delegate.as<TableViewViewForHeaderInSection>()) return true;
-        if (auto* t = dataSource.as<TableViewTitleForHeaderInSection>()) {
-            auto title = t->tableViewTitleForHeaderInSection(*this, section);
-            return title && !title->empty();
-        }
-    } else {
-        if (delegate.as<TableViewViewForFooterInSection>()) return true;
-        if (auto* t = dataSource.as<TableViewTitleForFooterInSection>()) {
-            auto title = t->tableViewTitleForFooterInSection(*this, section);
-            return title && !title->empty();
-        }
+        if (auto* t = dataSource.as<TableViewTitleForHeaderInSection>())
+            return t->tableViewTitleForHeaderInSection(*this, section);
+    } else if (auto* t = dataSource.as<TableViewTitleForFooterInSection>()) {
+        return t->tableViewTitleForFooterInSection(*this, section);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool TableView::hasHeaderContent(int64_t section, bool header) {
+    if (header ? delegate.as<TableViewViewForHeaderInSection>() != nullptr
+               : delegate.as<TableViewViewForFooterInSection>() != nullptr)
+        return true;
+    auto title = sectionTitle(section, header);
+    return title && !title->empty();
 }
 
 void TableView::computeGeometry(const std::vector<int64_t>& counts) {
@@ -187,13 +187,6 @@ bool TableView::validPath(const IndexPath& p) const {
            p.row < sections_[size_t(p.section)].rows;
 }
 
-Rect TableView::rectForSection(int64_t section) {
-    ensureLoaded();
-    if (section < 0 || section >= int64_t(sections_.size())) return Rect{};
-    const Section& sec = sections_[size_t(section)];
-    return Rect{0, sec.y, frame.size.width, sec.height()};
-}
-
 Rect TableView::rectForHeaderInSection(int64_t section) {
     ensureLoaded();
     if (section < 0 || section >= int64_t(sections_.size())) return Rect{};
@@ -251,7 +244,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
 // --- tiling ---
 
 void TableView::recycle(const IndexPath& path, const std::shared_ptr<TableViewCell>& cell) {
-    if (auto del = cell->viewWithTag(kDeleteButtonTag); del && del.get() != cell.get()) del->removeFromSuperview();
+    removeDeleteButton(*cell);
     cell->removeFromSuperview();
     if (auto* d = tableDelegate()) d->tableViewDidEndDisplayingCellForRowAtIndexPath(*this, *cell, path);
     if (!cell->reuseIdentifier.empty()) {
@@ -268,12 +261,7 @@ std::shared_ptr<View> TableView::makeHeaderFooter(int64_t section, bool header) 
         if (auto* v = delegate.as<TableViewViewForFooterInSection>())
             if (auto view = v->tableViewViewForFooterInSection(*this, section)) return view;
     }
-    std::optional<std::string> title;
-    if (header) {
-        if (auto* t = dataSource.as<TableViewTitleForHeaderInSection>()) title = t->tableViewTitleForHeaderInSection(*this, section);
-    } else {
-        if (auto* t = dataSource.as<TableViewTitleForFooterInSection>()) title = t->tableViewTitleForFooterInSection(*this, section);
-    }
+    auto title = sectionTitle(section, header);
     if (!title || title->empty()) return nullptr;
     auto view = std::make_shared<View>();
     auto label = std::make_shared<Label>();
@@ -419,12 +407,6 @@ std::shared_ptr<View> TableView::headerViewForSection(int64_t section) {
     return found == headers_.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<View> TableView::footerViewForSection(int64_t section) {
-    ensureLoaded();
-    auto found = footers_.find(section);
-    return found == footers_.end() ? nullptr : found->second;
-}
-
 void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& p, TableViewScrollPosition position,
                                                                bool animated) {
     ensureLoaded();
@@ -468,50 +450,14 @@ void TableView::reloadRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPa
     tile();
 }
 
-void TableView::reloadSectionsWithRowAnimation(const std::set<int64_t>& sections, TableViewRowAnimation) {
-    if (!loaded_) return reloadData();
-    std::vector<int64_t> counts;
-    loadCounts(counts);
-    if (counts.size() != sections_.size())
-        throw Exception(kInternalInconsistencyException, "Invalid update: the number of sections changed");
-    for (auto& [p, cell] : std::map(visible_)) {
-        if (!sections.count(p.section)) continue;
-        visible_.erase(p);
-        recycle(p, cell);
-        selected_.erase(p);
-    }
-    for (int64_t s : sections) {
-        if (auto h = headers_.find(s); h != headers_.end()) {
-            h->second->removeFromSuperview();
-            headers_.erase(h);
-        }
-        if (auto f = footers_.find(s); f != footers_.end()) {
-            f->second->removeFromSuperview();
-            footers_.erase(f);
-        }
-    }
-    for (auto it = selected_.begin(); it != selected_.end();)
-        it = (it->row >= counts[size_t(it->section)]) ? selected_.erase(it) : std::next(it);
-    computeGeometry(counts);
-    tile();
-}
-
 void TableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
     pending_.inserted.insert(pending_.inserted.end(), paths.begin(), paths.end());
-    if (updateDepth_ == 0) {
-        Update u = std::move(pending_);
-        pending_ = {};
-        applyUpdate(u);
-    }
+    if (updateDepth_ == 0) flushPending();
 }
 
 void TableView::deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
     pending_.deleted.insert(pending_.deleted.end(), paths.begin(), paths.end());
-    if (updateDepth_ == 0) {
-        Update u = std::move(pending_);
-        pending_ = {};
-        applyUpdate(u);
-    }
+    if (updateDepth_ == 0) flushPending();
 }
 
 void TableView::beginUpdates() { ++updateDepth_; }
@@ -519,77 +465,27 @@ void TableView::beginUpdates() { ++updateDepth_; }
 void TableView::endUpdates() {
     if (updateDepth_ == 0) return;
     if (--updateDepth_ > 0) return;
+    if (!pending_.deleted.empty() || !pending_.inserted.empty()) flushPending();
+    // An empty update block re-reads the heights (a common way to animate a height change).
+    else if (loaded_) relayout();
+}
+
+void TableView::flushPending() {
     Update u = std::move(pending_);
     pending_ = {};
-    if (!u.deleted.empty() || !u.inserted.empty()) {
-        applyUpdate(u);
-    } else if (loaded_) {
-        // An empty update block re-reads the heights (a common way to animate a height change).
-        std::vector<int64_t> counts;
-        for (auto& s : sections_) counts.push_back(s.rows);
-        computeGeometry(counts);
-        tile();
-    }
+    applyUpdate(u);
 }
 
 void TableView::applyUpdate(const Update& u) {
     if (!loaded_) return reloadData();
-    std::vector<int64_t> counts;
+    std::vector<int64_t> counts, before;
     loadCounts(counts);
-    if (counts.size() != sections_.size())
-        throw Exception(kInternalInconsistencyException, "Invalid update: invalid number of sections");
-    size_t n = sections_.size();
-    std::vector<std::set<int64_t>> deleted(n), inserted(n);
-    for (const auto& p : u.deleted) {
-        if (!validPath(p)) throw Exception(kInternalInconsistencyException, "attempt to delete a row that does not exist");
-        deleted[size_t(p.section)].insert(p.row);
-    }
-    for (const auto& p : u.inserted) {
-        if (p.section < 0 || p.section >= int64_t(n) || p.row < 0 || p.row >= counts[size_t(p.section)])
-            throw Exception(kInternalInconsistencyException, "attempt to insert a row that does not exist");
-        inserted[size_t(p.section)].insert(p.row);
-    }
-    for (size_t s = 0; s < n; ++s) {
-        int64_t expected = sections_[s].rows - int64_t(deleted[s].size()) + int64_t(inserted[s].size());
-        if (counts[s] != expected)
-            throw Exception(kInternalInconsistencyException,
-                            "Invalid update: invalid number of rows in section " + std::to_string(s) +
-                                ". The number of rows contained in an existing section after the update (" +
-                                std::to_string(counts[s]) + ") must be equal to the number of rows contained in that "
-                                "section before the update (" + std::to_string(sections_[s].rows) +
-                                "), plus or minus the number of rows inserted or deleted (" +
-                                std::to_string(inserted[s].size()) + " inserted, " +
-                                std::to_string(deleted[s].size()) + " deleted).");
-    }
-    // Old row -> new row: survivors keep their order and fill the new indexes that are not
-    // insertions.
-    std::vector<std::map<int64_t, int64_t>> moves(n);
-    for (size_t s = 0; s < n; ++s) {
-        int64_t next = 0;
-        for (int64_t old = 0; old < sections_[s].rows; ++old) {
-            if (deleted[s].count(old)) continue;
-            while (inserted[s].count(next)) ++next;
-            moves[s][old] = next++;
-        }
-    }
-    auto moved = [&](const IndexPath& p) -> std::optional<IndexPath> {
-        auto& m = moves[size_t(p.section)];
-        auto f = m.find(p.row);
-        if (f == m.end()) return std::nullopt;
-        return IndexPath{p.section, f->second};
-    };
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
-    for (auto& [p, cell] : visible_) {
-        if (auto to = moved(p)) kept[*to] = cell;
-        else recycle(p, cell);
-    }
-    visible_ = std::move(kept);
-    std::set<IndexPath> selected;
-    for (const auto& p : selected_)
-        if (auto to = moved(p)) selected.insert(*to);
-    selected_ = std::move(selected);
+    for (auto& s : sections_) before.push_back(s.rows);
+    RowRemap remap(before, counts, u.deleted, u.inserted, "row", true);
+    remap.remapVisible(visible_, [this](const IndexPath& p, const auto& cell) { recycle(p, cell); });
+    remap.remapSelected(selected_);
     if (swipedRow_) {
-        if (auto to = moved(*swipedRow_)) swipedRow_ = to;
+        if (auto to = remap(*swipedRow_)) swipedRow_ = to;
         else swipedRow_.reset();
     }
     computeGeometry(counts);
@@ -722,11 +618,15 @@ void TableView::endSwipe() {
     if (!swipedRow_) return;
     IndexPath path = *swipedRow_;
     swipedRow_.reset();
-    if (auto found = visible_.find(path); found != visible_.end()) {
-        found->second->showingDeleteConfirmation_ = false;
-        if (auto del = found->second->viewWithTag(kDeleteButtonTag); del && del != found->second) del->removeFromSuperview();
-    }
+    hideDeleteButton(path);
     if (auto* d = tableDelegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
+}
+
+void TableView::hideDeleteButton(const IndexPath& path) {
+    auto found = visible_.find(path);
+    if (found == visible_.end()) return;
+    found->second->showingDeleteConfirmation_ = false;
+    removeDeleteButton(*found->second);
 }
 
 bool TableView::simulateTapDeleteConfirmation() {
@@ -739,10 +639,7 @@ bool TableView::simulateTapDeleteConfirmation() {
     }
     // The button goes before the data source edits the table; did-end-editing follows the commit.
     swipedRow_.reset();
-    if (auto found = visible_.find(path); found != visible_.end()) {
-        found->second->showingDeleteConfirmation_ = false;
-        if (auto del = found->second->viewWithTag(kDeleteButtonTag); del && del != found->second) del->removeFromSuperview();
-    }
+    hideDeleteButton(path);
     commit->tableViewCommitEditingStyleForRowAtIndexPath(*this, TableViewCellEditingStyle::Delete, path);
     if (auto* d = tableDelegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
     return true;

@@ -185,7 +185,6 @@ public:
     // Data.
     void reloadData();
     void reloadRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
-    void reloadSectionsWithRowAnimation(const std::set<int64_t>& sections, TableViewRowAnimation animation);
     // The data source must already answer the new counts; a mismatch raises
     // NSInternalInconsistencyException as the platform does. Between beginUpdates and
     // endUpdates deletions use the old indexes and insertions the new ones.
@@ -198,7 +197,6 @@ public:
     int64_t numberOfRowsInSection(int64_t section);
 
     // Geometry (content coordinates).
-    Rect rectForSection(int64_t section);
     Rect rectForRowAtIndexPath(const IndexPath& indexPath);
     Rect rectForHeaderInSection(int64_t section);
     Rect rectForFooterInSection(int64_t section);
@@ -211,7 +209,6 @@ public:
     std::vector<IndexPath> indexPathsForVisibleRows();
     std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
     std::shared_ptr<View> headerViewForSection(int64_t section);
-    std::shared_ptr<View> footerViewForSection(int64_t section);
 
     void scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath, TableViewScrollPosition position,
                                                         bool animated);
@@ -272,12 +269,18 @@ private:
     void ensureLoaded();
     void loadCounts(std::vector<int64_t>& counts);
     void computeGeometry(const std::vector<int64_t>& counts);
+    // Recomputes the geometry for the current counts and tiles.
+    void relayout();
+    void replaceTableView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
     void tile();
     void recycle(const IndexPath& path, const std::shared_ptr<TableViewCell>& cell);
     std::shared_ptr<View> makeHeaderFooter(int64_t section, bool header);
+    std::optional<std::string> sectionTitle(int64_t section, bool header);
     bool hasHeaderContent(int64_t section, bool header);
+    void flushPending();
     void applyUpdate(const Update& update);
     void endSwipe();
+    void hideDeleteButton(const IndexPath& path);
     bool validPath(const IndexPath& path) const;
 
     bool loaded_ = false;

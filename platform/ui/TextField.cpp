@@ -22,16 +22,13 @@ void TextField::setAttributedText(std::optional<AttributedString> text) {
 }
 
 bool TextField::offer(Range range, const std::string& replacement) {
-    const size_t length = utf16::length(text_);
-    if (range.location > length) range.location = length;
-    if (range.end() > length) range.length = length - range.location;
+    range = utf16::clamp(text_, range);
     auto self = weak_from_this().lock();
     if (auto* d = delegate.as<TextFieldShouldChangeCharacters>())
         if (!d->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement)) return false;
     text_ = utf16::replace(text_, range, replacement);
     attributedText_.reset();
-    const size_t caret = std::min(range.location + utf16::length(replacement), utf16::length(text_));
-    selectedRange = {caret, 0};
+    selectedRange = utf16::caretAfterReplacing(text_, range, replacement);
     sendActionsForControlEvents(ControlEvents::EditingChanged);
     NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
     return true;
@@ -44,14 +41,7 @@ bool TextField::insertText(const std::string& text) {
 
 void TextField::deleteBackward() {
     if (!enabled) return;
-    Range range = selectedRange;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        const std::string before = utf16::substring(text_, {0, range.location});
-        const size_t back = utf16::lastCharacterLength(before);
-        range = {range.location - back, back};
-    }
-    offer(range, "");
+    if (auto range = utf16::backwardDeletionRange(text_, selectedRange)) offer(*range, "");
 }
 
 bool TextField::paste(const std::string& text) {

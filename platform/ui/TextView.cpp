@@ -37,15 +37,13 @@ Size TextView::contentSize() const {
 }
 
 bool TextView::offer(Range range, const std::string& replacement) {
-    const size_t length = utf16::length(text_);
-    if (range.location > length) range.location = length;
-    if (range.end() > length) range.length = length - range.location;
+    range = utf16::clamp(text_, range);
     auto self = weak_from_this().lock();
     if (auto* d = delegate.as<TextViewShouldChangeText>())
         if (!d->textViewShouldChangeTextInRangeReplacementText(*this, range, replacement)) return false;
     text_ = utf16::replace(text_, range, replacement);
     attributedText_.reset();
-    selectedRange = {std::min(range.location + utf16::length(replacement), utf16::length(text_)), 0};
+    selectedRange = utf16::caretAfterReplacing(text_, range, replacement);
     if (auto* d = delegate.as<TextViewDidChange>()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
     return true;
@@ -58,13 +56,7 @@ bool TextView::insertText(const std::string& text) {
 
 void TextView::deleteBackward() {
     if (!editable) return;
-    Range range = selectedRange;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        const size_t back = utf16::lastCharacterLength(utf16::substring(text_, {0, range.location}));
-        range = {range.location - back, back};
-    }
-    offer(range, "");
+    if (auto range = utf16::backwardDeletionRange(text_, selectedRange)) offer(*range, "");
 }
 
 bool TextView::becomeFirstResponder() {
