@@ -1,10 +1,8 @@
 // Modular exponentiation of the Diffie-Hellman exchange (2048-bit odd modulus, 256-bit
 // exponent, 2048-bit base), ours against OpenSSL's BN_mod_exp on the same operands.
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -116,10 +114,8 @@ int main(int argc, char** argv) {
     tovan::bench::CapturingReporter reporter{"mean"};
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto ours = reporter.times.find("BM_ExpModulo_Ours");
-    const auto openssl = reporter.times.find("BM_ExpModulo_OpenSSL");
-    if (ours != reporter.times.end() && openssl != reporter.times.end() && openssl->second > 0) {
-        std::printf("expModulo ratio: %.2f\n", ours->second / openssl->second);
+    if (const auto ratio = reporter.ratio("BM_ExpModulo_Ours", "BM_ExpModulo_OpenSSL")) {
+        std::printf("expModulo ratio: %.2f\n", *ratio);
     }
     return 0;
 }

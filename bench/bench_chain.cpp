@@ -2,13 +2,11 @@
 // service on loopback, beside its floor measured in the same run: the same four requests as
 // bare pinned POSTs, with the two modular exponentiations done by OpenSSL (plus the key
 // derivation and wrapping the service needs to accept them).
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +15,7 @@
 #include <openssl/rand.h>
 
 #include "bench/support/CapturingReporter.h"
+#include "core/crypto/GZOEncodeDecode.h"
 #include "core/net/ConnectionUtility.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
@@ -28,25 +27,16 @@
 #include "platform/net/HttpClient.h"
 #include "service/LocalService.h"
 #include "shell/AppDelegate.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
-
-tovan::service::LocalService* gService = nullptr;
-
-bool runMainUntil(const std::function<bool()>& cond, double seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!plat::RunLoop::main().runUntil(cond, 0.01)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-    }
-    return true;
-}
 
 void BM_Chain(benchmark::State& state) {
     for (auto _ : state) {
         tovan::Utils::setSHA512EncryptedKey("");
         tovan::Utils::setFaqURL("");
         tovan::DelegateChannel::openChannelforDHA(nullptr);
-        if (!runMainUntil([] { return !tovan::Utils::getFaqURL().empty(); })) {
+        if (!tovan::test::runMainUntil([] { return !tovan::Utils::getFaqURL().empty(); }, 30)) {
             state.SkipWithError("the chain did not finish");
             return;
         }
@@ -54,20 +44,10 @@ void BM_Chain(benchmark::State& state) {
 }
 BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-std::string b64(const plat::Bytes& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
+std::string b64(const plat::Bytes& bytes) { return tovan::GZOEncodeDecode::encodeByBase64(bytes); }
 
 std::string unb64(const std::string& text) {
-    std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<size_t>(n < 0 ? 0 : n));
-    while (!out.empty() && out.back() == '\0') out.pop_back();
-    return out;
+    return plat::toString(tovan::GZOEncodeDecode::decodeBase64WithString(text).value_or(plat::Bytes{}));
 }
 
 // One pinned POST through the connection transport; the reply body.
@@ -82,7 +62,7 @@ std::string post(const std::string& key, const plat::Json& body) {
         reply = text;
         done = true;
     });
-    runMainUntil([&] { return done; });
+    tovan::test::runMainUntil([&] { return done; }, 30);
     return reply.value_or("");
 }
 
@@ -143,12 +123,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // A process of its own: data directory, keychain and settings in a temporary folder.
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    const std::filesystem::path dir = pattern;
-    setenv("TOVAN_HOME", (dir / "home").c_str(), 1);
-    setenv("TOVAN_KEYCHAIN", (dir / "state" / "keychain").c_str(), 1);
-    setenv("TOVAN_SETTINGS", (dir / "home" / "settings.json").c_str(), 1);
+    const std::filesystem::path dir = tovan::test::makeTempFolder("tovan-bench");
+    if (dir.empty()) return 1;
+    tovan::test::placeProcessStateIn(dir);
     plat::ProcessState::resetAll();
     plat::RunLoop::main().bindToCurrentThread();
 
@@ -156,7 +133,6 @@ int main(int argc, char** argv) {
     {
         tovan::service::LocalService service;
         service.start();
-        gService = &service;
         plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(service.port()));
         plat::Settings::set("pinnedModulus", service.modulusHex());
         plat::Settings::set("pinnedExponent", service.exponentHex());
@@ -164,10 +140,8 @@ int main(int argc, char** argv) {
 
         tovan::bench::CapturingReporter reporter{"mean"};
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto chain = reporter.times.find("BM_Chain");
-        const auto floor = reporter.times.find("BM_Floor");
-        if (chain != reporter.times.end() && floor != reporter.times.end() && floor->second > 0) {
-            std::printf("chain ratio: %.2f\n", chain->second / floor->second);
+        if (const auto ratio = reporter.ratio("BM_Chain", "BM_Floor")) {
+            std::printf("chain ratio: %.2f\n", *ratio);
         } else {
             status = 1;
         }

@@ -2,10 +2,7 @@
 // way the person cache does (one transaction per person, then the joined read), through our
 // wrapper and through SQLCipher alone with the same raw key and the same statements.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,8 @@
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/security/Keychain.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/RecentPeople.h"
 
 namespace {
 
@@ -27,60 +26,29 @@ using tovan::HXDBDataTable;
 using tovan::HXDBFunctions;
 using tovan::HXSQLQuery;
 
+using tovan::test::kRecentPeople;
+
 constexpr int kPeople = 20;
 
-constexpr const char* kRecentPeople =
-    "SELECT * from Latest_Selected_User_Table INNER JOIN User_Table ON "
-    "Latest_Selected_User_Table.user_id=User_Table.pk_user_id LEFT OUTER JOIN Image_Table ON "
-    "User_Table.image_table_id = Image_table.pk_image_id order by Latest_Selected_User_Table.update_timestamp DESC, "
-    "Latest_Selected_User_Table.pk_latest_user_id DESC;";
-
-// The batch that remembers one picked person (half of them with a picture).
-std::vector<HXSQLQuery> rememberPerson(int i) {
-    const std::string profileId = std::to_string(1000 + i);
-    const std::string name = "Person " + std::to_string(i);
-    const std::string number = std::to_string(40000000 + i);
-    const std::string photo = std::to_string(500 + i);
-    const std::string photoDate = "2017-03-01T10:00:00";
-    std::vector<HXSQLQuery> batch;
+// One picked person (half of them with a picture).
+tovan::P2pUser person(int i) {
+    tovan::P2pUser p;
+    p.strProfileId = std::to_string(1000 + i);
+    p.profileStatus = "100";
+    p.strUserName = "Person " + std::to_string(i);
+    p.strMobileNumber = std::to_string(40000000 + i);
+    p.strRegisterInP2P = "Y";
     if (i % 2 == 0) {
-        batch.emplace_back(
-            "INSERT or REPLACE INTO Image_Table (pk_image_id,image_id,image_update_date) VALUES (coalesce ((SELECT "
-            "pk_image_id FROM Image_Table WHERE image_id = ?1),(SELECT max(pk_image_id) from Image_Table )+1),?1,?2)",
-            HXSQLQuery::Parameters{photo, photoDate});
-        batch.emplace_back(
-            "INSERT or REPLACE INTO User_Table (pk_user_id,profile_status, profile_id, full_name, mobile_number, "
-            "p2p_registration_status, image_table_id) VALUES (coalesce ((SELECT pk_user_id FROM User_Table WHERE "
-            "mobile_number = ?4),(SELECT max(pk_user_id) from User_Table )+1),?2, ?1, ?3, ?4, ?5, (SELECT "
-            "pk_image_id FROM  Image_Table WHERE  image_id=?6 AND image_update_date=?7))",
-            HXSQLQuery::Parameters{profileId, "100", name, number, "Y", photo, photoDate});
-    } else {
-        batch.emplace_back(
-            "INSERT or REPLACE INTO User_Table (pk_user_id,profile_status, profile_id, full_name, mobile_number, "
-            "p2p_registration_status) VALUES (coalesce ((SELECT pk_user_id FROM User_Table WHERE mobile_number = "
-            "?4),(SELECT max(pk_user_id) from User_Table )+1),?2, ?1, ?3, ?4,?5)",
-            HXSQLQuery::Parameters{profileId, "100", name, number, "Y"});
+        p.profilePhotoId = std::to_string(500 + i);
+        p.ProfilePhotoUpdatedTime = "2017-03-01T10:00:00";
     }
-    batch.emplace_back(
-        "INSERT or REPLACE INTO Latest_Selected_User_Table (pk_latest_user_id,user_id, update_timestamp) VALUES "
-        "(coalesce ((SELECT pk_latest_user_id FROM Latest_Selected_User_Table  WHERE user_id = (SELECT pk_user_id "
-        "from User_Table WHERE mobile_number=?1)),(SELECT max(pk_latest_user_id) from Latest_Selected_User_Table "
-        ")+1),(SELECT pk_user_id from User_Table WHERE mobile_number=?1), CURRENT_TIMESTAMP)",
-        HXSQLQuery::Parameters{number});
-    batch.emplace_back(
-        "DELETE FROM Latest_Selected_User_Table WHERE pk_latest_user_id NOT IN (SELECT pk_latest_user_id FROM "
-        "Latest_Selected_User_Table ORDER BY update_timestamp DESC, pk_latest_user_id DESC LIMIT 20)");
-    batch.emplace_back("DELETE FROM User_Table WHERE pk_user_id NOT IN (SELECT user_id FROM Latest_Selected_User_Table)");
-    batch.emplace_back(
-        "DELETE FROM Image_Table WHERE pk_image_id NOT IN (SELECT image_table_id FROM User_Table UNION SELECT "
-        "image_table_id FROM Merchant_Table)");
-    return batch;
+    return p;
 }
 
 const std::vector<std::vector<HXSQLQuery>>& batches() {
     static const auto all = [] {
         std::vector<std::vector<HXSQLQuery>> b;
-        for (int i = 1; i <= kPeople; ++i) b.push_back(rememberPerson(i));
+        for (int i = 1; i <= kPeople; ++i) b.push_back(tovan::test::rememberPerson(person(i)));
         return b;
     }();
     return all;
@@ -186,12 +154,9 @@ int main(int argc, char** argv) {
     argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string pattern = (fs::temp_directory_path() / "tovan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    gHome = pattern;
-    setenv("TOVAN_HOME", (gHome / "home").c_str(), 1);
-    setenv("TOVAN_KEYCHAIN", (gHome / "state" / "keychain").c_str(), 1);
-    setenv("TOVAN_SETTINGS", (gHome / "home" / "settings.json").c_str(), 1);
+    gHome = tovan::test::makeTempFolder("tovan-bench");
+    if (gHome.empty()) return 1;
+    tovan::test::placeProcessStateIn(gHome);
     plat::RunLoop::main().bindToCurrentThread();
 
     tovan::bench::CapturingReporter reporter{"median"};
@@ -201,10 +166,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(gHome, ec);
 
-    const auto ours = reporter.times.find("BM_RecentPeople_Ours");
-    const auto plain = reporter.times.find("BM_RecentPeople_PlainSQLCipher");
-    if (ours != reporter.times.end() && plain != reporter.times.end() && plain->second > 0) {
-        std::printf("database ratio: %.2f\n", ours->second / plain->second);
+    if (const auto ratio = reporter.ratio("BM_RecentPeople_Ours", "BM_RecentPeople_PlainSQLCipher")) {
+        std::printf("database ratio: %.2f\n", *ratio);
     }
     return 0;
 }

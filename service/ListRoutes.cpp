@@ -7,15 +7,14 @@
 
 #include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service {
 
 namespace {
 
-plat::Json bodyOf(const Request& request) {
-    plat::Json body = plat::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    return body.is_object() ? body : plat::Json::object();
-}
+using detail::bodyOf;
+using detail::success;
 
 int64_t integerMember(const plat::Json& object, const char* member, int64_t fallback) {
     if (!object.is_object() || !object.contains(member) || object[member].is_null()) return fallback;
@@ -42,8 +41,6 @@ plat::Json rows(int64_t count, Window w, const std::function<plat::Json(int64_t)
     for (int64_t i = w.from; i <= w.to && i < count; ++i) out.push_back(row(i));
     return out;
 }
-
-plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

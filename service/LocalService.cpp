@@ -377,11 +377,6 @@ void LocalService::setRoute(const std::string& path, Handler handler) {
     impl_->routes[path] = std::move(handler);
 }
 
-void LocalService::removeRoute(const std::string& path) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->routes.erase(path);
-}
-
 void LocalService::setCannedReply(const std::string& path, Reply reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->canned[path] = std::move(reply);

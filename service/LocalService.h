@@ -81,7 +81,6 @@ public:
     std::string exponentHex() const;
 
     void setRoute(const std::string& path, Handler handler);
-    void removeRoute(const std::string& path);
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);
 

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "platform/base/Settings.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service {
 
 namespace {
 
-// Result codes of the world's answers beside 9000.
-constexpr int kSuccess = 9000;
-constexpr int kSessionExpired = 1003;     // unknown or missing request token
+using namespace detail;
+
+// Result codes of the world's own answers.
 constexpr int kChannelRefused = 2001;     // exchange values out of range, no channel
 constexpr int kWrongCredentials = 2002;   // PIN, code or number that does not match
 
@@ -51,14 +52,6 @@ std::string bnDecimal(const BIGNUM* bn) {
     return out;
 }
 
-std::string base64(const plat::Bytes& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                  static_cast<int>(bytes.size()));
-    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return out;
-}
-
 std::optional<plat::Bytes> unbase64(const std::string& text) {
     if (text.size() % 4 != 0) return std::nullopt;
     if (text.empty()) return plat::Bytes{};
@@ -78,11 +71,11 @@ plat::Bytes fieldIV() {
     return plat::Bytes(iv.begin(), iv.end());
 }
 
-std::optional<plat::Bytes> aes(bool encrypt, const plat::Bytes& key, const plat::Bytes& input) {
+std::optional<plat::Bytes> aesDecrypt(const plat::Bytes& key, const plat::Bytes& input) {
     const plat::Bytes iv = fieldIV();
     if (key.size() != 32 || iv.size() < 16) return std::nullopt;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), 0) != 1) {
         return std::nullopt;
     }
     plat::Bytes out(input.size() + 32);
@@ -107,24 +100,9 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
-std::string member(const plat::Json& body, const char* key) {
-    if (!body.is_object()) return {};
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 plat::Json parseBody(const std::string& text) {
     plat::Json body = plat::Json::parse(text, nullptr, false);
     return body.is_discarded() ? plat::Json() : body;
-}
-
-// The request token of a call: "tokenID" in the body, else the "Authorization" header.
-std::string tokenOf(const Request& request, const plat::Json& body) {
-    std::string token = member(body, "tokenID");
-    if (!token.empty()) return token;
-    const std::string header = request.header("Authorization");
-    const std::string prefix = "Token ";
-    return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
 }
 
 // Every default reply speaks both envelopes: "errorCode" for the connection transport's
@@ -210,6 +188,13 @@ struct OperatorWorld::Impl {
         return it != endpoints.end() ? it->second : keyOrPath;
     }
 
+    // One of a device's channel texts; empty when the device has no channel.
+    std::string channelText(const std::string& deviceID, std::string Channel::*text) const {
+        std::lock_guard lock(mutex);
+        auto it = channels.find(deviceID);
+        return it != channels.end() ? it->second.*text : std::string();
+    }
+
     plat::Bytes keyForToken(const std::string& token) const {
         std::lock_guard lock(mutex);
         auto it = payloadKeys.find(token);
@@ -227,7 +212,7 @@ struct OperatorWorld::Impl {
         const auto key = unbase64(channelKey);
         const auto wrapped = unbase64(member(body, "encryptionKey"));
         if (!key || !wrapped) return std::nullopt;
-        auto plain = aes(false, *key, *wrapped);
+        auto plain = aesDecrypt(*key, *wrapped);
         if (!plain || plain->size() != 32) return std::nullopt;
         return plain;
     }
@@ -260,7 +245,7 @@ plat::Json OperatorWorld::Impl::decode(const Request& request) const {
         auto decryptText = [&](const plat::Json& value) -> plat::Json {
             if (!value.is_string()) return nullptr;
             auto cipher = unbase64(value.get<std::string>());
-            auto plain = cipher ? aes(false, key, *cipher) : std::nullopt;
+            auto plain = cipher ? aesDecrypt(key, *cipher) : std::nullopt;
             if (!plain) return nullptr;
             if (field.kind == FieldKind::KeyBytes) return base64(*plain);
             std::string text(plain->begin(), plain->end());
@@ -459,26 +444,22 @@ void OperatorWorld::install(LocalService& service) {
     // Answers that look at the decrypted members.
     auto checked = [w](std::function<Reply(const plat::Json& fields)> decide) {
         return [w, decide](const Request& request) {
-            return w->withToken(request, [&](const plat::Json&, const Request& r) { return decide(w->decode(r)); });
+            return w->withToken(request, [&](const plat::Json&, const Request& r) { return decide(r.decrypted); });
         };
     };
-    auto text = [](const plat::Json& fields, const char* key) {
-        auto it = fields.is_object() ? fields.find(key) : fields.end();
-        return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
     // A new phone: any well-formed number may register.
-    service.setRoute(w->path("VALIDATE_SSN_URL"), checked([text](const plat::Json& f) {
-                         return answer(text(f, "mobileNumber").size() == 8 ? kSuccess : kWrongCredentials);
+    service.setRoute(w->path("VALIDATE_SSN_URL"), checked([](const plat::Json& f) {
+                         return answer(member(f, "mobileNumber").size() == 8 ? kSuccess : kWrongCredentials);
                      }));
-    service.setRoute(w->path("VALIDATE_OTP_URL"), checked([w, text](const plat::Json& f) {
-                         return answer(text(f, "otpCode") == w->user.otp ? kSuccess : kWrongCredentials);
+    service.setRoute(w->path("VALIDATE_OTP_URL"), checked([w](const plat::Json& f) {
+                         return answer(member(f, "otpCode") == w->user.otp ? kSuccess : kWrongCredentials);
                      }));
-    service.setRoute(w->path("VALIDATE_PIN_USER_URL"), checked([w, text](const plat::Json& f) {
-                         const bool ok = text(f, "mobileNumber") == w->user.mobileNumber && text(f, "pinNumber") == w->user.pin;
+    service.setRoute(w->path("VALIDATE_PIN_USER_URL"), checked([w](const plat::Json& f) {
+                         const bool ok = member(f, "mobileNumber") == w->user.mobileNumber && member(f, "pinNumber") == w->user.pin;
                          return answer(ok ? kSuccess : kWrongCredentials);
                      }));
-    service.setRoute(w->path("GET_CARD_INFO_URL"), checked([w, text](const plat::Json& f) {
-                         if (text(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
+    service.setRoute(w->path("GET_CARD_INFO_URL"), checked([w](const plat::Json& f) {
+                         if (member(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
                          return answer(kSuccess, {{"paymentCardDetailID", w->user.cardId},
                                                   {"maskedCardNumber", w->user.maskedCardNumber}});
                      }));
@@ -497,13 +478,13 @@ void OperatorWorld::install(LocalService& service) {
                      }));
     // Login: the PIN of the registered user; on success the key sent with it becomes the
     // token's payload key.
-    service.setRoute(w->path("LOGIN_P2P_USER_URL"), [w, text](const Request& request) {
+    service.setRoute(w->path("LOGIN_P2P_USER_URL"), [w](const Request& request) {
         return w->withToken(request, [&](const plat::Json& body, const Request& r) {
-            const plat::Json f = w->decode(r);
-            if (text(f, "mobileNumber") != w->user.mobileNumber || text(f, "pinNumber") != w->user.pin) {
+            const plat::Json& f = r.decrypted;
+            if (member(f, "mobileNumber") != w->user.mobileNumber || member(f, "pinNumber") != w->user.pin) {
                 return answer(kWrongCredentials);
             }
-            if (auto next = unbase64(text(f, "encryptionKey")); next && next->size() == 32) {
+            if (auto next = unbase64(member(f, "encryptionKey")); next && next->size() == 32) {
                 std::lock_guard lock(w->mutex);
                 w->payloadKeys[tokenOf(r, body)] = *next;
             }
@@ -528,22 +509,18 @@ std::string OperatorWorld::primeDecimal() const {
 }
 
 std::string OperatorWorld::clientValueFor(const std::string& deviceID) const {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->channels.find(deviceID);
-    return it != impl_->channels.end() ? it->second.clientValue : std::string();
+    return impl_->channelText(deviceID, &Impl::Channel::clientValue);
 }
 
 std::string OperatorWorld::sharedSecretFor(const std::string& deviceID) const {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->channels.find(deviceID);
-    return it != impl_->channels.end() ? it->second.sharedSecret : std::string();
+    return impl_->channelText(deviceID, &Impl::Channel::sharedSecret);
 }
 
 std::string OperatorWorld::channelKeyFor(const std::string& deviceID) const {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->channels.find(deviceID);
-    return it != impl_->channels.end() ? it->second.channelKey : std::string();
+    return impl_->channelText(deviceID, &Impl::Channel::channelKey);
 }
+
+bool OperatorWorld::knowsToken(const std::string& token) const { return !impl_->keyForToken(token).empty(); }
 
 std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
     const plat::Bytes key = impl_->keyForToken(token);
@@ -555,26 +532,6 @@ std::string OperatorWorld::lastIssuedToken() const {
     return impl_->lastToken;
 }
 
-void OperatorWorld::setConfiguration(plat::Json configuration) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->configuration = std::move(configuration);
-}
-
-plat::Json OperatorWorld::configuration() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->configuration;
-}
-
 const OperatorWorld::User& OperatorWorld::user() const { return impl_->user; }
-
-std::optional<plat::Bytes> OperatorWorld::decrypt(const plat::Bytes& key, const std::string& text) {
-    auto cipher = unbase64(text);
-    return cipher ? aes(false, key, *cipher) : std::nullopt;
-}
-
-std::string OperatorWorld::encrypt(const plat::Bytes& key, const plat::Bytes& plain) {
-    auto cipher = aes(true, key, plain);
-    return cipher ? base64(*cipher) : std::string();
-}
 
 }  // namespace tovan::service

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/base/Types.h"
@@ -49,18 +48,12 @@ public:
     std::string channelKeyFor(const std::string& deviceID) const;
     // The payload key (Base64) bound to a request token; empty for an unknown token.
     std::string payloadKeyForToken(const std::string& token) const;
+    // Whether a payload key is bound to the token: the check of every route behind a token.
+    bool knowsToken(const std::string& token) const;
     // The token issued last; empty before any.
     std::string lastIssuedToken() const;
 
-    // The configuration reply's members beside "errorCode" (replaces the defaults).
-    void setConfiguration(plat::Json configuration);
-    plat::Json configuration() const;
-
     const User& user() const;
-
-    // Field encryption under a payload key and the field IV, as the service does it.
-    static std::optional<plat::Bytes> decrypt(const plat::Bytes& key, const std::string& base64);
-    static std::string encrypt(const plat::Bytes& key, const plat::Bytes& plain);
 
     struct Impl;
 

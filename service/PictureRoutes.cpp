@@ -1,30 +1,25 @@
 #include "service/PictureRoutes.h"
 
-#include <openssl/evp.h>
-
 #include <functional>
 
 #include "platform/base/LooseValue.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service {
 
 namespace {
 
-std::string base64(const plat::Bytes& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(length));
-    return out;
-}
+using detail::base64;
+using detail::bodyOf;
+using detail::success;
 
 // The id as the request sent it; empty when the body is not a JSON object or lacks it.
 std::string idOf(const Request& request, const char* member) {
-    const plat::Json body = plat::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object() || !body.contains(member)) return {};
+    const plat::Json body = bodyOf(request);
+    if (!body.contains(member)) return {};
     return plat::loose::nullSafeMember(body, member);
 }
 
@@ -46,7 +41,7 @@ void installPictureRoutes(LocalService& service) {
             return Reply::json({{"responseInfo", {{"responseCode", "1001"}, {"responseMessage", "No picture"}}},
                                 {"requestedImage", nullptr}});
         }
-        return Reply::json({{"responseInfo", {{"responseCode", "9000"}, {"responseMessage", "Success"}}},
+        return Reply::json({{"responseInfo", success()},
                             {"requestedImage", base64(picturePngForId(id))}});
     });
     service.setRoute("saleUnit/v1/image", [](const Request& request) {
@@ -55,7 +50,7 @@ void installPictureRoutes(LocalService& service) {
             return Reply::json({{"responseInfo", {{"responseCode", "1001"}, {"responseMessage", "No logo"}}},
                                 {"result", nullptr}});
         }
-        return Reply::json({{"responseInfo", {{"responseCode", "9000"}, {"responseMessage", "Success"}}},
+        return Reply::json({{"responseInfo", success()},
                             {"result", {{"logoId", id}, {"logo", base64(picturePngForId(id))}}}});
     });
 }

@@ -7,13 +7,17 @@
 
 #include "platform/notify/UserNotificationCenter.h"
 #include "service/OperatorWorld.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service {
 
 namespace {
 
-constexpr int kSuccess = 9000;
-constexpr int kSessionExpired = 1003;
+using detail::bodyOf;
+using detail::kSessionExpired;
+using detail::kSuccess;
+using detail::tokenOf;
+
 constexpr int kNoSuchRequest = 1024;
 
 Reply answer(int code, plat::Json result = plat::Json::object()) {
@@ -24,24 +28,13 @@ Reply answer(int code, plat::Json result = plat::Json::object()) {
     return Reply::json(reply);
 }
 
-plat::Json bodyOf(const Request& request) {
-    plat::Json body = plat::Json::parse(request.body, nullptr, false);
-    return body.is_object() ? body : plat::Json::object();
-}
-
-std::string member(const plat::Json& body, const char* key) {
+// An id as the request sent it, a string or a number.
+std::string idOf(const plat::Json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end()) return {};
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number()) return it->dump();
     return {};
-}
-
-std::string tokenOf(const Request& request, const plat::Json& body) {
-    std::string token = member(body, "tokenID");
-    if (!token.empty()) return token;
-    const std::string header = request.header("Authorization");
-    return header.rfind("Token ", 0) == 0 ? header.substr(6) : std::string();
 }
 
 struct Requests {
@@ -56,13 +49,13 @@ void installPushPaymentRoutes(LocalService& service) {
     LocalService* owner = &service;
     auto withToken = [owner](const Request& request, auto next) {
         const plat::Json body = bodyOf(request);
-        if (owner->world().payloadKeyForToken(tokenOf(request, body)).empty()) return answer(kSessionExpired);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
         return next(body);
     };
     auto merchantDetail = [withToken](const char* idKey) {
         return [withToken, idKey](const Request& request) {
             return withToken(request, [idKey](const plat::Json& body) {
-                const std::string id = member(body, idKey);
+                const std::string id = idOf(body, idKey);
                 if (id.empty()) return answer(kNoSuchRequest);
                 return answer(kSuccess, {{idKey, id}, {"tovanTransactionStatus", 5}, {"amount", "250.00"},
                                          {"merchantName", "Tovan Kaffebar"}});
@@ -73,7 +66,7 @@ void installPushPaymentRoutes(LocalService& service) {
     service.setRoute("v1/payment/invoice/details", merchantDetail("tovanInvoiceId"));
     service.setRoute("chatV01/getUserDetailsV01", [withToken, requests](const Request& request) {
         return withToken(request, [requests](const plat::Json& body) {
-            const std::string id = member(body, "requestId");
+            const std::string id = idOf(body, "requestId");
             if (id.empty()) return answer(kNoSuchRequest);
             std::lock_guard lock(requests->mutex);
             const bool rejected = requests->rejected.count(id) > 0;
@@ -83,7 +76,7 @@ void installPushPaymentRoutes(LocalService& service) {
     });
     service.setRoute("payment/rejectRequestPayment", [withToken, requests](const Request& request) {
         return withToken(request, [requests](const plat::Json& body) {
-            const std::string id = member(body, "requestId");
+            const std::string id = idOf(body, "requestId");
             if (id.empty()) return answer(kNoSuchRequest);
             std::lock_guard lock(requests->mutex);
             requests->rejected.insert(id);

@@ -2,13 +2,11 @@
 
 #include <string>
 
+#include "service/detail/Replies.h"
+
 namespace tovan::service {
 
-namespace {
-
-plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
-
-}  // namespace
+using detail::success;
 
 void installScreenRoutes(LocalService& service, int64_t merchantCount) {
     service.setRoute("payment/getReceivePendingTransaction", [](const Request&) {

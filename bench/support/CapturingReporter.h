@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +31,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+
+    // The time of benchmark a over that of b; none when either is missing or b took no time.
+    std::optional<double> ratio(const std::string& a, const std::string& b) const {
+        const auto over = times.find(a);
+        const auto under = times.find(b);
+        if (over == times.end() || under == times.end() || under->second <= 0) return std::nullopt;
+        return over->second / under->second;
+    }
 
 private:
     std::string aggregate_;

@@ -1,20 +1,15 @@
 #include "service/OperatorWorld.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
+#include "core/crypto/GZOEncodeDecode.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {
 namespace {
 
-std::string b64(const std::string& text) {
-    std::string out(4 * ((text.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
-    return out;
-}
+std::string b64(const std::string& text) { return GZOEncodeDecode::encodeByBase64(plat::toBytes(text)); }
 
 class OperatorWorldTest : public test::LocalServiceTest {
 protected:

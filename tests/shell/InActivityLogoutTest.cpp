@@ -100,7 +100,7 @@ TEST_F(InActivityLogoutTest, ReturnFromTheBackgroundLogsOutAtTheBoundary) {
         delegate().startTime = plat::Clock::now() - c.elapsed;
         coordinator().chekInActivityLogout();
         plat::Clock::advance(0.3);
-        settleNetwork();
+        settle();
         EXPECT_EQ(!delegate().isUserLogin, c.loggedOut);
     }
 }

@@ -37,7 +37,7 @@ TEST_F(LaunchSequenceTest, FreshInstallRunsTheChainTwoSecondsAfterActivationAndS
     application->resignActive();
     application->becomeActive();
     plat::Clock::advance(3);
-    settleNetwork();
+    settle();
     EXPECT_EQ(requestsTo("channel/openChannel"), 1u);
 }
 
@@ -155,7 +155,7 @@ TEST_F(LaunchSequenceTest, ServiceDownScreenOnceAndReopenedChannelOnNextActivati
     application->becomeActive();
     waitFor([] { return !AppDelegate::sharedDelegate().isTovanDown; });
     plat::Clock::advance(1);
-    settleNetwork();
+    settle();
     EXPECT_NE(topIdentifier(), "TovanDownViewController");
     EXPECT_EQ(requestsTo("login/requestUnAuthenticatedToken"), tokens + 1);
     EXPECT_EQ(requestsTo("channel/openChannel"), 1u) << "the channel key is still held";

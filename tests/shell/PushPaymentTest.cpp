@@ -32,12 +32,6 @@ protected:
         auto inner = std::dynamic_pointer_cast<plat::ui::NavigationController>(presented);
         return inner ? inner->topViewController() : nullptr;
     }
-    std::vector<service::Request> requestsAt(const std::string& path) {
-        std::vector<service::Request> out;
-        for (auto& r : service().requestLog())
-            if (r.path == path) out.push_back(r);
-        return out;
-    }
     std::vector<std::string> alertMessages() {
         std::vector<std::string> out;
         for (const auto& a : plat::ui::Application::sharedApplication().visibleAlerts())
@@ -85,7 +79,7 @@ TEST_F(PushPaymentTest, PushWithoutAnIdSendsNoDetailRequest) {
     loggedIn();
     service::deliverPush(service::merchantRequestPush("P2B", ""));
     plat::Clock::advance(1);
-    settleNetwork();
+    settle();
     EXPECT_EQ(requestsTo("v1/payment/request/details"), 0u);
     EXPECT_FALSE(delegate().objExternalPaymentRequest);
 }

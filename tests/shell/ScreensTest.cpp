@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/net/DelegateChannel.h"
 #include "core/net/UtilsSession.h"
 #include "platform/base/Device.h"
 #include "platform/base/Localization.h"
@@ -274,15 +273,7 @@ TEST_F(BaseScreenTest, PickedPhotoIsCroppedOnlyWhenBothSidesExceed120) {
 
 // --- the incomplete profile
 
-class DeleteIncompleteProfileTest : public test::PinnedServiceTest {
-protected:
-    void openSession() {
-        bool ready = false;
-        DelegateChannel::openChannelforDHA([&ready] { ready = true; });
-        ASSERT_TRUE(test::runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
-        settle();
-    }
-};
+class DeleteIncompleteProfileTest : public test::PinnedServiceTest {};
 
 TEST_F(DeleteIncompleteProfileTest, OnlyAnAnswerOf9000DropsTheProfile) {
     openSession();

@@ -35,7 +35,7 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        settleNetwork();
+        settle();
         window.reset();
         application.reset();
         PinnedServiceTest::TearDown();
@@ -51,17 +51,7 @@ protected:
         ASSERT_EQ(service().requestCount(), 0u) << "the chain waits 2 s after the activation";
         plat::Clock::advance(2.0);
         ASSERT_TRUE(runMainUntil([] { return AppDelegate::sharedDelegate().isLuanchedApp; }));
-        settleNetwork();
-    }
-    // Runs until every transfer has ended and what it posted has run.
-    static void settleNetwork() {
-        runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; });
-        plat::RunLoop::main().drain();
-    }
-    // Runs the network to rest, then moves the clock on.
-    static void waitFor(const std::function<bool()>& cond) {
-        ASSERT_TRUE(runMainUntil(cond));
-        settleNetwork();
+        settle();
     }
     std::string rootIdentifier() const {
         auto root = window->rootViewController();
@@ -72,11 +62,6 @@ protected:
     std::string topIdentifier() {
         auto top = coordinator().topViewController();
         return top ? top->storyboardIdentifier : std::string();
-    }
-    size_t requestsTo(const std::string& path) {
-        size_t n = 0;
-        for (const auto& r : service().requestLog()) n += r.path == path;
-        return n;
     }
 
     std::shared_ptr<InActivityLogout> application;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/net/DelegateChannel.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "groups/GroupBO.h"
@@ -36,10 +35,7 @@ protected:
     void SetUp() override {
         PinnedServiceTest::SetUp();
         service::installScreenRoutes(service(), 25);
-        bool ready = false;
-        DelegateChannel::openChannelforDHA([&ready] { ready = true; });
-        ASSERT_TRUE(test::runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openSession());
         registerShellScreens();
         home = std::dynamic_pointer_cast<HomeTabBarController>(
             plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")
@@ -74,18 +70,9 @@ protected:
         }
         return presented.get();
     }
-    size_t requestsTo(const std::string& path) {
-        size_t n = 0;
-        const auto log = service().requestLog();
-        for (const auto& r : log)
-            if (r.path.find(path) != std::string::npos) ++n;
-        return n;
-    }
     plat::Json lastBodyOf(const std::string& path) {
-        const auto log = service().requestLog();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->path.find(path) != std::string::npos) return plat::Json::parse(it->body);
-        return nullptr;
+        const auto at = requestsAt(path);
+        return at.empty() ? plat::Json() : plat::Json::parse(at.back().body);
     }
 
     std::shared_ptr<plat::ui::NavigationController> navigation;

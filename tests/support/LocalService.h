@@ -1,24 +1,14 @@
 #pragma once
-#include <chrono>
-#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/base/RunLoop.h"
 #include "platform/base/Types.h"
 #include "service/LocalService.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::test {
-
-// Runs the main loop until cond() holds, for at most timeoutSeconds of wall time. Also for
-// conditions that the service's threads change without posting to the main loop.
-inline bool runMainUntil(const std::function<bool()>& cond, double timeoutSeconds = 10.0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!plat::RunLoop::main().runUntil(cond, 0.02)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-    }
-    return true;
-}
 
 // A local operator service that runs for as long as this object lives.
 class RunningService {
@@ -41,18 +31,31 @@ public:
     service::LocalService service;
 };
 
-// A fresh process with the local service running for each test.
+// A fresh process with the local service running for each test. The service keeps one RSA key
+// for the whole test program, since making one costs a good part of a second; every start
+// still makes a new certificate.
 class LocalServiceTest : public TovanTest {
 protected:
     void SetUp() override {
         TovanTest::SetUp();
-        running = std::make_unique<RunningService>();
+        static const std::string keyPem = service::generatePrivateKeyPem(service::LocalService::KeyType::Rsa2048);
+        running = std::make_unique<RunningService>(
+            service::LocalService::Options{service::LocalService::KeyType::Rsa2048, keyPem});
     }
     void TearDown() override {
         running.reset();
         TovanTest::TearDown();
     }
     service::LocalService& service() { return running->service; }
+
+    // The logged requests to a path (after the base path), in the order they came.
+    std::vector<service::Request> requestsAt(const std::string& path) {
+        std::vector<service::Request> out;
+        for (auto& r : service().requestLog())
+            if (r.path == path) out.push_back(std::move(r));
+        return out;
+    }
+    size_t requestsTo(const std::string& path) { return requestsAt(path).size(); }
 
     std::unique_ptr<RunningService> running;
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/net/ApplicationDataHandler.h"
-#include "core/net/DelegateChannel.h"
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsSession.h"
 #include "service/OperatorWorld.h"
@@ -15,10 +14,7 @@ class ApplicationDataHandlerTest : public test::PinnedServiceTest {
 protected:
     void SetUp() override {
         PinnedServiceTest::SetUp();
-        bool ready = false;
-        DelegateChannel::openChannelforDHA([&ready] { ready = true; });
-        ASSERT_TRUE(test::runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openSession());
         service().clearRequestLog();
     }
     template <class Call>

@@ -1,4 +1,8 @@
 #pragma once
+#include <functional>
+#include <string>
+
+#include "core/net/DelegateChannel.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
@@ -31,6 +35,18 @@ protected:
     static void settle() {
         ASSERT_TRUE(runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }));
         plat::RunLoop::main().drain();
+    }
+    // Runs the main loop until the condition holds, then lets running transfers end.
+    static void waitFor(const std::function<bool()>& cond) {
+        ASSERT_TRUE(runMainUntil(cond));
+        settle();
+    }
+    // Opens the channel and gets a token and the configuration: the chain's four requests.
+    void openSession() {
+        bool ready = false;
+        DelegateChannel::openChannelforDHA([&ready] { ready = true; });
+        ASSERT_TRUE(runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
+        settle();
     }
 };
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/crypto/UtilsCrypto.h"
-#include "core/net/DelegateChannel.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilityServiceAccess.h"
@@ -30,10 +29,7 @@ class ServiceCatalogueTest : public test::PinnedServiceTest {};
 // Every request of the catalogue: its path and its exact body, and the encrypted members as
 // the service reads them.
 TEST_F(ServiceCatalogueTest, EveryRequestSendsItsExactBody) {
-    bool ready = false;
-    DelegateChannel::openChannelforDHA([&ready] { ready = true; });
-    ASSERT_TRUE(test::runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openSession());
     const std::string T = Utils::getTokenID();
     const std::string dev = deviceVendorIdentifier();
     auto E = [](const std::string& text) { return Utils::encryptData(text); };

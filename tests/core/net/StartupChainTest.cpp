@@ -6,8 +6,6 @@
 #include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
-#include "platform/base/Localization.h"
-#include "platform/base/ProcessState.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -31,20 +29,9 @@ protected:
     // Runs the chain from the top until it has obtained a token and its configuration.
     void runChain() {
         bool completed = false;
-        const size_t configurations = configurationCount();
+        const size_t configurations = requestsTo("utility/getConfigParameters");
         DC::openChannelforDHA([&completed] { completed = true; });
-        waitFor([&] { return completed && configurationCount() > configurations; });
-    }
-    size_t configurationCount() {
-        size_t n = 0;
-        for (const auto& r : service().requestLog()) n += r.path == "utility/getConfigParameters";
-        return n;
-    }
-    // Runs the main loop until the condition holds, then lets running transfers end.
-    void waitFor(const std::function<bool()>& cond) {
-        ASSERT_TRUE(test::runMainUntil(cond));
-        ASSERT_TRUE(test::runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }));
-        plat::RunLoop::main().drain();
+        waitFor([&] { return completed && requestsTo("utility/getConfigParameters") > configurations; });
     }
     std::vector<std::string> paths() {
         std::vector<std::string> out;
@@ -144,11 +131,8 @@ TEST_F(StartupChainTest, EveryFailureStopsTheChainAtItsStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.reply.status) + " " + c.reply.body);
-        plat::ProcessState::resetAll();
-        plat::RunLoop::main().bindToCurrentThread();
-        plat::Clock::useManual();
-        plat::Localization::setEchoKeys(true);
-        PinnedServiceTest::SetUp();
+        TearDown();
+        SetUp();
         service().setCannedReply(c.path, c.reply);
         bool completed = false;
         DC::openChannelforDHA([&completed] { completed = true; });
@@ -171,9 +155,7 @@ TEST_F(StartupChainTest, EveryFailureStopsTheChainAtItsStep) {
             EXPECT_TRUE(Utils::getTokenID().empty());
             EXPECT_TRUE(Utils::getRandomKey().empty()) << "no payload key without its token";
         }
-        running.reset();
     }
-    running = std::make_unique<test::RunningService>();
 }
 
 TEST_F(StartupChainTest, OfflineSendsNothing) {
@@ -329,12 +311,8 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
     for (bool pending : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (pending ? " with a pending in-app payment" : ""));
-            running.reset();
-            plat::ProcessState::resetAll();
-            plat::RunLoop::main().bindToCurrentThread();
-            plat::Clock::useManual();
-            plat::Localization::setEchoKeys(true);
-            PinnedServiceTest::SetUp();
+            TearDown();
+            SetUp();
             if (pending) {
                 auto payment = std::make_shared<P2BTransactionBMO>();
                 payment->merchantTransactionType = 22;

@@ -1,0 +1,50 @@
+#pragma once
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "platform/base/Types.h"
+#include "service/LocalService.h"
+
+// Reading requests and writing replies, shared by the service's route files.
+namespace tovan::service::detail {
+
+// Result codes of the operator's answers.
+inline constexpr int kSuccess = 9000;
+inline constexpr int kSessionExpired = 1003;  // unknown or missing request token
+
+// The "responseInfo" of a successful answer.
+inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
+
+// The body as a JSON object; an empty object when it is not one.
+inline plat::Json bodyOf(const Request& request) {
+    plat::Json body = plat::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    return body.is_object() ? body : plat::Json::object();
+}
+
+// A string member of an object; empty when absent, not a string, or not an object.
+inline std::string member(const plat::Json& body, const char* key) {
+    if (!body.is_object()) return {};
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The request token of a call: "tokenID" in the body, else the "Authorization" header.
+inline std::string tokenOf(const Request& request, const plat::Json& body) {
+    std::string token = member(body, "tokenID");
+    if (!token.empty()) return token;
+    const std::string header = request.header("Authorization");
+    const std::string prefix = "Token ";
+    return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+}
+
+inline std::string base64(const plat::Bytes& bytes) {
+    // EVP_EncodeBlock writes a terminating NUL after the text.
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                  static_cast<int>(bytes.size()));
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+}  // namespace tovan::service::detail
