@@ -75,7 +75,7 @@ std::shared_ptr<plat::Image> captureScreen(plat::ui::ScrollView& scrollView);
 
 // The first preferred language's code before any "-" (nb from nb-NO); "en" when there is none.
 std::string getCurrentLanguageCode();
-double systemUpTime();  // -1.0 when it cannot be read
+double systemUpTime();  // seconds since boot, counting sleep
 // The cellular radio is on GPRS or EDGE.
 bool is2GNetwork();
 bool isDeviceVersionGreaterEqualiOS10();

@@ -352,8 +352,6 @@ std::string HXDBFunctions::generateLocalDBFileHash() {
 }
 
 void HXDBFunctions::setHashedDBValueInKeychainForHash(const std::string& hash) {
-    // Each keychain write is a durable file write; an unchanged digest needs none.
-    if (!hash.empty() && keychain().hasItem(kDigestItem) && keychain().account(kDigestItem) == hash) return;
     keychain().setAccount(kDigestItem, hash);
 }
 

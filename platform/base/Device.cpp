@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include <openssl/rand.h>
-#include <time.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
@@ -69,12 +68,7 @@ std::string newIdentifier() {
 }  // namespace
 
 // Under the manual clock (tests) uptime is virtual time, like every other time source.
-double Device::uptime() {
-    if (Clock::isManual()) return Clock::now();
-    timespec ts{};
-    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return -1.0;
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+double Device::uptime() { return Clock::now(); }
 
 std::string Device::identifierForVendor() {
     std::lock_guard lock(gMutex);

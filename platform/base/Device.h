@@ -12,7 +12,7 @@ inline constexpr const char* kRadioAccessTechnologyLTE = "CTRadioAccessTechnolog
 
 class Device {
 public:
-    // Seconds since boot, counting sleep (CLOCK_BOOTTIME); -1.0 when it cannot be read.
+    // Seconds since boot, counting sleep: Clock::now().
     static double uptime();
     // The per-install vendor identifier: upper-case UUID text (8-4-4-4-12), created on first
     // use and kept in the data directory, so a reinstall (a new data directory) gives a new one.

@@ -108,6 +108,14 @@ std::optional<std::string> readText(const fs::path& path) {
     return toString(*data);
 }
 
+std::optional<Json> readJsonObject(const fs::path& path) {
+    auto text = readText(path);
+    if (!text) return std::nullopt;
+    Json json = Json::parse(*text, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    return json;
+}
+
 bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode) {
     std::error_code ec;
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");

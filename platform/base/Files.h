@@ -19,6 +19,8 @@ std::filesystem::path resourcePath(const std::string& relative);
 
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<std::string> readText(const std::filesystem::path& path);
+// The file's JSON object; nullopt when the file is missing, unreadable, broken or not an object.
+std::optional<Json> readJsonObject(const std::filesystem::path& path);
 // Writes to a temporary file in the same folder, flushes and renames it over the target,
 // so a reader sees the old or the new content, never a part. mode applies to the new file.
 bool writeAtomically(const std::filesystem::path& path, const Bytes& data, unsigned mode = 0644);

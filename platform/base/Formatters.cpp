@@ -97,7 +97,6 @@ NumberFormatter& NumberFormatter::operator=(NumberFormatter&&) noexcept = defaul
 
 void NumberFormatter::setMinimumFractionDigits(int digits) { impl_->format->setMinimumFractionDigits(digits); }
 void NumberFormatter::setMaximumFractionDigits(int digits) { impl_->format->setMaximumFractionDigits(digits); }
-int NumberFormatter::minimumFractionDigits() const { return impl_->format->getMinimumFractionDigits(); }
 int NumberFormatter::maximumFractionDigits() const { return impl_->format->getMaximumFractionDigits(); }
 void NumberFormatter::setUsesGroupingSeparator(bool uses) { impl_->format->setGroupingUsed(uses); }
 void NumberFormatter::setLenient(bool lenient) { impl_->format->setLenient(lenient); }

@@ -31,7 +31,6 @@ public:
 
     void setMinimumFractionDigits(int digits);
     void setMaximumFractionDigits(int digits);
-    int minimumFractionDigits() const;
     int maximumFractionDigits() const;  // the style's default for decimal style is 3
     void setUsesGroupingSeparator(bool uses);
     void setLenient(bool lenient);  // parsing only

@@ -28,11 +28,9 @@ State& state() {
 }
 
 void addFile(State& s, const fs::path& file) {
-    auto text = files::readText(file);
-    if (!text) return;
-    Json json = Json::parse(*text, nullptr, false);
-    if (!json.is_object()) return;  // a broken table is skipped, the others still load
-    for (auto& [key, value] : json.items()) {
+    auto json = files::readJsonObject(file);
+    if (!json) return;  // a broken table is skipped, the others still load
+    for (auto& [key, value] : json->items()) {
         if (value.is_string()) s.table[key] = value.get<std::string>();
     }
 }

@@ -35,29 +35,23 @@ NotificationCenter::Token NotificationCenter::addObserver(const void* owner, con
     return token;
 }
 
-void NotificationCenter::removeObserver(Token token) {
+void NotificationCenter::removeWhere(const std::function<bool(const Entry&)>& matches) {
+    // Declared before the lock: the removed handlers (and what they captured) die after it is released.
     std::vector<Entry> dropped;
     std::lock_guard lock(mutex_);
-    auto it = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token != token; });
+    auto it = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return !matches(e); });
     dropped.assign(std::make_move_iterator(it), std::make_move_iterator(entries_.end()));
     entries_.erase(it, entries_.end());
 }
 
+void NotificationCenter::removeObserver(Token token) { removeWhere([&](const Entry& e) { return e.token == token; }); }
+
 void NotificationCenter::removeObserver(const void* owner) {
-    std::vector<Entry> dropped;
-    std::lock_guard lock(mutex_);
-    auto it = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner != owner; });
-    dropped.assign(std::make_move_iterator(it), std::make_move_iterator(entries_.end()));
-    entries_.erase(it, entries_.end());
+    removeWhere([&](const Entry& e) { return e.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
-    std::vector<Entry> dropped;
-    std::lock_guard lock(mutex_);
-    auto it = std::stable_partition(entries_.begin(), entries_.end(),
-                                    [&](const Entry& e) { return !(e.owner == owner && e.name == name); });
-    dropped.assign(std::make_move_iterator(it), std::make_move_iterator(entries_.end()));
-    entries_.erase(it, entries_.end());
+    removeWhere([&](const Entry& e) { return e.owner == owner && e.name == name; });
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, Json userInfo) {

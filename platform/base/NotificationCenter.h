@@ -46,6 +46,7 @@ private:
         const void* sender;
         std::shared_ptr<Handler> handler;
     };
+    void removeWhere(const std::function<bool(const Entry&)>& matches);
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     Token next_ = 1;

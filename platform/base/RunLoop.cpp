@@ -263,12 +263,11 @@ uint64_t dispatchMainAfter(double seconds, Task task) {
     return RunLoop::main().postAfter(seconds, std::move(task));
 }
 
-void dispatchMainSync(Task task) {
-    RunLoop& loop = RunLoop::main();
-    if (loop.isMainThread()) {
-        task();
-        return;
-    }
+namespace {
+
+// Hands post a task that runs `task`, then waits until that posted task is gone.
+template <class Post>
+void postAndWait(Post post, Task& task) {
     struct Wait {
         std::mutex m;
         std::condition_variable cv;
@@ -282,9 +281,35 @@ void dispatchMainSync(Task task) {
         wait->done = true;
         wait->cv.notify_all();
     });
-    loop.post([signal = std::move(signal), &task] { task(); });
+    post([signal = std::move(signal), &task] { task(); });
     std::unique_lock lock(wait->m);
     wait->cv.wait(lock, [&] { return wait->done; });
+}
+
+// Caller holds lock, and the queue is not empty. Runs the oldest task with the lock released
+// and destroys it before taking the lock again.
+void runFront(std::deque<Task>& queue, std::unique_lock<std::mutex>& lock) {
+    Task task = std::move(queue.front());
+    queue.pop_front();
+    lock.unlock();
+    try {
+        task();
+    } catch (...) {
+        // A failing task must not take its worker thread down with it.
+    }
+    task = nullptr;
+    lock.lock();
+}
+
+}  // namespace
+
+void dispatchMainSync(Task task) {
+    RunLoop& loop = RunLoop::main();
+    if (loop.isMainThread()) {
+        task();
+        return;
+    }
+    postAndWait([&loop](Task posted) { loop.post(std::move(posted)); }, task);
 }
 
 namespace {
@@ -317,16 +342,7 @@ private:
             ++idle_;
             cv_.wait(lock, [&] { return !queue_.empty(); });
             --idle_;
-            Task task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            try {
-                task();
-            } catch (...) {
-                // A failing task must not take the shared pool's thread down with it.
-            }
-            task = nullptr;
-            lock.lock();
+            runFront(queue_, lock);
         }
     }
 
@@ -365,15 +381,7 @@ SerialQueue::SerialQueue(std::string label) : impl_(std::make_unique<Impl>()) {
         for (;;) {
             state->cv.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
             if (state->queue.empty()) return;
-            Task task = std::move(state->queue.front());
-            state->queue.pop_front();
-            lock.unlock();
-            try {
-                task();
-            } catch (...) {
-            }
-            task = nullptr;
-            lock.lock();
+            runFront(state->queue, lock);
         }
     });
     state->worker = impl_->thread.get_id();
@@ -405,24 +413,7 @@ void SerialQueue::sync(Task task) {
         task();
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    async([&] {
-        struct Signal {
-            std::mutex& m;
-            std::condition_variable& cv;
-            bool& done;
-            ~Signal() {
-                std::lock_guard lock(m);
-                done = true;
-                cv.notify_all();
-            }
-        } signal{m, cv, done};
-        task();
-    });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
+    postAndWait([this](Task posted) { async(std::move(posted)); }, task);
 }
 
 bool SerialQueue::isCurrent() const {

@@ -17,13 +17,8 @@ namespace {
 std::mutex gMutex;
 std::optional<Json> gSettings;
 
-Json readObject(const fs::path& path) {
-    auto text = files::readText(path);
-    if (!text) return Json::object();
-    Json json = Json::parse(*text, nullptr, false);
-    // A broken or non-object file leaves the defaults in force.
-    return json.is_object() ? json : Json::object();
-}
+// A missing, broken or non-object file leaves the defaults in force.
+Json readObject(const fs::path& path) { return files::readJsonObject(path).value_or(Json::object()); }
 
 // Caller holds gMutex.
 Json& settings() {

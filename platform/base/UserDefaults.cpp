@@ -61,11 +61,7 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::load() {
     gPath = files::preferencesDirectory() / "defaults.json";
     gDirty = false;
-    values_ = Json::object();
-    auto text = files::readText(gPath);
-    if (!text) return;
-    Json json = Json::parse(*text, nullptr, false);
-    if (json.is_object()) values_ = std::move(json);  // a damaged file gives empty defaults
+    values_ = files::readJsonObject(gPath).value_or(Json::object());  // a damaged file gives empty defaults
 }
 
 std::optional<Json> UserDefaults::objectForKey(const std::string& key) const {

@@ -1,7 +1,5 @@
 #include "platform/devices/AddressBook.h"
 
-#include <mutex>
-
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 
@@ -17,27 +15,13 @@ struct BookState {
     std::vector<Person> people;
 };
 
-std::mutex gMutex;
-BookState* gState = nullptr;
-
-// Caller holds gMutex.
-BookState& st() {
-    if (!gState) {
-        gState = new BookState();
-        ProcessState::registerReset([] {
-            std::lock_guard lock(gMutex);
-            delete gState;
-            gState = nullptr;
-        });
-    }
-    return *gState;
-}
+ProcessLocal<BookState> gBook;
 
 }  // namespace
 
 AddressBookAuthorizationStatus AddressBook::authorizationStatus() {
-    std::lock_guard lock(gMutex);
-    return st().status;
+    std::lock_guard lock(gBook.mutex());
+    return gBook.get().status;
 }
 
 std::shared_ptr<AddressBook> AddressBook::createWithOptions() { return std::make_shared<AddressBook>(); }
@@ -45,8 +29,8 @@ std::shared_ptr<AddressBook> AddressBook::createWithOptions() { return std::make
 void AddressBook::requestAccessWithCompletion(std::function<void(bool, int64_t)> completion) {
     bool granted;
     {
-        std::lock_guard lock(gMutex);
-        auto& s = st();
+        std::lock_guard lock(gBook.mutex());
+        auto& s = gBook.get();
         if (s.status == AddressBookAuthorizationStatus::NotDetermined) {
             ++s.prompts;
             s.status = s.promptAnswer ? AddressBookAuthorizationStatus::Authorized : AddressBookAuthorizationStatus::Denied;
@@ -59,36 +43,31 @@ void AddressBook::requestAccessWithCompletion(std::function<void(bool, int64_t)>
 }
 
 std::vector<Person> AddressBook::copyArrayOfAllPeople() const {
-    std::lock_guard lock(gMutex);
-    if (st().status != AddressBookAuthorizationStatus::Authorized) return {};
-    return st().people;
+    std::lock_guard lock(gBook.mutex());
+    if (gBook.get().status != AddressBookAuthorizationStatus::Authorized) return {};
+    return gBook.get().people;
 }
 
 void AddressBook::setAuthorizationStatus(AddressBookAuthorizationStatus status) {
-    std::lock_guard lock(gMutex);
-    st().status = status;
+    std::lock_guard lock(gBook.mutex());
+    gBook.get().status = status;
 }
 
 void AddressBook::setPromptAnswer(bool grant) {
-    std::lock_guard lock(gMutex);
-    st().promptAnswer = grant;
+    std::lock_guard lock(gBook.mutex());
+    gBook.get().promptAnswer = grant;
 }
 
 int AddressBook::promptCount() {
-    std::lock_guard lock(gMutex);
-    return st().prompts;
+    std::lock_guard lock(gBook.mutex());
+    return gBook.get().prompts;
 }
 
 int32_t AddressBook::addPerson(Person person) {
-    std::lock_guard lock(gMutex);
-    person.recordID = st().nextRecord++;
-    st().people.push_back(std::move(person));
-    return st().people.back().recordID;
-}
-
-void AddressBook::removeAllPeople() {
-    std::lock_guard lock(gMutex);
-    st().people.clear();
+    std::lock_guard lock(gBook.mutex());
+    person.recordID = gBook.get().nextRecord++;
+    gBook.get().people.push_back(std::move(person));
+    return gBook.get().people.back().recordID;
 }
 
 }  // namespace plat::devices

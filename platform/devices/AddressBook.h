@@ -47,7 +47,6 @@ public:
     static void setPromptAnswer(bool grant);
     static int promptCount();
     static int32_t addPerson(Person person);  // returns its record id
-    static void removeAllPeople();
 };
 
 }  // namespace plat::devices

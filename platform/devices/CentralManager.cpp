@@ -1,7 +1,6 @@
 #include "platform/devices/CentralManager.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "platform/base/ProcessState.h"
@@ -16,21 +15,7 @@ struct RadioState {
     std::vector<CentralManager*> centrals;
 };
 
-std::mutex gMutex;
-RadioState* gState = nullptr;
-
-// Caller holds gMutex.
-RadioState& radio() {
-    if (!gState) {
-        gState = new RadioState();
-        ProcessState::registerReset([] {
-            std::lock_guard lock(gMutex);
-            delete gState;
-            gState = nullptr;
-        });
-    }
-    return *gState;
-}
+ProcessLocal<RadioState> gRadio;
 
 }  // namespace
 
@@ -38,9 +23,9 @@ CentralManager::CentralManager(ui::Weak<CentralManagerDelegate> delegate, bool s
     : delegate(delegate), showPowerAlert_(showPowerAlert) {
     ManagerState current;
     {
-        std::lock_guard lock(gMutex);
-        radio().centrals.push_back(this);
-        current = radio().state;
+        std::lock_guard lock(gRadio.mutex());
+        gRadio.get().centrals.push_back(this);
+        current = gRadio.get().state;
     }
     ui::Weak<CentralManager> self(this);
     RunLoop::main().post([self, current] {
@@ -49,8 +34,8 @@ CentralManager::CentralManager(ui::Weak<CentralManagerDelegate> delegate, bool s
 }
 
 CentralManager::~CentralManager() {
-    std::lock_guard lock(gMutex);
-    auto& list = radio().centrals;
+    std::lock_guard lock(gRadio.mutex());
+    auto& list = gRadio.get().centrals;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
@@ -62,8 +47,8 @@ void CentralManager::deliver(ManagerState state) {
 void CentralManager::setRadioState(ManagerState state) {
     std::vector<ui::Weak<CentralManager>> targets;
     {
-        std::lock_guard lock(gMutex);
-        auto& r = radio();
+        std::lock_guard lock(gRadio.mutex());
+        auto& r = gRadio.get();
         if (r.state == state) return;
         r.state = state;
         for (auto* central : r.centrals) targets.emplace_back(central);
@@ -72,11 +57,6 @@ void CentralManager::setRadioState(ManagerState state) {
         RunLoop::main().post([target, state] {
             if (auto* central = target.get()) central->deliver(state);
         });
-}
-
-ManagerState CentralManager::radioState() {
-    std::lock_guard lock(gMutex);
-    return radio().state;
 }
 
 }  // namespace plat::devices

@@ -31,7 +31,6 @@ public:
 
     // --- the driver and tests (any thread). The radio is powered on unless set.
     static void setRadioState(ManagerState state);
-    static ManagerState radioState();
 
 private:
     void deliver(ManagerState state);

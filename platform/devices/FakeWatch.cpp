@@ -12,18 +12,30 @@ using detail::watchState;
 
 namespace {
 
-// Caller holds the mutex. A watch that becomes paired with the application installed gets a
-// directory of its own.
-void updateDirectory(detail::WatchState& s, bool wasLinked) {
-    const bool linked = s.paired && s.installed;
-    if (linked && !wasLinked) s.directory = "file:///watch/" + std::to_string(++s.directories) + "/";
-}
-
 void reportWatchState(bool stateChanged, bool reachabilityChanged) {
     if (stateChanged)
         detail::toDelegate([](WatchSessionDelegate& d, WatchSession& session) { d.sessionWatchStateDidChange(session); });
     if (reachabilityChanged)
         detail::toDelegate([](WatchSessionDelegate& d, WatchSession& session) { d.sessionReachabilityDidChange(session); });
+}
+
+// Sets pairing or installation and reports what changed to an activated session.
+void setLinkFlag(bool detail::WatchState::*flag, bool value) {
+    auto& s = watchState();
+    bool stateChanged, reachabilityChanged;
+    {
+        std::lock_guard lock(s.mutex);
+        const bool wasLinked = s.pairedAndInstalled();
+        const bool wasReachable = wasLinked && s.reachable;
+        stateChanged = s.*flag != value;
+        s.*flag = value;
+        // A watch that becomes paired with the application installed gets a directory of its own.
+        if (s.pairedAndInstalled() && !wasLinked)
+            s.directory = "file:///watch/" + std::to_string(++s.directories) + "/";
+        reachabilityChanged = wasReachable != (s.pairedAndInstalled() && s.reachable);
+        if (!s.activated()) return;
+    }
+    reportWatchState(stateChanged, reachabilityChanged);
 }
 
 // The phone's answer to a message that waits for one: delivered once to the watch's reply
@@ -47,45 +59,16 @@ FakeWatch& FakeWatch::shared() {
     return *watch;
 }
 
-void FakeWatch::setPaired(bool paired) {
-    auto& s = watchState();
-    bool stateChanged, reachabilityChanged;
-    {
-        std::lock_guard lock(s.mutex);
-        const bool wasLinked = s.paired && s.installed;
-        const bool wasReachable = wasLinked && s.reachable;
-        stateChanged = s.paired != paired;
-        s.paired = paired;
-        updateDirectory(s, wasLinked);
-        reachabilityChanged = wasReachable != (s.paired && s.installed && s.reachable);
-        if (!s.activated()) return;
-    }
-    reportWatchState(stateChanged, reachabilityChanged);
-}
+void FakeWatch::setPaired(bool paired) { setLinkFlag(&detail::WatchState::paired, paired); }
 
-void FakeWatch::setAppInstalled(bool installed) {
-    auto& s = watchState();
-    bool stateChanged, reachabilityChanged;
-    {
-        std::lock_guard lock(s.mutex);
-        const bool wasLinked = s.paired && s.installed;
-        const bool wasReachable = wasLinked && s.reachable;
-        stateChanged = s.installed != installed;
-        s.installed = installed;
-        updateDirectory(s, wasLinked);
-        reachabilityChanged = wasReachable != (s.paired && s.installed && s.reachable);
-        if (!s.activated()) return;
-    }
-    reportWatchState(stateChanged, reachabilityChanged);
-}
+void FakeWatch::setAppInstalled(bool installed) { setLinkFlag(&detail::WatchState::installed, installed); }
 
 void FakeWatch::setReachable(bool reachable) {
     auto& s = watchState();
     bool changed;
     {
         std::lock_guard lock(s.mutex);
-        const bool linked = s.paired && s.installed;
-        changed = linked && s.reachable != reachable;
+        changed = s.pairedAndInstalled() && s.reachable != reachable;
         s.reachable = reachable;
         if (!s.activated()) return;
     }
@@ -114,12 +97,6 @@ std::vector<Json> FakeWatch::receivedUserInfo() const {
     auto& s = watchState();
     std::lock_guard lock(s.mutex);
     return s.watchUserInfo;
-}
-
-Json FakeWatch::receivedApplicationContext() const {
-    auto& s = watchState();
-    std::lock_guard lock(s.mutex);
-    return s.watchContext;
 }
 
 size_t FakeWatch::deliverQueuedUserInfo() {
@@ -180,17 +157,6 @@ void FakeWatch::transferUserInfo(const Json& userInfo) {
     }
     detail::toDelegate([userInfo](WatchSessionDelegate& d, WatchSession& session) {
         d.sessionDidReceiveUserInfo(session, userInfo);
-    });
-}
-
-void FakeWatch::updateApplicationContext(const Json& context) {
-    auto& s = watchState();
-    {
-        std::lock_guard lock(s.mutex);
-        s.receivedContext = context;
-    }
-    detail::toDelegate([context](WatchSessionDelegate& d, WatchSession& session) {
-        d.sessionDidReceiveApplicationContext(session, context);
     });
 }
 

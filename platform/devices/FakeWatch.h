@@ -31,7 +31,6 @@ public:
     // What the phone sent, in order.
     std::vector<Json> receivedMessages() const;
     std::vector<Json> receivedUserInfo() const;
-    Json receivedApplicationContext() const;
     // Takes every queued transfer, oldest first; the phone's delegate hears each finish.
     size_t deliverQueuedUserInfo();
 
@@ -42,7 +41,6 @@ public:
                      std::function<void(int64_t errorCode)> errorHandler = nullptr);
     // Queued by the watch and received by the phone's delegate (activated session needed).
     void transferUserInfo(const Json& userInfo);
-    void updateApplicationContext(const Json& context);
 
 private:
     FakeWatch() = default;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -22,30 +21,16 @@ struct LocationState {
     std::vector<LocationManager*> managers;
 };
 
-std::mutex gMutex;
-LocationState* gState = nullptr;
-
-// Caller holds gMutex.
-LocationState& st() {
-    if (!gState) {
-        gState = new LocationState();
-        ProcessState::registerReset([] {
-            std::lock_guard lock(gMutex);
-            delete gState;
-            gState = nullptr;
-        });
-    }
-    return *gState;
-}
+ProcessLocal<LocationState> gLocation;
 
 bool authorised(AuthorizationStatus s) {
     return s == AuthorizationStatus::AuthorizedAlways || s == AuthorizationStatus::AuthorizedWhenInUse;
 }
 
-// Caller holds gMutex. Tells every living manager, at a later turn of the main loop.
+// Caller holds gLocation.mutex(). Tells every living manager, at a later turn of the main loop.
 template <class F>
 void forEachManagerLater(F f) {
-    for (auto* manager : st().managers) {
+    for (auto* manager : gLocation.get().managers) {
         ui::Weak<LocationManager> target(manager);
         RunLoop::main().post([target, f] {
             if (auto* m = target.get()) f(*m);
@@ -67,29 +52,29 @@ double Location::distanceFromLocation(const Location& other) const {
 }
 
 LocationManager::LocationManager() {
-    std::lock_guard lock(gMutex);
-    st().managers.push_back(this);
+    std::lock_guard lock(gLocation.mutex());
+    gLocation.get().managers.push_back(this);
 }
 
 LocationManager::~LocationManager() {
-    std::lock_guard lock(gMutex);
-    auto& list = st().managers;
+    std::lock_guard lock(gLocation.mutex());
+    auto& list = gLocation.get().managers;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 bool LocationManager::locationServicesEnabled() {
-    std::lock_guard lock(gMutex);
-    return st().servicesEnabled;
+    std::lock_guard lock(gLocation.mutex());
+    return gLocation.get().servicesEnabled;
 }
 
 AuthorizationStatus LocationManager::authorizationStatus() {
-    std::lock_guard lock(gMutex);
-    return st().status;
+    std::lock_guard lock(gLocation.mutex());
+    return gLocation.get().status;
 }
 
 void LocationManager::request(AuthorizationStatus granted) {
-    std::lock_guard lock(gMutex);
-    auto& s = st();
+    std::lock_guard lock(gLocation.mutex());
+    auto& s = gLocation.get();
     if (s.status != AuthorizationStatus::NotDetermined) return;
     ++s.prompts;
     s.status = s.promptAnswer ? granted : AuthorizationStatus::Denied;
@@ -119,9 +104,9 @@ void LocationManager::report(bool failWhenDenied) {
     bool allowed;
     LocationCoordinate2D coordinate;
     {
-        std::lock_guard lock(gMutex);
-        allowed = st().servicesEnabled && authorised(st().status);
-        coordinate = st().coordinate;
+        std::lock_guard lock(gLocation.mutex());
+        allowed = gLocation.get().servicesEnabled && authorised(gLocation.get().status);
+        coordinate = gLocation.get().coordinate;
     }
     if (!allowed) {
         if (!failWhenDenied) return;
@@ -136,38 +121,38 @@ void LocationManager::report(bool failWhenDenied) {
 }
 
 void LocationManager::setLocationServicesEnabled(bool enabled) {
-    std::lock_guard lock(gMutex);
-    st().servicesEnabled = enabled;
+    std::lock_guard lock(gLocation.mutex());
+    gLocation.get().servicesEnabled = enabled;
 }
 
 void LocationManager::setAuthorizationStatus(AuthorizationStatus status) {
-    std::lock_guard lock(gMutex);
-    if (st().status == status) return;
-    st().status = status;
+    std::lock_guard lock(gLocation.mutex());
+    if (gLocation.get().status == status) return;
+    gLocation.get().status = status;
     forEachManagerLater([status](LocationManager& m) { m.authorizationChanged(status); });
 }
 
 void LocationManager::setPromptAnswer(bool grant) {
-    std::lock_guard lock(gMutex);
-    st().promptAnswer = grant;
+    std::lock_guard lock(gLocation.mutex());
+    gLocation.get().promptAnswer = grant;
 }
 
 int LocationManager::promptCount() {
-    std::lock_guard lock(gMutex);
-    return st().prompts;
+    std::lock_guard lock(gLocation.mutex());
+    return gLocation.get().prompts;
 }
 
 void LocationManager::setCurrentCoordinate(LocationCoordinate2D coordinate) {
-    std::lock_guard lock(gMutex);
-    st().coordinate = coordinate;
+    std::lock_guard lock(gLocation.mutex());
+    gLocation.get().coordinate = coordinate;
     forEachManagerLater([](LocationManager& m) {
         if (m.updating_) m.report(false);
     });
 }
 
 LocationCoordinate2D LocationManager::currentCoordinate() {
-    std::lock_guard lock(gMutex);
-    return st().coordinate;
+    std::lock_guard lock(gLocation.mutex());
+    return gLocation.get().coordinate;
 }
 
 }  // namespace plat::devices

@@ -11,22 +11,10 @@ namespace plat::devices {
 namespace detail {
 
 namespace {
-std::mutex gStateMutex;
-WatchState* gState = nullptr;
+ProcessLocal<WatchState> gState;
 }  // namespace
 
-WatchState& watchState() {
-    std::lock_guard lock(gStateMutex);
-    if (!gState) {
-        gState = new WatchState();
-        ProcessState::registerReset([] {
-            std::lock_guard inner(gStateMutex);
-            delete gState;
-            gState = nullptr;
-        });
-    }
-    return *gState;
-}
+WatchState& watchState() { return gState.instance(); }
 
 SerialQueue& sessionQueue() {
     static SerialQueue* queue = new SerialQueue("watch session");
@@ -213,28 +201,6 @@ std::vector<std::shared_ptr<UserInfoTransfer>> WatchSession::outstandingUserInfo
     auto& s = watchState();
     std::lock_guard lock(s.mutex);
     return s.outstanding;
-}
-
-int64_t WatchSession::updateApplicationContextError(const Json& context) {
-    auto& s = watchState();
-    std::lock_guard lock(s.mutex);
-    if (int64_t error = linkError(s)) return error;
-    if (tooLarge(context)) return WatchErrorPayloadTooLarge;
-    s.context = context;
-    s.watchContext = context;
-    return 0;
-}
-
-Json WatchSession::applicationContext() const {
-    auto& s = watchState();
-    std::lock_guard lock(s.mutex);
-    return s.context;
-}
-
-Json WatchSession::receivedApplicationContext() const {
-    auto& s = watchState();
-    std::lock_guard lock(s.mutex);
-    return s.receivedContext;
 }
 
 bool WatchSession::waitUntilIdle(double timeoutSeconds) {

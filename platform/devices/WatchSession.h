@@ -28,7 +28,7 @@ enum WatchErrorCode : int64_t {
     WatchErrorMessageReplyTimedOut = 7012,
 };
 
-// Largest message, user-info or context payload (its JSON text) the link carries.
+// Largest message or user-info payload (its JSON text) the link carries.
 inline constexpr size_t WatchMaximumPayloadBytes = 65536;
 
 // A queued user-info transfer from the phone, waiting until the watch takes it.
@@ -58,7 +58,6 @@ public:
     virtual void sessionDidReceiveUserInfo(WatchSession& session, const Json& userInfo) {}
     virtual void sessionDidFinishUserInfoTransferError(WatchSession& session, const UserInfoTransfer& transfer,
                                                        int64_t errorCode) {}
-    virtual void sessionDidReceiveApplicationContext(WatchSession& session, const Json& context) {}
     virtual void sessionReachabilityDidChange(WatchSession& session) {}
     virtual void sessionWatchStateDidChange(WatchSession& session) {}
 };
@@ -102,10 +101,6 @@ public:
     // otherwise the transfer finishes at once with the error (7004, 7005, 7006 or 7009).
     std::shared_ptr<UserInfoTransfer> transferUserInfo(const Json& userInfo);
     std::vector<std::shared_ptr<UserInfoTransfer>> outstandingUserInfoTransfers() const;
-    // 0, or the error (7004, 7005, 7006, 7009); the watch gets the latest context.
-    int64_t updateApplicationContextError(const Json& context);
-    Json applicationContext() const;          // the latest sent
-    Json receivedApplicationContext() const;  // the latest from the watch
 
     // --- the driver and tests
     static void setSupported(bool supported);  // supported unless set

@@ -21,7 +21,6 @@ namespace plat::net {
 
 namespace {
 
-
 // Process state. A reset moves the generation on: transfers of an earlier generation abort
 // at their next progress check and their completions are dropped.
 struct State {
@@ -94,6 +93,15 @@ struct Transfer {
 
 bool stale(uint64_t generation) { return g_exiting || generation != g_generation; }
 
+// A hook that throws refuses the certificate.
+bool askHook(const TrustHook& hook, const Bytes& der) {
+    try {
+        return hook(der);
+    } catch (...) {
+        return false;
+    }
+}
+
 // Asks the hook on the main thread and waits for the answer, at most for the time-out.
 bool askHookOnMain(Transfer& t, const Bytes& der) {
     struct Answer {
@@ -104,12 +112,7 @@ bool askHookOnMain(Transfer& t, const Bytes& der) {
     };
     auto answer = std::make_shared<Answer>();
     dispatchMainAsync([answer, hook = t.hook, der] {
-        bool accepted = false;
-        try {
-            accepted = hook(der);
-        } catch (...) {
-            accepted = false;
-        }
+        const bool accepted = askHook(hook, der);
         std::lock_guard lock(answer->mutex);
         answer->accepted = accepted;
         answer->done = true;
@@ -143,15 +146,7 @@ int verifyWithHook(X509_STORE_CTX* store, void* arg) {
             Bytes der(static_cast<size_t>(length));
             unsigned char* out = der.data();
             i2d_X509(leaf, &out);
-            if (t->hookOnMain) {
-                accepted = askHookOnMain(*t, der);
-            } else {
-                try {
-                    accepted = t->hook(der);
-                } catch (...) {
-                    accepted = false;
-                }
-            }
+            accepted = t->hookOnMain ? askHookOnMain(*t, der) : askHook(t->hook, der);
         }
     }
     if (!accepted) {

@@ -11,14 +11,12 @@ namespace plat::notify {
 namespace detail {
 
 namespace {
-NotifyState* gState = nullptr;
-std::mutex gStateMutex;
-
-Bytes defaultToken() {
-    Bytes token(32);
-    for (size_t i = 0; i < token.size(); ++i) token[i] = static_cast<uint8_t>(i);
-    return token;
+void setDefaultToken(NotifyState& s) {
+    s.token = Bytes(32);
+    for (size_t i = 0; i < s.token.size(); ++i) s.token[i] = static_cast<uint8_t>(i);
 }
+
+ProcessLocal<NotifyState> gState(setDefaultToken);
 
 std::shared_ptr<ui::ApplicationDelegate> applicationDelegate() {
     return ui::Application::sharedApplication().delegate;
@@ -34,19 +32,17 @@ bool NotifyState::decide(unsigned options) {
     return status == AuthorizationStatus::Authorized;
 }
 
-NotifyState& state() {
-    std::lock_guard lock(gStateMutex);
-    if (!gState) {
-        gState = new NotifyState();
-        gState->token = defaultToken();
-        ProcessState::registerReset([] {
-            std::lock_guard inner(gStateMutex);
-            delete gState;
-            gState = nullptr;
-        });
+bool NotifyState::offersLegacyAction(const std::string& category, const std::string& action) const {
+    for (const auto& legacy : legacyCategories) {
+        if (legacy.identifier != category) continue;
+        for (const auto& [context, actions] : legacy.actions)
+            for (const auto& a : actions)
+                if (a.identifier == action) return true;
     }
-    return *gState;
+    return false;
 }
+
+NotifyState& state() { return gState.instance(); }
 
 SerialQueue& centreQueue() {
     static SerialQueue* queue = new SerialQueue("notification centre");
@@ -121,14 +117,6 @@ void ApplicationNotifications::registerForRemoteNotifications() {
         }
         if (delegate) delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(application, token);
     });
-}
-
-void ApplicationNotifications::unregisterForRemoteNotifications() {
-    auto& s = state();
-    {
-        std::lock_guard lock(s.mutex);
-        s.registered = false;
-    }
 }
 
 bool ApplicationNotifications::isRegisteredForRemoteNotifications() {
@@ -222,12 +210,6 @@ void ApplicationNotifications::setDeviceToken(Bytes token) {
     s.token = std::move(token);
 }
 
-Bytes ApplicationNotifications::deviceToken() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.token;
-}
-
 void ApplicationNotifications::setRemoteRegistrationFailure(std::optional<int64_t> code) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -253,15 +235,7 @@ bool ApplicationNotifications::simulateResponseToLocalNotification(size_t index,
         std::lock_guard lock(s.mutex);
         if (index >= s.presentedLocal.size()) return false;
         notification = s.presentedLocal[index];
-        if (!actionIdentifier.empty()) {
-            bool known = false;
-            for (const auto& category : s.legacyCategories) {
-                if (category.identifier != notification.category) continue;
-                for (const auto& [context, actions] : category.actions)
-                    for (const auto& action : actions) known = known || action.identifier == actionIdentifier;
-            }
-            if (!known) return false;
-        }
+        if (!actionIdentifier.empty() && !s.offersLegacyAction(notification.category, actionIdentifier)) return false;
         s.presentedLocal.erase(s.presentedLocal.begin() + static_cast<std::ptrdiff_t>(index));
     }
     RunLoop::main().post([notification, actionIdentifier] {

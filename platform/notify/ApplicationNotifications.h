@@ -119,7 +119,6 @@ public:
     // with the device's token bytes, or applicationDidFailToRegisterForRemoteNotificationsWithError
     // when the driver set a failure (the application then stays unregistered).
     static void registerForRemoteNotifications();
-    static void unregisterForRemoteNotifications();
     static bool isRegisteredForRemoteNotifications();
 
     // Older settings: asks the person when the authorisation is undecided; then, on the main
@@ -139,7 +138,6 @@ public:
 
     // --- the driver and tests
     static void setDeviceToken(Bytes token);  // 32 bytes 0x00 to 0x1f unless set
-    static Bytes deviceToken();
     // A failure code for every following registration (3010 in a simulator); nullopt to succeed.
     static void setRemoteRegistrationFailure(std::optional<int64_t> code);
     static int remoteRegistrationCount();

@@ -122,6 +122,14 @@ void cancelPending(detail::NotifyState& s, const std::string& identifier) {
     }
 }
 
+// Hands the values to the completion, when there is one, on the centre's queue.
+template <class Completion, class... Values>
+void replyLater(Completion completion, Values... values) {
+    detail::centreQueue().async([completion = std::move(completion), values...] {
+        if (completion) completion(values...);
+    });
+}
+
 NotificationContent contentOfPush(const Json& userInfo) {
     NotificationContent content;
     content.userInfo = userInfo;
@@ -177,9 +185,7 @@ void UserNotificationCenter::requestAuthorizationWithOptionsCompletionHandler(
         std::lock_guard lock(s.mutex);
         granted = s.decide(options);
     }
-    detail::centreQueue().async([completion = std::move(completion), granted] {
-        if (completion) completion(granted, 0);
-    });
+    replyLater(std::move(completion), granted, int64_t{0});
 }
 
 NotificationSettings UserNotificationCenter::settings() const {
@@ -201,10 +207,7 @@ NotificationSettings UserNotificationCenter::settings() const {
 
 void UserNotificationCenter::getNotificationSettingsWithCompletionHandler(
     std::function<void(const NotificationSettings&)> completion) {
-    auto current = settings();
-    detail::centreQueue().async([completion = std::move(completion), current] {
-        if (completion) completion(current);
-    });
+    replyLater(std::move(completion), settings());
 }
 
 void UserNotificationCenter::setNotificationCategories(std::vector<NotificationCategory> categories) {
@@ -217,14 +220,6 @@ std::vector<NotificationCategory> UserNotificationCenter::categories() const {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.categories;
-}
-
-void UserNotificationCenter::getNotificationCategoriesWithCompletionHandler(
-    std::function<void(const std::vector<NotificationCategory>&)> completion) {
-    auto current = categories();
-    detail::centreQueue().async([completion = std::move(completion), current] {
-        if (completion) completion(current);
-    });
 }
 
 void UserNotificationCenter::addNotificationRequestWithCompletionHandler(const NotificationRequest& request,
@@ -248,9 +243,7 @@ void UserNotificationCenter::addNotificationRequestWithCompletionHandler(const N
             }
         }
     }
-    detail::centreQueue().async([completion = std::move(completion), error] {
-        if (completion) completion(error);
-    });
+    replyLater(std::move(completion), error);
 }
 
 std::vector<NotificationRequest> UserNotificationCenter::pendingRequests() const {
@@ -259,14 +252,6 @@ std::vector<NotificationRequest> UserNotificationCenter::pendingRequests() const
     std::vector<NotificationRequest> out;
     for (const auto& p : s.pending) out.push_back(p.request);
     return out;
-}
-
-void UserNotificationCenter::getPendingNotificationRequestsWithCompletionHandler(
-    std::function<void(const std::vector<NotificationRequest>&)> completion) {
-    auto current = pendingRequests();
-    detail::centreQueue().async([completion = std::move(completion), current] {
-        if (completion) completion(current);
-    });
 }
 
 void UserNotificationCenter::removePendingNotificationRequestsWithIdentifiers(const std::vector<std::string>& identifiers) {
@@ -286,14 +271,6 @@ std::vector<Notification> UserNotificationCenter::deliveredNotifications() const
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.delivered;
-}
-
-void UserNotificationCenter::getDeliveredNotificationsWithCompletionHandler(
-    std::function<void(const std::vector<Notification>&)> completion) {
-    auto current = deliveredNotifications();
-    detail::centreQueue().async([completion = std::move(completion), current] {
-        if (completion) completion(current);
-    });
 }
 
 void UserNotificationCenter::removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers) {
@@ -370,14 +347,9 @@ bool UserNotificationCenter::simulateResponse(const std::string& notificationIde
         customDismiss = category && (category->options & CategoryOptionCustomDismissAction);
         if (actionIdentifier != NotificationDefaultActionIdentifier &&
             actionIdentifier != NotificationDismissActionIdentifier) {
-            bool known = category && std::any_of(category->actions.begin(), category->actions.end(),
-                                                 [&](const auto& a) { return a.identifier == actionIdentifier; });
-            for (const auto& legacy : s.legacyCategories) {
-                if (legacy.identifier != categoryId) continue;
-                for (const auto& [context, actions] : legacy.actions)
-                    for (const auto& a : actions) known = known || a.identifier == actionIdentifier;
-            }
-            if (!known) return false;
+            const bool known = category && std::any_of(category->actions.begin(), category->actions.end(),
+                                                       [&](const auto& a) { return a.identifier == actionIdentifier; });
+            if (!known && !s.offersLegacyAction(categoryId, actionIdentifier)) return false;
         }
         s.delivered.erase(it);
     }

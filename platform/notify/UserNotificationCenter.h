@@ -68,8 +68,6 @@ public:
 
     // Replaces the whole set.
     void setNotificationCategories(std::vector<NotificationCategory> categories);
-    void getNotificationCategoriesWithCompletionHandler(
-        std::function<void(const std::vector<NotificationCategory>&)> completion);
 
     // A request with the identifier of a pending or delivered one replaces it. A request
     // without a trigger falls due at once; a time-interval trigger falls due on plat::Clock.
@@ -77,11 +75,8 @@ public:
     // request is dropped.
     void addNotificationRequestWithCompletionHandler(const NotificationRequest& request,
                                                      std::function<void(int64_t errorCode)> completion);
-    void getPendingNotificationRequestsWithCompletionHandler(
-        std::function<void(const std::vector<NotificationRequest>&)> completion);
     void removePendingNotificationRequestsWithIdentifiers(const std::vector<std::string>& identifiers);
     void removeAllPendingNotificationRequests();
-    void getDeliveredNotificationsWithCompletionHandler(std::function<void(const std::vector<Notification>&)> completion);
     void removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers);
     void removeAllDeliveredNotifications();
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <openssl/evp.h>
 
@@ -119,31 +118,12 @@ std::optional<std::string> openSealed(const Bytes& key, const Bytes& sealed) {
     return plain;
 }
 
-std::mutex& instanceMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::unique_ptr<KeychainStore>& instanceSlot() {
-    static std::unique_ptr<KeychainStore> slot;
-    return slot;
-}
+// A reset forgets the in-memory copy; the next access reads the store (TOVAN_KEYCHAIN) again.
+ProcessLocal<KeychainStore> gShared;
 
 }  // namespace
 
-KeychainStore& KeychainStore::shared() {
-    std::lock_guard lock(instanceMutex());
-    auto& slot = instanceSlot();
-    if (!slot) {
-        slot.reset(new KeychainStore());
-        // Forget the in-memory copy; the next access reads the store (TOVAN_KEYCHAIN) again.
-        ProcessState::registerReset([] {
-            std::lock_guard l(instanceMutex());
-            instanceSlot().reset();
-        });
-    }
-    return *slot;
-}
+KeychainStore& KeychainStore::shared() { return gShared.instance(); }
 
 std::filesystem::path KeychainStore::storePath() {
     if (const char* p = std::getenv("TOVAN_KEYCHAIN"); p && *p) return p;
@@ -212,6 +192,8 @@ std::string KeychainStore::account(const std::string& item) const {
 
 void KeychainStore::setAccount(const std::string& item, const std::string& value) {
     std::lock_guard lock(mutex_);
+    // Each change is a durable file write; an unchanged value needs none.
+    if (auto it = items_.find(item); it != items_.end() && it->at("account") == value) return;
     Json previous = items_;
     if (!items_.contains(item)) {
         items_[item] = {{"account", ""}, {"accessibility", storedAccessibility(KeychainAccessibility::WhenUnlocked)}};
@@ -230,6 +212,8 @@ KeychainAccessibility KeychainStore::accessibility(const std::string& item) cons
 
 void KeychainStore::setAccessibility(const std::string& item, KeychainAccessibility accessibility) {
     std::lock_guard lock(mutex_);
+    auto it = items_.find(item);
+    if (it != items_.end() && accessibilityFromStored(it->at("accessibility")) == accessibility) return;
     Json previous = items_;
     if (!items_.contains(item)) items_[item] = {{"account", ""}, {"accessibility", 0}};
     items_[item]["accessibility"] = storedAccessibility(accessibility);

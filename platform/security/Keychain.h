@@ -8,6 +8,9 @@
 
 namespace plat {
 
+template <class T>
+class ProcessLocal;
+
 enum class KeychainAccessibility {
     WhenUnlocked,  // the platform's default
     AfterFirstUnlock,
@@ -18,8 +21,9 @@ enum class KeychainAccessibility {
 // its account attribute and its accessibility class. The store is a file outside the data
 // directory (TOVAN_KEYCHAIN, default $XDG_STATE_HOME/tovan/keychain, else
 // ~/.local/state/tovan/keychain), mode 0600, sealed with AES-256-GCM under a key in its own
-// 0600 file beside it. Every change is written through at once (atomically). Values are never
-// logged. A store that cannot be opened (tampered, wrong key) reads as empty.
+// 0600 file beside it. Every change is written through at once (atomically); setting what an
+// item already holds writes nothing. Values are never logged. A store that cannot be opened
+// (tampered, wrong key) reads as empty.
 class KeychainStore {
 public:
     static KeychainStore& shared();
@@ -36,6 +40,7 @@ public:
     static std::filesystem::path storePath();
 
 private:
+    friend class ProcessLocal<KeychainStore>;
     KeychainStore();
     void load();
     bool save() const;

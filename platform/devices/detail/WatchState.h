@@ -24,17 +24,15 @@ struct WatchState {
     std::string directory;
     std::vector<std::shared_ptr<UserInfoTransfer>> outstanding;
     uint64_t nextTransfer = 1;
-    Json context = Json::object();
-    Json receivedContext = Json::object();
 
     std::function<std::optional<Json>(const Json&)> responder;
     std::optional<int64_t> nextFailure;
     std::vector<Json> watchMessages;
     std::vector<Json> watchUserInfo;
-    Json watchContext = Json::object();
 
     bool activated() const { return activation == ActivationState::Activated; }
-    bool linked() const { return activated() && paired && installed; }
+    bool pairedAndInstalled() const { return paired && installed; }
+    bool linked() const { return activated() && pairedAndInstalled(); }
 };
 
 WatchState& watchState();

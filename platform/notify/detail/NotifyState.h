@@ -49,6 +49,8 @@ struct NotifyState {
 
     // Caller holds the mutex. Asks the person while undecided; true when authorised.
     bool decide(unsigned options);
+    // Caller holds the mutex. Whether an older-style category of that identifier has the action.
+    bool offersLegacyAction(const std::string& category, const std::string& action) const;
 };
 
 NotifyState& state();
