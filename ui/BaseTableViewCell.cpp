@@ -2,11 +2,11 @@
 
 namespace tovan {
 
-std::shared_ptr<plat::ui::Label> BaseTableViewCell::CreatAlableWithFrameWithTilteWithTextAlignMentWithTextColorWithFont(
-    plat::ui::Rect frame, const std::string& title, plat::ui::TextAlignment alignment, plat::ui::Color textColor,
-    plat::ui::Font font) {
+std::shared_ptr<plat::ui::Label> makeClearLabel(plat::ui::Rect frame, const std::string& text,
+                                                plat::ui::TextAlignment alignment, plat::ui::Color textColor,
+                                                plat::ui::Font font) {
     auto label = std::make_shared<plat::ui::Label>(frame);
-    label->setText(title);
+    label->setText(text);
     label->textAlignment = alignment;
     label->textColor = textColor;
     label->font = font;
@@ -14,8 +14,10 @@ std::shared_ptr<plat::ui::Label> BaseTableViewCell::CreatAlableWithFrameWithTilt
     return label;
 }
 
-std::shared_ptr<plat::ui::ImageView> BaseTableViewCell::createImage(plat::ui::Rect frame) {
-    return std::make_shared<plat::ui::ImageView>(frame);
+std::shared_ptr<plat::ui::Label> BaseTableViewCell::CreatAlableWithFrameWithTilteWithTextAlignMentWithTextColorWithFont(
+    plat::ui::Rect frame, const std::string& title, plat::ui::TextAlignment alignment, plat::ui::Color textColor,
+    plat::ui::Font font) {
+    return makeClearLabel(frame, title, alignment, textColor, font);
 }
 
 }  // namespace tovan

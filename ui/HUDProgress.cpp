@@ -37,7 +37,6 @@ namespace {
 struct Shared {
     std::shared_ptr<HUDProgress> view;
     std::shared_ptr<HUDProgressConfiguration> configuration;
-    bool motionEffectSet = false;
     bool resetRegistered = false;
 };
 
@@ -260,11 +259,7 @@ void HUDProgress::showErrorWithStatusOnViewCompletion(std::optional<std::string>
 }
 
 void HUDProgress::dismiss() {
-    auto view = sharedView();
-    if (view->paymentProgressView) {
-        view->paymentProgressView->stopAnimation();
-        view->paymentProgressView.reset();
-    }
+    sharedView()->stopPaymentProgress();
     dismissWithCompletion(nullptr);
 }
 
@@ -427,10 +422,15 @@ void HUDProgress::animateAppearance() {
 }
 
 void HUDProgress::updateStatusOfView(std::optional<std::string> text) {
-    if (visible())
-        View::animate(kAnimationDuration, 0, 0, [this, text] { setupStatus(text); });
-    else
+    if (visible()) {
+        View::animate(kAnimationDuration, 0, 0, [this, text] {
+            setupStatus(text);
+            layoutIfNeeded();
+        });
+    } else {
         setupStatus(std::move(text));
+        layoutIfNeeded();
+    }
 }
 
 void HUDProgress::updateProgressAnimatedOfView(double value, bool) {
@@ -481,6 +481,8 @@ void HUDProgress::setupUI(bool withStatusBar) {
     setupCircleProgressView();
     setupStatus(status);
     setupBackground();
+    // The steps above only change constraints: the overlay is laid out once, here.
+    layoutIfNeeded();
 }
 
 void HUDProgress::setupStatusBar() {
@@ -519,7 +521,6 @@ void HUDProgress::setupConstraints() {
     else
         contentViewWidthConstraint->constant = std::min(frame.size.width - 50, 270.0);
     setNeedsLayout();
-    layoutIfNeeded();
 }
 
 void HUDProgress::setupCircleProgressView() {
@@ -530,7 +531,6 @@ void HUDProgress::setupCircleProgressView() {
     circleProgressView->setClipsToBounds(true);
     circleProgressView->backgroundColor = Color::clearColor();
     setNeedsLayout();
-    layoutIfNeeded();
     removeAllSubLayersOfLayer();
 }
 
@@ -553,21 +553,13 @@ void HUDProgress::updateStatusConstraints() {
     statusLabelHeightConstraint->constant =
         hasText(status) ? plat::ui::TextMetrics::sizeOfText(*status, statusLabel->font, width).height : 0;
     setNeedsLayout();
-    layoutIfNeeded();
 }
 
 void HUDProgress::setupBackground() {
-    if (visible()) {
+    if (visible())
         updateBackgroundConstraints();
-        setNeedsLayout();
-        layoutIfNeeded();
-        return;
-    }
-    updateBackground();
-    if (!shared().motionEffectSet) {
-        shared().motionEffectSet = true;
-        setupMotionEffect();
-    }
+    else
+        updateBackground();
 }
 
 void HUDProgress::updateBackgroundConstraints() {
@@ -576,21 +568,13 @@ void HUDProgress::updateBackgroundConstraints() {
     statusLabelBottomToSuperViewConstraint->constant = 20;
     contentViewWidthConstraint->constant = contentFittingHeight();
     setNeedsLayout();
-    layoutIfNeeded();
 }
 
 void HUDProgress::updateUIForOrientation() {
     setupConstraints();
     updateStatusConstraints();
     updateBackgroundConstraints();
-}
-
-void HUDProgress::setupMotionEffect() {
-    contentMotionEffects = {motionEffectWithTypeKeyPath(0, "center.x"), motionEffectWithTypeKeyPath(1, "center.y")};
-}
-
-HUDProgress::MotionEffect HUDProgress::motionEffectWithTypeKeyPath(int type, const std::string& keyPath) {
-    return MotionEffect{keyPath, type, -10, 10};
+    layoutIfNeeded();
 }
 
 // --- drawing
@@ -602,6 +586,12 @@ void HUDProgress::animateUI() {
     case StyleError: setupErrorUI(); break;
     default: break;
     }
+}
+
+void HUDProgress::stopPaymentProgress() {
+    if (!paymentProgressView) return;
+    paymentProgressView->stopAnimation();
+    paymentProgressView.reset();
 }
 
 void HUDProgress::setupPaymentProgressCircle() {
@@ -616,67 +606,62 @@ void HUDProgress::setupPaymentProgressCircle() {
     circleSublayers.push_back({nullptr, paymentProgressView});
 }
 
+namespace {
+// A shape layer of the circle area, stroked in `color`.
+std::shared_ptr<HUDShapeLayer> shapeLayer(const char* name, const Color& color, std::optional<Color> fill,
+                                          double lineWidth) {
+    auto layer = std::make_shared<HUDShapeLayer>();
+    layer->name = name;
+    layer->strokeColor = color;
+    layer->fillColor = std::move(fill);
+    layer->lineWidth = lineWidth;
+    return layer;
+}
+}  // namespace
+
 void HUDProgress::setupSuccessUI() {
-    if (paymentProgressView) {
-        paymentProgressView->stopAnimation();
-        paymentProgressView.reset();
-    }
+    stopPaymentProgress();
     setupSuccessRoundCircleWithColor(viewConfiguration->successColor);
     const double w = circleProgressView->frame.size.width, h = circleProgressView->frame.size.height;
-    checkmarkLayer = std::make_shared<HUDShapeLayer>();
-    checkmarkLayer->name = "checkmark";
+    checkmarkLayer =
+        shapeLayer("checkmark", viewConfiguration->successColor, std::nullopt, viewConfiguration->lineWidth);
     checkmarkLayer->moveTo({0.31 * w, 0.45 * h});
     checkmarkLayer->lineTo({0.5 * w, 0.61 * h});
     checkmarkLayer->lineTo({0.9 * w, 0.17 * h});
-    checkmarkLayer->strokeColor = viewConfiguration->successColor;
-    checkmarkLayer->fillColor = std::nullopt;
-    checkmarkLayer->lineWidth = viewConfiguration->lineWidth;
     checkmarkLayer->lineCap = "round";
     checkmarkLayer->lineJoin = "round";
-    circleSublayers.push_back({circleProgressLineLayer, nullptr});
-    circleSublayers.push_back({checkmarkLayer, nullptr});
-    circleProgressLineLayer->layer.removeAllAnimations();
-    circleProgressView->layer.removeAllAnimations();
-    checkmarkLayer->layer.removeAllAnimations();
-    if (stopLayer) stopLayer->opacity = 0;
+    showCircleWithMark(checkmarkLayer);
     animateSuccess();
 }
 
 void HUDProgress::setupErrorUI() {
-    if (paymentProgressView) {
-        paymentProgressView->stopAnimation();
-        paymentProgressView.reset();
-    }
+    stopPaymentProgress();
     setupFullRoundCircleWithColor(viewConfiguration->errorColor);
     const double w = circleProgressView->frame.size.width, h = circleProgressView->frame.size.height;
-    crossLayer = std::make_shared<HUDShapeLayer>();
-    crossLayer->name = "cross";
+    crossLayer = shapeLayer("cross", viewConfiguration->errorColor, std::nullopt, viewConfiguration->lineWidth);
     crossLayer->moveTo({0.72 * w, 0.27 * h});
     crossLayer->lineTo({0.27 * w, 0.72 * h});
     crossLayer->moveTo({0.27 * w, 0.27 * h});
     crossLayer->lineTo({0.72 * w, 0.72 * h});
-    crossLayer->strokeColor = viewConfiguration->errorColor;
-    crossLayer->fillColor = std::nullopt;
-    crossLayer->lineWidth = viewConfiguration->lineWidth;
+    showCircleWithMark(crossLayer);
+    animateError();
+}
+
+void HUDProgress::showCircleWithMark(const std::shared_ptr<HUDShapeLayer>& mark) {
     circleSublayers.push_back({circleProgressLineLayer, nullptr});
-    circleSublayers.push_back({crossLayer, nullptr});
+    circleSublayers.push_back({mark, nullptr});
     circleProgressLineLayer->layer.removeAllAnimations();
     circleProgressView->layer.removeAllAnimations();
-    crossLayer->layer.removeAllAnimations();
-    if (stopLayer) stopLayer->opacity = 0;
-    animateError();
+    mark->layer.removeAllAnimations();
 }
 
 void HUDProgress::setupSuccessRoundCircleWithColor(const Color& color) {
     const double r = viewConfiguration->circleSize / 2;
-    circleProgressLineLayer = std::make_shared<HUDShapeLayer>();
-    circleProgressLineLayer->name = "successCircle";
+    circleProgressLineLayer =
+        shapeLayer("successCircle", color, viewConfiguration->circleFillBackgroundColor, viewConfiguration->lineWidth);
     // Counter-clockwise from -60° to -15°: the 45° sector between them stays open for the
     // end of the checkmark.
     circleProgressLineLayer->arc({r, r}, r - viewConfiguration->lineWidth, -M_PI / 3, -M_PI / 12, false);
-    circleProgressLineLayer->strokeColor = color;
-    circleProgressLineLayer->fillColor = viewConfiguration->circleFillBackgroundColor;
-    circleProgressLineLayer->lineWidth = viewConfiguration->lineWidth;
     circleProgressLineLayer->lineCap = "round";
     circleProgressLineLayer->hidden = true;
     circleProgressView->layer.cornerRadius = 0;
@@ -684,12 +669,9 @@ void HUDProgress::setupSuccessRoundCircleWithColor(const Color& color) {
 
 void HUDProgress::setupFullRoundCircleWithColor(const Color& color) {
     const double r = viewConfiguration->circleSize / 2;
-    circleProgressLineLayer = std::make_shared<HUDShapeLayer>();
-    circleProgressLineLayer->name = "errorCircle";
+    circleProgressLineLayer =
+        shapeLayer("errorCircle", color, viewConfiguration->circleFillBackgroundColor, viewConfiguration->lineWidth);
     circleProgressLineLayer->arc({r, r}, r - viewConfiguration->lineWidth, -M_PI / 2, 3 * M_PI / 2 + M_PI / 36, true);
-    circleProgressLineLayer->strokeColor = color;
-    circleProgressLineLayer->fillColor = viewConfiguration->circleFillBackgroundColor;
-    circleProgressLineLayer->lineWidth = viewConfiguration->lineWidth;
 }
 
 namespace {
@@ -752,16 +734,11 @@ void HUDProgress::animateCircleWithInfiniteLoop() {
 void HUDProgress::cancelCircleAnimation() {
     View::performWithoutAnimation([this] {
         circleProgressView->layer.removeAllAnimations();
-        for (auto* layer : {circleProgressLineLayer.get(), circleBackgroundLineLayer.get()}) {
-            if (!layer) continue;
-            layer->layer.removeAllAnimations();
-            layer->strokeEnd = 0;
-        }
-        std::erase_if(circleSublayers, [this](const Sublayer& s) {
-            return s.shape && (s.shape == circleProgressLineLayer || s.shape == circleBackgroundLineLayer);
-        });
+        if (!circleProgressLineLayer) return;
+        circleProgressLineLayer->layer.removeAllAnimations();
+        circleProgressLineLayer->strokeEnd = 0;
+        std::erase_if(circleSublayers, [this](const Sublayer& s) { return s.shape == circleProgressLineLayer; });
         circleProgressLineLayer.reset();
-        circleBackgroundLineLayer.reset();
     });
 }
 
@@ -858,10 +835,6 @@ std::shared_ptr<plat::Image> HUDProgress::blurredScreenShot() {
     return applyTintEffectWithColorImage(viewConfiguration->backgroundTintColor, context.image());
 }
 
-std::shared_ptr<plat::Image> HUDProgress::blurredScreenShotWithRect(Rect rect) {
-    return cropImageRect(blurredScreenShot(), rect);
-}
-
 std::shared_ptr<plat::Image> HUDProgress::applyTintEffectWithColorImage(const Color& color,
                                                                        const std::shared_ptr<plat::Image>& image) {
     if (!image) return nullptr;
@@ -870,19 +843,5 @@ std::shared_ptr<plat::Image> HUDProgress::applyTintEffectWithColorImage(const Co
     return UIImageHUDImageEffects::applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(*image, 10, tint, 1,
                                                                                              nullptr);
 }
-
-std::shared_ptr<plat::Image> HUDProgress::cropImageRect(const std::shared_ptr<plat::Image>& image, Rect rect) {
-    if (!image) return nullptr;
-    const double s = image->scale;
-    return image->croppedToRect(Rect{rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s});
-}
-
-// Before platform version 8 the overlay turned itself to the status-bar orientation; this
-// platform has no status-bar orientation apart from portrait, so nothing turns.
-double HUDProgress::rotationForStatusBarOrientation() { return 0; }
-
-Rect HUDProgress::correctedBoundsForBounds(Rect b) { return b; }
-
-Rect HUDProgress::correctedBounds() { return correctedBoundsForBounds(bounds()); }
 
 }  // namespace tovan

@@ -113,11 +113,15 @@ public:
     void updateBackgroundConstraints();
     void updateUIForOrientation();
     void animateUI();
+    // Stops and drops the payment progress view, when there is one.
+    void stopPaymentProgress();
     void setupPaymentProgressCircle();
     void setupSuccessUI();
     void setupErrorUI();
     void setupSuccessRoundCircleWithColor(const plat::ui::Color& color);
     void setupFullRoundCircleWithColor(const plat::ui::Color& color);
+    // Puts the circle line and then `mark` into the circle area, with no animation running.
+    void showCircleWithMark(const std::shared_ptr<HUDShapeLayer>& mark);
     void animateSuccess();
     void animateSuccessCircleWithColor(const plat::ui::Color& color);
     void animateError();
@@ -129,20 +133,8 @@ public:
     void addToView(const std::shared_ptr<plat::ui::View>& view);
     void updateBackground();
     std::shared_ptr<plat::Image> blurredScreenShot();
-    std::shared_ptr<plat::Image> blurredScreenShotWithRect(plat::ui::Rect rect);
     std::shared_ptr<plat::Image> applyTintEffectWithColorImage(const plat::ui::Color& color,
                                                                const std::shared_ptr<plat::Image>& image);
-    std::shared_ptr<plat::Image> cropImageRect(const std::shared_ptr<plat::Image>& image, plat::ui::Rect rect);
-    void setupMotionEffect();
-    struct MotionEffect {
-        std::string keyPath;  // "center.x" or "center.y"
-        int type = 0;         // 0 horizontal, 1 vertical
-        double minimumRelativeValue = 0, maximumRelativeValue = 0;
-    };
-    MotionEffect motionEffectWithTypeKeyPath(int type, const std::string& keyPath);
-    plat::ui::Rect correctedBounds();
-    plat::ui::Rect correctedBoundsForBounds(plat::ui::Rect bounds);
-    double rotationForStatusBarOrientation();
     void performTapBlock();
 
     void layoutSubviews() override;
@@ -172,7 +164,7 @@ public:
     std::shared_ptr<plat::ui::Label> statusLabel;
     std::shared_ptr<PaymentProgressView> paymentProgressView;
     std::shared_ptr<HUDShapeLayer> checkmarkLayer, crossLayer;
-    std::shared_ptr<HUDShapeLayer> circleProgressLineLayer, circleBackgroundLineLayer, stopLayer;
+    std::shared_ptr<HUDShapeLayer> circleProgressLineLayer;
     // What the circle area's layer holds, in order: shape layers and the payment progress
     // view's layer.
     struct Sublayer {
@@ -184,7 +176,6 @@ public:
         circleProgressViewToStatusLabelVerticalSpaceConstraint, statusLabelHeightConstraint,
         circleProgressViewTopToSuperViewConstraint, statusLabelBottomToSuperViewConstraint, contentViewWidthConstraint;
     std::vector<std::shared_ptr<plat::ui::LayoutConstraint>> constraintsToSuperview;
-    std::vector<MotionEffect> contentMotionEffects;
     std::shared_ptr<plat::ui::Window> progressWindow;
     std::shared_ptr<plat::ui::Window> originalKeyWindow;
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ui/BaseTableViewCell.h"
 #include "ui/UtilsFormatting.h"
 
 namespace tovan {
@@ -42,13 +43,7 @@ void HeaderSearchHeaderFooterView::headerViewLessAndMore(const std::string& titl
 std::shared_ptr<plat::ui::Label>
 HeaderSearchHeaderFooterView::CreatAlableWithFrameWithTilteWithTextAlignMentWithTextColorWithFont(
     Rect frame, const std::string& title, plat::ui::TextAlignment alignment, Color textColor, Font font) {
-    auto label = std::make_shared<plat::ui::Label>(frame);
-    label->setText(title);
-    label->textAlignment = alignment;
-    label->textColor = textColor;
-    label->font = font;
-    label->backgroundColor = Color::clearColor();
-    return label;
+    return makeClearLabel(frame, title, alignment, textColor, font);
 }
 
 }  // namespace tovan

@@ -8,21 +8,9 @@ using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Rect;
 
-namespace {
-std::shared_ptr<plat::ui::View> background(double width, double height) {
-    auto view = std::make_shared<plat::ui::View>(Rect{0, 0, width, height});
-    view->backgroundColor = Color::rgb255(249, 249, 249);
-    return view;
-}
-}  // namespace
-
 std::shared_ptr<HeaderViewCustomView> HeaderViewCustomView::initWithReuseIdentifierWithWidthWithHeight(
     const std::string& reuseIdentifier, double width, double height) {
-    auto header = std::make_shared<HeaderViewCustomView>();
-    header->frame = Rect{0, 0, width, height};
-    header->reuseIdentifier = reuseIdentifier;
-    header->imgBackGround = background(width, height);
-    header->addSubview(header->imgBackGround);
+    auto header = initWithReuseIdentifierForMyProfileWithWidthWithHeight(reuseIdentifier, width, height);
     auto label = std::make_shared<plat::ui::Label>();
     label->textAlignment = plat::ui::TextAlignment::Left;
     label->backgroundColor = Color::clearColor();
@@ -51,7 +39,8 @@ std::shared_ptr<HeaderViewCustomView> HeaderViewCustomView::initWithReuseIdentif
     auto header = std::make_shared<HeaderViewCustomView>();
     header->frame = Rect{0, 0, width, height};
     header->reuseIdentifier = reuseIdentifier;
-    header->imgBackGround = background(width, height);
+    header->imgBackGround = std::make_shared<plat::ui::View>(Rect{0, 0, width, height});
+    header->imgBackGround->backgroundColor = Color::rgb255(249, 249, 249);
     header->addSubview(header->imgBackGround);
     return header;
 }

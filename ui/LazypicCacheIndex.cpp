@@ -1,5 +1,6 @@
 #include "ui/LazypicCacheIndex.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/base/Files.h"
@@ -53,6 +54,33 @@ void LazypicCacheIndex::getAllFilesizeFromCache() {
             entry->fileSizeofFile = size;
             arrCacheFile.push_back(std::move(entry));
         }
+    }
+}
+
+void LazypicCacheIndex::record(const std::string& path, uint64_t size) {
+    for (auto it = arrCacheFile.begin(); it != arrCacheFile.end();) {
+        if ((*it)->strFilename == path) {
+            fileSize -= std::min(fileSize, (*it)->fileSizeofFile);
+            it = arrCacheFile.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    fileSize += size;
+    if (fileSize >= kCacheBudget) evictToBudget();
+}
+
+void LazypicCacheIndex::evictToBudget() {
+    std::vector<std::shared_ptr<LruCacheBO>> byDate = arrCacheFile;
+    std::stable_sort(byDate.begin(), byDate.end(),
+                     [](const auto& a, const auto& b) { return a->dateCreated < b->dateCreated; });
+    for (const auto& entry : byDate) {
+        if (fileSize < kCacheBudget) break;
+        std::error_code ec;
+        if (!std::filesystem::remove(entry->strFilename, ec) || ec) continue;
+        auto it = std::find(arrCacheFile.begin(), arrCacheFile.end(), entry);
+        if (it != arrCacheFile.end()) arrCacheFile.erase(it);
+        fileSize -= std::min(fileSize, entry->fileSizeofFile);
     }
 }
 

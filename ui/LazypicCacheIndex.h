@@ -31,6 +31,12 @@ public:
     // Rebuilds index and total from the folder: every item's size counts towards the total,
     // only "*.png" items get an entry. A missing folder gives an empty index and 0.
     void getAllFilesizeFromCache();
+    // Counts a file about to be written under `path` with `size` bytes: an older entry of the
+    // same file leaves the index first, so a rewritten file is counted once; when the total
+    // reaches the budget, old files are evicted.
+    void record(const std::string& path, uint64_t size);
+    // Deletes files, oldest first, until the total is below the budget.
+    void evictToBudget();
     // "<caches>/spiltbill".
     static std::filesystem::path imageCachePath();
 

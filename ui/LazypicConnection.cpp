@@ -1,6 +1,5 @@
 #include "ui/LazypicConnection.h"
 
-#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -129,7 +128,7 @@ void LazypicConnection::sendRequest(const std::string& url, const plat::Json& bo
     request.url = url;
     request.cachePolicy = 1;  // the local URL cache is ignored
     request.timeoutSeconds = LazypicLoader::sharedLoader().loadingTimeout;
-    plat::net::setHeader(request.headers, "User-Agent", getAppName());
+    plat::net::setHeader(request.headers, "User-Agent", Utils::getAppName());
     // The byte length: a count of characters would cut a body holding non-ASCII text short.
     plat::net::setHeader(request.headers, "Content-Length", std::to_string(text.size()));
     plat::net::setHeader(request.headers, "Content-Type", "application/json");
@@ -148,7 +147,6 @@ void LazypicConnection::sendRequest(const std::string& url, const plat::Json& bo
 
 void LazypicConnection::connectionDidFinish(const plat::net::HttpResult& result) {
     connection_.reset();
-    data.clear();
     if (!result.ok()) {
         loadFailedWithError(LazypicError::fromHttpError(*result.error));
         return;
@@ -162,7 +160,6 @@ void LazypicConnection::connectionDidFinish(const plat::net::HttpResult& result)
 void LazypicConnection::cancel() {
     cancelled = true;
     connection_.reset();
-    data.clear();
 }
 
 void LazypicConnection::processDataInBackground(const plat::Bytes& bytes) {
@@ -215,21 +212,8 @@ std::optional<std::string> LazypicConnection::savePNGDataTocacheDirectory(const 
     const auto file = LazypicCacheIndex::cacheFileForURL(*URL);
     if (!file) return std::nullopt;
     auto& index = LazypicCacheIndex::shared();
-
-    // A picture written again under the same name replaces its file: its old entry and size
-    // leave the index first, so the file is counted once.
     const std::string fileName = file->string();
-    for (auto it = index.arrCacheFile.begin(); it != index.arrCacheFile.end();) {
-        if ((*it)->strFilename == fileName) {
-            index.fileSize -= std::min(index.fileSize, (*it)->fileSizeofFile);
-            it = index.arrCacheFile.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    index.fileSize += png.size();
-    if (index.fileSize >= LazypicCacheIndex::kCacheBudget) deleteImageFromCacheDirectory();
+    index.record(fileName, png.size());
 
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
@@ -244,23 +228,6 @@ std::optional<std::string> LazypicConnection::savePNGDataTocacheDirectory(const 
     return fileName;
 }
 
-void LazypicConnection::deleteImageFromCacheDirectory() {
-    auto& index = LazypicCacheIndex::shared();
-    std::vector<std::shared_ptr<LruCacheBO>> byDate = index.arrCacheFile;
-    std::stable_sort(byDate.begin(), byDate.end(),
-                     [](const auto& a, const auto& b) { return a->dateCreated < b->dateCreated; });
-    for (const auto& entry : byDate) {
-        if (index.fileSize < LazypicCacheIndex::kCacheBudget) break;
-        std::error_code ec;
-        if (!std::filesystem::remove(entry->strFilename, ec) || ec) continue;
-        auto it = std::find(index.arrCacheFile.begin(), index.arrCacheFile.end(), entry);
-        if (it != index.arrCacheFile.end()) index.arrCacheFile.erase(it);
-        index.fileSize -= std::min(index.fileSize, entry->fileSizeofFile);
-    }
-}
-
-std::string LazypicConnection::imageCachePath() { return LazypicCacheIndex::imageCachePath().string(); }
-
 void LazypicConnection::loadFailedWithError(const std::optional<LazypicError>& error) {
     loading = false;
     cancelled = false;
@@ -268,13 +235,5 @@ void LazypicConnection::loadFailedWithError(const std::optional<LazypicError>& e
     if (error) info["error"] = error->toJson();
     plat::NotificationCenter::defaultCenter().post(LazypicLoader::kLoadDidFail, target.get(), std::move(info));
 }
-
-void LazypicConnection::error() {
-    connection_.reset();
-    data.clear();
-    loadFailedWithError(std::nullopt);
-}
-
-std::string LazypicConnection::getAppName() { return Utils::getAppName(); }
 
 }  // namespace tovan

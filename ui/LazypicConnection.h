@@ -49,7 +49,6 @@ public:
     std::shared_ptr<plat::ui::Object> target;  // kept alive while the request is queued
     LazypicAction success = nullptr;
     LazypicAction failure = nullptr;
-    plat::Bytes data;
     // Read by the decoding thread, hence atomic.
     std::atomic<bool> loading{false};
     std::atomic<bool> cancelled{false};
@@ -67,14 +66,8 @@ public:
     std::optional<std::string> saveImageTocacheDirectory(const plat::Image& image);
     // The same for PNG bytes already encoded.
     std::optional<std::string> savePNGDataTocacheDirectory(const plat::Bytes& png);
-    // Evicts oldest files until the cache total is below the budget.
-    void deleteImageFromCacheDirectory();
-    static std::string imageCachePath();
     void downloadError();
     void loadFailedWithError(const std::optional<LazypicError>& error);
-    // Drops the connection and data and reports a failure without an error object.
-    void error();
-    static std::string getAppName();
 
 private:
     void sendRequest(const std::string& url, const plat::Json& body);

@@ -1,10 +1,8 @@
 #include "ui/LazypicLoader.h"
 
-#include <exception>
+#include <algorithm>
 
 #include "platform/base/ProcessState.h"
-#include "platform/graphics/Image.h"
-#include "ui/LazypicView.h"
 
 namespace tovan {
 
@@ -20,11 +18,6 @@ std::optional<std::string> urlOf(const plat::Notification& notification) {
     auto it = notification.userInfo.find("URL");
     if (it == notification.userInfo.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
-}
-
-void showDefaultPicture(LazypicView& view, const char* name) {
-    view.image = plat::Image::imageNamed(name);
-    view.imageName = name;
 }
 
 }  // namespace
@@ -66,44 +59,11 @@ void LazypicLoader::loadImageWithURLWithP2bUserTargetSuccessFailure(const std::o
     updateQueue();
 }
 
-void LazypicLoader::loadImageWithURLWithP2bUser(const std::optional<std::string>& url, int type) {
-    loadImageWithURLWithP2bUserTargetSuccessFailure(url, type, nullptr, nullptr, nullptr);
-}
-
-template <class Match>
-void LazypicLoader::cancelAndRemove(Match match) {
-    for (size_t i = connections.size(); i-- > 0;) {
-        if (i >= connections.size() || !match(*connections[i])) continue;
-        auto connection = connections[i];
-        connection->cancel();
-        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-}
-
-void LazypicLoader::cancelLoadingURLTargetAction(const std::optional<std::string>& url,
-                                                 const plat::ui::Object* target, LazypicAction action) {
-    cancelAndRemove([&](const LazypicConnection& c) {
-        return c.URL == url && c.target.get() == target && c.success == action;
-    });
-}
-
-void LazypicLoader::cancelLoadingURLTarget(const std::optional<std::string>& url, const plat::ui::Object* target) {
-    cancelAndRemove([&](const LazypicConnection& c) { return c.URL == url && c.target.get() == target; });
-}
-
 void LazypicLoader::cancelLoadingURL(const std::optional<std::string>& url) {
-    cancelAndRemove([&](const LazypicConnection& c) { return c.URL == url; });
-}
-
-void LazypicLoader::cancelLoadingImagesForTargetAction(const plat::ui::Object* target, LazypicAction action) {
     for (size_t i = connections.size(); i-- > 0;) {
-        if (connections[i]->target.get() == target && connections[i]->success == action) connections[i]->cancel();
-    }
-}
-
-void LazypicLoader::cancelLoadingImagesForTarget(const plat::ui::Object* target) {
-    for (size_t i = connections.size(); i-- > 0;) {
-        if (connections[i]->target.get() == target) connections[i]->cancel();
+        if (connections[i]->URL != url) continue;
+        connections[i]->cancel();
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
@@ -111,13 +71,6 @@ std::optional<std::string> LazypicLoader::URLForTargetAction(const plat::ui::Obj
                                                              LazypicAction action) const {
     for (size_t i = connections.size(); i-- > 0;) {
         if (connections[i]->target.get() == target && connections[i]->success == action) return connections[i]->URL;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> LazypicLoader::URLForTarget(const plat::ui::Object* target) const {
-    for (size_t i = connections.size(); i-- > 0;) {
-        if (connections[i]->target.get() == target) return connections[i]->URL;
     }
     return std::nullopt;
 }
@@ -137,7 +90,6 @@ void LazypicLoader::updateQueue() {
 }
 
 void LazypicLoader::imageLoaded(const plat::Notification& notification) {
-    const auto url = urlOf(notification);
     std::optional<std::string> path;
     if (notification.userInfo.is_object()) {
         if (auto it = notification.userInfo.find("imageCachePath");
@@ -145,38 +97,15 @@ void LazypicLoader::imageLoaded(const plat::Notification& notification) {
             path = it->get<std::string>();
         }
     }
-    for (size_t i = connections.size(); i-- > 0;) {
-        if (i >= connections.size()) {
-            i = connections.size();
-            continue;
-        }
-        auto connection = connections[i];
-        if (connection->URL != url) continue;
-        // Older requests of the same view and action are superseded by this delivery.
-        for (size_t j = i; j-- > 0;) {
-            if (connections[j]->target == connection->target && connections[j]->success == connection->success) {
-                connections[j]->cancel();
-                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(j));
-            }
-        }
-        connection->cancel();
-        if (connection->target && connection->success) {
-            connection->success(*connection->target, path, connection->URL.value_or(""));
-        }
-        // The action may have queued or removed requests: find this one again.
-        auto it = std::find(connections.begin(), connections.end(), connection);
-        if (it != connections.end()) {
-            i = static_cast<size_t>(it - connections.begin());
-            connections.erase(it);
-        } else {
-            i = std::min(i, connections.size());
-        }
-    }
-    updateQueue();
+    serveRequests(urlOf(notification), &LazypicConnection::success, path, true);
 }
 
 void LazypicLoader::imageFailed(const plat::Notification& notification) {
-    const auto url = urlOf(notification);
+    serveRequests(urlOf(notification), &LazypicConnection::failure, std::nullopt, false);
+}
+
+void LazypicLoader::serveRequests(const std::optional<std::string>& url, LazypicAction LazypicConnection::*action,
+                                  const std::optional<std::string>& path, bool supersedeOlder) {
     for (size_t i = connections.size(); i-- > 0;) {
         if (i >= connections.size()) {
             i = connections.size();
@@ -184,30 +113,19 @@ void LazypicLoader::imageFailed(const plat::Notification& notification) {
         }
         auto connection = connections[i];
         if (connection->URL != url) continue;
-        if (auto* view = dynamic_cast<LazypicView*>(connection->target.get())) {
-            view->stopAnimatingLoader();
-            switch (view->imageTypeDownload) {
-                case 1:
-                case 2:
-                    try {
-                        if (auto* delegate = view->imageDownLoadDelegate.get()) {
-                            delegate->imageNotFound(nullptr);
-                        } else {
-                            showDefaultPicture(*view, view->imageTypeDownload == 1 ? "tovan_contact" : "icnbusinessmain");
-                        }
-                    } catch (const std::exception&) {
-                    }
-                    break;
-                case 3: showDefaultPicture(*view, "icngroupdefault"); break;
-                case 4: showDefaultPicture(*view, "home_default_image"); break;
-                case 5: showDefaultPicture(*view, "tovan_myprofile_default_image"); break;
-                default: break;
+        if (supersedeOlder) {
+            for (size_t j = i; j-- > 0;) {
+                if (connections[j]->target == connection->target && connections[j]->success == connection->success) {
+                    connections[j]->cancel();
+                    connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(j));
+                }
             }
         }
         connection->cancel();
-        if (connection->target && connection->failure) {
-            connection->failure(*connection->target, std::nullopt, connection->URL.value_or(""));
+        if (const LazypicAction send = (*connection).*action; connection->target && send) {
+            send(*connection->target, path, connection->URL.value_or(""));
         }
+        // The action may have queued or removed requests: find this one again.
         auto it = std::find(connections.begin(), connections.end(), connection);
         if (it != connections.end()) {
             i = static_cast<size_t>(it - connections.begin());

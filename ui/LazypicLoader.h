@@ -31,19 +31,11 @@ public:
     void loadImageWithURLWithP2bUserTargetSuccessFailure(const std::optional<std::string>& url, int type,
                                                          std::shared_ptr<plat::ui::Object> target,
                                                          LazypicAction success, LazypicAction failure);
-    void loadImageWithURLWithP2bUser(const std::optional<std::string>& url, int type);
 
-    // Cancel and remove.
-    void cancelLoadingURLTargetAction(const std::optional<std::string>& url, const plat::ui::Object* target,
-                                      LazypicAction action);
-    void cancelLoadingURLTarget(const std::optional<std::string>& url, const plat::ui::Object* target);
+    // Cancels and removes every queued request for the pseudo-URL.
     void cancelLoadingURL(const std::optional<std::string>& url);
-    // Cancel, leaving the requests in the queue.
-    void cancelLoadingImagesForTargetAction(const plat::ui::Object* target, LazypicAction action);
-    void cancelLoadingImagesForTarget(const plat::ui::Object* target);
 
     std::optional<std::string> URLForTargetAction(const plat::ui::Object* target, LazypicAction action) const;
-    std::optional<std::string> URLForTarget(const plat::ui::Object* target) const;
 
     void updateQueue();
     void imageLoaded(const plat::Notification& notification);
@@ -51,8 +43,11 @@ public:
 
 private:
     LazypicLoader();
-    template <class Match>
-    void cancelAndRemove(Match match);
+    // Serves every queued request for the pseudo-URL, newest first: cancels it, sends it its
+    // `action` with `path`, and removes it. A delivery (`supersedeOlder`) also drops the older
+    // requests of the same view and success action.
+    void serveRequests(const std::optional<std::string>& url, LazypicAction LazypicConnection::*action,
+                       const std::optional<std::string>& path, bool supersedeOlder);
 };
 
 }  // namespace tovan

@@ -1,6 +1,7 @@
 #include "ui/LazypicView.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +19,11 @@ constexpr unsigned kFlexibleMargins = 1u | 4u | 8u | 32u;
 std::string withoutCharacters(std::string text, const std::string& characters) {
     for (char c : characters) text.erase(std::remove(text.begin(), text.end(), c), text.end());
     return text;
+}
+
+void showDefaultPicture(LazypicView& view, const char* name) {
+    view.image = plat::Image::imageNamed(name);
+    view.imageName = name;
 }
 
 }  // namespace
@@ -42,7 +48,8 @@ void LazypicView::getImagefromCacheWithP2bUserorNotWithLoaded(const std::optiona
         return;
     }
     auto self = std::dynamic_pointer_cast<LazypicView>(shared_from_this());
-    LazypicLoader::sharedLoader().loadImageWithURLWithP2bUserTargetAction(url, type, self, &setImageNameAction);
+    LazypicLoader::sharedLoader().loadImageWithURLWithP2bUserTargetSuccessFailure(url, type, self, &setImageNameAction,
+                                                                               &showDefaultImageAction);
     if (showActivityIndicator && !image && url) {
         if (!activityView) {
             activityView = std::make_shared<plat::ui::ActivityIndicatorView>(
@@ -99,14 +106,6 @@ void LazypicView::stopAnimatingLoader() {
     if (activityView) activityView->stopAnimating();
 }
 
-void LazypicView::setActivityIndicatorStyle(int64_t style) {
-    activityIndicatorStyle = style;
-    if (activityView) {
-        activityView->removeFromSuperview();
-        activityView.reset();
-    }
-}
-
 std::optional<std::string> LazypicView::imageURL() const {
     return LazypicLoader::sharedLoader().URLForTargetAction(this, &setImageNameAction);
 }
@@ -114,6 +113,30 @@ std::optional<std::string> LazypicView::imageURL() const {
 void LazypicView::setImageNameAction(plat::ui::Object& target, const std::optional<std::string>& path,
                                      const std::string&) {
     if (auto* view = dynamic_cast<LazypicView*>(&target)) view->setImageName(path);
+}
+
+void LazypicView::showDefaultImageAction(plat::ui::Object& target, const std::optional<std::string>&,
+                                         const std::string&) {
+    auto* view = dynamic_cast<LazypicView*>(&target);
+    if (!view) return;
+    view->stopAnimatingLoader();
+    switch (view->imageTypeDownload) {
+        case 1:
+        case 2:
+            try {
+                if (auto* delegate = view->imageDownLoadDelegate.get()) {
+                    delegate->imageNotFound(nullptr);
+                } else {
+                    showDefaultPicture(*view, view->imageTypeDownload == 1 ? "tovan_contact" : "icnbusinessmain");
+                }
+            } catch (const std::exception&) {
+            }
+            break;
+        case 3: showDefaultPicture(*view, "icngroupdefault"); break;
+        case 4: showDefaultPicture(*view, "home_default_image"); break;
+        case 5: showDefaultPicture(*view, "tovan_myprofile_default_image"); break;
+        default: break;
+    }
 }
 
 }  // namespace tovan

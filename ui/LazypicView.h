@@ -37,7 +37,6 @@ public:
     bool showActivityIndicator = false;
     int64_t activityIndicatorStyle = 2;
     std::shared_ptr<plat::ui::ActivityIndicatorView> activityView;
-    std::weak_ptr<void> model;
     std::optional<plat::ui::IndexPath> index;
 
     void setUp();
@@ -54,14 +53,16 @@ public:
     void setImageName(const std::optional<std::string>& path);
     void raiseImageloadedCallback(const std::optional<std::string>& path);
     void stopAnimatingLoader();
-    void setActivityIndicatorStyle(int64_t style);
     // The pseudo-URL that the loader has queued for this view, or nothing.
     std::optional<std::string> imageURL() const;
-    void setImageURL(const std::optional<std::string>&) {}
 
     // setImageName as a loader action.
     static void setImageNameAction(plat::ui::Object& target, const std::optional<std::string>& path,
                                    const std::string& url);
+    // The loader's failure action: stops the indicator and shows the default picture of the
+    // view's type (types 1 and 2 ask the delegate instead, when there is one).
+    static void showDefaultImageAction(plat::ui::Object& target, const std::optional<std::string>& path,
+                                       const std::string& url);
 
 private:
     Completion completion_;

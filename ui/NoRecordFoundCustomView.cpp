@@ -1,21 +1,14 @@
 #include "ui/NoRecordFoundCustomView.h"
 
 #include "platform/graphics/Image.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "ui/BaseTableViewCell.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
 using plat::ui::Color;
 using plat::ui::Rect;
-
-namespace {
-double applicationWindowWidth() {
-    if (auto* window = plat::ui::Application::sharedApplication().keyWindow()) return window->frame.size.width;
-    return plat::ui::Screen::mainScreen().bounds.size.width;
-}
-}  // namespace
+using ViewHelpers::applicationWindowWidth;
 
 void NoRecordFoundCustomView::designViewWithMessage(const std::string& imageName, const std::string& message) {
     const double width = applicationWindowWidth();
@@ -35,13 +28,7 @@ void NoRecordFoundCustomView::designViewWithMessage(const std::string& imageName
 
 std::shared_ptr<plat::ui::Label> NoRecordFoundCustomView::createLableWithTextWithFontWithTextAlignmentWithTextColor(
     Rect frame, const std::string& text, plat::ui::Font font, plat::ui::TextAlignment alignment, Color textColor) {
-    auto label = std::make_shared<plat::ui::Label>(frame);
-    label->setText(text);
-    label->font = font;
-    label->textAlignment = alignment;
-    label->textColor = textColor;
-    label->backgroundColor = Color::clearColor();
-    return label;
+    return makeClearLabel(frame, text, alignment, textColor, font);
 }
 
 }  // namespace tovan

@@ -1,15 +1,11 @@
 #include "ui/P2BCustomPageControl.h"
 
+#include "ui/ViewHelpers.h"
+
 namespace tovan {
 
 using plat::ui::Rect;
-
-namespace {
-std::shared_ptr<plat::Image> picture(const char* name) {
-    if (auto image = plat::Image::imageNamed(name)) return image;
-    return std::make_shared<plat::Image>();
-}
-}  // namespace
+using ViewHelpers::picture;
 
 std::shared_ptr<P2BCustomPageControl> P2BCustomPageControl::initWithFrame(Rect frame) {
     auto control = std::make_shared<P2BCustomPageControl>();

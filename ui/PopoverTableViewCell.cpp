@@ -1,5 +1,7 @@
 #include "ui/PopoverTableViewCell.h"
 
+#include "ui/BaseTableViewCell.h"
+
 namespace tovan {
 
 using plat::ui::Color;
@@ -22,13 +24,7 @@ std::shared_ptr<PopoverTableViewCell> PopoverTableViewCell::initWithStyleReuseId
 
 std::shared_ptr<plat::ui::Label> PopoverTableViewCell::CreatAlableWithFrameWithTilteWithTextAlignMentWithTextColorWithFont(
     Rect frame, const std::string& title, plat::ui::TextAlignment alignment, Color textColor, Font font) {
-    auto label = std::make_shared<plat::ui::Label>(frame);
-    label->setText(title);
-    label->textAlignment = alignment;
-    label->textColor = textColor;
-    label->font = font;
-    label->backgroundColor = Color::clearColor();
-    return label;
+    return makeClearLabel(frame, title, alignment, textColor, font);
 }
 
 }  // namespace tovan

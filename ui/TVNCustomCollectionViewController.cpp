@@ -30,6 +30,9 @@ void showImageNamed(plat::ui::ImageView& view, const std::string& name) {
     view.imageName = name;
 }
 
+// The margin and the spacing around the strip's items: a share of the strip's width.
+double interCellSpace(const plat::ui::CollectionView& view) { return 0.0533 * view.frame.size.width; }
+
 }  // namespace
 
 // --- the cell
@@ -139,18 +142,18 @@ plat::ui::Size TVNCustomCollectionViewController::collectionViewLayoutSizeForIte
 
 plat::ui::EdgeInsets TVNCustomCollectionViewController::collectionViewLayoutInsetForSectionAtIndex(
     plat::ui::CollectionView& view, plat::ui::CollectionViewLayout&, int64_t) {
-    interCellSpace = 0.0533 * view.frame.size.width;
-    return {20, interCellSpace, 20, interCellSpace};
+    const double space = interCellSpace(view);
+    return {20, space, 20, space};
 }
 
 double TVNCustomCollectionViewController::collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
-    plat::ui::CollectionView&, plat::ui::CollectionViewLayout&, int64_t) {
-    return interCellSpace;
+    plat::ui::CollectionView& view, plat::ui::CollectionViewLayout&, int64_t) {
+    return interCellSpace(view);
 }
 
 double TVNCustomCollectionViewController::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
-    plat::ui::CollectionView&, plat::ui::CollectionViewLayout&, int64_t) {
-    return interCellSpace;
+    plat::ui::CollectionView& view, plat::ui::CollectionViewLayout&, int64_t) {
+    return interCellSpace(view);
 }
 
 std::string TVNCustomCollectionViewController::retrieveInitialsFromName(const std::string& name) {

@@ -61,8 +61,7 @@ public:
     plat::ui::Weak<TVNCumstomMenuDelegate> delegate;
     std::optional<plat::ui::Color> menuTitleColor;               // black when not set
     std::optional<plat::ui::Color> defaultmenuImageBorderColor;  // border of the pictures that have one
-    double cellWidth = 0;
-    double interCellSpace = 0;
+    double cellWidth = 0;  // written by the item-size callback, read for the pictures' rounding
 
     std::shared_ptr<TVNCustomCollectionView> collectionView;
 

@@ -4,31 +4,15 @@
 
 #include "platform/base/Localization.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
 using plat::Localization;
 using plat::ui::Color;
 using plat::ui::Rect;
-
-namespace {
-
-double applicationWindowWidth() {
-    if (auto* window = plat::ui::Application::sharedApplication().keyWindow()) return window->frame.size.width;
-    return plat::ui::Screen::mainScreen().bounds.size.width;
-}
-
-// A picture of the application's resources; an empty picture stands in for a missing file so
-// the animation keeps its frame count.
-std::shared_ptr<plat::Image> picture(const std::string& name) {
-    if (auto image = plat::Image::imageNamed(name)) return image;
-    return std::make_shared<plat::Image>();
-}
-
-}  // namespace
+using ViewHelpers::applicationWindowWidth;
+using ViewHelpers::picture;
 
 std::vector<std::string> TVNPullToRefreshControl::animationImageNames() {
     std::vector<std::string> names;

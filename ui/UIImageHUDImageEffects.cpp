@@ -111,23 +111,6 @@ std::shared_ptr<Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImag
     return output.image();
 }
 
-std::shared_ptr<Image> applyLightEffect(const Image& image) {
-    return applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(image, 30, Color::white(1.0, 0.3), 1.8, nullptr);
-}
-
-std::shared_ptr<Image> applyExtraLightEffect(const Image& image) {
-    return applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(image, 20, Color::white(0.97, 0.82), 1.8, nullptr);
-}
-
-std::shared_ptr<Image> applyDarkEffect(const Image& image) {
-    return applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(image, 20, Color::white(0.11, 0.73), 1.8, nullptr);
-}
-
 Color tintEffectColor(const Color& tintColor) { return tintColor.withAlpha(0.6); }
-
-std::shared_ptr<Image> applyTintEffectWithColor(const Image& image, const Color& tintColor) {
-    return applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(image, 10, tintEffectColor(tintColor), 1.0,
-                                                                     nullptr);
-}
 
 }  // namespace tovan::UIImageHUDImageEffects

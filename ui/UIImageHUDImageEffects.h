@@ -22,12 +22,7 @@ std::shared_ptr<plat::Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMa
     const plat::Image& image, double blurRadius, std::optional<plat::ui::Color> tintColor,
     double saturationDeltaFactor, const plat::Image* maskImage);
 
-std::shared_ptr<plat::Image> applyLightEffect(const plat::Image& image);
-std::shared_ptr<plat::Image> applyExtraLightEffect(const plat::Image& image);
-std::shared_ptr<plat::Image> applyDarkEffect(const plat::Image& image);
-std::shared_ptr<plat::Image> applyTintEffectWithColor(const plat::Image& image, const plat::ui::Color& tintColor);
-
-// The colour the tint preset lays over the picture: the given colour at alpha 0.6.
+// The colour a tint effect lays over the picture: the given colour at alpha 0.6.
 plat::ui::Color tintEffectColor(const plat::ui::Color& tintColor);
 
 }  // namespace tovan::UIImageHUDImageEffects
