@@ -67,13 +67,11 @@ std::optional<WrappedPayloadKey> drawWrappedPayloadKey() {
 }
 
 std::string generateEncryptionKey() {
-    const plat::Bytes channelKey = decodedKey(getSHA512EncryptedKey());
-    const plat::Bytes iv = ivBytes();
-    const plat::Bytes payloadKey = generateRandomData(32).value_or(plat::Bytes{});
+    auto drawn = drawWrappedPayloadKey();
+    if (!drawn) return {};
     // The new key is in place before anything that carries it is sent.
-    setRandomKey(GZOEncodeDecode::encodeByBase64(payloadKey));
-    return GZOEncodeDecode::encodeByBase64(
-        GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(channelKey, payloadKey, iv));
+    setRandomKey(std::move(drawn->key));
+    return std::move(drawn->wrapped);
 }
 
 plat::Bytes encryptDataToData(const std::string& text) {

@@ -32,7 +32,8 @@ struct WrappedPayloadKey {
 std::optional<WrappedPayloadKey> drawWrappedPayloadKey();
 
 // Draws a new 32-byte payload key, keeps it as the session's payload key and returns it
-// wrapped under the channel key (Base64 of 48 bytes).
+// wrapped under the channel key (Base64 of 48 bytes). Empty text, the session's key left as it
+// is, when the random generator or the cipher fails.
 std::string generateEncryptionKey();
 // Field encryption under the payload key and the field IV (AES-256-CBC, PKCS#7).
 std::string encryptData(const std::string& text);

@@ -4,7 +4,6 @@
 #include "core/net/UtilsErrorText.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
-#include "shell/AppDelegate.h"
 
 namespace tovan {
 
@@ -92,13 +91,7 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
 
 void BaseBO::manageErrorIncaseoflazyLoading(int64_t code) {
     hideLoader();
-    if (code == 1003) {
-        AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(false);
-    } else if (code == 1031) {
-        AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(true);
-    } else if (code == 4060) {
-        AppDelegate::sharedDelegate().logoutAppDueToServerDown();
-    }
+    Utils::performMandatoryAction(code);
 }
 
 int64_t BaseBO::errorCodeFromWebservice(const plat::Json& reply) {

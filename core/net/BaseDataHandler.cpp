@@ -20,7 +20,6 @@ void BaseDataHandler::assignSerializerAndWithDataAccesserAndOwnerReference(
 }
 
 std::string BaseDataHandler::getClientErrorCodeForHTTPStatusCode(int64_t code) {
-    if (code >= 100 && code <= 599) return "CE_1000";
     if (code == -1012) return "CE_1012";
     if (code == -1001) return "CE_1001";
     if (code == 1000 || code == 1234) return "CE_1234";

@@ -134,8 +134,7 @@ void showUpdateAlert() {
         });
 }
 
-void openReply(bool activityRequired, const Completion& completion, const Response& response, const Body& body,
-               const Error& error) {
+void openReply(const Completion& completion, const Response& response, const Body& body, const Error& error) {
     if (transportFailed(response, error)) {
         transportFailure(response, error, false);
         return;
@@ -237,7 +236,6 @@ DelegateValues& values() { return state().values; }
 
 void applicationFirstLaunchActivity() {
     ++state().record.firstLaunchActivity;
-    state().values.isLuanchedApp = true;
     delegate().applicationFirstLaunchActivity();
 }
 
@@ -264,11 +262,10 @@ void openChannelforDHACompletedHandler(bool activityRequired, Completion complet
         return;
     }
     serviceAccess(activityRequired)
-        ->openChannelForDHACompletionBlock(deviceVendorIdentifier(), [activityRequired, completion](const Response& r,
-                                                                                                 const Body& b,
-                                                                                                 const Error& e) {
-            openReply(activityRequired, completion, r, b, e);
-        });
+        ->openChannelForDHACompletionBlock(deviceVendorIdentifier(),
+                                           [completion](const Response& r, const Body& b, const Error& e) {
+                                               openReply(completion, r, b, e);
+                                           });
 }
 
 void finalizeChannelwithCnonceWithComplitionHandler(const std::string& cNonce, Completion completion) {

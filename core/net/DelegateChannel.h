@@ -20,12 +20,12 @@ inline constexpr const char* kApplicationShortVersion = "1.0";
 // Delegate values the chain uses that the delegate does not hold yet.
 struct DelegateValues {
     std::string appDownloadURL;  // the store page of a forced update
-    bool isLuanchedApp = false;  // the first routing has run
 };
 DelegateValues& values();
 
 // Launch operations of the delegate and the in-application payment manager that the chain
-// calls. Until the launch sequence and that manager are built they only record their calls.
+// calls. Each records its call; the first two then go on to the delegate, while the error for
+// a handed-over payment is only recorded until that manager is built.
 void applicationFirstLaunchActivity();
 void moveToAppStore();
 // InterAppCommunicationManager::checkErrorForInapp:withErrorMessage: for a pending payment

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "core/net/detail/DismissibleAlert.h"
 #include "platform/base/Localization.h"
@@ -62,14 +63,7 @@ void ErrorHandler::handleErrorForOnlyMandatoryErrorWithCompletion(const std::sha
     }
     if (info && !info->responseCode.empty()) {
         const std::string& code = info->responseCode;
-        if (code == "1031") {
-            AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(true);
-            report(true);
-        } else if (code == "1003") {
-            AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(false);
-            report(true);
-        } else if (code == "4060") {
-            AppDelegate::sharedDelegate().logoutAppDueToServerDown();
+        if (Utils::performMandatoryAction(code)) {
             report(true);
         } else if (code == "1026") {
             bankIdStepUp();

@@ -37,9 +37,11 @@ bool LXPublicKeyPinning::shouldAllowServerTrustForProtectionSpace(const Protecti
     const plat::Bytes& leaf = space.serverTrust->front();  // intermediates are not looked at
     if (leaf.empty()) return false;
 
-    const std::string modulus = getModulusFromRSA(getRSAFromCertificateDataBytes(leaf));
+    RSAKey key = getRSAFromCertificateDataBytes(leaf);
+    if (!key) return false;
+    const std::string modulus = hexOfParam(key.get(), OSSL_PKEY_PARAM_RSA_N);
     if (modulus.empty()) return false;
-    const std::string exponent = getExponentFromRSA(getRSAFromCertificateDataBytes(leaf));
+    const std::string exponent = hexOfParam(key.get(), OSSL_PKEY_PARAM_RSA_E);
     if (exponent.empty()) return false;
 
     const std::string pinnedModulus = plat::Settings::string("pinnedModulus");

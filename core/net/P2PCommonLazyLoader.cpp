@@ -35,17 +35,18 @@ std::shared_ptr<ResponseInfo> P2PCommonLazyLoader::infoOf(const std::shared_ptr<
     return response ? response->responseInfo : nullptr;
 }
 
+bool& P2PCommonLazyLoader::busyFlag() {
+    return (type_ == 7 || type_ == 9 || type_ == 10) ? serverCallNotRequiredCheckerFlag : isLoading_;
+}
+
 bool P2PCommonLazyLoader::beginRequest() {
-    bool& busy = (type_ == 7 || type_ == 9 || type_ == 10) ? serverCallNotRequiredCheckerFlag : isLoading_;
+    bool& busy = busyFlag();
     if (busy) return false;
     busy = true;
     return true;
 }
 
-void P2PCommonLazyLoader::endRequest() {
-    if (type_ == 7 || type_ == 9 || type_ == 10) serverCallNotRequiredCheckerFlag = false;
-    else isLoading_ = false;
-}
+void P2PCommonLazyLoader::endRequest() { busyFlag() = false; }
 
 std::function<void(std::shared_ptr<Response>)> P2PCommonLazyLoader::answer(
     std::function<void(const std::shared_ptr<Response>&)> handle) {
@@ -55,6 +56,19 @@ std::function<void(std::shared_ptr<Response>)> P2PCommonLazyLoader::answer(
         endRequest();
         handle(response);
     };
+}
+
+std::function<void(std::shared_ptr<Response>)> P2PCommonLazyLoader::rowsAnswer(
+    CompletionHandler completion, std::function<Rows(const std::shared_ptr<Response>&)> rowsOf) {
+    return answer([this, completion = std::move(completion), rowsOf = std::move(rowsOf)](
+                      const std::shared_ptr<Response>& response) {
+        if (response && response->isSuccess()) {
+            dataArray_ = rowsOf(response);
+            if (completion) completion(dataArray_, infoOf(response), std::nullopt);
+        } else if (completion) {
+            completion(std::nullopt, infoOf(response), std::nullopt);
+        }
+    });
 }
 
 void P2PCommonLazyLoader::refreshTableWithParamAndCompletionHandler(const std::any& param,
@@ -90,16 +104,12 @@ void P2PCommonLazyLoader::updateTableWithParamAndCompletionHandler(const std::an
 void P2PCommonLazyLoader::refreshMerchantTransactionsWithCompletionHandler(CompletionHandler completion) {
     if (!beginRequest()) return;
     if (!purchaseBMO_) purchaseBMO_ = std::make_shared<PurchaseBMO>();
-    purchaseBMO_->refreshPurchaseListWithCompletionHandler(answer([this, completion](const std::shared_ptr<Response>& response) {
-        if (response && response->isSuccess()) {
-            auto page = std::static_pointer_cast<PurchaseBMO>(response->result);
-            dataArray_ = page->allPurchaseArray;
-            serverCallNotRequiredCheckerFlag = page->allPurchaseArray.size() < kShortPage;
-            if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-        } else if (completion) {
-            completion(std::nullopt, infoOf(response), std::nullopt);
-        }
-    }));
+    purchaseBMO_->refreshPurchaseListWithCompletionHandler(
+        rowsAnswer(std::move(completion), [this](const std::shared_ptr<Response>& response) {
+            const Rows& page = std::static_pointer_cast<PurchaseBMO>(response->result)->allPurchaseArray;
+            serverCallNotRequiredCheckerFlag = page.size() < kShortPage;
+            return page;
+        }));
 }
 
 void P2PCommonLazyLoader::updateMerchantTransactionsWithCompletionHandler(CompletionHandler completion) {
@@ -110,15 +120,13 @@ void P2PCommonLazyLoader::updateMerchantTransactionsWithCompletionHandler(Comple
     if (!beginRequest()) return;
     if (!purchaseBMO_) purchaseBMO_ = std::make_shared<PurchaseBMO>();
     purchaseBMO_->loadPurchaseListFromIndexWithCompletionHandler(
-        static_cast<int64_t>(dataArray_.size()), answer([this, completion](const std::shared_ptr<Response>& response) {
-            if (response && response->isSuccess()) {
-                auto page = std::static_pointer_cast<PurchaseBMO>(response->result);
-                dataArray_.insert(dataArray_.end(), page->allPurchaseArray.begin(), page->allPurchaseArray.end());
-                serverCallNotRequiredCheckerFlag = page->allPurchaseArray.size() < kShortPage;
-                if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-            } else if (completion) {
-                completion(std::nullopt, infoOf(response), std::nullopt);
-            }
+        static_cast<int64_t>(dataArray_.size()),
+        rowsAnswer(std::move(completion), [this](const std::shared_ptr<Response>& response) {
+            const Rows& page = std::static_pointer_cast<PurchaseBMO>(response->result)->allPurchaseArray;
+            serverCallNotRequiredCheckerFlag = page.size() < kShortPage;
+            Rows rows = dataArray_;
+            rows.insert(rows.end(), page.begin(), page.end());
+            return rows;
         }));
 }
 
@@ -130,13 +138,8 @@ void P2PCommonLazyLoader::refreshMerchantTransactionHistorytWithParamCompletionH
     if (!transactionBMO_) transactionBMO_ = std::make_shared<P2BTransactionBMO>();
     transactionBMO_->setTransactionHistoryContainerArray(std::nullopt);
     transactionBMO_->loadTransactionHistoryForSalesUnitIdFromIndexToIndexWithCompletionHandler(
-        saleUnitId, 0, 50, answer([this, completion](const std::shared_ptr<Response>& response) {
-            if (response && response->isSuccess()) {
-                dataArray_ = transactionBMO_->datewiseGroupedTransactionArray;
-                if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-            } else if (completion) {
-                completion(std::nullopt, infoOf(response), std::nullopt);
-            }
+        saleUnitId, 0, 50, rowsAnswer(std::move(completion), [this](const std::shared_ptr<Response>&) {
+            return transactionBMO_->datewiseGroupedTransactionArray;
         }));
 }
 
@@ -153,13 +156,9 @@ void P2PCommonLazyLoader::updateMerchantTransactionHistorytWithParamCompletionHa
     }
     const auto from = static_cast<int32_t>(held);
     transactionBMO_->loadTransactionHistoryForSalesUnitIdFromIndexToIndexWithCompletionHandler(
-        saleUnitId, from, static_cast<int32_t>(from + 50u), answer([this, completion](const std::shared_ptr<Response>& response) {
-            if (response && response->isSuccess()) {
-                dataArray_ = transactionBMO_->datewiseGroupedTransactionArray;
-                if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-            } else if (completion) {
-                completion(std::nullopt, infoOf(response), std::nullopt);
-            }
+        saleUnitId, from, static_cast<int32_t>(from + 50u),
+        rowsAnswer(std::move(completion), [this](const std::shared_ptr<Response>&) {
+            return transactionBMO_->datewiseGroupedTransactionArray;
         }));
 }
 
@@ -233,14 +232,10 @@ void P2PCommonLazyLoader::refreshLatestTranactionListWithCompletionHandler(Compl
 void P2PCommonLazyLoader::updatePeopleLatestTransactionListWithCompletionHandler(CompletionHandler completion) {
     if (!beginRequest()) return;
     if (!peopleLatest_) peopleLatest_ = std::make_shared<P2PPaymentManager>();
-    peopleLatest_->fetchNextTransactionRecordWithCompletionHandler(answer([this, completion](const std::shared_ptr<Response>& response) {
-        if (response && response->isSuccess()) {
-            dataArray_ = std::static_pointer_cast<P2PPaymentManager>(response->result)->latestTransactionArray;
-            if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-        } else if (completion) {
-            completion(std::nullopt, infoOf(response), std::nullopt);
-        }
-    }));
+    peopleLatest_->fetchNextTransactionRecordWithCompletionHandler(
+        rowsAnswer(std::move(completion), [](const std::shared_ptr<Response>& response) {
+            return std::static_pointer_cast<P2PPaymentManager>(response->result)->latestTransactionArray;
+        }));
 }
 
 // Type 9.
@@ -249,28 +244,20 @@ void P2PCommonLazyLoader::refreshP2pTranactionHistoryWithCompletionHandler(const
                                                                           CompletionHandler completion) {
     if (!beginRequest()) return;
     if (!history_) history_ = std::make_shared<PeopleTransctionHistoryBMO>();
-    history_->refreshLatestTransactionListWithCompletionHandler(params, answer([this, completion](const std::shared_ptr<Response>& response) {
-        if (response && response->isSuccess()) {
-            dataArray_ = std::static_pointer_cast<PeopleTransctionHistoryBMO>(response->result)->transactionHistory;
-            if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-        } else if (completion) {
-            completion(std::nullopt, infoOf(response), std::nullopt);
-        }
-    }));
+    history_->refreshLatestTransactionListWithCompletionHandler(
+        params, rowsAnswer(std::move(completion), [](const std::shared_ptr<Response>& response) {
+            return std::static_pointer_cast<PeopleTransctionHistoryBMO>(response->result)->transactionHistory;
+        }));
 }
 
 void P2PCommonLazyLoader::updateP2pTrasnactionHisoryWithCompletionHandler(const Params& params,
                                                                          CompletionHandler completion) {
     if (!beginRequest()) return;
     if (!history_) history_ = std::make_shared<PeopleTransctionHistoryBMO>();
-    history_->fetchNextTransactionRecordWithCompletionHandler(params, answer([this, completion](const std::shared_ptr<Response>& response) {
-        if (response && response->isSuccess()) {
-            dataArray_ = std::static_pointer_cast<PeopleTransctionHistoryBMO>(response->result)->transactionHistory;
-            if (completion) completion(dataArray_, infoOf(response), std::nullopt);
-        } else if (completion) {
-            completion(std::nullopt, infoOf(response), std::nullopt);
-        }
-    }));
+    history_->fetchNextTransactionRecordWithCompletionHandler(
+        params, rowsAnswer(std::move(completion), [](const std::shared_ptr<Response>& response) {
+            return std::static_pointer_cast<PeopleTransctionHistoryBMO>(response->result)->transactionHistory;
+        }));
 }
 
 // Type 10: the current merchant list goes to the screen whatever the answer.

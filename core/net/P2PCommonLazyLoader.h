@@ -78,8 +78,14 @@ private:
     // Marks a request as under way; false (drop the call) when one already is.
     bool beginRequest();
     void endRequest();
+    // The flag that marks a request as under way for this list type.
+    bool& busyFlag();
     std::function<void(std::shared_ptr<Response>)> answer(
         std::function<void(const std::shared_ptr<Response>&)> handle);
+    // The common answer: on success the list becomes rowsOf(answer) and goes to the screen with
+    // the status; otherwise the screen gets no rows and the status.
+    std::function<void(std::shared_ptr<Response>)> rowsAnswer(
+        CompletionHandler completion, std::function<Rows(const std::shared_ptr<Response>&)> rowsOf);
     static std::shared_ptr<ResponseInfo> infoOf(const std::shared_ptr<Response>& response);
 
     int64_t type_;

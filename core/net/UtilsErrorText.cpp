@@ -95,19 +95,32 @@ void takeLoaderOffScreen(Loader& views) {
 
 }  // namespace
 
+bool performMandatoryAction(const std::string& code) {
+    if (code == "1003") {
+        AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(false);
+    } else if (code == "1031") {
+        AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(true);
+    } else if (code == "4060") {
+        AppDelegate::sharedDelegate().logoutAppDueToServerDown();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool performMandatoryAction(int64_t code) { return performMandatoryAction(std::to_string(code)); }
+
 std::string getErrorMessage(int64_t code) {
     if (hasOwnKey(code)) return localized("ERROR_CODE_" + std::to_string(code));
     if (isHttpStatusWithServerText(code)) return localized("SERVER_PROCESSING_ERROR");
+    if (performMandatoryAction(code)) return {};
     switch (code) {
     case -1012: return localized("CERTIFICATE_ERROR_TEXT");
     case -1001: return localized("TRANSACTION_REQUEST_TIMEOUT_TEXT");
-    case 1003: AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(false); return {};
     case 1026: startBankIdStepUp(); return {};
     case 1029: return localized("BANK_ID_AUTHENTICATION_FAILED");
-    case 1031: AppDelegate::sharedDelegate().logoutAppDueToOtherDevice(true); return {};
     case 4000: return localized("PIN_NOT_VALID");
     case 4007: return localized("NAME_ERROR_MESSAGE_CODE");
-    case 4060: AppDelegate::sharedDelegate().logoutAppDueToServerDown(); return {};
     case 10001: return localized("LOYALTY_IS_ALREADY_ADDED");
     case 123456789: return localized("NETWORK_NOT_AVAILABLE");
     default: return localized("ERROR_CODE_1024");
@@ -116,10 +129,6 @@ std::string getErrorMessage(int64_t code) {
 
 void showErrorMessage(int64_t code) {
     if (code == 8787) return;
-    if (code == 4060) {
-        AppDelegate::sharedDelegate().logoutAppDueToServerDown();
-        return;
-    }
     const std::string text = getErrorMessage(code);
     if (text.empty()) return;
     AppDelegate::sharedDelegate().customAlertMessageButton(localized("ERROR_TEXT"), text, localized("OK_BUTTON_TEXT"));

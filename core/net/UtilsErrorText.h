@@ -9,6 +9,12 @@
 // class. Main thread only: they touch the window and show alerts.
 namespace tovan::Utils {
 
+// The codes that end a session whatever the screen: 1003 (session expired) and 1031 (logged on
+// another device) log out, 4060 opens the service-down path. Both forms compare the code as text,
+// so "01003" is not 1003. True when the code was one of them and its ending has begun.
+bool performMandatoryAction(const std::string& code);
+bool performMandatoryAction(int64_t code);
+
 // The localised text for an error code of the connection-based transport (a reply's
 // errorCode, an HTTP status, a transport error or one of the application's own codes).
 // An unlisted code gives the text of "ERROR_CODE_1024". The codes that end a session or ask

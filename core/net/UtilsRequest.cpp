@@ -1,8 +1,12 @@
 #include "core/net/UtilsRequest.h"
 
+#include <map>
+#include <mutex>
+
 #include "core/net/detail/UrlEscape.h"
 #include "platform/base/Files.h"
 #include "platform/base/Localization.h"
+#include "platform/base/ProcessState.h"
 #include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
 #include "shell/AppDelegate.h"
@@ -33,6 +37,22 @@ plat::net::HttpRequest postRequest(const std::string& url, const std::string& bo
     return request;
 }
 
+// Endpoint key to path, from resources/ServiceURL.json; only text values count.
+using EndpointTable = std::map<std::string, std::string>;
+
+void loadEndpoints(EndpointTable& table) {
+    auto text = plat::files::readText(plat::files::resourcePath("ServiceURL.json"));
+    if (!text) return;
+    const plat::Json json = plat::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) return;
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_string()) table.emplace(key, value.get<std::string>());
+    }
+}
+
+// Read once; a process reset forgets it, so the next lookup reads the file again.
+plat::ProcessLocal<EndpointTable> gEndpoints(&loadEndpoints);
+
 }  // namespace
 
 std::string getP2PBaseURL() { return baseURL("p2pMobileWebService/"); }
@@ -41,12 +61,10 @@ std::string getP2BBaseURL() { return baseURL("p2bMobileWebService/"); }
 
 std::string getURLFromPlistForKey(const std::string& key) {
     std::string path;
-    if (auto text = plat::files::readText(plat::files::resourcePath("ServiceURL.json"))) {
-        const plat::Json table = plat::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-        if (table.is_object()) {
-            auto it = table.find(key);
-            if (it != table.end() && it->is_string()) path = it->get<std::string>();
-        }
+    {
+        std::lock_guard lock(gEndpoints.mutex());
+        const EndpointTable& table = gEndpoints.get();
+        if (auto it = table.find(key); it != table.end()) path = it->second;
     }
     return getP2PBaseURL() + path;
 }

@@ -14,7 +14,7 @@ std::string getP2PBaseURL();
 std::string getP2BBaseURL();
 
 // The person-to-person base URL followed by the path that the endpoint table
-// (resources/ServiceURL.json, read afresh at every call) holds for the key. A key that the
+// (resources/ServiceURL.json, read once per process) holds for the key. A key that the
 // table lacks adds nothing to the base.
 std::string getURLFromPlistForKey(const std::string& key);
 

@@ -11,7 +11,7 @@ namespace tovan {
 namespace {
 
 bool isQueryMethod(const std::string& method) {
-    return method == "GET" || method == "HEAD" || method == "DELETE";
+    return method == "GET" || method == "DELETE";
 }
 
 }  // namespace
@@ -80,16 +80,13 @@ void WebServiceHandler::invokeRestfulWebServiceWithRequestURLWithHeadersAndReque
         return;
     }
     plat::net::HttpRequest request = buildRequest(url, headers, text, requestType);
-    const bool isHead = request.method == "HEAD";
     auto self = shared_from_this();
     plat::net::HttpClient::sendAsync(
         std::move(request), detail::pinningTrustHook(),
-        [self, isHead, completion = std::move(completion)](const plat::net::HttpResult& result) {
+        [self, completion = std::move(completion)](const plat::net::HttpResult& result) {
             if (!completion) return;
             if (!result.ok()) {
                 completion(result.error->code, std::nullopt);
-            } else if (isHead) {
-                completion(result.response.statusCode, std::nullopt);
             } else {
                 std::string text = plat::toString(result.response.body);
                 if (plat::isValidUtf8(text)) completion(result.response.statusCode, std::move(text));
