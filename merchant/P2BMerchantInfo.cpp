@@ -89,13 +89,7 @@ std::shared_ptr<P2BMerchantInfo> P2BMerchantInfo::merchantFromJson(const plat::J
 void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWithCompletionHandler(
     uint64_t operationType, std::function<void(bool ok)> completion) {
     using Parameters = HXSQLQuery::Parameters;
-    const bool hasLogo = merchantImage.logoId >= 1;
-    const std::string logoId = hasLogo ? std::to_string(merchantImage.logoId) : std::string();
     std::vector<HXSQLQuery> queries;
-    queries.emplace_back(
-        "INSERT or REPLACE INTO Image_Table (pk_image_id,image_id,image_update_date)     VALUES (coalesce ((SELECT "
-        "pk_image_id FROM Image_Table WHERE image_id = ?1),(SELECT max(pk_image_id) from Image_Table )+1),?1,?2)",
-        Parameters{logoId, merchantImage.updatedOn});
     Parameters merchantValues{saleUnitId,
                               serialNumber,
                               saleUnitName,
@@ -104,24 +98,26 @@ void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWi
                               redirectionURL.value_or(""),
                               storeURL.value_or(""),
                               merchantSubtype()};
-    if (hasLogo) {
+    // Without a logo the merchant row holds no picture reference, so no picture row is written.
+    std::string imageColumn, imageValue;
+    if (merchantImage.logoId >= 1) {
+        const std::string logoId = std::to_string(merchantImage.logoId);
+        queries.emplace_back(
+            "INSERT or REPLACE INTO Image_Table (pk_image_id,image_id,image_update_date)     VALUES (coalesce ((SELECT "
+            "pk_image_id FROM Image_Table WHERE image_id = ?1),(SELECT max(pk_image_id) from Image_Table )+1),?1,?2)",
+            Parameters{logoId, merchantImage.updatedOn});
         merchantValues.push_back(logoId);
         merchantValues.push_back(merchantImage.updatedOn);
-        queries.emplace_back(
-            "INSERT or REPLACE INTO Merchant_Table (pk_merchant_id,sale_unit_serial_number, sale_unit_name, "
-            "company_name, sale_unit_id, merchant_service_types,ministore_redirection_url,mini_store_url,"
-            "merchant_subType, image_table_id) VALUES (coalesce ((SELECT pk_merchant_id FROM Merchant_Table WHERE "
-            "sale_unit_id = ?1),(SELECT max(pk_merchant_id) from Merchant_Table)+1),?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8, "
-            "(SELECT pk_image_id FROM  Image_Table WHERE  image_id=?9 AND image_update_date=?10))",
-            std::move(merchantValues));
-    } else {
-        queries.emplace_back(
-            "INSERT or REPLACE INTO Merchant_Table (pk_merchant_id,sale_unit_serial_number, sale_unit_name, "
-            "company_name, sale_unit_id, merchant_service_types,ministore_redirection_url,mini_store_url,"
-            "merchant_subType) VALUES (coalesce ((SELECT pk_merchant_id FROM Merchant_Table WHERE sale_unit_id = "
-            "?1),(SELECT max(pk_merchant_id) from Merchant_Table)+1),?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8)",
-            std::move(merchantValues));
+        imageColumn = ", image_table_id";
+        imageValue = ", (SELECT pk_image_id FROM  Image_Table WHERE  image_id=?9 AND image_update_date=?10)";
     }
+    queries.emplace_back(
+        "INSERT or REPLACE INTO Merchant_Table (pk_merchant_id,sale_unit_serial_number, sale_unit_name, "
+        "company_name, sale_unit_id, merchant_service_types,ministore_redirection_url,mini_store_url,"
+        "merchant_subType" + imageColumn + ") VALUES (coalesce ((SELECT pk_merchant_id FROM Merchant_Table WHERE "
+        "sale_unit_id = ?1),(SELECT max(pk_merchant_id) from Merchant_Table)+1),?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8" +
+            imageValue + ")",
+        std::move(merchantValues));
     if (operationType == 0 || operationType == 1) {
         const std::string table = operationType == 1 ? "Latest_Transaction_Merchant_Table" : "Latest_Searched_Merchant_Table";
         queries.emplace_back(

@@ -1,5 +1,5 @@
-#include "core/net/BaseBO.h"
 #include "core/net/ProfileServiceAccess.h"
+#include "core/net/detail/AnswerReader.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/LooseValue.h"
 
@@ -10,29 +10,15 @@ namespace {
 constexpr int64_t kProfileTag = 1538;
 constexpr int64_t kLimitsTag = 1539;
 
-// Reads one answer by the business-object rules and hands (result, code, tag) on.
-class ProfileAnswer : public BaseBO {
-public:
-    std::function<void(const plat::Json&)> onSuccess;
-    void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override {
-        if (onSuccess && reply) onSuccess(*reply);
-        if (blockWebserviceCallback) blockWebserviceCallback(reply ? std::any(*reply) : std::any(), 0, tag);
-    }
-};
-
+// Hands (result, code, tag) on for a success as for a failure; onSuccess reads the reply first.
 void send(int64_t tag, CustomerProfile::WebserviceBlock block, std::function<void(const plat::Json&)> onSuccess,
           void (ProfileServiceAccess::*request)(ProfileServiceAccess::CompletionBlock)) {
-    auto answer = std::make_shared<ProfileAnswer>();
-    answer->onSuccess = std::move(onSuccess);
-    answer->setBlockWebserviceCallback([block](const std::any& result, int64_t code, int64_t t) {
-        if (block) block(result, code, t);
-    });
+    auto success = [block, tag, onSuccess = std::move(onSuccess)](const plat::Json& reply) {
+        if (onSuccess) onSuccess(reply);
+        if (block) block(std::any(reply), 0, tag);
+    };
     auto service = std::make_shared<ProfileServiceAccess>();
-    (service.get()->*request)([answer, tag](const std::optional<plat::net::HttpResponse>& response,
-                                            const std::optional<std::string>& body,
-                                            const std::optional<plat::net::HttpError>& error) {
-        answer->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
-    });
+    (service.get()->*request)(detail::answerReader(tag, std::move(success), std::move(block)));
 }
 
 }  // namespace

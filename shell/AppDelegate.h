@@ -129,6 +129,8 @@ public:
     void updateInterfaceWithReachability(bool reachable);
 
     // --- forced ends of a session (AppDelegateLogout.cpp)
+    // Arms the inactivity logout and restarts the idle timer from now.
+    void armInactivityLogout();
     // otherDevice: true for a login on another device, false for an expired session.
     void logoutAppDueToOtherDevice(bool otherDevice);
     void logoutAppDueToServerDown();

@@ -128,13 +128,11 @@ void AppDelegateExtension::chekInActivityLogout() {
         if (merchant->isValidateMerchant) chekInActivityLogoutForInappPayment(timeDifferenceForInacityLogout());
         return;
     }
-    d.isActivitTimeOut = true;
     const float elapsed = timeDifferenceForInacityLogout();
     const float period = static_cast<float>(Utils::getInActivityTimeoutPeriod());
     const bool expired = !std::isnan(elapsed) && elapsed >= period;
     if (!expired && !d.isLoginFromWatch) {
-        d.isActivitTimeOut = true;
-        plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+        d.armInactivityLogout();
         if (d.objExternalPaymentP2p) {
             if (!d.objExternalPaymentP2p->isPaymentProcess) processPaymentForExternalApplicationP2p();
         } else if (merchant) {
@@ -147,6 +145,7 @@ void AppDelegateExtension::chekInActivityLogout() {
         InStoreWrapper::instance().startActiveScan();
         return;
     }
+    d.isActivitTimeOut = true;
     if (!merchant || merchant->merchantTransactionType != 22) {
         checkExternalPaymentObjectWhenApplicationtimeOut();
     } else if (merchant->isPaymentProcess || merchant->isValidateMerchant) {
@@ -332,23 +331,10 @@ void AppDelegateExtension::showErrorInWebserviceWithMessage(int64_t code, const 
         navigateToHomeScreen();
         return;
     }
-    switch (code) {
-        case 1003:
-            makeExternalPaymentNil();
-            delegate().logoutAppDueToOtherDevice(false);
-            return;
-        case 1031:
-            makeExternalPaymentNil();
-            delegate().logoutAppDueToOtherDevice(true);
-            return;
-        case 4060:
-            makeExternalPaymentNil();
-            delegate().logoutAppDueToServerDown();
-            return;
-        default:
-            showAlertWithAlertMessageWithAlertTag("", message, 1);
-            navigateToHomeScreen();
-    }
+    // The forced endings drop the pending external payment themselves.
+    if (Utils::performMandatoryAction(code)) return;
+    showAlertWithAlertMessageWithAlertTag("", message, 1);
+    navigateToHomeScreen();
 }
 
 // --- pending external payment

@@ -4,7 +4,6 @@
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Localization.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
@@ -152,8 +151,7 @@ void AppDelegateExtension::getUserDetailsBeforePayment() {
                 return;
             }
             auto& delegate = AppDelegate::sharedDelegate();
-            delegate.isActivitTimeOut = true;
-            plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+            delegate.armInactivityLogout();
             if (delegate.objExternalPaymentP2p) {
                 RemoteNotificationP2p::sharedNotificationManagerP2P().getUserDetailsResponceWithStatusP2P(0);
                 return;

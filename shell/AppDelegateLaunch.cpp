@@ -75,13 +75,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
     isLuanchedApp = false;
     isUserLogin = false;
     isFromBackGround = false;
-    if (application.applicationState() != plat::ui::ApplicationState::Active) {
+    InStoreWrapper::instance();
+    if (application.applicationState() != plat::ui::ApplicationState::Active)
         aliasProfileId = Utils::getAliasProfileIdKeyChain();
-        InStoreWrapper::instance();
-    } else {
-        InStoreWrapper::instance();
+    else
         initiliseApplicationWithApplication(options, application);
-    }
     duePaymentTabChangeCheckStatus = 0;
     return true;
 }
@@ -133,9 +131,6 @@ void AppDelegate::initializeApplicationWithLunchOptionWithApplicationActiveAtbac
         window->backgroundColor = plat::ui::Color::rgba(0, 114.0 / 255.0, 114.0 / 255.0, 1);
     }
     addKeyboardDidShowNotification();
-    plat::NotificationCenter::defaultCenter().removeObserver(this, plat::ui::KeyboardDidHideNotification);
-    plat::NotificationCenter::defaultCenter().addObserver(this, plat::ui::KeyboardDidHideNotification,
-                                                          [](const plat::Notification&) {});
     plat::dispatchMainAfter(delayed ? 2.0 : 0.0, [] { AppDelegate::sharedDelegate().callWebserviceOpenChannel(); });
 }
 
@@ -159,7 +154,6 @@ void AppDelegate::applicationFirstLaunchActivity() {
     isLuanchedApp = true;
     resetApplication();
     if (plat::UserDefaults::standard().stringForKey(kLaunchedFirstTimeKey).empty()) {
-        clearStoredData();
         navigateToDemoScreen();
         return;
     }
@@ -209,10 +203,8 @@ void AppDelegate::clearStoredData() {
 }
 
 void AppDelegate::logoutFromApplication() {
-    removeSplashUsedAsCover();
     removeSpalshImage();
     Utils::setDeviceTokenId("");
-    isLuanchedApp = true;
     applicationFirstLaunchActivity();
 }
 

@@ -17,6 +17,11 @@ std::string text(const char* key) { return plat::Localization::localizedString(k
 
 }  // namespace
 
+void AppDelegate::armInactivityLogout() {
+    isActivitTimeOut = true;
+    plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+}
+
 void AppDelegate::logoutAppDueToOtherDevice(bool otherDevice) {
     auto& coordinator = AppDelegateExtension::sharedManager();
     coordinator.makeExternalPaymentNil();

@@ -6,17 +6,13 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/CoredataConstant.h"
 #include "core/store/UtilsKeychain.h"
-#include "merchant/P2BTransactionBMO.h"
-#include "p2p/P2PPaymentInfo.h"
 #include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppDelegateExtension.h"
 #include "ui/AlertView.h"
 
 namespace tovan {
@@ -29,7 +25,6 @@ using plat::devices::WatchSession;
 constexpr const char* kWatchDirectoryKey = "k_WATCH_DIRECTORY_URL";
 constexpr const char* kRemoveContactsNotification = "RemoveAllContactAfterLoginiatch";
 constexpr const char* kReloadWatchDataNotification = "RELOAD_WATCH_DATA";
-constexpr double kAfterDismissDelay = 0.3;
 
 // "dataType" of a watch message; the empty text when it has none.
 std::string dataTypeOf(const Json& message) {
@@ -52,29 +47,6 @@ Json dhKeyMessage() {
     message["inactivityTimeOut"] = std::to_string(Utils::getInActivityTimeoutPeriod());
     return message;
 }
-
-// --- stand-ins for the coordinator's screen operations until the coordinator holds them
-
-void makeExternalPaymentNil(AppDelegate& app) {
-    app.objExternalPaymentRequest.reset();
-    app.objExternalPaymentP2p.reset();
-}
-
-void dismissAllViewController(AppDelegate& app, const std::function<void(bool)>& completion) {
-    auto* window = plat::ui::Application::sharedApplication().keyWindow();
-    if (app.isUserLogin && window && window->rootViewController()) {
-        auto root = window->rootViewController();
-        if (root->presentedViewController()) root->dismissViewControllerAnimatedCompletion(false);
-        if (auto nav = std::dynamic_pointer_cast<plat::ui::NavigationController>(root))
-            nav->popToRootViewControllerAnimated(false);
-    }
-    completion(true);
-}
-
-// A PIN screen on top is put back into its login state with no digits typed; any other top
-// screen gets the first-launch routing, which leads to the PIN screen or the introduction.
-// Until the PIN screen and the delegate's routing are here, the top screen is left as it is.
-void routeAfterWatchLogin(AppDelegate&) {}
 
 }  // namespace
 
@@ -190,12 +162,11 @@ void AppDelegate::showPasscodeScreenWhenapplicationLoginIwatch() {
     isLoginFromWatch = false;
     plat::NotificationCenter::defaultCenter().post(kRemoveContactsNotification);
     removeAllAlert();
-    makeExternalPaymentNil(*this);
-    dismissAllViewController(*this, [this](bool done) {
+    auto& coordinator = AppDelegateExtension::sharedManager();
+    coordinator.makeExternalPaymentNil();
+    coordinator.dismissAllViewController([this](bool) {
         isUserLogin = false;
         Utils::setDeviceTokenId("");
-        if (!done) return;
-        plat::dispatchMainAfter(kAfterDismissDelay, [] { routeAfterWatchLogin(AppDelegate::sharedDelegate()); });
     });
 }
 

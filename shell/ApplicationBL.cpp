@@ -6,8 +6,21 @@
 
 namespace tovan {
 
+namespace {
+
 // Completions hold the business object weakly: its owner keeps it for the life of a request,
 // and a request dropped unanswered must not keep it alive in a cycle with its connection.
+ConnectionUtility::CompletionBlock answerReader(std::weak_ptr<ApplicationBL> weak, int64_t tag,
+                                                bool releaseConnection) {
+    return [weak = std::move(weak), tag, releaseConnection](const auto& response, const auto& body, const auto& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (releaseConnection) self->removeWebServices();
+        self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
+    };
+}
+
+}  // namespace
 
 void ApplicationBL::initilizeWebAcess() {
     if (!utilityWebAcess) utilityWebAcess = std::make_shared<UtilityServiceAccess>();
@@ -24,41 +37,27 @@ void ApplicationBL::removeWebServices() {
     });
 }
 
-void ApplicationBL::logOutApplicationWichCompletetionBlock(const std::string& tokenID, WebserviceCallback block) {
+UtilityServiceAccess& ApplicationBL::startRequest(WebserviceCallback block) {
     blockWebserviceCallback = std::move(block);
     initilizeWebAcess();
-    utilityWebAcess->logOutP2PForTokenIDCompletionBlock(
-        tokenID, [weak = weak_from_this()](const auto& response, const auto& body, const auto& error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->removeWebServices();
-            self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, kLogoutTag);
-        });
+    return *utilityWebAcess;
+}
+
+void ApplicationBL::logOutApplicationWichCompletetionBlock(const std::string& tokenID, WebserviceCallback block) {
+    startRequest(std::move(block))
+        .logOutP2PForTokenIDCompletionBlock(tokenID, answerReader(weak_from_this(), kLogoutTag, true));
 }
 
 void ApplicationBL::updateNotificationTokenWithCallBackBlock(const std::string& notificationToken,
                                                              WebserviceCallback block) {
-    blockWebserviceCallback = std::move(block);
-    initilizeWebAcess();
-    utilityWebAcess->updateNotificationTokenWithCallBackBlock(
-        notificationToken, [weak = weak_from_this()](const auto& response, const auto& body, const auto& error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->removeWebServices();
-            self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error,
-                                                                                 kNotificationTokenTag);
-        });
+    startRequest(std::move(block))
+        .updateNotificationTokenWithCallBackBlock(notificationToken,
+                                                  answerReader(weak_from_this(), kNotificationTokenTag, true));
 }
 
 void ApplicationBL::getbankidAndbankIdMobileAutheticationWithBlock(bool bankIdMobile, WebserviceCallback block) {
-    blockWebserviceCallback = std::move(block);
-    initilizeWebAcess();
-    utilityWebAcess->getBankOrBankidMobileUrlCompletionBlock(
-        bankIdMobile, [weak = weak_from_this()](const auto& response, const auto& body, const auto& error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, kBankIdTag);
-        });
+    startRequest(std::move(block))
+        .getBankOrBankidMobileUrlCompletionBlock(bankIdMobile, answerReader(weak_from_this(), kBankIdTag, false));
 }
 
 void ApplicationBL::webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {

@@ -29,6 +29,10 @@ public:
     void removeWebServices();
     void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;
     std::string getBakIdUrl(const plat::Json& reply);
+
+private:
+    // Takes the block of the new request and the service access to start it on.
+    UtilityServiceAccess& startRequest(WebserviceCallback block);
 };
 
 // Reads the push-token update's answer: the integer of "errorCode", 8787 when unreadable.

@@ -22,7 +22,6 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "core/store/UtilsKeychain.h"
 #include "shell/AppDelegate.h"
@@ -40,20 +39,30 @@ namespace {
 std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 constexpr size_t kFixedItems = 4;
 
+// The bar item around the button; both carry the identifier, and a tap calls the screen's
+// handler while the screen lives.
+std::shared_ptr<plat::ui::BarButtonItem> barItemCalling(const std::shared_ptr<plat::ui::Button>& button,
+                                                        const char* identifier,
+                                                        std::weak_ptr<plat::ui::ViewController> weak,
+                                                        void (BaseTabViewController::*handler)()) {
+    button->exclusiveTouch = true;
+    button->accessibilityIdentifier = identifier;
+    button->addTargetActionForControlEvents(
+        button.get(),
+        [weak = std::move(weak), handler](plat::ui::Control&) {
+            if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) (self.get()->*handler)();
+        },
+        plat::ui::ControlEvents::TouchUpInside);
+    auto barItem = plat::ui::BarButtonItem::initWithCustomView(button);
+    barItem->accessibilityIdentifier = identifier;
+    return barItem;
+}
+
 }  // namespace
 
 void BaseTabViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb255(248, 248, 248);
-    if (auto* tabs = tabBarController()) {
-        if (auto* navigation = tabs->navigationController()) {
-            auto bar = navigation->navigationBar();
-            bar->barTintColor = Color::rgb255(0, 114, 114);
-            bar->translucent = false;
-            bar->titleFont = plat::ui::Font::fontWithNameSize("FedraSansStd-Medium", 18);
-            bar->titleColor = Color::whiteColor().withAlpha(0.7);
-        }
-    }
     profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, 8, 220, 34});
     profileNameBGImageView->image = plat::Image::imageNamed("profilenameBg");
     profileNameBGImageView->imageName = "profilenameBg";
@@ -179,20 +188,9 @@ void BaseTabViewController::addNigationBarItemForPeopleAndGroupWithLeftBarButton
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     if (right) {
         auto button = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 60, 64});
-        button->exclusiveTouch = true;
-        button->accessibilityIdentifier = "searchButton";
         button->setImageNameForState("SearchIconNew", plat::ui::ControlState::Normal);
-        button->addTargetActionForControlEvents(
-            button.get(),
-            [weak](plat::ui::Control&) {
-                if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) {
-                    self->onTapRightNavigationBarButton();
-                }
-            },
-            plat::ui::ControlEvents::TouchUpInside);
-        auto barItem = plat::ui::BarButtonItem::initWithCustomView(button);
-        barItem->accessibilityIdentifier = "searchButton";
-        item.setRightBarButtonItem(barItem);
+        item.setRightBarButtonItem(
+            barItemCalling(button, "searchButton", weak, &BaseTabViewController::onTapRightNavigationBarButton));
     }
     if (left) {
         auto button = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 30, 30});
@@ -200,25 +198,14 @@ void BaseTabViewController::addNigationBarItemForPeopleAndGroupWithLeftBarButton
         button->layer.cornerRadius = 15;
         button->layer.borderWidth = 1;
         button->layer.borderColor = Color::whiteColor();
-        button->exclusiveTouch = true;
-        button->accessibilityIdentifier = "profileButton";
         auto photo = std::make_shared<LazypicView>(plat::ui::Rect{0, 0, 30, 30});
         photo->setClipsToBounds(true);
         photo->layer.cornerRadius = 15;
         photo->userInteractionEnabled = false;
         button->addSubview(photo);
         addProfileImageForLazypicView(photo);
-        button->addTargetActionForControlEvents(
-            button.get(),
-            [weak](plat::ui::Control&) {
-                if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) {
-                    self->onTapLeftNavigationBarButton();
-                }
-            },
-            plat::ui::ControlEvents::TouchUpInside);
-        auto barItem = plat::ui::BarButtonItem::initWithCustomView(button);
-        barItem->accessibilityIdentifier = "profileButton";
-        item.setLeftBarButtonItem(barItem);
+        item.setLeftBarButtonItem(
+            barItemCalling(button, "profileButton", weak, &BaseTabViewController::onTapLeftNavigationBarButton));
     }
 }
 
@@ -497,9 +484,8 @@ void BaseTabViewController::alertViewClickedButtonAtIndex(plat::ui::AlertView& a
 }
 
 void BaseTabViewController::navigatePaymentSource() {
-    if (!plat::ui::Storyboard::hasIdentifier("PaymentFlow", "TovanPaymentCardSelectionViewController")) return;
-    auto screen = plat::ui::Storyboard::storyboardWithNameBundle("PaymentFlow")
-                      ->instantiateViewControllerWithIdentifier("TovanPaymentCardSelectionViewController");
+    auto screen = instantiateRegisteredScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
+    if (!screen) return;
     if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(screen, true);
 }
 

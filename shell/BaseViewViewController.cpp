@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/net/BaseBO.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
+#include "core/net/detail/AnswerReader.h"
 #include "platform/base/Files.h"
 #include "platform/base/Formatters.h"
 #include "platform/base/Localization.h"
@@ -21,6 +21,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "ui/AlertView.h"
+#include "ui/BaseTableViewCell.h"
 #include "ui/UtilsFormatting.h"
 
 namespace tovan {
@@ -38,16 +39,6 @@ const Color kFieldBorder = Color::rgb255(212, 212, 212);
 constexpr const char* kAppSettingsURL = "app-settings:";
 
 bool isSendOrRequestTag(int64_t tag) { return tag == 1521 || tag == 1522 || tag == 1532 || tag == 1544; }
-
-// The answer of the delete-incomplete-profile request, read by the business-object rules:
-// only an "errorCode" of 9000 is a success.
-class DeleteIncompleteProfileBO : public BaseBO {
-public:
-    std::function<void(bool ok, int64_t code)> done;
-    void webserviceResponceParseWithServicetag(const std::optional<plat::Json>&, int64_t) override {
-        if (done) done(true, 9000);
-    }
-};
 
 }  // namespace
 
@@ -124,12 +115,7 @@ void BaseViewViewController::sendAndRequestMoneyErrorWithWebservice(int64_t code
 void BaseViewViewController::webServiceErrorWithWebserviceTagWithErrorMessage(int64_t code, int64_t tag,
                                                                               const std::string& message) {
     hideLoader();
-    auto& app = AppDelegate::sharedDelegate();
-    if (code == 1003 || code == 1031) {
-        app.logoutAppDueToOtherDevice(code == 1031);
-        removeMemory();
-    } else if (code == 4060) {
-        app.logoutAppDueToServerDown();
+    if (Utils::performMandatoryAction(code)) {
         removeMemory();
     } else if (!message.empty()) {
         AppDelegateExtension::sharedManager().showAlertWithAlertMessageWithAlertTag("", message, 1);
@@ -178,8 +164,9 @@ std::shared_ptr<plat::ui::AlertView> BaseViewViewController::ShowAlertWithTitleW
 
 std::shared_ptr<plat::ui::AlertView> BaseViewViewController::ShowAlertViewWithisDelegateWithTagWithtitle(
     const std::string& message, bool isDelegate, int64_t tag, const std::string& title) {
-    return showRegisteredAlert(title, message, L("OK_BUTTON_TEXT"), {}, isDelegate ? this : nullptr,
-                               isDelegate ? tag : 0);
+    plat::ui::AlertViewDelegate* delegate = nullptr;
+    if (isDelegate) delegate = this;
+    return showRegisteredAlert(title, message, L("OK_BUTTON_TEXT"), {}, delegate, isDelegate ? tag : 0);
 }
 
 std::shared_ptr<plat::ui::AlertView> BaseViewViewController::showAlertWithAlertMessageWithCancelbuttonWithOkButtonWithTag(
@@ -216,33 +203,16 @@ void BaseViewViewController::showTitleoftheNavigationBarTitleWithBarbuttonWithRi
     if (rightItem) styleBarItemTitle(navigationItem.rightBarButtonItem(), Font::fontWithNameSize("FedraSansStd-Medium", 15), 0.5);
 }
 
-void BaseViewViewController::enableNextButton() {
-    if (auto item = navigationItem.rightBarButtonItem()) {
-        item->enabled = true;
-        styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), 1);
-    }
+void BaseViewViewController::setBarItemEnabled(const std::shared_ptr<plat::ui::BarButtonItem>& item, bool enabled) {
+    if (!item) return;
+    item->enabled = enabled;
+    styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), enabled ? 1 : 0.5);
 }
 
-void BaseViewViewController::disableNextButton() {
-    if (auto item = navigationItem.rightBarButtonItem()) {
-        item->enabled = false;
-        styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), 0.5);
-    }
-}
-
-void BaseViewViewController::enableCancelButton() {
-    if (auto item = navigationItem.leftBarButtonItem()) {
-        item->enabled = true;
-        styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), 1);
-    }
-}
-
-void BaseViewViewController::disableCancelButton() {
-    if (auto item = navigationItem.leftBarButtonItem()) {
-        item->enabled = false;
-        styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), 0.5);
-    }
-}
+void BaseViewViewController::enableNextButton() { setBarItemEnabled(navigationItem.rightBarButtonItem(), true); }
+void BaseViewViewController::disableNextButton() { setBarItemEnabled(navigationItem.rightBarButtonItem(), false); }
+void BaseViewViewController::enableCancelButton() { setBarItemEnabled(navigationItem.leftBarButtonItem(), true); }
+void BaseViewViewController::disableCancelButton() { setBarItemEnabled(navigationItem.leftBarButtonItem(), false); }
 
 void BaseViewViewController::changeColorRightButtombar() {
     styleBarItemTitle(navigationItem.leftBarButtonItem(), Font::fontWithNameSize("FedraSansAltPro-Book", 16), 1);
@@ -380,13 +350,7 @@ plat::ui::Animation BaseViewViewController::showPopAnimation() { return pushTran
 
 std::shared_ptr<plat::ui::Label> BaseViewViewController::createLableWithTextWithFontWithTextAlignmentWithTextColor(
     plat::ui::Rect frame, const std::string& text, Font font, plat::ui::TextAlignment alignment, Color color) {
-    auto label = std::make_shared<plat::ui::Label>(frame);
-    label->backgroundColor = Color::clearColor();
-    label->setText(text);
-    label->font = font;
-    label->textAlignment = alignment;
-    label->textColor = color;
-    return label;
+    return makeClearLabel(frame, text, alignment, color, font);
 }
 
 void BaseViewViewController::ChangeBorderToredColorOftextFiledWithtext(plat::ui::View& field, const std::string& key) {
@@ -441,26 +405,16 @@ void BaseViewViewController::deleteIncompleteProfile() {
         app.customAlertMessageButton(L("ERROR_TEXT"), L("NETWORK_NOT_AVAILABLE"), L("OK_BUTTON_TEXT"));
         return;
     }
-    auto bo = std::make_shared<DeleteIncompleteProfileBO>();
+    // Read by the business-object rules: only an "errorCode" of 9000 is a success.
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    auto finish = [weak](bool ok, int64_t code) {
-        auto self = std::dynamic_pointer_cast<BaseViewViewController>(weak.lock());
-        if (ok) {
-            Utils::setDeviceTokenId("");
-            if (self) self->CrossButtonClick();
-        } else {
-            Utils::showErrorMessage(code);
-        }
+    auto deleted = [weak](const plat::Json&) {
+        Utils::setDeviceTokenId("");
+        if (auto self = std::dynamic_pointer_cast<BaseViewViewController>(weak.lock())) self->CrossButtonClick();
     };
-    bo->done = finish;
-    bo->setBlockWebserviceCallback([finish](const std::any&, int64_t code, int64_t) { finish(false, code); });
+    auto failed = [](const std::any&, int64_t code, int64_t) { Utils::showErrorMessage(code); };
     auto request = std::make_shared<ProfileServiceAccess>();
-    request->deleteIncompleteProfileForTokenIdCompletionBlock(
-        Utils::getTokenID(), [bo](const std::optional<plat::net::HttpResponse>& response,
-                                 const std::optional<std::string>& body,
-                                 const std::optional<plat::net::HttpError>& error) {
-            bo->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, 0);
-        });
+    request->deleteIncompleteProfileForTokenIdCompletionBlock(Utils::getTokenID(),
+                                                              detail::answerReader(0, deleted, failed));
 }
 
 // --- permissions and pictures

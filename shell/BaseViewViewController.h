@@ -163,6 +163,8 @@ protected:
 private:
     static void styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, plat::ui::Font font,
                                   double alpha);
+    // Enabled items show a full white title, disabled ones a dimmed one.
+    static void setBarItemEnabled(const std::shared_ptr<plat::ui::BarButtonItem>& item, bool enabled);
 };
 
 }  // namespace tovan

@@ -15,8 +15,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Storyboard.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellPlaceholderScreens.h"
 
 namespace tovan {
 
@@ -38,10 +38,9 @@ bool deviceSpeaksEnglish() {
     return first.find("en") != std::string::npos;
 }
 
+// Screens of the registration flow join the storyboard with their subsystem.
 std::shared_ptr<plat::ui::ViewController> mainStoryboardScreen(const std::string& identifier) {
-    // Screens of the registration flow join the storyboard with their subsystem.
-    if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", identifier)) return nullptr;
-    return plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")->instantiateViewControllerWithIdentifier(identifier);
+    return instantiateRegisteredScreen("MainStoryboard", identifier);
 }
 
 }  // namespace
@@ -235,10 +234,9 @@ std::shared_ptr<plat::ui::View> DemoViewController::carouselViewForItemAtIndexRe
     view->addSubview(captionBand(page, english ? item->strTitleEN : item->strTitleNO,
                                  english ? item->strEncodedEN : item->strEncodedNO));
     const std::string name = (isSmallScreen() ? "iPhone4_" : "") + item->strImage;
-    auto queue = std::make_shared<plat::SerialQueue>("Image Queue");
-    imageQueues_[index] = queue;
+    if (!imageQueue_) imageQueue_ = std::make_unique<plat::SerialQueue>("Image Queue");
     std::weak_ptr<plat::ui::ImageView> weakPicture = picture;
-    queue->async([name, weakPicture] {
+    imageQueue_->async([name, weakPicture] {
         auto image = plat::Image::imageNamed(name);
         if (!image) return;
         plat::dispatchMainAsync([image, name, weakPicture] {

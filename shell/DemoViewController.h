@@ -1,5 +1,4 @@
 #pragma once
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,7 +52,8 @@ public:
 private:
     std::shared_ptr<plat::ui::View> captionBand(const plat::ui::Rect& page, const std::string& title,
                                                 const std::string& text) const;
-    std::map<int64_t, std::shared_ptr<plat::SerialQueue>> imageQueues_;
+    // Reads the feed pages' pictures off the main thread; made with the first feed page.
+    std::unique_ptr<plat::SerialQueue> imageQueue_;
 };
 
 }  // namespace tovan

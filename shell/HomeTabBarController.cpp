@@ -10,12 +10,12 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Storyboard.h"
 #include "purchases/PurchaseBMO.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/ApplicationBMO.h"
 #include "shell/BaseTabViewController.h"
+#include "shell/ShellPlaceholderScreens.h"
 #include "ui/UITabBarItemBadgeBackground.h"
 
 namespace tovan {
@@ -56,11 +56,8 @@ void HomeTabBarController::makeTabs() {
                         {"P2PPurchaseBaseViewController", "PURCHASE_TAB_TEXT", "navIcnPurchaseActive"}};
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
     for (const auto& tab : tabs) {
-        std::shared_ptr<plat::ui::ViewController> screen;
-        if (plat::ui::Storyboard::hasIdentifier("MainStoryboard", tab.identifier)) {
-            screen = plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")
-                         ->instantiateViewControllerWithIdentifier(tab.identifier);
-        } else {
+        auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
+        if (!screen) {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
             auto base = std::make_shared<BaseTabViewController>();
             base->storyboardIdentifier = tab.identifier;
@@ -79,8 +76,7 @@ void HomeTabBarController::viewDidLoad() {
     TabBarController::viewDidLoad();
     auto& app = AppDelegate::sharedDelegate();
     auto& center = plat::NotificationCenter::defaultCenter();
-    app.isActivitTimeOut = true;
-    center.post("Inactivity Logout");
+    app.armInactivityLogout();
 
     delegate = this;
     isCallPendingTransaction = true;

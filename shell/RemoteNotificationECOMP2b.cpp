@@ -7,7 +7,6 @@
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/devices/AudioServices.h"
@@ -48,14 +47,14 @@ void AppDelegateExtension::processEcommP2bTransactionWithMerchantType(const plat
     auto& handler = RemoteNotificationECOMP2b::sharedNotificationManagerECOMP2b();
     const auto& pending = delegate().objExternalPaymentRequest;
     if (pending && pending->isPaymentProcessStatus) {
-        handler.setLocalNotificationForEcomP2bNotification(aps);
+        handler.setLocalNotificationForEcomP2bNotification(aps, action);
         return;
     }
     const bool active = plat::ui::Application::sharedApplication().applicationState() ==
                         plat::ui::ApplicationState::Active;
     if (action == "INVOICE") {
         if (active)
-            handler.setLocalNotificationForEcomP2bNotification(aps);
+            handler.setLocalNotificationForEcomP2bNotification(aps, action);
         else
             handler.receiveEcomP2bNotificationWithHandleidentifierWithRequestType(aps, "TAPONNOTIFICATION", action);
     } else if (action == "ECOMM" || action == "P2B") {
@@ -109,8 +108,7 @@ void RemoteNotificationECOMP2b::getUserDetailsResponceWithStatusEcom(int64_t sta
 void RemoteNotificationECOMP2b::getTransactionDetailForPayment(bool resumedAfterLogin) {
     auto& d = delegate();
     if (!d.isUserLogin || !d.objExternalPaymentRequest) return;
-    d.isActivitTimeOut = true;
-    plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+    d.armInactivityLogout();
     showLoader();
     d.objExternalPaymentRequest->isPaymentProcess = true;
     if (!resumedAfterLogin) dismissPreviousPayment([](bool) {});
@@ -162,7 +160,8 @@ void RemoteNotificationECOMP2b::processPendingTransactionDetailResponse(const st
     showErrorInWebserviceWithMessage(code, message);
 }
 
-void RemoteNotificationECOMP2b::setLocalNotificationForEcomP2bNotification(const plat::Json& payload) {
+void RemoteNotificationECOMP2b::setLocalNotificationForEcomP2bNotification(const plat::Json& payload,
+                                                                          const std::string& action) {
     std::string body;
     if (payload.is_object() && payload.contains("alert")) {
         const auto& alert = payload["alert"];
@@ -171,7 +170,6 @@ void RemoteNotificationECOMP2b::setLocalNotificationForEcomP2bNotification(const
         else if (alert.is_object())
             body = plat::loose::textOfMember(alert, "body");
     }
-    const std::string action = payload.is_object() ? plat::loose::textOfMember(payload, "action") : std::string();
     std::string category = "REQUEST_PAYMENT_FLOW";
     if (action == "INVOICE") {
         const bool reminder = payload.is_object() && payload.contains("category") && payload["category"].is_string() &&

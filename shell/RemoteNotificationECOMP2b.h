@@ -25,7 +25,8 @@ public:
     void getTransactionDetailForPayment(bool resumedAfterLogin);
     void callWebservceDetailOfPushNotificationEcom_P2b();
     void processPendingTransactionDetailResponse(const std::shared_ptr<Response>& response);
-    void setLocalNotificationForEcomP2bNotification(const plat::Json& payload);
+    // action: the push's "action", which the caller has read already.
+    void setLocalNotificationForEcomP2bNotification(const plat::Json& payload, const std::string& action);
     void cancelAllLocalNotification();
 
 private:

@@ -8,7 +8,6 @@
 #include "p2p/P2PPaymentInfo.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "shell/AppDelegate.h"
@@ -22,6 +21,19 @@ AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
 int64_t codeOf(const std::shared_ptr<ResponseInfo>& info) {
     return info ? plat::loose::integerValue(info->responseCode) : 0;
+}
+
+// The pending request to answer while a user is logged in, or none. A push without an id
+// names no request: asking the server about it could only fail, so it leads home instead.
+std::shared_ptr<P2PPaymentInfo> requestToAnswer(RemoteNotificationP2p& handler) {
+    auto& d = delegate();
+    auto request = d.objExternalPaymentP2p;
+    if (!d.isUserLogin || !request) return nullptr;
+    if (!request->transaction || request->transaction->strRequestId.empty()) {
+        handler.navigateToHomeScreen();
+        return nullptr;
+    }
+    return request;
 }
 
 }  // namespace
@@ -74,8 +86,7 @@ void RemoteNotificationP2p::processTransaction(bool resumedAfterLogin) {
     auto& d = delegate();
     if (!d.isUserLogin || !d.objExternalPaymentP2p) return;
     showLoader();
-    d.isActivitTimeOut = true;
-    plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+    d.armInactivityLogout();
     d.objExternalPaymentP2p->isPaymentProcess = true;
     if (d.objExternalPaymentP2p->transactionType == 11)
         rejectP2pRequest();
@@ -84,14 +95,8 @@ void RemoteNotificationP2p::processTransaction(bool resumedAfterLogin) {
 }
 
 void RemoteNotificationP2p::getP2PNotificationDetail(bool resumedAfterLogin) {
-    auto& d = delegate();
-    auto request = d.objExternalPaymentP2p;
-    if (!d.isUserLogin || !request) return;
-    // A push without an id names no request: asking the server about it could only fail.
-    if (!request->transaction || request->transaction->strRequestId.empty()) {
-        navigateToHomeScreen();
-        return;
-    }
+    auto request = requestToAnswer(*this);
+    if (!request) return;
     if (!resumedAfterLogin) dismissPreviousPayment([](bool) {});
     request->requestTransactionDetailCompleteHandler(
         request->transaction->strRequestId, [request](std::shared_ptr<ResponseInfo> info) {
@@ -108,14 +113,8 @@ void RemoteNotificationP2p::getP2PNotificationDetail(bool resumedAfterLogin) {
 }
 
 void RemoteNotificationP2p::rejectP2pRequest() {
-    auto& d = delegate();
-    auto request = d.objExternalPaymentP2p;
-    if (!d.isUserLogin || !request) return;
-    if (!request->transaction || request->transaction->strRequestId.empty()) {
-        navigateToHomeScreen();
-        return;
-    }
-    showLoader();
+    auto request = requestToAnswer(*this);
+    if (!request) return;
     request->transaction->rejectTransactionCompleteHandler(
         request->transaction->strRequestId, [](std::shared_ptr<ResponseInfo> info) {
             auto& self = sharedNotificationManagerP2P();

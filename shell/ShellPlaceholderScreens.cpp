@@ -58,4 +58,11 @@ std::shared_ptr<plat::ui::ViewController> instantiateShellScreen(const std::stri
     return plat::ui::Storyboard::storyboardWithNameBundle(storyboard)->instantiateViewControllerWithIdentifier(identifier);
 }
 
+std::shared_ptr<plat::ui::ViewController> instantiateRegisteredScreen(const std::string& storyboard,
+                                                                      const std::string& identifier) {
+    if (!plat::ui::Storyboard::hasIdentifier(storyboard, identifier)) return nullptr;
+    return plat::ui::Storyboard::storyboardWithNameBundle(storyboard)
+        ->instantiateViewControllerWithIdentifier(identifier);
+}
+
 }  // namespace tovan

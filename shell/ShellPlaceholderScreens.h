@@ -16,4 +16,9 @@ void registerShellPlaceholderScreens();
 std::shared_ptr<plat::ui::ViewController> instantiateShellScreen(const std::string& storyboard,
                                                                  const std::string& identifier);
 
+// A new screen of the storyboard by identifier when its subsystem has registered it, else
+// none; no placeholder is registered.
+std::shared_ptr<plat::ui::ViewController> instantiateRegisteredScreen(const std::string& storyboard,
+                                                                      const std::string& identifier);
+
 }  // namespace tovan
