@@ -1,25 +1,13 @@
 #include "core/net/BaseBO.h"
 
+#include "core/net/BaseParser.h"
 #include "core/net/ConnectionUtility.h"
 #include "core/net/UtilsErrorText.h"
 #include "platform/base/Localization.h"
-#include "platform/base/LooseValue.h"
 
 namespace tovan {
 
 namespace {
-
-int64_t integerOf(const plat::Json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX));
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        return d > -9.2e18 && d < 9.2e18 ? static_cast<int64_t>(d) : 0;
-    }
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_string()) return plat::loose::integerValue(value.get_ref<const std::string&>());
-    return 0;
-}
 
 void hideLoader() { Utils::showActivityIndicatorMessage(false, plat::Localization::localizedString("Loading...")); }
 
@@ -71,7 +59,7 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
             code = 8787;
         } else {
             auto it = reply.find("errorCode");
-            const int64_t value = it == reply.end() ? 0 : integerOf(strConvertNulltoString(*it));
+            const int64_t value = it == reply.end() ? 0 : BaseParser::integerValue(strConvertNulltoString(*it));
             if (value == 9000) {
                 webserviceResponceParseWithServicetag(reply, tag);
                 return;
@@ -97,7 +85,7 @@ void BaseBO::manageErrorIncaseoflazyLoading(int64_t code) {
 int64_t BaseBO::errorCodeFromWebservice(const plat::Json& reply) {
     if (!reply.is_object()) return 5000;
     for (const char* key : {"responseCode", "errorCode"}) {
-        if (auto it = reply.find(key); it != reply.end()) return integerOf(strConvertNulltoString(*it));
+        if (auto it = reply.find(key); it != reply.end()) return BaseParser::integerValue(strConvertNulltoString(*it));
     }
     return 5000;
 }

@@ -45,23 +45,27 @@ std::string BaseParser::textOf(const plat::Json& object, const char* key) {
     return plat::loose::textOf(v);
 }
 
+int64_t BaseParser::integerValue(const plat::Json& value) {
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!(d > -9.2e18 && d < 9.2e18)) return 0;
+        return static_cast<int64_t>(d);
+    }
+    if (value.is_number_unsigned()) {
+        const uint64_t u = value.get<uint64_t>();
+        return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
+    }
+    if (value.is_number_integer()) return value.get<int64_t>();
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_string()) return plat::loose::integerValue(value.get_ref<const std::string&>());
+    return 0;
+}
+
 int64_t BaseParser::integerOf(const plat::Json& object, const char* key) {
     const plat::Json* value = find(object, key);
     if (!value) return 0;
     if (value->is_object() || value->is_array()) throw Unreadable(key);
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        if (!(d > -9.2e18 && d < 9.2e18)) return 0;
-        return static_cast<int64_t>(d);
-    }
-    if (value->is_number_unsigned()) {
-        const uint64_t u = value->get<uint64_t>();
-        return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
-    }
-    if (value->is_number_integer()) return value->get<int64_t>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (value->is_null()) return 0;
-    return plat::loose::integerValue(value->get_ref<const std::string&>());
+    return integerValue(*value);
 }
 
 }  // namespace tovan

@@ -17,6 +17,9 @@ public:
     // The text "<null>" and JSON null become the empty text; every other value, the text
     // "(null)" included, is returned unchanged.
     static plat::Json strConvertNulltoString(const plat::Json& value);
+    // The integer value of a JSON value: numbers truncated (0 when out of range), texts read
+    // as the platform reads them, true 1; null, objects and arrays 0.
+    static int64_t integerValue(const plat::Json& value);
 
 protected:
     // The common steps: no text, a top-level value that is not an object, or a reader that
@@ -28,8 +31,7 @@ protected:
     // A member through strConvertNulltoString: its text ("" when missing or null; numbers in
     // decimal). Objects and arrays are refused (the reader fails).
     static std::string textOf(const plat::Json& object, const char* key);
-    // The integer value of a member: numbers truncated, texts read as the platform reads
-    // them, missing or null 0. Objects and arrays are refused.
+    // integerValue of a member, 0 when missing. Objects and arrays are refused.
     static int64_t integerOf(const plat::Json& object, const char* key);
 };
 

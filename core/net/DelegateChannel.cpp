@@ -42,14 +42,9 @@ struct State {
     std::string pendingChannelKey;
 };
 
-State& state() {
-    static std::unique_ptr<State> s;
-    if (!s) {
-        s = std::make_unique<State>();
-        plat::ProcessState::registerReset([] { s.reset(); });
-    }
-    return *s;
-}
+plat::ProcessLocal<State> gState;
+
+State& state() { return gState.instance(); }
 
 std::string text(const char* key) { return Localization::localizedString(key); }
 

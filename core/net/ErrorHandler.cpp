@@ -7,7 +7,6 @@
 #include "core/net/detail/DismissibleAlert.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
-#include "platform/base/ProcessState.h"
 #include "shell/AppDelegate.h"
 #include "ui/AlertView.h"
 
@@ -30,12 +29,9 @@ void showOneButtonAlert(const std::string& message, ErrorHandler::Completion com
 }  // namespace
 
 ErrorHandler& ErrorHandler::instance() {
-    static std::unique_ptr<ErrorHandler> shared;
-    if (!shared) {
-        shared.reset(new ErrorHandler());
-        plat::ProcessState::registerReset([] { shared.reset(); });
-    }
-    return *shared;
+    // It holds nothing, so a process reset has nothing to forget.
+    static ErrorHandler shared;
+    return shared;
 }
 
 void ErrorHandler::handleErrorWithCompletion(const std::shared_ptr<ResponseInfo>& info, Completion completion) {

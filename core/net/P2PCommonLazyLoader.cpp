@@ -124,7 +124,7 @@ void P2PCommonLazyLoader::updateMerchantTransactionsWithCompletionHandler(Comple
         rowsAnswer(std::move(completion), [this](const std::shared_ptr<Response>& response) {
             const Rows& page = std::static_pointer_cast<PurchaseBMO>(response->result)->allPurchaseArray;
             serverCallNotRequiredCheckerFlag = page.size() < kShortPage;
-            Rows rows = dataArray_;
+            Rows rows = std::move(dataArray_);  // reassigned from the result at once
             rows.insert(rows.end(), page.begin(), page.end());
             return rows;
         }));

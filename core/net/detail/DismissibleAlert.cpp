@@ -13,17 +13,9 @@ class DismissDelegate;
 
 // The alert holds its delegate weakly: delegates live here while their alert is up, and a
 // process reset forgets them with the alerts.
-std::vector<std::shared_ptr<DismissDelegate>>& liveDelegates() {
-    static std::vector<std::shared_ptr<DismissDelegate>>* list = nullptr;
-    if (!list) {
-        list = new std::vector<std::shared_ptr<DismissDelegate>>();
-        plat::ProcessState::registerReset([] {
-            delete list;
-            list = nullptr;
-        });
-    }
-    return *list;
-}
+plat::ProcessLocal<std::vector<std::shared_ptr<DismissDelegate>>> gLiveDelegates;
+
+std::vector<std::shared_ptr<DismissDelegate>>& liveDelegates() { return gLiveDelegates.instance(); }
 
 class DismissDelegate : public plat::ui::AlertViewDidDismissWithButtonIndex {
 public:
