@@ -1,10 +1,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
-
-#include <memory>
 
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
@@ -12,13 +11,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 #include "service/LocalService.h"
 #include "service/PushPaymentRoutes.h"
-#include "shell/AppDelegate.h"
 #include "shell/InActivityLogout.h"
-#include "shell/ShellPlaceholderScreens.h"
 #include "shell/ShellScreens.h"
 
 namespace {
@@ -38,9 +33,7 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
     if (plat::Settings::string("restHost") != "embedded") return nullptr;
     auto service = std::make_unique<tovan::service::LocalService>();
     service->start();
-    plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(service->port()));
-    plat::Settings::set("pinnedModulus", service->modulusHex());
-    plat::Settings::set("pinnedExponent", service->exponentHex());
+    service->pinInSettings();
     return service;
 }
 
@@ -148,18 +141,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tovan::registerShellScreens();
-    tovan::registerShellPlaceholderScreens();
-    plat::ui::Application::setSharedApplication(std::make_shared<tovan::InActivityLogout>());
-    auto& application = plat::ui::Application::sharedApplication();
-    auto& delegate = tovan::AppDelegate::sharedDelegate();
-    application.delegate = tovan::AppDelegate::sharedDelegatePointer();
-    auto window = std::make_shared<plat::ui::Window>();
-    window->setRootViewController(
-        plat::ui::NavigationController::initWithRootViewController(std::make_shared<LaunchScreenViewController>()));
-    delegate.window = window;
-    window->makeKeyAndVisible();
-    application.launchWithOptions();
+    auto application = std::make_shared<tovan::InActivityLogout>();
+    tovan::installApplication(application, std::make_shared<LaunchScreenViewController>());
+    application->launchWithOptions();
 
     plat::ui::Driver driver;
     waitForStartUp(driver);
@@ -177,7 +161,7 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(in, line))
         if (!run(driver, line)) break;
-    application.terminate();
+    application->terminate();
     if (service) service->stop();
     return 0;
 }

@@ -133,9 +133,7 @@ int main(int argc, char** argv) {
     {
         tovan::service::LocalService service;
         service.start();
-        plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(service.port()));
-        plat::Settings::set("pinnedModulus", service.modulusHex());
-        plat::Settings::set("pinnedExponent", service.exponentHex());
+        service.pinInSettings();
         tovan::AppDelegate::sharedDelegate();
 
         tovan::bench::CapturingReporter reporter{"mean"};

@@ -105,14 +105,8 @@ void installListRoutes(LocalService& service) {
         for (int64_t i = 0; i < kMerchantCount; ++i) {
             const std::string name = "Merchant " + std::to_string(i);
             const std::string serial = "S" + std::to_string(i);
-            if (lower(name).find(text) != std::string::npos || lower(serial).find(text) != std::string::npos) {
-                found.push_back({{"saleUnitId", std::to_string(100 + i)},
-                                 {"saleUnitName", name},
-                                 {"serialNumber", serial},
-                                 {"saleUnitType", "1"},
-                                 {"subType", i % 2 == 0 ? "MINISTORE" : "P2B"},
-                                 {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}});
-            }
+            if (lower(name).find(text) != std::string::npos || lower(serial).find(text) != std::string::npos)
+                found.push_back(detail::saleUnit(i, name));
         }
         const int64_t total = static_cast<int64_t>(found.size());
         return Reply::json({{"responseInfo", success()},

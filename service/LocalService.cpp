@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 
+#include "platform/base/Settings.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PictureRoutes.h"
@@ -33,7 +34,6 @@
 namespace tovan::service {
 
 namespace {
-
 
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -370,6 +370,12 @@ std::string LocalService::modulusHex() const {
 std::string LocalService::exponentHex() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->key ? bnParamHex(impl_->key.get(), OSSL_PKEY_PARAM_RSA_E) : std::string();
+}
+
+void LocalService::pinInSettings() const {
+    plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(port()));
+    plat::Settings::set("pinnedModulus", modulusHex());
+    plat::Settings::set("pinnedExponent", exponentHex());
 }
 
 void LocalService::setRoute(const std::string& path, Handler handler) {

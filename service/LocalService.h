@@ -79,6 +79,9 @@ public:
     // the form a pinning check compares. Empty for a key that is not RSA.
     std::string modulusHex() const;
     std::string exponentHex() const;
+    // Makes this service the application's operator: its loopback address becomes the REST
+    // host and its key the pinned one (valid after start).
+    void pinInSettings() const;
 
     void setRoute(const std::string& path, Handler handler);
     void setCannedReply(const std::string& path, Reply reply);

@@ -4,11 +4,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "platform/base/Files.h"
 #include "platform/base/Settings.h"
 #include "service/detail/Replies.h"
 
@@ -100,11 +100,6 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
-plat::Json parseBody(const std::string& text) {
-    plat::Json body = plat::Json::parse(text, nullptr, false);
-    return body.is_discarded() ? plat::Json() : body;
-}
-
 // Every default reply speaks both envelopes: "errorCode" for the connection transport's
 // parsers and "responseInfo" for the data handlers.
 Reply answer(int code, plat::Json result = plat::Json::object()) {
@@ -118,12 +113,12 @@ Reply answer(int code, plat::Json result = plat::Json::object()) {
     return Reply::json(reply);
 }
 
+// The same endpoint table the application reads, so both agree on every path.
 std::map<std::string, std::string> loadEndpointTable() {
     std::map<std::string, std::string> table;
-    std::ifstream in(std::string(TOVAN_RESOURCE_DIR) + "/ServiceURL.json");
-    plat::Json json = plat::Json::parse(in, nullptr, false);
-    if (!json.is_object()) return table;
-    for (auto& [key, value] : json.items()) {
+    const auto json = plat::files::readJsonObject(plat::files::resourcePath("ServiceURL.json"));
+    if (!json) return table;
+    for (auto& [key, value] : json->items()) {
         if (value.is_string()) table[key] = value.get<std::string>();
     }
     return table;
@@ -226,7 +221,7 @@ struct OperatorWorld::Impl {
 };
 
 plat::Json OperatorWorld::Impl::decode(const Request& request) const {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = plat::Json::parse(request.body, nullptr, false);
     if (!body.is_object()) return nullptr;
     plat::Json out = plat::Json::object();
     for (const auto& tokenPath : tokenPaths) {
@@ -265,7 +260,7 @@ plat::Json OperatorWorld::Impl::decode(const Request& request) const {
 }
 
 Reply OperatorWorld::Impl::openChannel(const Request& request) {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = bodyOf(request);
     const std::string deviceID = member(body, "deviceID");
     if (deviceID.empty()) return answer(kChannelRefused);
 
@@ -300,7 +295,7 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
 }
 
 Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = bodyOf(request);
     const std::string deviceID = member(body, "deviceID");
     const auto digits = unbase64(member(body, "publicKey"));
     const auto salt = unbase64(member(body, "cNonce"));
@@ -336,7 +331,7 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
 }
 
 Reply OperatorWorld::Impl::requestToken(const Request& request) {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = bodyOf(request);
     const auto key = unwrapPayloadKey(body);
     if (!key) return answer(kChannelRefused);
     const std::string token = randomHex(16);
@@ -349,7 +344,7 @@ Reply OperatorWorld::Impl::requestToken(const Request& request) {
 }
 
 Reply OperatorWorld::Impl::configParameters(const Request& request) {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = bodyOf(request);
     if (keyForToken(member(body, "tokenID")).empty()) return Reply::json({{"errorCode", kSessionExpired}});
     plat::Json reply;
     {
@@ -362,7 +357,7 @@ Reply OperatorWorld::Impl::configParameters(const Request& request) {
 
 Reply OperatorWorld::Impl::withToken(const Request& request,
                                      const std::function<Reply(const plat::Json& body, const Request&)>& next) {
-    const plat::Json body = parseBody(request.body);
+    const plat::Json body = bodyOf(request);
     if (keyForToken(tokenOf(request, body)).empty()) return answer(kSessionExpired);
     return next(body, request);
 }

@@ -6,6 +6,7 @@
 
 namespace tovan::service {
 
+using detail::saleUnit;
 using detail::success;
 
 void installScreenRoutes(LocalService& service, int64_t merchantCount) {
@@ -25,12 +26,7 @@ void installScreenRoutes(LocalService& service, int64_t merchantCount) {
         }
         for (int64_t i = 0; i < merchantCount && list.size() < 40; ++i) {
             list.push_back({{"tovanTransactionId", "P" + std::to_string(i)},
-                            {"merchant", {{"saleUnitId", std::to_string(100 + i)},
-                                          {"saleUnitName", "Butikk " + std::to_string(i)},
-                                          {"serialNumber", "S" + std::to_string(i)},
-                                          {"saleUnitType", "1"},
-                                          {"subType", i % 2 == 0 ? "MINISTORE" : "P2B"},
-                                          {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}}}});
+                            {"merchant", saleUnit(i, "Butikk " + std::to_string(i))}});
         }
         return Reply::json({{"responseInfo", success()}, {"result", {{"transactionList", list}}}});
     });

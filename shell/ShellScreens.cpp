@@ -1,8 +1,14 @@
 #include "shell/ShellScreens.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
 #include "shell/DemoViewController.h"
 #include "shell/HomeTabBarController.h"
+#include "shell/InActivityLogout.h"
+#include "shell/ShellPlaceholderScreens.h"
 #include "shell/SplashScreenViewController.h"
 #include "shell/TovanDownViewController.h"
 
@@ -17,6 +23,19 @@ void registerShellScreens() {
                                 [] { return std::make_shared<TovanDownViewController>(); });
     Storyboard::registerFactory("MainStoryboard", "HomeTabBarController",
                                 [] { return std::make_shared<HomeTabBarController>(); });
+}
+
+std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityLogout> application,
+                                                     std::shared_ptr<plat::ui::ViewController> launchScreen) {
+    registerShellScreens();
+    registerShellPlaceholderScreens();
+    plat::ui::Application::setSharedApplication(application);
+    application->delegate = AppDelegate::sharedDelegatePointer();
+    auto window = std::make_shared<plat::ui::Window>();
+    window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(std::move(launchScreen)));
+    AppDelegate::sharedDelegate().window = window;
+    window->makeKeyAndVisible();
+    return window;
 }
 
 }  // namespace tovan

@@ -1,9 +1,23 @@
 #pragma once
+#include <memory>
+
+namespace plat::ui {
+class ViewController;
+class Window;
+}  // namespace plat::ui
 
 namespace tovan {
+
+class InActivityLogout;
 
 // Registers the shell's screens in "MainStoryboard" under their identifiers: the
 // introduction, splash, service-down and root tab bar screens. Called once at start.
 void registerShellScreens();
+
+// The process as the program starts it: every screen registered, `application` shared with the
+// application delegate as its delegate, and a key window showing `launchScreen` in a navigation
+// controller. Returns the window, which the delegate holds too.
+std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityLogout> application,
+                                                     std::shared_ptr<plat::ui::ViewController> launchScreen);
 
 }  // namespace tovan

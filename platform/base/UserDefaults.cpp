@@ -20,7 +20,6 @@ bool gDirty = false;
 fs::path gPath;
 UserDefaults* gInstance = nullptr;
 
-
 int64_t integerOfDouble(double d) {
     if (std::isnan(d)) return 0;
     if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();

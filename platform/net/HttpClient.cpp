@@ -237,7 +237,6 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
         }
     }
     globalInit();
-    InFlightGuard inFlight;
 
     Transfer t;
     t.request = &request;
@@ -376,6 +375,7 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
 }
 
 HttpResult HttpClient::sendBlocking(const HttpRequest& request, TrustHook trustHook) {
+    InFlightGuard inFlight;  // asynchronous transfers are counted by sendAsync
     return perform(request, std::move(trustHook), false, currentGeneration());
 }
 

@@ -38,6 +38,17 @@ inline std::string tokenOf(const Request& request, const plat::Json& body) {
     return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
 }
 
+// Sale unit n as the operator lists it: id 100 + n, serial "S<n>", type 1, a mini store when n
+// is even, and a logo not yet set.
+inline plat::Json saleUnit(int64_t n, const std::string& name) {
+    return {{"saleUnitId", std::to_string(100 + n)},
+            {"saleUnitName", name},
+            {"serialNumber", "S" + std::to_string(n)},
+            {"saleUnitType", "1"},
+            {"subType", n % 2 == 0 ? "MINISTORE" : "P2B"},
+            {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+}
+
 inline std::string base64(const plat::Bytes& bytes) {
     // EVP_EncodeBlock writes a terminating NUL after the text.
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

@@ -22,17 +22,10 @@ class ShellTest : public PinnedServiceTest {
 protected:
     void SetUp() override {
         PinnedServiceTest::SetUp();
-        registerShellScreens();
-        registerShellPlaceholderScreens();
         application = std::make_shared<InActivityLogout>();
-        plat::ui::Application::setSharedApplication(application);
-        application->delegate = AppDelegate::sharedDelegatePointer();
-        window = std::make_shared<plat::ui::Window>();
         auto launch = std::make_shared<plat::ui::ViewController>();
         launch->storyboardIdentifier = "LaunchScreen";
-        window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(launch));
-        delegate().window = window;
-        window->makeKeyAndVisible();
+        window = installApplication(application, launch);
     }
     void TearDown() override {
         settle();

@@ -16,9 +16,7 @@ class PinnedServiceTest : public LocalServiceTest {
 protected:
     void SetUp() override {
         LocalServiceTest::SetUp();
-        plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(service().port()));
-        plat::Settings::set("pinnedModulus", service().modulusHex());
-        plat::Settings::set("pinnedExponent", service().exponentHex());
+        service().pinInSettings();
         service().setRoute("echo", [](const service::Request& request) {
             return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
                                          {"result", {{"received", request.body}}}});
