@@ -6,21 +6,20 @@ namespace tovan {
 
 namespace {
 
-std::shared_ptr<GroupBO>& slot() {
-    static std::shared_ptr<GroupBO> current;
-    return current;
-}
+// Emptied by the process reset; a group made after removeShareInstanceBO() needs no new
+// registration.
+plat::ProcessLocal<std::shared_ptr<GroupBO>> gCurrent;
+
+std::shared_ptr<GroupBO>& slot() { return gCurrent.instance(); }
 
 }  // namespace
 
 std::shared_ptr<GroupBO> GroupBO::groupShardInstance() { return slot(); }
 
 std::shared_ptr<GroupBO> GroupBO::createGroupshareInstanceCreateGroup() {
-    if (!slot()) {
-        slot() = std::make_shared<GroupBO>();
-        plat::ProcessState::registerReset([] { slot().reset(); });
-    }
-    return slot();
+    auto& current = slot();
+    if (!current) current = std::make_shared<GroupBO>();
+    return current;
 }
 
 void GroupBO::removeMessageandSettlement() {

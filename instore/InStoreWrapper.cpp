@@ -16,13 +16,8 @@ InStoreWrapper& InStoreWrapper::instance() {
 }
 
 void InStoreWrapper::updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(
-    int64_t reason, bool, const std::function<void()>& completion) {
-    reportedReasons.push_back(reason);
+    int64_t, bool, const std::function<void()>& completion) {
     if (completion) completion();
-}
-
-void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& identifier, const plat::Json&) {
-    handledNotifications.push_back(identifier);
 }
 
 }  // namespace tovan

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/base/Types.h"
 
@@ -17,15 +16,12 @@ public:
     InStoreWrapper(const InStoreWrapper&) = delete;
     InStoreWrapper& operator=(const InStoreWrapper&) = delete;
 
-    void startActiveScan() { ++activeScanStarts; }
-    // Reports the pending in-store payment as ended for the reason; completes at once.
+    void startActiveScan() {}
+    // Ends the pending in-store payment for the reason; with no terminal link none is pending,
+    // so it completes at once.
     void updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(int64_t reason, bool backendUpdate,
                                                                                    const std::function<void()>& completion);
-    void handleInstoreNotitifcationWithDicInfo(const std::string& identifier, const plat::Json& info);
-
-    int activeScanStarts = 0;
-    std::vector<int64_t> reportedReasons;
-    std::vector<std::string> handledNotifications;
+    void handleInstoreNotitifcationWithDicInfo(const std::string&, const plat::Json&) {}
 
 private:
     InStoreWrapper() = default;

@@ -1,5 +1,7 @@
 #include "merchant/P2BMerchantInfo.h"
 
+#include <iterator>
+
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "core/store/HXDBFunctions.h"
@@ -8,6 +10,9 @@
 namespace tovan {
 
 namespace {
+
+// The subtypes' texts, indexed by subtype.
+constexpr const char* kSubTypeTexts[] = {"P2B", "MINISTORE", "P2B_MINISTORE"};
 
 bool present(const plat::Json& json, const char* key) {
     auto it = json.find(key);
@@ -27,18 +32,14 @@ void P2BMerchantInfo::MerchantImage::updateLogoUrlPath() {
 }
 
 std::string P2BMerchantInfo::merchantSubtype() const {
-    switch (merchantSubType) {
-        case 0: return "P2B";
-        case 1: return "MINISTORE";
-        case 2: return "P2B_MINISTORE";
-        default: return "";
-    }
+    if (merchantSubType < 0 || merchantSubType >= std::ssize(kSubTypeTexts)) return "";
+    return kSubTypeTexts[merchantSubType];
 }
 
 std::optional<int64_t> P2BMerchantInfo::subTypeFromText(const std::string& text) {
-    if (text == "P2B") return 0;
-    if (text == "MINISTORE") return 1;
-    if (text == "P2B_MINISTORE") return 2;
+    for (int64_t subType = 0; subType < std::ssize(kSubTypeTexts); ++subType) {
+        if (text == kSubTypeTexts[subType]) return subType;
+    }
     return std::nullopt;
 }
 

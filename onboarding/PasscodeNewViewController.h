@@ -12,9 +12,8 @@ public:
 
     int64_t selectScreen = 0;  // 2: PIN login
     void setSelectScreen(int64_t screen) { selectScreen = screen; }
-    // Starts the fingerprint login when it may; counted until the login flow exists.
-    void callTouchID() { ++touchIdCalls; }
-    int touchIdCalls = 0;
+    // Starts the fingerprint login when it may; nothing to start until the login flow exists.
+    void callTouchID() {}
 };
 
 }  // namespace tovan

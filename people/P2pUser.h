@@ -12,7 +12,7 @@
 namespace tovan {
 
 // A person the user can pay, ask for money or chat with. Text fields hold a text or nothing.
-class P2pUser : public HXDBDataBaseCacheProtocol, public TVNMenuProtocol, public std::enable_shared_from_this<P2pUser> {
+class P2pUser : public HXDBDataBaseCacheProtocol, public TVNMenuProtocol {
 public:
     std::optional<std::string> strProfileId;
     std::optional<std::string> strUserName;

@@ -38,7 +38,6 @@ public:
     void writeToObjectWithParams(const plat::Json& json, const plat::Json& params) override;
 
 private:
-    std::string saleUnitIdUnderValidation_;
     void search(const Params& params, int64_t from, int64_t to, ResponseBlock completion);
 };
 

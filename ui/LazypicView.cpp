@@ -8,8 +8,11 @@
 #include "platform/graphics/Image.h"
 #include "ui/LazypicCacheIndex.h"
 #include "ui/LazypicLoader.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
+
+using ViewHelpers::showImageNamed;
 
 namespace {
 
@@ -19,11 +22,6 @@ constexpr unsigned kFlexibleMargins = 1u | 4u | 8u | 32u;
 std::string withoutCharacters(std::string text, const std::string& characters) {
     for (char c : characters) text.erase(std::remove(text.begin(), text.end(), c), text.end());
     return text;
-}
-
-void showDefaultPicture(LazypicView& view, const char* name) {
-    view.image = plat::Image::imageNamed(name);
-    view.imageName = name;
 }
 
 }  // namespace
@@ -127,14 +125,14 @@ void LazypicView::showDefaultImageAction(plat::ui::Object& target, const std::op
                 if (auto* delegate = view->imageDownLoadDelegate.get()) {
                     delegate->imageNotFound(nullptr);
                 } else {
-                    showDefaultPicture(*view, view->imageTypeDownload == 1 ? "tovan_contact" : "icnbusinessmain");
+                    showImageNamed(*view, view->imageTypeDownload == 1 ? "tovan_contact" : "icnbusinessmain");
                 }
             } catch (const std::exception&) {
             }
             break;
-        case 3: showDefaultPicture(*view, "icngroupdefault"); break;
-        case 4: showDefaultPicture(*view, "home_default_image"); break;
-        case 5: showDefaultPicture(*view, "tovan_myprofile_default_image"); break;
+        case 3: showImageNamed(*view, "icngroupdefault"); break;
+        case 4: showImageNamed(*view, "home_default_image"); break;
+        case 5: showImageNamed(*view, "tovan_myprofile_default_image"); break;
         default: break;
     }
 }

@@ -4,10 +4,12 @@
 #include "people/P2pUser.h"
 #include "platform/graphics/Image.h"
 #include "ui/TVNCustomMenu.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
 using plat::ui::Color;
+using ViewHelpers::showImageNamed;
 
 namespace {
 
@@ -23,11 +25,6 @@ std::string firstCharacter(const std::string& text) {
     else if (lead >= 0xE0) length = 3;
     else if (lead >= 0xC0) length = 2;
     return text.substr(0, std::min(length, text.size()));
-}
-
-void showImageNamed(plat::ui::ImageView& view, const std::string& name) {
-    view.image = plat::Image::imageNamed(name);
-    view.imageName = name;
 }
 
 // The margin and the spacing around the strip's items: a share of the strip's width.

@@ -5,6 +5,9 @@
 namespace plat {
 class Image;
 }
+namespace plat::ui {
+class ImageView;
+}
 
 // Small helpers shared by the application's views.
 namespace tovan::ViewHelpers {
@@ -15,5 +18,8 @@ double applicationWindowWidth();
 // A picture of the application's resources; an empty picture stands in for a missing file, so
 // a control or an animation keeps its frame count.
 std::shared_ptr<plat::Image> picture(const std::string& name);
+
+// Shows the application image `name` in `view` and records the name the driver reports.
+void showImageNamed(plat::ui::ImageView& view, const std::string& name);
 
 }  // namespace tovan::ViewHelpers
