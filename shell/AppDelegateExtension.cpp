@@ -26,7 +26,6 @@
 #include "shell/RemoteNotificationECOMP2b.h"
 #include "shell/RemoteNotificationP2p.h"
 #include "shell/ShellPlaceholderScreens.h"
-#include "ui/AlertView.h"
 #include "ui/LazypicCacheIndex.h"
 #include "ui/UtilsFormatting.h"
 
@@ -199,7 +198,6 @@ void AppDelegateExtension::dismissAllViewController(const std::function<void(boo
                 hideCardSeletedPopOver(selected.get());
             } else {
                 hidekeyBoard(visible);
-                hideCardSeletedPopOver(visible);
             }
             hideCardSeletedPopOver(visible);
             if (visible) {
@@ -319,9 +317,7 @@ void AppDelegateExtension::hideLoader() { Utils::showActivityIndicatorMessage(fa
 
 void AppDelegateExtension::showAlertWithAlertMessageWithAlertTag(const std::string&, const std::string& message,
                                                                  int64_t) {
-    AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        text("ERROR_TEXT"), message, 1, text("OK_BUTTON_TEXT"), std::nullopt, {})
-        ->showWithDismissHandler(nullptr);
+    delegate().customAlertMessageButton(text("ERROR_TEXT"), message, text("OK_BUTTON_TEXT"));
 }
 
 void AppDelegateExtension::showErrorInWebserviceWithMessage(int64_t code, const std::string& message) {

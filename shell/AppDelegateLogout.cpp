@@ -29,7 +29,6 @@ void AppDelegate::logoutAppDueToOtherDevice(bool otherDevice) {
         plat::dispatchMainAfter(0.3, [otherDevice] {
             auto& delegate = AppDelegate::sharedDelegate();
             if (otherDevice) {
-                delegate.isUserLogin = false;
                 delegate.isPhoneDeactivated = true;
                 AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
                     text("LOGGED_ON_ANOTHER_DEVICE_HEADING"), text("LOGGED_ON_ANOTHER_DEVICE_TEXT"), 1,

@@ -13,7 +13,6 @@
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
-#include "ui/AlertView.h"
 
 namespace tovan {
 
@@ -89,9 +88,7 @@ void AppDelegate::sendMessagetoWatch(const Json& message) {
 void AppDelegate::sendSyncronousDatatoWatchWithCallbackCallBackHandler(const Json& message,
                                                                        std::function<void(const Json&)> callBackHandler) {
     if (!isWatchKitSessionAvailable()) {
-        auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-            localized("Alert"), localized("CONFIGURE_IWATCH_MESSAGE"), 1, localized("OK_BUTTON_TEXT"), std::nullopt, {});
-        alert->showWithDismissHandler(nullptr);
+        customAlertMessageButton(localized("Alert"), localized("CONFIGURE_IWATCH_MESSAGE"), localized("OK_BUTTON_TEXT"));
         return;
     }
     auto callBack = std::make_shared<std::function<void(const Json&)>>(std::move(callBackHandler));
@@ -198,7 +195,10 @@ void AppDelegate::clearAllDataFromPhone() {
     bool holdsAny = false;
     for (const char* entity : {"MessageTemplate", "FavoriteContact", "Maximumprice"}) {
         auto objects = CoredataConstant::retriveMessageTemplateWithmanagedObjectContextRetivevalue(entity, context);
-        if (objects && !objects->empty()) holdsAny = true;
+        if (objects && !objects->empty()) {
+            holdsAny = true;
+            break;
+        }
     }
     if (holdsAny) store.clearAlltheData();
 }

@@ -29,6 +29,7 @@
 #include "shell/ApplicationBMO.h"
 #include "ui/AlertView.h"
 #include "ui/TVNCustomMenu.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
@@ -64,8 +65,7 @@ void BaseTabViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb255(248, 248, 248);
     profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, 8, 220, 34});
-    profileNameBGImageView->image = plat::Image::imageNamed("profilenameBg");
-    profileNameBGImageView->imageName = "profilenameBg";
+    ViewHelpers::showImageNamed(*profileNameBGImageView, "profilenameBg");
     view()->addSubview(profileNameBGImageView);
     userNameLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{60, 10, 200, 20});
     userNameLabel->accessibilityIdentifier = "userNameLabel";
@@ -108,8 +108,7 @@ void BaseTabViewController::designScreen() {
 void BaseTabViewController::viewWillAppear(bool animated) {
     BaseViewViewController::viewWillAppear(animated);
     if (!CustomerProfile::customerProfileShareInstance()->isImageLoaded) {
-        userImageBtn->image = plat::Image::imageNamed("home_default_image");
-        userImageBtn->imageName = "home_default_image";
+        ViewHelpers::showImageNamed(*userImageBtn, "home_default_image");
     }
 }
 
@@ -152,8 +151,7 @@ void BaseTabViewController::addProfileImageForLazypicView(const std::shared_ptr<
         picture->imageName = *path;
         return;
     }
-    picture->image = plat::Image::imageNamed("home_default_image");
-    picture->imageName = "home_default_image";
+    ViewHelpers::showImageNamed(*picture, "home_default_image");
     if (!profile->isImageAvailable) return;
     picture->getProfileImagefromCacheWithImageTypeWithTimeStampWithLoaded(
         profile->profilePhotoId, 4, profile->ProfilePhotoUpdatedTime,
@@ -395,9 +393,8 @@ void BaseTabViewController::presentProcessPaymentViewController() {
 }
 
 void BaseTabViewController::showMerchantIsNotAvailable() {
-    auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        L("ERROR_TEXT"), L("MERCHANT_IS_NOT_AVILABLE"), 1, L("OK_BUTTON_TEXT"), std::nullopt, {});
-    alert->showWithDismissHandler(nullptr);
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("MERCHANT_IS_NOT_AVILABLE"),
+                                                           L("OK_BUTTON_TEXT"));
 }
 
 void BaseTabViewController::updateDBForMechant(const std::shared_ptr<P2BMerchantInfo>& merchant) {

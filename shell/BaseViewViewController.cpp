@@ -23,6 +23,7 @@
 #include "ui/AlertView.h"
 #include "ui/BaseTableViewCell.h"
 #include "ui/UtilsFormatting.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
@@ -289,8 +290,7 @@ namespace {
 std::shared_ptr<plat::ui::ImageView> titleLogo(const std::string& name) {
     const double windowWidth = plat::ui::Screen::mainScreen().bounds.size.width;
     auto logo = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{(windowWidth - 107) / 2, 20, 107, 24});
-    logo->image = plat::Image::imageNamed(name);
-    logo->imageName = name;
+    ViewHelpers::showImageNamed(*logo, name);
     return logo;
 }
 
@@ -400,9 +400,8 @@ void BaseViewViewController::CrossButtonClick() {
 }
 
 void BaseViewViewController::deleteIncompleteProfile() {
-    auto& app = AppDelegate::sharedDelegate();
     if (!Utils::isReachableOnNetWork()) {
-        app.customAlertMessageButton(L("ERROR_TEXT"), L("NETWORK_NOT_AVAILABLE"), L("OK_BUTTON_TEXT"));
+        showInternetConnectionError();
         return;
     }
     // Read by the business-object rules: only an "errorCode" of 9000 is a success.

@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellPlaceholderScreens.h"
+#include "ui/ViewHelpers.h"
 
 namespace tovan {
 
@@ -147,10 +148,7 @@ void DemoViewController::viewWillDisappear(bool animated) {
 
 void DemoViewController::parserXmlParser() {
     if (carouselView) carouselView->reloadData();
-    if (!Utils::isReachableOnNetWork()) {
-        AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("NETWORK_NOT_AVAILABLE"),
-                                                               L("OK_BUTTON_TEXT"));
-    }
+    Utils::checkNetworkConnection();
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     auto request = std::make_shared<UtilityServiceAccess>();
     request->getTutorialDataForURLCompletionBlock(
@@ -164,8 +162,7 @@ void DemoViewController::parserXmlParser() {
                 self->parser->setCallBackParsing(self.get());
                 self->parser->initParserWithResponseString(*body);
             } else {
-                AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                                       L("OK_BUTTON_TEXT"));
+                self->showServerErrorMessage();
             }
         });
 }
@@ -217,8 +214,7 @@ std::shared_ptr<plat::ui::View> DemoViewController::carouselViewForItemAtIndexRe
         view->tag = kFixedPageTag;
         auto picture = std::make_shared<plat::ui::ImageView>(page);
         const std::string name = isSmallScreen() ? "iPhone4_img1.jpg" : "img1.jpg";
-        picture->image = plat::Image::imageNamed(name);
-        picture->imageName = name;
+        ViewHelpers::showImageNamed(*picture, name);
         view->addSubview(picture);
         view->addSubview(captionBand(page, L("DEMO_SCREEN_TITLE"), L("DEMO_SCREEN_SUBTITLE")));
         return view;
@@ -262,10 +258,7 @@ void DemoViewController::nextBtnAction() {
         }
         return;
     }
-    auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        L("ERROR"), L("NETWORK_NOT_AVAILABLE"), nullptr, L("OK"));
-    AppDelegate::sharedDelegate().setSharedAlertView(alert);
-    alert->show();
+    showRegisteredAlert(L("ERROR"), L("NETWORK_NOT_AVAILABLE"), L("OK"), {}, nullptr, 0);
 }
 
 void DemoViewController::existinUserActionForEvent() {

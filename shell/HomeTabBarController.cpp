@@ -1,5 +1,7 @@
 #include "shell/HomeTabBarController.h"
 
+#include <iterator>
+
 #include "core/net/UtilsErrorText.h"
 #include "core/store/HXDBFunctions.h"
 #include "merchant/P2BMerchantInfo.h"
@@ -26,6 +28,16 @@ namespace {
 
 std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
+// People, groups and purchases, in tab order.
+struct Tab {
+    const char* identifier;
+    const char* title;
+    const char* selectedImage;
+};
+constexpr Tab kTabs[] = {{"PeopleViewController", "PEOPLE_TAB_TEXT", "icnPeopleActive"},
+                         {"GroupViewController", "GROUP_TAB_TEXT", "navIcnGroupsActive"},
+                         {"P2PPurchaseBaseViewController", "PURCHASE_TAB_TEXT", "navIcnPurchaseActive"}};
+
 void markMenuCacheAvailable() {
     auto& defaults = plat::UserDefaults::standard();
     defaults.setBool("menu_cache_available", true);
@@ -46,16 +58,8 @@ std::shared_ptr<BaseTabViewController> HomeTabBarController::selectedTabShared()
 }
 
 void HomeTabBarController::makeTabs() {
-    struct Tab {
-        const char* identifier;
-        const char* title;
-        const char* selectedImage;
-    };
-    const Tab tabs[] = {{"PeopleViewController", "PEOPLE_TAB_TEXT", "icnPeopleActive"},
-                        {"GroupViewController", "GROUP_TAB_TEXT", "navIcnGroupsActive"},
-                        {"P2PPurchaseBaseViewController", "PURCHASE_TAB_TEXT", "navIcnPurchaseActive"}};
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
-    for (const auto& tab : tabs) {
+    for (const auto& tab : kTabs) {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
         if (!screen) {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
@@ -125,11 +129,10 @@ void HomeTabBarController::refreshUnReadCount() {
         auto self = std::dynamic_pointer_cast<HomeTabBarController>(weak.lock());
         if (!self) return;
         const std::string counts[] = {bmo->peopleUnreadCount, bmo->groupUnreadCount, bmo->duePaymentsUnreadCount};
-        const char* images[] = {"icnPeopleActive", "navIcnGroupsActive", "navIcnPurchaseActive"};
         const auto& tabs = self->viewControllers();
-        for (size_t i = 0; i < tabs.size() && i < 3; ++i) {
+        for (size_t i = 0; i < tabs.size() && i < std::size(kTabs); ++i) {
             auto item = tabs[i]->tabBarItem();
-            item->imageName = images[i];
+            item->imageName = kTabs[i].selectedImage;
             UITabBarItemBadgeBackground::showCustomBadgeCountWithSeletedIndex(*item, counts[i],
                                                                               self->selectedIndex() == i);
         }

@@ -18,7 +18,7 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 void NSXmlParser::initParserWithResponseString(const std::string& text) {
-    parserElement = std::string();
+    parserElement.clear();
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) {
         parseErrorOccurred(XML_ERROR_NO_MEMORY, "out of memory");
@@ -51,12 +51,11 @@ void NSXmlParser::didStartElement(const std::string& name) {
 }
 
 void NSXmlParser::foundCharacters(const std::string& piece) {
-    if (!parserElement) parserElement = std::string();
-    *parserElement += trimmed(piece);
+    parserElement += trimmed(piece);
 }
 
 void NSXmlParser::didEndElement(const std::string& name) {
-    const std::string text = parserElement.value_or("");
+    const std::string text = std::move(parserElement);
     if (name == "entry") {
         if (arrValues && objNsxml) arrValues->push_back(objNsxml);
     } else if (objNsxml) {
@@ -67,7 +66,7 @@ void NSXmlParser::didEndElement(const std::string& name) {
         else if (name == "image") objNsxml->strImage = text;
         else if (name == "link") objNsxml->strLink = text;
     }
-    parserElement.reset();
+    parserElement.clear();
 }
 
 void NSXmlParser::parserDidEndDocument() {

@@ -40,7 +40,8 @@ public:
     void parserDidEndDocument();
     void parseErrorOccurred(int64_t code, const std::string& message);
 
-    std::optional<std::string> parserElement;
+    // The text gathered since the previous element's end.
+    std::string parserElement;
     std::optional<std::vector<std::shared_ptr<NSxmlParserBO>>> arrValues;
     std::shared_ptr<NSxmlParserBO> objNsxml;
 };
