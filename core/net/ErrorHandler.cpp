@@ -69,7 +69,7 @@ void ErrorHandler::handleErrorForOnlyMandatoryErrorWithCompletion(const std::sha
         } else {
             const std::string message = !info->responseMessage.empty()
                                             ? info->responseMessage
-                                            : Localization::localizedString("ERROR_CODE_" + code);
+                                            : Localization::localizedString(Utils::errorCodeKey(code));
             showOneButtonAlert(message, std::move(completion));
         }
         return;
@@ -97,7 +97,7 @@ std::string ErrorHandler::getErrorMessage(const std::shared_ptr<ResponseInfo>& i
     if (info && !info->clientErrorCode.empty()) return Localization::localizedString(info->clientErrorCode);
     if (info && !info->responseCode.empty()) {
         if (!info->responseMessage.empty()) return info->responseMessage;
-        return Localization::localizedString("ERROR_CODE_" + info->responseCode);
+        return Localization::localizedString(Utils::errorCodeKey(info->responseCode));
     }
     return Localization::localizedString("SERVER_PROCESSING_ERROR");
 }

@@ -110,8 +110,10 @@ bool performMandatoryAction(const std::string& code) {
 
 bool performMandatoryAction(int64_t code) { return performMandatoryAction(std::to_string(code)); }
 
+std::string errorCodeKey(const std::string& code) { return "ERROR_CODE_" + code; }
+
 std::string getErrorMessage(int64_t code) {
-    if (hasOwnKey(code)) return localized("ERROR_CODE_" + std::to_string(code));
+    if (hasOwnKey(code)) return localized(errorCodeKey(std::to_string(code)));
     if (isHttpStatusWithServerText(code)) return localized("SERVER_PROCESSING_ERROR");
     if (performMandatoryAction(code)) return {};
     switch (code) {

@@ -15,6 +15,9 @@ namespace tovan::Utils {
 bool performMandatoryAction(const std::string& code);
 bool performMandatoryAction(int64_t code);
 
+// The localisation key of a code's own text: "ERROR_CODE_" followed by the code.
+std::string errorCodeKey(const std::string& code);
+
 // The localised text for an error code of the connection-based transport (a reply's
 // errorCode, an HTTP status, a transport error or one of the application's own codes).
 // An unlisted code gives the text of "ERROR_CODE_1024". The codes that end a session or ask

@@ -1,10 +1,9 @@
 #include "platform/base/Localization.h"
 
-#include <algorithm>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
+#include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/Types.h"
@@ -15,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kEnglishTable = "en.json";
+
 struct State {
     std::mutex mutex;
     bool loaded = false;
     bool echo = false;
     std::unordered_map<std::string, std::string> table;
+    std::function<void(const std::string&)> observer;
 };
 
 State& state() {
@@ -45,25 +47,37 @@ void ensureLoaded(State& s) {
         st.loaded = false;
         st.echo = false;
         st.table.clear();
+        st.observer = nullptr;
     });
-    std::vector<fs::path> tables;
-    std::error_code ec;
-    for (fs::directory_iterator it(files::resourcePath("strings"), ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".json") tables.push_back(it->path());
-    }
-    std::sort(tables.begin(), tables.end());
-    for (const auto& file : tables) addFile(s, file);
+    const fs::path folder = files::resourcePath("strings");
+    const std::string chosen = Localization::tableFileForLanguage(Device::preferredLanguageCode());
+    if (chosen != kEnglishTable) addFile(s, folder / kEnglishTable);
+    addFile(s, folder / chosen);
 }
 
 }  // namespace
 
 std::string Localization::localizedString(const std::string& key) {
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    ensureLoaded(s);
-    if (s.echo) return key;
-    auto it = s.table.find(key);
-    return it == s.table.end() ? std::string() : it->second;
+    std::function<void(const std::string&)> observer;
+    std::string text;
+    {
+        std::lock_guard lock(s.mutex);
+        ensureLoaded(s);
+        observer = s.observer;
+        if (s.echo) {
+            text = key;
+        } else if (auto it = s.table.find(key); it != s.table.end()) {
+            text = it->second;
+        }
+    }
+    if (observer) observer(key);  // outside the lock: it may look texts up itself
+    return text;
+}
+
+std::string Localization::tableFileForLanguage(const std::string& languageCode) {
+    // "no" is the macro-language code some devices report for Norwegian bokmål.
+    return languageCode == "nb" || languageCode == "no" ? "nb.json" : kEnglishTable;
 }
 
 void Localization::setEchoKeys(bool echo) {
@@ -84,6 +98,13 @@ void Localization::loadTable(const fs::path& file) {
     std::lock_guard lock(s.mutex);
     ensureLoaded(s);
     addFile(s, file);
+}
+
+void Localization::setLookupObserver(std::function<void(const std::string&)> observer) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    s.observer = std::move(observer);
 }
 
 void Localization::setText(const std::string& key, const std::string& text) {

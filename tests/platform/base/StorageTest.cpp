@@ -1,9 +1,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
@@ -77,28 +80,74 @@ TEST_F(StorageTest, AtomicWriteReplacesContentAndAppliesMode) {
     EXPECT_FALSE(files::writeAtomically(path / "child", std::string("x")));
 }
 
-TEST_F(StorageTest, LocalizationLoadsEveryTableAndDefaultsToEmpty) {
+TEST_F(StorageTest, LocalizationReadsTheTableOfTheFirstPreferredLanguage) {
     setenv("TOVAN_RESOURCES", (tempDir / "res").c_str(), 1);
-    writeFile(tempDir / "res" / "strings" / "a.json", R"({"greeting": "Hello", "shared": "from a"})");
-    writeFile(tempDir / "res" / "strings" / "b.json", R"({"farewell": "Bye", "shared": "from b", "n": 5})");
-    writeFile(tempDir / "res" / "strings" / "broken.json", "{not json");
+    writeFile(tempDir / "res" / "strings" / "en.json",
+              R"({"greeting": "Hello", "english only": "Only in English", "n": 5})");
+    writeFile(tempDir / "res" / "strings" / "nb.json", R"({"greeting": "Hei"})");
+    writeFile(tempDir / "res" / "strings" / "sv.json", R"({"greeting": "Hej"})");
+    struct Case {
+        std::vector<std::string> languages;
+        const char* greeting;
+    };
+    const Case cases[] = {
+        {{}, "Hello"},           {{"en-US"}, "Hello"},          {{"nb-NO", "en-US"}, "Hei"},
+        {{"nb"}, "Hei"},         {{"no-NO"}, "Hei"},            {{"en-GB", "nb-NO"}, "Hello"},
+        {{"sv-SE"}, "Hello"},    {{"nn-NO"}, "Hello"},          {{"-NO"}, "Hello"},
+    };
+    for (const auto& c : cases) {
+        plat::ProcessState::resetAll();
+        plat::Device::setPreferredLanguages(c.languages);
+        SCOPED_TRACE(c.languages.empty() ? "(none)" : c.languages.front());
+        EXPECT_EQ(plat::Localization::localizedString("greeting"), c.greeting);
+        // The English table stands under the Norwegian one; a value that is not text is no text.
+        EXPECT_EQ(plat::Localization::localizedString("english only"), "Only in English");
+        EXPECT_EQ(plat::Localization::localizedString("n"), "");
+        EXPECT_EQ(plat::Localization::localizedString("missing"), "");
+    }
+
+    // The table is chosen once per process, as a bundle's language is fixed at launch.
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hello");
+    plat::Device::setPreferredLanguages({"nb-NO"});
+    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hello");
+
+    // A broken Norwegian table leaves the English texts.
+    writeFile(tempDir / "res" / "strings" / "nb.json", "{not json");
+    plat::ProcessState::resetAll();
+    plat::Device::setPreferredLanguages({"nb-NO"});
+    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hello");
+    unsetenv("TOVAN_RESOURCES");
+}
+
+TEST_F(StorageTest, LocalizationTakesAddedTextsEchoesKeysAndReportsLookups) {
+    setenv("TOVAN_RESOURCES", (tempDir / "res").c_str(), 1);
+    writeFile(tempDir / "res" / "strings" / "en.json", R"({"greeting": "Hello"})");
     plat::ProcessState::resetAll();
     EXPECT_FALSE(plat::Localization::echoKeys());
-    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hello");
-    EXPECT_EQ(plat::Localization::localizedString("farewell"), "Bye");
-    EXPECT_EQ(plat::Localization::localizedString("shared"), "from b");
-    EXPECT_EQ(plat::Localization::localizedString("n"), "");
     EXPECT_EQ(plat::Localization::localizedString("missing"), "");
 
     plat::Localization::setText("missing", "Now here");
     EXPECT_EQ(plat::Localization::localizedString("missing"), "Now here");
-    writeFile(tempDir / "extra.json", R"({"extra": "More"})");
+    writeFile(tempDir / "extra.json", R"({"extra": "More", "greeting": "Hi"})");
     plat::Localization::loadTable(tempDir / "extra.json");
     EXPECT_EQ(plat::Localization::localizedString("extra"), "More");
-    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hello");
+    EXPECT_EQ(plat::Localization::localizedString("greeting"), "Hi");
 
+    std::vector<std::string> seen;
+    plat::Localization::setLookupObserver([&seen](const std::string& key) {
+        seen.push_back(key);
+        if (key == "outer") plat::Localization::localizedString("inner");  // no deadlock
+    });
     plat::Localization::setEchoKeys(true);
     EXPECT_EQ(plat::Localization::localizedString("greeting"), "greeting");
+    EXPECT_EQ(plat::Localization::localizedString("outer"), "outer");
+    EXPECT_EQ(seen, (std::vector<std::string>{"greeting", "outer", "inner"}));
+
+    // A process reset forgets the observer along with the texts.
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(plat::Localization::localizedString("extra"), "");
+    EXPECT_EQ(seen.size(), 3u);
     unsetenv("TOVAN_RESOURCES");
 }
 
