@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char* kEnglishTable = "en.json";
 
+// The table for a language code ("nb" from "nb-NO"); "no" is the macro-language code some
+// devices report for Norwegian bokmål.
+std::string tableFileForLanguage(const std::string& languageCode) {
+    return languageCode == "nb" || languageCode == "no" ? "nb.json" : kEnglishTable;
+}
+
 struct State {
     std::mutex mutex;
     bool loaded = false;
@@ -50,7 +56,7 @@ void ensureLoaded(State& s) {
         st.observer = nullptr;
     });
     const fs::path folder = files::resourcePath("strings");
-    const std::string chosen = Localization::tableFileForLanguage(Device::preferredLanguageCode());
+    const std::string chosen = tableFileForLanguage(Device::preferredLanguageCode());
     if (chosen != kEnglishTable) addFile(s, folder / kEnglishTable);
     addFile(s, folder / chosen);
 }
@@ -73,11 +79,6 @@ std::string Localization::localizedString(const std::string& key) {
     }
     if (observer) observer(key);  // outside the lock: it may look texts up itself
     return text;
-}
-
-std::string Localization::tableFileForLanguage(const std::string& languageCode) {
-    // "no" is the macro-language code some devices report for Norwegian bokmål.
-    return languageCode == "nb" || languageCode == "no" ? "nb.json" : kEnglishTable;
 }
 
 void Localization::setEchoKeys(bool echo) {

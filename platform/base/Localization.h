@@ -16,8 +16,6 @@ public:
     static std::string localizedString(const std::string& key);
     static void setEchoKeys(bool echo);
     static bool echoKeys();
-    // The table file for a language code ("nb" from "nb-NO"): "nb.json" or "en.json".
-    static std::string tableFileForLanguage(const std::string& languageCode);
     static void loadTable(const std::filesystem::path& file);  // adds to what is loaded
     static void setText(const std::string& key, const std::string& text);  // tests
     // Tests: sees every key looked up (also in echo mode), on the looking-up thread.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -297,6 +298,30 @@ std::vector<std::string> structFieldLiterals(const std::string& s, const std::st
 
 using Sinks = std::set<std::pair<std::string, size_t>>;  // a function and the position of its key
 
+// Calls visit(call's '(', key argument) for every call in `code` of one of the sinks.
+void forEachKeyArgument(const std::string& code, const Sinks& sinks,
+                        const std::function<void(size_t, const std::string&)>& visit) {
+    for (const auto& [function, position] : sinks) {
+        for (size_t open : callsOf(code, function)) {
+            const auto arguments = readItems(code, open);
+            if (arguments && arguments->list.size() > position) visit(open, arguments->list[position]);
+        }
+    }
+}
+
+// The keys an argument of a sink names: a literal, the entries of an array it indexes, or the
+// field of a struct table's rows it reads.
+std::vector<std::string> keysOfArgument(const std::string& code, const std::string& argument) {
+    if (auto text = literal(argument)) return {*text};
+    if (const auto bracket = argument.find('[');
+        bracket != std::string::npos && isIdentifier(argument.substr(0, bracket)))
+        return arrayLiterals(code, argument.substr(0, bracket));
+    if (const auto dot = argument.rfind('.'); dot != std::string::npos && isIdentifier(argument.substr(0, dot)) &&
+                                              isIdentifier(argument.substr(dot + 1)))
+        return structFieldLiterals(code, argument.substr(dot + 1));
+    return {};
+}
+
 // Every key the sources hand to the string table: literal arguments of localizedString and
 // of the functions that pass one of their parameters on to it (in the same file, or, for a
 // member function, anywhere), and the literals of the arrays and struct tables whose entries
@@ -304,48 +329,28 @@ using Sinks = std::set<std::pair<std::string, size_t>>;  // a function and the p
 std::map<std::string, std::string> keysInSources(const std::map<std::string, std::string>& files) {
     Sinks global{{"localizedString", 0}};
     std::map<std::string, Sinks> local;
+    auto sinksOf = [&](const std::string& file) {
+        Sinks sinks = global;
+        sinks.insert(local[file].begin(), local[file].end());
+        return sinks;
+    };
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [file, code] : files) {
-            Sinks sinks = global;
-            sinks.insert(local[file].begin(), local[file].end());
-            for (const auto& [function, position] : sinks) {
-                for (size_t open : callsOf(code, function)) {
-                    const auto arguments = readItems(code, open);
-                    if (!arguments || arguments->list.size() <= position) continue;
-                    const std::string& argument = arguments->list[position];
-                    if (!isIdentifier(argument)) continue;
-                    const auto head = parameterOfEnclosingHead(code, open, argument);
-                    if (!head || (head->first.name == function && head->second == position)) continue;
-                    auto& into = head->first.member ? global : local[file];
-                    grew |= into.insert({head->first.name, head->second}).second;
-                }
-            }
+            forEachKeyArgument(code, sinksOf(file), [&](size_t open, const std::string& argument) {
+                if (!isIdentifier(argument)) return;
+                const auto head = parameterOfEnclosingHead(code, open, argument);
+                if (!head) return;
+                auto& into = head->first.member ? global : local[file];
+                grew |= into.insert({head->first.name, head->second}).second;
+            });
         }
     }
     std::map<std::string, std::string> keys;
     for (const auto& [file, code] : files) {
-        Sinks sinks = global;
-        sinks.insert(local[file].begin(), local[file].end());
-        for (const auto& [function, position] : sinks) {
-            for (size_t open : callsOf(code, function)) {
-                const auto arguments = readItems(code, open);
-                if (!arguments || arguments->list.size() <= position) continue;
-                const std::string& argument = arguments->list[position];
-                std::vector<std::string> found;
-                if (auto text = literal(argument)) {
-                    found.push_back(*text);
-                } else if (const auto bracket = argument.find('['); bracket != std::string::npos &&
-                                                                    isIdentifier(argument.substr(0, bracket))) {
-                    found = arrayLiterals(code, argument.substr(0, bracket));
-                } else if (const auto dot = argument.rfind('.'); dot != std::string::npos &&
-                                                                 isIdentifier(argument.substr(0, dot)) &&
-                                                                 isIdentifier(argument.substr(dot + 1))) {
-                    found = structFieldLiterals(code, argument.substr(dot + 1));
-                }
-                for (const auto& key : found) keys.emplace(key, file);
-            }
-        }
+        forEachKeyArgument(code, sinksOf(file), [&](size_t, const std::string& argument) {
+            for (const auto& key : keysOfArgument(code, argument)) keys.emplace(key, file);
+        });
     }
     return keys;
 }
