@@ -9,6 +9,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/security/StartUpCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "service/LocalService.h"
@@ -132,6 +133,11 @@ int main(int argc, char** argv) {
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
     if (keys) plat::Localization::setEchoKeys(true);
+
+    if (const std::string problem = plat::startUpProblem(); !problem.empty()) {
+        std::cerr << "tovan: " << problem << "\n";
+        return 2;
+    }
 
     std::unique_ptr<tovan::service::LocalService> service;
     try {

@@ -215,9 +215,9 @@ std::optional<std::string> LazypicConnection::savePNGDataTocacheDirectory(const 
     const std::string fileName = file->string();
     index.record(fileName, png.size());
 
-    std::error_code ec;
-    std::filesystem::create_directories(file->parent_path(), ec);
+    // Makes the cache folder owner-only when it is missing.
     if (!plat::files::writeAtomically(*file, png)) return std::nullopt;
+    std::error_code ec;
 
     auto entry = std::make_shared<LruCacheBO>();
     entry->strFilename = fileName;

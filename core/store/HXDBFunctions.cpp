@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -151,7 +152,12 @@ public:
     ~Connection() { close(); }
 
     bool open(const fs::path& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        // SQLite would follow a link, open a device, and create the file readable by all.
+        if (std::string error; !plat::files::preparePrivateFile(path, &error)) {
+            std::cerr << "tovan: the local database cannot be opened: " << error << "\n";
+            return false;
+        }
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             close();
             return false;
         }
@@ -382,7 +388,7 @@ bool HXDBFunctions::deleteDB() {
         state_->close();
         const fs::path path = getDBFilePath();
         std::error_code ec;
-        const bool removed = fs::remove(path, ec);
+        const bool removed = fs::symlink_status(path, ec).type() == fs::file_type::regular && fs::remove(path, ec);
         // A journal left by an interrupted transaction must not be replayed into a new file.
         fs::path journal = path;
         journal += "-journal";
@@ -397,10 +403,20 @@ bool HXDBFunctions::deleteDB() {
     });
 }
 
+void HXDBFunctions::deleteAlteredDB(const std::string& reason) {
+    const fs::path path = getDBFilePath();
+    if (deleteDB()) {
+        std::cerr << "tovan: the local database \"" << path.string() << "\" was deleted: " << reason
+                  << "; it starts empty at the next use\n";
+    } else if (std::string problem = plat::files::writeProblem(path); !problem.empty()) {
+        std::cerr << "tovan: the local database cannot be opened: " << problem << "\n";
+    }
+}
+
 bool HXDBFunctions::executeDMQueries(const std::vector<HXSQLQuery>& queries) {
     return onQueue([&] {
         if (isLocalDBAlteredExternally()) {
-            deleteDB();
+            deleteAlteredDB("it no longer matches its digest");
             return false;
         }
         bool result = false;
@@ -437,7 +453,7 @@ std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const st
 std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const HXSQLQuery& query) {
     return onQueue([&]() -> std::optional<HXDBDataTable> {
         if (isLocalDBAlteredExternally()) {
-            deleteDB();
+            deleteAlteredDB("it no longer matches its digest");
             return std::nullopt;
         }
         HXDBDataTable table;
@@ -446,7 +462,7 @@ std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const HX
         const Connect result = state_->connect(*key, checkAndGetDBFilePath());
         if (result == Connect::KeyRefused) {
             // This key cannot read the file: nothing in it can be recovered.
-            deleteDB();
+            deleteAlteredDB("its key does not open it");
             return table;
         }
         if (result != Connect::Ok) return table;

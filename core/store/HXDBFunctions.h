@@ -64,7 +64,9 @@ public:
     static std::span<const char* const> schemaStatements();
 
     void createDatabaseInFilePath(const std::filesystem::path& path);
-    // Removes the file (and its key); on success the menu cache is marked unavailable.
+    // Removes the file (and its key); on success the menu cache is marked unavailable. Only a
+    // regular file is removed: a device, folder or link at the path is left alone (and is
+    // refused by every open).
     bool deleteDB();
 
     // Runs the statements in one transaction; any failure rolls the whole batch back: NO.
@@ -82,6 +84,8 @@ private:
     HXDBFunctions();
     template <class F>
     auto onQueue(F&& work) -> decltype(work());
+    // deleteDB for a file found altered, said on stderr.
+    void deleteAlteredDB(const std::string& reason);
 
     struct State;
     std::unique_ptr<State> state_;  // touched only on queue_

@@ -1,7 +1,10 @@
 #include "platform/base/Files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -38,10 +41,35 @@ fs::path homeDirectory() {
     return fs::temp_directory_path();
 }
 
+std::string describe(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+std::string systemError(int error) { return std::strerror(error); }
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Makes the missing folders of dir, top down, owner-only; existing ones are left as they are
+// (they may be the user's home or a shared folder above ours).
+bool makeMissingFolders(const fs::path& dir, std::string* error) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return true;
+    if (errno != ENOENT) {
+        if (error) *error = "the folder " + describe(dir) + " cannot be used: " + systemError(errno);
+        return false;
+    }
+    const fs::path parent = dir.parent_path();
+    if (!parent.empty() && parent != dir && !makeMissingFolders(parent, error)) return false;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = "the folder " + describe(dir) + " cannot be made: " + systemError(errno);
+        return false;
+    }
+    return true;
+}
+
 fs::path subdirectory(const char* name) {
     fs::path dir = dataDirectory() / name;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    makePrivateDirectory(dir);  // a problem shows in dataDirectoryProblem() and at each write
     return dir;
 }
 
@@ -71,8 +99,7 @@ fs::path dataDirectory() {
     } else {
         dir = homeDirectory() / ".local" / "share" / "tovan";
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    makePrivateDirectory(dir);  // a problem shows in dataDirectoryProblem() and at each write
     gDataDirectory = dir;
     ProcessState::registerReset([] {
         std::lock_guard lock(gMutex);
@@ -116,19 +143,144 @@ std::optional<Json> readJsonObject(const fs::path& path) {
     return json;
 }
 
-bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode) {
-    std::error_code ec;
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    fs::create_directories(parent, ec);
+bool makePrivateDirectory(const fs::path& dir, std::string* error) {
+    if (!makeMissingFolders(dir, error)) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (error) *error = "the folder " + describe(dir) + " cannot be used: " + systemError(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (error) *error = describe(dir) + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        if (error) *error = "the folder " + describe(dir) + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+        if (error) *error = "the folder " + describe(dir) + " cannot be made private: " + systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string dataDirectoryProblem() {
+    std::string error;
+    const fs::path data = dataDirectory();
+    for (const fs::path& dir : {data, data / "Documents", data / "Caches", data / "Preferences"}) {
+        if (!makePrivateDirectory(dir, &error)) return "the data directory cannot be used: " + error;
+    }
+    if (std::string problem = writeTestProblem(data / ".write-test"); !problem.empty()) {
+        return "the data directory cannot be used: " + problem;
+    }
+    return {};
+}
+
+std::string writeTestProblem(const fs::path& path) {
+    const fs::path folder = folderOf(path);
+    if (std::string error; !makeMissingFolders(folder, &error)) return error;
+    if (std::string problem = writeProblem(path); !problem.empty()) return problem;
+    // Ownership and mode say little on a read-only file system: try it.
+    std::string probe = (folder / ".write-test-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return "the folder " + describe(folder) + " cannot be written: " + systemError(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+std::string writeProblem(const fs::path& path) {
+    const fs::path folder = folderOf(path);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return "the folder " + describe(folder) + " cannot be used: " + systemError(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return describe(folder) + " is not a folder";
+    if (st.st_uid != ::geteuid()) return "the folder " + describe(folder) + " belongs to another user";
+    if ((st.st_mode & 022) != 0) return "the folder " + describe(folder) + " can be written by other users";
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        return describe(path) + " cannot be used: " + systemError(errno);
+    }
+    if (S_ISLNK(st.st_mode)) return describe(path) + " is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return describe(path) + " is a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return describe(path) + " is a device";
+    if (!S_ISREG(st.st_mode)) return describe(path) + " is not a regular file";
+    return {};
+}
+
+bool preparePrivateFile(const fs::path& path, std::string* error) {
+    if (!makeMissingFolders(folderOf(path), error)) return false;
+    if (std::string problem = writeProblem(path); !problem.empty()) {
+        if (error) *error = problem;
+        return false;
+    }
+    // O_NOFOLLOW and O_EXCL: nothing slipped in since the check is followed or truncated.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = describe(path) + " cannot be opened: " + systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Files of earlier builds were readable by everyone.
+    if (ok && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!ok && error) *error = describe(path) + " cannot be made private";
+    return ok;
+}
+
+std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    char stamp[32] = {0};
+    if (!::gmtime_r(&now, &utc) || std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc) == 0) {
+        std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path target = path;
+        target += ".damaged-" + std::string(stamp) + (attempt ? "-" + std::to_string(attempt) : std::string());
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) continue;  // never over an earlier one
+        if (::rename(path.c_str(), target.c_str()) != 0) {
+            if (error) *error = describe(path) + " cannot be moved aside: " + systemError(errno);
+            return std::nullopt;
+        }
+        return target;
+    }
+    if (error) *error = describe(path) + " cannot be moved aside: too many earlier copies";
+    return std::nullopt;
+}
+
+bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std::string* error) {
+    const fs::path parent = folderOf(path);
+    if (!makeMissingFolders(parent, error)) return false;
+    if (std::string problem = writeProblem(path); !problem.empty()) {
+        if (error) *error = problem;
+        return false;
+    }
     std::string tmp = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (error) *error = "the folder " + describe(parent) + " cannot be written: " + systemError(errno);
+        return false;
+    }
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data.data(), data.size()) &&
               ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     if (!ok) {
         ::unlink(tmp.c_str());
+        if (error) *error = describe(path) + " cannot be written: " + systemError(failure);
         return false;
     }
     // Makes the rename itself durable.
@@ -139,8 +291,8 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode) {
     return true;
 }
 
-bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode) {
-    return writeAtomically(path, toBytes(data), mode);
+bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, std::string* error) {
+    return writeAtomically(path, toBytes(data), mode, error);
 }
 
 }  // namespace plat::files

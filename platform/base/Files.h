@@ -7,7 +7,8 @@
 
 namespace plat::files {
 
-// TOVAN_HOME, else $XDG_DATA_HOME/tovan, else ~/.local/share/tovan. Created on first use.
+// TOVAN_HOME, else $XDG_DATA_HOME/tovan, else ~/.local/share/tovan. Created on first use,
+// as are the folders below, owner-only (0700).
 std::filesystem::path dataDirectory();
 std::filesystem::path documentsDirectory();    // <data>/Documents
 std::filesystem::path cachesDirectory();       // <data>/Caches
@@ -21,9 +22,41 @@ std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<std::string> readText(const std::filesystem::path& path);
 // The file's JSON object; nullopt when the file is missing, unreadable, broken or not an object.
 std::optional<Json> readJsonObject(const std::filesystem::path& path);
+// Why the data directory and its folders cannot hold the program's data ("" when they can):
+// each must be a folder owned by this user that the program can write; each is made
+// owner-only (0700). Start-up refuses to go on with a problem here.
+std::string dataDirectoryProblem();
+
+// Makes a folder the program keeps data in, and the missing folders above it, owner-only
+// (0700); an existing folder must be a folder owned by this user and is narrowed to 0700.
+// false with the reason in *error otherwise.
+bool makePrivateDirectory(const std::filesystem::path& dir, std::string* error = nullptr);
+
+// Why the program must not write the file at path ("" when it may): its folder must be a
+// folder owned by this user that nobody else can write, and the path itself missing or a
+// regular file (not a symbolic link, device, socket or folder). Every write checks this, so
+// a path set to /dev/null or a link to elsewhere is refused instead of replaced.
+std::string writeProblem(const std::filesystem::path& path);
+
+// writeProblem, after making the missing folders owner-only, and then a real try: a
+// temporary file is made in the folder and removed. "" when a write can succeed.
+std::string writeTestProblem(const std::filesystem::path& path);
+
+// Creates the file empty and owner-only (0600) when it is missing, after the checks of
+// writeProblem; for files that a library opens itself (databases). false with the reason.
+bool preparePrivateFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Moves a file that cannot be used out of the way, to "<name>.damaged-<UTC time stamp>" in
+// the same folder, so that nothing in it is lost; the new path, or nullopt with the reason.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error = nullptr);
+
 // Writes to a temporary file in the same folder, flushes and renames it over the target,
 // so a reader sees the old or the new content, never a part. mode applies to the new file.
-bool writeAtomically(const std::filesystem::path& path, const Bytes& data, unsigned mode = 0644);
-bool writeAtomically(const std::filesystem::path& path, const std::string& data, unsigned mode = 0644);
+// Refused (nothing written) where writeProblem names a problem; missing folders are made
+// owner-only. false with the reason in *error when nothing was written.
+bool writeAtomically(const std::filesystem::path& path, const Bytes& data, unsigned mode = 0600,
+                     std::string* error = nullptr);
+bool writeAtomically(const std::filesystem::path& path, const std::string& data, unsigned mode = 0600,
+                     std::string* error = nullptr);
 
 }  // namespace plat::files

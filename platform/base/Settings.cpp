@@ -1,8 +1,15 @@
 #include "platform/base/Settings.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/LooseValue.h"
@@ -14,24 +21,175 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex gMutex;
-std::optional<Json> gSettings;
+constexpr const char* kHostKey = "restHost";
 
-// A missing, broken or non-object file leaves the defaults in force.
-Json readObject(const fs::path& path) { return files::readJsonObject(path).value_or(Json::object()); }
+struct Loaded {
+    Json values;
+    std::string problem;
+    bool told = false;  // the problem reached stderr or a caller of problem()
+};
+
+std::mutex gMutex;
+std::optional<Loaded> gSettings;
+
+const char* typeName(const Json& v) {
+    if (v.is_string()) return "text";
+    if (v.is_number()) return "a number";
+    if (v.is_boolean()) return "true or false";
+    if (v.is_object()) return "a JSON object";
+    if (v.is_array()) return "a list";
+    return "null";
+}
+
+bool sameType(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) return true;
+    return a.type() == b.type();
+}
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+// The overrides of the settings file; an empty object when there is no file. Sets problem
+// when the file must not be used.
+Json readOverrides(const fs::path& path, const Json& defaults, std::string& problem) {
+    const std::string name = "the settings file " + quoted(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) problem = name + " cannot be read: " + std::strerror(errno);
+        return Json::object();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = name + " is not a regular file";
+        return Json::object();
+    }
+    if (st.st_uid != ::geteuid()) {
+        problem = name + " belongs to another user";
+        return Json::object();
+    }
+    if ((st.st_mode & 022) != 0) {
+        problem = name + " can be written by group or others (chmod go-w)";
+        return Json::object();
+    }
+    const auto text = files::readText(path);
+    if (!text) {
+        problem = name + " cannot be read";
+        return Json::object();
+    }
+    Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        problem = name + " is not JSON";
+        return Json::object();
+    }
+    if (!json.is_object()) {
+        problem = name + " does not hold a JSON object";
+        return Json::object();
+    }
+    for (auto& [key, value] : json.items()) {
+        auto known = defaults.find(key);
+        if (known != defaults.end() && !sameType(*known, value)) {
+            problem = "the setting \"" + key + "\" in " + quoted(path) + " must be " + typeName(*known) +
+                      ", not " + typeName(value);
+            return Json::object();
+        }
+    }
+    return json;
+}
+
+bool isHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+bool isPort(const std::string& s) {
+    if (s.empty() || s.size() > 5) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    const long port = std::strtol(s.c_str(), nullptr, 10);
+    return port >= 1 && port <= 65535;
+}
+
+// "embedded", "https://host[:port][/path]" or "host[:port][/path]" (https implied); the host
+// is a name, an IPv4 address or an IPv6 address in brackets.
+bool isAcceptableHost(const std::string& setting) {
+    if (setting == "embedded") return true;
+    std::string rest = setting;
+    if (rest.rfind("https://", 0) == 0) {
+        rest.erase(0, 8);
+    } else if (rest.find("://") != std::string::npos) {
+        return false;  // any other scheme
+    }
+    const size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+    for (char c : path) {
+        const bool ok = isHostCharacter(c) || c == '/' || c == '_' || c == '~' || c == '%';
+        if (!ok) return false;
+    }
+    std::string host = authority;
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        for (size_t i = 1; i < close; ++i) {
+            const char c = host[i];
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        }
+        const std::string after = host.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return false;
+            port = after.substr(1);
+            if (!isPort(port)) return false;
+        }
+        return true;
+    }
+    if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        port = host.substr(colon + 1);
+        host.erase(colon);
+        if (!isPort(port)) return false;
+    }
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    for (char c : host) {
+        if (!isHostCharacter(c)) return false;
+    }
+    return true;
+}
+
+std::string hostProblem(const Json& settings) {
+    auto it = settings.find(kHostKey);
+    const std::string host = it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
+    if (host.empty()) return "the setting \"restHost\" is empty: give an https:// address or \"embedded\"";
+    if (!isAcceptableHost(host)) {
+        return "the setting \"restHost\" must be an https:// address, a host name or \"embedded\", not " +
+               Json(host).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    return {};
+}
 
 // Caller holds gMutex.
-Json& settings() {
+Loaded& settings() {
     if (gSettings) return *gSettings;
-    Json merged = readObject(files::resourcePath("settings.json"));
-    const Json overrides = readObject(Settings::filePath());
+    Loaded loaded;
+    loaded.values = files::readJsonObject(files::resourcePath("settings.json")).value_or(Json::object());
+    const Json overrides = readOverrides(Settings::filePath(), loaded.values, loaded.problem);
+    Json merged = loaded.values;
     for (auto& [key, value] : overrides.items()) merged[key] = value;
-    gSettings = std::move(merged);
+    if (loaded.problem.empty()) loaded.problem = hostProblem(merged);
+    // A file that must not be used is not used at all: the program stops on the problem, and
+    // any other reader hears of it (tell()).
+    if (loaded.problem.empty()) loaded.values = std::move(merged);
+    gSettings = std::move(loaded);
     ProcessState::registerReset([] {
         std::lock_guard lock(gMutex);
         gSettings.reset();
     });
     return *gSettings;
+}
+
+// Caller holds gMutex.
+Loaded& toldSettings() {
+    Loaded& loaded = settings();
+    if (!loaded.told && !loaded.problem.empty()) std::cerr << "tovan: " << loaded.problem << "\n";
+    loaded.told = true;
+    return loaded;
 }
 
 }  // namespace
@@ -44,14 +202,21 @@ std::string Settings::string(const std::string& key) {
 
 Json Settings::value(const std::string& key) {
     std::lock_guard lock(gMutex);
-    const Json& all = settings();
+    const Json& all = toldSettings().values;
     auto it = all.find(key);
     return it == all.end() ? Json() : *it;
 }
 
 void Settings::set(const std::string& key, Json value) {
     std::lock_guard lock(gMutex);
-    settings()[key] = std::move(value);
+    toldSettings().values[key] = std::move(value);
+}
+
+std::string Settings::problem() {
+    std::lock_guard lock(gMutex);
+    Loaded& loaded = settings();
+    loaded.told = true;  // the caller reports it
+    return loaded.problem;
 }
 
 fs::path Settings::filePath() {

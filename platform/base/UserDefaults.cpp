@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
 
 #include "platform/base/Files.h"
@@ -60,7 +61,22 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::load() {
     gPath = files::preferencesDirectory() / "defaults.json";
     gDirty = false;
-    values_ = files::readJsonObject(gPath).value_or(Json::object());  // a damaged file gives empty defaults
+    values_ = Json::object();
+    const auto text = files::readText(gPath);
+    if (!text) return;
+    Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_object()) {
+        values_ = std::move(json);
+        return;
+    }
+    // A damaged file is kept for a person to look at, never overwritten by the next write.
+    std::string error;
+    if (auto aside = files::moveAside(gPath, &error)) {
+        std::cerr << "tovan: the user defaults \"" << gPath.string() << "\" could not be read; moved to \""
+                  << aside->string() << "\" and started empty\n";
+    } else {
+        std::cerr << "tovan: the user defaults \"" << gPath.string() << "\" could not be read: " << error << "\n";
+    }
 }
 
 std::optional<Json> UserDefaults::objectForKey(const std::string& key) const {
@@ -127,7 +143,10 @@ bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     if (!gLoaded || !gDirty) return true;
     const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace);
-    if (!files::writeAtomically(gPath, text, 0600)) return false;
+    if (std::string error; !files::writeAtomically(gPath, text, 0600, &error)) {
+        std::cerr << "tovan: the user defaults were not saved: " << error << "\n";
+        return false;
+    }
     gDirty = false;
     return true;
 }

@@ -28,7 +28,6 @@ struct State {
     std::condition_variable idle;
     int inFlight = 0;
     bool registered = false;
-    std::vector<Bytes> anchors;
 };
 State& state() {
     static State* s = new State;  // never destroyed: detached workers may still use it
@@ -44,7 +43,6 @@ void registerResetLocked(State& s) {
         State& st = state();
         std::lock_guard lock(st.mutex);
         ++g_generation;
-        st.anchors.clear();
         st.registered = false;
     });
 }
@@ -87,7 +85,6 @@ struct Transfer {
     bool hookRefused = false;
     bool hookTimedOut = false;
     uint64_t generation = 0;
-    std::vector<Bytes> anchors;
     HttpResponse response;
 };
 
@@ -159,19 +156,7 @@ int verifyWithHook(X509_STORE_CTX* store, void* arg) {
 
 CURLcode onSslContext(CURL*, void* sslContext, void* arg) {
     auto* t = static_cast<Transfer*>(arg);
-    auto* ctx = static_cast<SSL_CTX*>(sslContext);
-    if (t->hook) {
-        SSL_CTX_set_cert_verify_callback(ctx, verifyWithHook, t);
-    } else {
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-        for (const Bytes& der : t->anchors) {
-            const unsigned char* in = der.data();
-            X509* cert = d2i_X509(nullptr, &in, static_cast<long>(der.size()));
-            if (!cert) continue;
-            X509_STORE_add_cert(store, cert);
-            X509_free(cert);
-        }
-    }
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), verifyWithHook, t);
     return CURLE_OK;
 }
 
@@ -223,8 +208,22 @@ HttpError errorFor(CURLcode code, const Transfer& t, const char* detail) {
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+bool isHttps(const std::string& url) {
+    return url.size() > 8 && equalsIgnoringAsciiCase(url.substr(0, 8), "https://");
+}
+
 HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, uint64_t generation) {
     HttpResult result;
+    // A request in clear, or one whose server nobody judges, would carry its fields to
+    // whoever answers: refused before any connection.
+    if (!isHttps(request.url)) {
+        result.error = HttpError{UrlError::kUnsupportedURL, "refused: only https:// addresses are used"};
+        return result;
+    }
+    if (!hook) {
+        result.error = HttpError{UrlError::kUserCancelledAuthentication, "refused: no server-trust check"};
+        return result;
+    }
     if (!Reachability::isReachable()) {
         result.error = HttpError{UrlError::kNotConnectedToInternet,
                                  "The Internet connection appears to be offline."};
@@ -243,10 +242,6 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     t.hook = std::move(hook);
     t.hookOnMain = hookOnMain;
     t.generation = generation;
-    {
-        std::lock_guard lock(state().mutex);
-        t.anchors = state().anchors;
-    }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -257,7 +252,7 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     char errorText[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -275,8 +270,8 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    // With a hook the hook is the verdict; the name check belongs to standard verification.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, t.hook ? 0L : 2L);
+    // The hook is the verdict; the name check belongs to standard verification.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
@@ -359,8 +354,9 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
             if (generation == g_generation && completion) completion(result);
         });
     };
-    if (!Reachability::isReachable()) {
-        deliver(perform(request, nullptr, false, generation));
+    if (!Reachability::isReachable() || !isHttps(request.url) || !trustHook) {
+        // Fails before the hook could be asked.
+        deliver(perform(request, std::move(trustHook), false, generation));
         return;
     }
     // Counted from here until its answer is queued on the main loop, so a caller that sees no
@@ -377,13 +373,6 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
 HttpResult HttpClient::sendBlocking(const HttpRequest& request, TrustHook trustHook) {
     InFlightGuard inFlight;  // asynchronous transfers are counted by sendAsync
     return perform(request, std::move(trustHook), false, currentGeneration());
-}
-
-void HttpClient::addTrustedCertificate(const Bytes& der) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    registerResetLocked(s);
-    s.anchors.push_back(der);
 }
 
 int HttpClient::transfersInFlight() {

@@ -60,15 +60,17 @@ struct HttpResult {
 
 // Judges the server during the TLS handshake from the DER bytes of its leaf certificate.
 // Returning false aborts the handshake before any byte of the request is sent and the
-// request fails with kUserCancelledAuthentication. When a hook is given it is the whole
-// verdict: chain, expiry and host name are not checked, so a self-signed certificate that
-// the hook accepts is trusted. Without a hook the system's CA store and host-name check
-// apply (plus any certificate added with addTrustedCertificate).
+// request fails with kUserCancelledAuthentication. The hook is the whole verdict: chain,
+// expiry and host name are not checked, so a self-signed certificate that the hook accepts
+// is trusted.
 using TrustHook = std::function<bool(const Bytes& leafCertificateDer)>;
 using Completion = std::function<void(const HttpResult&)>;
 
-// HTTP(S) over libcurl. Every request opens a connection of its own: no connection reuse,
+// HTTPS over libcurl. Every request opens a connection of its own: no connection reuse,
 // no TLS session resumption, so every connection is judged. Redirects are not followed.
+// Nothing leaves unjudged: a request whose address is not https:// fails with
+// kUnsupportedURL, and one without a trust hook with kUserCancelledAuthentication, both
+// before any connection is opened.
 // When Reachability says the network is off, requests fail with kNotConnectedToInternet
 // without touching the network.
 class HttpClient {
@@ -80,11 +82,7 @@ public:
     static void sendAsync(HttpRequest request, TrustHook trustHook, Completion completion);
 
     // Runs the transfer on the calling thread, trust hook included, and returns its result.
-    static HttpResult sendBlocking(const HttpRequest& request, TrustHook trustHook = nullptr);
-
-    // Trusts a certificate as an extra root for requests verified without a hook (as a
-    // device with an installed profile would). Process state.
-    static void addTrustedCertificate(const Bytes& der);
+    static HttpResult sendBlocking(const HttpRequest& request, TrustHook trustHook);
 
     // Number of transfers running now: blocking ones, and asynchronous ones from the call
     // until their answer is queued on the main loop.

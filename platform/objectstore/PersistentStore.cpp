@@ -1,5 +1,7 @@
 #include "platform/objectstore/PersistentStore.h"
 
+#include "platform/base/Files.h"
+
 #include <sqlcipher/sqlite3.h>
 
 namespace plat::objectstore {
@@ -56,7 +58,12 @@ bool run(sqlite3_stmt* stmt) {
 
 std::shared_ptr<PersistentStore> PersistentStore::openSQLite(const std::filesystem::path& url, std::string* error) {
     std::shared_ptr<PersistentStore> store(new PersistentStore(url));
-    if (sqlite3_open_v2(url.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // SQLite would follow a link, open a device, and create the file readable by all.
+    if (std::string problem; !files::preparePrivateFile(url, &problem)) {
+        if (error) *error = "the store file cannot be opened: " + problem;
+        return nullptr;
+    }
+    if (sqlite3_open_v2(url.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         setError(error, store->db_, "the store file cannot be opened");
         store->close();
         return nullptr;

@@ -1,12 +1,19 @@
 #include "platform/security/Keychain.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+
+#include <sys/stat.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
+#include "platform/security/SecretStore.h"
 #include "platform/security/SecureRandom.h"
 
 namespace plat {
@@ -14,9 +21,13 @@ namespace plat {
 namespace {
 
 // Sealed file: magic and format version (also the associated data), nonce, tag, ciphertext
-// of the items as JSON. The key file holds the 32 raw key bytes and nothing else.
-constexpr uint8_t kMagic[] = {'T', 'V', 'K', 'C', 1};
-constexpr size_t kMagicSize = sizeof kMagic;
+// of the items as JSON. The version says where the key is: 1 in the key file beside the
+// store, which holds the 32 raw key bytes and nothing else; 2 in the Secret Service. Frozen.
+constexpr uint8_t kVersionKeyFile = 1;
+constexpr uint8_t kVersionSecretService = 2;
+constexpr size_t kMagicSize = 5;
+
+std::array<uint8_t, kMagicSize> magic(uint8_t version) { return {'T', 'V', 'K', 'C', version}; }
 constexpr size_t kKeySize = 32;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
@@ -40,10 +51,18 @@ KeychainAccessibility accessibilityFromStored(const Json& v) {
     }
 }
 
-std::filesystem::path keyPath() {
-    auto p = KeychainStore::storePath();
-    p += ".key";
-    return p;
+void say(const std::string& line) { std::cerr << "tovan: " << line << "\n"; }
+
+std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+// Where the key is kept is said once per process, and again only when it changes.
+void announce(const std::string& line) {
+    static std::mutex mutex;
+    static std::string last;
+    std::lock_guard lock(mutex);
+    if (line == last) return;
+    last = line;
+    say(line);
 }
 
 struct CipherCtx {
@@ -51,12 +70,13 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-std::optional<Bytes> seal(const Bytes& key, const std::string& plain) {
+std::optional<Bytes> seal(const Bytes& key, uint8_t version, const std::string& plain) {
+    const auto kMagic = magic(version);
     auto nonce = secureRandomBytes(kNonceSize);
     if (!nonce || key.size() != kKeySize) return std::nullopt;
     CipherCtx c;
     if (!c.ctx) return std::nullopt;
-    Bytes out(kMagic, kMagic + kMagicSize);
+    Bytes out(kMagic.begin(), kMagic.end());
     out.insert(out.end(), nonce->begin(), nonce->end());
     out.resize(out.size() + kTagSize);
     const size_t cipherAt = out.size();
@@ -66,7 +86,7 @@ std::optional<Bytes> seal(const Bytes& key, const std::string& plain) {
     if (EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
         EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce->data()) != 1 ||
-        EVP_EncryptUpdate(c.ctx, nullptr, &len, kMagic, kMagicSize) != 1) {
+        EVP_EncryptUpdate(c.ctx, nullptr, &len, kMagic.data(), kMagicSize) != 1) {
         return std::nullopt;
     }
     if (!plain.empty()) {
@@ -87,7 +107,8 @@ std::optional<Bytes> seal(const Bytes& key, const std::string& plain) {
 
 std::optional<std::string> openSealed(const Bytes& key, const Bytes& sealed) {
     if (key.size() != kKeySize || sealed.size() < kMagicSize + kNonceSize + kTagSize) return std::nullopt;
-    if (std::memcmp(sealed.data(), kMagic, kMagicSize) != 0) return std::nullopt;
+    const auto kMagic = magic(sealed[kMagicSize - 1]);
+    if (std::memcmp(sealed.data(), kMagic.data(), kMagicSize) != 0) return std::nullopt;
     const uint8_t* nonce = sealed.data() + kMagicSize;
     Bytes tag(nonce + kNonceSize, nonce + kNonceSize + kTagSize);
     const uint8_t* cipher = nonce + kNonceSize + kTagSize;
@@ -100,7 +121,7 @@ std::optional<std::string> openSealed(const Bytes& key, const Bytes& sealed) {
     if (EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
         EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) != 1 ||
-        EVP_DecryptUpdate(c.ctx, nullptr, &len, kMagic, kMagicSize) != 1) {
+        EVP_DecryptUpdate(c.ctx, nullptr, &len, kMagic.data(), kMagicSize) != 1) {
         return std::nullopt;
     }
     if (cipherLen > 0) {
@@ -138,18 +159,115 @@ std::filesystem::path KeychainStore::storePath() {
     return base / "tovan" / "keychain";
 }
 
+std::filesystem::path KeychainStore::keyFilePath() {
+    auto p = storePath();
+    p += ".key";
+    return p;
+}
+
 KeychainStore::KeychainStore() { load(); }
+
+KeychainStore::~KeychainStore() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+std::string KeychainStore::problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
 
 void KeychainStore::load() {
     items_ = Json::object();
-    const auto sealed = files::readFile(storePath());
-    if (!sealed) return;
-    const auto key = files::readFile(keyPath());
-    if (!key) return;
-    const auto plain = openSealed(*key, *sealed);
-    if (!plain) return;
+    const auto path = storePath();
+    auto lookup = secretstore::lookupKey(path);
+    secretServiceAnswers_ = lookup.status != secretstore::Status::Unavailable;
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // A new keychain: its key goes where the first write can put it.
+        announce(secretServiceAnswers_ ? "keychain key kept in the Secret Service"
+                                       : "no Secret Service in this session (" + lookup.error +
+                                             "); keychain key kept in " + quoted(keyFilePath()) + " (mode 0600)");
+        return;
+    }
+    if (std::string problem = files::writeProblem(path); !problem.empty()) {
+        problem_ = "the keychain cannot be used: " + problem;
+        return;
+    }
+    const auto sealed = files::readFile(path);
+    if (!sealed) {
+        problem_ = "the keychain " + quoted(path) + " cannot be read";
+        return;
+    }
+    const uint8_t version = sealed->size() >= kMagicSize ? (*sealed)[kMagicSize - 1] : 0;
+    if ((version != kVersionKeyFile && version != kVersionSecretService) ||
+        std::memcmp(sealed->data(), magic(version).data(), kMagicSize) != 0) {
+        moveAsideDamaged("it is not a keychain file");
+        return;
+    }
+    if (version == kVersionSecretService) {
+        if (lookup.status == secretstore::Status::Unavailable) {
+            // Not damaged: its key is in a Secret Service that this session does not reach.
+            problem_ = "the keychain " + quoted(path) +
+                       " is sealed with a key kept in the Secret Service, which this session does not offer (" +
+                       lookup.error + ")";
+            return;
+        }
+        if (lookup.status == secretstore::Status::Missing) {
+            moveAsideDamaged("its key is no longer in the Secret Service");
+            return;
+        }
+        key_ = std::move(lookup.key);
+        source_ = KeySource::SecretService;
+    } else {
+        auto key = files::readFile(keyFilePath());
+        if (!key) {
+            moveAsideDamaged("its key file " + quoted(keyFilePath()) + " is missing");
+            return;
+        }
+        key_ = std::move(*key);
+        source_ = KeySource::File;
+    }
+    openSealedStore(*sealed);
+    if (source_ == KeySource::None || !problem_.empty()) return;
+
+    if (source_ == KeySource::SecretService) {
+        announce("keychain key kept in the Secret Service");
+        // Left by a move into the Secret Service that stopped half-way; the store no longer needs it.
+        std::error_code ec;
+        std::filesystem::remove(keyFilePath(), ec);
+        return;
+    }
+    // A store of an earlier build, or of a session without a Secret Service: its key moves
+    // into the Secret Service when this session offers one; the key file goes once the store
+    // is sealed for the key's new place. Should the Secret Service refuse, the file stays.
+    std::string error;
+    if (secretServiceAnswers_ && secretstore::storeKey(path, key_, &error)) {
+        source_ = KeySource::SecretService;
+        if (save()) {
+            std::error_code ec;
+            std::filesystem::remove(keyFilePath(), ec);
+            say("the keychain key moved from " + quoted(keyFilePath()) + " into the Secret Service");
+            announce("keychain key kept in the Secret Service");
+            return;
+        }
+        source_ = KeySource::File;
+    }
+    announce((secretServiceAnswers_ ? "the Secret Service did not take the keychain key (" + error + ")"
+                                    : "no Secret Service in this session (" + lookup.error + ")") +
+             "; keychain key kept in " + quoted(keyFilePath()) + " (mode 0600)");
+}
+
+// Caller holds mutex_ (or constructs); key_ and source_ are set.
+void KeychainStore::openSealedStore(const Bytes& sealed) {
+    const auto plain = openSealed(key_, sealed);
+    if (!plain) {
+        moveAsideDamaged("it does not open with its key (damaged or changed)");
+        return;
+    }
     Json parsed = Json::parse(*plain, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return;
+    if (!parsed.is_object()) {
+        moveAsideDamaged("its content is not a list of items");
+        return;
+    }
     for (auto& [name, item] : parsed.items()) {
         if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) continue;
         items_[name] = {{"account", item["account"]},
@@ -158,24 +276,75 @@ void KeychainStore::load() {
     }
 }
 
-bool KeychainStore::save() const {
+// The store (and a key file beside it) is kept for a person to look at under a new name;
+// the keychain starts empty with a new key. Should the move fail, nothing may be written.
+void KeychainStore::moveAsideDamaged(const std::string& reason) {
     const auto path = storePath();
-    std::error_code ec;
-    if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec)) {
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return false;
-        std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ec);
+    OPENSSL_cleanse(key_.data(), key_.size());
+    key_.clear();
+    source_ = KeySource::None;
+    items_ = Json::object();
+    std::string error;
+    const auto aside = files::moveAside(path, &error);
+    if (!aside) {
+        problem_ = "the keychain " + quoted(path) + " cannot be opened (" + reason + ") nor moved aside: " + error;
+        return;
     }
-    auto key = files::readFile(keyPath());
-    if (!key || key->size() != kKeySize) {
-        // No usable key: whatever store is there can no longer be read, so start a new one.
-        key = secureRandomBytes(kKeySize);
-        if (!key || !files::writeAtomically(keyPath(), *key, 0600)) return false;
+    std::string line = "the keychain " + quoted(path) + " could not be opened (" + reason + "); moved to " +
+                       quoted(*aside);
+    struct stat st {};
+    if (::lstat(keyFilePath().c_str(), &st) == 0) {
+        if (auto keyAside = files::moveAside(keyFilePath(), &error)) line += ", its key file to " + quoted(*keyAside);
     }
-    const auto sealed = seal(*key, items_.dump());
+    say(line + "; the keychain starts empty");
+}
+
+// A new key for a new store: into the Secret Service when it takes it, else into the key file.
+bool KeychainStore::makeKey() {
+    auto key = secureRandomBytes(kKeySize);
+    if (!key) return false;
+    const auto path = storePath();
+    std::string error;
+    if (secretServiceAnswers_) {
+        if (secretstore::storeKey(path, *key, &error)) {
+            key_ = std::move(*key);
+            source_ = KeySource::SecretService;
+            return true;
+        }
+        announce("the Secret Service did not take the keychain key (" + error + "); keychain key kept in " +
+                 quoted(keyFilePath()) + " (mode 0600)");
+    }
+    if (!files::writeAtomically(keyFilePath(), *key, 0600, &error)) {
+        say("the keychain key was not saved: " + error);
+        OPENSSL_cleanse(key->data(), key->size());
+        return false;
+    }
+    key_ = std::move(*key);
+    source_ = KeySource::File;
+    return true;
+}
+
+bool KeychainStore::save() {
+    const auto path = storePath();
+    if (!problem_.empty()) {
+        say("the keychain was not saved: " + problem_);
+        return false;
+    }
+    // Checked before a key is made, so that a bad path leaves no key behind either.
+    if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
+        say("the keychain was not saved: " + problem);
+        return false;
+    }
+    if (source_ == KeySource::None && !makeKey()) return false;
+    const auto sealed = seal(key_, source_ == KeySource::SecretService ? kVersionSecretService : kVersionKeyFile,
+                             items_.dump());
     if (!sealed) return false;
-    return files::writeAtomically(path, *sealed, 0600);
+    std::string error;
+    if (!files::writeAtomically(path, *sealed, 0600, &error)) {
+        say("the keychain was not saved: " + error);
+        return false;
+    }
+    return true;
 }
 
 bool KeychainStore::hasItem(const std::string& item) const {

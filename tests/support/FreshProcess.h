@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,32 @@ inline void placeProcessStateIn(const std::filesystem::path& folder) {
     setenv("TOVAN_HOME", (folder / "home").c_str(), 1);
     setenv("TOVAN_KEYCHAIN", (folder / "state" / "keychain").c_str(), 1);
     setenv("TOVAN_SETTINGS", (folder / "home" / "settings.json").c_str(), 1);
+    // The user's own Secret Service is never touched: keychain keys stay in the key file
+    // unless a test starts a private one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// A program built beside the running test program (the test programs and the app share a
+// folder); empty when it cannot be told.
+inline std::filesystem::path programBesideThisOne(const std::string& name) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path() / name;
+}
+
+// Runs a shell command to its end; its standard output and the wait status.
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+inline CommandRun runCommand(const std::string& command) {
+    CommandRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[256];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, got);
+    run.status = pclose(pipe);
+    return run;
 }
 
 // Runs the main loop until cond() holds, for at most timeoutSeconds of wall time. Also for

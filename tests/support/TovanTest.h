@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ class TovanTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The permission bits of a file or folder.
+    static unsigned fileMode(const std::filesystem::path& path);
+    // The copies of a damaged file that were moved aside beside it ("<name>.damaged-<stamp>").
+    static std::vector<std::filesystem::path> damagedCopiesOf(const std::filesystem::path& file);
 
     std::filesystem::path tempDir;
 };

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -146,11 +148,15 @@ TEST_F(HXDBFunctionsTest, ChangedFileIsDeletedAtTheNextAccessAndTheOneAfterStart
         ASSERT_EQ(count("User_Table"), 1);
         const auto size = fs::file_size(path());
         flipByte(size / 2);
+        testing::internal::CaptureStderr();
         if (viaWrite) {
             EXPECT_FALSE(db().executeDMQueries(rememberPerson(person(2))));
         } else {
             EXPECT_FALSE(db().readFromTableExecutingQuery(kRecentPeople).has_value());
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "tovan: the local database \"" + path().string() +
+                      "\" was deleted: it no longer matches its digest; it starts empty at the next use\n");
         EXPECT_FALSE(exists()) << viaWrite;
         EXPECT_EQ(count("User_Table"), 0) << viaWrite;
     }
@@ -290,6 +296,35 @@ TEST_F(HXDBFunctionsTest, NullColumnsAndAbsentParametersStayAbsent) {
     auto failed = db().readFromTableExecutingQuery("SELECT * FROM No_Such_Table");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->rowCount(), 0);
+}
+
+// The database file is owner-only, and a folder or link at its path is neither opened nor
+// deleted: every access fails and says why.
+TEST_F(HXDBFunctionsTest, FileIsOwnerOnlyAndAPathThatIsNoRegularFileIsLeftAlone) {
+    ASSERT_TRUE(db().executeDMQueries(rememberPerson(person(1))));
+    EXPECT_EQ(fileMode(path()), 0600u);
+    ASSERT_TRUE(db().deleteDB());
+
+    const fs::path elsewhere = tempDir / "elsewhere.sqlite";
+    std::ofstream(elsewhere) << "keep";
+    for (const auto& [label, make] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"folder", [] { fs::create_directories(path()); }},
+             {"link", [&] { fs::create_symlink(elsewhere, path()); }},
+         }) {
+        SCOPED_TRACE(label);
+        plat::ProcessState::resetAll();
+        make();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(db().executeDMQueries(rememberPerson(person(2))));
+        auto rows = db().readFromTableExecutingQuery(kRecentPeople);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(!rows || rows->rowCount() == 0);
+        EXPECT_NE(told.find("the local database cannot be opened"), std::string::npos) << told;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path())));
+        fs::remove(path());
+    }
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep");
 }
 
 TEST_F(HXDBFunctionsTest, DeleteForgetsTheKeyAndMarksTheMenuCacheUnavailable) {

@@ -4,6 +4,8 @@
 #include <regex>
 #include <set>
 
+#include <unistd.h>
+
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
@@ -95,13 +97,117 @@ TEST_F(DeviceSettingsTest, SettingsMergeTheFileOverTheDefaults) {
     EXPECT_EQ(Settings::string("restHost"), "https://example.test");
 }
 
-TEST_F(DeviceSettingsTest, MissingOrBrokenSettingsFileLeavesTheDefaults) {
+TEST_F(DeviceSettingsTest, MissingSettingsFileLeavesTheDefaults) {
     EXPECT_EQ(Settings::string("restHost"), "embedded");
-    for (const char* content : {"{broken", "[]", "42", "", "\"text\""}) {
-        writeFile(Settings::filePath(), content);
+    EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
+    EXPECT_EQ(Settings::problem(), "");
+}
+
+// A settings file is used whole or not at all: one that others can write, that is not JSON
+// or gives a known key another type is refused with the reason, and its values never apply.
+TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
+    struct Case {
+        const char* name;
+        std::string content;
+        unsigned mode;
+        std::string problem;  // "" when the file is used
+    };
+    const std::vector<Case> cases = {
+        {"owner only", R"({"restHost": "https://pay.example"})", 0600, ""},
+        {"readable by all", R"({"restHost": "https://pay.example"})", 0644, ""},
+        {"unknown keys take any type", R"({"restHost": "https://pay.example", "extra": [1]})", 0600, ""},
+        {"group writable", R"({"restHost": "https://pay.example"})", 0664, "can be written by group or others"},
+        {"world writable", R"({"restHost": "https://pay.example"})", 0606, "can be written by group or others"},
+        {"not JSON", "{broken", 0600, "is not JSON"},
+        {"empty", "", 0600, "is not JSON"},
+        {"a list", "[]", 0600, "does not hold a JSON object"},
+        {"a text", "\"text\"", 0600, "does not hold a JSON object"},
+        {"number for text", R"({"restHost": 5})", 0600, "the setting \"restHost\" in"},
+        {"null for text", R"({"restHost": "https://pay.example", "fieldIV": null})", 0600,
+         "the setting \"fieldIV\" in"},
+        {"list for text", R"({"restHost": "https://pay.example", "pinnedModulus": ["AB"]})", 0600,
+         "the setting \"pinnedModulus\" in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Settings::filePath());
+        writeFile(Settings::filePath(), c.content);
+        fs::permissions(Settings::filePath(), static_cast<fs::perms>(c.mode));
         plat::ProcessState::resetAll();
-        EXPECT_EQ(Settings::string("restHost"), "embedded") << content;
-        EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz") << content;
+        if (c.problem.empty()) {
+            EXPECT_EQ(Settings::problem(), "");
+            EXPECT_EQ(Settings::string("restHost"), "https://pay.example");
+            continue;
+        }
+        // Whoever reads first hears of it on stderr, once.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Settings::string("restHost"), "embedded");
+        EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
+        EXPECT_EQ(Settings::string("extra"), "");
+        const std::string told = testing::internal::GetCapturedStderr();
+        const std::string problem = Settings::problem();
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find(Settings::filePath().string()), std::string::npos) << problem;
+        EXPECT_EQ(told, "tovan: " + problem + "\n");
+    }
+}
+
+TEST_F(DeviceSettingsTest, SettingsPathThatIsNoRegularFileOrBelongsToAnotherUserIsRefused) {
+    fs::create_directories(Settings::filePath());
+    plat::ProcessState::resetAll();
+    EXPECT_NE(Settings::problem().find("is not a regular file"), std::string::npos) << Settings::problem();
+    EXPECT_EQ(Settings::string("restHost"), "embedded");
+
+    setenv("TOVAN_SETTINGS", "/dev/null", 1);
+    plat::ProcessState::resetAll();
+    EXPECT_NE(Settings::problem().find("is not a regular file"), std::string::npos) << Settings::problem();
+
+    if (::geteuid() != 0) return;  // only root can hand a file to another user
+    const fs::path foreign = tempDir / "foreign.json";
+    writeFile(foreign, R"({"restHost": "https://elsewhere.example"})");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    setenv("TOVAN_SETTINGS", foreign.c_str(), 1);
+    plat::ProcessState::resetAll();
+    EXPECT_NE(Settings::problem().find("belongs to another user"), std::string::npos) << Settings::problem();
+    EXPECT_EQ(Settings::string("restHost"), "embedded");
+}
+
+// Only https reaches the operator: a host in clear would carry every field, PIN included,
+// past the pinning check.
+TEST_F(DeviceSettingsTest, HostMustBeHttpsOrEmbedded) {
+    const std::vector<std::pair<std::string, bool>> hosts = {
+        {"embedded", true},
+        {"https://pay.example", true},
+        {"https://pay.example:8443/base/", true},
+        {"pay.example", true},
+        {"127.0.0.1:8443", true},
+        {"https://[::1]:8443", true},
+        {"http://pay.example", false},
+        {"HTTP://pay.example", false},
+        {"ftp://pay.example", false},
+        {"http:/pay.example", false},
+        {"", false},
+        {"not a host", false},
+        {"https://", false},
+        {"https://pay.example:0", false},
+        {"https://pay.example:70000", false},
+        {"https://user@pay.example", false},
+        {"https://pay.example/a b", false},
+        {"javascript:alert(1)", false},
+        {"-pay.example", false},
+    };
+    for (const auto& [host, accepted] : hosts) {
+        SCOPED_TRACE(host);
+        writeFile(Settings::filePath(), plat::Json{{"restHost", host}}.dump());
+        plat::ProcessState::resetAll();
+        const std::string problem = Settings::problem();
+        if (accepted) {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(Settings::string("restHost"), host);
+        } else {
+            EXPECT_NE(problem.find("\"restHost\""), std::string::npos) << problem;
+            EXPECT_EQ(Settings::string("restHost"), "embedded");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
@@ -209,16 +210,122 @@ TEST_F(StorageTest, UserDefaultsLooseReadsAndMissingKeys) {
     }
 }
 
-TEST_F(StorageTest, CorruptDefaultsFileGivesEmptyDefaults) {
+// A damaged defaults file is kept beside under a time-stamped name and said on stderr; the
+// defaults start empty and the next write does not touch the kept copy.
+TEST_F(StorageTest, CorruptDefaultsFileIsMovedAsideAndDefaultsStartEmpty) {
+    const fs::path file = tempDir / "home" / "Preferences" / "defaults.json";
     for (const char* content : {"{broken", "[1,2,3]", "", "\xff\xfe"}) {
-        writeFile(tempDir / "home" / "Preferences" / "defaults.json", content);
+        SCOPED_TRACE(content);
+        writeFile(file, content);
         plat::ProcessState::resetAll();
+        testing::internal::CaptureStderr();
         auto& d = UserDefaults::standard();
-        EXPECT_FALSE(d.objectForKey("anything").has_value()) << content;
+        EXPECT_FALSE(d.objectForKey("anything").has_value());
+        const std::string told = testing::internal::GetCapturedStderr();
+        const auto kept = damagedCopiesOf(file);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(files::readText(kept[0]), content);
+        EXPECT_NE(told.find("could not be read; moved to \"" + kept[0].string() + "\""), std::string::npos) << told;
+
         d.setObject("fresh", 1);
         EXPECT_TRUE(d.synchronize());
         EXPECT_EQ(Json::parse(*files::readText(d.filePath()))["fresh"], 1);
+        EXPECT_EQ(files::readText(kept[0]), content);
+        fs::remove(kept[0]);
     }
+}
+
+// Every write goes to a regular file in a folder of this user: a device, a folder or a link
+// at the path is refused with the reason and left as it was.
+TEST_F(StorageTest, WritesRefuseDevicesFoldersLinksAndForeignFolders) {
+    const fs::path elsewhere = tempDir / "elsewhere.txt";
+    writeFile(elsewhere, "keep");
+    fs::create_directories(tempDir / "data" / "folder");
+    fs::create_symlink(elsewhere, tempDir / "data" / "link");
+    fs::create_symlink("/dev/null", tempDir / "data" / "null");
+    ASSERT_EQ(::mkfifo((tempDir / "data" / "fifo").c_str(), 0600), 0);
+    fs::create_directories(tempDir / "open");
+    fs::permissions(tempDir / "open", fs::perms::all);
+
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {"/dev/null", ::geteuid() == 0 ? "is a device" : "belongs to another user"},
+        {tempDir / "data" / "folder", "is a folder"},
+        {tempDir / "data" / "link", "is a symbolic link"},
+        {tempDir / "data" / "null", "is a symbolic link"},
+        {tempDir / "data" / "fifo", "is not a regular file"},
+        {tempDir / "open" / "file", "can be written by other users"},
+        {elsewhere / "child", "is not a folder"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        std::string error;
+        EXPECT_FALSE(files::writeAtomically(path, std::string("x"), 0600, &error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_EQ(files::writeProblem(path), error);
+        EXPECT_FALSE(files::preparePrivateFile(path));
+    }
+    EXPECT_EQ(files::readText(elsewhere), "keep");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(tempDir / "data" / "null"));
+    EXPECT_TRUE(fs::is_directory(tempDir / "data" / "folder"));
+    EXPECT_FALSE(fs::exists(tempDir / "open" / "file"));
+
+    if (::geteuid() != 0) return;  // only root can hand a folder to another user
+    fs::create_directories(tempDir / "foreign");
+    ASSERT_EQ(::chown((tempDir / "foreign").c_str(), 65534, 65534), 0);
+    std::string error;
+    EXPECT_FALSE(files::writeAtomically(tempDir / "foreign" / "file", std::string("x"), 0600, &error));
+    EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+}
+
+TEST_F(StorageTest, DataFoldersAndFilesAreOwnerOnly) {
+    // A data directory of an earlier build, open to all, is narrowed.
+    fs::create_directories(tempDir / "home" / "Caches");
+    fs::permissions(tempDir / "home", static_cast<fs::perms>(0755));
+    fs::permissions(tempDir / "home" / "Caches", static_cast<fs::perms>(0755));
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(files::dataDirectoryProblem(), "");
+    for (const fs::path& dir : {files::dataDirectory(), files::documentsDirectory(), files::cachesDirectory(),
+                                files::preferencesDirectory()}) {
+        EXPECT_EQ(fileMode(dir), 0700u) << dir;
+    }
+    ASSERT_TRUE(files::writeAtomically(files::cachesDirectory() / "new" / "deeper" / "file", std::string("x")));
+    EXPECT_EQ(fileMode(files::cachesDirectory() / "new"), 0700u);
+    EXPECT_EQ(fileMode(files::cachesDirectory() / "new" / "deeper"), 0700u);
+    EXPECT_EQ(fileMode(files::cachesDirectory() / "new" / "deeper" / "file"), 0600u);
+
+    // A database file is made empty and owner-only before the library opens it; one left
+    // readable by an earlier build is narrowed.
+    const fs::path db = files::documentsDirectory() / "store.sqlite";
+    ASSERT_TRUE(files::preparePrivateFile(db));
+    EXPECT_EQ(fileMode(db), 0600u);
+    EXPECT_EQ(fs::file_size(db), 0u);
+    fs::permissions(db, static_cast<fs::perms>(0644));
+    ASSERT_TRUE(files::preparePrivateFile(db));
+    EXPECT_EQ(fileMode(db), 0600u);
+}
+
+TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
+    writeFile(tempDir / "plain-file", "x");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {"/dev/null", "is not a folder"},
+        {tempDir / "plain-file", "is not a folder"},
+        {tempDir / "plain-file" / "below", "cannot be"},
+    };
+    for (const auto& [home, reason] : cases) {
+        SCOPED_TRACE(home.string());
+        setenv("TOVAN_HOME", home.c_str(), 1);
+        plat::ProcessState::resetAll();
+        const std::string problem = files::dataDirectoryProblem();
+        EXPECT_NE(problem.find("the data directory cannot be used"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(reason), std::string::npos) << problem;
+        // Nothing is saved there either, and the program is told.
+        testing::internal::CaptureStderr();
+        UserDefaults::standard().setObject("k", 1);
+        EXPECT_FALSE(UserDefaults::standard().synchronize());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the user defaults were not saved"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(StorageTest, UnchangedDefaultsWriteNothing) {

@@ -4,6 +4,11 @@
 #include <optional>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -231,17 +236,46 @@ TEST_F(HttpClientTest, BlockingRequestRunsEntirelyOnTheCallingThread) {
     EXPECT_EQ(service().requestCount(), 1u);
 }
 
-TEST_F(HttpClientTest, WithoutHookStandardVerificationRefusesASelfSignedServerUntilTrusted) {
-    EXPECT_EQ(errorCode(HttpClient::sendBlocking(post("v1/x", "{}"))), UrlError::kServerCertificateUntrusted);
+// Nothing goes out in clear or to an unjudged server: refused before any connection, so a
+// plain listener on the port sees no one knock, blocking and asynchronous alike.
+TEST_F(HttpClientTest, RequestInClearOrWithoutTrustHookIsRefusedBeforeConnecting) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string plain = "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/x";
+
+    bool hookAsked = false;
+    const TrustHook hook = [&](const Bytes&) { return hookAsked = true; };
+    struct Case {
+        std::string url;
+        bool withHook;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"http://" + plain, true, UrlError::kUnsupportedURL},
+        {"HTTP://" + plain, true, UrlError::kUnsupportedURL},
+        {"ftp://" + plain, true, UrlError::kUnsupportedURL},
+        {plain, true, UrlError::kUnsupportedURL},
+        {"https://" + plain, false, UrlError::kUserCancelledAuthentication},
+        {running->url("v1/x"), false, UrlError::kUserCancelledAuthentication},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + (c.withHook ? " with hook" : " without hook"));
+        HttpRequest request = post("v1/x", "{\"pin\":\"1234\"}");
+        request.url = c.url;
+        EXPECT_EQ(errorCode(HttpClient::sendBlocking(request, c.withHook ? hook : nullptr)), c.code);
+        EXPECT_EQ(errorCode(send(request, c.withHook ? hook : nullptr)), c.code);
+    }
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0);  // nobody connected
+    EXPECT_FALSE(hookAsked);
     EXPECT_EQ(service().requestCount(), 0u);
-
-    HttpClient::addTrustedCertificate(service().certificateDer());
-    HttpResult trusted = HttpClient::sendBlocking(post("v1/x", "{}"));
-    ASSERT_TRUE(trusted.ok()) << trusted.error->text;
-    EXPECT_EQ(service().requestCount(), 1u);
-
-    ProcessState::resetAll();
-    EXPECT_EQ(errorCode(HttpClient::sendBlocking(post("v1/x", "{}"))), UrlError::kServerCertificateUntrusted);
+    ::close(listener);
 }
 
 TEST_F(HttpClientTest, HeaderWithLineBreakIsRefusedUnsent) {

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +17,16 @@ namespace {
 using plat::KeychainAccessibility;
 using plat::KeychainStore;
 
+namespace fs = std::filesystem;
+
 class KeychainStoreTest : public tovan::test::TovanTest {
 protected:
-    static std::filesystem::path keyPath() {
-        auto p = KeychainStore::storePath();
-        p += ".key";
-        return p;
-    }
-    static unsigned mode(const std::filesystem::path& p) {
-        struct stat st {};
-        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-        return st.st_mode & 0777;
+    static fs::path keyPath() { return KeychainStore::keyFilePath(); }
+    static unsigned mode(const fs::path& p) { return fileMode(p); }
+    static uint8_t formatVersion() {
+        std::ifstream in(KeychainStore::storePath(), std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), {});
+        return raw.size() > 4 ? static_cast<uint8_t>(raw[4]) : 0;
     }
 };
 
@@ -75,14 +76,17 @@ TEST_F(KeychainStoreTest, StoreAndKeyFilesAreOwnerOnlyAndSealed) {
     EXPECT_EQ(raw.find("TOUCHID_TOKEN_KEY"), std::string::npos);
 }
 
-TEST_F(KeychainStoreTest, UnreadableStoreReadsEmptyAndAcceptsNewWrites) {
+// A store that cannot be opened is never silently replaced: it is moved aside (with its key
+// file) under a time-stamped name, said on stderr, and the keychain starts empty.
+TEST_F(KeychainStoreTest, UnreadableStoreIsMovedAsideAndTheKeychainStartsEmpty) {
     KeychainStore::shared().setAccount("KLV_DATA", "4123");
     const auto path = KeychainStore::storePath();
-    const auto size = std::filesystem::file_size(path);
+    const auto size = fs::file_size(path);
 
     struct Damage {
         const char* name;
         std::function<void()> apply;
+        bool keyFileKept;  // beside the moved store
     };
     const std::vector<Damage> damages = {
         {"flipped last byte",
@@ -93,30 +97,95 @@ TEST_F(KeychainStoreTest, UnreadableStoreReadsEmptyAndAcceptsNewWrites) {
              f.get(c);
              f.seekp(static_cast<std::streamoff>(size - 1));
              f.put(static_cast<char>(c ^ 0x01));
-         }},
-        {"truncated", [&] { std::filesystem::resize_file(path, 10); }},
-        {"garbage", [&] { std::ofstream(path, std::ios::trunc) << "{\"KLV_DATA\":{\"account\":\"x\"}}"; }},
-        {"key replaced", [&] {
-             std::ofstream(keyPath(), std::ios::trunc | std::ios::binary)
-                 << std::string(32, 'k');
-         }},
-        {"key removed", [&] { std::filesystem::remove(keyPath()); }},
+         },
+         true},
+        {"truncated", [&] { fs::resize_file(path, 10); }, true},
+        {"garbage", [&] { std::ofstream(path, std::ios::trunc) << "{\"KLV_DATA\":{\"account\":\"x\"}}"; }, true},
+        {"empty", [&] { std::ofstream(path, std::ios::trunc); }, true},
+        {"key replaced",
+         [&] { std::ofstream(keyPath(), std::ios::trunc | std::ios::binary) << std::string(32, 'k'); }, true},
+        {"key removed", [&] { fs::remove(keyPath()); }, false},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
+        for (const auto& old : damagedCopiesOf(path)) fs::remove(old);
+        for (const auto& old : damagedCopiesOf(keyPath())) fs::remove(old);
         plat::ProcessState::resetAll();
         KeychainStore::shared().setAccount("KLV_DATA", "4123");
         damage.apply();
+        std::ifstream in(path, std::ios::binary);
+        const std::string before((std::istreambuf_iterator<char>(in)), {});
         plat::ProcessState::resetAll();
 
+        testing::internal::CaptureStderr();
         auto& store = KeychainStore::shared();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.problem(), "");
         EXPECT_FALSE(store.hasItem("KLV_DATA"));
         EXPECT_EQ(store.account("KLV_DATA"), "");
+        const auto kept = damagedCopiesOf(path);
+        ASSERT_EQ(kept.size(), 1u);
+        std::ifstream keptIn(kept[0], std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(keptIn)), {}), before);
+        EXPECT_EQ(damagedCopiesOf(keyPath()).size(), damage.keyFileKept ? 1u : 0u);
+        EXPECT_NE(told.find("could not be opened"), std::string::npos) << told;
+        EXPECT_NE(told.find("moved to \"" + kept[0].string() + "\""), std::string::npos) << told;
+        EXPECT_FALSE(fs::exists(path));
 
         store.setAccount("KLV_DATA", "9876");
         plat::ProcessState::resetAll();
         EXPECT_EQ(KeychainStore::shared().account("KLV_DATA"), "9876");
+        EXPECT_EQ(damagedCopiesOf(path).size(), 1u);  // the kept copy stays as it was
     }
+}
+
+// The keychain's path must be a regular file (or nothing yet): a device, a folder or a link
+// is a problem that stops the program, and nothing is read from or written to it.
+TEST_F(KeychainStoreTest, KeychainPathThatIsNoRegularFileIsRefusedAndLeftAlone) {
+    const fs::path elsewhere = tempDir / "elsewhere";
+    std::ofstream(elsewhere) << "keep";
+    fs::create_directories(tempDir / "paths" / "folder");
+    fs::create_symlink(elsewhere, tempDir / "paths" / "link");
+    fs::create_symlink("/dev/null", tempDir / "paths" / "null-link");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {"/dev/null", ::geteuid() == 0 ? "is a device" : "belongs to another user"},
+        {tempDir / "paths" / "folder", "is a folder"},
+        {tempDir / "paths" / "link", "is a symbolic link"},
+        {tempDir / "paths" / "null-link", "is a symbolic link"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        setenv("TOVAN_KEYCHAIN", path.c_str(), 1);
+        plat::ProcessState::resetAll();
+        auto& store = KeychainStore::shared();
+        EXPECT_NE(store.problem().find(reason), std::string::npos) << store.problem();
+        testing::internal::CaptureStderr();
+        store.setAccount("KLV_DATA", "4123");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the keychain was not saved"), std::string::npos);
+        EXPECT_EQ(store.account("KLV_DATA"), "");
+        EXPECT_FALSE(fs::exists(KeychainStore::keyFilePath()));
+        EXPECT_TRUE(damagedCopiesOf(path).empty());
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_directory(tempDir / "paths" / "folder"));
+    EXPECT_TRUE(fs::is_symlink(tempDir / "paths" / "link"));
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep");
+}
+
+TEST_F(KeychainStoreTest, WithoutSecretServiceTheKeyStaysInItsFileAndThatIsSaidOnce) {
+    testing::internal::CaptureStderr();
+    KeychainStore::shared().setAccount("KLV_DATA", "4123");
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(KeychainStore::shared().account("KLV_DATA"), "4123");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(formatVersion(), 1);
+    EXPECT_EQ(mode(keyPath()), 0600u);
+    const std::string line = "keychain key kept in \"" + keyPath().string() + "\" (mode 0600)";
+    const auto first = told.find(line);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(line, first + 1), std::string::npos) << told;
+    EXPECT_NE(told.find("no Secret Service in this session"), std::string::npos) << told;
 }
 
 TEST(SecureRandomTest, GivesRequestedLengthAndDiffers) {

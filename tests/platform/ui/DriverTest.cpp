@@ -14,6 +14,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -258,13 +259,8 @@ TEST_F(DriverTest, LifeCycleCallbacksAndOpenedUrlsAreRecorded) {
 // The console program, run as a person would use it from a script: it starts its own operator
 // service, shows the first screen once the start-up is done and then answers the commands.
 TEST(ConsoleTest, RunsAScriptFromTheFirstScreen) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
-    const std::string dir = std::filesystem::path(self).parent_path().string();
-    const std::string program = dir + "/tovan";
-    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the tovan program is not built";
+    const std::string program = tovan::test::programBesideThisOne("tovan").string();
+    if (program.empty() || !std::filesystem::exists(program)) GTEST_SKIP() << "the tovan program is not built";
     const auto scratch = std::filesystem::temp_directory_path() / ("tovan-console-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     const auto script = scratch / "script";
@@ -272,12 +268,7 @@ TEST(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     const std::string command = "TOVAN_HOME=" + (scratch / "home").string() +
                                 " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " + program +
                                 " --keys --script " + script.string() + " </dev/null 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    const int status = pclose(pipe);
+    const auto [status, output] = tovan::test::runCommand(command);
     std::filesystem::remove_all(scratch);
     EXPECT_EQ(status, 0);
 
