@@ -160,14 +160,31 @@ bool Driver::fail(std::string message) {
 
 Window* Driver::window() const { return Application::sharedApplication().keyWindow(); }
 
-ViewController* Driver::topScreen() const {
-    auto* w = window();
-    if (!w) return nullptr;
-    ViewController* top = w->topViewController();
-    // An alert or share sheet is presented over the screen it belongs to.
+namespace {
+
+// The screen of a window under the alerts and share sheets presented over it.
+ViewController* screenUnderAlerts(const Window& w) {
+    ViewController* top = w.topViewController();
     while (top && dynamic_cast<Alert*>(top) && top->presentingViewController()) {
         ViewController* below = top->presentingViewController();
         top = below->visibleContentController();
+    }
+    return top;
+}
+
+}  // namespace
+
+ViewController* Driver::topScreen() const {
+    auto* w = window();
+    if (!w) return nullptr;
+    ViewController* top = screenUnderAlerts(*w);
+    // An alert shown in a window of its own, over the application's window, belongs to the
+    // screen a person sees below it, not to the empty screen that hosts it.
+    if (top && top != w->topViewController() && top == w->rootViewController().get() &&
+        w->windowLevel > WindowLevel::Normal) {
+        const auto all = Application::sharedApplication().windows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!(*it)->hidden && (*it)->windowLevel <= WindowLevel::Normal) return screenUnderAlerts(**it);
     }
     return top;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -183,6 +184,31 @@ TEST_F(DriverTest, APersonTypesTapsAnswersPushesPresentsAndGoesBack) {
     auto* name = dynamic_cast<NameViewController*>(driver.topScreen());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->helpTaps, 1);
+}
+
+TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
+    auto alertWindow = std::make_shared<Window>();
+    alertWindow->setRootViewController(std::make_shared<ViewController>());
+    alertWindow->windowLevel = WindowLevel::Alert;
+    alertWindow->makeKeyAndVisible();
+    auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle("OOPS", "SOMETHING",
+                                                                                AlertControllerStyle::Alert);
+    // Answered, the alert takes its window away, as the app's alert wrapper does.
+    alert->addAction(AlertAction::actionWithTitleStyleHandler("OK_BUTTON", AlertActionStyle::Cancel, [&](AlertAction&) {
+        alertWindow->hidden = true;
+        Application::sharedApplication().removeWindow(alertWindow.get());
+    }));
+    alertWindow->rootViewController()->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    driver.settle();
+    EXPECT_EQ(driver.screenText(),
+              "screen NameViewController \"NAME_TITLE\"\n"
+              "alert \"OOPS\"\n"
+              "  message \"SOMETHING\"\n"
+              "  button \"OK_BUTTON\"\n");
+    EXPECT_FALSE(driver.tap("NEXT_BUTTON")) << "the alert is in the way";
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON"));
+    driver.wait(0.5);
+    EXPECT_EQ(driver.screenIdentifier(), "NameViewController");
 }
 
 TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
