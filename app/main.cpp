@@ -1,17 +1,24 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/base/Files.h"
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/security/StartUpCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "service/LocalService.h"
 #include "service/PushPaymentRoutes.h"
 #include "shell/InActivityLogout.h"
@@ -19,46 +26,102 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A longer input line is refused rather than held in memory without end.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+// How long the start-up may take before the console stops waiting for it, and how often it
+// says that it still waits.
+constexpr double kStartUpDeadline = 120;
+constexpr double kStartUpNoteEvery = 10;
+// The first screen loads its own content once it is shown (the introduction reads its feed a
+// second after it appears), so it has to stay quiet this long before the start-up counts as done.
+constexpr double kQuietSeconds = 1.5;
+// How far one `scroll` moves a list: less than a screen, so no row is skipped.
+constexpr double kScrollStep = 300;
+
+constexpr const char* kLaunchScreen = "LaunchScreen";
+
 // The launch screen: up until the start-up chain has routed to the first real screen.
 class LaunchScreenViewController : public plat::ui::ViewController {
 public:
     LaunchScreenViewController() {
-        storyboardIdentifier = "LaunchScreen";
+        storyboardIdentifier = kLaunchScreen;
         setTitle("Tovan");
     }
 };
 
+void say(const std::string& text) { std::cerr << "tovan: " << text << "\n" << std::flush; }
+void complain(const std::string& text) { std::cerr << "error: " << text << "\n" << std::flush; }
+
 // With the host "embedded" the operator service runs in this process on a loopback port and
 // its key is pinned, so the application runs with no server anywhere.
 std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
-    if (plat::Settings::string("restHost") != "embedded") return nullptr;
+    const std::string host = plat::Settings::string("restHost");
+    if (host != "embedded") {
+        say("the operator is " + host);
+        return nullptr;
+    }
+    say("starting the embedded operator service");
     auto service = std::make_unique<tovan::service::LocalService>();
     service->start();
     service->pinInSettings();
+    say("the embedded operator service listens on 127.0.0.1:" + std::to_string(service->port()));
     return service;
 }
 
-void usage() {
-    std::cerr << "usage: tovan [--script FILE] [--keys]\n"
-                 "commands: screen | tap TEXT | type TEXT | alert BUTTON | back | wait SECONDS | push JSON | quit\n";
+void usage(std::ostream& out) {
+    out << "usage: tovan [--script FILE] [--keys]\n"
+           "  --script FILE  read the commands from FILE instead of the standard input\n"
+           "  --keys         show text keys instead of their texts\n"
+           "  --help         this text\n"
+           "Once the first screen is shown, the command help lists the commands.\n";
 }
 
-// The start-up chain talks to the operator before it routes away from the launch screen; the
-// console shows the first screen a person would see once that is done, and takes commands
-// from there. An operator that never answers ends on the service-down screen, so the
-// deadline is only a guard.
-void waitForStartUp(plat::ui::Driver& driver) {
-    const auto started = [&] {
-        return driver.screenIdentifier() != "LaunchScreen" && plat::net::HttpClient::transfersInFlight() == 0;
-    };
-    // The first screen loads its own content once it is shown (the introduction reads its
-    // feed a second after it appears), so it has to stay quiet for a moment before the
-    // start-up counts as done.
-    const double deadline = plat::Clock::now() + 120;
-    do {
-        plat::RunLoop::main().runUntil(started, deadline - plat::Clock::now());
-        driver.wait(1.5);
-    } while (!started() && plat::Clock::now() < deadline);
+struct Options {
+    std::string script;
+    bool keys = false;
+};
+
+// Everything the arguments name is checked before anything starts. Returns the exit code
+// when the program must stop now.
+std::optional<int> readArguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--script") {
+            if (i + 1 >= argc) {
+                std::cerr << "tovan: --script needs a file\n";
+                return 2;
+            }
+            options.script = argv[++i];
+        } else if (argument == "--keys") {
+            options.keys = true;
+        } else if (argument == "--help" || argument == "-h") {
+            usage(std::cout);
+            return 0;
+        } else {
+            std::cerr << "tovan: unknown option \"" << argument << "\"\n";
+            usage(std::cerr);
+            return 2;
+        }
+    }
+    if (!options.script.empty()) {
+        std::error_code ec;
+        const auto status = fs::status(options.script, ec);
+        if (ec || !fs::exists(status)) {
+            std::cerr << "tovan: the script " << options.script << " does not exist\n";
+            return 2;
+        }
+        if (fs::is_directory(status)) {
+            std::cerr << "tovan: the script " << options.script << " is a folder, not a file\n";
+            return 2;
+        }
+        if (!std::ifstream(options.script)) {
+            std::cerr << "tovan: cannot read the script " << options.script << "\n";
+            return 2;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string trim(const std::string& s) {
@@ -68,71 +131,280 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Runs one command; false ends the session.
-bool run(plat::ui::Driver& driver, const std::string& line) {
-    const std::string command = trim(line);
-    if (command.empty() || command[0] == '#') return true;
-    const auto space = command.find(' ');
-    const std::string verb = command.substr(0, space);
-    const std::string argument = space == std::string::npos ? std::string() : trim(command.substr(space + 1));
-    bool ok = true;
-    if (verb == "quit" || verb == "exit") return false;
-    if (verb == "screen") {
-        driver.settle();
-        std::cout << driver.screenText() << std::flush;
-        return true;
+// The first word of text and the trimmed rest.
+std::pair<std::string, std::string> splitWord(const std::string& text) {
+    const auto space = text.find_first_of(" \t");
+    if (space == std::string::npos) return {text, {}};
+    return {text.substr(0, space), trim(text.substr(space + 1))};
+}
+
+enum class LineRead { Line, TooLong, End };
+
+// One line of at most kMaxLineBytes bytes; a longer one is read to its end and dropped.
+LineRead readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxLineBytes) {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            return LineRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
     }
-    if (verb == "tap") ok = driver.tap(argument);
-    else if (verb == "type") ok = driver.type(argument);
-    else if (verb == "alert") ok = driver.answerAlert(argument);
-    else if (verb == "back") ok = driver.back();
-    else if (verb == "push") {
-        const plat::Json payload = plat::Json::parse(argument, nullptr, false);
-        if (!payload.is_object()) {
-            std::cout << "error: push needs a JSON object (the payload with its \"aps\")\n" << std::flush;
+}
+
+class Console {
+public:
+    explicit Console(plat::ui::Driver& driver) : driver_(driver) {}
+
+    // The start-up chain talks to the operator before it routes away from the launch screen;
+    // the console says what it waits for and shows the first screen a person would see. A
+    // failed step ends the chain at its alert, which is shown at once. An operator that
+    // never answers ends at the transport's time-out, so the deadline is only a guard.
+    void waitForStartUp() {
+        say("waiting for the start-up chain: secure channel, request token, configuration");
+        auto& loop = plat::RunLoop::main();
+        const double deadline = plat::Clock::now() + kStartUpDeadline;
+        const auto routed = [&] { return driver_.screenIdentifier() != kLaunchScreen; };
+        const auto stopped = [&] { return routed() || driver_.alert() != nullptr; };
+        while (!stopped() && plat::Clock::now() < deadline) {
+            const double note = std::min(plat::Clock::now() + kStartUpNoteEvery, deadline);
+            loop.runUntil(stopped, note - plat::Clock::now());
+            if (!stopped() && plat::Clock::now() < deadline)
+                say("still waiting for the operator (requests under way: " +
+                    std::to_string(plat::net::HttpClient::transfersInFlight()) + ")");
+        }
+        driver_.settle();
+        if (driver_.alert()) {
+            say("the start-up stopped at an alert; answer it, then resign and activate to try again");
+            return;
+        }
+        if (!routed()) {
+            say("the start-up did not finish within " + std::to_string(int(kStartUpDeadline)) + " seconds");
+            return;
+        }
+        say("waiting for the first screen to load its content");
+        const auto quiet = [] { return plat::net::HttpClient::transfersInFlight() == 0; };
+        do {
+            loop.runUntil(quiet, deadline - plat::Clock::now());
+            driver_.wait(kQuietSeconds);
+        } while (!quiet() && plat::Clock::now() < deadline);
+    }
+
+    void printScreen() {
+        driver_.settle();
+        std::cout << driver_.screenText() << std::flush;
+    }
+
+    // Runs one command line; false ends the session.
+    bool run(const std::string& line) {
+        const std::string text = trim(line);
+        if (text.empty() || text[0] == '#') return true;
+        const auto [verb, argument] = splitWord(text);
+        if (verb == "quit" || verb == "exit") return false;
+        for (const auto& command : commands()) {
+            if (verb != command.name) continue;
+            if (command.needsArgument && argument.empty()) {
+                complain(std::string(command.name) + " needs " + command.arguments);
+                return true;
+            }
+            (this->*command.run)(argument);
             return true;
         }
-        tovan::service::deliverPush(payload);
-        driver.settle();
+        complain("unknown command \"" + verb + "\" (help lists the commands)");
+        return true;
     }
-    else if (verb == "wait") {
+
+private:
+    using Handler = void (Console::*)(const std::string& argument);
+    struct Command {
+        const char* name;
+        const char* arguments;
+        const char* help;
+        bool needsArgument;
+        Handler run;
+    };
+
+    static const std::vector<Command>& commands() {
+        static const std::vector<Command> list{
+            {"help", "", "this list", false, &Console::help},
+            {"screen", "", "print the screen: its elements and any alert", false, &Console::screen},
+            {"tap", "TEXT", "tap what shows TEXT (or has the accessibility id TEXT, or #TAG)", true, &Console::tap},
+            {"type", "TEXT", "type TEXT into the focused field (\\n is the return key)", true, &Console::type},
+            {"backspace", "[N]", "delete N characters (1) in the focused field", false, &Console::backspace},
+            {"alert", "[BUTTON]", "answer the alert with its button BUTTON (or its only button)", false,
+             &Console::alert},
+            {"back", "", "tap the back button", false, &Console::back},
+            {"swipe", "left|right|up|down [TEXT]", "swipe pages, a carousel, a list or the row TEXT", true,
+             &Console::swipe},
+            {"scroll", "up|down [TEXT]", "scroll the list (the one holding TEXT)", true, &Console::scroll},
+            {"segment", "TITLE", "choose the segment TITLE", true, &Console::segment},
+            {"photo", "[FILE]", "pick a photo in the photo picker (FILE: a PNG or JPEG picture)", false,
+             &Console::photo},
+            {"link", "URL", "the web page shown follows a link to URL", true, &Console::link},
+            {"allow", "KIND", "allow contacts, location, photos, notifications or bluetooth when asked", true,
+             &Console::allow},
+            {"deny", "KIND", "refuse contacts, location, photos, notifications or bluetooth when asked", true,
+             &Console::deny},
+            {"network", "on|off", "switch the network on or off", true, &Console::network},
+            {"bluetooth", "on|off", "switch Bluetooth on or off", true, &Console::bluetooth},
+            {"background", "", "send the app to the background", false, &Console::background},
+            {"foreground", "", "bring the app back from the background", false, &Console::foreground},
+            {"resign", "", "make the app inactive (as a system prompt over it does)", false, &Console::resign},
+            {"activate", "", "make the inactive app active again (retries a failed start-up)", false,
+             &Console::activate},
+            {"push", "JSON", "a push notification with this payload (with its \"aps\") arrives", true,
+             &Console::push},
+            {"wait", "SECONDS", "let SECONDS (0 to 3600) pass", true, &Console::wait},
+            {"quit", "", "end the session (also exit)", false, nullptr},
+        };
+        return list;
+    }
+
+    void report(bool ok) {
+        if (!ok) complain(driver_.lastError);
+    }
+
+    // An activation that finds the launch screen still up has started the chain again.
+    void afterActivation() {
+        if (driver_.screenIdentifier() == kLaunchScreen && !driver_.alert()) waitForStartUp();
+    }
+
+    void help(const std::string&) {
+        std::ostringstream out;
+        for (const auto& command : commands()) {
+            std::string usage = std::string(command.name) + (*command.arguments ? " " : "") + command.arguments;
+            if (usage.size() < 32) usage.resize(32, ' ');
+            out << usage << " " << command.help << "\n";
+        }
+        std::cout << out.str() << std::flush;
+    }
+    void screen(const std::string&) { printScreen(); }
+    void tap(const std::string& what) { report(driver_.tap(what)); }
+    void type(const std::string& text) {
+        std::string keys;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+                keys += '\n';
+                ++i;
+            } else {
+                keys += text[i];
+            }
+        }
+        report(driver_.type(keys));
+    }
+    void backspace(const std::string& argument) {
+        int count = 1;
+        if (!argument.empty()) {
+            char* end = nullptr;
+            const long n = std::strtol(argument.c_str(), &end, 10);
+            if (*end || n < 1 || n > 1000) return complain("backspace needs a count from 1 to 1000");
+            count = static_cast<int>(n);
+        }
+        report(driver_.backspace(count));
+    }
+    void alert(const std::string& button) {
+        if (button.empty()) {
+            driver_.settle();
+            const auto shown = driver_.alert();
+            const auto titles = shown ? shown->shownButtonTitles() : std::vector<std::string>();
+            if (shown && titles.size() != 1) return complain("alert needs BUTTON: the alert has several buttons");
+            if (shown) return report(driver_.answerAlert(titles.front()));
+        }
+        report(driver_.answerAlert(button));
+    }
+    void back(const std::string&) { report(driver_.back()); }
+    void swipe(const std::string& argument) {
+        const auto [way, target] = splitWord(argument);
+        unsigned direction = 0;
+        if (way == "left") direction = plat::ui::SwipeDirection::Left;
+        else if (way == "right") direction = plat::ui::SwipeDirection::Right;
+        else if (way == "up") direction = plat::ui::SwipeDirection::Up;
+        else if (way == "down") direction = plat::ui::SwipeDirection::Down;
+        else return complain("swipe needs a direction: left, right, up or down");
+        report(driver_.swipe(target, direction));
+    }
+    void scroll(const std::string& argument) {
+        const auto [way, target] = splitWord(argument);
+        if (way != "up" && way != "down") return complain("scroll needs a direction: up or down");
+        report(driver_.scroll(target, way == "down" ? kScrollStep : -kScrollStep));
+    }
+    void segment(const std::string& title) { report(driver_.selectSegment(title)); }
+    void photo(const std::string& file) {
+        std::shared_ptr<plat::Image> image;
+        if (!file.empty()) {
+            image = plat::Image::imageWithContentsOfFile(file);
+            if (!image) return complain("no picture can be read from " + file);
+        }
+        report(driver_.pickPhoto(image));
+    }
+    void link(const std::string& url) { report(driver_.followLink(url)); }
+    void allow(const std::string& kind) { report(driver_.answerPermission(kind, true)); }
+    void deny(const std::string& kind) { report(driver_.answerPermission(kind, false)); }
+    // "on" or "off"; anything else is a mistake that has been reported.
+    static std::optional<bool> onOff(const char* command, const std::string& argument) {
+        if (argument == "on") return true;
+        if (argument == "off") return false;
+        complain(std::string(command) + " needs on or off");
+        return std::nullopt;
+    }
+    void network(const std::string& argument) {
+        if (auto on = onOff("network", argument)) driver_.setNetworkReachable(*on);
+    }
+    void bluetooth(const std::string& argument) {
+        if (auto on = onOff("bluetooth", argument)) driver_.setBluetoothPowered(*on);
+    }
+    void background(const std::string&) { report(driver_.enterBackground()); }
+    void foreground(const std::string&) {
+        const bool ok = driver_.enterForeground();
+        report(ok);
+        if (ok) afterActivation();
+    }
+    void resign(const std::string&) { report(driver_.resignActive()); }
+    void activate(const std::string&) {
+        const bool ok = driver_.becomeActive();
+        report(ok);
+        if (ok) afterActivation();
+    }
+    void push(const std::string& argument) {
+        const plat::Json payload = plat::Json::parse(argument, nullptr, false);
+        if (!payload.is_object()) return complain("push needs a JSON object (the payload with its \"aps\")");
+        tovan::service::deliverPush(payload);
+        driver_.settle();
+    }
+    void wait(const std::string& argument) {
         char* end = nullptr;
         const double seconds = std::strtod(argument.c_str(), &end);
-        if (argument.empty() || (end && *end) || !(seconds >= 0) || seconds > 3600) {
-            std::cout << "error: wait needs a number of seconds (0 to 3600)\n" << std::flush;
-            return true;
-        }
-        driver.wait(seconds);
-    } else {
-        std::cout << "error: unknown command \"" << verb << "\"\n" << std::flush;
-        return true;
+        if ((end && *end) || !(seconds >= 0) || seconds > 3600)
+            return complain("wait needs a number of seconds (0 to 3600)");
+        driver_.wait(seconds);
     }
-    if (!ok) std::cout << "error: " << driver.lastError << "\n" << std::flush;
-    return true;
-}
+
+    plat::ui::Driver& driver_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string script;
-    bool keys = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
-            script = argv[++i];
-        } else if (std::strcmp(argv[i], "--keys") == 0) {
-            keys = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage();
-            return 0;
-        } else {
-            usage();
-            return 2;
-        }
+    Options options;
+    if (auto code = readArguments(argc, argv, options)) return *code;
+    if (!fs::exists(plat::files::resourcePath("settings.json"))) {
+        std::cerr << "tovan: no resources in " << plat::files::resourceDirectory().string()
+                  << " (set TOVAN_RESOURCES to the folder that holds settings.json)\n";
+        return 1;
     }
+    std::ifstream file;
+    if (!options.script.empty()) file.open(options.script);
 
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
-    if (keys) plat::Localization::setEchoKeys(true);
+    if (options.keys) plat::Localization::setEchoKeys(true);
 
     if (const std::string problem = plat::startUpProblem(); !problem.empty()) {
         std::cerr << "tovan: " << problem << "\n";
@@ -152,21 +424,21 @@ int main(int argc, char** argv) {
     application->launchWithOptions();
 
     plat::ui::Driver driver;
-    waitForStartUp(driver);
-    std::cout << driver.screenText() << std::flush;
+    Console console(driver);
+    console.waitForStartUp();
+    console.printScreen();
 
-    std::ifstream file;
-    if (!script.empty()) {
-        file.open(script);
-        if (!file) {
-            std::cerr << "tovan: cannot read the script " << script << "\n";
-            return 2;
-        }
-    }
-    std::istream& in = script.empty() ? std::cin : file;
+    std::istream& in = options.script.empty() ? std::cin : file;
     std::string line;
-    while (std::getline(in, line))
-        if (!run(driver, line)) break;
+    size_t number = 0;
+    for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
+        ++number;
+        if (read == LineRead::TooLong) {
+            complain("line " + std::to_string(number) + " is longer than 64 KiB; skipped");
+            continue;
+        }
+        if (!console.run(line)) break;
+    }
     application->terminate();
     if (service) service->stop();
     return 0;

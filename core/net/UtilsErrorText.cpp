@@ -112,28 +112,48 @@ bool performMandatoryAction(int64_t code) { return performMandatoryAction(std::t
 
 std::string errorCodeKey(const std::string& code) { return "ERROR_CODE_" + code; }
 
-std::string getErrorMessage(int64_t code) {
-    if (hasOwnKey(code)) return localized(errorCodeKey(std::to_string(code)));
-    if (isHttpStatusWithServerText(code)) return localized("SERVER_PROCESSING_ERROR");
-    if (performMandatoryAction(code)) return {};
+namespace {
+
+// The key of the code's text; none for the codes whose answer is an action, which runs here.
+std::optional<std::string> errorMessageKey(int64_t code) {
+    if (hasOwnKey(code)) return errorCodeKey(std::to_string(code));
+    if (isHttpStatusWithServerText(code)) return "SERVER_PROCESSING_ERROR";
+    if (performMandatoryAction(code)) return std::nullopt;
     switch (code) {
-    case -1012: return localized("CERTIFICATE_ERROR_TEXT");
-    case -1001: return localized("TRANSACTION_REQUEST_TIMEOUT_TEXT");
-    case 1026: startBankIdStepUp(); return {};
-    case 1029: return localized("BANK_ID_AUTHENTICATION_FAILED");
-    case 4000: return localized("PIN_NOT_VALID");
-    case 4007: return localized("NAME_ERROR_MESSAGE_CODE");
-    case 10001: return localized("LOYALTY_IS_ALREADY_ADDED");
-    case 123456789: return localized("NETWORK_NOT_AVAILABLE");
-    default: return localized("ERROR_CODE_1024");
+    case -1012: return "CERTIFICATE_ERROR_TEXT";
+    case -1001: return "TRANSACTION_REQUEST_TIMEOUT_TEXT";
+    case 1026: startBankIdStepUp(); return std::nullopt;
+    case 1029: return "BANK_ID_AUTHENTICATION_FAILED";
+    case 4000: return "PIN_NOT_VALID";
+    case 4007: return "NAME_ERROR_MESSAGE_CODE";
+    case 10001: return "LOYALTY_IS_ALREADY_ADDED";
+    case 123456789: return "NETWORK_NOT_AVAILABLE";
+    default: return "ERROR_CODE_1024";
     }
 }
 
+// A key the string table has no text for shows as itself: an error alert must never lose
+// its words (or its button) to a missing text.
+std::string textOrKey(const std::string& key) {
+    std::string text = localized(key);
+    return text.empty() ? key : text;
+}
+
+}  // namespace
+
+std::string getErrorMessage(int64_t code) {
+    const auto key = errorMessageKey(code);
+    return key ? localized(*key) : std::string();
+}
+
+// Whether an alert shows is the code's matter, not the table's: a code whose text is missing
+// from the table used to show nothing at all (a failed start-up then left a bare launch screen).
 void showErrorMessage(int64_t code) {
     if (code == 8787) return;
-    const std::string text = getErrorMessage(code);
-    if (text.empty()) return;
-    AppDelegate::sharedDelegate().customAlertMessageButton(localized("ERROR_TEXT"), text, localized("OK_BUTTON_TEXT"));
+    const auto key = errorMessageKey(code);
+    if (!key) return;
+    AppDelegate::sharedDelegate().customAlertMessageButton(textOrKey("ERROR_TEXT"), textOrKey(*key),
+                                                           textOrKey("OK_BUTTON_TEXT"));
 }
 
 std::string getHTTPErrorCodeString(int64_t) { return localized("SERVER_PROCESSING_ERROR"); }

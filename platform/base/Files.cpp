@@ -16,10 +16,6 @@
 
 #include "platform/base/ProcessState.h"
 
-#ifndef TOVAN_RESOURCE_DIR
-#define TOVAN_RESOURCE_DIR "resources"
-#endif
-
 namespace plat::files {
 
 namespace fs = std::filesystem;
@@ -114,7 +110,19 @@ fs::path preferencesDirectory() { return subdirectory("Preferences"); }
 
 fs::path resourceDirectory() {
     if (std::string dir = envValue("TOVAN_RESOURCES"); !dir.empty()) return dir;
-    return fs::path(TOVAN_RESOURCE_DIR);
+    // The running program does not move, so its folder is looked up once.
+    static const fs::path beside = [] {
+        std::error_code ec;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+        const fs::path folder = ec ? fs::current_path(ec) : program.parent_path();
+        // The build folder keeps them next to the programs; an installed program has them in
+        // <prefix>/share/tovan beside <prefix>/bin.
+        const fs::path candidates[] = {folder / "resources", folder.parent_path() / "share" / "tovan"};
+        for (const auto& candidate : candidates)
+            if (fs::is_directory(candidate, ec)) return candidate;
+        return candidates[0];
+    }();
+    return beside;
 }
 
 fs::path resourcePath(const std::string& relative) { return resourceDirectory() / relative; }

@@ -14,7 +14,9 @@ std::filesystem::path documentsDirectory();    // <data>/Documents
 std::filesystem::path cachesDirectory();       // <data>/Caches
 std::filesystem::path preferencesDirectory();  // <data>/Preferences
 
-// The read-only resources that ship with the program (TOVAN_RESOURCES overrides the built-in path).
+// The read-only resources that ship with the program: TOVAN_RESOURCES when set, else the
+// folder "resources" beside the running program (the build folder), else <prefix>/share/tovan
+// for a program installed in <prefix>/bin. When none exists, the first of the two.
 std::filesystem::path resourceDirectory();
 std::filesystem::path resourcePath(const std::string& relative);
 

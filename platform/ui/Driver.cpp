@@ -5,12 +5,23 @@
 
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
+#include "platform/devices/AddressBook.h"
+#include "platform/devices/CentralManager.h"
+#include "platform/devices/LocationManager.h"
+#include "platform/net/Reachability.h"
+#include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Carousel.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 
 namespace plat::ui {
 
@@ -47,6 +58,43 @@ std::vector<std::string> keystrokes(const std::string& text) {
     if (!current.empty()) keys.push_back(utf16::fromCodePoints(current));
     return keys;
 }
+
+bool horizontal(unsigned direction) { return (direction & (SwipeDirection::Left | SwipeDirection::Right)) != 0; }
+
+std::string directionName(unsigned direction) {
+    if (direction & SwipeDirection::Left) return "left";
+    if (direction & SwipeDirection::Right) return "right";
+    if (direction & SwipeDirection::Up) return "up";
+    return "down";
+}
+
+// A swipe turns one page of the view it moves: its own width or height. A swipe to the left
+// brings what lies to the right, a swipe upwards what lies further down.
+Point swipeDistance(const View& view, unsigned direction) {
+    const Size size = view.bounds().size;
+    Point d{0, 0};
+    if (direction & SwipeDirection::Left) d.x = size.width;
+    if (direction & SwipeDirection::Right) d.x = -size.width;
+    if (direction & SwipeDirection::Up) d.y = size.height;
+    if (direction & SwipeDirection::Down) d.y = -size.height;
+    return d;
+}
+
+// Something on the screen still moves: an animation block, a presentation or dismissal, a
+// navigation push or pop.
+bool screenInMotion() {
+    if (View::runningAnimationCount() > 0) return true;
+    for (const auto& w : Application::sharedApplication().windows()) {
+        for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController()) {
+            if (vc->isBeingPresented() || vc->isBeingDismissed()) return true;
+            if (auto* nav = dynamic_cast<NavigationController*>(vc.get()); nav && nav->isTransitioning()) return true;
+        }
+    }
+    return false;
+}
+
+// Seconds the real-clock driver waits at most for the screen to come to rest.
+constexpr double kLongestMotion = 2.0;
 
 void addBarElements(NavigationController& nav, std::vector<Driver::Element>& out) {
     auto top = nav.topViewController();
@@ -112,14 +160,31 @@ bool Driver::fail(std::string message) {
 
 Window* Driver::window() const { return Application::sharedApplication().keyWindow(); }
 
-ViewController* Driver::topScreen() const {
-    auto* w = window();
-    if (!w) return nullptr;
-    ViewController* top = w->topViewController();
-    // An alert or share sheet is presented over the screen it belongs to.
+namespace {
+
+// The screen of a window under the alerts and share sheets presented over it.
+ViewController* screenUnderAlerts(const Window& w) {
+    ViewController* top = w.topViewController();
     while (top && dynamic_cast<Alert*>(top) && top->presentingViewController()) {
         ViewController* below = top->presentingViewController();
         top = below->visibleContentController();
+    }
+    return top;
+}
+
+}  // namespace
+
+ViewController* Driver::topScreen() const {
+    auto* w = window();
+    if (!w) return nullptr;
+    ViewController* top = screenUnderAlerts(*w);
+    // An alert shown in a window of its own, over the application's window, belongs to the
+    // screen a person sees below it, not to the empty screen that hosts it.
+    if (top && top != w->topViewController() && top == w->rootViewController().get() &&
+        w->windowLevel > WindowLevel::Normal) {
+        const auto all = Application::sharedApplication().windows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!(*it)->hidden && (*it)->windowLevel <= WindowLevel::Normal) return screenUnderAlerts(**it);
     }
     return top;
 }
@@ -181,6 +246,8 @@ std::string Driver::screenText() const {
 }
 
 const Driver::Element* Driver::find(const std::vector<Element>& list, const std::string& what) const {
+    // Nothing named is nothing found: an empty text would match the first unlabelled element.
+    if (what.empty()) return nullptr;
     if (what.size() > 1 && what[0] == '#') {
         const int64_t tag = loose::integerValue(what.substr(1));
         for (const auto& e : list)
@@ -270,6 +337,7 @@ bool Driver::tapElement(const Element& e) {
 }
 
 bool Driver::tap(const std::string& what) {
+    if (what.empty()) return fail("say what to tap: its text, accessibility identifier or #tag");
     settle();
     if (auto a = alert()) {
         auto titles = a->shownButtonTitles();
@@ -315,6 +383,7 @@ bool Driver::type(const std::string& text) {
 }
 
 bool Driver::backspace(int count) {
+    settle();
     for (int i = 0; i < count; ++i) {
         auto* focus = Responder::currentFirstResponder();
         if (auto* field = dynamic_cast<TextField*>(focus))
@@ -354,18 +423,70 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
     settle();
     if (alert()) return fail("an alert is in the way");
     auto list = elements();
-    const Element* e = find(list, what);
-    if (!e || !e->view) return fail("nothing called \"" + what + "\" on the screen");
-    auto view = e->view;
-    const Point c = view->convertPointToView(view->bounds().center(), nullptr);
-    Point to = c;
+    std::vector<std::shared_ptr<View>> starts;
+    if (!what.empty()) {
+        const Element* e = find(list, what);
+        if (!e || !e->view) return fail("nothing called \"" + what + "\" on the screen");
+        starts.push_back(e->view);
+    } else {
+        for (const auto& e : list)
+            if (e.view) starts.push_back(e.view);
+    }
+    for (const auto& start : starts)
+        if (swipeView(start, what.empty() ? nullptr : start.get(), direction)) {
+            settle();
+            return true;
+        }
+    const std::string way = directionName(direction);
+    if (what.empty()) return fail("nothing on the screen moves with a swipe " + way);
+    return fail("\"" + what + "\" does not move with a swipe " + way);
+}
+
+// The swipe goes to the first view from the touched one up that takes it. chainStart is the
+// view a person named; only a named row is swiped (to delete), never the first row found.
+bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction) {
+    const Point from = view->convertPointToView(view->bounds().center(), nullptr);
+    Point to = from;
     if (direction & SwipeDirection::Right) to.x += 100;
     if (direction & SwipeDirection::Left) to.x -= 100;
     if (direction & SwipeDirection::Down) to.y += 100;
     if (direction & SwipeDirection::Up) to.y -= 100;
-    sendTouches(view, c, to);
-    settle();
-    return true;
+    for (View* v = view.get(); v; v = v->superview()) {
+        for (const auto& g : v->gestureRecognizers()) {
+            auto* recognizer = dynamic_cast<SwipeGestureRecognizer*>(g.get());
+            if (recognizer && recognizer->enabled && (recognizer->direction & direction)) {
+                sendTouches(view, from, to);
+                return true;
+            }
+        }
+        if (dynamic_cast<TableView*>(v) && horizontal(direction) && chainStart && v != chainStart) {
+            sendTouches(view, from, to);
+            return true;
+        }
+        if (auto* pages = dynamic_cast<PageControl*>(v); pages && horizontal(direction)) {
+            const int64_t before = pages->currentPage;
+            if (pages->userInteractionEnabled) pages->tapNext((direction & SwipeDirection::Left) != 0);
+            if (pages->currentPage != before) return true;
+            continue;
+        }
+        const Point d = swipeDistance(*v, direction);
+        if (v->driverScroll(d.x, d.y)) {
+            finishMoving(*v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page turn or a drag ends on the clock; the next action sees where it came to rest.
+void Driver::finishMoving(View& view) {
+    auto keep = view.weak_from_this().lock();
+    const auto moving = [&view] {
+        if (auto* carousel = dynamic_cast<Carousel*>(&view)) return carousel->isScrolling() || carousel->isDragging();
+        if (auto* scroll = dynamic_cast<ScrollView*>(&view)) return scroll->isDecelerating() || scroll->isDragging();
+        return false;
+    };
+    for (int step = 0; step < 50 && moving(); ++step) wait(0.1);
 }
 
 bool Driver::scroll(const std::string& what, double dy) {
@@ -387,10 +508,135 @@ bool Driver::scroll(const std::string& what, double dy) {
     }
     for (View* v : candidates)
         if (v->driverScroll(0, dy)) {
+            finishMoving(*v);
             settle();
             return true;
         }
     return fail("nothing scrolls there");
+}
+
+bool Driver::selectSegment(const std::string& title) {
+    settle();
+    if (title.empty()) return fail("say which segment to choose");
+    if (alert()) return fail("an alert is in the way");
+    for (const auto& e : elements()) {
+        auto* segments = dynamic_cast<SegmentedControl*>(e.view.get());
+        if (!segments) continue;
+        for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
+            if (segments->titleForSegmentAtIndex(i) != title) continue;
+            if (!segments->tapSegment(i)) return fail("the segment \"" + title + "\" is disabled");
+            settle();
+            return true;
+        }
+    }
+    return fail("no segment called \"" + title + "\" on the screen");
+}
+
+bool Driver::pickPhoto(const std::shared_ptr<plat::Image>& image) {
+    settle();
+    auto* picker = dynamic_cast<ImagePickerController*>(topScreen());
+    if (!picker) return fail("no photo picker is shown");
+    auto keep = picker->weak_from_this().lock();
+    if (image)
+        picker->simulatePickImage(image);
+    else
+        picker->simulatePickPreparedImage();
+    settle();
+    return true;
+}
+
+bool Driver::followLink(const std::string& url) {
+    settle();
+    if (url.empty()) return fail("say which address the link goes to");
+    if (alert()) return fail("an alert is in the way");
+    std::shared_ptr<WebView> web;
+    for (const auto& e : elements())
+        if ((web = std::dynamic_pointer_cast<WebView>(e.view))) break;
+    if (!web) return fail("no web page is shown");
+    web->simulateNavigation(url);
+    settle();
+    // The page the web view goes on to load (unless the application stopped the link) arrives.
+    if (web->isLoading()) web->simulateFinish();
+    settle();
+    return true;
+}
+
+bool Driver::resignActive() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() != ApplicationState::Active) return fail("the application is not active");
+    app.resignActive();
+    settle();
+    return true;
+}
+
+bool Driver::becomeActive() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() == ApplicationState::Active) return fail("the application is already active");
+    if (app.applicationState() == ApplicationState::Background)
+        return fail("the application is in the background: bring it to the foreground");
+    app.becomeActive();
+    settle();
+    return true;
+}
+
+bool Driver::enterBackground() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() == ApplicationState::Background) return fail("the application is already in the background");
+    app.enterBackground();
+    settle();
+    return true;
+}
+
+bool Driver::enterForeground() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() != ApplicationState::Background) return fail("the application is not in the background");
+    app.enterForeground();
+    settle();
+    return true;
+}
+
+bool Driver::answerPermission(const std::string& kind, bool grant) {
+    using namespace plat::devices;
+    if (kind == "contacts") {
+        AddressBook::setPromptAnswer(grant);
+        if (AddressBook::authorizationStatus() != AddressBookAuthorizationStatus::NotDetermined)
+            AddressBook::setAuthorizationStatus(grant ? AddressBookAuthorizationStatus::Authorized
+                                                      : AddressBookAuthorizationStatus::Denied);
+    } else if (kind == "location") {
+        LocationManager::setPromptAnswer(grant);
+        if (LocationManager::authorizationStatus() != AuthorizationStatus::NotDetermined)
+            LocationManager::setAuthorizationStatus(grant ? AuthorizationStatus::AuthorizedAlways
+                                                          : AuthorizationStatus::Denied);
+    } else if (kind == "photos") {
+        AssetsLibrary::setPromptAnswer(grant);
+        if (AssetsLibrary::authorizationStatus() != AssetsLibraryAuthorizationStatus::NotDetermined)
+            AssetsLibrary::setAuthorizationStatus(grant ? AssetsLibraryAuthorizationStatus::Authorized
+                                                        : AssetsLibraryAuthorizationStatus::Denied);
+    } else if (kind == "notifications") {
+        auto& center = plat::notify::UserNotificationCenter::currentNotificationCenter();
+        center.setPromptAnswer(grant);
+        if (center.settings().authorizationStatus != plat::notify::AuthorizationStatus::NotDetermined)
+            center.setAuthorizationStatus(grant ? plat::notify::AuthorizationStatus::Authorized
+                                                : plat::notify::AuthorizationStatus::Denied);
+    } else if (kind == "bluetooth") {
+        // The radio answers a central that may not use it as unauthorised.
+        CentralManager::setRadioState(grant ? ManagerState::PoweredOn : ManagerState::Unauthorized);
+    } else {
+        return fail("no permission \"" + kind + "\" (contacts, location, photos, notifications, bluetooth)");
+    }
+    settle();
+    return true;
+}
+
+void Driver::setNetworkReachable(bool reachable) {
+    plat::net::Reachability::setReachable(reachable);
+    settle();
+}
+
+void Driver::setBluetoothPowered(bool on) {
+    plat::devices::CentralManager::setRadioState(on ? plat::devices::ManagerState::PoweredOn
+                                                    : plat::devices::ManagerState::PoweredOff);
+    settle();
 }
 
 void Driver::wait(double seconds) {
@@ -402,10 +648,14 @@ void Driver::wait(double seconds) {
 }
 
 void Driver::settle() {
-    if (Clock::isManual())
+    if (Clock::isManual()) {
         Clock::advance(0);
-    else
-        RunLoop::main().drain();
+        return;
+    }
+    // On the real clock transitions end on their timers; the next action and the next look
+    // at the screen see where they came to rest.
+    RunLoop::main().drain();
+    RunLoop::main().runUntil([] { return !screenInMotion(); }, kLongestMotion);
 }
 
 }  // namespace plat::ui

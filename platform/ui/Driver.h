@@ -10,6 +10,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+namespace plat {
+class Image;
+}
+
 namespace plat::ui {
 
 // Acts on the screens as a person would: reads what is visible on the top screen and in any
@@ -48,8 +52,35 @@ public:
     bool backspace(int count = 1);
     bool answerAlert(const std::string& buttonTitle);
     bool back();
+    // A swipe (SwipeDirection) on what, or on the first thing on the screen that takes it when
+    // what is empty: a swipe recogniser for that direction, a table row (swipe to delete), or a
+    // page of a carousel, a scroll view or a page control (a swipe to the left shows the next
+    // page, a swipe upwards what lies further down).
     bool swipe(const std::string& what, unsigned direction);
     bool scroll(const std::string& what, double dy);
+    // Chooses the segment with this title in a segmented control on the screen.
+    bool selectSegment(const std::string& title);
+    // Picks a photo in the photo picker on the screen: image, or the picker's prepared one.
+    bool pickPhoto(const std::shared_ptr<plat::Image>& image = nullptr);
+    // The page in the web view on the screen follows a link to url; a page the web view goes
+    // on to load finishes at once.
+    bool followLink(const std::string& url);
+
+    // The application's life cycle as the system drives it; false when the application is
+    // not in a state the step starts from (activate: inactive; resign: active; background:
+    // not in the background; foreground: in the background).
+    bool resignActive();
+    bool becomeActive();
+    bool enterBackground();
+    bool enterForeground();
+
+    // The device: permissions the person grants or refuses ("contacts", "location", "photos",
+    // "notifications", "bluetooth"): the answer to the system's question when the application
+    // asks, or the setting changed afterwards once it has asked. The network and the Bluetooth
+    // radio switched on or off.
+    bool answerPermission(const std::string& kind, bool grant);
+    void setNetworkReachable(bool reachable);
+    void setBluetoothPowered(bool on);
     // Lets time pass: the manual clock advances; on the real clock the main loop runs.
     void wait(double seconds);
     // Runs what is due now.
@@ -62,6 +93,8 @@ private:
     bool tapElement(const Element& element);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
+    bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
+    void finishMoving(View& view);
 };
 
 }  // namespace plat::ui

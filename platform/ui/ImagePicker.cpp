@@ -88,6 +88,10 @@ void ImagePickerController::simulatePickImage(std::shared_ptr<plat::Image> image
         dismissViewControllerAnimatedCompletion(true);
 }
 
+void ImagePickerController::simulatePickPreparedImage() {
+    simulatePickImage(state().imageToPick ? state().imageToPick : defaultImage());
+}
+
 void ImagePickerController::simulateCancel() {
     if (auto* d = delegate.as<ImagePickerControllerDidCancel>()) d->imagePickerControllerDidCancel(*this);
     else dismissViewControllerAnimatedCompletion(true);
@@ -109,10 +113,7 @@ void ImagePickerController::loadView() {
                           ControlState::Normal);
     use->addTargetActionForControlEvents(
         this,
-        [this](Control&) {
-            auto image = state().imageToPick ? state().imageToPick : defaultImage();
-            simulatePickImage(image);
-        },
+        [this](Control&) { simulatePickPreparedImage(); },
         ControlEvents::TouchUpInside);
     root->addSubview(use);
 }

@@ -92,6 +92,8 @@ public:
     static void setImageToPick(std::shared_ptr<plat::Image> image);
 
     void simulatePickImage(std::shared_ptr<plat::Image> image);
+    // What "Use Photo" does: picks the prepared image.
+    void simulatePickPreparedImage();
     void simulateCancel();
 
     void loadView() override;

@@ -3,6 +3,7 @@
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -156,6 +157,24 @@ TEST_F(UtilsErrorTextTest, ShowErrorMessageShowsTheTextOrActsOrDoesNothing) {
     delegate().removeAllAlert();
     plat::Clock::advance(1);
     EXPECT_TRUE(alerts().empty());
+}
+
+// A text missing from the string table shows as its key rather than swallowing the alert.
+TEST_F(UtilsErrorTextTest, AnErrorWithoutATextInTheTableStillShowsItsAlert) {
+    plat::Localization::setEchoKeys(false);
+    plat::Localization::setText("ERROR_TEXT", "Error");
+    Utils::showErrorMessage(5000);
+    auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->alertTitle(), "Error");
+    EXPECT_EQ(shown[0]->alertMessage(), "ERROR_CODE_1024");
+    EXPECT_EQ(shown[0]->shownButtonTitles(), (std::vector<std::string>{"OK_BUTTON_TEXT"}));
+    EXPECT_EQ(Utils::getErrorMessage(5000), "") << "the text itself stays the table's";
+    delegate().removeAllAlert();
+    plat::Clock::advance(1);
+
+    Utils::showErrorMessage(1031);
+    EXPECT_TRUE(alerts().empty()) << "a code answered by an action still shows no error text";
 }
 
 TEST_F(UtilsErrorTextTest, LoaderCoversTheWindowOnceAndGoesAway) {

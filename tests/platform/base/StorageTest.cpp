@@ -58,8 +58,9 @@ TEST_F(StorageTest, DataDirectoryFallsBackToXdgThenHome) {
     setenv("HOME", home.c_str(), 1);
 }
 
-TEST_F(StorageTest, ResourceDirectoryCanBeOverridden) {
-    EXPECT_EQ(files::resourceDirectory(), fs::path(TOVAN_RESOURCE_DIR));
+TEST_F(StorageTest, ResourcesAreBesideTheProgramUnlessOverridden) {
+    // The test program runs from the build folder, which keeps the resources next to it.
+    EXPECT_EQ(files::resourceDirectory(), fs::read_symlink("/proc/self/exe").parent_path() / "resources");
     EXPECT_TRUE(fs::exists(files::resourcePath("settings.json")));
     setenv("TOVAN_RESOURCES", (tempDir / "res").c_str(), 1);
     EXPECT_EQ(files::resourcePath("strings"), tempDir / "res" / "strings");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -184,6 +187,31 @@ TEST_F(DriverTest, APersonTypesTapsAnswersPushesPresentsAndGoesBack) {
     EXPECT_EQ(name->helpTaps, 1);
 }
 
+TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
+    auto alertWindow = std::make_shared<Window>();
+    alertWindow->setRootViewController(std::make_shared<ViewController>());
+    alertWindow->windowLevel = WindowLevel::Alert;
+    alertWindow->makeKeyAndVisible();
+    auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle("OOPS", "SOMETHING",
+                                                                                AlertControllerStyle::Alert);
+    // Answered, the alert takes its window away, as the app's alert wrapper does.
+    alert->addAction(AlertAction::actionWithTitleStyleHandler("OK_BUTTON", AlertActionStyle::Cancel, [&](AlertAction&) {
+        alertWindow->hidden = true;
+        Application::sharedApplication().removeWindow(alertWindow.get());
+    }));
+    alertWindow->rootViewController()->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    driver.settle();
+    EXPECT_EQ(driver.screenText(),
+              "screen NameViewController \"NAME_TITLE\"\n"
+              "alert \"OOPS\"\n"
+              "  message \"SOMETHING\"\n"
+              "  button \"OK_BUTTON\"\n");
+    EXPECT_FALSE(driver.tap("NEXT_BUTTON")) << "the alert is in the way";
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON"));
+    driver.wait(0.5);
+    EXPECT_EQ(driver.screenIdentifier(), "NameViewController");
+}
+
 TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
     class Watching : public Application {
     public:
@@ -256,33 +284,156 @@ TEST_F(DriverTest, LifeCycleCallbacksAndOpenedUrlsAreRecorded) {
     EXPECT_EQ(app.openedURLs, (std::vector<std::string>{"https://example.com/terms", "bankid:///?autostarttoken=1"}));
 }
 
-// The console program, run as a person would use it from a script: it starts its own operator
-// service, shows the first screen once the start-up is done and then answers the commands.
-TEST(ConsoleTest, RunsAScriptFromTheFirstScreen) {
-    const std::string program = tovan::test::programBesideThisOne("tovan").string();
-    if (program.empty() || !std::filesystem::exists(program)) GTEST_SKIP() << "the tovan program is not built";
-    const auto scratch = std::filesystem::temp_directory_path() / ("tovan-console-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch);
-    const auto script = scratch / "script";
-    std::ofstream(script) << "# sample\ntap NOTHING\nwait 0.01\nfly\nscreen\nquit\nscreen\n";
-    const std::string command = "TOVAN_HOME=" + (scratch / "home").string() +
-                                " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " + program +
-                                " --keys --script " + script.string() + " </dev/null 2>/dev/null";
-    const auto [status, output] = tovan::test::runCommand(command);
-    std::filesystem::remove_all(scratch);
-    EXPECT_EQ(status, 0);
+// The console program, run as a person would use it: it starts its own operator service,
+// shows the first screen once the start-up is done and then answers the commands.
+class ConsoleTest : public ::testing::Test {
+protected:
+    struct Run {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
 
+    void SetUp() override {
+        program = tovan::test::programBesideThisOne("tovan");
+        if (program.empty() || !std::filesystem::exists(program)) GTEST_SKIP() << "the tovan program is not built";
+        buildFolder = program.parent_path();
+        scratch = std::filesystem::temp_directory_path() / ("tovan-console-" + std::to_string(getpid()));
+        std::filesystem::create_directories(scratch);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
+
+    std::filesystem::path writeScript(const std::string& text) {
+        const auto script = scratch / "script";
+        std::ofstream(script, std::ios::binary) << text;
+        return script;
+    }
+
+    // Runs the program with these arguments, its resources found without TOVAN_RESOURCES.
+    Run run(const std::filesystem::path& executable, const std::string& arguments) {
+        const auto errors = scratch / "stderr";
+        const std::string command = "env -u TOVAN_RESOURCES DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
+                                    " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " +
+                                    executable.string() + " " + arguments + " </dev/null 2>" + errors.string();
+        const auto [status, output] = tovan::test::runCommand(command);
+        Run result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = output;
+        std::ifstream in(errors, std::ios::binary);
+        result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return result;
+    }
+
+    std::filesystem::path buildFolder;
+    std::filesystem::path program;
+    std::filesystem::path scratch;
+};
+
+TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
+    const std::string folder = scratch.string();
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {"--script", "tovan: --script needs a file\n"},
+        {"--script " + folder + "/missing", "tovan: the script " + folder + "/missing does not exist\n"},
+        {"--script " + folder, "tovan: the script " + folder + " is a folder, not a file\n"},
+        {"--fly", "tovan: unknown option \"--fly\"\n"},
+    };
+    for (const auto& c : cases) {
+        const Run result = run(program, c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << c.arguments << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
+    const auto script = writeScript("# sample\n"
+                                    "help\n"
+                                    "tap NOTHING\n"
+                                    "tap\n"
+                                    "fly away\n" +
+                                    std::string(64 * 1024 + 1, 'x') +
+                                    "\n"
+                                    "wait 0.01\n"
+                                    "screen\n"
+                                    "swipe left\n"
+                                    "swipe left demoCarousel\n"
+                                    "swipe left\n"
+                                    "screen\n"
+                                    "swipe left\n"
+                                    "quit\n"
+                                    "screen\n");
+    const Run result = run(program, "--keys --script " + script.string());
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    // On stderr: what the start-up waited for, then one line per mistake, in order.
+    EXPECT_NE(result.err.find("tovan: waiting for the start-up chain"), std::string::npos) << result.err;
     const std::string errors = "error: nothing called \"NOTHING\" on the screen\n"
-                               "error: unknown command \"fly\"\n";
-    const auto between = output.find(errors);
-    ASSERT_NE(between, std::string::npos) << output;
-    const std::string first = output.substr(0, between);
-    const std::string second = output.substr(between + errors.size());
-    EXPECT_EQ(first, second) << "nothing after quit runs";
+                               "error: tap needs TEXT\n"
+                               "error: unknown command \"fly\" (help lists the commands)\n"
+                               "error: line 6 is longer than 64 KiB; skipped\n"
+                               "error: nothing on the screen moves with a swipe left\n";
+    EXPECT_NE(result.err.find(errors), std::string::npos) << result.err;
+
+    // On stdout: the first screen, the command list, the same screen again and the last page.
+    const std::string& out = result.out;
+    const auto help = out.find("help ");
+    ASSERT_NE(help, std::string::npos) << out;
+    const std::string first = out.substr(0, help);
     EXPECT_EQ(first.rfind("screen DemoViewController", 0), 0u) << first;
     EXPECT_NE(first.find("button \"SIGN_UP_TEXT\""), std::string::npos) << first;
     EXPECT_NE(first.find("button \"EXISTING_USER_TEXT\""), std::string::npos) << first;
     EXPECT_NE(first.find("pages \"demoPages\" 1 of 4"), std::string::npos) << "the feed's pages are in: " << first;
+    const auto again = out.find(first, help);
+    ASSERT_NE(again, std::string::npos) << "the mistakes changed nothing: " << out;
+    const std::string commands = out.substr(help, again - help);
+    for (const char* command : {"screen", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
+                                "scroll", "segment", "photo", "link URL", "allow KIND", "deny KIND", "network on|off",
+                                "bluetooth on|off", "background", "foreground", "resign", "activate", "push JSON",
+                                "wait SECONDS", "quit"})
+        EXPECT_NE(commands.find("\n" + std::string(command)), std::string::npos) << command << " in " << commands;
+    const std::string last = out.substr(again + first.size());
+    EXPECT_EQ(last.rfind("screen DemoViewController", 0), 0u) << last;
+    EXPECT_NE(last.find("pages \"demoPages\" 4 of 4"), std::string::npos) << last;
+    EXPECT_EQ(last.find("screen", 1), std::string::npos) << "nothing after quit runs: " << last;
+}
+
+// Installed, the program finds its resources in <prefix>/share/tovan beside <prefix>/bin; the
+// example scripts run there without a mistake.
+TEST_F(ConsoleTest, RunsTheExampleScriptsFromAnInstalledPrefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path sources = fs::read_symlink(buildFolder / "resources", ec).parent_path();
+    ASSERT_FALSE(ec) << "the build folder links its resources to the sources";
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::directory_iterator(sources / "app" / "scripts"))
+        if (entry.is_regular_file()) scripts.push_back(entry.path());
+    ASSERT_FALSE(scripts.empty());
+
+    // In the build folder, so that the program can be linked rather than copied.
+    const auto prefix = buildFolder / ("console-prefix-" + std::to_string(getpid()));
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share");
+    fs::create_hard_link(program, prefix / "bin" / "tovan", ec);
+    if (ec) fs::copy_file(program, prefix / "bin" / "tovan", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::copy(sources / "resources", prefix / "share" / "tovan", fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const auto& script : scripts) {
+        fs::remove_all(scratch / "home");
+        fs::remove_all(scratch / "keychain");
+        const Run result = run(prefix / "bin" / "tovan", "--keys --script " + script.string());
+        EXPECT_EQ(result.status, 0) << script << result.err;
+        EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
+        EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
+        EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
+    }
+    fs::remove_all(prefix, ec);
 }
 
 }  // namespace
