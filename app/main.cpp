@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
@@ -86,7 +87,7 @@ bool run(plat::ui::Driver& driver, const std::string& line) {
     else if (verb == "alert") ok = driver.answerAlert(argument);
     else if (verb == "back") ok = driver.back();
     else if (verb == "push") {
-        const plat::Json payload = plat::Json::parse(argument, nullptr, false);
+        const plat::Json payload = plat::readJsonObject(argument).value_or(plat::Json());
         if (!payload.is_object()) {
             std::cout << "error: push needs a JSON object (the payload with its \"aps\")\n" << std::flush;
             return true;

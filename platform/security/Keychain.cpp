@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 #include "platform/security/SecureRandom.h"
 
@@ -148,9 +149,9 @@ void KeychainStore::load() {
     if (!key) return;
     const auto plain = openSealed(*key, *sealed);
     if (!plain) return;
-    Json parsed = Json::parse(*plain, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return;
-    for (auto& [name, item] : parsed.items()) {
+    auto parsed = readJsonObject(*plain);
+    if (!parsed) return;
+    for (auto& [name, item] : parsed->items()) {
         if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) continue;
         items_[name] = {{"account", item["account"]},
                         {"accessibility", storedAccessibility(accessibilityFromStored(
