@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
@@ -373,7 +374,7 @@ private:
         if (ok) afterActivation();
     }
     void push(const std::string& argument) {
-        const plat::Json payload = plat::Json::parse(argument, nullptr, false);
+        const plat::Json payload = plat::readJsonObject(argument).value_or(plat::Json());
         if (!payload.is_object()) return complain("push needs a JSON object (the payload with its \"aps\")");
         tovan::service::deliverPush(payload);
         driver_.settle();

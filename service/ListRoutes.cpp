@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,7 +33,8 @@ Window windowOf(const plat::Json& body) {
     Window w;
     w.from = std::max<int64_t>(0, integerMember(page, "startIndex", 0));
     w.to = integerMember(page, "endIndex", 0);
-    if (w.to == 0) w.to = w.from + 10;
+    // The indices are the client's: any 64-bit value may come, so the default end saturates.
+    if (w.to == 0) w.to = w.from > INT64_MAX - 10 ? INT64_MAX : w.from + 10;
     return w;
 }
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -97,10 +98,63 @@ std::string bnParamHex(EVP_PKEY* key, const char* param) {
     return text;
 }
 
+// The longest a request body may take to arrive.
+constexpr int kBodySeconds = 30;
+
 // Headers that cpp-httplib adds to a request itself.
 bool isServerAddedHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
+
+// A fixed set of workers with a bounded queue of accepted connections: when the queue is
+// full the listener waits (further clients wait in the kernel's backlog) instead of
+// accepting without limit.
+class BoundedPool : public httplib::TaskQueue {
+public:
+    BoundedPool(size_t workers, size_t maxQueued) : maxQueued_(std::max<size_t>(maxQueued, 1)) {
+        for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~BoundedPool() override = default;
+
+    void enqueue(std::function<void()> task) override {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return jobs_.size() < maxQueued_; });
+        jobs_.push_back(std::move(task));
+        ready_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return shutdown_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;  // shut down with nothing left to do
+                task = std::move(jobs_.front());
+                jobs_.pop_front();
+                room_.notify_one();
+            }
+            task();
+        }
+    }
+
+    const size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool shutdown_ = false;
+};
 
 // cpp-httplib listens with a backlog of 5, too few for a burst of parallel clients on a
 // busy machine; a second listen() on the bound socket widens it.
@@ -212,8 +266,12 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
         }
     }
     {
+        // The log is for tests, which read small bodies; a large one is not kept past its
+        // request (the handler still gets it).
+        Request entry = request;
+        if (entry.body.size() > kLoggedBodyBytes) std::string().swap(entry.body);
         std::lock_guard lock(mutex);
-        log.push_back(request);
+        log.push_back(std::move(entry));
     }
 
     Reply reply = replyFor(request);
@@ -270,19 +328,29 @@ void LocalService::start() {
     // and short socket time-outs keep stop() quick when a client stalls.
     server->set_keep_alive_max_count(1);
     server->set_keep_alive_timeout(5);
-    server->set_read_timeout(10, 0);
+    server->set_read_timeout(std::max(impl_->options.readTimeoutSeconds, 1), 0);
     server->set_write_timeout(3, 0);
+    server->set_payload_max_length(kMaxBodyBytes);
+    const size_t workers = impl_->options.workerThreads, queued = impl_->options.maxQueuedConnections;
+    server->new_task_queue = [workers, queued] { return new BoundedPool(workers, queued); };
     Impl* impl = impl_.get();
     auto handler = [impl](const httplib::Request& in, httplib::Response& out) { impl->handle(in, out, in.body); };
     // A request without Content-Length or chunked framing has no body (cpp-httplib would
     // otherwise wait for the connection to close), so the body is read only when framed.
+    // A body that is too large, or trickles in for longer than kBodySeconds, is not handled.
     auto withBody = [impl](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
         std::string body;
         if (in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
-            read([&](const char* data, size_t length) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBodySeconds);
+            const bool complete = read([&](const char* data, size_t length) {
                 body.append(data, length);
-                return true;
+                return body.size() <= kMaxBodyBytes && std::chrono::steady_clock::now() < deadline;
             });
+            if (!complete) {
+                // cpp-httplib has set 413 itself when the announced length was too large.
+                if (out.status != 413) out.status = body.size() > kMaxBodyBytes ? 413 : 408;
+                return;
+            }
         }
         impl->handle(in, out, std::move(body));
     };

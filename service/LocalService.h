@@ -55,7 +55,18 @@ public:
     struct Options {
         KeyType keyType = KeyType::Rsa2048;
         std::string privateKeyPem;  // when set, this key is used instead of a fresh one
+        // Connections are served by this many threads; up to maxQueuedConnections more wait
+        // for one, and the rest wait in the kernel until there is room.
+        size_t workerThreads = 32;
+        size_t maxQueuedConnections = 128;
+        // A client that sends nothing for this long (handshake, headers or body) is dropped,
+        // so silent clients cannot hold the workers.
+        int readTimeoutSeconds = 5;
     };
+    // Request bodies above this are answered 413 unread.
+    static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
+    // Bodies above this are kept out of the request log.
+    static constexpr size_t kLoggedBodyBytes = size_t{256} * 1024;
 
     LocalService();
     explicit LocalService(Options options);

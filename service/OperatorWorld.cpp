@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Settings.h"
 #include "service/detail/Replies.h"
 
@@ -221,8 +222,9 @@ struct OperatorWorld::Impl {
 };
 
 plat::Json OperatorWorld::Impl::decode(const Request& request) const {
-    const plat::Json body = plat::Json::parse(request.body, nullptr, false);
-    if (!body.is_object()) return nullptr;
+    const auto parsed = plat::readJsonObject(request.body);
+    if (!parsed) return nullptr;
+    const plat::Json& body = *parsed;
     plat::Json out = plat::Json::object();
     for (const auto& tokenPath : tokenPaths) {
         if (request.path == tokenPath && body.contains("encryptionKey")) {

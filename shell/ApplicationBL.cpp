@@ -1,6 +1,7 @@
 #include "shell/ApplicationBL.h"
 
 #include "core/net/UtilityServiceAccess.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
 
@@ -76,8 +77,9 @@ std::string ApplicationBL::getBakIdUrl(const plat::Json& reply) {
 }
 
 int64_t UpdateNotificationTokenParser::parseJSONResponse(const std::string& text) {
-    const plat::Json reply = plat::Json::parse(text, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object()) return 8787;
+    const auto parsed = plat::readJsonObject(text);
+    if (!parsed) return 8787;
+    const plat::Json& reply = *parsed;
     if (!reply.contains("errorCode")) return 0;
     return plat::loose::integerValue(plat::loose::textOf(reply["errorCode"]));
 }

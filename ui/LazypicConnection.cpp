@@ -8,6 +8,7 @@
 #include "core/net/UtilsSession.h"
 #include "core/net/detail/PinningHook.h"
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -168,7 +169,8 @@ void LazypicConnection::processDataInBackground(const plat::Bytes& bytes) {
         downloadError();
         return;
     }
-    const plat::Json json = plat::Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    const plat::Json json =
+        plat::readJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).value_or(plat::Json());
     const std::optional<std::string> text =
         imageTypeDownload == 2 ? merchantPictureText(json) : personPictureText(json);
     std::shared_ptr<plat::Image> image;

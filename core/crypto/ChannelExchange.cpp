@@ -1,9 +1,13 @@
 #include "core/crypto/ChannelExchange.h"
 
+#include <memory>
+
 #include "core/crypto/BigInteger.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "platform/base/Exception.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Settings.h"
 #include "shell/AppDelegate.h"
 
 namespace tovan {
@@ -12,10 +16,22 @@ namespace {
 
 struct Group {
     BigInteger::Ptr p, g, b;
+    int exponentBits = 0;
 };
 
+// A positive integer setting, else the fallback.
+int positiveSetting(const char* key, int fallback) {
+    const plat::Json value = plat::Settings::value(key);
+    if (value.is_number_integer() && value.get<int64_t>() > 0 && value.get<int64_t>() <= ChannelExchange::kMaxPrimeBits)
+        return static_cast<int>(value.get<int64_t>());
+    return fallback;
+}
+
 std::optional<Group> parse(const ChannelExchange::Offer& offer) {
-    if (offer.length < 15 || offer.length > ChannelExchange::kMaxLength) return std::nullopt;
+    // L below 15 leaves an exponent of fewer than 2 bits, which the arithmetic refuses.
+    if (offer.length < 15 || offer.length > 8 * int64_t{ChannelExchange::kMaxPrimeBits}) return std::nullopt;
+    const int exponentBits = static_cast<int>((offer.length + 1) / 8);
+    if (exponentBits < ChannelExchange::minExponentBits()) return std::nullopt;
     // Decimal digits only: the big integer parser would take a sign as well.
     auto digits = [](const std::string& text) {
         if (text.empty() || text.size() > ChannelExchange::kMaxPrimeBits / 3 + 2) return false;
@@ -26,11 +42,13 @@ std::optional<Group> parse(const ChannelExchange::Offer& offer) {
     };
     if (!digits(offer.prime) || !digits(offer.generator) || !digits(offer.serverValue)) return std::nullopt;
     Group group{BigInteger::bigintWithStringRadix(offer.prime, 10), BigInteger::bigintWithStringRadix(offer.generator, 10),
-                BigInteger::bigintWithStringRadix(offer.serverValue, 10)};
+                BigInteger::bigintWithStringRadix(offer.serverValue, 10), exponentBits};
     if (!group.p || !group.g || !group.b) return std::nullopt;
     const auto three = BigInteger::bigintWithInt32(3);
     const auto two = BigInteger::bigintWithInt32(2);
-    if (group.p->bitCount() > ChannelExchange::kMaxPrimeBits) return std::nullopt;
+    const int primeBits = group.p->bitCount();
+    if (primeBits < ChannelExchange::minPrimeBits() || primeBits > ChannelExchange::kMaxPrimeBits) return std::nullopt;
+    if (exponentBits > primeBits) return std::nullopt;
     if (!group.p->isOdd() || group.p->compare(three) <= 0) return std::nullopt;
     const auto upper = group.p->sub(two);
     for (const auto& value : {group.g, group.b}) {
@@ -39,31 +57,75 @@ std::optional<Group> parse(const ChannelExchange::Offer& offer) {
     return group;
 }
 
+struct Powers {
+    BigInteger::Ptr a, k;
+};
+
+// The costly part: pure arithmetic on immutable values, safe on any thread.
+std::optional<Powers> exponentiate(const Group& group, const BigInteger::Ptr& secret) {
+    try {
+        Powers powers{group.g->expModulo(secret, group.p), group.b->expModulo(secret, group.p)};
+        if (!powers.a || !powers.k) return std::nullopt;
+        return powers;
+    } catch (const plat::Exception&) {
+        return std::nullopt;
+    }
+}
+
+// Salt and key derivation: cheap, and they use the delegate, so they run on main.
+std::optional<ChannelExchange::Agreement> conclude(const std::optional<Powers>& powers) {
+    if (!powers) return std::nullopt;
+    auto salt = Utils::generateRandomData(16);
+    if (!salt) return std::nullopt;
+    ChannelExchange::Agreement agreement;
+    agreement.clientValue = powers->a->toRadix(10);
+    agreement.sharedSecret = powers->k->toRadix(10);
+    agreement.channelKey = AppDelegate::sharedDelegate().generateSecretKeyWithSalt(agreement.sharedSecret, *salt);
+    agreement.cNonce = GZOEncodeDecode::encodeByBase64(*salt);
+    agreement.salt = std::move(*salt);
+    if (agreement.channelKey.empty()) return std::nullopt;
+    return agreement;
+}
+
+BigInteger::Ptr drawSecret(const Group& group) {
+    try {
+        return BigInteger::bigintWithRandomNumberOfSizeExact(group.exponentBits, true);
+    } catch (const plat::Exception&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
+
+int ChannelExchange::minPrimeBits() { return positiveSetting("channelMinimumPrimeBits", kDefaultMinPrimeBits); }
+
+int ChannelExchange::minExponentBits() {
+    return positiveSetting("channelMinimumExponentBits", kDefaultMinExponentBits);
+}
 
 bool ChannelExchange::isAcceptable(const Offer& offer) { return parse(offer).has_value(); }
 
 std::optional<ChannelExchange::Agreement> ChannelExchange::agree(const Offer& offer) {
     const auto group = parse(offer);
     if (!group) return std::nullopt;
-    try {
-        const int bits = static_cast<int>((offer.length + 1) / 8);
-        const auto secret = BigInteger::bigintWithRandomNumberOfSizeExact(bits, true);
-        const auto a = group->g->expModulo(secret, group->p);
-        const auto k = group->b->expModulo(secret, group->p);
-        auto salt = Utils::generateRandomData(16);
-        if (!salt || !a || !k) return std::nullopt;
-        Agreement agreement;
-        agreement.clientValue = a->toRadix(10);
-        agreement.sharedSecret = k->toRadix(10);
-        agreement.channelKey = AppDelegate::sharedDelegate().generateSecretKeyWithSalt(agreement.sharedSecret, *salt);
-        agreement.cNonce = GZOEncodeDecode::encodeByBase64(*salt);
-        agreement.salt = std::move(*salt);
-        if (agreement.channelKey.empty()) return std::nullopt;
-        return agreement;
-    } catch (const plat::Exception&) {
-        return std::nullopt;
+    const auto secret = drawSecret(*group);
+    if (!secret) return std::nullopt;
+    return conclude(exponentiate(*group, secret));
+}
+
+bool ChannelExchange::agreeInBackground(const Offer& offer, Done done) {
+    auto group = parse(offer);
+    if (!group) return false;
+    const auto secret = drawSecret(*group);
+    if (!secret) {
+        plat::dispatchMainAsync([done = std::move(done)] { done(std::nullopt); });
+        return true;
     }
+    plat::dispatchGlobal([group = std::move(*group), secret, done = std::move(done)]() mutable {
+        auto powers = exponentiate(group, secret);
+        plat::dispatchMainAsync([powers = std::move(powers), done = std::move(done)] { done(conclude(powers)); });
+    });
+    return true;
 }
 
 }  // namespace tovan

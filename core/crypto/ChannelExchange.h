@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,15 +27,30 @@ public:
         std::string cNonce;        // Base64 of the salt
     };
 
-    // Bounds that keep the arithmetic of a hostile or broken server finite.
-    static constexpr int kMaxPrimeBits = 16384;
-    static constexpr int64_t kMaxLength = 65536;
+    // The server chooses the group, so the group is what keeps the channel key secret: a small
+    // prime or a short secret exponent gives both away to anyone who saw the exchange, and a
+    // huge one makes the arithmetic run for minutes. p must have between the minimum (the
+    // setting "channelMinimumPrimeBits", else 2048) and kMaxPrimeBits bits; the secret exponent
+    // between the minimum (the setting "channelMinimumExponentBits", else 224) and the bits of p.
+    // The settings exist for tests with small groups.
+    static constexpr int kDefaultMinPrimeBits = 2048;
+    static constexpr int kMaxPrimeBits = 8192;
+    static constexpr int kDefaultMinExponentBits = 224;
+    static int minPrimeBits();
+    static int minExponentBits();
 
-    // The server's values are usable: p parses, is odd and greater than 3; 2 <= g <= p - 2;
-    // 2 <= B <= p - 2; 15 <= L (and within the bounds above).
+    // The server's values are usable: p parses, is odd, greater than 3 and of an accepted
+    // size; 2 <= g <= p - 2; 2 <= B <= p - 2; 15 <= L and the exponent of an accepted size.
     static bool isAcceptable(const Offer& offer);
     // nullopt when the offer is not acceptable or the random generator fails.
     static std::optional<Agreement> agree(const Offer& offer);
+
+    using Done = std::function<void(std::optional<Agreement>)>;
+    // The same without holding up the main thread (main thread only): the offer is checked at
+    // once and false returned, without calling done, when it is not acceptable. Otherwise the
+    // two modular exponentiations run on a global queue and done receives the agreement
+    // (nullopt when the arithmetic or the random generator fails) on the main loop.
+    static bool agreeInBackground(const Offer& offer, Done done);
 };
 
 }  // namespace tovan

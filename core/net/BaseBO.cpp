@@ -3,6 +3,7 @@
 #include "core/net/BaseParser.h"
 #include "core/net/ConnectionUtility.h"
 #include "core/net/UtilsErrorText.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Localization.h"
 
 namespace tovan {
@@ -54,7 +55,7 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
     }
     int64_t code = 0;
     if (!error && response && response->statusCode == 200) {
-        const plat::Json reply = body ? plat::Json::parse(*body, nullptr, false) : plat::Json();
+        const plat::Json reply = body ? plat::readJson(*body).value_or(plat::Json()) : plat::Json();
         if (!reply.is_object()) {
             code = 8787;
         } else {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/LooseValue.h"
 
 namespace tovan {
@@ -26,8 +27,12 @@ plat::Json BaseParser::strConvertNulltoString(const plat::Json& value) {
 
 int64_t BaseParser::parse(const std::optional<std::string>& text, const std::function<void(const plat::Json&)>& read) {
     if (!text) return 8787;
-    const plat::Json json = plat::Json::parse(*text, nullptr, false);
-    if (json.is_discarded()) return 0;
+    plat::JsonRefusal why = plat::JsonRefusal::None;
+    const auto parsed = plat::readJson(*text, &why);
+    // Text that is not JSON at all reads as no fields; JSON refused for its size or depth
+    // cannot be read.
+    if (!parsed) return why == plat::JsonRefusal::NotJson ? 0 : 8787;
+    const plat::Json& json = *parsed;
     if (!json.is_object()) return 8787;
     try {
         if (read) read(json);

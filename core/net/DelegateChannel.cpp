@@ -40,6 +40,8 @@ struct State {
     LaunchRecord record;
     // The channel key of an exchange whose finalisation has not been accepted yet.
     std::string pendingChannelKey;
+    // Expires with this state, so a result computed for a process that was reset is dropped.
+    std::shared_ptr<void> alive = std::make_shared<int>(0);
 };
 
 plat::ProcessLocal<State> gState;
@@ -129,6 +131,22 @@ void showUpdateAlert() {
         });
 }
 
+void exchangeFailed() {
+    clearExchange();
+    serverFailure(kServerError);
+}
+
+void agreementReached(const Completion& completion, const std::optional<ChannelExchange::Agreement>& agreement) {
+    if (!agreement) {
+        exchangeFailed();
+        return;
+    }
+    Utils::setKeySharedWithServer(agreement->clientValue);
+    Utils::setCommonSecrectKey(agreement->sharedSecret);
+    state().pendingChannelKey = agreement->channelKey;
+    finalizeChannelWithBlockWithCnonceCompletedHandler(true, agreement->cNonce, completion);
+}
+
 void openReply(const Completion& completion, const Response& response, const Body& body, const Error& error) {
     if (transportFailed(response, error)) {
         transportFailure(response, error, false);
@@ -143,17 +161,16 @@ void openReply(const Completion& completion, const Response& response, const Bod
     Utils::setDHAPrimeNumber(reply.primeNumber);
     Utils::setDHAGenerator(reply.generator);
     Utils::setKeySharedByServer(reply.keySharedByServer);
-    const auto agreement = ChannelExchange::agree(
-        {Utils::getDHAPrimeNumber(), Utils::getDHAGenerator(), Utils::getKeySharedByServer(), reply.length});
-    if (!agreement) {
-        clearExchange();
-        serverFailure(kServerError);
-        return;
-    }
-    Utils::setKeySharedWithServer(agreement->clientValue);
-    Utils::setCommonSecrectKey(agreement->sharedSecret);
-    state().pendingChannelKey = agreement->channelKey;
-    finalizeChannelWithBlockWithCnonceCompletedHandler(true, agreement->cNonce, completion);
+    // The exponentiations take long enough with a large group to freeze the screen, so they
+    // run on a worker; the chain goes on here, on main, with the result.
+    std::weak_ptr<void> process = state().alive;
+    const bool started = ChannelExchange::agreeInBackground(
+        {Utils::getDHAPrimeNumber(), Utils::getDHAGenerator(), Utils::getKeySharedByServer(), reply.length},
+        [process, completion](std::optional<ChannelExchange::Agreement> agreement) {
+            if (process.expired()) return;  // the process state was reset meanwhile (tests)
+            agreementReached(completion, agreement);
+        });
+    if (!started) exchangeFailed();
 }
 
 void finalizeReply(bool activityRequired, const Completion& completion, const Response& response, const Body& body,

@@ -1,5 +1,7 @@
 #include "core/net/JsonSerializer.h"
 
+#include "platform/base/JsonReader.h"
+
 namespace tovan {
 
 std::optional<std::string> JsonSerializer::serialize(const std::optional<plat::Json>& object) {
@@ -14,11 +16,8 @@ std::optional<std::string> JsonSerializer::serialize(const std::optional<plat::J
 std::optional<plat::Json> JsonSerializer::deSerializeWithOptionsAndResponseError(
     const std::optional<std::string>& text, int /*options*/, std::string* error) {
     if (!text) return std::nullopt;
-    plat::Json value = plat::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        if (error) *error = "The data couldn't be read because it isn't in the correct format.";
-        return std::nullopt;
-    }
+    auto value = plat::readJson(*text);
+    if (!value && error) *error = "The data couldn't be read because it isn't in the correct format.";
     return value;
 }
 

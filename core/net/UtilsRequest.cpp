@@ -5,6 +5,7 @@
 
 #include "core/net/detail/UrlEscape.h"
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/Settings.h"
@@ -43,9 +44,9 @@ using EndpointTable = std::map<std::string, std::string>;
 void loadEndpoints(EndpointTable& table) {
     auto text = plat::files::readText(plat::files::resourcePath("ServiceURL.json"));
     if (!text) return;
-    const plat::Json json = plat::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object()) return;
-    for (const auto& [key, value] : json.items()) {
+    const auto json = plat::readJsonObject(*text);
+    if (!json) return;
+    for (const auto& [key, value] : json->items()) {
         if (value.is_string()) table.emplace(key, value.get<std::string>());
     }
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 
 namespace plat::files {
@@ -146,9 +147,7 @@ std::optional<std::string> readText(const fs::path& path) {
 std::optional<Json> readJsonObject(const fs::path& path) {
     auto text = readText(path);
     if (!text) return std::nullopt;
-    Json json = Json::parse(*text, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    return json;
+    return plat::readJsonObject(*text);
 }
 
 bool makePrivateDirectory(const fs::path& dir, std::string* error) {

@@ -11,7 +11,25 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/base/Settings.h"
+
 namespace plat::codec {
+
+size_t pixelBudget() {
+    const Json value = Settings::value("maxPicturePixels");
+    size_t budget = kDefaultPixelBudget;
+    if (value.is_number_unsigned() && value.get<uint64_t>() > 0) budget = value.get<size_t>();
+    else if (value.is_number_integer() && value.get<int64_t>() > 0) budget = size_t(value.get<int64_t>());
+    return std::min(budget, PixelBuffer::kMaxPixels);
+}
+
+namespace {
+
+bool withinBudget(size_t width, size_t height) {
+    return width > 0 && height > 0 && width * height <= pixelBudget();
+}
+
+}  // namespace
 
 Format sniff(const Bytes& data) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -41,8 +59,8 @@ std::optional<PixelBuffer> decodePng(const Bytes& data) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return std::nullopt;
-    if (image.width == 0 || image.height == 0 ||
-        size_t(image.width) * image.height > PixelBuffer::kMaxPixels) {
+    // The header alone declares the size: a few bytes may claim any number of pixels.
+    if (!withinBudget(image.width, image.height)) {
         png_image_free(&image);
         return std::nullopt;
     }
@@ -83,11 +101,11 @@ namespace {
 
 // libjpeg reports fatal errors through error_exit, which must not return: we jump back to
 // the frame that set up the decoder. Warnings (corrupt or truncated data, which libjpeg would
-// paper over with grey) count as failures too.
+// paper over with grey for every remaining line) are failures too, and end the decoding at
+// once rather than after the last line.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
-    bool warned = false;
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
@@ -96,15 +114,18 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }
 
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) reinterpret_cast<JpegError*>(cinfo->err)->warned = true;
+    if (level < 0) jpegErrorExit(cinfo);
 }
 
 void jpegOutputMessage(j_common_ptr) {}
 
-void installErrorManager(JpegError& err) {
+void jpegIgnoreMessage(j_common_ptr, int) {}
+
+// Decoding fails at the first warning; encoding our own pixels has nothing to warn about.
+void installErrorManager(JpegError& err, bool warningsFail) {
     jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
-    err.mgr.emit_message = jpegEmitMessage;
+    err.mgr.emit_message = warningsFail ? jpegEmitMessage : jpegIgnoreMessage;
     err.mgr.output_message = jpegOutputMessage;
 }
 
@@ -124,9 +145,7 @@ bool decodeJpegInto(JpegDecodeState& s, const Bytes& data) {
     if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
     bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (s.cinfo.image_width == 0 || s.cinfo.image_height == 0 ||
-        size_t(s.cinfo.image_width) * s.cinfo.image_height > PixelBuffer::kMaxPixels)
-        return false;
+    if (!withinBudget(s.cinfo.image_width, s.cinfo.image_height)) return false;
     jpeg_start_decompress(&s.cinfo);
     int w = int(s.cinfo.output_width), h = int(s.cinfo.output_height), comps = s.cinfo.output_components;
     if ((cmyk && comps != 4) || (!cmyk && comps != 3)) return false;
@@ -157,7 +176,7 @@ bool decodeJpegInto(JpegDecodeState& s, const Bytes& data) {
         }
     }
     jpeg_finish_decompress(&s.cinfo);
-    return !s.err.warned;
+    return true;
 }
 
 struct JpegEncodeState {
@@ -198,7 +217,7 @@ bool encodeJpegInto(JpegEncodeState& s, const PixelBuffer& pixels, int quality) 
 std::optional<PixelBuffer> decodeJpeg(const Bytes& data) {
     if (sniff(data) != Format::Jpeg) return std::nullopt;
     auto s = std::make_unique<JpegDecodeState>();
-    installErrorManager(s->err);
+    installErrorManager(s->err, true);
     bool ok = decodeJpegInto(*s, data);
     jpeg_destroy_decompress(&s->cinfo);
     if (!ok) return std::nullopt;
@@ -209,7 +228,7 @@ std::optional<Bytes> encodeJpeg(const PixelBuffer& pixels, double quality) {
     if (pixels.empty()) return std::nullopt;
     int q = int(std::lround(std::clamp(std::isnan(quality) ? 0.0 : quality, 0.0, 1.0) * 100));
     auto s = std::make_unique<JpegEncodeState>();
-    installErrorManager(s->err);
+    installErrorManager(s->err, false);
     bool ok = encodeJpegInto(*s, pixels, std::max(q, 1));
     jpeg_destroy_compress(&s->cinfo);
     std::optional<Bytes> out;

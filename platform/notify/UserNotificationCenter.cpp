@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/Exception.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/RunLoop.h"
 #include "platform/notify/detail/NotifyState.h"
 #include "platform/ui/Application.h"
@@ -319,6 +320,9 @@ void UserNotificationCenter::setAlertStyle(AlertStyle style) {
 }
 
 std::string UserNotificationCenter::simulateRemoteNotification(const Json& userInfo) {
+    // Copying and reading a JSON value recurse once per level, so an unbounded payload would
+    // exhaust the stack of whoever handles it.
+    if (jsonDepth(userInfo) > JsonLimits::kDefaultMaxDepth) return {};
     auto& s = state();
     NotificationRequest request;
     {

@@ -94,7 +94,9 @@ public:
     // Alert style once authorised (Banner unless set).
     void setAlertStyle(AlertStyle style);
     // A push arrives with this user information (the payload with its "aps"); returns the
-    // identifier of its notification, for simulateResponse.
+    // identifier of its notification, for simulateResponse. A payload nested deeper than the
+    // JSON reader's depth limit never reaches the application (no phone delivers one); the
+    // answer is then empty.
     std::string simulateRemoteNotification(const Json& userInfo);
     // The person acts on a delivered notification: NotificationDefaultActionIdentifier for a
     // tap, NotificationDismissActionIdentifier to dismiss, or the identifier of an action of

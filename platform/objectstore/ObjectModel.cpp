@@ -1,6 +1,7 @@
 #include "platform/objectstore/ObjectModel.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 
 namespace plat::objectstore {
 
@@ -40,9 +41,9 @@ std::shared_ptr<const ObjectModel> ObjectModel::fromJson(const Json& description
 std::shared_ptr<const ObjectModel> ObjectModel::load(const std::filesystem::path& path, std::string* error) {
     auto text = files::readText(path);
     if (!text) return fail(error, "the model file cannot be read");
-    Json description = Json::parse(*text, nullptr, false);
-    if (description.is_discarded()) return fail(error, "the model file is not JSON");
-    return fromJson(description, error);
+    const auto description = readJson(*text);
+    if (!description) return fail(error, "the model file is not JSON");
+    return fromJson(*description, error);
 }
 
 const EntityDescription* ObjectModel::entity(const std::string& name) const {

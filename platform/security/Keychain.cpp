@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 #include "platform/security/SecretStore.h"
 #include "platform/security/SecureRandom.h"
@@ -263,12 +264,12 @@ void KeychainStore::openSealedStore(const Bytes& sealed) {
         moveAsideDamaged("it does not open with its key (damaged or changed)");
         return;
     }
-    Json parsed = Json::parse(*plain, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) {
+    const auto parsed = readJsonObject(*plain);
+    if (!parsed) {
         moveAsideDamaged("its content is not a list of items");
         return;
     }
-    for (auto& [name, item] : parsed.items()) {
+    for (auto& [name, item] : parsed->items()) {
         if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) continue;
         items_[name] = {{"account", item["account"]},
                         {"accessibility", storedAccessibility(accessibilityFromStored(

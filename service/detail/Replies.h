@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Types.h"
 #include "service/LocalService.h"
 
@@ -18,8 +19,8 @@ inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessag
 
 // The body as a JSON object; an empty object when it is not one.
 inline plat::Json bodyOf(const Request& request) {
-    plat::Json body = plat::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    return body.is_object() ? body : plat::Json::object();
+    auto body = plat::readJsonObject(request.body);
+    return body ? std::move(*body) : plat::Json::object();
 }
 
 // A string member of an object; empty when absent, not a string, or not an object.

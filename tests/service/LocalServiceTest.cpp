@@ -4,6 +4,11 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -182,6 +187,68 @@ TEST_F(LocalServiceTest, StopsPromptlyWithADelayedRequestInFlight) {
     ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return result.has_value(); }, 10.0));
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error->code, plat::net::UrlError::kNetworkConnectionLost);
+}
+
+// Bodies above the cap are refused unread and never reach a route; large ones under it are
+// handled but not kept in the request log.
+TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
+    RunningService running;
+    size_t handled = 0;
+    running.service.setRoute("v1/size", [&](const Request& r) {
+        ++handled;
+        return Reply::json({{"size", r.body.size()}});
+    });
+    struct Case {
+        size_t bytes;
+        int status;
+        bool logged;
+        size_t loggedBody;
+    };
+    const Case cases[] = {
+        {LocalService::kLoggedBodyBytes, 200, true, LocalService::kLoggedBodyBytes},
+        {LocalService::kLoggedBodyBytes + 1, 200, true, 0},
+        {LocalService::kMaxBodyBytes, 200, true, 0},
+        {LocalService::kMaxBodyBytes + 1, 413, false, 0},
+        {size_t{50} * 1024 * 1024, 413, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        running.service.clearRequestLog();
+        const size_t before = handled;
+        HttpResult result = post(running, running.url("v1/size"), std::string(c.bytes, ' '));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.response.statusCode, c.status);
+        EXPECT_EQ(handled - before, c.logged ? 1u : 0u);
+        const auto log = running.service.requestLog();
+        ASSERT_EQ(log.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(log[0].body.size(), c.loggedBody);
+        }
+    }
+}
+
+// Clients that connect and say nothing hold a worker only until the read time-out, so a
+// crowd of them delays an ordinary request but cannot shut it out.
+TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
+    LocalService::Options options;
+    options.workerThreads = 2;
+    options.maxQueuedConnections = 2;
+    options.readTimeoutSeconds = 1;
+    RunningService running(options);
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(running.service.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+    }
+    HttpResult result = post(running, running.url("v1/unknown"));
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.response.statusCode, 404);
+    for (int fd : silent) ::close(fd);
 }
 
 }  // namespace

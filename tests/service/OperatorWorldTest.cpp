@@ -1,9 +1,12 @@
 #include "service/OperatorWorld.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "platform/net/HttpClient.h"
+#include "service/ListRoutes.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {
@@ -13,12 +16,13 @@ std::string b64(const std::string& text) { return GZOEncodeDecode::encodeByBase6
 
 class OperatorWorldTest : public test::LocalServiceTest {
 protected:
-    plat::Json post(const std::string& path, const plat::Json& body) {
+    plat::Json post(const std::string& path, const plat::Json& body) { return postText(path, body.dump()); }
+    plat::Json postText(const std::string& path, const std::string& body) {
         plat::net::HttpRequest request;
         request.method = "POST";
         request.url = running->url(path);
         request.headers = {{"Content-Type", "application/json"}};
-        request.body = plat::toBytes(body.dump());
+        request.body = plat::toBytes(body);
         auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
         EXPECT_TRUE(result.ok());
         return plat::Json::parse(plat::toString(result.response.body), nullptr, false);
@@ -49,6 +53,48 @@ TEST_F(OperatorWorldTest, RefusesWhatItCannotVouchFor) {
     EXPECT_EQ(post("pin/addPIN", {{"tokenID", "nope"}, {"pinNumber", b64(std::string(16, 'c'))}})["errorCode"], 1003);
     const auto log = service().requestLog();
     EXPECT_TRUE(log.back().decrypted["pinNumber"].is_null());
+}
+
+// The list routes take their window from the client; any 64-bit index must give a page, not
+// an overflow.
+TEST_F(OperatorWorldTest, ListWindowsAtTheEdgesOfTheIntegerRange) {
+    constexpr int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+    struct Case {
+        plat::Json window;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {{{"startIndex", 2}, {"endIndex", 4}}, 3},
+        {{{"startIndex", kMax}}, 0},
+        {{{"startIndex", kMax}, {"endIndex", 0}}, 0},
+        {{{"startIndex", kMax - 5}}, 0},
+        {{{"startIndex", "9223372036854775807"}, {"endIndex", nullptr}}, 0},
+        {{{"startIndex", "99999999999999999999"}}, 0},
+        {{{"startIndex", kMin}, {"endIndex", kMax}}, size_t(kDuePaymentCount)},
+        {{{"startIndex", kMax}, {"endIndex", kMax}}, 0},
+        {{{"startIndex", kMax}, {"endIndex", kMin}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window.dump());
+        for (const plat::Json& body : {c.window, plat::Json{{"pageInfo", c.window}}}) {
+            const plat::Json reply = post("v2/merchant/transaction/due", body);
+            EXPECT_EQ(reply["responseInfo"]["responseCode"], "9000");
+            EXPECT_EQ(reply["result"]["transactionList"].size(), c.rows);
+        }
+    }
+}
+
+// A request body nested too deep to read is read as no body at all; the service lives on.
+TEST_F(OperatorWorldTest, DeeplyNestedRequestBodiesReadAsEmpty) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string routes[] = {"channel/openChannel", "utility/getConfigParameters", "v2/merchant/transaction/due"};
+    for (const auto& path : routes) {
+        SCOPED_TRACE(path);
+        const plat::Json reply = postText(path, R"({"deviceID":"D","tokenID":"t","x":)" + deep + "}");
+        EXPECT_TRUE(reply.is_object());
+        EXPECT_FALSE(service().world().knowsToken("t"));
+    }
+    EXPECT_EQ(post("channel/openChannel", {{"deviceID", "D"}})["errorCode"], 9000);
 }
 
 }  // namespace

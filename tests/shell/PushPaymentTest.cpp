@@ -188,5 +188,38 @@ TEST_F(PushPaymentTest, InformationPushShowsABannerOnlyWhenLoggedIn) {
     EXPECT_EQ(banner->text(), "Hei");
 }
 
+// A push payload nested 100,000 levels deep would exhaust the stack of the first copy made of
+// it; it is dropped on arrival, and the next ordinary push is handled as usual.
+TEST_F(PushPaymentTest, DeeplyNestedPushIsDroppedWithoutHarm) {
+    launchAndRoute();
+    delegate().isUserLogin = true;
+    auto nested = [](size_t depth) {
+        plat::Json value = "Hei";
+        for (size_t i = 0; i < depth; ++i) {
+            plat::Json outer = plat::Json::object();
+            outer["body"] = std::move(value);
+            value = std::move(outer);
+        }
+        return value;
+    };
+    for (const char* member : {"alert", "extra"}) {
+        plat::Json payload = plat::Json::object();
+        payload["aps"] = plat::Json::object();
+        payload["aps"][member] = nested(100000);
+        EXPECT_EQ(service::deliverPush(payload), "") << member;
+        plat::RunLoop::main().drain();
+        EXPECT_FALSE(window->viewWithTag(100200)) << member;
+    }
+    plat::Json ordinary = plat::Json::object();
+    ordinary["aps"] = plat::Json::object();
+    ordinary["aps"]["alert"] = nested(1);
+    ordinary["aps"]["extra"] = nested(20);
+    EXPECT_NE(service::deliverPush(ordinary), "");
+    plat::RunLoop::main().drain();
+    auto banner = std::dynamic_pointer_cast<plat::ui::Label>(window->viewWithTag(100200));
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text(), "Hei");
+}
+
 }  // namespace
 }  // namespace tovan

@@ -46,12 +46,14 @@ TEST_F(BaseBOTest, AnswerCodes) {
         {status(200), R"({})", std::nullopt, 0},
         {status(200), R"([1])", std::nullopt, 8787},
         {status(200), "no json", std::nullopt, 8787},
+        {status(200), R"({"errorCode":9000,"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}", std::nullopt,
+         8787},
         {status(500), R"({"errorCode":9000})", std::nullopt, 500},
         {std::nullopt, std::nullopt, plat::net::HttpError{-1001, "timed out"}, 0},
         {std::nullopt, "internetnotAvailable", std::nullopt, 123456789},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body.value_or("<none>"));
+        SCOPED_TRACE(c.body.value_or("<none>").substr(0, 40));
         // With a block: failures go to the block, success to the parse hook only.
         RecordingBO bo;
         std::vector<int64_t> blockCodes;

@@ -154,12 +154,18 @@ TEST_F(DataHandlerTest, ServerFailuresGiveTheirClientCodes) {
     service::Reply dropped = service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"x", std::string(4000, 'x')}}}});
     dropped.closeMidBody = true;
     service().setCannedReply("dropped", dropped);
+    // Well-formed, but nested too deep to read.
+    service::Reply deep;
+    deep.body = R"({"responseInfo":{"responseCode":"9000"},"result":)" + std::string(200000, '[') +
+                std::string(200000, ']') + "}";
+    service().setCannedReply("deep", deep);
 
     struct Case {
         const char* path;
         const char* clientCode;
     };
-    for (const Case& c : {Case{"down", "CE_1000"}, Case{"html", "CE_999"}, Case{"dropped", "CE_1000"}}) {
+    for (const Case& c : {Case{"down", "CE_1000"}, Case{"html", "CE_999"}, Case{"dropped", "CE_1000"},
+                         Case{"deep", "CE_999"}}) {
         SCOPED_TRACE(c.path);
         for (const Outcome& outcome : {postAsync(c.path), postBlocking(c.path)}) {
             auto model = std::make_shared<Model>();

@@ -15,6 +15,9 @@ namespace {
 class ParsersTest : public test::TovanTest {};
 
 TEST_F(ParsersTest, ResultCodeOfTheParserFamily) {
+    // JSON too deep or too large to read cannot be read, however well-formed.
+    const std::string deepReply = "{\"errorCode\":9000,\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    const std::string hugeReply = "{\"errorCode\":9000,\"x\":\"" + std::string(17 * 1024 * 1024, 'x') + "\"}";
     struct Case {
         std::optional<std::string> text;
         int64_t code;
@@ -28,8 +31,10 @@ TEST_F(ParsersTest, ResultCodeOfTheParserFamily) {
                                            {"[1,2]", 8787},
                                            {"\"9000\"", 8787},
                                            {"{\"errorCode\":{}}", 8787},
+                                           {deepReply, 8787},
+                                           {hugeReply, 8787},
                                            {std::nullopt, 8787}}) {
-        SCOPED_TRACE(c.text.value_or("<none>"));
+        SCOPED_TRACE(c.text.value_or("<none>").substr(0, 40));
         EXPECT_EQ(GetErrorCodeParser().parseJSONResponse(c.text), c.code);
     }
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/crypto/BigInteger.h"
 #include "core/crypto/ChannelExchange.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -212,10 +215,21 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
         int l;
         bool acceptable;
     };
+    // Odd numbers of 8192 and 8193 bits (size is checked before anything else about p).
+    const std::string p8192 = BigInteger::bigintWithStringRadix(std::string(2048, 'f'), 16)->toRadix(10);
+    const std::string p8193 = BigInteger::bigintWithStringRadix("1" + std::string(2048, 'f'), 16)->toRadix(10);
     const std::vector<Offer> offers = {
         {p, "2", "5", 2048, true},
-        {p, "2", pMinus2, 15, true},
+        {p, "2", pMinus2, 1791, true},    // a 224-bit exponent
+        {p, "2", "5", 1790, false},       // a 223-bit exponent
+        {p, "2", "5", 119, false},        // a 15-bit exponent
+        {p, "2", "5", 16390, true},       // an exponent as long as p
+        {p, "2", "5", 16391, false},      // one bit longer
         {p, "2", "5", 14, false},         // L below 15
+        {"23", "5", "8", 2048, false},    // a toy group
+        {"18446744073709550147", "5", "8", 511, false},
+        {p8192, "2", "5", 2048, true},
+        {p8193, "2", "5", 2048, false},   // above 8192 bits
         {p, "1", "5", 2048, false},       // g below 2
         {p, pMinus1, "5", 2048, false},   // g above p - 2
         {p, "2", "1", 2048, false},       // B below 2
@@ -248,12 +262,44 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
     }
 }
 
-TEST_F(StartupChainTest, ExchangeWithASmallGroupAgreesWithTheService) {
-    // A 64-bit safe prime and L = 1023 (a 128-bit exponent) still agree with OpenSSL's side.
-    world().setGroup("18446744073709550147", "5", 1023);
+TEST_F(StartupChainTest, ExchangeWithASmallGroupAgreesWithTheServiceOnlyWhenTheSettingsAllowIt) {
+    // A 64-bit safe prime and L = 511 (a 64-bit exponent).
+    world().setGroup("18446744073709550147", "5", 511);
+    DC::openChannelforDHA(nullptr);
+    waitFor([&] { return service().requestCount() >= 1; });
+    EXPECT_EQ(paths(), std::vector<std::string>{"channel/openChannel"});
+    EXPECT_TRUE(Utils::getSHA512EncryptedKey().empty());
+
+    plat::Settings::set("channelMinimumPrimeBits", 64);
+    plat::Settings::set("channelMinimumExponentBits", 64);
+    service().clearRequestLog();
     runChain();
     EXPECT_EQ(Utils::getCommonSecrectKey(), world().sharedSecretFor(deviceVendorIdentifier()));
     EXPECT_EQ(Utils::getSHA512EncryptedKey(), world().channelKeyFor(deviceVendorIdentifier()));
+}
+
+// The arithmetic runs on a worker: the main loop goes on while it computes, and the result
+// comes back on main.
+TEST_F(StartupChainTest, ExchangeArithmeticLeavesTheMainLoopFree) {
+    // 4096-bit modulus and exponent: long enough that the main loop has turns to spare.
+    const std::string p = BigInteger::bigintWithStringRadix(std::string(1024, 'f'), 16)->toRadix(10);
+    std::optional<ChannelExchange::Agreement> agreement;
+    bool done = false, doneOnMain = false, loopRanMeanwhile = false;
+    ASSERT_TRUE(ChannelExchange::agreeInBackground({p, "2", "5", 8 * 4096 - 1}, [&](auto result) {
+        done = true;
+        doneOnMain = plat::RunLoop::main().isMainThread();
+        agreement = std::move(result);
+    }));
+    EXPECT_FALSE(done) << "the call returns before the arithmetic";
+    plat::dispatchMainAsync([&] { loopRanMeanwhile = !done; });
+    ASSERT_TRUE(test::runMainUntil([&] { return done; }, 120));
+    EXPECT_TRUE(loopRanMeanwhile);
+    EXPECT_TRUE(doneOnMain);
+    ASSERT_TRUE(agreement);
+    EXPECT_FALSE(agreement->clientValue.empty());
+    EXPECT_EQ(agreement->cNonce.size(), 24u);
+    // A group that is refused is refused at once, without a worker.
+    EXPECT_FALSE(ChannelExchange::agreeInBackground({"23", "5", "8", 2048}, [](auto) { FAIL(); }));
 }
 
 TEST_F(StartupChainTest, ForcedUpdateShowsTheUpdateAlertAndStoresNoToken) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "platform/base/Device.h"
+#include "platform/base/Settings.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
@@ -108,14 +109,76 @@ TEST(ImageCodec, GarbageAndTruncatedBytesDecodeToNothing) {
     }
 }
 
-TEST(ImageCodec, PngClaimingAHugeSizeIsRefusedBeforeAllocating) {
+// A real picture whose header now declares another size; the rest of the file is unchanged.
+Bytes pngDeclaring(uint32_t w, uint32_t h) {
     Bytes png = pngBytes(pattern(1, 1));
     // IHDR data starts at 16: width and height, big-endian; its CRC follows the 13 data bytes.
-    const uint8_t huge[8] = {0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0};  // 100000 x 100000
-    std::copy(huge, huge + 8, png.begin() + 16);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + size_t(i)] = uint8_t(w >> (24 - 8 * i));
+        png[20 + size_t(i)] = uint8_t(h >> (24 - 8 * i));
+    }
     uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
     for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-    EXPECT_FALSE(plat::codec::decode(png));
+    return png;
+}
+
+Bytes jpegDeclaring(uint16_t w, uint16_t h) {
+    Bytes jpeg = jpegBytes(pattern(16, 16, true));
+    // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(h >> 8), jpeg[i + 6] = uint8_t(h);
+            jpeg[i + 7] = uint8_t(w >> 8), jpeg[i + 8] = uint8_t(w);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+class ImageBudgetTest : public tovan::test::TovanTest {};
+
+// A few bytes may declare any size: above the budget nothing is allocated or decoded.
+TEST_F(ImageBudgetTest, PicturesDeclaringMorePixelsThanTheBudgetAreRefused) {
+    EXPECT_EQ(plat::codec::pixelBudget(), size_t{4096} * 4096);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"png 100000 x 100000", pngDeclaring(100000, 100000)},
+        {"png 8192 x 8192", pngDeclaring(8192, 8192)},
+        {"png 4097 x 4096", pngDeclaring(4097, 4096)},
+        {"jpeg 65535 x 65535", jpegDeclaring(65535, 65535)},
+        {"jpeg 8192 x 8192", jpegDeclaring(8192, 8192)},
+        {"jpeg 4096 x 4097", jpegDeclaring(4096, 4097)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LT(c.bytes.size(), 1000u) << c.name;
+        EXPECT_FALSE(plat::codec::decode(c.bytes)) << c.name;
+    }
+}
+
+// Within the budget the declared size passes, and the missing lines end the decoding.
+TEST_F(ImageBudgetTest, PicturesWithTooLittleDataForTheirSizeAreRefused) {
+    EXPECT_FALSE(plat::codec::decode(pngDeclaring(4096, 4096)));
+    EXPECT_FALSE(plat::codec::decode(jpegDeclaring(4096, 4096)));
+    EXPECT_FALSE(plat::codec::decode(jpegDeclaring(16, 17)));
+}
+
+TEST_F(ImageBudgetTest, TheBudgetIsASetting) {
+    plat::Settings::set("maxPicturePixels", 16 * 16);
+    EXPECT_TRUE(plat::codec::decode(pngBytes(pattern(16, 16))));
+    EXPECT_TRUE(plat::codec::decode(jpegBytes(pattern(16, 16, true))));
+    EXPECT_FALSE(plat::codec::decode(pngBytes(pattern(16, 17))));
+    EXPECT_FALSE(plat::codec::decode(jpegBytes(pattern(17, 16, true))));
+    // Not a positive number: the default; never above the buffer's own limit.
+    plat::Settings::set("maxPicturePixels", "lots");
+    EXPECT_EQ(plat::codec::pixelBudget(), plat::codec::kDefaultPixelBudget);
+    plat::Settings::set("maxPicturePixels", 0);
+    EXPECT_EQ(plat::codec::pixelBudget(), plat::codec::kDefaultPixelBudget);
+    plat::Settings::set("maxPicturePixels", uint64_t{1} << 40);
+    EXPECT_EQ(plat::codec::pixelBudget(), PixelBuffer::kMaxPixels);
 }
 
 TEST(ImageCodec, EmptyBuffersDoNotEncode) {
