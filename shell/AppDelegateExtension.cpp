@@ -58,6 +58,20 @@ bool isHomeTabBar(const plat::ui::ViewController* screen) {
                       dynamic_cast<const plat::ui::TabBarController*>(screen) != nullptr);
 }
 
+// Whether a pending payment is being resumed right after the PIN login. It is the
+// coordinator's state: the push handlers, each a singleton of its own, open the payment
+// screen and go home on themselves.
+bool& resumingAfterPinLogin() { return AppDelegateExtension::sharedManager().isScreenFromPasscodeScreen; }
+
+// The flows present their screens inside a navigation controller of their own; such a
+// presentation is judged by the screen on top of that controller.
+plat::ui::ViewController* shownScreen(plat::ui::ViewController* screen) {
+    if (auto* navigation = dynamic_cast<plat::ui::NavigationController*>(screen)) {
+        if (auto top = navigation->topViewController()) return top.get();
+    }
+    return screen;
+}
+
 }  // namespace
 
 AppDelegateExtension& AppDelegateExtension::sharedManager() {
@@ -192,14 +206,16 @@ void AppDelegateExtension::dismissAllViewController(const std::function<void(boo
         auto root = keyRoot();
         if (auto navigation = std::dynamic_pointer_cast<plat::ui::NavigationController>(root)) {
             auto* visible = navigation->visibleViewController();
-            if (isHomeTabBar(visible)) {
-                auto selected = static_cast<plat::ui::TabBarController*>(visible)->selectedViewController();
+            auto* shown = shownScreen(visible);
+            auto* tabs = isHomeTabBar(shown) ? dynamic_cast<plat::ui::TabBarController*>(shown) : nullptr;
+            if (tabs) {
+                auto selected = tabs->selectedViewController();
                 hidekeyBoard(selected.get());
                 hideCardSeletedPopOver(selected.get());
             } else {
-                hidekeyBoard(visible);
+                hidekeyBoard(shown);
             }
-            hideCardSeletedPopOver(visible);
+            hideCardSeletedPopOver(shown);
             if (visible) {
                 if (auto* presenter = visible->presentingViewController()) {
                     auto keep = shared(visible);
@@ -223,11 +239,12 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
     if (auto navigation = std::dynamic_pointer_cast<plat::ui::NavigationController>(root)) {
         auto* visible = navigation->visibleViewController();
         if (visible && visible->presentingViewController()) {
-            hideCardSeletedPopOver(visible);
-            if (isOneOf(visible, {"TovanContactSearchViewController", "TovanMerchantSearchViewController",
-                                  "InitiatePaymentViewController", "P2bProcessPaymentViewController",
-                                  "P2PProcessViewController", "P2bPaymentDetailViewController",
-                                  "MessageViewController", "P2bPurchaseHistoryViewController"})) {
+            auto* shown = shownScreen(visible);
+            hideCardSeletedPopOver(shown);
+            if (isOneOf(shown, {"TovanContactSearchViewController", "TovanMerchantSearchViewController",
+                                "InitiatePaymentViewController", "P2bProcessPaymentViewController",
+                                "P2PProcessViewController", "P2bPaymentDetailViewController",
+                                "MessageViewController", "P2bPurchaseHistoryViewController"})) {
                 auto presenter = shared(visible->presentingViewController());
                 visible->dismissViewControllerAnimatedCompletion(false);
                 if (presenter) presenter->dismissViewControllerAnimatedCompletion(false);
@@ -268,7 +285,7 @@ void AppDelegateExtension::startProcessPayment() {
     hideLoader();
     plat::ui::Application::sharedApplication().statusBarStyle = 1;
     auto& d = delegate();
-    const int64_t navigationValue = isScreenFromPasscodeScreen ? 5 : 8;
+    const int64_t navigationValue = resumingAfterPinLogin() ? 5 : 8;
     std::shared_ptr<plat::ui::ViewController> screen;
     if (d.objExternalPaymentP2p) {
         auto made = instantiateShellScreen("P2PPayment", "InitiatePaymentViewController");
@@ -296,7 +313,7 @@ void AppDelegateExtension::viewReceptInstoreScreen() {
     auto& merchant = delegate().objExternalPaymentRequest;
     auto made = instantiateShellScreen("MainStoryboard", "P2bPaymentDetailViewController");
     if (auto detail = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(made)) detail->setTransactionBMO(merchant);
-    if (merchant) merchant->enumAplicationNavigation = isScreenFromPasscodeScreen ? 5 : 8;
+    if (merchant) merchant->enumAplicationNavigation = resumingAfterPinLogin() ? 5 : 8;
     auto navigation = plat::ui::NavigationController::initWithRootViewController(made);
     navigation->setNavigationBarHidden(false);
     if (auto top = topViewController()) top->presentViewControllerAnimatedCompletion(navigation, true, nullptr);
@@ -305,9 +322,9 @@ void AppDelegateExtension::viewReceptInstoreScreen() {
 void AppDelegateExtension::navigateToHomeScreen() {
     hideLoader();
     makeExternalPaymentNil();
-    if (isScreenFromPasscodeScreen) {
+    if (resumingAfterPinLogin()) {
         plat::NotificationCenter::defaultCenter().post("gotoHome");
-        isScreenFromPasscodeScreen = false;
+        resumingAfterPinLogin() = false;
     }
 }
 
@@ -361,7 +378,7 @@ void AppDelegateExtension::processPaymentForExternalApplicationP2p() {
 
 void AppDelegateExtension::processExternalPaymentForInstore() {
     auto top = topViewController();
-    auto process = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(top);
+    auto* process = dynamic_cast<P2bProcessPaymentViewController*>(shownScreen(top.get()));
     if (process && process->transactionInProcess == delegate().objExternalPaymentRequest) {
         process->instoreTransactionUpdate();
         return;

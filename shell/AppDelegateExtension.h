@@ -41,6 +41,7 @@ public:
     // In-store payment time-out in seconds, from the server configuration.
     int64_t instoreTimeOutValue = 0;
     bool instoreNewsessionNeeded = false;
+    // Read and written on the coordinator's own instance only, also by the push handlers.
     bool isScreenFromPasscodeScreen = false;
     bool isMyProfileButtonClick = false;
     std::shared_ptr<ApplicationBL> blApplication;

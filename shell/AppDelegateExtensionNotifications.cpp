@@ -131,7 +131,7 @@ void AppDelegateExtension::updateNotificationToken() {
 }
 
 void AppDelegateExtension::checkForAnyExternalPayment() {
-    isScreenFromPasscodeScreen = true;
+    sharedManager().isScreenFromPasscodeScreen = true;
     auto& d = AppDelegate::sharedDelegate();
     if (d.objExternalPaymentP2p || d.objExternalPaymentRequest) getUserDetailsBeforePayment();
 }

@@ -6,6 +6,7 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/CoredataConstant.h"
 #include "core/store/UtilsKeychain.h"
+#include "onboarding/PasscodeNewViewController.h"
 #include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -24,6 +25,7 @@ using plat::devices::WatchSession;
 constexpr const char* kWatchDirectoryKey = "k_WATCH_DIRECTORY_URL";
 constexpr const char* kRemoveContactsNotification = "RemoveAllContactAfterLoginiatch";
 constexpr const char* kReloadWatchDataNotification = "RELOAD_WATCH_DATA";
+constexpr double kAfterDismissDelay = 0.3;
 
 // "dataType" of a watch message; the empty text when it has none.
 std::string dataTypeOf(const Json& message) {
@@ -153,6 +155,21 @@ void AppDelegate::sessionDidFinishUserInfoTransferError(WatchSession&, const pla
 
 // --- main thread
 
+namespace {
+
+// A PIN screen on top is put back into its login state; any other top screen gets the
+// first-launch routing, which leads to the PIN screen or the introduction.
+void routeAfterWatchLogin(AppDelegate& app) {
+    auto top = AppDelegateExtension::sharedManager().topViewController();
+    if (auto pin = std::dynamic_pointer_cast<PasscodeNewViewController>(top)) {
+        pin->setSelectScreen(2);
+        return;
+    }
+    app.applicationFirstLaunchActivity();
+}
+
+}  // namespace
+
 void AppDelegate::showPasscodeScreenWhenapplicationLoginIwatch() {
     // Once the session has ended here the watch login is spent; left set, every later
     // activation of a new session would end that one too.
@@ -161,9 +178,10 @@ void AppDelegate::showPasscodeScreenWhenapplicationLoginIwatch() {
     removeAllAlert();
     auto& coordinator = AppDelegateExtension::sharedManager();
     coordinator.makeExternalPaymentNil();
-    coordinator.dismissAllViewController([this](bool) {
+    coordinator.dismissAllViewController([this](bool done) {
         isUserLogin = false;
         Utils::setDeviceTokenId("");
+        if (done) plat::dispatchMainAfter(kAfterDismissDelay, [] { routeAfterWatchLogin(AppDelegate::sharedDelegate()); });
     });
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "shell/AppDelegateExtension.h"
 
 namespace plat {
 class Image;
@@ -36,8 +37,11 @@ public:
 
 // The base of most screens: the look, navigation-bar builders, app-wide alerts, the loader,
 // the dispatch of service results and errors by code, the leave-the-flow alert, permission
-// checks, photo picking and analytics. Subclasses override the empty operations. Main thread.
+// checks, photo picking and analytics. Subclasses override the empty operations; every screen
+// answers the coordinator's keyboard and card-picker hooks. Main thread.
 class BaseViewViewController : public plat::ui::ViewController,
+                               public HideKeyBoardAnswering,
+                               public RemovePaymentSourcePopoverViewAnswering,
                                public plat::ui::AlertViewClickedButtonAtIndex,
                                public plat::ui::ImagePickerControllerDelegate,
                                public plat::ui::ImagePickerControllerDidFinishPickingMediaWithInfo {
@@ -52,7 +56,7 @@ public:
 
     // --- overridable, empty here
     virtual void backButtonClickForHome() {}
-    virtual void hideKeyBoard() {}
+    void hideKeyBoard() override {}
     // The leave-the-flow alert (tag 100023); other tags are ignored here.
     void alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) override;
     virtual void backButtonClick() {}
@@ -63,7 +67,8 @@ public:
     virtual void removeMemory() {}
     virtual void transactionAvailableForInstore() {}
     virtual void terminalError(unsigned code) {}
-    virtual void removePaymentSourcePopoverView() {}
+    // Closes the payment-card picker; the payment screens override it.
+    void removePaymentSourcePopoverView() override {}
     virtual void naviApplicatintoInAppWithStatus(const std::string& text, bool status) {}
     virtual void showPostNotificationToInstoreAppWithStatusCode(const std::string& text, bool status) {}
     virtual void show() {}

@@ -26,7 +26,7 @@ void BaseSearchViewController::loadView() {
 }
 
 void BaseSearchViewController::viewDidLoad() {
-    ViewController::viewDidLoad();
+    BaseViewViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb255(249, 249, 249);
     if (auto search = searchView.lock()) search->searchDelegate = this;
     auto cancel = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "shell/BaseViewViewController.h"
 #include "ui/TVNCustomCollectionViewController.h"
 #include "ui/TVNSearchView.h"
 
@@ -12,8 +12,7 @@ namespace tovan {
 // menu strip, Cancel, and a request for more results when the list is pulled 30 points past
 // its end. Subclasses fill in searchList (what to do with the text) and
 // callWebserviceNextRecord (fetch the next page); they guard against repeated fetches.
-// Derives from the platform's screen until the application's base screen exists.
-class BaseSearchViewController : public plat::ui::ViewController,
+class BaseSearchViewController : public BaseViewViewController,
                                  public TVNSearchView_delegate,
                                  public plat::ui::TableViewDelegate,
                                  public plat::ui::TableViewHeightForRowAtIndexPath,
@@ -31,8 +30,8 @@ public:
     void scrollViewDidScroll(plat::ui::ScrollView& scrollView) override;
     virtual void callWebserviceNextRecord() {}
     virtual void cancelButtonClicked();
-    void hideKeyBoard();
-    void didReceiveMemoryWarning() override { ViewController::didReceiveMemoryWarning(); }
+    void hideKeyBoard() override;
+    void didReceiveMemoryWarning() override { BaseViewViewController::didReceiveMemoryWarning(); }
 
     std::weak_ptr<plat::ui::TableView> searchTable;
     std::weak_ptr<TVNSearchView> searchView;

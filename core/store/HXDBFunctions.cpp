@@ -384,7 +384,7 @@ void HXDBFunctions::createDatabaseInFilePath(const fs::path& path) {
 }
 
 bool HXDBFunctions::deleteDB() {
-    return onQueue([&] {
+    const bool removed = onQueue([&] {
         state_->close();
         const fs::path path = getDBFilePath();
         std::error_code ec;
@@ -401,6 +401,16 @@ bool HXDBFunctions::deleteDB() {
         }
         return removed;
     });
+    // Left set, the next login would read the menu strip from the new, empty file instead of
+    // asking the server. The delegate's copy belongs to the main thread; a deletion found by
+    // queued work reaches it on the next turn of the main loop.
+    if (removed) {
+        if (plat::RunLoop::main().isMainThread())
+            AppDelegate::sharedDelegate().isMenuCacheAvailable = false;
+        else
+            plat::dispatchMainAsync([] { AppDelegate::sharedDelegate().isMenuCacheAvailable = false; });
+    }
+    return removed;
 }
 
 void HXDBFunctions::deleteAlteredDB(const std::string& reason) {

@@ -47,6 +47,21 @@ bool contentAvailable(const Notification& notification) {
     return it != aps.end() && it->is_number_integer() && it->get<int64_t>() == 1;
 }
 
+// What the content asks to be shown in front whatever the delegate chooses.
+unsigned presentationDemandedByContent(const NotificationContent& content) {
+    auto it = content.attributes.find("shouldAlwaysAlertWhileAppIsForeground");
+    if (it == content.attributes.end()) return PresentationOptionNone;
+    const bool always = it->is_boolean() ? it->get<bool>() : it->is_number() && it->get<double>() != 0;
+    if (!always) return PresentationOptionNone;
+    return PresentationOptionAlert | (content.sound.empty() ? PresentationOptionNone : PresentationOptionSound);
+}
+
+// Caller holds the mutex.
+void recordForegroundPresentation(detail::NotifyState& s, const Notification& notification, unsigned options) {
+    s.foregroundPresentations.push_back({notification.request.identifier, options});
+    if (options & PresentationOptionAlert) addDelivered(s, notification);
+}
+
 // Main thread: a notification falls due.
 void present(Notification notification) {
     auto& s = state();
@@ -81,8 +96,12 @@ void present(Notification notification) {
                     auto& st = state();
                     std::lock_guard lock(st.mutex);
                     st.presentationOptions.push_back(options);
-                    if (options & PresentationOptionAlert) addDelivered(st, notification);
+                    recordForegroundPresentation(
+                        st, notification, options | presentationDemandedByContent(notification.request.content));
                 });
+        } else {
+            std::lock_guard lock(s.mutex);
+            recordForegroundPresentation(s, notification, presentationDemandedByContent(notification.request.content));
         }
     }
     if (fetch) detail::deliverRemoteToApplication(notification.request.content.userInfo);
@@ -400,6 +419,12 @@ std::vector<unsigned> UserNotificationCenter::presentationOptionsChosen() const 
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.presentationOptions;
+}
+
+std::vector<UserNotificationCenter::ForegroundPresentation> UserNotificationCenter::foregroundPresentations() const {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.foregroundPresentations;
 }
 
 int UserNotificationCenter::outstandingResponseCompletions() const {

@@ -17,7 +17,9 @@ class UserNotificationCenterDelegate : public virtual ui::Object {};
 
 // A notification arriving while the application is active. The completion (any thread, once)
 // says what to show; PresentationOptionAlert keeps it in the delivered list. A delegate that
-// does not answer this has nothing shown.
+// does not answer this has nothing shown. Content whose attribute
+// "shouldAlwaysAlertWhileAppIsForeground" is set is shown as an alert (with its sound, when
+// it has one) whatever the delegate answers.
 class UserNotificationCenterWillPresentNotification : public virtual UserNotificationCenterDelegate {
 public:
     virtual void userNotificationCenterWillPresentNotificationWithCompletionHandler(
@@ -107,6 +109,14 @@ public:
                           const std::string& actionIdentifier = NotificationDefaultActionIdentifier);
     // Presentation options the delegate chose, one entry per will-present completion.
     std::vector<unsigned> presentationOptionsChosen() const;
+    // How each notification that fell due while the application was active and the centre had
+    // a delegate was shown: the delegate's choice, widened by the content's attributes;
+    // PresentationOptionNone when nothing was shown. In the order they fell due.
+    struct ForegroundPresentation {
+        std::string identifier;
+        unsigned options = PresentationOptionNone;
+    };
+    std::vector<ForegroundPresentation> foregroundPresentations() const;
     // Response completions handed to the delegate and not called yet.
     int outstandingResponseCompletions() const;
 

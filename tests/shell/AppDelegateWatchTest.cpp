@@ -12,6 +12,7 @@
 #include "core/store/CoredataConstant.h"
 #include "core/store/UtilsKeychain.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "onboarding/PasscodeNewViewController.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -20,7 +21,11 @@
 #include "platform/devices/WatchSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppDelegateExtension.h"
+#include "shell/ShellPlaceholderScreens.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan {
@@ -298,13 +303,43 @@ protected:
         alert->show();
         return alert;
     }
+
+    // The key window shows the given screen at the root of a navigation controller.
+    void onScreen(std::shared_ptr<plat::ui::ViewController> screen) {
+        registerShellPlaceholderScreens();
+        if (!window) {
+            window = std::make_shared<plat::ui::Window>();
+            app().window = window;
+            window->makeKeyAndVisible();
+        }
+        window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(std::move(screen)));
+    }
+    // A screen of the logged-in session, or the PIN screen.
+    static std::shared_ptr<plat::ui::ViewController> screen(const std::string& identifier) {
+        if (identifier == "PasscodeNewViewController") return instantiateShellScreen("MainStoryboard", identifier);
+        auto plain = std::make_shared<plat::ui::ViewController>();
+        plain->storyboardIdentifier = identifier;
+        return plain;
+    }
+    static std::shared_ptr<plat::ui::ViewController> top() {
+        return AppDelegateExtension::sharedManager().topViewController();
+    }
+    static void registeredUser(bool registered) {
+        plat::UserDefaults::standard().setObject("Application Launched First Time",
+                                                 registered ? "Already Launched First" : "");
+        Utils::setMobileNumberInKeychain(registered ? "91234567" : "");
+    }
+
+    std::shared_ptr<plat::ui::Window> window;
 };
 
 TEST_F(WatchLoginTest, LoginOnTheWatchWhileActiveEndsThePhoneSessionOnTheMainThread) {
+    registeredUser(true);
     for (bool asUserInfo : {false, true}) {
         SCOPED_TRACE(asUserInfo ? "user info" : "message");
         link(true, true, true);
         Application::sharedApplication().becomeActive();
+        onScreen(screen("PeopleViewController"));
         auto alert = loggedInWithAlertAndPayment();
         removeContactsPosts = 0;
 
@@ -323,7 +358,51 @@ TEST_F(WatchLoginTest, LoginOnTheWatchWhileActiveEndsThePhoneSessionOnTheMainThr
         EXPECT_FALSE(app().isUserLogin);
         EXPECT_EQ(Utils::getTokenID(), "");
         EXPECT_FALSE(app().isLoginFromWatch);
+
+        // The PIN screen follows 0.3 s after the screens were closed.
+        plat::Clock::advance(0.2);
+        ASSERT_TRUE(top());
+        EXPECT_EQ(top()->storyboardIdentifier, "PeopleViewController");
+        plat::Clock::advance(0.1);
+        auto pin = std::dynamic_pointer_cast<PasscodeNewViewController>(top());
+        ASSERT_TRUE(pin) << (top() ? top()->storyboardIdentifier : "no screen");
+        EXPECT_EQ(pin->selectScreen, 2);
+    }
+}
+
+TEST_F(WatchLoginTest, AfterTheWatchLoginAPinScreenOnTopIsResetAndAnyOtherScreenIsRoutedAnew) {
+    struct Case {
+        const char* name;
+        const char* onTop;
+        bool registered;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"PIN screen on top", "PasscodeNewViewController", true, "PasscodeNewViewController"},
+        {"people tab, registered user", "PeopleViewController", true, "PasscodeNewViewController"},
+        {"people tab, no registered number", "PeopleViewController", false, "DemoViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registeredUser(c.registered);
+        auto shown = screen(c.onTop);
+        if (auto pin = std::dynamic_pointer_cast<PasscodeNewViewController>(shown)) pin->setSelectScreen(1);
+        onScreen(shown);
+        app().isUserLogin = true;
+
+        app().showPasscodeScreenWhenapplicationLoginIwatch();
         plat::Clock::advance(0.3);
+
+        auto now = top();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->storyboardIdentifier, c.after);
+        if (auto pin = std::dynamic_pointer_cast<PasscodeNewViewController>(now)) {
+            EXPECT_EQ(pin->selectScreen, 2);
+        }
+        // A PIN screen already on top is kept, not replaced.
+        if (std::string(c.onTop) == "PasscodeNewViewController") {
+            EXPECT_EQ(now, shown);
+        }
     }
 }
 

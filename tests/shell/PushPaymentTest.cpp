@@ -26,12 +26,6 @@ protected:
         delegate().isUserLogin = true;
         delegate().startTime = plat::Clock::now();
     }
-    std::shared_ptr<plat::ui::ViewController> presentedPayment() {
-        auto* navigation = dynamic_cast<plat::ui::NavigationController*>(window->rootViewController().get());
-        auto presented = navigation ? navigation->presentedViewController() : nullptr;
-        auto inner = std::dynamic_pointer_cast<plat::ui::NavigationController>(presented);
-        return inner ? inner->topViewController() : nullptr;
-    }
     std::vector<std::string> alertMessages() {
         std::vector<std::string> out;
         for (const auto& a : plat::ui::Application::sharedApplication().visibleAlerts())
@@ -99,6 +93,48 @@ TEST_F(PushPaymentTest, MerchantPushTappedInTheBackgroundWaitsForTheReturn) {
     waitFor([this] { return requestsTo("v1/payment/request/details") == 1; });
     plat::Clock::advance(0.5);
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment()));
+}
+
+// Pushes the application does not act on at once while in front come back as a local
+// notification that the platform shows as an alert, although the application asks it to show
+// nothing.
+TEST_F(PushPaymentTest, PushesRepostedWhileActiveAreShownAsAlerts) {
+    using plat::notify::PresentationOptionAlert;
+    using plat::notify::PresentationOptionNone;
+    using plat::notify::PresentationOptionSound;
+    auto& center = UserNotificationCenter::currentNotificationCenter();
+    auto presentationOf = [&](const std::string& identifier) {
+        std::optional<unsigned> options;
+        for (const auto& p : center.foregroundPresentations())
+            if (p.identifier == identifier) options = p.options;
+        return options;
+    };
+    loggedIn();
+
+    // An invoice in front is not processed; it is shown instead.
+    const auto invoice = service::deliverPush(service::merchantRequestPush("INVOICE", "inv-1", "Faktura fra Kaffebar"));
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(presentationOf(invoice), PresentationOptionNone) << "the push itself is not shown";
+    EXPECT_EQ(presentationOf("Tovan"), PresentationOptionAlert | PresentationOptionSound);
+    ASSERT_EQ(center.deliveredNotifications().size(), 1u);
+    auto shown = center.deliveredNotifications()[0].request.content;
+    EXPECT_EQ(shown.title, "DUEPAYMENT_TEXT");
+    EXPECT_EQ(shown.body, "Faktura fra Kaffebar");
+    EXPECT_EQ(shown.categoryIdentifier, "INVOICE_REQUEST_PAYMENT");
+    EXPECT_FALSE(delegate().objExternalPaymentRequest);
+
+    // A second merchant push while the first one's detail is fetched: the first stays pending.
+    center.removeAllDeliveredNotifications();
+    service::deliverPush(service::merchantRequestPush("P2B", "7101"));
+    waitFor([this] { return requestsTo("v1/payment/request/details") == 1; });
+    service::deliverPush(service::merchantRequestPush("P2B", "7102", "Betal igjen"));
+    plat::RunLoop::main().drain();
+    ASSERT_EQ(center.deliveredNotifications().size(), 1u);
+    shown = center.deliveredNotifications()[0].request.content;
+    EXPECT_EQ(shown.body, "Betal igjen");
+    EXPECT_EQ(shown.categoryIdentifier, "REQUEST_PAYMENT_FLOW");
+    ASSERT_TRUE(delegate().objExternalPaymentRequest);
+    EXPECT_EQ(delegate().objExternalPaymentRequest->transaction->tovanTransactionId, "7101");
 }
 
 TEST_F(PushPaymentTest, AcceptedMoneyRequestFetchesItsDetailOnReturnAndOpensTheAmountScreen) {

@@ -56,6 +56,13 @@ protected:
         auto top = coordinator().topViewController();
         return top ? top->storyboardIdentifier : std::string();
     }
+    // The screen of the payment flow presented over the root, in its own navigation controller.
+    std::shared_ptr<plat::ui::ViewController> presentedPayment() {
+        auto* navigation = dynamic_cast<plat::ui::NavigationController*>(window->rootViewController().get());
+        auto presented = navigation ? navigation->presentedViewController() : nullptr;
+        auto inner = std::dynamic_pointer_cast<plat::ui::NavigationController>(presented);
+        return inner ? inner->topViewController() : nullptr;
+    }
 
     std::shared_ptr<InActivityLogout> application;
     std::shared_ptr<plat::ui::Window> window;

@@ -30,6 +30,7 @@ struct NotifyState {
     std::vector<Pending> pending;
     std::vector<Notification> delivered;
     std::vector<unsigned> presentationOptions;
+    std::vector<UserNotificationCenter::ForegroundPresentation> foregroundPresentations;
     int outstandingResponses = 0;
     uint64_t nextRemote = 1;
 

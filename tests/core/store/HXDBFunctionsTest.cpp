@@ -328,14 +328,43 @@ TEST_F(HXDBFunctionsTest, FileIsOwnerOnlyAndAPathThatIsNoRegularFileIsLeftAlone)
 }
 
 TEST_F(HXDBFunctionsTest, DeleteForgetsTheKeyAndMarksTheMenuCacheUnavailable) {
-    plat::UserDefaults::standard().setBool("menu_cache_available", true);
+    auto& defaults = plat::UserDefaults::standard();
+    auto& delegate = tovan::AppDelegate::sharedDelegate();
+    auto storedFlag = [&]() -> std::optional<plat::Json> {
+        auto bytes = plat::files::readFile(defaults.filePath());
+        if (!bytes) return std::nullopt;
+        auto json = plat::Json::parse(plat::toString(*bytes), nullptr, false);
+        if (!json.is_object() || !json.contains("menu_cache_available")) return std::nullopt;
+        return json["menu_cache_available"];
+    };
+    defaults.setBool("menu_cache_available", true);
+    delegate.isMenuCacheAvailable = true;
     EXPECT_FALSE(db().deleteDB());
-    EXPECT_TRUE(plat::UserDefaults::standard().boolForKey("menu_cache_available"));
+    EXPECT_TRUE(defaults.boolForKey("menu_cache_available"));
+    EXPECT_TRUE(delegate.isMenuCacheAvailable) << "nothing was removed";
+
     db().checkAndGetDBFilePath();
     ASSERT_TRUE(db().deleteDB());
-    EXPECT_FALSE(plat::UserDefaults::standard().boolForKey("menu_cache_available"));
+    EXPECT_FALSE(defaults.boolForKey("menu_cache_available"));
+    EXPECT_EQ(storedFlag(), plat::Json(false)) << "written out at once";
+    EXPECT_FALSE(delegate.isMenuCacheAvailable);
     EXPECT_EQ(keychain().account("Local_DB_KEY"), "");
     EXPECT_FALSE(db().checkIfDBExists());
+
+    // A changed file found by queued work is deleted on the wrapper's queue; the delegate's copy
+    // is cleared on the main thread before the completion arrives.
+    ASSERT_TRUE(db().executeDMQueries(rememberPerson(person(1))));
+    defaults.setBool("menu_cache_available", true);
+    delegate.isMenuCacheAvailable = true;
+    flipByte(fs::file_size(path()) / 2);
+    std::optional<bool> answered;
+    db().readFromTableExecutingQueryWithCompletion(
+        HXSQLQuery(kRecentPeople), [&](std::optional<HXDBDataTable> rows) { answered = rows.has_value(); });
+    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return answered.has_value(); }, 5.0));
+    EXPECT_FALSE(*answered);
+    EXPECT_FALSE(exists());
+    EXPECT_FALSE(delegate.isMenuCacheAvailable);
+    EXPECT_EQ(storedFlag(), plat::Json(false));
 }
 
 TEST_F(HXDBFunctionsTest, WorkFromManyThreadsIsSerialisedAndCompletionsArriveOnMain) {

@@ -321,6 +321,59 @@ TEST_F(NotificationCenterTest, PushesInFrontGoToWillPresentAndInTheBackgroundToT
     EXPECT_EQ(centerDelegate->responses[0].notification.request.content.userInfo["aps"]["action"], "P2B");
 }
 
+// A delegate that does not answer will-present.
+class SilentCenterDelegate : public UserNotificationCenterDelegate {};
+
+TEST_F(NotificationCenterTest, AlwaysAlertAttributeShowsTheNotificationInFrontWhateverTheDelegateChooses) {
+    ASSERT_TRUE(authorise());
+    Application::sharedApplication().launchWithOptions();
+    auto recording = std::make_shared<RecordingCenterDelegate>();
+    auto silent = std::make_shared<SilentCenterDelegate>();
+    const unsigned alertAndSound = PresentationOptionAlert | PresentationOptionSound;
+    struct Case {
+        const char* id;
+        bool answersWillPresent;
+        unsigned delegateChooses;
+        std::optional<Json> always;  // the attribute's value; none: not set
+        std::string sound;
+        unsigned shown;
+    };
+    const Case cases[] = {
+        {"plain", true, PresentationOptionNone, std::nullopt, "default", PresentationOptionNone},
+        {"delegate alerts", true, PresentationOptionAlert, std::nullopt, "", PresentationOptionAlert},
+        {"always", true, PresentationOptionNone, Json(true), NotificationSoundDefault, alertAndSound},
+        {"always, silent", true, PresentationOptionNone, Json(true), "", PresentationOptionAlert},
+        {"always as number", true, PresentationOptionBadge, Json(1), "", PresentationOptionAlert | PresentationOptionBadge},
+        {"always off", true, PresentationOptionNone, Json(false), "default", PresentationOptionNone},
+        {"no will-present", false, PresentationOptionNone, std::nullopt, "default", PresentationOptionNone},
+        {"no will-present, always", false, PresentationOptionNone, Json(true), "default", alertAndSound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.answersWillPresent)
+            center().setDelegate(recording.get());
+        else
+            center().setDelegate(silent.get());
+        recording->presentAs = c.delegateChooses;
+        center().removeAllDeliveredNotifications();
+        auto r = request(c.id);
+        r.content.sound = c.sound;
+        if (c.always) r.content.setValueForKey(*c.always, "shouldAlwaysAlertWhileAppIsForeground");
+        add(r);
+
+        const auto shown = center().foregroundPresentations();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().identifier, c.id);
+        EXPECT_EQ(shown.back().options, c.shown);
+        const auto delivered = center().deliveredNotifications();
+        EXPECT_EQ(delivered.size(), (c.shown & PresentationOptionAlert) ? 1u : 0u);
+    }
+    EXPECT_EQ(center().foregroundPresentations().size(), std::size(cases));
+    // What the delegate itself chose is still recorded as it answered.
+    EXPECT_EQ(center().presentationOptionsChosen().size(), 6u);
+    EXPECT_EQ(center().presentationOptionsChosen()[2], PresentationOptionNone);
+}
+
 TEST_F(NotificationCenterTest, WithoutACentreDelegatePushesAndTapsReachTheApplicationDelegate) {
     ASSERT_TRUE(authorise());
     Application::sharedApplication().launchWithOptions();
