@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/ProcessState.h"
 
@@ -74,11 +75,13 @@ Json readOverrides(const fs::path& path, const Json& defaults, std::string& prob
         problem = name + " cannot be read";
         return Json::object();
     }
-    Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
-        problem = name + " is not JSON";
+    JsonRefusal why = JsonRefusal::None;
+    auto read = readJson(*text, &why);
+    if (!read) {
+        problem = name + (why == JsonRefusal::NotJson ? " is not JSON" : " is too large or nested too deeply");
         return Json::object();
     }
+    Json json = std::move(*read);
     if (!json.is_object()) {
         problem = name + " does not hold a JSON object";
         return Json::object();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/ProcessState.h"
 
@@ -64,9 +65,8 @@ void UserDefaults::load() {
     values_ = Json::object();
     const auto text = files::readText(gPath);
     if (!text) return;
-    Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_object()) {
-        values_ = std::move(json);
+    if (auto json = readJsonObject(*text)) {
+        values_ = std::move(*json);
         return;
     }
     // A damaged file is kept for a person to look at, never overwritten by the next write.

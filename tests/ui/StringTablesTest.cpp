@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace Utils = tovan::Utils;
 
-const fs::path kResources = TOVAN_RESOURCE_DIR;
-const fs::path kSourceRoot = kResources.parent_path();
+const fs::path kSourceRoot = TOVAN_SOURCE_DIR;
+const fs::path kResources = kSourceRoot / "resources";
 const char* const kTables[] = {"en.json", "nb.json"};
 
 // ---- Reading C++ just well enough to follow keys to the string table.

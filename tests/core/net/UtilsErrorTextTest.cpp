@@ -163,6 +163,8 @@ TEST_F(UtilsErrorTextTest, ShowErrorMessageShowsTheTextOrActsOrDoesNothing) {
 TEST_F(UtilsErrorTextTest, AnErrorWithoutATextInTheTableStillShowsItsAlert) {
     plat::Localization::setEchoKeys(false);
     plat::Localization::setText("ERROR_TEXT", "Error");
+    plat::Localization::setText("ERROR_CODE_1024", "");
+    plat::Localization::setText("OK_BUTTON_TEXT", "");
     Utils::showErrorMessage(5000);
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
