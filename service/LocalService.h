@@ -55,6 +55,7 @@ public:
     struct Options {
         KeyType keyType = KeyType::Rsa2048;
         std::string privateKeyPem;  // when set, this key is used instead of a fresh one
+        int port = 0;               // 0: a free port chosen at start
     };
 
     LocalService();
@@ -63,8 +64,8 @@ public:
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
 
-    // Makes a new certificate and returns once the service listens on 127.0.0.1 at an
-    // ephemeral port. Throws std::runtime_error when it cannot.
+    // Makes a new certificate and returns once the service listens on 127.0.0.1 at the
+    // options' port, or an ephemeral one. Throws std::runtime_error when it cannot.
     void start();
     // Wakes delayed replies, stops listening and joins the service's threads.
     void stop();
