@@ -29,8 +29,8 @@ struct Request {
 
 struct Reply {
     int status = 200;
-    std::string body;
-    HeaderList headers;          // "Content-Type" defaults to "application/json"
+    std::string body{};
+    HeaderList headers{};        // "Content-Type" defaults to "application/json"
     double delaySeconds = 0;     // real time, cut short when the service stops
     bool closeMidBody = false;   // sends the headers and half the body, then drops the connection
 

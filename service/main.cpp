@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/Files.h"
+#include "platform/base/Settings.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/WorldFile.h"
@@ -44,12 +45,14 @@ std::optional<int> portNumber(const std::string& text) {
     return port;
 }
 
-// The settings the app needs to use this service: its address and the key to pin, which is
-// also what the app trusts its self-signed certificate by.
+// The settings the app needs to use this service: its address, the key to pin (which is also
+// what the app trusts its self-signed certificate by), and the field IV the two must share,
+// as this service reads it from its own settings.
 plat::Json appSettings(const tovan::service::LocalService& service) {
     return {{"restHost", service.rootUrl()},
             {"pinnedModulus", service.modulusHex()},
-            {"pinnedExponent", service.exponentHex()}};
+            {"pinnedExponent", service.exponentHex()},
+            {"fieldIV", plat::Settings::string("fieldIV")}};
 }
 
 }  // namespace

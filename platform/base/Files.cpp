@@ -120,7 +120,11 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode) {
     std::error_code ec;
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
     fs::create_directories(parent, ec);
-    std::string tmp = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Built by appending: g++ 12 at -O3 sees a false overlap in "." + string (-Wrestrict).
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string tmp = (parent / name).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data.data(), data.size()) &&

@@ -197,6 +197,7 @@ TEST_F(ServiceProgramTest, HandsTheAppItsSettingsAndStopsOnASignal) {
     EXPECT_NE(started.find("listening on " + host), std::string::npos) << started;
     EXPECT_EQ(json.value("pinnedModulus", "").size(), 512u);
     EXPECT_EQ(json.value("pinnedExponent", ""), "010001");
+    EXPECT_EQ(json.value("fieldIV", "").size(), 16u) << "the service and the app share it";
     EXPECT_EQ(json.value("databaseSalt", ""), "keptsaltkeptsalt") << "the app's other settings stay";
 
     // A second service cannot take the same port.
