@@ -10,5 +10,5 @@ build="$root/build/release"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_TESTS=OFF -DTOVAN_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tovan_app
+cmake --build "$build" -j "$(nproc)" --target tovan_app tovan-service
 exec "$build/tovan" "$@"

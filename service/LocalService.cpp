@@ -333,6 +333,12 @@ void LocalService::start() {
     server->set_payload_max_length(kMaxBodyBytes);
     const size_t workers = impl_->options.workerThreads, queued = impl_->options.maxQueuedConnections;
     server->new_task_queue = [workers, queued] { return new BoundedPool(workers, queued); };
+    // cpp-httplib's default also sets SO_REUSEPORT, which lets a second service bind the same
+    // port and take half of the connections with another key; a port in use must be refused.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     Impl* impl = impl_.get();
     auto handler = [impl](const httplib::Request& in, httplib::Response& out) { impl->handle(in, out, in.body); };
     // A request without Content-Length or chunked framing has no body (cpp-httplib would
@@ -362,8 +368,13 @@ void LocalService::start() {
     server->Patch(anyPath, withBody);
     server->Delete(anyPath, withBody);
 
-    int port = server->bind_to_any_port("127.0.0.1");
-    if (port <= 0) throw std::runtime_error("local service: cannot bind to 127.0.0.1");
+    int port = impl_->options.port;
+    const bool bound = port > 0 ? server->bind_to_port("127.0.0.1", port)
+                                : (port = server->bind_to_any_port("127.0.0.1")) > 0;
+    if (!bound) {
+        throw std::runtime_error("local service: cannot bind to 127.0.0.1" +
+                                 (port > 0 ? ":" + std::to_string(port) : std::string()));
+    }
     server->widenBacklog();
 
     {

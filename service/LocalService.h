@@ -29,8 +29,8 @@ struct Request {
 
 struct Reply {
     int status = 200;
-    std::string body;
-    HeaderList headers;          // "Content-Type" defaults to "application/json"
+    std::string body{};
+    HeaderList headers{};        // "Content-Type" defaults to "application/json"
     double delaySeconds = 0;     // real time, cut short when the service stops
     bool closeMidBody = false;   // sends the headers and half the body, then drops the connection
 
@@ -62,6 +62,7 @@ public:
         // A client that sends nothing for this long (handshake, headers or body) is dropped,
         // so silent clients cannot hold the workers.
         int readTimeoutSeconds = 5;
+        int port = 0;               // 0: a free port chosen at start
     };
     // Request bodies above this are answered 413 unread.
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
@@ -74,8 +75,8 @@ public:
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
 
-    // Makes a new certificate and returns once the service listens on 127.0.0.1 at an
-    // ephemeral port. Throws std::runtime_error when it cannot.
+    // Makes a new certificate and returns once the service listens on 127.0.0.1 at the
+    // options' port, or an ephemeral one. Throws std::runtime_error when it cannot.
     void start();
     // Wakes delayed replies, stops listening and joins the service's threads.
     void stop();

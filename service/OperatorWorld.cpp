@@ -531,4 +531,20 @@ std::string OperatorWorld::lastIssuedToken() const {
 
 const OperatorWorld::User& OperatorWorld::user() const { return impl_->user; }
 
+void OperatorWorld::setUser(const User& user) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->user = user;
+}
+
+void OperatorWorld::mergeConfiguration(const plat::Json& values) {
+    if (!values.is_object()) return;
+    std::lock_guard lock(impl_->mutex);
+    for (const auto& [key, value] : values.items()) impl_->configuration[key] = value;
+}
+
+plat::Json OperatorWorld::configuration() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->configuration;
+}
+
 }  // namespace tovan::service

@@ -55,6 +55,13 @@ public:
 
     const User& user() const;
 
+    // A world file's changes (service/WorldFile.h). Call before the service starts: routes read
+    // the user without a lock.
+    void setUser(const User& user);
+    // Members of the configuration reply, replacing those of the same name or added to them.
+    void mergeConfiguration(const plat::Json& values);
+    plat::Json configuration() const;
+
     struct Impl;
 
 private:

@@ -1,14 +1,98 @@
-// tovan-service: the local operator service as a program of its own.
+// tovan-service: the local operator service as a program of its own, so that the app can run
+// apart from it (TOVAN_SETTINGS naming the settings this program hands out).
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
-#include <thread>
+#include <optional>
+#include <string>
 
+#include "platform/base/Files.h"
+#include "platform/base/Settings.h"
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "service/WorldFile.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tovan-service [--port N] [--world FILE] [--settings-out FILE]\n"
+    "  --port N             listen on 127.0.0.1 port N (default: a free port)\n"
+    "  --world FILE         a JSON world file that changes the demo world (\"user\", \"configuration\")\n"
+    "  --settings-out FILE  write the app's settings to FILE (mode 0600) instead of printing them\n"
+    "Runs until SIGINT or SIGTERM. The app uses it with: TOVAN_SETTINGS=FILE tovan\n";
+
+// Bad arguments and bad input files.
+constexpr int kUsageError = 2;
+
+struct Arguments {
+    int port = 0;
+    std::string world;
+    std::string settingsOut;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "tovan-service: " << message << "\n" << kUsage;
+    return kUsageError;
+}
+
+std::optional<int> portNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int port = std::stoi(text);
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+// The settings the app needs to use this service: its address, the key to pin (which is also
+// what the app trusts its self-signed certificate by), and the field IV the two must share,
+// as this service reads it from its own settings.
+plat::Json appSettings(const tovan::service::LocalService& service) {
+    return {{"restHost", service.rootUrl()},
+            {"pinnedModulus", service.modulusHex()},
+            {"pinnedExponent", service.exponentHex()},
+            {"fieldIV", plat::Settings::string("fieldIV")}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (option != "--port" && option != "--world" && option != "--settings-out")
+            return usageError("unknown option \"" + option + "\"");
+        if (i + 1 >= argc) return usageError(option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--port") {
+            const auto port = portNumber(value);
+            if (!port) return usageError("--port needs a number from 1 to 65535, not \"" + value + "\"");
+            arguments.port = *port;
+        } else if (option == "--world") {
+            arguments.world = value;
+        } else {
+            arguments.settingsOut = value;
+        }
+    }
+
+    // The app's other settings (field IV, database salt, ...) in a file named here stay as
+    // they are; only a file that is not a settings file is refused.
+    plat::Json settingsFile = plat::Json::object();
+    if (!arguments.settingsOut.empty() && std::filesystem::exists(arguments.settingsOut)) {
+        auto existing = plat::files::readJsonObject(arguments.settingsOut);
+        if (!existing) {
+            std::cerr << "tovan-service: " << arguments.settingsOut
+                      << " exists and is not a settings file (a JSON object); it is left as it is\n";
+            return kUsageError;
+        }
+        settingsFile = std::move(*existing);
+    }
+
     // Signals are taken by sigwait below; every thread started from here inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -16,29 +100,44 @@ int main() {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    tovan::service::LocalService service;
+    tovan::service::LocalService::Options options;
+    options.port = arguments.port;
+    tovan::service::LocalService service(options);
+    if (!arguments.world.empty()) {
+        if (const std::string fault = tovan::service::loadWorldFile(arguments.world, service.world()); !fault.empty()) {
+            std::cerr << "tovan-service: world file " << fault << "\n";
+            return kUsageError;
+        }
+    }
     try {
         service.start();
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << "tovan-service: " << e.what() << "\n";
         return 1;
     }
-    std::cout << "listening on https://127.0.0.1:" << service.port() << "\n"
-              << "pinned modulus: " << service.modulusHex() << "\n"
-              << "pinned exponent: " << service.exponentHex() << "\n"
-              << std::flush;
 
-    // End of input stops the service as a signal does.
-    std::thread([] {
-        char buffer[256];
-        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    const plat::Json settings = appSettings(service);
+    if (!arguments.settingsOut.empty()) {
+        for (const auto& [key, value] : settings.items()) settingsFile[key] = value;
+        if (!plat::files::writeAtomically(arguments.settingsOut, settingsFile.dump(2) + "\n", 0600)) {
+            std::cerr << "tovan-service: cannot write " << arguments.settingsOut << "\n";
+            service.stop();
+            return 1;
         }
-        kill(getpid(), SIGTERM);
-    }).detach();
+    }
+    std::cout << "tovan-service: listening on " << service.rootUrl() << "\n";
+    if (arguments.settingsOut.empty()) {
+        std::cout << "tovan-service: the app's settings (save them as FILE, then TOVAN_SETTINGS=FILE tovan):\n"
+                  << settings.dump(2) << "\n";
+    } else {
+        std::cout << "tovan-service: the app's settings are in " << arguments.settingsOut
+                  << " (TOVAN_SETTINGS=" << arguments.settingsOut << " tovan)\n";
+    }
+    std::cout << std::flush;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     service.stop();
-    std::cout << "stopped\n";
+    std::cout << "tovan-service: stopped\n";
     return 0;
 }

@@ -50,8 +50,10 @@ class AppDelegate : public virtual plat::ui::ApplicationDelegate,
 public:
     static AppDelegate& sharedDelegate();
 
+    // Not assignable either (its atomic members see to that). An assignment operator is not
+    // declared, not even as deleted: declaring one makes g++ weigh the defaulted moves of the
+    // delegate interfaces, which share virtual bases, and warn (-Wvirtual-move-assign).
     AppDelegate(const AppDelegate&) = delete;
-    AppDelegate& operator=(const AppDelegate&) = delete;
     ~AppDelegate() override;
 
     // --- session and security

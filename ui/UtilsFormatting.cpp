@@ -82,22 +82,18 @@ std::vector<std::string> convertNSStringToNSArray(const std::string& text) {
 }
 
 std::string convertDecimalToTwoDigit(const plat::Decimal& number) {
-    plat::NumberFormatter formatter(plat::Device::currentLocale());
-    formatter.setMinimumFractionDigits(2);
-    formatter.setMaximumFractionDigits(2);
-    formatter.setDecimalSeparator(".");
-    return formatter.format(number);
+    // Request text: the same in every locale. A locale's formatter would bring its own minus
+    // sign (U+2212 in nb_NO), digits and grouping, none of which the server reads.
+    if (number.isNaN()) return "NaN";
+    std::string text = number.rounded(2, plat::Decimal::Rounding::Bankers).toString();
+    const size_t point = text.find('.');
+    const size_t fraction = point == std::string::npos ? 0 : text.size() - point - 1;
+    if (point == std::string::npos) text += '.';
+    return text + std::string(2 - fraction, '0');
 }
 
 std::string convertStringToTwoDigit(const std::optional<std::string>& text) {
-    std::string result = convertDecimalToTwoDigit(plat::Decimal::fromString(text.value_or("0")));
-    // A locale that groups with a no-break space gives request-ready text once it is removed;
-    // text with a plain space is left for the caller.
-    if (isNonBreakingSpaceExist(result)) {
-        removeAll(result, " ");
-        removeAll(result, "\u00A0");
-    }
-    return result;
+    return convertDecimalToTwoDigit(plat::Decimal::fromString(text.value_or("0")));
 }
 
 bool isNonBreakingSpaceExist(const std::string& text) { return text.find(' ') == std::string::npos; }

@@ -20,10 +20,10 @@ namespace tovan::Utils {
 
 // One text for each character of the text, in order.
 std::vector<std::string> convertNSStringToNSArray(const std::string& text);
-// Exactly two fraction digits with "." as separator; grouping of the device's locale stays.
+// Amount text for requests, the same whatever the device's locale: exactly two fraction
+// digits (half to even), ASCII "-" and ".", no grouping ("-1234.50"); "NaN" for not-a-number.
 std::string convertDecimalToTwoDigit(const plat::Decimal& number);
-// The text read as a decimal ("." separator, nullopt counts as "0"), then with two fraction
-// digits; plain and no-break spaces are removed when the result holds no plain space.
+// The text read as a decimal ("." separator, nullopt counts as "0"), then as above.
 // A text that is not a number gives "NaN".
 std::string convertStringToTwoDigit(const std::optional<std::string>& text);
 // True when the text holds no plain space (U+0020).

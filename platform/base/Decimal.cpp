@@ -88,9 +88,10 @@ Decimal Decimal::fromString(std::string_view text) {
     digits.resize(lastSignificant + 1);
     if (exponent > kMaxExponent) return notANumber();
     if (exponent < kMinExponent) {
-        // Too small to hold at full precision: keep the digits that still fit.
+        // Too small to hold at full precision: keep the digits that still fit. A number below
+        // the smallest unit (10^-128) is out of range, as one above the largest is.
         const int64_t drop = kMinExponent - exponent;
-        if (drop >= static_cast<int64_t>(digits.size())) return Decimal();
+        if (drop >= static_cast<int64_t>(digits.size())) return notANumber();
         digits.resize(digits.size() - static_cast<size_t>(drop));
         exponent = kMinExponent;
     }

@@ -268,7 +268,11 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
         if (error) *error = problem;
         return false;
     }
-    std::string tmp = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Built by appending: g++ 12 at -O3 sees a false overlap in "." + string (-Wrestrict).
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string tmp = (parent / name).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         if (error) *error = "the folder " + describe(parent) + " cannot be written: " + systemError(errno);

@@ -375,7 +375,9 @@ TEST_F(LazypicTest, ServerIdsCannotNameAFileOutsideTheCacheFolder) {
     waitForQueue();
     EXPECT_TRUE(fs::exists(cacheFolder() / "12_.._.._.._.._x.png"));
     for (const auto& item : fs::recursive_directory_iterator(tempDir)) {
-        if (item.path().extension() == ".png") EXPECT_EQ(item.path().parent_path(), cacheFolder());
+        if (item.path().extension() == ".png") {
+            EXPECT_EQ(item.path().parent_path(), cacheFolder());
+        }
     }
 }
 

@@ -28,25 +28,29 @@ protected:
     }
 };
 
-TEST_F(UtilsFormatting, StringToTwoDigitFollowsTheDeviceGrouping) {
-    const struct { const char* locale; std::optional<std::string> text; std::string expected; } cases[] = {
-        {"nb_NO", std::nullopt, "0.00"},
-        {"nb_NO", "12.5", "12.50"},
-        {"nb_NO", "1234", "1234.00"},  // the no-break space is removed
-        {"nb_NO", "1234567.891", "1234567.89"},
-        {"nb_NO", "0.125", "0.12"},
-        {"nb_NO", "abc", "NaN"},
-        {"en_US", std::nullopt, "0.00"},
-        {"en_US", "12.5", "12.50"},
-        {"en_US", "1234", "1,234.00"},  // callers remove the comma themselves
-        {"en_US", "", "NaN"},
+// Request amounts read the same in every locale: a locale's formatter would bring its own
+// minus sign (U+2212 in nb_NO), grouping ("." in de_DE, U+202F in fr_FR) or digits (ar_EG).
+TEST_F(UtilsFormatting, StringToTwoDigitIsTheSameInEveryLocale) {
+    const struct { std::optional<std::string> text; std::string expected; } cases[] = {
+        {std::nullopt, "0.00"},
+        {"12.5", "12.50"},
+        {"1234", "1234.00"},
+        {"-1234.5", "-1234.50"},
+        {"1234567.891", "1234567.89"},
+        {"0.125", "0.12"},  // half to even
+        {"0.135", "0.14"},
+        {"-0.001", "0.00"},
+        {"1e-400", "NaN"},
+        {"abc", "NaN"},
+        {"", "NaN"},
     };
-    for (const auto& c : cases) {
-        plat::Device::setCurrentLocale(c.locale);
-        EXPECT_EQ(Utils::convertStringToTwoDigit(c.text), c.expected) << c.locale << " " << c.text.value_or("nil");
+    for (const char* locale : {"nb_NO", "en_US", "de_DE", "de_CH", "fr_FR", "ar_EG"}) {
+        plat::Device::setCurrentLocale(locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(Utils::convertStringToTwoDigit(c.text), c.expected) << locale << " " << c.text.value_or("nil");
+        EXPECT_EQ(Utils::convertDecimalToTwoDigit(dec("-1234567")), "-1234567.00") << locale;
+        EXPECT_EQ(Utils::convertDecimalToTwoDigit(Decimal::notANumber()), "NaN") << locale;
     }
-    plat::Device::setCurrentLocale("nb_NO");
-    EXPECT_EQ(Utils::convertDecimalToTwoDigit(dec("1234")), "1" + kNbsp + "234.00");
 }
 
 TEST_F(UtilsFormatting, NonBreakingSpaceTestLooksForPlainSpacesOnly) {
@@ -64,6 +68,7 @@ TEST_F(UtilsFormatting, CurrencyIsShownInNorwegianWhateverTheDeviceLocale) {
         {"1234", "1" + kNbsp + "234,00", "1" + kNbsp + "234"},
         {"1234.5", "1" + kNbsp + "234,50", "1" + kNbsp + "234,5"},
         {"1234567.8912", "1" + kNbsp + "234" + kNbsp + "567,891", "1" + kNbsp + "234" + kNbsp + "567,891"},
+        {"-1234.5", "\u2212" "1" + kNbsp + "234,50", "\u2212" "1" + kNbsp + "234,5"},  // the locale's own minus
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utils::convertCurrencyToLocale(dec(c.number)), c.withFraction) << c.number;

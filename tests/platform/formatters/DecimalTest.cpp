@@ -31,6 +31,33 @@ TEST(Decimal, ReadsTheLeadingNumberWithoutLocale) {
     for (const auto& c : cases) EXPECT_EQ(Decimal::fromString(c.text).toString(), c.value) << c.text;
 }
 
+// The exponent runs from -128 to 127: a number beyond either end is not-a-number, while one
+// that only loses digits at the small end keeps those that fit.
+TEST(Decimal, ExponentRangeHoldsInBothDirections) {
+    const std::string zeros127(127, '0');
+    const std::string tiny = "0." + zeros127 + "1";  // 10^-128
+    const struct { std::string text; std::string value; } cases[] = {
+        {"1e127", "1" + zeros127},
+        {"1e128", "NaN"},
+        {"10e127", "NaN"},
+        {"1e400", "NaN"},
+        {"-1e400", "NaN"},
+        {"1e-128", tiny},
+        {"-1e-128", "-" + tiny},
+        {"12e-129", tiny},  // 1.2 x 10^-128: the digit below the smallest unit is dropped
+        {"1e-129", "NaN"},
+        {"9e-129", "NaN"},
+        {"1e-400", "NaN"},
+        {"-1e-400", "NaN"},
+        {"0." + zeros127 + "01", "NaN"},  // the same reached through fraction digits
+        {"1e-99999999999999999999", "NaN"},
+        {"1e99999999999999999999", "NaN"},
+        {"0e-400", "0"},  // zero is in range at any exponent
+        {"0e400", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decimal::fromString(c.text).toString(), c.value) << c.text;
+}
+
 TEST(Decimal, KeepsThirtyEightSignificantDigits) {
     const std::string forty = "1234567890123456789012345678901234567899";
     EXPECT_EQ(Decimal::fromString(forty).toString(), "1234567890123456789012345678901234567800");
