@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/base/LooseValue.h"
@@ -32,7 +33,9 @@ Window windowOf(const plat::Json& body) {
     Window w;
     w.from = std::max<int64_t>(0, integerMember(page, "startIndex", 0));
     w.to = integerMember(page, "endIndex", 0);
-    if (w.to == 0) w.to = w.from + 10;
+    // A start near the top of the range (the integer reader saturates) ends there.
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    if (w.to == 0) w.to = w.from > kLast - 10 ? kLast : w.from + 10;
     return w;
 }
 
