@@ -9,6 +9,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libsqlcipher-dev
   nlohmann-json3-dev libicu-dev libexpat1-dev
   libpng-dev libjpeg-dev libcpp-httplib-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
