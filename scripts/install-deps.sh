@@ -12,6 +12,7 @@ packages=(
   libsecret-1-dev
   # a private Secret Service for the keychain's tests: a session bus and a keyring daemon
   dbus-daemon dbus-bin gnome-keyring
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

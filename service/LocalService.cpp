@@ -209,6 +209,7 @@ struct LocalService::Impl {
     std::unique_ptr<OperatorWorld> world;
 
     void handle(const httplib::Request& in, httplib::Response& out, std::string body);
+    Reply answer(Request request);
     Reply replyFor(const Request& request);
     bool waitOrStop(double seconds);
 };
@@ -237,22 +238,7 @@ Reply LocalService::Impl::replyFor(const Request& request) {
     }
 }
 
-void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& out, std::string body) {
-    Request request;
-    request.method = in.method;
-    std::string target = in.path.empty() || in.path[0] != '/' ? in.path : in.path.substr(1);
-    for (const char* base : {kP2PBasePath, kP2BBasePath}) {
-        if (target.rfind(base, 0) == 0) {
-            request.basePath = base;
-            target = target.substr(std::string(base).size());
-            break;
-        }
-    }
-    request.path = target;
-    for (const auto& [name, value] : in.headers) {
-        if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
-    }
-    request.body = std::move(body);
+Reply LocalService::Impl::answer(Request request) {
     RequestDecoder decode;
     {
         std::lock_guard lock(mutex);
@@ -273,8 +259,26 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
         std::lock_guard lock(mutex);
         log.push_back(std::move(entry));
     }
+    return replyFor(request);
+}
 
-    Reply reply = replyFor(request);
+void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& out, std::string body) {
+    Request request;
+    request.method = in.method;
+    std::string target = in.path.empty() || in.path[0] != '/' ? in.path : in.path.substr(1);
+    for (const char* base : {kP2PBasePath, kP2BBasePath}) {
+        if (target.rfind(base, 0) == 0) {
+            request.basePath = base;
+            target = target.substr(std::string(base).size());
+            break;
+        }
+    }
+    request.path = target;
+    for (const auto& [name, value] : in.headers) {
+        if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
+    }
+    request.body = std::move(body);
+    Reply reply = answer(std::move(request));
     bool dropped = reply.delaySeconds > 0 && !waitOrStop(reply.delaySeconds);
 
     out.status = reply.status;
@@ -313,6 +317,8 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
 }
 
 LocalService::~LocalService() { stop(); }
+
+Reply LocalService::answer(Request request) { return impl_->answer(std::move(request)); }
 
 void LocalService::start() {
     std::lock_guard life(impl_->lifecycle);

@@ -100,6 +100,9 @@ public:
     void clearCannedReply(const std::string& path);
 
     void setRequestDecoder(RequestDecoder decoder);
+    // Decodes, logs and answers one request as the route table would over a connection, but
+    // in process and without a reply's delay (for the request-decoding fuzz target).
+    Reply answer(Request request);
     OperatorWorld& world();
 
     std::vector<Request> requestLog() const;

@@ -128,8 +128,10 @@ std::string Decimal::toString() const {
 }
 
 Decimal Decimal::rounded(int scale, Rounding mode) const {
-    if (nan_ || digits_.empty() || exponent_ >= -scale) return *this;
-    const size_t drop = static_cast<size_t>(static_cast<int64_t>(-scale) - exponent_);
+    // The exponent of the last digit kept, wide enough for every int scale.
+    const int64_t unit = -static_cast<int64_t>(scale);
+    if (nan_ || digits_.empty() || exponent_ >= unit) return *this;
+    const size_t drop = static_cast<size_t>(unit - exponent_);
     std::string kept = drop < digits_.size() ? digits_.substr(0, digits_.size() - drop) : "";
     // The dropped part is never zero (no trailing zeros); compare it with half a unit.
     const size_t firstDropped = digits_.size() - std::min(drop, digits_.size());
@@ -148,8 +150,12 @@ Decimal Decimal::rounded(int scale, Rounding mode) const {
     Decimal d;
     d.negative_ = negative_;
     d.digits_ = up ? increment(kept) : kept;
-    d.exponent_ = -scale;
+    if (d.digits_.find_first_not_of('0') == std::string::npos) return Decimal();
+    // A result beyond the exponent range cannot be held: not-a-number, as fromString gives.
+    if (unit > kMaxExponent) return notANumber();
+    d.exponent_ = static_cast<int32_t>(unit);
     d.normalize();
+    if (d.exponent_ > kMaxExponent) return notANumber();
     return d;
 }
 

@@ -41,7 +41,8 @@ public:
     std::string toString() const;
 
     // Rounded to `scale` digits after the separator (negative scales round to tens,
-    // hundreds...). Not-a-number stays as it is.
+    // hundreds...). Not-a-number stays as it is; a result beyond the exponent range (rounding
+    // up to a unit of 10^128 or more) is not-a-number. Every int is a valid scale.
     Decimal rounded(int scale, Rounding mode) const;
 
     // Total order: not-a-number sorts before every number and equals itself.

@@ -68,14 +68,16 @@ void NotificationCenter::post(const Notification& notification) {
             targets.emplace_back(e.token, e.handler);
         }
     }
-    for (auto& [token, handler] : targets) {
+    for (auto& target : targets) {
+        // Not a structured binding: clang 14 refuses to capture one in a lambda.
+        const Token token = target.first;
         {
             std::lock_guard lock(mutex_);
             const bool stillThere = std::any_of(entries_.begin(), entries_.end(),
                                                 [&](const Entry& e) { return e.token == token; });
             if (!stillThere) continue;
         }
-        (*handler)(notification);
+        (*target.second)(notification);
     }
 }
 

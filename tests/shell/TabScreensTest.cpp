@@ -138,7 +138,11 @@ TEST_F(TabScreensTest, MerchantThatCannotBeConfirmedOpensNothing) {
         {"not listed", service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", plat::Json::array()}}),
          "MERCHANT_IS_NOT_AVILABLE"},
         {"refused", service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}), "ERROR_CODE_1024"},
-        {"unreadable", service::Reply{200, "<html>"}, nullptr},
+        {"unreadable", [] {
+            service::Reply r;  // a 200 whose body is not JSON
+            r.body = "<html>";
+            return r;
+        }(), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,7 +121,11 @@ TEST_F(StartupChainTest, EveryFailureStopsTheChainAtItsStep) {
         {"channel/openChannel", service::Reply::json({{"errorCode", 9000}}, 500), 1},
         {"channel/openChannel", closing(), 1},
         {"channel/openChannel", service::Reply::json({{"errorCode", 4711}}), 1},
-        {"channel/openChannel", service::Reply{200, "not json"}, 1},
+        {"channel/openChannel", [] {
+            service::Reply r;  // a 200 whose body is not JSON
+            r.body = "not json";
+            return r;
+        }(), 1},
         {"channel/finalizeChannel", service::Reply::json({{"errorCode", 9000}}, 503), 2},
         {"channel/finalizeChannel", closing(), 2},
         {"channel/finalizeChannel", service::Reply::json({{"errorCode", "1040"}}), 2},

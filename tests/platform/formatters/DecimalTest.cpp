@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "platform/base/Decimal.h"
 
 namespace {
@@ -87,6 +90,26 @@ TEST(Decimal, RoundsExactlyInEveryMode) {
         {"12.5", 2, Rounding::Down, "12.5"},
         {"1250", -2, Rounding::Plain, "1300"},
         {"NaN", 2, Rounding::Plain, "NaN"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal::fromString(c.value).rounded(c.scale, c.mode).toString(), c.expected)
+            << c.value << " scale " << c.scale << " mode " << static_cast<int>(c.mode);
+}
+
+TEST(Decimal, RoundsAtEveryScaleAndGivesNotANumberBeyondTheExponentRange) {
+    // Found by fuzzing: the extreme scales were negated out of int's range, and rounding up to
+    // a unit of 10^(2^31) made a value whose text ran to gigabytes.
+    const std::string tenTo127 = "1" + std::string(127, '0');
+    const struct { const char* value; int scale; Rounding mode; std::string expected; } cases[] = {
+        {"1.5", INT_MIN, Rounding::Plain, "0"},
+        {"1.5", INT_MIN, Rounding::Up, "NaN"},
+        {"-1.5", INT_MIN, Rounding::Down, "NaN"},
+        {"-1.5", INT_MIN, Rounding::Up, "0"},
+        {"1.5", INT_MAX, Rounding::Up, "1.5"},
+        {"1", -127, Rounding::Up, tenTo127},
+        {"1", -128, Rounding::Up, "NaN"},
+        {"9.5e127", -127, Rounding::Plain, "NaN"},  // ten units of 10^127
+        {"4e127", -128, Rounding::Plain, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decimal::fromString(c.value).rounded(c.scale, c.mode).toString(), c.expected)
