@@ -11,6 +11,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
+#include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
 #include "service/PushPaymentRoutes.h"
 #include "shell/InActivityLogout.h"
@@ -38,7 +39,7 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage() {
-    std::cerr << "usage: tovan [--script FILE] [--keys]\n"
+    std::cerr << "usage: tovan [--script FILE] [--keys] [--registered MOBILE]\n"
                  "commands: screen | tap TEXT | type TEXT | alert BUTTON | back | wait SECONDS | push JSON | quit\n";
 }
 
@@ -115,9 +116,12 @@ bool run(plat::ui::Driver& driver, const std::string& line) {
 int main(int argc, char** argv) {
     std::string script;
     bool keys = false;
+    std::string registered;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
             script = argv[++i];
+        } else if (std::strcmp(argv[i], "--registered") == 0 && i + 1 < argc) {
+            registered = argv[++i];
         } else if (std::strcmp(argv[i], "--keys") == 0) {
             keys = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -132,6 +136,11 @@ int main(int argc, char** argv) {
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
     if (keys) plat::Localization::setEchoKeys(true);
+    // A phone on which the number has registered before: the start opens the PIN screen.
+    if (!registered.empty() && !tovan::writeRegisteredPhone(registered)) {
+        std::cerr << "tovan: --registered needs a mobile number of 8 digits starting with 4 or 9\n";
+        return 2;
+    }
 
     std::unique_ptr<tovan::service::LocalService> service;
     try {
