@@ -434,11 +434,6 @@ void PasscodeNewViewController::runUnderFreshSession(std::function<void()> step)
         step();
         return;
     }
-    // Offline the step itself reports it; opening a channel would only add a second alert.
-    if (!delegate().IsInterNetAvailbaleOrnot) {
-        step();
-        return;
-    }
     observeLoginFailures();
     DelegateChannel::openChannelforDHA(std::move(step));
 }
@@ -479,6 +474,11 @@ void PasscodeNewViewController::loginUser() { loginFromTouchId(false); }
 bool PasscodeNewViewController::startLogin(bool touch) {
     if (loginUnderWay_) return false;
     loginUnderWay_ = true;
+    // Offline the login reports it itself; opening a channel first would only add an alert.
+    if (!delegate().IsInterNetAvailbaleOrnot) {
+        loginFromTouchId(touch);
+        return true;
+    }
     auto weak = std::weak_ptr<PasscodeNewViewController>(self());
     runUnderFreshSession([weak, touch] {
         if (auto s = weak.lock()) s->loginFromTouchId(touch);

@@ -11,6 +11,7 @@
 #include "platform/devices/FakeWatch.h"
 #include "platform/devices/WatchSession.h"
 #include "platform/base/Settings.h"
+#include "platform/net/Reachability.h"
 #include "service/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
@@ -274,6 +275,20 @@ TEST_F(PinLoginTest, FailuresBeforeTheAnswerEndTheAttemptAndBringTheKeyboardBack
     typePin("1357");
     finishLogin(screen);
     EXPECT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+}
+
+TEST_F(PinLoginTest, OfflineLoginSendsNothingAndAlertsOnce) {
+    launchRegistered();
+    auto screen = pinScreen();
+    const size_t before = service().requestCount();
+    plat::net::Reachability::setReachable(false);
+    settle();
+    typePin("1357");
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|NETWORK_NOT_AVAILABLE"});
+    EXPECT_EQ(screen->entry(), "");
+    EXPECT_FALSE(screen->isWebServiceCalling);
+    EXPECT_FALSE(screen->isLoginUnderWay());
+    EXPECT_EQ(service().requestCount(), before);
 }
 
 TEST_F(PinLoginTest, RefusedServerKeyAtLoginEndsTheAttempt) {
