@@ -5,6 +5,7 @@
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
+#include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
 #include "onboarding/TouchId.h"
 #include "platform/security/LocalAuthentication.h"
@@ -163,6 +164,22 @@ TEST_F(FingerprintTest, SecurityNoticeIsShownOnceAndItsOkLeavesTheErrorLineAlone
     screen->callTouchID();
     EXPECT_TRUE(visibleAlerts().empty());
     EXPECT_EQ(LAContext::evaluationCount(), 0) << "no token, no offer";
+}
+
+TEST_F(FingerprintTest, UpdateNowOfAForcedUpdateOffersTheFingerprintAgain) {
+    launchRegistered();
+    enrolled();
+    LAContext::setAvailability(true);
+    LAContext::setNextOutcome(false, plat::security::LAErrorUserCancel);
+    service().setCannedReply("login/requestUnAuthenticatedToken",
+                             service::Reply::json({{"errorCode", 9000}, {"isNewVersionAvailable", "true"},
+                                                   {"appDownloadUrl", "https://apps.example/tovan"}}));
+    DelegateChannel::getRequestTokenWithBlock(false, nullptr);
+    waitFor([] { return !visibleAlerts().empty(); });
+    ASSERT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|APPLICATION_NEED_TO_UPDATE"});
+    ASSERT_TRUE(driver.answerAlert("UPDATE_NOW_TEXT")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_TRUE(runMainUntil([] { return LAContext::evaluationCount() == 1; }));
 }
 
 TEST_F(FingerprintTest, EnablingProvesThePinWithAFreshNonceAndDisablingForgetsTheToken) {
