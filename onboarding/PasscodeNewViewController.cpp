@@ -324,8 +324,7 @@ void PasscodeNewViewController::ValidatethePINCode() {
     case 0:
     case 7:
         if (isTrivialPIN(pin)) {
-            showError(L("ERROR_INVALID_PIN"));
-            clearEntry();
+            refuseEntry("ERROR_INVALID_PIN");
             return;
         }
         wrongAttempts = 0;
@@ -345,11 +344,9 @@ void PasscodeNewViewController::ValidatethePINCode() {
     case 3: validateCurrentPIN(); return;
     case 5:
         if (isTrivialPIN(pin)) {
-            showError(L("ERROR_INVALID_PIN"));
-            clearEntry();
+            refuseEntry("ERROR_INVALID_PIN");
         } else if (pin == existingPIN) {
-            showError(L("ERROR_SAME_PIN"));
-            clearEntry();
+            refuseEntry("ERROR_SAME_PIN");
         } else {
             acceptFirstEntry(6, L("RE-ENTER_NEW_PIN_TITLE"));
         }
@@ -401,6 +398,11 @@ void PasscodeNewViewController::clearEntry() {
 
 void PasscodeNewViewController::redraw() {
     if (passcodeView) passcodeView->setNeedsDisplay();
+}
+
+void PasscodeNewViewController::refuseEntry(const char* key) {
+    showError(L(key));
+    clearEntry();
 }
 
 void PasscodeNewViewController::showError(const std::string& text) {

@@ -124,6 +124,8 @@ private:
     void clearEntry();
     void redraw();
     void showError(const std::string& text);
+    // A new PIN refused locally: the key's text on the error line, the entry cleared.
+    void refuseEntry(const char* key);
     void acceptFirstEntry(int64_t nextState, const std::string& prompt);
     void mismatch(int64_t backState);
     bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
