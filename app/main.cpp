@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/JsonReader.h"
+#include "platform/base/Device.h"
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
 #include "service/PushPaymentRoutes.h"
 #include "shell/InActivityLogout.h"
@@ -72,16 +75,33 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
+           "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
            "  --help         this text\n"
            "Once the first screen is shown, the command help lists the commands.\n";
+}
+
+// The phone's language is the person's locale (LC_ALL, LC_MESSAGES, LANG, as other programs
+// read it): nb_NO.UTF-8 makes a Norwegian phone; C, POSIX or nothing leaves it English.
+void usePersonsLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string tag(value);
+        tag = tag.substr(0, tag.find_first_of(".@"));
+        if (tag.empty() || tag == "C" || tag == "POSIX") return;
+        std::replace(tag.begin(), tag.end(), '_', '-');
+        plat::Device::setPreferredLanguages({tag});
+        return;
+    }
 }
 
 struct Options {
     std::string script;
     bool keys = false;
+    std::string registered;  // a mobile number that has registered on this phone before
 };
 
 // Everything the arguments name is checked before anything starts. Returns the exit code
@@ -97,6 +117,12 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.script = argv[++i];
         } else if (argument == "--keys") {
             options.keys = true;
+        } else if (argument == "--registered") {
+            if (i + 1 >= argc) {
+                std::cerr << "tovan: --registered needs a mobile number\n";
+                return 2;
+            }
+            options.registered = argv[++i];
         } else if (argument == "--help" || argument == "-h") {
             usage(std::cout);
             return 0;
@@ -405,10 +431,16 @@ int main(int argc, char** argv) {
 
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
+    usePersonsLanguage();
     if (options.keys) plat::Localization::setEchoKeys(true);
 
     if (const std::string problem = plat::startUpProblem(); !problem.empty()) {
         std::cerr << "tovan: " << problem << "\n";
+        return 2;
+    }
+    // A phone on which the number has registered before: the start opens the PIN screen.
+    if (!options.registered.empty() && !tovan::writeRegisteredPhone(options.registered)) {
+        std::cerr << "tovan: --registered needs a mobile number of 8 digits starting with 4 or 9\n";
         return 2;
     }
 

@@ -14,7 +14,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "bench/support/CapturingReporter.h"
+#include "bench/support/PinnedService.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/net/ConnectionUtility.h"
 #include "core/net/DelegateChannel.h"
@@ -50,21 +50,7 @@ std::string unb64(const std::string& text) {
     return plat::toString(tovan::GZOEncodeDecode::decodeBase64WithString(text).value_or(plat::Bytes{}));
 }
 
-// One pinned POST through the connection transport; the reply body.
-std::string post(const std::string& key, const plat::Json& body) {
-    auto connection = std::make_shared<tovan::ConnectionUtility>();
-    connection->setRequest(tovan::Utils::createPostRequestForURLStringWithRawRequestBody(
-        tovan::Utils::getURLFromPlistForKey(key), body.dump()));
-    connection->setIsActivityIndicatorRequired(false);
-    std::optional<std::string> reply;
-    bool done = false;
-    connection->executeRequestDidSendData([&](const auto&, const auto& text, const auto&) {
-        reply = text;
-        done = true;
-    });
-    tovan::test::runMainUntil([&] { return done; }, 30);
-    return reply.value_or("");
-}
+std::string post(const std::string& key, const plat::Json& body) { return tovan::bench::postPinned(key, body); }
 
 void BM_Floor(benchmark::State& state) {
     const std::string device = tovan::deviceVendorIdentifier();
@@ -119,35 +105,6 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    // A process of its own: data directory, keychain and settings in a temporary folder.
-    const std::filesystem::path dir = tovan::test::makeTempFolder("tovan-bench");
-    if (dir.empty()) return 1;
-    tovan::test::placeProcessStateIn(dir);
-    plat::ProcessState::resetAll();
-    plat::RunLoop::main().bindToCurrentThread();
-
-    int status = 0;
-    {
-        tovan::service::LocalService service;
-        service.start();
-        service.pinInSettings();
-        tovan::AppDelegate::sharedDelegate();
-
-        tovan::bench::CapturingReporter reporter{"mean"};
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        if (const auto ratio = reporter.ratio("BM_Chain", "BM_Floor")) {
-            std::printf("chain ratio: %.2f\n", *ratio);
-        } else {
-            status = 1;
-        }
-        service.stop();
-    }
-    benchmark::Shutdown();
-    plat::ProcessState::resetAll();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return status;
+    return tovan::bench::runAgainstLocalService(argc, argv, "chain", "BM_Chain", "BM_Floor",
+                                                [](tovan::service::LocalService&) { tovan::AppDelegate::sharedDelegate(); });
 }

@@ -1,12 +1,116 @@
 #include "onboarding/TouchId.h"
 
+#include "core/crypto/UtilsCrypto.h"
 #include "core/net/ApplicationDataHandler.h"
 #include "core/net/P2PDataHandlerFactory.h"
+#include "core/net/ServiceValueConverter.h"
+#include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
+#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
+#include "platform/base/ProcessState.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/security/LocalAuthentication.h"
+#include "platform/ui/AlertView.h"
+#include "shell/AppDelegate.h"
 
 namespace tovan {
 
-void TouchId::disableTouchIdWithCompletionHandler(std::function<void(std::shared_ptr<Response>)> completion) {
+namespace {
+
+using plat::security::LAContext;
+using plat::security::LAPolicy;
+
+plat::ProcessLocal<std::shared_ptr<TouchId>> gShared;
+
+std::string text(const char* key) { return plat::Localization::localizedString(key); }
+
+// The alert for a failed evaluation; none for a cancel or an unknown code.
+const char* alertKeyForError(int64_t code) {
+    using namespace plat::security;
+    switch (code) {
+    case LAErrorTouchIDNotEnrolled: return "TOUCH_ID_NOT_ENROLLED_TEXT";
+    case LAErrorTouchIDNotAvailable: return "TOUCH_ID_NOT_AVAILABLE_TEXT";
+    case LAErrorPasscodeNotSet: return "PASSCODE_IS_NOT_SET_TEXT";
+    case LAErrorUserFallback: return "TOUCH_ID_NOT_AVAILABLE_TEXT";
+    case LAErrorAuthenticationFailed: return "AUTHENTICATION_FAILED_TEXT";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TouchId> TouchId::shareInstance() {
+    std::lock_guard lock(gShared.mutex());
+    auto& shared = gShared.get();
+    if (!shared) shared = std::make_shared<TouchId>();
+    return shared;
+}
+
+bool TouchId::canAuthenticateByTouchId() const {
+    int64_t error = 0;
+    return LAContext().canEvaluatePolicyError(LAPolicy::DeviceOwnerAuthenticationWithBiometrics, &error);
+}
+
+void TouchId::showTouchidAutheticationError(const std::string& message) {
+    auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+        text("ERROR_TEXT"), message, nullptr, text("OK_BUTTON_TEXT"));
+    AppDelegate::sharedDelegate().setSharedAlertView(alert);
+    alert->show();
+}
+
+void TouchId::validateForTouchIdWithCompletionHandler(std::function<void(bool)> completion) {
+    LAContext context;
+    // No password button in the prompt.
+    context.localizedFallbackTitle = "";
+    const std::string reason = text("UNLOCK_TOVAN");
+    int64_t error = 0;
+    if (!context.canEvaluatePolicyError(LAPolicy::DeviceOwnerAuthenticationWithBiometrics, &error)) {
+        plat::dispatchMainAsync([] {
+            Utils::resetTouchIdTokenInKeyChain();
+            auto& defaults = plat::UserDefaults::standard();
+            defaults.setBool("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER", true);
+            defaults.synchronize();
+            TouchId::shareInstance()->showTouchidAutheticationError(text("PLEASE_ENROLL_FINGERS_WITH_TOUCH_ID"));
+        });
+        return;
+    }
+    context.evaluatePolicyLocalizedReasonReply(
+        LAPolicy::DeviceOwnerAuthenticationWithBiometrics, reason,
+        [completion = std::move(completion)](bool success, int64_t code) {
+            if (!success) {
+                if (const char* key = alertKeyForError(code)) {
+                    plat::dispatchMainAsync(
+                        [key] { TouchId::shareInstance()->showTouchidAutheticationError(text(key)); });
+                }
+            }
+            if (completion) completion(success);
+        });
+}
+
+void TouchId::authenticateTouchIdWithPINWithCompletionHandler(const std::string& pin, ResponseBlock completion) {
+    auto handler = P2PDataHandlerFactory::createApplictionDataHandlerForType(1);
+    if (!handler) return;
+    const auto nonce = Utils::generateRandomData(32);
+    const plat::Bytes encryptedPin = Utils::encryptDataToData(pin);
+    if (!nonce || encryptedPin.empty()) {
+        // No random bytes or no payload key: nothing can be proven.
+        auto response = Response::initWithEmptyResult(std::make_shared<TouchId>());
+        response->responseInfo->setClientErrorCode("CE_1000");
+        plat::dispatchMainAsync([completion, response] {
+            if (completion) completion(response);
+        });
+        return;
+    }
+    const std::string clientNonce = Utils::encryptKeyData(*nonce);
+    const std::string proof =
+        AppDelegate::sharedDelegate().doHmacSha512ToStringKeyData(encryptedPin, plat::toBytes(clientNonce));
+    handler->authenticateTouchIdFromServerWithPinClientNonceWithCompletionHandler(proof, clientNonce,
+                                                                                 std::move(completion));
+}
+
+void TouchId::disableTouchIdWithCompletionHandler(ResponseBlock completion) {
     // The request keeps its own result object; the handler need not outlive the call.
     if (auto handler = P2PDataHandlerFactory::createApplictionDataHandlerForType(1)) {
         handler->disableTouchIdFromServerWithCompletionHandler(std::move(completion));
@@ -19,6 +123,15 @@ void TouchId::writeToObjectWithParams(const plat::Json& json, const plat::Json&)
     if (json.is_object() && json.contains("touchIdToken")) {
         touchIdToken = plat::loose::nullSafeMember(json, "touchIdToken");
     }
+}
+
+plat::Json TouchIdRequest::readObject(const plat::Json&) {
+    plat::Json body = plat::Json::object();
+    if (touchToken) body["touchToken"] = *touchToken;
+    if (clientNonce) body["clientNonce"] = *clientNonce;
+    if (deviceId) body["deviceId"] = *deviceId;
+    if (tokenId) body["tokenID"] = *tokenId;
+    return body;
 }
 
 }  // namespace tovan

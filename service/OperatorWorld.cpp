@@ -2,8 +2,10 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -22,6 +24,10 @@ using namespace detail;
 // Result codes of the world's own answers.
 constexpr int kChannelRefused = 2001;     // exchange values out of range, no channel
 constexpr int kWrongCredentials = 2002;   // PIN, code or number that does not match
+constexpr int kUnknownUser = 4002;        // no profile for the number
+constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
+constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
+constexpr int kWrongPinLimit = 3;
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
@@ -72,11 +78,12 @@ plat::Bytes fieldIV() {
     return plat::Bytes(iv.begin(), iv.end());
 }
 
-std::optional<plat::Bytes> aesDecrypt(const plat::Bytes& key, const plat::Bytes& input) {
+// AES-256-CBC with PKCS#7 padding under the field IV, the cipher of every encrypted field.
+std::optional<plat::Bytes> aesCipher(const plat::Bytes& key, const plat::Bytes& input, bool encrypt) {
     const plat::Bytes iv = fieldIV();
     if (key.size() != 32 || iv.size() < 16) return std::nullopt;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), 0) != 1) {
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
         return std::nullopt;
     }
     plat::Bytes out(input.size() + 32);
@@ -87,6 +94,24 @@ std::optional<plat::Bytes> aesDecrypt(const plat::Bytes& key, const plat::Bytes&
     }
     out.resize(static_cast<size_t>(n1 + n2));
     return out;
+}
+
+std::optional<plat::Bytes> aesDecrypt(const plat::Bytes& key, const plat::Bytes& input) {
+    return aesCipher(key, input, false);
+}
+
+std::optional<plat::Bytes> aesEncrypt(const plat::Bytes& key, const plat::Bytes& input) {
+    return aesCipher(key, input, true);
+}
+
+// Base64 of HMAC-SHA512 over the message: the proofs of the fingerprint requests.
+std::string hmacSha512(const plat::Bytes& key, const plat::Bytes& message) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), mac, &length)) {
+        return {};
+    }
+    return base64(plat::Bytes(mac, mac + length));
 }
 
 std::string randomHex(size_t bytes) {
@@ -153,6 +178,7 @@ const std::vector<std::pair<std::string, std::vector<EncryptedField>>>& encrypte
         {"GET_ACCOUNT_NUMBER_CHECK_URL", {{"bankAccountNumber"}}},
         {"GET_BANK_NAME", {{"accountNumber"}}},
         {"chatV01/sendMessageV01", {{"mobileNumber"}}},
+        {"touchId/enableTouchId", {{"clientNonce", FieldKind::KeyBytes}}},
     };
     return table;
 }
@@ -178,6 +204,14 @@ struct OperatorWorld::Impl {
     // Resolved path -> encrypted members.
     std::map<std::string, std::vector<EncryptedField>> fieldsByPath;
     std::vector<std::string> tokenPaths;
+    // The login side of the user: wrong PINs in a row, the lock they lead to, the fingerprint
+    // tokens issued per device (clear text), the codes scripted for the next logins and the
+    // lock-screen token issued last (clear text).
+    int wrongPins = 0;
+    bool locked = false;
+    std::map<std::string, std::string> fingerprintTokens;
+    std::deque<int> scriptedLoginCodes;
+    std::string lastLockScreenToken;
 
     std::string path(const std::string& keyOrPath) const {
         auto it = endpoints.find(keyOrPath);
@@ -219,7 +253,78 @@ struct OperatorWorld::Impl {
     Reply requestToken(const Request& request);
     Reply configParameters(const Request& request);
     Reply withToken(const Request& request, const std::function<Reply(const plat::Json& body, const Request&)>& next);
+    Reply login(const plat::Json& body, const Request& request);
+    Reply enableFingerprint(const plat::Json& body, const Request& request);
+    // Caller holds mutex. A wrong PIN counts towards the lock.
+    int wrongPin() {
+        if (++wrongPins >= kWrongPinLimit) locked = true;
+        return locked ? kProfileLocked : kWrongPin;
+    }
+    // Caller holds mutex: the PIN check of the login and the PIN routes.
+    int checkPin(const std::string& pin) {
+        if (locked) return kProfileLocked;
+        if (pin != user.pin) return wrongPin();
+        wrongPins = 0;
+        return kSuccess;
+    }
 };
+
+Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request) {
+    const plat::Json& f = request.decrypted;
+    const std::string token = tokenOf(request, body);
+    const plat::Bytes key = keyForToken(token);
+    std::lock_guard lock(mutex);
+    if (!scriptedLoginCodes.empty()) {
+        const int code = scriptedLoginCodes.front();
+        scriptedLoginCodes.pop_front();
+        if (code != kSuccess) return answer(code);
+    }
+    if (member(f, "mobileNumber") != user.mobileNumber) return answer(kUnknownUser);
+    const std::string touchToken = member(body, "touchToken");
+    int code = kSuccess;
+    if (!touchToken.empty()) {
+        // The fingerprint proof: the device's token keyed with the payload key of the token.
+        auto it = fingerprintTokens.find(member(body, "deviceID"));
+        if (locked) code = kProfileLocked;
+        else if (it == fingerprintTokens.end() || hmacSha512(key, plat::toBytes(it->second)) != touchToken) code = kWrongPin;
+    } else {
+        code = checkPin(member(f, "pinNumber"));
+    }
+    if (code != kSuccess) return answer(code);
+    const auto next = unbase64(member(f, "encryptionKey"));
+    if (!next || next->size() != 32) return answer(kChannelRefused);
+    // The logged-in session gets a token of its own, bound to the key sent with the login.
+    const std::string authorised = randomHex(16);
+    payloadKeys[authorised] = *next;
+    lastToken = authorised;
+    lastLockScreenToken = randomHex(16);
+    const auto lockToken = aesEncrypt(key, plat::toBytes(lastLockScreenToken));
+    return answer(kSuccess, {{"tokenID", authorised},
+                             {"isNewDevice", "false"},
+                             {"termsUpdated", "false"},
+                             {"infoCardId", "1"},
+                             {"tovanAnonymousId", "A" + user.cardId},
+                             {"lockScreenToken", lockToken ? base64(*lockToken) : std::string()}});
+}
+
+Reply OperatorWorld::Impl::enableFingerprint(const plat::Json& body, const Request& request) {
+    const plat::Bytes key = keyForToken(tokenOf(request, body));
+    const auto nonce = unbase64(member(request.decrypted, "clientNonce"));
+    const std::string clientNonce = member(body, "clientNonce");
+    const std::string deviceId = member(body, "deviceId");
+    if (!nonce || nonce->size() != 32 || deviceId.empty()) return answer(kWrongCredentials);
+    std::lock_guard lock(mutex);
+    // The proof: the PIN encrypted with the payload key, keyed with the client-nonce text.
+    const auto encryptedPin = aesEncrypt(key, plat::toBytes(user.pin));
+    if (!encryptedPin || hmacSha512(plat::toBytes(clientNonce), *encryptedPin) != member(body, "touchToken")) {
+        return answer(kWrongPin);
+    }
+    const std::string issued = randomHex(32);
+    const auto wrapped = aesEncrypt(key, plat::toBytes(issued));
+    if (!wrapped) return answer(kChannelRefused);
+    fingerprintTokens[deviceId] = issued;
+    return answer(kSuccess, {{"touchIdToken", base64(*wrapped)}});
+}
 
 plat::Json OperatorWorld::Impl::decode(const Request& request) const {
     const auto parsed = plat::readJsonObject(request.body);
@@ -406,7 +511,7 @@ void OperatorWorld::install(LocalService& service) {
     const User& u = w->user;
     // Answers that need nothing but a valid request token.
     for (const char* key : {"GENERATE_OTP_URL", "LOGOUT_P2P_URL", "ACTIVATE_PROFILE_URL", "ADD_PIN_URL",
-                            "UPDATE_PIN_URL", "ADD_ACCOUNT_NUMBER_URL", "UPDATE_ACCOUNT_NUMBER_URL",
+                            "ADD_ACCOUNT_NUMBER_URL", "UPDATE_ACCOUNT_NUMBER_URL",
                             "REGISTER_CREDIT_CARD_URL", "UPDATE_CREDIT_CARD_URL", "DELETE_P2P_PROFILE_URL",
                             "DELETE_INCOMPLETE_P2P_PROFILE_URL", "UPDATE_EMAIL_URL",
                             "ADD_EMAIL_AND_ACTIVATE_PROFILE_URL", "GET_REACTIVE_PROFILE_BY_CARD_URL",
@@ -416,8 +521,8 @@ void OperatorWorld::install(LocalService& service) {
     }
     for (const char* path : {"profile/UpdateP2PProfilePhoto", "psp/initializePSP", "paymentCard/deletePaymentCard",
                              "v1/paymentCard/updateAlias", "login/UpdateNotificationToken", "chatV01/sendMessageV01",
-                             "profile/invoice/true", "profile/invoice/false", "touchId/enableTouchId",
-                             "touchId/disableTouchId", "v1/profile/togglelockscreenpayment"}) {
+                             "profile/invoice/true", "profile/invoice/false",
+                             "v1/profile/togglelockscreenpayment"}) {
         service.setRoute(path, plain());
     }
     service.setRoute("utility/getBankIdURL", plain({{"bankIdURL", "https://bankid.tovan.no/start"}}));
@@ -452,9 +557,30 @@ void OperatorWorld::install(LocalService& service) {
                          return answer(member(f, "otpCode") == w->user.otp ? kSuccess : kWrongCredentials);
                      }));
     service.setRoute(w->path("VALIDATE_PIN_USER_URL"), checked([w](const plat::Json& f) {
-                         const bool ok = member(f, "mobileNumber") == w->user.mobileNumber && member(f, "pinNumber") == w->user.pin;
-                         return answer(ok ? kSuccess : kWrongCredentials);
+                         std::lock_guard lock(w->mutex);
+                         if (member(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
+                         return answer(w->checkPin(member(f, "pinNumber")));
                      }));
+    // A change proves the current PIN again.
+    service.setRoute(w->path("UPDATE_PIN_URL"), checked([w](const plat::Json& f) {
+                         std::lock_guard lock(w->mutex);
+                         const int code = w->checkPin(member(f, "oldPinNumber"));
+                         const std::string next = member(f, "pinNumber");
+                         if (code != kSuccess) return answer(code);
+                         if (next.size() != 4) return answer(kWrongCredentials);
+                         w->user.pin = next;
+                         return answer(kSuccess);
+                     }));
+    service.setRoute("touchId/enableTouchId", [w](const Request& request) {
+        return w->withToken(request, [w](const plat::Json& body, const Request& r) { return w->enableFingerprint(body, r); });
+    });
+    service.setRoute("touchId/disableTouchId", [w](const Request& request) {
+        return w->withToken(request, [w](const plat::Json& body, const Request&) {
+            std::lock_guard lock(w->mutex);
+            w->fingerprintTokens.erase(member(body, "deviceId"));
+            return answer(kSuccess);
+        });
+    });
     service.setRoute(w->path("GET_CARD_INFO_URL"), checked([w](const plat::Json& f) {
                          if (member(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
                          return answer(kSuccess, {{"paymentCardDetailID", w->user.cardId},
@@ -473,20 +599,10 @@ void OperatorWorld::install(LocalService& service) {
                          }
                          return answer(kSuccess, {{"profiles", found}});
                      }));
-    // Login: the PIN of the registered user; on success the key sent with it becomes the
-    // token's payload key.
+    // Login: the registered user's PIN or fingerprint proof; a success opens a session
+    // token of its own under the key sent with it.
     service.setRoute(w->path("LOGIN_P2P_USER_URL"), [w](const Request& request) {
-        return w->withToken(request, [&](const plat::Json& body, const Request& r) {
-            const plat::Json& f = r.decrypted;
-            if (member(f, "mobileNumber") != w->user.mobileNumber || member(f, "pinNumber") != w->user.pin) {
-                return answer(kWrongCredentials);
-            }
-            if (auto next = unbase64(member(f, "encryptionKey")); next && next->size() == 32) {
-                std::lock_guard lock(w->mutex);
-                w->payloadKeys[tokenOf(r, body)] = *next;
-            }
-            return answer(kSuccess, {{"firstName", w->user.firstName}, {"lastName", w->user.lastName}});
-        });
+        return w->withToken(request, [w](const plat::Json& body, const Request& r) { return w->login(body, r); });
     });
 }
 
@@ -529,7 +645,31 @@ std::string OperatorWorld::lastIssuedToken() const {
     return impl_->lastToken;
 }
 
-const OperatorWorld::User& OperatorWorld::user() const { return impl_->user; }
+OperatorWorld::User OperatorWorld::user() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->user;
+}
+
+void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scriptedLoginCodes.assign(codes.begin(), codes.end());
+}
+
+std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->fingerprintTokens.find(deviceID);
+    return it != impl_->fingerprintTokens.end() ? it->second : std::string();
+}
+
+void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fingerprintTokens[deviceID] = token;
+}
+
+std::string OperatorWorld::lastLockScreenToken() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastLockScreenToken;
+}
 
 void OperatorWorld::setUser(const User& user) {
     std::lock_guard lock(impl_->mutex);

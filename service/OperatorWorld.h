@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Types.h"
 #include "service/LocalService.h"
@@ -16,7 +17,7 @@ public:
     // The user the world knows. The phone that talks to it is new until it logs in.
     struct User {
         std::string mobileNumber = "91234567";
-        std::string pin = "1234";
+        std::string pin = "1357";  // checked by the service only
         std::string firstName = "Kari";
         std::string lastName = "Nordmann";
         std::string socialSecurityNumber = "01019012345";
@@ -53,7 +54,18 @@ public:
     // The token issued last; empty before any.
     std::string lastIssuedToken() const;
 
-    const User& user() const;
+    // A copy: the PIN changes when the user changes it.
+    User user() const;
+
+    // The login: the next logins answer these codes in turn before any check (9000 goes on
+    // to the real check). Wrong PINs answer 4041; the third in a row locks the profile, which
+    // then answers 4042. A number the world does not know answers 4002.
+    void scriptLoginCodes(std::vector<int> codes);
+    // The fingerprint token (clear text) issued to a device; empty when none.
+    std::string fingerprintTokenFor(const std::string& deviceID) const;
+    void setFingerprintToken(const std::string& deviceID, const std::string& token);
+    // The lock-screen token (clear text) of the last successful login.
+    std::string lastLockScreenToken() const;
 
     // A world file's changes (service/WorldFile.h). Call before the service starts: routes read
     // the user without a lock.

@@ -90,6 +90,7 @@ void AppDelegateExtension::validateMerchantForInappAfterUnuthKey() {}
 // --- session end
 
 void AppDelegateExtension::logoutApplication() {
+    Utils::clearPinNumber();
     CustomerProfile::customerProfileShareInstance()->makeCustomerProfileobjectNilAfterlogout();
     delegate().isActivitTimeOut = false;
     auto& center = plat::NotificationCenter::defaultCenter();

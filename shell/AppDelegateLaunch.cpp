@@ -144,6 +144,7 @@ void AppDelegate::callWebserviceOpenChannel() {
 // Left set, the guard would keep the launch screen up for the life of the process: no
 // activation would try the chain again.
 void AppDelegate::openChannelDidFail() {
+    plat::NotificationCenter::defaultCenter().post(DelegateChannel::kOpenChannelDidFailNotification);
     if (isLuanchedApp) return;
     openChannelAlreadycall = false;
     isOpenChannelCall = false;
@@ -169,9 +170,10 @@ void AppDelegate::applicationFirstLaunchActivity() {
 void AppDelegate::nagateToPasscodeScreen() {
     auto screen = mainScreen("PasscodeNewViewController");
     pinScreen = std::dynamic_pointer_cast<PasscodeNewViewController>(screen);
+    // The state decides how the screen sets itself up, so it is set before the view loads.
+    if (pinScreen) pinScreen->setSelectScreen(2);
     auto navigation = plat::ui::NavigationController::initWithRootViewController(screen);
     applyBarAppearance(*navigation);
-    if (pinScreen) pinScreen->setSelectScreen(2);
     if (window) window->setRootViewController(navigation);
 }
 

@@ -79,6 +79,8 @@ plat::ui::NavigationBar* BaseViewViewController::ownNavigationBar() const {
 
 void BaseViewViewController::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) {
     if (alertView.tag != kLeaveSetUpAlertTag || buttonIndex != 1) return;
+    // The set-up is abandoned: the PIN chosen in it goes too.
+    Utils::clearPinNumber();
     if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false);
     if (isCustomerIdentificationScreen()) {
         CrossButtonClick();

@@ -6,7 +6,7 @@
 #include "groups/SplitBillViewController.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
-#include "onboarding/PasscodeNewViewController.h"
+#include "onboarding/OnboardingScreens.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
@@ -22,34 +22,28 @@ public:
     explicit PlaceholderScreen(const std::string& identifier) { setTitle(identifier); }
 };
 
-template <typename Screen>
-void add(const std::string& storyboard, const std::string& identifier) {
-    if (plat::ui::Storyboard::hasIdentifier(storyboard, identifier)) return;
-    plat::ui::Storyboard::registerFactory(storyboard, identifier, [] { return std::make_shared<Screen>(); });
-}
+}  // namespace
 
-void addPlain(const std::string& storyboard, const std::string& identifier) {
+void registerPlaceholderScreen(const std::string& storyboard, const std::string& identifier) {
     if (plat::ui::Storyboard::hasIdentifier(storyboard, identifier)) return;
     plat::ui::Storyboard::registerFactory(storyboard, identifier,
                                           [identifier] { return std::make_shared<PlaceholderScreen>(identifier); });
 }
 
-}  // namespace
-
 void registerShellPlaceholderScreens() {
-    add<PasscodeNewViewController>("MainStoryboard", "PasscodeNewViewController");
-    add<P2bProcessPaymentViewController>("MainStoryboard", "P2bProcessPaymentViewController");
-    add<P2bPaymentDetailViewController>("MainStoryboard", "P2bPaymentDetailViewController");
-    add<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");
-    add<MyProfileViewController>("MainStoryboard", "MyProfileVC");
-    add<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
-    add<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
-    add<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
-    addPlain("TovanSearch", "TovanMerchantSearchViewController");
-    addPlain("PaymentFlow", "TovanPaymentCardSelectionViewController");
-    addPlain("MainStoryboard", "DemoViewController");
-    addPlain("MainStoryboard", "TovanDownViewController");
-    addPlain("MainStoryboard", "HomeTabBarController");
+    registerOnboardingScreens();
+    registerScreenUnlessTaken<P2bProcessPaymentViewController>("MainStoryboard", "P2bProcessPaymentViewController");
+    registerScreenUnlessTaken<P2bPaymentDetailViewController>("MainStoryboard", "P2bPaymentDetailViewController");
+    registerScreenUnlessTaken<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");
+    registerScreenUnlessTaken<MyProfileViewController>("MainStoryboard", "MyProfileVC");
+    registerScreenUnlessTaken<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
+    registerScreenUnlessTaken<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
+    registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
+    registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
+    registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
+    registerPlaceholderScreen("MainStoryboard", "DemoViewController");
+    registerPlaceholderScreen("MainStoryboard", "TovanDownViewController");
+    registerPlaceholderScreen("MainStoryboard", "HomeTabBarController");
 }
 
 std::shared_ptr<plat::ui::ViewController> instantiateShellScreen(const std::string& storyboard,

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 
 namespace tovan {
@@ -10,6 +11,16 @@ namespace tovan {
 // storyboard identifier, titled with that identifier so the console shows which screen is up.
 // An identifier already registered by its own subsystem is left alone.
 void registerShellPlaceholderScreens();
+
+// A factory of the screen class under the identifier, unless the identifier is taken already.
+template <typename Screen>
+void registerScreenUnlessTaken(const std::string& storyboard, const std::string& identifier) {
+    if (plat::ui::Storyboard::hasIdentifier(storyboard, identifier)) return;
+    plat::ui::Storyboard::registerFactory(storyboard, identifier, [] { return std::make_shared<Screen>(); });
+}
+
+// A screen titled with its identifier, registered unless the identifier is taken already.
+void registerPlaceholderScreen(const std::string& storyboard, const std::string& identifier);
 
 // A new screen of the storyboard by identifier; the placeholders are registered first when
 // the identifier is unknown, so the shell never asks a storyboard for a screen it lacks.

@@ -1,5 +1,6 @@
 #include "shell/ShellScreens.h"
 
+#include "onboarding/OnboardingScreens.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -28,6 +29,7 @@ void registerShellScreens() {
 std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityLogout> application,
                                                      std::shared_ptr<plat::ui::ViewController> launchScreen) {
     registerShellScreens();
+    registerOnboardingScreens();
     registerShellPlaceholderScreens();
     plat::ui::Application::setSharedApplication(application);
     application->delegate = AppDelegate::sharedDelegatePointer();

@@ -29,9 +29,22 @@ void ApplicationDataHandler::postForResult(const std::string& url, const HeaderD
         });
 }
 
+void ApplicationDataHandler::authenticateTouchIdFromServerWithPinClientNonceWithCompletionHandler(
+    const std::string& touchToken, const std::string& clientNonce, ResponseCompletion completion) {
+    TouchIdRequest request;
+    request.touchToken = touchToken;
+    request.clientNonce = clientNonce;
+    request.deviceId = deviceVendorIdentifier();
+    request.tokenId = Utils::getTokenID();
+    postForResult(Utils::getP2PBaseURL() + "touchId/enableTouchId", {}, request.readObject(nullptr), nullptr,
+                  std::make_shared<TouchId>(), std::move(completion));
+}
+
 void ApplicationDataHandler::disableTouchIdFromServerWithCompletionHandler(ResponseCompletion completion) {
-    postForResult(Utils::getP2PBaseURL() + "touchId/disableTouchId", {},
-                  {{"deviceId", deviceVendorIdentifier()}, {"tokenID", Utils::getTokenID()}}, nullptr,
+    TouchIdRequest request;
+    request.deviceId = deviceVendorIdentifier();
+    request.tokenId = Utils::getTokenID();
+    postForResult(Utils::getP2PBaseURL() + "touchId/disableTouchId", {}, request.readObject(nullptr), nullptr,
                   std::make_shared<TouchId>(), std::move(completion));
 }
 

@@ -13,6 +13,11 @@ namespace tovan {
 class ApplicationDataHandler : public BaseDataHandler {
 public:
     void updateReceiveInvoiceStatusWithcompletionHandler(bool receive, ResponseCompletion completion);
+    // Switches fingerprint login on for this phone with the PIN proof and the encrypted client
+    // nonce; the envelope's result is a new TouchId holding the issued token.
+    void authenticateTouchIdFromServerWithPinClientNonceWithCompletionHandler(const std::string& touchToken,
+                                                                            const std::string& clientNonce,
+                                                                            ResponseCompletion completion);
     // Switches fingerprint login off for this phone; the envelope's result is a new TouchId.
     void disableTouchIdFromServerWithCompletionHandler(ResponseCompletion completion);
     void fetchAllTabUnreadCountwithcompletionHandler(ResponseCompletion completion);

@@ -97,6 +97,8 @@ void ConnectionUtility::connectionDidFailWithError(const plat::net::HttpError& e
     if (error.code == plat::net::UrlError::kUserCancelledAuthentication &&
         !AppDelegate::sharedDelegate().isCertificatePinningSuccess) {
         Utils::showErrorMessage(plat::net::UrlError::kUserCancelledAuthentication);
+        onCompletion = nullptr;
+        if (auto refused = std::exchange(onRefusedTrust, nullptr)) refused();
         return;
     }
     if (auto completion = std::exchange(onCompletion, nullptr)) completion(response, body(), error);

@@ -34,6 +34,9 @@ public:
     CompletionBlock onCompletion;
     SendDataBlock onDidSendData;  // upload progress is not reported by the platform's client
     bool isActivityIndicatorRequired = true;
+    // Called instead of the completion when the server's key failed the pinning check (the
+    // transport shows that error itself), so a caller waiting for the answer can stop waiting.
+    std::function<void()> onRefusedTrust;
 
     // The body received so far as text: "" when nothing came, none when not valid UTF-8.
     std::optional<std::string> body() const;

@@ -19,6 +19,7 @@
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "onboarding/PasscodeNewViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "ui/AlertView.h"
@@ -116,6 +117,8 @@ void clearExchange() {
 std::shared_ptr<UtilityServiceAccess> serviceAccess(bool activityRequired) {
     auto access = std::make_shared<UtilityServiceAccess>();
     access->setIsActivityIndicatorRequired(activityRequired);
+    // The transport shows the refused key itself; the chain still has to end.
+    access->onRefusedTrust = [] { delegate().openChannelDidFail(); };
     return access;
 }
 
@@ -128,6 +131,7 @@ void showUpdateAlert() {
             if (index != 1) return;
             moveToAppStore();
             delegate().isPhoneDeactivated = false;
+            if (delegate().pinScreen) delegate().pinScreen->callTouchID();
         });
 }
 
@@ -217,6 +221,7 @@ void tokenReply(bool fetchConfiguration, bool activityRequired, const Completion
     Utils::setDeviceTokenId(reply.tokenID);
     if (completion) plat::dispatchMainAsync(completion);
     if (fetchConfiguration) getConfigParams(activityRequired);
+    delegate().shareDhkKeyiWatch();
 }
 
 void configReply(const Response& response, const Body& body, const Error& error) {
@@ -238,6 +243,8 @@ void configReply(const Response& response, const Body& body, const Error& error)
     Utils::setInactivityTimeoutPeriod(reply.inActivityTimeOutPeriod);
     Utils::setOtpFreezeTime(reply.OTPFreezeTime);
     Utils::setRedirectionURL(reply.PSPRedirectionURL);
+    delegate().checkConnectivityAndSendSyncOrAsyncDataToWatch(
+        {{"dataType", "InactivityLogout"}, {"inactivityTimeOut", std::to_string(Utils::getInActivityTimeoutPeriod())}});
     if (delegate().objExternalPaymentRequest) AppDelegateExtension::sharedManager().validateMerchantForInappAfterUnuthKey();
     if (!delegate().isLuanchedApp) applicationFirstLaunchActivity();
 }

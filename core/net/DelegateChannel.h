@@ -14,8 +14,13 @@ namespace tovan::DelegateChannel {
 
 using Completion = std::function<void()>;
 
-// The application's short version string, sent with token and login requests.
-inline constexpr const char* kApplicationShortVersion = "1.0";
+// The application's short version string, sent with token and login requests: the project's
+// version in the build.
+inline constexpr const char* kApplicationShortVersion = TOVAN_APPLICATION_VERSION;
+
+// Posted (no object) whenever the chain ends on a failure, after its alert: a screen waiting
+// for the chain's completion stops waiting.
+inline constexpr const char* kOpenChannelDidFailNotification = "OpenChannelDidFail";
 
 // Delegate values the chain uses that the delegate does not hold yet.
 struct DelegateValues {

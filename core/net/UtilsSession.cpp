@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include <openssl/crypto.h>
+
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/ProcessState.h"
@@ -114,6 +116,13 @@ int64_t getBankIDStatus() { return get(&Session::bankIDStatus); }
 void setIsBankIDAuthenticated(bool authenticated) { put(&Session::isBankIDAuthenticated, authenticated); }
 void setPinNumber(const std::string& pin) { put(&Session::pinNumber, pin); }
 std::string getPinNumber() { return get(&Session::pinNumber); }
+void clearPinNumber() {
+    std::lock_guard lock(sessionMutex());
+    std::string& pin = session().pinNumber;
+    if (!pin.empty()) OPENSSL_cleanse(pin.data(), pin.size());
+    pin.clear();
+    pin.shrink_to_fit();
+}
 void setMaskedCardNo(const std::string& number) { put(&Session::maskedCardNo, number); }
 std::string getMaskedCardNo() { return get(&Session::maskedCardNo); }
 void setMaskedCardID(const std::string& cardId) { put(&Session::maskedCardID, cardId); }

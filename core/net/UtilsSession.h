@@ -57,8 +57,11 @@ bool getBankidAuthReqFor1026();
 void setBankIDStatus(int64_t status);
 int64_t getBankIDStatus();
 void setIsBankIDAuthenticated(bool authenticated);
+// The PIN chosen during registration, held until the registration ends or is abandoned;
+// clearing overwrites its bytes.
 void setPinNumber(const std::string& pin);
 std::string getPinNumber();
+void clearPinNumber();
 void setMaskedCardNo(const std::string& number);
 std::string getMaskedCardNo();
 void setMaskedCardID(const std::string& cardId);

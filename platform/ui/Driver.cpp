@@ -223,7 +223,13 @@ std::shared_ptr<Alert> Driver::alert() const {
 
 std::string Driver::screenText() const {
     std::ostringstream os;
-    os << "screen " << screenIdentifier() << " " << quoted(screenTitle()) << "\n";
+    os << "screen " << screenIdentifier() << " " << quoted(screenTitle());
+    // A tab's screen names the tab bar it belongs to, when that has an identifier of its own.
+    if (auto* top = topScreen()) {
+        if (auto* tabs = top->tabBarController(); tabs && !tabs->storyboardIdentifier.empty())
+            os << " in " << tabs->storyboardIdentifier;
+    }
+    os << "\n";
     for (const auto& e : elements()) {
         os << e.kind << " " << quoted(e.text);
         if (!e.detail.empty()) os << " " << e.detail;

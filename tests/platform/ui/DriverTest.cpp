@@ -315,7 +315,7 @@ protected:
     // Runs the program with these arguments, its resources found without TOVAN_RESOURCES.
     Run run(const std::filesystem::path& executable, const std::string& arguments) {
         const auto errors = scratch / "stderr";
-        const std::string command = "env -u TOVAN_RESOURCES DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
+        const std::string command = "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
                                     " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " +
                                     executable.string() + " " + arguments + " </dev/null 2>" + errors.string();
         const auto [status, output] = tovan::test::runCommand(command);

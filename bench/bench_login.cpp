@@ -1,0 +1,143 @@
+// A PIN login against the local service on loopback, from the four typed digits to the home
+// tab bar on top, beside its floor measured in the same run: the same token request and login
+// as bare pinned POSTs (with the key wrapping and field encryption the service needs to accept
+// them). The screen's own waits (the 0.1 s before the check, the push animation) run on the
+// manual clock and are not counted: only the work is.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/PinnedService.h"
+#include "core/crypto/GZOEncodeDecode.h"
+#include "core/crypto/UtilsCrypto.h"
+#include "core/net/ConnectionUtility.h"
+#include "core/net/DelegateChannel.h"
+#include "core/net/ServiceValueConverter.h"
+#include "core/net/UtilsRequest.h"
+#include "core/net/UtilsSession.h"
+#include "onboarding/PasscodeNewViewController.h"
+#include "onboarding/RegisteredPhone.h"
+#include "platform/base/Localization.h"
+#include "platform/base/ProcessState.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/NavigationController.h"
+#include "service/LocalService.h"
+#include "shell/AppDelegate.h"
+#include "shell/HomeTabBarController.h"
+#include "shell/InActivityLogout.h"
+#include "shell/ShellScreens.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using tovan::AppDelegate;
+
+std::shared_ptr<plat::ui::NavigationController> rootNavigation() {
+    return std::dynamic_pointer_cast<plat::ui::NavigationController>(
+        AppDelegate::sharedDelegate().window->rootViewController());
+}
+
+bool homeOnTop() {
+    auto navigation = rootNavigation();
+    return navigation && std::dynamic_pointer_cast<tovan::HomeTabBarController>(navigation->topViewController());
+}
+
+// Lets everything started so far end: transfers, and what they posted.
+void quiet() {
+    for (int i = 0; i < 5; ++i) {
+        tovan::test::runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }, 30);
+        plat::Clock::advance(1.0);
+    }
+}
+
+// Back on the PIN screen, as after a logout, with the keyboard up.
+void backToPinScreen() {
+    quiet();
+    auto& app = AppDelegate::sharedDelegate();
+    app.isUserLogin = false;
+    tovan::Utils::setAuthToken("");
+    rootNavigation()->popToRootViewControllerAnimated(false);
+    quiet();
+}
+
+void BM_Login(benchmark::State& state) {
+    plat::ui::Driver driver;
+    for (auto _ : state) {
+        // Back on the PIN screen first; only the way from the typed digits to the home tab
+        // bar is timed.
+        backToPinScreen();
+        const auto start = std::chrono::steady_clock::now();
+        if (!driver.type("1357")) {
+            state.SkipWithError(driver.lastError.c_str());
+            return;
+        }
+        plat::Clock::advance(0.1);
+        if (!tovan::test::runMainUntil(homeOnTop, 30)) {
+            state.SkipWithError("the login did not reach the home tab bar");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    backToPinScreen();
+}
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+void BM_Floor(benchmark::State& state) {
+    const std::string device = tovan::deviceVendorIdentifier();
+    for (auto _ : state) {
+        const auto wrapped = tovan::Utils::drawWrappedPayloadKey();
+        const plat::Json token = plat::Json::parse(tovan::bench::postPinned("REQUEST_UNAUTHORIZED_TOKEN_URL",
+                                                        plat::Json{{"deviceID", device},
+                                                                   {"encryptionKey", wrapped->wrapped},
+                                                                   {"applicationVersion", "1.0"},
+                                                                   {"deviceOS", "iOS"}}),
+                                                   nullptr, false);
+        tovan::Utils::setRandomKey(wrapped->key);
+        const auto next = tovan::Utils::generateRandomData(32);
+        const plat::Json login = plat::Json::parse(
+            tovan::bench::postPinned("LOGIN_P2P_USER_URL", plat::Json{{"tokenID", token.value("tokenID", "")},
+                                                  {"pinNumber", tovan::Utils::encryptData("1357")},
+                                                  {"deviceID", device},
+                                                  {"encryptionKey", tovan::Utils::encryptKeyData(*next)},
+                                                  {"mobileNumber", tovan::Utils::encryptData("91234567")}}),
+            nullptr, false);
+        if (!login.is_object() || login.value("errorCode", 0) != 9000) {
+            state.SkipWithError("the floor's login was refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::shared_ptr<tovan::InActivityLogout> application;
+    std::shared_ptr<plat::ui::Window> window;
+    const int status = tovan::bench::runAgainstLocalService(
+        argc, argv, "login", "BM_Login", "BM_Floor", [&](tovan::service::LocalService&) {
+            plat::Clock::useManual();
+            plat::Localization::setEchoKeys(true);
+            tovan::writeRegisteredPhone("91234567");
+            // The application as the program starts it, up to the PIN screen.
+            application = std::make_shared<tovan::InActivityLogout>();
+            window = tovan::installApplication(application, std::make_shared<plat::ui::ViewController>());
+            application->launchWithOptions();
+            plat::Clock::advance(2.0);
+            tovan::test::runMainUntil([] { return AppDelegate::sharedDelegate().isLuanchedApp; }, 60);
+            quiet();
+        },
+        [&] {
+            application->terminate();
+            window.reset();
+            application.reset();
+        });
+    return status;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace tovan {
+
+// Leaves the phone as a finished registration of the number does: the number in the keychain
+// and the first login recorded, so the next start opens the PIN screen. No PIN is written.
+// False, and nothing written, for anything but a Norwegian mobile number of 8 digits starting
+// with 4 or 9.
+bool writeRegisteredPhone(const std::string& mobileNumber);
+
+}  // namespace tovan

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/net/BaseParser.h"
+
+namespace tovan {
+
+// The answer of adding, proving and changing a PIN: its "errorCode" (9000 success, 8787
+// unreadable).
+class UpdatePINParser : public BaseParser {
+public:
+    int64_t parseJSONResponse(const std::optional<std::string>& text);
+};
+
+}  // namespace tovan

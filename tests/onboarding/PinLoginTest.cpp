@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "core/crypto/UtilsCrypto.h"
+#include "core/net/DelegateChannel.h"
+#include "core/net/ServiceValueConverter.h"
+#include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
+#include "merchant/InterAppCommunicationManager.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "onboarding/TermConditonDetailViewController.h"
+#include "platform/devices/FakeWatch.h"
+#include "platform/devices/WatchSession.h"
+#include "platform/base/Settings.h"
+#include "platform/net/Reachability.h"
+#include "service/OperatorWorld.h"
+#include "shell/HomeTabBarController.h"
+#include "tests/onboarding/PinFixture.h"
+
+namespace tovan::test {
+namespace {
+
+constexpr const char* kLogin = "login/loginP2PUser";
+constexpr const char* kToken = "login/requestUnAuthenticatedToken";
+
+class PinLoginTest : public PinTest {
+protected:
+    service::OperatorWorld& world() { return service().world(); }
+};
+
+TEST_F(PinLoginTest, TypedPinReachesTheHomeTabBarWithTheSuccessSequence) {
+    launchRegistered();
+    auto screen = pinScreen();
+    const size_t tokensBefore = requestsTo(kToken);
+    typePin("1357");
+    finishLogin(screen);
+
+    // A fresh token first, then the login under that token's key.
+    ASSERT_EQ(requestsTo(kToken), tokensBefore + 1);
+    const auto logins = requestsAt(kLogin);
+    ASSERT_EQ(logins.size(), 1u);
+    const auto& login = logins[0];
+    EXPECT_EQ(keysOf(login), (std::vector<std::string>{"tokenID", "pinNumber", "applicationVersion", "deviceID",
+                                                       "encryptionKey", "deviceOS", "devicePlatform", "mobileNumber",
+                                                       "notificationToken", "languageCode", "touchToken",
+                                                       "isLockScreenTokenRequired"}));
+    EXPECT_EQ(decrypted(login, "pinNumber"), "1357");
+    EXPECT_EQ(decrypted(login, "mobileNumber"), "91234567");
+    EXPECT_EQ(member(login, "touchToken"), "");
+    EXPECT_EQ(member(login, "applicationVersion"), DelegateChannel::kApplicationShortVersion);
+    const std::string tokenOfLogin = member(login, "tokenID");
+
+    // The key sent with the login is the session's key now, under the login's own token.
+    EXPECT_EQ(decrypted(login, "encryptionKey"), Utils::getRandomKey());
+    EXPECT_NE(world().payloadKeyForToken(tokenOfLogin), Utils::getRandomKey());
+    EXPECT_EQ(Utils::getTokenID(), world().lastIssuedToken());
+    EXPECT_NE(Utils::getTokenID(), tokenOfLogin);
+    EXPECT_EQ(Utils::getAuthToken(), Utils::getTokenID());
+    EXPECT_EQ(world().payloadKeyForToken(Utils::getTokenID()), Utils::getRandomKey());
+    // The lock-screen token was decrypted with the token request's key.
+    EXPECT_FALSE(world().lastLockScreenToken().empty());
+    EXPECT_EQ(Utils::getLockScreenToken(), world().lastLockScreenToken());
+    EXPECT_EQ(Utils::getAliasProfileIdKeyChain(), "A" + world().user().cardId);
+    EXPECT_EQ(plat::UserDefaults::standard().stringForKey("Application Launched First Time"), "Already Launched First");
+
+    auto home = std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->homeActionSelector, 1);
+    EXPECT_EQ(navigation()->viewControllers().front(), screen) << "the PIN screen stays below";
+    EXPECT_EQ(screen->entry(), "") << "no PIN outlives the login";
+    EXPECT_FALSE(screen->isWebServiceCalling);
+}
+
+TEST_F(PinLoginTest, WrongPinShowsTheCodeOnTheErrorLineAndKeepsTheSession) {
+    launchRegistered();
+    auto screen = pinScreen();
+    typePin("2468");
+    finishLogin(screen);
+    EXPECT_EQ(screen->selectScreen, 2);
+    EXPECT_FALSE(screen->wrongPasswordLabel->hidden);
+    EXPECT_EQ(screen->wrongPasswordLabel->text(), "ERROR_CODE_4041");
+    EXPECT_EQ(screen->entry(), "");
+    EXPECT_TRUE(Utils::getAuthToken().empty());
+    EXPECT_EQ(world().payloadKeyForToken(Utils::getTokenID()), Utils::getRandomKey());
+    EXPECT_EQ(topIdentifier(), "PasscodeNewViewController");
+}
+
+TEST_F(PinLoginTest, LockedProfileAsksToReactivateAndOkMarksTheErrorLine) {
+    launchRegistered();
+    auto screen = pinScreen();
+    world().scriptLoginCodes({4042});
+    typePin("1357");
+    finishLogin(screen);
+    auto alert = delegate().sharedAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag, PasscodeNewViewController::kMaximumAttemptsAlertTag);
+    EXPECT_EQ(alert->title, "ALERT_WRONG_PIN_INACTIVE_PROFILE_HEADING");
+    EXPECT_EQ(alert->message, "PIN_MAX_ATTEMPT_REACHED_TEXT");
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+    EXPECT_EQ(screen->wrongPasswordLabel->text(), "PROFILE_LOCKED_TEXT");
+}
+
+TEST_F(PinLoginTest, LockedProfileWithAHandedOverPaymentIsLeftToTheCallingApplication) {
+    launchRegistered();
+    auto screen = pinScreen();
+    auto pending = std::make_shared<P2BTransactionBMO>();
+    pending->merchantTransactionType = 22;
+    delegate().objExternalPaymentRequest = pending;
+    world().scriptLoginCodes({4046});
+    typePin("1357");
+    finishLogin(screen);
+    EXPECT_FALSE(delegate().sharedAlertView()) << "no maximum-attempts alert";
+    EXPECT_EQ(InterAppCommunicationManager::sharedManager().calls, std::vector<std::string>{"maxLoginAttempts"});
+    EXPECT_EQ(screen->wrongPasswordLabel->text(), "ERROR_CODE_4046");
+}
+
+TEST_F(PinLoginTest, TheWatchHearsTheKeyPressAndTheNewSession) {
+    auto& watch = plat::devices::FakeWatch::shared();
+    watch.setPaired(true);
+    watch.setAppInstalled(true);
+    watch.setReachable(true);
+    launchRegistered();
+    auto screen = pinScreen();
+    typePin("1357");
+    finishLogin(screen);
+    plat::devices::WatchSession::waitUntilIdle();
+    std::vector<std::string> kinds;
+    plat::Json lastSession;
+    for (const auto& m : watch.receivedMessages()) {
+        kinds.push_back(m.value("dataType", ""));
+        if (m.value("dataType", "") == "DHKey") lastSession = m;
+    }
+    // The chain: a session after its token, the inactivity period after the configuration;
+    // the login: the key press, the token request's session, then the logged-in session.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"DHKey", "InactivityLogout", "keyPress", "DHKey", "DHKey"}));
+    EXPECT_EQ(lastSession["DHKey"], Utils::getSHA512EncryptedKey());
+    EXPECT_EQ(lastSession["MobileNumber"], "91234567");
+    EXPECT_EQ(lastSession["inactivityTimeOut"], "300");
+}
+
+TEST_F(PinLoginTest, BankIdStepUpMakesTheNextLoginCarryTheStatusOnce) {
+    launchRegistered();
+    auto screen = pinScreen();
+    world().scriptLoginCodes({1026});
+    typePin("1357");
+    finishLogin(screen);
+    ASSERT_TRUE(delegate().sharedAlertView());
+    EXPECT_EQ(delegate().sharedAlertView()->tag, 1026);
+    EXPECT_TRUE(Utils::getBankidAuthReqFor1026());
+    EXPECT_EQ(screen->wrongPasswordLabel->text(), "") << "the step-up has no text of its own";
+    // The BankID step succeeded meanwhile.
+    delegate().removeAllAlert();
+    Utils::setBankIDStatus(2);
+    settle();
+
+    typePin("1357");
+    finishLogin(screen);
+    const auto logins = requestsAt(kLogin);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(keysOf(logins[1]), (std::vector<std::string>{"tokenID", "pinNumber", "applicationVersion", "deviceID",
+                                                           "encryptionKey", "deviceOS", "devicePlatform",
+                                                           "mobileNumber", "notificationToken",
+                                                           "forcedBankIDAuthenticated", "languageCode", "touchToken",
+                                                           "isLockScreenTokenRequired"}));
+    EXPECT_EQ(member(logins[1], "forcedBankIDAuthenticated"), "2");
+    EXPECT_FALSE(Utils::getBankidAuthReqFor1026());
+    EXPECT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+}
+
+TEST_F(PinLoginTest, ChangedTermsOpenTheTermsPageAndAcceptanceLogsInWithTheTermsForm) {
+    launchRegistered();
+    auto screen = pinScreen();
+    world().scriptLoginCodes({9139});
+    typePin("1357");
+    finishLogin(screen);
+    auto terms = std::dynamic_pointer_cast<TermConditonDetailViewController>(navigation()->topViewController());
+    ASSERT_TRUE(terms);
+    EXPECT_EQ(terms->detailScreenType, 2);
+    EXPECT_EQ(terms->title(), "TERMS_OF_SERVICE_SCREEN_TITLE");
+    EXPECT_EQ(terms->strMessage, Utils::getTermsURL());
+    EXPECT_EQ(terms->delegate.get(), screen.get());
+    EXPECT_EQ(screen->tempPassString, "1357");
+
+    navigation()->popViewControllerAnimated(false);
+    settle();
+    screen->termsAcceptedWithSuccess(true);
+    finishLogin(screen);
+    const auto logins = requestsAt(kLogin);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(keysOf(logins[1]), (std::vector<std::string>{"tokenID", "pinNumber", "deviceID", "encryptionKey",
+                                                           "deviceOS", "devicePlatform", "mobileNumber",
+                                                           "notificationToken", "isTermsConditionsAccepted",
+                                                           "languageCode", "applicationVersion", "touchToken",
+                                                           "isLockScreenTokenRequired"}));
+    EXPECT_EQ(decrypted(logins[1], "pinNumber"), "1357");
+    EXPECT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+    EXPECT_FALSE(screen->isForTermsAccepted);
+}
+
+TEST_F(PinLoginTest, DecliningChangedTermsClearsTheEntry) {
+    launchRegistered();
+    auto screen = pinScreen();
+    world().scriptLoginCodes({9139});
+    typePin("1357");
+    finishLogin(screen);
+    screen->termsAcceptedWithSuccess(false);
+    EXPECT_EQ(screen->entry(), "");
+    EXPECT_EQ(screen->tempPassString, "");
+    EXPECT_TRUE(screen->wrongPasswordLabel->hidden);
+    EXPECT_EQ(screen->selectScreen, 2);
+}
+
+// Answers the app cannot use leave the session as the token request left it.
+TEST_F(PinLoginTest, UnusableAnswersShowAnErrorAndStoreNothing) {
+    struct Case {
+        const char* name;
+        service::Reply reply;
+    };
+    const Case cases[] = {
+        {"not JSON", service::Reply{200, "<html>busy</html>", {{"Content-Type", "text/html"}}}},
+        {"flag as a boolean", service::Reply::json({{"errorCode", 9000}, {"tokenID", "t1"}, {"isNewDevice", true}})},
+        {"lock token that does not decrypt",
+         service::Reply::json({{"errorCode", 9000}, {"tokenID", "t2"}, {"lockScreenToken", "AAAA"}})},
+        {"success without a token", service::Reply::json({{"errorCode", 9000}})},
+    };
+    launchRegistered();
+    auto screen = pinScreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().setCannedReply(kLogin, c.reply);
+        typePin("1357");
+        finishLogin(screen);
+        EXPECT_EQ(screen->wrongPasswordLabel->text(), "ERROR_CODE_1024");
+        EXPECT_EQ(screen->entry(), "");
+        EXPECT_TRUE(Utils::getAuthToken().empty());
+        EXPECT_TRUE(Utils::getLockScreenToken().empty());
+        EXPECT_EQ(world().payloadKeyForToken(Utils::getTokenID()), Utils::getRandomKey());
+        EXPECT_EQ(topIdentifier(), "PasscodeNewViewController");
+    }
+}
+
+TEST_F(PinLoginTest, FailuresBeforeTheAnswerEndTheAttemptAndBringTheKeyboardBack) {
+    launchRegistered();
+    auto screen = pinScreen();
+    struct Case {
+        const char* name;
+        const char* path;
+        service::Reply reply;
+    };
+    const Case cases[] = {
+        {"token request refused", kToken, service::Reply::json({{"errorCode", 1024}})},
+        {"token request fails", kToken, service::Reply::json({{"errorCode", 1024}}, 500)},
+        {"login fails", kLogin, service::Reply::json({{"errorCode", 1024}}, 500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().setCannedReply(c.path, c.reply);
+        // Before the login request the entry stays as typed; a failed login clears it.
+        if (screen->entry().size() == 4) {
+            ASSERT_TRUE(driver.backspace());
+            typePin("7");
+        } else {
+            typePin("1357");
+        }
+        finishLogin(screen);
+        EXPECT_EQ(screen->entry(), c.path == kToken ? "1357" : "");
+        EXPECT_FALSE(screen->isWebServiceCalling);
+        EXPECT_FALSE(screen->isLoginUnderWay());
+        EXPECT_TRUE(window->userInteractionEnabled) << "the blocking indicator is gone";
+        EXPECT_EQ(visibleAlerts().size(), 1u);
+        delegate().removeAllAlert();
+        service().clearCannedReply(c.path);
+        settle();
+        EXPECT_TRUE(screen->dummyTextField->isFirstResponder());
+    }
+    typePin("1357");
+    finishLogin(screen);
+    EXPECT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+}
+
+TEST_F(PinLoginTest, OfflineLoginSendsNothingAndAlertsOnce) {
+    launchRegistered();
+    auto screen = pinScreen();
+    const size_t before = service().requestCount();
+    plat::net::Reachability::setReachable(false);
+    settle();
+    typePin("1357");
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|NETWORK_NOT_AVAILABLE"});
+    EXPECT_EQ(screen->entry(), "");
+    EXPECT_FALSE(screen->isWebServiceCalling);
+    EXPECT_FALSE(screen->isLoginUnderWay());
+    EXPECT_EQ(service().requestCount(), before);
+}
+
+TEST_F(PinLoginTest, RefusedServerKeyAtLoginEndsTheAttempt) {
+    launchRegistered();
+    auto screen = pinScreen();
+    // Another key pinned from now on: the next connection is refused before a byte is sent.
+    plat::Settings::set("pinnedModulus", "00");
+    typePin("1357");
+    finishLogin(screen);
+    EXPECT_FALSE(screen->isWebServiceCalling);
+    EXPECT_FALSE(screen->isLoginUnderWay());
+    EXPECT_TRUE(window->userInteractionEnabled);
+    EXPECT_EQ(visibleAlerts().size(), 1u);
+    EXPECT_EQ(requestsTo(kLogin), 0u);
+}
+
+}  // namespace
+}  // namespace tovan::test
