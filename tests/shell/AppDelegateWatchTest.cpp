@@ -321,8 +321,13 @@ protected:
         plain->storyboardIdentifier = identifier;
         return plain;
     }
+    // The screen on top of the app's own window (the PIN screen may have an alert up in a
+    // window of its own, which is then the key window).
     static std::shared_ptr<plat::ui::ViewController> top() {
-        return AppDelegateExtension::sharedManager().topViewController();
+        auto root = app().window ? app().window->rootViewController() : nullptr;
+        auto navigation = std::dynamic_pointer_cast<plat::ui::NavigationController>(root);
+        if (!navigation || navigation->viewControllers().empty()) return root;
+        return navigation->viewControllers().back();
     }
     static void registeredUser(bool registered) {
         plat::UserDefaults::standard().setObject("Application Launched First Time",

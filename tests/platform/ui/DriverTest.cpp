@@ -427,11 +427,21 @@ TEST_F(ConsoleTest, RunsTheExampleScriptsFromAnInstalledPrefix) {
     for (const auto& script : scripts) {
         fs::remove_all(scratch / "home");
         fs::remove_all(scratch / "keychain");
-        const Run result = run(prefix / "bin" / "tovan", "--keys --script " + script.string());
+        // A script names the program's options it needs on a line "# options: ...".
+        std::string options;
+        std::ifstream in(script);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("# options: ", 0) == 0) options = line.substr(11);
+        const Run result = run(prefix / "bin" / "tovan", options + " --keys --script " + script.string());
         EXPECT_EQ(result.status, 0) << script << result.err;
         EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
-        EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
-        EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
+        if (options.find("--registered") != std::string::npos) {
+            EXPECT_EQ(result.out.rfind("screen PasscodeNewViewController", 0), 0u) << script << result.out;
+            EXPECT_NE(result.out.find("in HomeTabBarController"), std::string::npos) << script << result.out;
+        } else {
+            EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
+            EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
+        }
     }
     fs::remove_all(prefix, ec);
 }
