@@ -43,6 +43,8 @@ max_len() {
   esac
 }
 
+# The targets sit in fuzzers/, not beside the resources the build links next to its programs.
+export TOVAN_RESOURCES="${TOVAN_RESOURCES:-$root/resources}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$build/crashes" "$build/logs"
