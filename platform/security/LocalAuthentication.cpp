@@ -45,8 +45,9 @@ void LAContext::evaluatePolicyLocalizedReasonReply(LAPolicy, const std::string& 
         if (!s.available) return std::pair<bool, int64_t>{false, s.unavailableError};
         return s.succeeds ? std::pair<bool, int64_t>{true, 0} : std::pair<bool, int64_t>{false, s.failure};
     });
-    dispatchGlobal([reply = std::move(reply), success, error] {
-        if (reply) reply(success, error);
+    // Copied out of the binding: clang 14 cannot capture a structured binding.
+    dispatchGlobal([reply = std::move(reply), ok = success, code = error] {
+        if (reply) reply(ok, code);
     });
 }
 
