@@ -5,6 +5,7 @@
 #include "service/OperatorWorld.h"
 #include "service/PictureRoutes.h"
 #include "service/PushPaymentRoutes.h"
+#include "service/RegistrationRoutes.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -314,6 +315,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
+    installRegistrationRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -498,6 +500,11 @@ size_t LocalService::requestCount() const {
 void LocalService::clearRequestLog() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+}
+
+void LocalService::logEntry(Request entry) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.push_back(std::move(entry));
 }
 
 }  // namespace tovan::service

@@ -640,6 +640,15 @@ std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
     return key.empty() ? std::string() : base64(key);
 }
 
+std::string OperatorWorld::path(const std::string& keyOrPath) const { return impl_->path(keyOrPath); }
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    if (key.empty()) return {};
+    const auto sealed = aesEncrypt(key, plat::toBytes(text));
+    return sealed ? base64(*sealed) : std::string();
+}
+
 std::string OperatorWorld::lastIssuedToken() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastToken;
