@@ -530,11 +530,8 @@ void OperatorWorld::install(LocalService& service) {
     service.setRoute("profile/getUnreadCounts", plain({{"peopleUnreadCount", "2"},
                                                         {"groupUnreadCount", "1"},
                                                         {"purchaseUnreadCount", "3"}}));
-    service.setRoute("profile/fetchLimits", plain({{"dailyTransactionCount", "20"}, {"weeklyAmountLimit", "25000.00"}}));
     service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
                                                             {"emailAddress", u.email}}));
-    service.setRoute("profile/getProfileInfoV03", plain({{"firstName", u.firstName}, {"lastName", u.lastName},
-                                                         {"emailAddress", u.email}}));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
     service.setRoute(w->path("GET_BANK_NAME_URL"), plain({{"bankName", u.bankName}}));
     service.setRoute(w->path("GET_BANK_NAME"), plain({{"bankName", u.bankName}, {"isAccountExists", "false"}}));
@@ -638,6 +635,12 @@ bool OperatorWorld::knowsToken(const std::string& token) const { return !impl_->
 std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
     const plat::Bytes key = impl_->keyForToken(token);
     return key.empty() ? std::string() : base64(key);
+}
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    const auto cipher = key.empty() ? std::nullopt : aesEncrypt(key, plat::toBytes(text));
+    return cipher ? base64(*cipher) : std::string();
 }
 
 std::string OperatorWorld::lastIssuedToken() const {
