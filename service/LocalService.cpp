@@ -4,6 +4,7 @@
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PictureRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
 
@@ -312,6 +313,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->world = std::make_unique<OperatorWorld>();
     impl_->world->install(*this);
+    installProfileRoutes(*this);
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);

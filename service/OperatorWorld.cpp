@@ -530,11 +530,8 @@ void OperatorWorld::install(LocalService& service) {
     service.setRoute("profile/getUnreadCounts", plain({{"peopleUnreadCount", "2"},
                                                         {"groupUnreadCount", "1"},
                                                         {"purchaseUnreadCount", "3"}}));
-    service.setRoute("profile/fetchLimits", plain({{"dailyTransactionCount", "20"}, {"weeklyAmountLimit", "25000.00"}}));
     service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
                                                             {"emailAddress", u.email}}));
-    service.setRoute("profile/getProfileInfoV03", plain({{"firstName", u.firstName}, {"lastName", u.lastName},
-                                                         {"emailAddress", u.email}}));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
     service.setRoute(w->path("GET_BANK_NAME_URL"), plain({{"bankName", u.bankName}}));
     service.setRoute(w->path("GET_BANK_NAME"), plain({{"bankName", u.bankName}, {"isAccountExists", "false"}}));

@@ -49,15 +49,15 @@ public:
     std::string channelKeyFor(const std::string& deviceID) const;
     // The payload key (Base64) bound to a request token; empty for an unknown token.
     std::string payloadKeyForToken(const std::string& token) const;
+    // A text encrypted as a field of an answer to a call under the token (Base64); empty for
+    // an unknown token.
+    std::string encryptForToken(const std::string& token, const std::string& text) const;
     // Whether a payload key is bound to the token: the check of every route behind a token.
     bool knowsToken(const std::string& token) const;
     // The token issued last; empty before any.
     std::string lastIssuedToken() const;
     // The path of an endpoint key of the shared table (a literal path stays as it is).
     std::string path(const std::string& keyOrPath) const;
-    // A text encrypted as an answer's field under the token's payload key (Base64); empty for
-    // an unknown token.
-    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
