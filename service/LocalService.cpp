@@ -3,6 +3,7 @@
 #include "platform/base/Settings.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/PushPaymentRoutes.h"
 
@@ -274,6 +275,8 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
         }
     }
     request.path = target;
+    if (const size_t question = in.target.find('?'); question != std::string::npos)
+        request.query = in.target.substr(question + 1);
     for (const auto& [name, value] : in.headers) {
         if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
     }
@@ -314,6 +317,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
+    installPageRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
