@@ -3,6 +3,7 @@
 #include "platform/base/Settings.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/PushPaymentRoutes.h"
@@ -276,6 +277,8 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
         }
     }
     request.path = target;
+    if (const size_t question = in.target.find('?'); question != std::string::npos)
+        request.query = in.target.substr(question + 1);
     for (const auto& [name, value] : in.headers) {
         if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
     }
@@ -318,6 +321,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
     installRegistrationRoutes(*this);
+    installPageRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }

@@ -20,6 +20,7 @@ struct Request {
     std::string method;
     std::string basePath;  // kP2PBasePath, kP2BBasePath, or empty outside both
     std::string path;      // after the base path, no leading "/"
+    std::string query;     // after "?", as sent; empty when none
     HeaderList headers;    // by name; the order on the wire is not kept
     std::string body;      // raw bytes
     plat::Json decrypted;  // fields the service decrypted from the body; null when none
