@@ -3,6 +3,7 @@
 #include "platform/base/Settings.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/PushPaymentRoutes.h"
 
@@ -314,6 +315,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
+    installP2PRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
