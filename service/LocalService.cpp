@@ -4,6 +4,7 @@
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
+#include "service/P2PRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/PushPaymentRoutes.h"
@@ -322,6 +323,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installPushPaymentRoutes(*this);
     installRegistrationRoutes(*this);
     installPageRoutes(*this);
+    installP2PRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }

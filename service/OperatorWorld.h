@@ -12,6 +12,8 @@ namespace tovan::service {
 // the Diffie-Hellman channel per device (OpenSSL BN), the payload key per request token
 // (unwrapped from "encryptionKey"), the configuration, and one registered user. Every
 // method is thread-safe: routes run on the service's threads.
+class P2PLedger;
+
 class OperatorWorld {
 public:
     // The user the world knows. The phone that talks to it is new until it logs in.
@@ -78,6 +80,12 @@ public:
     // Members of the configuration reply, replacing those of the same name or added to them.
     void mergeConfiguration(const plat::Json& values);
     plat::Json configuration() const;
+
+    // The people the user can pay and what has passed between them (service/P2PLedger.h).
+    P2PLedger& ledger();
+    // A text encrypted as a field of an answer to a request with that token: Base64 of
+    // AES-256-CBC under the token's payload key. Empty for an unknown token.
+    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     struct Impl;
 

@@ -206,10 +206,12 @@ void HomeTabBarController::chekMemoryForPendingTransactionBL() {
 void HomeTabBarController::getReceivePendingTransactionDetail() {
     chekMemoryForPendingTransactionBL();
     std::weak_ptr<ViewController> weak = shared_from_this();
-    auto pending = objPendingTarnsaction;
-    pending->callPendingTransactionWithBlock([weak, pending](const std::any&, int64_t code) {
+    // The business object keeps its block: the block holds it weakly.
+    std::weak_ptr<PendingTransactionBL> weakPending = objPendingTarnsaction;
+    objPendingTarnsaction->callPendingTransactionWithBlock([weak, weakPending](const std::any&, int64_t code, int64_t) {
         auto self = std::dynamic_pointer_cast<HomeTabBarController>(weak.lock());
-        if (!self) return;
+        auto pending = weakPending.lock();
+        if (!self || !pending) return;
         self->isCallPendingTransaction = false;
         if (code != 0) {
             AppDelegateExtension::sharedManager().showErrorInWebserviceWithMessage(code, "");
