@@ -36,6 +36,13 @@ UDate toUDate(Date date) {
     return static_cast<UDate>(duration_cast<milliseconds>(date.time_since_epoch()).count());
 }
 
+// A Date counts nanoseconds in 64 bits: about the years 1678 to 2262. Text can name any year.
+bool fitsDate(UDate ms) {
+    using namespace std::chrono;
+    const double limit = static_cast<double>(duration_cast<milliseconds>(system_clock::duration::max()).count());
+    return std::isfinite(ms) && ms > -limit && ms < limit;
+}
+
 Date fromUDate(UDate ms) {
     using namespace std::chrono;
     return Date(duration_cast<system_clock::duration>(milliseconds(static_cast<int64_t>(std::floor(ms)))));
@@ -190,6 +197,7 @@ std::optional<Date> DateFormatter::parse(std::string_view text) const {
     icu::ParsePosition position(0);
     const UDate ms = impl_->format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    if (!fitsDate(ms)) return std::nullopt;
     return fromUDate(ms);
 }
 

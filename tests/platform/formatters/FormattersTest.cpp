@@ -68,6 +68,11 @@ TEST(DateFormatter, RefusesTextThatDoesNotFitThePattern) {
     for (const char* text : {"2017-02-30 12:00:00", "2017-03-26 12:00:00 trailing", "2017-03-26",
                              "", "26/03/2017 12:00:00", "2017-03-26 25:00:00"})
         EXPECT_EQ(f.parse(text), std::nullopt) << text;
+    // Years a Date cannot hold.
+    for (const char* text : {"0020-01-01 00:00:00", "1600-01-01 00:00:00", "2300-01-01 00:00:00",
+                             "99999-01-01 00:00:00"})
+        EXPECT_EQ(f.parse(text), std::nullopt) << text;
+    EXPECT_TRUE(f.parse("1700-01-01 00:00:00"));
 }
 
 TEST(Calendar, CountsCalendarDaysAndLargerUnits) {
