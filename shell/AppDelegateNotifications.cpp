@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
+#include "shell/NotificationActions.h"
 #include "shell/RemoteNotificationECOMP2b.h"
 #include "shell/RemoteNotificationP2p.h"
 #include "instore/InStoreWrapper.h"
@@ -161,16 +162,8 @@ void AppDelegate::userNotificationCenterDidReceiveNotificationResponseWithComple
     const plat::Json& userInfo = response.notification.request.content.userInfo;
     const plat::Json aps = apsOf(userInfo);
     const std::string& identifier = response.actionIdentifier;
-    static const char* const known[] = {"REJECT_ACTION",
-                                        "ACCEPT_ACTION",
-                                        "PAY_ACTION_LOCK_SCREEN_BACKGROUND",
-                                        "CANCEL_ACTION_LOCK_SCREEN_BACKGROUND",
-                                        "PAY_ACTION_LOCK_SCREEN_FOREGROUND",
-                                        "CANCEL_ACTION_LOCK_SCREEN_FOREGROUND",
-                                        "VIEW_RECEIPT_TOVAN",
-                                        "CANCEL_WAITING_AMOUNT"};
     bool isKnown = false;
-    for (const char* k : known) isKnown = isKnown || identifier == k;
+    for (std::string_view k : kNotificationActionIdentifiers) isKnown = isKnown || identifier == k;
     if (isKnown) {
         takeActionLocalNotifcationHandleActionWithIdentifier(aps.is_null() ? userInfo : aps, identifier);
     } else if (!aps.is_null()) {

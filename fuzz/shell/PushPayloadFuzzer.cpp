@@ -4,7 +4,9 @@
 // payment and send nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "fuzz/FuzzProcess.h"
 #include "platform/base/Settings.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "shell/InActivityLogout.h"
+#include "shell/NotificationActions.h"
 #include "shell/ShellScreens.h"
 
 namespace {
@@ -19,16 +22,14 @@ namespace {
 std::shared_ptr<tovan::InActivityLogout> gApplication;
 std::shared_ptr<plat::ui::Window> gWindow;
 
-const char* const kIdentifiers[] = {"REJECT_ACTION",
-                                    "ACCEPT_ACTION",
-                                    "PAY_ACTION_LOCK_SCREEN_BACKGROUND",
-                                    "CANCEL_ACTION_LOCK_SCREEN_BACKGROUND",
-                                    "PAY_ACTION_LOCK_SCREEN_FOREGROUND",
-                                    "CANCEL_ACTION_LOCK_SCREEN_FOREGROUND",
-                                    "VIEW_RECEIPT_TOVAN",
-                                    "CANCEL_WAITING_AMOUNT",
-                                    "TAPONNOTIFICATION",
-                                    plat::notify::NotificationDefaultActionIdentifier};
+// The app's action buttons, then the tap they are told apart from and the platform's default.
+std::string pickIdentifier(FuzzedDataProvider& input) {
+    constexpr size_t known = std::size(tovan::kNotificationActionIdentifiers);
+    const size_t pick = input.ConsumeIntegralInRange<size_t>(0, known + 1);
+    if (pick < known) return std::string(tovan::kNotificationActionIdentifiers[pick]);
+    return pick == known ? "TAPONNOTIFICATION" : plat::notify::NotificationDefaultActionIdentifier;
+}
+
 const char* const kCategories[] = {"REQUEST_PAYMENT_FLOW", "INVOICE_REQUEST_PAYMENT", "INVOICE_REMINDER", ""};
 
 }  // namespace
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const int entry = input.ConsumeIntegralInRange(0, 5);
-    const std::string identifier = input.PickValueInArray(kIdentifiers);
+    const std::string identifier = pickIdentifier(input);
     const std::string category = input.PickValueInArray(kCategories);
     const plat::Json payload = plat::Json::parse(input.ConsumeRemainingBytesAsString(), nullptr, false);
     if (payload.is_discarded()) return 0;

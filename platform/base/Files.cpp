@@ -38,8 +38,6 @@ fs::path homeDirectory() {
     return fs::temp_directory_path();
 }
 
-std::string describe(const fs::path& path) { return "\"" + path.string() + "\""; }
-
 std::string systemError(int error) { return std::strerror(error); }
 
 fs::path folderOf(const fs::path& path) {
@@ -52,13 +50,13 @@ bool makeMissingFolders(const fs::path& dir, std::string* error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) return true;
     if (errno != ENOENT) {
-        if (error) *error = "the folder " + describe(dir) + " cannot be used: " + systemError(errno);
+        if (error) *error = "the folder " + quoted(dir) + " cannot be used: " + systemError(errno);
         return false;
     }
     const fs::path parent = dir.parent_path();
     if (!parent.empty() && parent != dir && !makeMissingFolders(parent, error)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error) *error = "the folder " + describe(dir) + " cannot be made: " + systemError(errno);
+        if (error) *error = "the folder " + quoted(dir) + " cannot be made: " + systemError(errno);
         return false;
     }
     return true;
@@ -154,19 +152,19 @@ bool makePrivateDirectory(const fs::path& dir, std::string* error) {
     if (!makeMissingFolders(dir, error)) return false;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        if (error) *error = "the folder " + describe(dir) + " cannot be used: " + systemError(errno);
+        if (error) *error = "the folder " + quoted(dir) + " cannot be used: " + systemError(errno);
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (error) *error = describe(dir) + " is not a folder";
+        if (error) *error = quoted(dir) + " is not a folder";
         return false;
     }
     if (st.st_uid != ::geteuid()) {
-        if (error) *error = "the folder " + describe(dir) + " belongs to another user";
+        if (error) *error = "the folder " + quoted(dir) + " belongs to another user";
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        if (error) *error = "the folder " + describe(dir) + " cannot be made private: " + systemError(errno);
+        if (error) *error = "the folder " + quoted(dir) + " cannot be made private: " + systemError(errno);
         return false;
     }
     return true;
@@ -191,7 +189,7 @@ std::string writeTestProblem(const fs::path& path) {
     // Ownership and mode say little on a read-only file system: try it.
     std::string probe = (folder / ".write-test-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return "the folder " + describe(folder) + " cannot be written: " + systemError(errno);
+    if (fd < 0) return "the folder " + quoted(folder) + " cannot be written: " + systemError(errno);
     ::close(fd);
     ::unlink(probe.c_str());
     return {};
@@ -201,19 +199,19 @@ std::string writeProblem(const fs::path& path) {
     const fs::path folder = folderOf(path);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
-        return "the folder " + describe(folder) + " cannot be used: " + systemError(errno);
+        return "the folder " + quoted(folder) + " cannot be used: " + systemError(errno);
     }
-    if (!S_ISDIR(st.st_mode)) return describe(folder) + " is not a folder";
-    if (st.st_uid != ::geteuid()) return "the folder " + describe(folder) + " belongs to another user";
-    if ((st.st_mode & 022) != 0) return "the folder " + describe(folder) + " can be written by other users";
+    if (!S_ISDIR(st.st_mode)) return quoted(folder) + " is not a folder";
+    if (st.st_uid != ::geteuid()) return "the folder " + quoted(folder) + " belongs to another user";
+    if ((st.st_mode & 022) != 0) return "the folder " + quoted(folder) + " can be written by other users";
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
-        return describe(path) + " cannot be used: " + systemError(errno);
+        return quoted(path) + " cannot be used: " + systemError(errno);
     }
-    if (S_ISLNK(st.st_mode)) return describe(path) + " is a symbolic link";
-    if (S_ISDIR(st.st_mode)) return describe(path) + " is a folder";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return describe(path) + " is a device";
-    if (!S_ISREG(st.st_mode)) return describe(path) + " is not a regular file";
+    if (S_ISLNK(st.st_mode)) return quoted(path) + " is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return quoted(path) + " is a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return quoted(path) + " is a device";
+    if (!S_ISREG(st.st_mode)) return quoted(path) + " is not a regular file";
     return {};
 }
 
@@ -227,7 +225,7 @@ bool preparePrivateFile(const fs::path& path, std::string* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = describe(path) + " cannot be opened: " + systemError(errno);
+        if (error) *error = quoted(path) + " cannot be opened: " + systemError(errno);
         return false;
     }
     struct stat st {};
@@ -235,7 +233,7 @@ bool preparePrivateFile(const fs::path& path, std::string* error) {
     // Files of earlier builds were readable by everyone.
     if (ok && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ok = ::fchmod(fd, 0600) == 0;
     ::close(fd);
-    if (!ok && error) *error = describe(path) + " cannot be made private";
+    if (!ok && error) *error = quoted(path) + " cannot be made private";
     return ok;
 }
 
@@ -248,16 +246,22 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path target = path;
-        target += ".damaged-" + std::string(stamp) + (attempt ? "-" + std::to_string(attempt) : std::string());
+        std::string suffix = ".damaged-";
+        suffix += stamp;
+        if (attempt) {
+            suffix += '-';
+            suffix += std::to_string(attempt);
+        }
+        target += suffix;
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0) continue;  // never over an earlier one
         if (::rename(path.c_str(), target.c_str()) != 0) {
-            if (error) *error = describe(path) + " cannot be moved aside: " + systemError(errno);
+            if (error) *error = quoted(path) + " cannot be moved aside: " + systemError(errno);
             return std::nullopt;
         }
         return target;
     }
-    if (error) *error = describe(path) + " cannot be moved aside: too many earlier copies";
+    if (error) *error = quoted(path) + " cannot be moved aside: too many earlier copies";
     return std::nullopt;
 }
 
@@ -275,7 +279,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     std::string tmp = (parent / name).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
-        if (error) *error = "the folder " + describe(parent) + " cannot be written: " + systemError(errno);
+        if (error) *error = "the folder " + quoted(parent) + " cannot be written: " + systemError(errno);
         return false;
     }
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data.data(), data.size()) &&
@@ -291,7 +295,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        if (error) *error = describe(path) + " cannot be written: " + systemError(failure);
+        if (error) *error = quoted(path) + " cannot be written: " + systemError(failure);
         return false;
     }
     // Makes the rename itself durable.
@@ -304,6 +308,15 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
 
 bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, std::string* error) {
     return writeAtomically(path, toBytes(data), mode, error);
+}
+
+// Appended piece by piece: g++ 12 warns (-Wrestrict) about the inlined insert of
+// "literal" + temporary at -O2 and above.
+std::string quoted(const fs::path& path) {
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
 }
 
 }  // namespace plat::files

@@ -20,6 +20,9 @@ std::filesystem::path preferencesDirectory();  // <data>/Preferences
 std::filesystem::path resourceDirectory();
 std::filesystem::path resourcePath(const std::string& relative);
 
+// The path in double quotes, as messages name it.
+std::string quoted(const std::filesystem::path& path);
+
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<std::string> readText(const std::filesystem::path& path);
 // The file's JSON object; nullopt when the file is missing, unreadable, broken or not an object.

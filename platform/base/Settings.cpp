@@ -47,7 +47,7 @@ bool sameType(const Json& a, const Json& b) {
     return a.type() == b.type();
 }
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+using files::quoted;
 
 // The overrides of the settings file; an empty object when there is no file. Sets problem
 // when the file must not be used.

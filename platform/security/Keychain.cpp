@@ -54,7 +54,7 @@ KeychainAccessibility accessibilityFromStored(const Json& v) {
 
 void say(const std::string& line) { std::cerr << "tovan: " << line << "\n"; }
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+using files::quoted;
 
 // Where the key is kept is said once per process, and again only when it changes.
 void announce(const std::string& line) {
