@@ -4,6 +4,7 @@
 
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
+#include "core/store/HXDBDataTable.h"
 #include "core/store/HXDBFunctions.h"
 #include "platform/base/LooseValue.h"
 
@@ -14,30 +15,35 @@ namespace {
 // The subtypes' texts, indexed by subtype.
 constexpr const char* kSubTypeTexts[] = {"P2B", "MINISTORE", "P2B_MINISTORE"};
 
-bool present(const plat::Json& json, const char* key) {
+const plat::Json* present(const plat::Json& json, const char* key) {
     auto it = json.find(key);
-    return it != json.end() && !it->is_null();
+    return it != json.end() && !it->is_null() ? &*it : nullptr;
+}
+
+// "address1, address2, postalCode city", leaving out the empty parts.
+std::string composeAddress(const plat::Json& address) {
+    auto part = [&address](const char* key) { return plat::loose::nullSafeMember(address, key); };
+    const std::string address1 = part("address1"), address2 = part("address2"), city = part("city"),
+                      postalCode = part("postalCode");
+    std::string line;
+    if (!address1.empty()) line += address1 + ", ";
+    if (!address2.empty()) line += address2 + ", ";
+    if (!postalCode.empty()) line += postalCode + " ";
+    if (!city.empty()) line += city;
+    return line;
 }
 
 }  // namespace
 
 std::string P2BMerchantInfo::fetchUniqueId() const { return saleUnitId.value_or(""); }
 
-void P2BMerchantInfo::MerchantImage::updateLogoUrlPath() {
-    std::string stamp;
-    for (char c : updatedOn.value_or("(null)")) {
-        if (c != ' ' && c != ':' && c != '-' && c != '.') stamp += c;
-    }
-    logoUrl = std::to_string(logoId) + "/" + stamp;
-}
-
 std::string P2BMerchantInfo::merchantSubtype() const {
-    if (merchantSubType < 0 || merchantSubType >= std::ssize(kSubTypeTexts)) return "";
+    if (merchantSubType >= std::size(kSubTypeTexts)) return "";
     return kSubTypeTexts[merchantSubType];
 }
 
-std::optional<int64_t> P2BMerchantInfo::subTypeFromText(const std::string& text) {
-    for (int64_t subType = 0; subType < std::ssize(kSubTypeTexts); ++subType) {
+std::optional<uint64_t> P2BMerchantInfo::subTypeFromText(const std::string& text) {
+    for (uint64_t subType = 0; subType < std::size(kSubTypeTexts); ++subType) {
         if (text == kSubTypeTexts[subType]) return subType;
     }
     return std::nullopt;
@@ -58,26 +64,31 @@ plat::Json P2BMerchantInfo::readObject(const plat::Json&) { return plat::Json::o
 
 void P2BMerchantInfo::writeToObjectWithParams(const plat::Json& json, const plat::Json&) {
     if (!json.is_object()) return;
-    auto text = [&json](const char* key) { return plat::loose::nullSafeMember(json, key); };
-    if (present(json, "saleUnitId")) saleUnitId = text("saleUnitId");
-    if (present(json, "serialNumber")) serialNumber = text("serialNumber");
-    if (present(json, "saleUnitName")) saleUnitName = text("saleUnitName");
-    if (present(json, "saleUnitType")) {
-        saleUnitType = text("saleUnitType");
+    auto text = [](const plat::Json* value) { return plat::loose::nullSafe(value); };
+    if (auto* v = present(json, "saleUnitId")) saleUnitId = text(v);
+    if (auto* v = present(json, "serialNumber")) serialNumber = text(v);
+    if (auto* v = present(json, "saleUnitName")) saleUnitName = text(v);
+    if (auto* v = present(json, "saleUnitType")) {
+        saleUnitType = text(v);
         assignMerchantType();
     }
-    if (present(json, "companyName")) companyName = text("companyName");
-    if (present(json, "status")) status = getAccountStatus(json["status"]);
-    if (auto it = json.find("imageLogo"); it != json.end() && it->is_object()) {
-        merchantImage = MerchantImage{};
-        if (present(*it, "logoId")) merchantImage.logoId = plat::loose::integerValue(plat::loose::nullSafeMember(*it, "logoId"));
-        if (present(*it, "updatedOn")) merchantImage.updatedOn = plat::loose::nullSafeMember(*it, "updatedOn");
-        merchantImage.updateLogoUrlPath();
+    if (auto* v = present(json, "companyName")) companyName = text(v);
+    if (auto* v = present(json, "status")) status = getAccountStatus(plat::Json(plat::loose::textOf(*v)));
+    if (auto* v = present(json, "imageLogo")) {
+        merchantImage = P2PImage{};
+        merchantImage.writeToObjectWithParams(*v, nullptr);
     }
-    if (present(json, "storeURL")) storeURL = text("storeURL");
-    if (present(json, "redirectionURL")) redirectionURL = text("redirectionURL");
-    if (present(json, "subType")) {
-        if (auto subType = subTypeFromText(text("subType"))) merchantSubType = *subType;
+    if (auto* v = present(json, "canCheckout")) canCheckout = plat::loose::boolValue(plat::loose::textOf(*v));
+    if (auto* v = present(json, "pendingRequestCount")) {
+        pendingRequestCount = plat::loose::integerValue(plat::loose::textOf(*v));
+    }
+    if (auto* v = present(json, "merchantWebsite")) merchantWebsite = text(v);
+    if (auto* v = present(json, "orgNumber")) merchantOrganisationNumber = text(v);
+    if (auto* v = present(json, "address"); v && v->is_object()) merchantAddress = composeAddress(*v);
+    if (auto* v = present(json, "storeURL")) storeURL = text(v);
+    if (auto* v = present(json, "redirectionURL")) redirectionURL = text(v);
+    if (auto* v = present(json, "subType")) {
+        if (auto subType = subTypeFromText(text(v))) merchantSubType = *subType;
     }
 }
 
@@ -87,10 +98,15 @@ std::shared_ptr<P2BMerchantInfo> P2BMerchantInfo::merchantFromJson(const plat::J
     return merchant;
 }
 
-void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWithCompletionHandler(
-    uint64_t operationType, std::function<void(bool ok)> completion) {
+std::vector<HXSQLQuery> P2BMerchantInfo::queriesForMerchantOperationType(uint64_t operationType) const {
     using Parameters = HXSQLQuery::Parameters;
     std::vector<HXSQLQuery> queries;
+    const bool hasLogo = merchantImage.logoId >= 1;
+    const std::string logoId = hasLogo ? std::to_string(merchantImage.logoId) : std::string();
+    queries.emplace_back(
+        "INSERT or REPLACE INTO Image_Table (pk_image_id,image_id,image_update_date)     VALUES (coalesce ((SELECT "
+        "pk_image_id FROM Image_Table WHERE image_id = ?1),(SELECT max(pk_image_id) from Image_Table )+1),?1,?2)",
+        Parameters{logoId, merchantImage.updatedOn});
     Parameters merchantValues{saleUnitId,
                               serialNumber,
                               saleUnitName,
@@ -99,14 +115,8 @@ void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWi
                               redirectionURL.value_or(""),
                               storeURL.value_or(""),
                               merchantSubtype()};
-    // Without a logo the merchant row holds no picture reference, so no picture row is written.
     std::string imageColumn, imageValue;
-    if (merchantImage.logoId >= 1) {
-        const std::string logoId = std::to_string(merchantImage.logoId);
-        queries.emplace_back(
-            "INSERT or REPLACE INTO Image_Table (pk_image_id,image_id,image_update_date)     VALUES (coalesce ((SELECT "
-            "pk_image_id FROM Image_Table WHERE image_id = ?1),(SELECT max(pk_image_id) from Image_Table )+1),?1,?2)",
-            Parameters{logoId, merchantImage.updatedOn});
+    if (hasLogo) {
         merchantValues.push_back(logoId);
         merchantValues.push_back(merchantImage.updatedOn);
         imageColumn = ", image_table_id";
@@ -135,18 +145,41 @@ void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWi
             "Latest_Searched_Merchant_Table WHERE merchant_id IS NOT NULL) AND pk_merchant_id NOT IN (SELECT "
             "merchant_id FROM Latest_Transaction_Merchant_Table WHERE merchant_id IS NOT NULL)");
     }
-    // Rows without a picture hold NULL, which would make NOT IN match nothing and keep every
-    // picture row for ever.
-    queries.emplace_back(
-        "DELETE FROM Image_Table WHERE pk_image_id NOT IN (SELECT image_table_id FROM User_Table WHERE "
-        "image_table_id IS NOT NULL UNION SELECT image_table_id FROM Merchant_Table WHERE image_table_id IS NOT NULL)");
-    auto self = shared_from_this();
-    HXDBFunctions::sharedDBFunctions().executeDMQueriesWithCompletion(
-        std::move(queries), [self, operationType, completion = std::move(completion)](bool ok) {
-            if (ok && operationType == 1) HXDBDataBaseCache::sharedDBCache().insertOrUpdatePaidMerchantListWithMerchatInfo(self);
-            if (ok && operationType == 0) HXDBDataBaseCache::sharedDBCache().insertOrUpdateSearchedMerchantListWithMerchatInfo(self);
-            if (completion) completion(ok);
-        });
+    queries.push_back(HXDBFunctions::deleteUnusedImagesQuery());
+    return queries;
+}
+
+void P2BMerchantInfo::insertSelectedMerchantToDatabaseForMerchantOperationTypeWithCompletionHandler(
+    uint64_t operationType, const std::function<void(bool ok)>& completion) {
+    const bool ok = HXDBFunctions::sharedDBFunctions().executeDMQueries(queriesForMerchantOperationType(operationType));
+    // The lists hold the record itself; a record nobody shares cannot be listed.
+    auto& cache = HXDBDataBaseCache::sharedDBCache();
+    if (auto self = weak_from_this().lock(); ok && self) {
+        if (operationType == 1) cache.insertOrUpdatePaidMerchantListWithMerchatInfo(self);
+        if (operationType == 0) cache.insertOrUpdateSearchedMerchantListWithMerchatInfo(self);
+    }
+    if (completion) completion(ok);
+}
+
+std::shared_ptr<P2BMerchantInfo> P2BMerchantInfo::getMerchantForRowFromTable(long row, const HXDBDataTable& table) {
+    auto text = [&](const char* column) { return table.getStringForRowAndForColumnName(row, column); };
+    auto merchant = std::make_shared<P2BMerchantInfo>();
+    merchant->serialNumber = text("sale_unit_serial_number");
+    merchant->saleUnitName = text("sale_unit_name");
+    merchant->companyName = text("company_name");
+    merchant->saleUnitId = text("sale_unit_id");
+    merchant->merchantImage.logoId = plat::loose::integerValue(text("image_id").value_or(""));
+    merchant->merchantImage.updatedOn = text("image_update_date");
+    merchant->merchantImage.updateLogoUrlPath();
+    merchant->merchantType = 1;
+    merchant->merchantSubType = subTypeFromText(text("merchant_subType").value_or("")).value_or(0);
+    return merchant;
+}
+
+std::vector<std::shared_ptr<P2BMerchantInfo>> P2BMerchantInfo::getMerchantListFromTable(const HXDBDataTable& table) {
+    std::vector<std::shared_ptr<P2BMerchantInfo>> merchants;
+    for (long row = 0; row < table.rowCount(); ++row) merchants.push_back(getMerchantForRowFromTable(row, table));
+    return merchants;
 }
 
 }  // namespace tovan

@@ -1,7 +1,6 @@
 #include "core/store/HXDBDataBaseCache.h"
 #include "core/store/HXDBFunctions.h"
 #include "merchant/P2BMerchantInfo.h"
-#include "platform/base/LooseValue.h"
 #include "purchases/PurchaseBMO.h"
 
 namespace tovan {
@@ -62,21 +61,7 @@ void PurchaseBMO::fetchMerchantListForRecentTransactionWithCompletionHandler(
                 if (completion) completion(std::nullopt);
                 return;
             }
-            MerchantList merchants;
-            for (long row = 0; row < table->rowCount(); ++row) {
-                auto text = [&](const char* column) { return table->getStringForRowAndForColumnName(row, column); };
-                auto merchant = std::make_shared<P2BMerchantInfo>();
-                merchant->saleUnitId = text("sale_unit_id");
-                merchant->saleUnitName = text("sale_unit_name");
-                merchant->serialNumber = text("sale_unit_serial_number");
-                merchant->merchantType = 1;
-                merchant->merchantSubType =
-                    P2BMerchantInfo::subTypeFromText(text("merchant_subType").value_or("")).value_or(0);
-                merchant->merchantImage.logoId = plat::loose::integerValue(text("image_id").value_or(""));
-                merchant->merchantImage.updatedOn = text("image_update_date");
-                merchant->merchantImage.updateLogoUrlPath();
-                merchants.push_back(std::move(merchant));
-            }
+            MerchantList merchants = P2BMerchantInfo::getMerchantListFromTable(*table);
             HXDBDataBaseCache::sharedDBCache().latestPaidMerchantList = merchants;
             if (completion) completion(std::move(merchants));
         });

@@ -6,6 +6,7 @@
 #include "service/P2PRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/PushPaymentRoutes.h"
+#include "service/RegistrationRoutes.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -316,6 +317,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
     installP2PRoutes(*this);
+    installRegistrationRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -500,6 +502,11 @@ size_t LocalService::requestCount() const {
 void LocalService::clearRequestLog() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+}
+
+void LocalService::logEntry(Request entry) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.push_back(std::move(entry));
 }
 
 }  // namespace tovan::service

@@ -108,6 +108,9 @@ public:
     std::vector<Request> requestLog() const;
     size_t requestCount() const;
     void clearRequestLog();
+    // Adds an entry the service makes itself, such as the SMS it "sends" (method "SMS"), so
+    // that tests and the console can read it beside the requests.
+    void logEntry(Request entry);
 
     struct Impl;
 

@@ -650,6 +650,15 @@ std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
     return key.empty() ? std::string() : base64(key);
 }
 
+std::string OperatorWorld::path(const std::string& keyOrPath) const { return impl_->path(keyOrPath); }
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    if (key.empty()) return {};
+    const auto sealed = aesEncrypt(key, plat::toBytes(text));
+    return sealed ? base64(*sealed) : std::string();
+}
+
 std::string OperatorWorld::lastIssuedToken() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastToken;
@@ -682,13 +691,6 @@ std::string OperatorWorld::lastLockScreenToken() const {
 }
 
 P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
-
-std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
-    const plat::Bytes key = impl_->keyForToken(token);
-    if (key.empty()) return {};
-    const auto cipher = aesEncrypt(key, plat::toBytes(text));
-    return cipher ? base64(*cipher) : std::string();
-}
 
 void OperatorWorld::setUser(const User& user) {
     impl_->ledger.setUserNumber(user.mobileNumber);

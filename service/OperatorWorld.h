@@ -55,6 +55,11 @@ public:
     bool knowsToken(const std::string& token) const;
     // The token issued last; empty before any.
     std::string lastIssuedToken() const;
+    // The path of an endpoint key of the shared table (a literal path stays as it is).
+    std::string path(const std::string& keyOrPath) const;
+    // A text encrypted as an answer's field under the token's payload key (Base64); empty for
+    // an unknown token.
+    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
@@ -78,9 +83,6 @@ public:
 
     // The people the user can pay and what has passed between them (service/P2PLedger.h).
     P2PLedger& ledger();
-    // A text encrypted as a field of an answer to a request with that token: Base64 of
-    // AES-256-CBC under the token's payload key. Empty for an unknown token.
-    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     struct Impl;
 

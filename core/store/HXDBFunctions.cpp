@@ -229,6 +229,15 @@ enum class Connect { Ok, OpenFailed, KeyRefused, NoCipher };
 
 std::span<const char* const> HXDBFunctions::schemaStatements() { return kSchema; }
 
+HXSQLQuery HXDBFunctions::deleteUnusedImagesQuery() {
+    // Rows without a picture hold NULL, and NOT IN over a list holding NULL is never true: the
+    // sub-selects leave the NULLs out, or no picture would ever be deleted.
+    return HXSQLQuery(
+        "DELETE FROM Image_Table WHERE pk_image_id NOT IN (SELECT image_table_id FROM User_Table WHERE "
+        "image_table_id IS NOT NULL UNION SELECT image_table_id FROM Merchant_Table WHERE image_table_id IS NOT "
+        "NULL)");
+}
+
 // The connection kept between operations, with the key and file it was opened on.
 struct HXDBFunctions::State {
     std::unique_ptr<Connection> connection;

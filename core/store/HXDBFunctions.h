@@ -62,6 +62,9 @@ public:
     static std::string generateSHA512HashFromData(const plat::Bytes& data);
     // The statements that create the six tables, in the order they run.
     static std::span<const char* const> schemaStatements();
+    // Deletes the pictures that no person and no merchant refers to; the person cache and the
+    // merchant cache end every write with it.
+    static HXSQLQuery deleteUnusedImagesQuery();
 
     void createDatabaseInFilePath(const std::filesystem::path& path);
     // Removes the file (and its key); on success the menu cache is marked unavailable. Only a

@@ -355,6 +355,17 @@ bool Driver::tap(const std::string& what) {
             }
         return fail("an alert is in the way of \"" + what + "\"");
     }
+    // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
+    // touch meant for what lies below it, the navigation bar included.
+    if (auto* w = window()) {
+        const auto views = w->subviews();
+        for (size_t i = 1; i < views.size(); ++i) {
+            const auto& v = views[i];
+            if (v->viewController() || v->hidden || v->alpha <= 0.01 || !v->userInteractionEnabled) continue;
+            if (v->frame.size.width >= w->bounds().size.width && v->frame.size.height >= w->bounds().size.height)
+                return fail("a view over the whole window takes the touch meant for \"" + what + "\"");
+        }
+    }
     auto list = elements();
     const Element* e = find(list, what);
     if (!e) return fail("nothing called \"" + what + "\" on the screen");
