@@ -3,6 +3,7 @@
 #include "core/net/TemplateBody.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
+#include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "platform/base/RunLoop.h"
 
@@ -10,11 +11,16 @@ namespace tovan {
 
 namespace {
 
+using Types = MerchantTransactionCategory;
+
 bool isSettlementPayment(int64_t type) { return type == 12; }
-bool isAcceptType(int64_t type) { return type == 5 || type == 6 || type == 9; }
-bool isSendPeopleType(int64_t type) { return type == 1 || type == 3 || type == 7; }
-bool isRequestPeopleType(int64_t type) { return type == 2 || type == 4 || type == 8; }
-bool isSettlementRequest(int64_t type) { return type == 13 || type == 14; }
+bool isAcceptType(int64_t type) { return Types::isP2PAcceptTrasnactionRequest(type); }
+bool isSendPeopleType(int64_t type) { return Types::isP2PSendMoneyPeopleTrasnactionType(type); }
+bool isRequestPeopleType(int64_t type) { return Types::isP2PRequestMoneyPeopleTrasnactionType(type); }
+// The settlement requests: request types that are not the plain people ones.
+bool isSettlementRequest(int64_t type) {
+    return Types::isP2PRequestTrasnactionType(type) && !Types::isP2PRequestMoneyPeopleTrasnactionType(type);
+}
 
 // True when every value is a non-empty text: a body that lacks one is never sent.
 bool allPresent(std::initializer_list<const std::string*> values) {

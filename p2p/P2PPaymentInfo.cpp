@@ -5,6 +5,7 @@
 #include "core/net/UtilsSession.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/IP2PTransactionDataHandler.h"
+#include "p2p/MerchantTransactionCategory.h"
 #include "p2p/detail/ModelSupport.h"
 #include "people/P2pUser.h"
 #include "platform/base/Decimal.h"
@@ -20,9 +21,9 @@ using detail::hasTag;
 using detail::showNetworkActivity;
 using plat::Localization;
 
-bool isSendType(int64_t t) { return t == 1 || t == 3 || t == 7 || t == 12; }
-bool isAcceptType(int64_t t) { return t == 5 || t == 6 || t == 9; }
-bool isRequestType(int64_t t) { return t == 2 || t == 4 || t == 8 || t == 13 || t == 14; }
+bool isSendType(int64_t t) { return MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(t); }
+bool isAcceptType(int64_t t) { return MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(t); }
+bool isRequestType(int64_t t) { return MerchantTransactionCategory::isP2PRequestTrasnactionType(t); }
 
 // The person fills itself from a reply when it takes part in the reply protocol.
 void fillPerson(P2pUser& person, const plat::Json& json, const plat::Json& params) {

@@ -27,7 +27,7 @@ std::string timeStampNow() {
 }  // namespace
 
 P2PLedger::P2PLedger(std::string userNumber) : userNumber_(std::move(userNumber)) {
-    people_ = {{"2001", "Ola", "Nordmann", "41234567", "12345678911", true},
+    people_ = {{"2001", "Per", "Olsen", "41234567", "12345678911", true},
                {"2002", "Ingrid", "Hansen", "92345678", "98765432106", false},
                {"2003", "Lars", "Johansen", "93456789", "15032078904", true},
                {"0", "Sofie", "Berg", "45678901", "", false}};

@@ -40,11 +40,11 @@ public:
     };
 
     // The demo people:
-    //   Ola Nordmann    41234567  profile 2001
+    //   Per Olsen       41234567  profile 2001
     //   Ingrid Hansen   92345678  profile 2002
     //   Lars Johansen   93456789  profile 2003
     //   Sofie Berg      45678901  no profile yet
-    // and one request from Ola to the user waiting to be paid: "R1001", 120.00, "Kino".
+    // and one request from Per to the user waiting to be paid: "R1001", 120.00, "Kino".
     explicit P2PLedger(std::string userNumber = "91234567");
 
     // The demo user's number: the entries of the user move with it (a world file may change it).
@@ -67,7 +67,7 @@ public:
     // Only the person asked may reject, and only once.
     std::optional<Entry> rejectRequest(const std::string& requestId, const std::string& by);
     // A request id the ledger has not seen (a push names it) is taken as a pending request of
-    // 120.00 from Ola to that number.
+    // 120.00 from Per to that number.
     std::optional<Entry> requestFor(const std::string& requestId, const std::string& askedNumber);
     std::optional<Entry> entry(const std::string& id) const;
     // Money that arrived for the number and waits (status 1).

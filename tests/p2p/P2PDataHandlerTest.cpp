@@ -33,7 +33,7 @@ protected:
 // Each operation's path and body as the service received it; encrypted members are checked
 // after the service decrypted them.
 TEST_F(P2PDataHandlerTest, EveryOperationPostsItsPathAndBody) {
-    const std::string encOla = Utils::encryptData(kOla);
+    const std::string encPer = Utils::encryptData(kPer);
     struct Case {
         const char* name;
         std::function<void(Done)> start;
@@ -45,10 +45,10 @@ TEST_F(P2PDataHandlerTest, EveryOperationPostsItsPathAndBody) {
     auto h = handlerFor(recorder);
     const std::vector<Case> cases = {
         {"profile look-up",
-         [&](Done d) { h->getUserInformationFromTovanAndMobileNumberWithCompletionHandler(token(), encOla, d); },
+         [&](Done d) { h->getUserInformationFromTovanAndMobileNumberWithCompletionHandler(token(), encPer, d); },
          "profile/searchP2PProfile",
          {{"tokenID", token()}, {"isImageNotRequired", "Y"}, {"searchMobileNumbers", {"*"}}},
-         {{"searchMobileNumbers", {kOla}}}},
+         {{"searchMobileNumbers", {kPer}}}},
         {"people list",
          [&](Done d) { h->fetchLatestP2PTransactionListListFromIndexToIndexWithCompletionHandler(11, 21, d); },
          "chatV01/getAllRecentMessagesV01",
@@ -59,12 +59,12 @@ TEST_F(P2PDataHandlerTest, EveryOperationPostsItsPathAndBody) {
          nullptr},
         {"conversation",
          [&](Done d) {
-             h->retriveTransactionHistoryAndTokenIdAndProfileIdAndStartIndexAndEndIndexCompleteHandler(encOla, token(),
+             h->retriveTransactionHistoryAndTokenIdAndProfileIdAndStartIndexAndEndIndexCompleteHandler(encPer, token(),
                                                                                                        "2001", 0, 20, d);
          },
          "chatV02/getMessagesByUserV02",
          {{"tokenID", token()}, {"startIndex", "0"}, {"endIndex", "20"}, {"mobileNumber", "*"}, {"profileID", "2001"}},
-         {{"mobileNumber", kOla}}},
+         {{"mobileNumber", kPer}}},
         {"reject", [&](Done d) { h->rejectTransactionAndAuthTokenIdCompleteHandler("R1001", token(), infoOnly(d)); },
          "payment/rejectRequestPayment", {{"tokenID", token()}, {"requestPaymentId", "R1001"}}, nullptr},
         {"request details",
@@ -76,10 +76,10 @@ TEST_F(P2PDataHandlerTest, EveryOperationPostsItsPathAndBody) {
         // The chat message carries the current token whatever token it is given.
         {"chat message",
          [&](Done d) {
-             h->sendMessageAndAuthTokenIdAndreceiverMobileNumberCompleteHandler("Hei", "stale", encOla, infoOnly(d));
+             h->sendMessageAndAuthTokenIdAndreceiverMobileNumberCompleteHandler("Hei", "stale", encPer, infoOnly(d));
          },
          "chatV01/sendMessageV01", {{"tokenID", token()}, {"message", "Hei"}, {"mobileNumber", "*"}},
-         {{"mobileNumber", kOla}}},
+         {{"mobileNumber", kPer}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,17 +120,17 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         service().clearRequestLog();
-        auto p = payment(c.type, kOla, "150", "1.50");
+        auto p = payment(c.type, kPer, "150", "1.50");
         auto response = call([&](Done d) {
             handlerFor(p)
                 ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
-                    "5001", p, token(), Utils::encryptData(kOla), c.requestId, answerOnly(d));
+                    "5001", p, token(), Utils::encryptData(kPer), c.requestId, answerOnly(d));
         });
         ASSERT_TRUE(response);
         EXPECT_TRUE(response->isSuccess()) << response->responseInfo->responseCode;
         ASSERT_EQ(last().path, c.path);
         plat::Json body = lastBody();
-        EXPECT_EQ(last().decrypted["receiverMobileNumber"], kOla);
+        EXPECT_EQ(last().decrypted["receiverMobileNumber"], kPer);
         body["receiverMobileNumber"] = "*";
         plat::Json expected = {{"tokenID", token()},
                                {"transactionAmount", "150"},
@@ -143,7 +143,7 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
         EXPECT_FALSE(p->transaction->strTransactionId.empty());
         EXPECT_FALSE(p->transaction->isAutheticateRequired);
     }
-    // Ola's request was paid once: the service knows it is no longer pending.
+    // Per's request was paid once: the service knows it is no longer pending.
     EXPECT_EQ(ledger().entry("R1001")->status, "6");
 }
 
@@ -178,12 +178,12 @@ TEST_F(P2PDataHandlerTest, RequestMoneyPathsAndRefusedTypes) {
 TEST_F(P2PDataHandlerTest, AuthenticateCarriesTheOutcomeAndTheApprovalsFlag) {
     for (bool outcome : {false, true}) {
         SCOPED_TRACE(outcome);
-        auto p = payment(3, kOla, "6000", "60.00");
+        auto p = payment(3, kPer, "6000", "60.00");
         plat::Json answer;
         auto approved = run<std::shared_ptr<Response>>([&](Done d) {
             handlerFor(p)
                 ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
-                    "5001", p, token(), Utils::encryptData(kOla), "", [&, d](auto r, const plat::Json& a) {
+                    "5001", p, token(), Utils::encryptData(kPer), "", [&, d](auto r, const plat::Json& a) {
                         answer = a;
                         d(r);
                     });
@@ -198,7 +198,7 @@ TEST_F(P2PDataHandlerTest, AuthenticateCarriesTheOutcomeAndTheApprovalsFlag) {
             handlerFor(p)
                 ->autheticatePaymentAutheticateStausHasAutheticateUrlAndTokenIdWithTrasnactionInformationAndSeletedCardIdAndNetstransactionIdAndRecevierMobileNumberWithCompleteHandler(
                     outcome ? "true" : "false", "true", token(), p, "5001", p->transaction->netstransactionId,
-                    Utils::encryptData(kOla), answerOnly(d));
+                    Utils::encryptData(kPer), answerOnly(d));
         });
         EXPECT_EQ(last().path, "v1/payment/p2p/authenticate");
         const plat::Json body = lastBody();
@@ -274,41 +274,41 @@ TEST_F(P2PDataHandlerTest, MissingValuesSendNothing) {
         return [=](Done d) {
             handlerFor(p)
                 ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
-                    card, p, Utils::getTokenID(), Utils::encryptData(kOla), "", answerOnly(d));
+                    card, p, Utils::getTokenID(), Utils::encryptData(kPer), "", answerOnly(d));
         };
     };
     auto authenticate = [&](std::shared_ptr<P2PPaymentInfo> p, const std::string& nets) {
         return [=](Done d) {
             handlerFor(p)
                 ->autheticatePaymentAutheticateStausHasAutheticateUrlAndTokenIdWithTrasnactionInformationAndSeletedCardIdAndNetstransactionIdAndRecevierMobileNumberWithCompleteHandler(
-                    "true", "true", Utils::getTokenID(), p, "5001", nets, Utils::encryptData(kOla), answerOnly(d));
+                    "true", "true", Utils::getTokenID(), p, "5001", nets, Utils::encryptData(kPer), answerOnly(d));
         };
     };
     auto requestMoney = [&](std::shared_ptr<P2PPaymentInfo> p) {
         return [=](Done d) {
             handlerFor(p)->requestMoneyTransactionAndTransactionInfoWandSenderMobileNumberWithCompleteHandler(
-                Utils::getTokenID(), p, Utils::encryptData(kOla), answerOnly(d));
+                Utils::getTokenID(), p, Utils::encryptData(kPer), answerOnly(d));
         };
     };
-    auto noFee = payment(3, kOla, "100", "");
-    auto noMessage = payment(15, kOla, "100");
+    auto noFee = payment(3, kPer, "100", "");
+    auto noMessage = payment(15, kPer, "100");
     noMessage->transactionType = 3;
-    auto noAmount = payment(3, kOla, "");
-    auto noTransaction = payment(3, kOla, "100");
+    auto noAmount = payment(3, kPer, "");
+    auto noTransaction = payment(3, kPer, "100");
     noTransaction->transaction.reset();
-    auto settlementWithoutId = payment(12, kOla, "100");
+    auto settlementWithoutId = payment(12, kPer, "100");
     auto recorder = std::make_shared<Recorder>();
     const std::vector<std::pair<const char*, std::function<void(Done)>>> cases = {
         {"approve without fee", approve(noFee, "5001")},
-        {"approve without card", approve(payment(3, kOla, "100"), "")},
+        {"approve without card", approve(payment(3, kPer, "100"), "")},
         {"approve without message", approve(noMessage, "5001")},
         {"approve without amount", approve(noAmount, "5001")},
         {"approve without transaction", approve(noTransaction, "5001")},
         {"settlement without its id", approve(settlementWithoutId, "5001")},
-        {"authenticate without acquirer id", authenticate(payment(3, kOla, "100"), "")},
-        {"authenticate of a request type", authenticate(payment(2, kOla, "100"), "N1")},
-        {"request money of a send type", requestMoney(payment(3, kOla, "100"))},
-        {"request money without amount", requestMoney(payment(4, kOla, ""))},
+        {"authenticate without acquirer id", authenticate(payment(3, kPer, "100"), "")},
+        {"authenticate of a request type", authenticate(payment(2, kPer, "100"), "N1")},
+        {"request money of a send type", requestMoney(payment(3, kPer, "100"))},
+        {"request money without amount", requestMoney(payment(4, kPer, ""))},
         {"reject without id",
          [&](Done d) { handlerFor(recorder)->rejectTransactionAndAuthTokenIdCompleteHandler("", token(), infoOnly(d)); }},
         {"details without id",
@@ -316,13 +316,13 @@ TEST_F(P2PDataHandlerTest, MissingValuesSendNothing) {
         {"empty chat message",
          [&](Done d) {
              handlerFor(recorder)->sendMessageAndAuthTokenIdAndreceiverMobileNumberCompleteHandler(
-                 "", token(), Utils::encryptData(kOla), infoOnly(d));
+                 "", token(), Utils::encryptData(kPer), infoOnly(d));
          }},
         {"look-up without number",
          [&](Done d) { handlerFor(recorder)->getUserInformationFromTovanAndMobileNumberWithCompletionHandler(token(), "", d); }},
         {"fee without amount",
          [&](Done d) {
-             auto p = payment(3, kOla, "");
+             auto p = payment(3, kPer, "");
              handlerFor(p)->fetchSurchargeFeeofTransactionWithCompleteHandler(answerOnly(d));
          }},
     };
@@ -338,7 +338,7 @@ TEST_F(P2PDataHandlerTest, MissingValuesSendNothing) {
 }
 
 TEST_F(P2PDataHandlerTest, FeeOnlyForAPaymentOwner) {
-    auto p = payment(3, kOla, "500");
+    auto p = payment(3, kPer, "500");
     auto response = call([&](Done d) { handlerFor(p)->fetchSurchargeFeeofTransactionWithCompleteHandler(answerOnly(d)); });
     EXPECT_TRUE(response->isSuccess());
     EXPECT_EQ(lastBody().dump(), (plat::Json{{"tokenID", token()}, {"transactionAmount", "500"}}).dump());

@@ -31,7 +31,7 @@ public:
 // The local service pinned, a session open (channel, payload key, token), and the demo people.
 class P2PServiceTest : public PinnedServiceTest {
 protected:
-    static constexpr const char* kOla = "41234567";      // profile 2001
+    static constexpr const char* kPer = "41234567";      // Per Olsen, profile 2001
     static constexpr const char* kIngrid = "92345678";   // profile 2002
     static constexpr const char* kSofie = "45678901";    // no profile yet
 

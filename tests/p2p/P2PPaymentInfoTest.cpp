@@ -91,7 +91,7 @@ class P2PPaymentProcessTest : public test::P2PServiceTest {};
 // Types that neither pay nor ask send nothing and never answer.
 TEST_F(P2PPaymentProcessTest, ProcessDispatchesByType) {
     for (int64_t type : {0, 10, 11, 15}) {
-        auto p = payment(type, kOla, "100");
+        auto p = payment(type, kPer, "100");
         bool called = false;
         p->processPaymentWithCompleteHandler([&](auto) { called = true; });
         plat::RunLoop::main().drain();

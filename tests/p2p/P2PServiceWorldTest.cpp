@@ -55,7 +55,7 @@ TEST_F(P2PServiceWorldTest, APaymentAppearsInBothPeoplesLists) {
     ASSERT_GE(users.size(), 2u);
     EXPECT_EQ(users[0]["transactionId"], id);  // newest first
     EXPECT_EQ(users[0]["firstName"], "Ingrid");
-    EXPECT_EQ(users[1]["transactionId"], "R1001");  // Ola's request
+    EXPECT_EQ(users[1]["transactionId"], "R1001");  // Per's request
 
     const auto theirs = ledger().latestPerCounterpart(kIngrid, "");
     ASSERT_EQ(theirs.size(), 1u);
@@ -64,8 +64,8 @@ TEST_F(P2PServiceWorldTest, APaymentAppearsInBothPeoplesLists) {
 
     // The search finds people by name or number.
     EXPECT_EQ(latest("INGRID")["users"].size(), 1u);
-    EXPECT_EQ(latest("4123")["users"][0]["firstName"], "Ola");
-    EXPECT_TRUE(latest("Per")["users"].empty());
+    EXPECT_EQ(latest("4123")["users"][0]["firstName"], "Per");
+    EXPECT_TRUE(latest("Kari")["users"].empty());
 }
 
 // Money to someone without a profile waits for them; a request of theirs cannot be made.
@@ -93,12 +93,12 @@ TEST_F(P2PServiceWorldTest, MoneyToSomeoneWithoutProfileWaits) {
 // A request can be paid once, and not after it was rejected.
 TEST_F(P2PServiceWorldTest, ARequestIsServedOnce) {
     auto pay = [&](const std::string& requestId) {
-        auto p = payment(9, kOla, "120.00");
+        auto p = payment(9, kPer, "120.00");
         p->transaction->strRequestId = requestId;
         return run<std::shared_ptr<Response>>([&](Done d) {
             handlerFor(p)
                 ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
-                    "5001", p, Utils::getTokenID(), Utils::encryptData(kOla), requestId,
+                    "5001", p, Utils::getTokenID(), Utils::encryptData(kPer), requestId,
                     [d](auto r, const plat::Json&) { d(r); });
         });
     };
@@ -114,10 +114,10 @@ TEST_F(P2PServiceWorldTest, ChatMessagesJoinTheConversation) {
     auto owner = std::make_shared<Rows>();
     auto info = run<std::shared_ptr<ResponseInfo>>([&](auto d) {
         handlerFor(owner)
-            ->sendMessageAndAuthTokenIdAndreceiverMobileNumberCompleteHandler("Takk for sist", "", Utils::encryptData(kOla), d);
+            ->sendMessageAndAuthTokenIdAndreceiverMobileNumberCompleteHandler("Takk for sist", "", Utils::encryptData(kPer), d);
     });
     ASSERT_TRUE(info && info->isSuccess());
-    const plat::Json rows = conversationWith(kOla, "2001");
+    const plat::Json rows = conversationWith(kPer, "2001");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["type"], "100");
     EXPECT_EQ(rows[0]["message"], "Takk for sist");

@@ -87,7 +87,7 @@ TEST_F(PendingTransactionBLTest, HeldMoneyFromTheService) {
     service::P2PLedger::Entry held;
     held.id = "T900";
     held.type = "200";
-    held.from = kOla;
+    held.from = kPer;
     held.to = me();
     held.amount = "25000.00";
     held.status = "1";
