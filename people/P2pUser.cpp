@@ -5,10 +5,11 @@
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
-#include "core/net/detail/PagedListRequest.h"
+#include "core/net/P2PDataHandlerFactory.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "core/store/HXDBFunctions.h"
 #include "onboarding/CustomerProfile.h"
+#include "p2p/IP2PTransactionDataHandler.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/ui/AlertView.h"
@@ -149,23 +150,20 @@ bool P2pUser::isSameMobileNumber(std::string_view a, std::string_view b) {
 }
 
 void P2pUser::getUserInformationFromTovan(LookupCompletion completion) {
-    const std::string& own = CustomerProfile::customerProfileShareInstance()->strUserMobileNumber;
-    if (isSameMobileNumber(strMobileNumber.value_or(""), own)) {
+    // The user's number as the profile reports it, or as registered on this phone.
+    const auto profile = CustomerProfile::customerProfileShareInstance();
+    const std::string number = strMobileNumber.value_or("");
+    if (isSameMobileNumber(number, profile->mobileNumber) || isSameMobileNumber(number, profile->strUserMobileNumber)) {
         if (completion) completion(nullptr, true);
         return;
     }
-    auto& application = plat::ui::Application::sharedApplication();
-    application.networkActivityIndicatorVisible = true;
-    const plat::Json body = {{"tokenID", Utils::getTokenID()},
-                             {"isImageNotRequired", "Y"},
-                             {"searchMobileNumbers", plat::Json::array({Utils::encryptData(strMobileNumber.value_or(""))})}};
-    detail::postListPage(
-        detail::ListService::PersonToPerson, "SEARCH_P2P_PROFILE_URL", body, false, shared_from_this(),
-        [completion = std::move(completion)](std::shared_ptr<Response> response) {
+    plat::ui::Application::sharedApplication().networkActivityIndicatorVisible = true;
+    auto handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(1, shared_from_this());
+    handler->getUserInformationFromTovanAndMobileNumberWithCompletionHandler(
+        Utils::getTokenID(), Utils::encryptData(number), [completion = std::move(completion)](std::shared_ptr<Response> response) {
             plat::ui::Application::sharedApplication().networkActivityIndicatorVisible = false;
             if (completion) completion(std::move(response), false);
-        },
-        plat::Json{{"SearchUser", "SearchUser"}});
+        });
 }
 
 std::string P2pUser::fetchUniqueId() const { return strMobileNumber.value_or(""); }
@@ -267,11 +265,8 @@ std::vector<HXSQLQuery> P2pUser::insertQueriesForUser(const P2pUser& p) {
         "DELETE FROM Latest_Selected_User_Table WHERE pk_latest_user_id NOT IN (SELECT pk_latest_user_id FROM "
         "Latest_Selected_User_Table ORDER BY update_timestamp DESC, pk_latest_user_id DESC LIMIT 20)");
     batch.emplace_back("DELETE FROM User_Table WHERE pk_user_id NOT IN (SELECT user_id FROM Latest_Selected_User_Table)");
-    // People and merchants without a picture hold NULL, and a NULL in a NOT IN list makes it
-    // match nothing: without the filters no picture would ever be deleted.
-    batch.emplace_back(
-        "DELETE FROM Image_Table WHERE pk_image_id NOT IN (SELECT image_table_id FROM User_Table WHERE "
-        "image_table_id IS NOT NULL UNION SELECT image_table_id FROM Merchant_Table WHERE image_table_id IS NOT NULL)");
+    // Pictures that no person and no merchant uses any more.
+    batch.push_back(HXDBFunctions::deleteUnusedImagesQuery());
     return batch;
 }
 
