@@ -25,6 +25,7 @@
 #include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
 #include "service/PushPaymentRoutes.h"
+#include "service/RegistrationRoutes.h"
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
 
@@ -189,6 +190,8 @@ LineRead readLine(std::istream& in, std::string& line) {
 class Console {
 public:
     explicit Console(plat::ui::Driver& driver) : driver_(driver) {}
+    // The embedded operator service, when the application talks to one (for `sms`).
+    void setService(const tovan::service::LocalService* service) { service_ = service; }
 
     // The start-up chain talks to the operator before it routes away from the launch screen;
     // the console says what it waits for and shows the first screen a person would see. A
@@ -289,6 +292,8 @@ private:
             {"push", "JSON", "a push notification with this payload (with its \"aps\") arrives", true,
              &Console::push},
             {"wait", "SECONDS", "let SECONDS (0 to 3600) pass", true, &Console::wait},
+            {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
+             &Console::sms},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -413,7 +418,16 @@ private:
         driver_.wait(seconds);
     }
 
+    void sms(const std::string&) {
+        if (!service_) return complain("sms needs the embedded operator service (the host \"embedded\")");
+        const auto sent = tovan::service::lastSentSms(*service_);
+        if (!sent) return complain("the operator has sent no SMS yet");
+        std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
+        report(driver_.type(sent->smsCode));
+    }
+
     plat::ui::Driver& driver_;
+    const tovan::service::LocalService* service_ = nullptr;
 };
 
 }  // namespace
@@ -458,6 +472,7 @@ int main(int argc, char** argv) {
 
     plat::ui::Driver driver;
     Console console(driver);
+    console.setService(service.get());
     console.waitForStartUp();
     console.printScreen();
 

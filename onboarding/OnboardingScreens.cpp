@@ -2,9 +2,14 @@
 
 #include <memory>
 
+#include "onboarding/AccountNumberViewController.h"
+#include "onboarding/CardDetailsViewController.h"
+#include "onboarding/CustomerIdentificationViewController.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
+#include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/TermConditonDetailViewController.h"
+#include "onboarding/VeriFyMobileNumberViewController.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/ShellPlaceholderScreens.h"
 
@@ -17,6 +22,12 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");
     registerPlaceholderScreen("MainStoryboard", "TermsAndConditionViewController");
     registerPlaceholderScreen("MainStoryboard", "KLV_Setting_ViewController");
+    // Registration and re-activation.
+    registerScreenUnlessTaken<CustomerIdentificationViewController>("MainStoryboard", "CustomerIdentificationViewController");
+    registerScreenUnlessTaken<VeriFyMobileNumberViewController>("MainStoryboard", "VeriFyMobileNumberViewController");
+    registerScreenUnlessTaken<ReactivateViewContoller>("MainStoryboard", "ReactivateViewContoller");
+    registerScreenUnlessTaken<AccountNumberViewController>("MainStoryboard", "AccountNumberViewController");
+    registerScreenUnlessTaken<CardDetailsViewController>("MainStoryboard", "CardDetailsViewController");
 }
 
 }  // namespace tovan

@@ -1,27 +1,253 @@
 #include "p2p/P2pTransactionInfo.h"
 
+#include <algorithm>
+
+#include "core/crypto/UtilsCrypto.h"
+#include "core/net/P2PDataHandlerFactory.h"
+#include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
-#include "core/net/detail/PagedListRequest.h"
+#include "onboarding/CustomerProfile.h"
+#include "p2p/IP2PTransactionDataHandler.h"
+#include "people/P2pUser.h"
+#include "platform/base/Localization.h"
+#include "platform/base/LooseValue.h"
+#include "p2p/detail/ModelSupport.h"
 
 namespace tovan {
 
 namespace {
 
-class EmptyModel : public iSerializableProtocol {
-public:
-    plat::Json readObject(const plat::Json&) override { return plat::Json::object(); }
-    void writeToObjectWithParams(const plat::Json&, const plat::Json&) override {}
-};
+using plat::Localization;
+using detail::hasTag;
+using detail::showNetworkActivity;
+using plat::ui::Color;
+
+// The text of a present, non-null reply value into the field.
+void read(const plat::Json& json, const char* key, std::string& field) {
+    auto it = json.find(key);
+    if (it != json.end() && !it->is_null()) field = plat::loose::textOf(*it);
+}
+
+void readFlag(const plat::Json& json, const char* key, bool& field) {
+    auto it = json.find(key);
+    if (it != json.end() && !it->is_null()) field = toBool(plat::loose::textOf(*it));
+}
+
+// A field that travels encrypted under the payload key, in clear text; empty when it does not
+// decrypt.
+void readEncrypted(const plat::Json& json, const char* key, std::string& field) {
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return;
+    field = Utils::decryptData(plat::loose::textOf(*it)).value_or("");
+}
+
+Color grey() { return Color::rgb255(200, 200, 200); }
+Color teal() { return Color::rgb255(0, 114, 114); }
+Color pink() { return Color::rgb255(224, 0, 118); }
+
+std::string text(const char* key) { return Localization::localizedString(key); }
+std::string text(const char* a, const char* b) { return text(a) + " - " + text(b); }
+
+// Exact sum of two numbers through their plain decimal texts (sign, digits, one "."):
+// not-a-number when either is.
+plat::Decimal sum(const plat::Decimal& a, const plat::Decimal& b) {
+    if (a.isNaN() || b.isNaN()) return plat::Decimal::notANumber();
+    struct Parts {
+        bool negative;
+        std::string whole, fraction;
+    };
+    auto split = [](const plat::Decimal& d) {
+        std::string s = d.toString();
+        Parts p{false, {}, {}};
+        if (!s.empty() && s[0] == '-') {
+            p.negative = true;
+            s.erase(0, 1);
+        }
+        const size_t point = s.find('.');
+        p.whole = s.substr(0, point);
+        if (point != std::string::npos) p.fraction = s.substr(point + 1);
+        return p;
+    };
+    Parts x = split(a), y = split(b);
+    const size_t wholeLength = std::max(x.whole.size(), y.whole.size()) + 1;
+    const size_t fractionLength = std::max(x.fraction.size(), y.fraction.size());
+    auto digitsOf = [&](const Parts& p) {
+        return std::string(wholeLength - p.whole.size(), '0') + p.whole + p.fraction +
+               std::string(fractionLength - p.fraction.size(), '0');
+    };
+    std::string dx = digitsOf(x), dy = digitsOf(y);
+    bool negative = x.negative;
+    std::string out(dx.size(), '0');
+    if (x.negative == y.negative) {
+        int carry = 0;
+        for (size_t i = dx.size(); i-- > 0;) {
+            const int v = (dx[i] - '0') + (dy[i] - '0') + carry;
+            out[i] = static_cast<char>('0' + v % 10);
+            carry = v / 10;
+        }
+    } else {
+        // Subtract the smaller magnitude from the larger; the sign is the larger one's.
+        if (dx < dy) {
+            std::swap(dx, dy);
+            negative = y.negative;
+        }
+        int borrow = 0;
+        for (size_t i = dx.size(); i-- > 0;) {
+            int v = (dx[i] - '0') - (dy[i] - '0') - borrow;
+            borrow = v < 0 ? 1 : 0;
+            if (v < 0) v += 10;
+            out[i] = static_cast<char>('0' + v);
+        }
+    }
+    std::string textValue = (negative ? "-" : "") + out.substr(0, wholeLength);
+    if (fractionLength > 0) textValue += "." + out.substr(wholeLength);
+    return plat::Decimal::fromString(textValue);
+}
 
 }  // namespace
 
+plat::Json P2pTransactionInfo::readObject(const plat::Json&) { return plat::Json::object(); }
+
+void P2pTransactionInfo::writeToObjectWithParams(const plat::Json& json, const plat::Json& params) {
+    if (!json.is_object()) return;
+    if (hasTag(params, "surchargeFee")) {
+        read(json, "surchargeFee", strTransactionFee);
+        return;
+    }
+    if (hasTag(params, "rejectTransactionrequest")) {
+        // The row becomes rejected by the caller once the service's code says so: an answer
+        // that refuses the reject must not show the request as rejected.
+        return;
+    }
+    if (hasTag(params, "approvePayment")) {
+        read(json, "tovanTransactionId", strTransactionId);
+        read(json, "terminalURL", autheticateUrl);
+        read(json, "netsTransactionId", netstransactionId);
+        readFlag(json, "secureValidationRequired", isAutheticateRequired);
+        return;
+    }
+    if (hasTag(params, "TransactionDetail")) {
+        if (auto it = json.find("senderCardNumber"); it != json.end() && !it->is_null()) {
+            std::string number;
+            readEncrypted(json, "senderCardNumber", number);
+            strCardNumber = maskedCardNumber(number);
+        }
+        readEncrypted(json, "receiverAccountNumber", strAccountNumber);
+        read(json, "cardType", strCardType);
+        read(json, "surchargeFee", strTransactionFee);
+        return;
+    }
+    read(json, "category", strCategory);
+    read(json, "type", strType);
+    read(json, "transactionId", strTransactionId);
+    read(json, "messageTimeStamp", strdateTime);
+    read(json, "lastMessageTimeStamp", strdateTime);
+    read(json, "message", strMessage);
+    read(json, "lastMessage", strMessage);
+    read(json, "transactionStatus", strTransactionStatus);
+    read(json, "transactionAmount", strTransactionAmount);
+    readFlag(json, "isKLVAccount", isKLVAccount);
+    strRequestId = strType == "300" ? strTransactionId : std::string();
+}
+
+std::string P2pTransactionInfo::maskedCardNumber(const std::string& number) {
+    if (number.empty()) return {};
+    return "x." + number.substr(number.size() - std::min<size_t>(4, number.size()));
+}
+
 void P2pTransactionInfo::rejectTransactionCompleteHandler(const std::string& requestId, ResponseInfoBlock completion) {
-    detail::postListPage(detail::ListService::PersonToPerson, "REJECT_REQUEST_PAYMENT_URL",
-                         {{"tokenID", Utils::getTokenID()}, {"requestId", requestId}}, false,
-                         std::make_shared<EmptyModel>(),
-                         [completion = std::move(completion)](std::shared_ptr<Response> response) {
-                             if (completion) completion(response ? response->responseInfo : nullptr);
-                         });
+    auto self = shared_from_this();
+    auto handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(1, self);
+    showNetworkActivity(true);
+    handler->rejectTransactionAndAuthTokenIdCompleteHandler(
+        requestId, Utils::getTokenID(), [self, completion = std::move(completion)](std::shared_ptr<ResponseInfo> info) {
+            if (info && info->isSuccess()) self->strTransactionStatus = "7";
+            if (completion) completion(info);
+            showNetworkActivity(false);
+        });
+}
+
+void P2pTransactionInfo::getTransactionDetailCompleteHandler(const std::string& transactionId,
+                                                             ResponseInfoBlock completion) {
+    auto self = shared_from_this();
+    auto handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(1, self);
+    showNetworkActivity(true);
+    handler->transactionDetailAndAuthTokenIdCompleteHandler(
+        transactionId, Utils::getTokenID(),
+        [self, completion = std::move(completion)](std::shared_ptr<ResponseInfo> info) {
+            if (completion) completion(info);
+            showNetworkActivity(false);
+        });
+}
+
+bool P2pTransactionInfo::isOverReceiveLimit(const ReceiveLimits& limits, const std::string& amount) {
+    if (!limits.yearlyReceiveAmount) return false;
+    const plat::Decimal limit = plat::Decimal::fromString(limits.receiverbankIDAmountLimit);
+    const plat::Decimal total = sum(*limits.yearlyReceiveAmount, plat::Decimal::fromString(amount));
+    // A limit or an amount that is no number cannot hold money back.
+    if (limit.isNaN() || total.isNaN()) return false;
+    return total > limit;
+}
+
+std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTransactonStatusWithProfileId(
+    const P2pUser& counterpart, const ReceiveLimits& limits) const {
+    const bool sent = strCategory == "Sent";
+    const int64_t kind = plat::loose::integerValue(strType);
+    const int64_t status = plat::loose::integerValue(strTransactionStatus);
+    const bool noProfile = counterpart.strProfileId.value_or("") == "0";
+    const std::string name = counterpart.strUserName.value_or("");
+    const std::string firstName = name.substr(0, name.find(' '));
+    auto byName = [&](const char* key) { return firstName + " " + text(key); };
+    const std::string receivedMoney = text(isKLVAccount ? "MONEY_RECEIVED" : "MONEY_SENT_TEXT");
+    using P = StatusPresentation;
+
+    if (sent && kind == 200) {
+        switch (status) {
+            case 1:
+                if (noProfile) return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_CREATE_PROFILE"), grey()};
+                return P{"delivered", text("MONEY_SENT_TEXT"), teal()};
+            case 2: return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
+            case 3: return P{"delivered", text("MONEY_SENT_TEXT"), teal()};
+            case 4:
+                if (noProfile) return P{"rejected", text("REJECTED_TEXT", "RECEIVER_DID_NOT_CREATE_PROFILE"), pink()};
+                return P{"rejected", text("REJECTED_TEXT", "MONEY_WILL_REFUNDED"), pink()};
+            default: return std::nullopt;
+        }
+    }
+    if (sent && kind == 300) {
+        switch (status) {
+            case 5: return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_ACCEPT"), grey()};
+            case 6: return P{"delivered", byName("ACCEPTED_TEXT"), teal()};
+            case 7: return P{"rejected", byName("REQUEST_REJECTED_TEXT"), pink()};
+            case 8: return P{"rejected", text("MONEY_REQUEST_FAILED"), pink()};
+            case 9: return P{"rejected", text("MONEY_REQUEST_CANCELED"), pink()};
+            default: return std::nullopt;
+        }
+    }
+    if (!sent && kind == 300) {
+        switch (status) {
+            case 5: return P{"pending", text("PENDING_TEXT", "PLEASE_ACCEPT"), grey()};
+            case 6: return P{"delivered", text("YOU_ACCEPTED_TEXT"), teal()};
+            case 7: return P{"rejected", text("YOU_REJECTED_TEXT"), pink()};
+            case 8: return P{"rejected", text("MONEY_REQUEST_FAILED"), pink()};
+            case 9: return P{"rejected", text("MONEY_REQUEST_CANCELED"), pink()};
+            default: return std::nullopt;
+        }
+    }
+    if (!sent && kind == 200) {
+        switch (status) {
+            case 2: return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
+            case 3: return P{"delivered", receivedMoney, teal()};
+            case 4:
+                if (noProfile) return std::nullopt;
+                return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
+            default:
+                if (!limits.isBankIDAuthenticated && isOverReceiveLimit(limits, strTransactionAmount))
+                    return P{"pending", text("MONEY_PENDING_LABEL_BANKID"), grey()};
+                return P{"delivered", receivedMoney, teal()};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace tovan

@@ -1,36 +1,48 @@
 #include "p2p/PendingTransactionBL.h"
 
-#include "core/net/TemplateBody.h"
-#include "core/net/UtilsSession.h"
-#include "core/net/detail/AnswerReader.h"
-#include "core/net/detail/ServicePost.h"
+#include "core/net/ServiceValueConverter.h"
+#include "p2p/PaymentServiceAccess.h"
 #include "platform/base/LooseValue.h"
 
 namespace tovan {
 
-namespace {
+void PendingTransactionBL::chekMemoryForWebAcessLayer() {
+    if (!objWebAcessPendingTransaction) objWebAcessPendingTransaction = std::make_shared<PaymentServiceAccess>();
+}
 
-constexpr int64_t kPendingTag = 1540;
-
-}  // namespace
-
-void PendingTransactionBL::callPendingTransactionWithBlock(Block block) {
+void PendingTransactionBL::callPendingTransactionWithBlock(WebserviceCallback block) {
+    chekMemoryForWebAcessLayer();
+    setBlockWebserviceCallback(std::move(block));
     std::weak_ptr<PendingTransactionBL> weak = shared_from_this();
-    auto onSuccess = [weak, block](const plat::Json& reply) {
-        if (auto self = weak.lock()) {
-            self->isBankIdRequiredForPeningTransaction =
-                plat::loose::boolValue(plat::loose::nullSafeMember(reply, "isBankIdRequired"));
+    objWebAcessPendingTransaction->getReceivePendingTransactionWithBlock(
+        [weak](const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
+               const std::optional<plat::net::HttpError>& error) {
+            if (auto self = weak.lock())
+                self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error,
+                                                                                     kPendingTransactionTag);
+        });
+}
+
+void PendingTransactionBL::webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {
+    if (tag != kPendingTransactionTag) return;
+    cancelPendingTransactionRequest();
+    // Any waiting amount that needs BankID holds the user's money: one such element is enough.
+    bool required = false;
+    if (reply && reply->is_object()) {
+        if (auto list = reply->find("lstTransactionDTO"); list != reply->end() && list->is_array()) {
+            for (const auto& element : *list) {
+                if (!element.is_object()) continue;
+                auto flag = element.find("isBankIDRequired");
+                if (flag != element.end() && !flag->is_null() && toBool(plat::loose::textOf(*flag))) required = true;
+            }
         }
-        if (block) block(reply, 0);
-    };
-    auto onFailure = [block](const std::any&, int64_t code, int64_t) {
-        if (block) block(std::any(), code);
-    };
-    TemplateBody body;
-    body.add("tokenID", Utils::getTokenID());
-    auto connection = std::make_shared<ConnectionUtility>();
-    detail::postRequest(*connection, detail::p2pPath("payment/getReceivePendingTransaction"), body.text(), false,
-                        detail::answerReader(kPendingTag, std::move(onSuccess), std::move(onFailure)));
+    }
+    isBankIdRequiredForPeningTransaction = required;
+    if (blockWebserviceCallback) blockWebserviceCallback(std::any(), 0, kPendingTransactionTag);
+}
+
+void PendingTransactionBL::cancelPendingTransactionRequest() {
+    if (objWebAcessPendingTransaction) objWebAcessPendingTransaction->removeConnection();
 }
 
 }  // namespace tovan

@@ -1,19 +1,31 @@
 #pragma once
-#include <any>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/net/BaseBO.h"
 
 namespace tovan {
 
-// Fetches the payments waiting for the user ("payment/getReceivePendingTransaction").
-class PendingTransactionBL : public std::enable_shared_from_this<PendingTransactionBL> {
+class PaymentServiceAccess;
+
+// Asks for the money others have sent the user that waits for the user, and learns whether
+// any of it is held until the user confirms with BankID. Main thread only.
+class PendingTransactionBL : public BaseBO, public std::enable_shared_from_this<PendingTransactionBL> {
 public:
-    // (result, error code): 0 on success.
-    using Block = std::function<void(const std::any& result, int64_t code)>;
-    void callPendingTransactionWithBlock(Block block);
-    // After a successful answer: a received payment needs a BankID step.
+    static constexpr int64_t kPendingTransactionTag = 1558;
+
+    std::shared_ptr<PaymentServiceAccess> objWebAcessPendingTransaction;
+    // YES when the last successful answer held money that waits for BankID.
     bool isBankIdRequiredForPeningTransaction = false;
+    void setIsBankIdRequiredForPeningTransaction(bool required) { isBankIdRequiredForPeningTransaction = required; }
+
+    // The block receives (none, 0, 1558) on success, otherwise (none, code, 1558): 123456789
+    // offline, the HTTP status, 8787 for an answer that is not JSON, or the answer's code.
+    void callPendingTransactionWithBlock(WebserviceCallback block);
+    void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;
+    void cancelPendingTransactionRequest();
+    void chekMemoryForWebAcessLayer();
 };
 
 }  // namespace tovan

@@ -22,13 +22,11 @@ int64_t integerMember(const plat::Json& object, const char* member, int64_t fall
     return plat::loose::integerValue(plat::loose::textOf(object[member]));
 }
 
-struct Window {
-    int64_t from = 0;
-    int64_t to = 0;  // included
-};
+using Window = ListWindow;
 
-// The window of a body, from "pageInfo" or from its top level; an end of 0 or none means start + 10.
-Window windowOf(const plat::Json& body) {
+}  // namespace
+
+ListWindow windowOf(const plat::Json& body) {
     const plat::Json& page = body.contains("pageInfo") && body["pageInfo"].is_object() ? body["pageInfo"] : body;
     Window w;
     w.from = std::max<int64_t>(0, integerMember(page, "startIndex", 0));
@@ -37,6 +35,8 @@ Window windowOf(const plat::Json& body) {
     if (w.to == 0) w.to = w.from > INT64_MAX - 10 ? INT64_MAX : w.from + 10;
     return w;
 }
+
+namespace {
 
 plat::Json rows(int64_t count, Window w, const std::function<plat::Json(int64_t)>& row) {
     plat::Json out = plat::Json::array();
@@ -50,6 +50,24 @@ std::string lower(std::string text) {
 }
 
 }  // namespace
+
+Reply latestPeopleFiller(const Request& request) {
+    const Window w = windowOf(bodyOf(request));
+    return Reply::json({{"responseInfo", success()},
+                        {"result", {{"total", std::to_string(kLatestPeopleCount)},
+                                    {"totalUnreadCount", "2"},
+                                    {"users", rows(kLatestPeopleCount, w, [](int64_t i) {
+                                         return plat::Json{{"mobileNumber", std::to_string(90000000 + i)}};
+                                     })}}}});
+}
+
+Reply userHistoryFiller(const Request& request) {
+    const Window w = windowOf(bodyOf(request));
+    return Reply::json({{"responseInfo", success()},
+                        {"result", {{"transactionHistory", rows(kUserHistoryCount, w, [](int64_t i) {
+                                         return plat::Json{{"messageId", std::to_string(i)}};
+                                     })}}}});
+}
 
 void installListRoutes(LocalService& service) {
     service.setRoute("v2/merchant/transaction/latest", [](const Request& request) {
@@ -83,22 +101,8 @@ void installListRoutes(LocalService& service) {
     };
     service.setRoute("v2/merchant/transaction/due", paymentList(kDuePaymentCount, true));
     service.setRoute("v2/merchant/transaction/archive", paymentList(kArchivedPaymentCount, false));
-    service.setRoute("chatV01/getAllRecentMessagesV01", [](const Request& request) {
-        const Window w = windowOf(bodyOf(request));
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"total", std::to_string(kLatestPeopleCount)},
-                                        {"totalUnreadCount", "2"},
-                                        {"users", rows(kLatestPeopleCount, w, [](int64_t i) {
-                                             return plat::Json{{"mobileNumber", std::to_string(90000000 + i)}};
-                                         })}}}});
-    });
-    service.setRoute("chatV02/getMessagesByUserV02", [](const Request& request) {
-        const Window w = windowOf(bodyOf(request));
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"transactionHistory", rows(kUserHistoryCount, w, [](int64_t i) {
-                                             return plat::Json{{"messageId", std::to_string(i)}};
-                                         })}}}});
-    });
+    service.setRoute("chatV01/getAllRecentMessagesV01", latestPeopleFiller);
+    service.setRoute("chatV02/getMessagesByUserV02", userHistoryFiller);
     service.setRoute("saleUnit/searchWithLocation", [](const Request& request) {
         const plat::Json body = bodyOf(request);
         const Window w = windowOf(body);

@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/Types.h"
+
 namespace tovan::service {
 
 class LocalService;
+struct Reply;
+struct Request;
 
 // Paged lists with fixed contents, each answering the window from its start index to its end
 // index (both included) of:
@@ -18,6 +22,20 @@ class LocalService;
 //                                      "S<n>", a mini store when n is even) whose name or serial
 //                                      holds the "searchString"; the result is the list itself
 void installListRoutes(LocalService& service);
+
+// The rows a list request asks for, both included.
+struct ListWindow {
+    int64_t from = 0;
+    int64_t to = 0;
+};
+// From "pageInfo" or from the body's top level; an end of 0 or none means start + 10.
+ListWindow windowOf(const plat::Json& body);
+
+// The fixed rows of the two person-to-person lists above. A request with a session token is
+// answered from the world's ledger instead (service/P2PRoutes.h); these stay for clients
+// without one, such as the paging fixtures.
+Reply latestPeopleFiller(const Request& request);
+Reply userHistoryFiller(const Request& request);
 
 inline constexpr int64_t kPurchaseCount = 25;
 inline constexpr int64_t kSaleUnitTransactionCount = 60;

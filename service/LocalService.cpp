@@ -3,8 +3,12 @@
 #include "platform/base/Settings.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
+#include "service/P2PRoutes.h"
 #include "service/PictureRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/PushPaymentRoutes.h"
+#include "service/RegistrationRoutes.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -274,6 +278,8 @@ void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& o
         }
     }
     request.path = target;
+    if (const size_t question = in.target.find('?'); question != std::string::npos)
+        request.query = in.target.substr(question + 1);
     for (const auto& [name, value] : in.headers) {
         if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
     }
@@ -311,9 +317,13 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->world = std::make_unique<OperatorWorld>();
     impl_->world->install(*this);
+    installProfileRoutes(*this);
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
+    installRegistrationRoutes(*this);
+    installPageRoutes(*this);
+    installP2PRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -498,6 +508,11 @@ size_t LocalService::requestCount() const {
 void LocalService::clearRequestLog() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+}
+
+void LocalService::logEntry(Request entry) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.push_back(std::move(entry));
 }
 
 }  // namespace tovan::service

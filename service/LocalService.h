@@ -20,6 +20,7 @@ struct Request {
     std::string method;
     std::string basePath;  // kP2PBasePath, kP2BBasePath, or empty outside both
     std::string path;      // after the base path, no leading "/"
+    std::string query;     // after "?", as sent; empty when none
     HeaderList headers;    // by name; the order on the wire is not kept
     std::string body;      // raw bytes
     plat::Json decrypted;  // fields the service decrypted from the body; null when none
@@ -108,6 +109,9 @@ public:
     std::vector<Request> requestLog() const;
     size_t requestCount() const;
     void clearRequestLog();
+    // Adds an entry the service makes itself, such as the SMS it "sends" (method "SMS"), so
+    // that tests and the console can read it beside the requests.
+    void logEntry(Request entry);
 
     struct Impl;
 

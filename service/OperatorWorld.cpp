@@ -13,6 +13,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/JsonReader.h"
 #include "platform/base/Settings.h"
+#include "service/P2PLedger.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -179,6 +180,14 @@ const std::vector<std::pair<std::string, std::vector<EncryptedField>>>& encrypte
         {"GET_BANK_NAME", {{"accountNumber"}}},
         {"chatV01/sendMessageV01", {{"mobileNumber"}}},
         {"touchId/enableTouchId", {{"clientNonce", FieldKind::KeyBytes}}},
+        // Person-to-person payments: the counterpart's number.
+        {"v1/payment/p2p/approve", {{"receiverMobileNumber"}}},
+        {"v1/payment/splitbill/approve", {{"receiverMobileNumber"}}},
+        {"v1/payment/p2p/authenticate", {{"receiverMobileNumber"}}},
+        {"v1/payment/splitbill/authenticate", {{"receiverMobileNumber"}}},
+        {"payment/requestPaymentV02", {{"senderMobileNumber"}}},
+        {"splitBillPayment/requestPayment", {{"senderMobileNumber"}}},
+        {"chatV02/getMessagesByUserV02", {{"mobileNumber"}}},
     };
     return table;
 }
@@ -212,6 +221,7 @@ struct OperatorWorld::Impl {
     std::map<std::string, std::string> fingerprintTokens;
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
+    P2PLedger ledger;
 
     std::string path(const std::string& keyOrPath) const {
         auto it = endpoints.find(keyOrPath);
@@ -530,11 +540,8 @@ void OperatorWorld::install(LocalService& service) {
     service.setRoute("profile/getUnreadCounts", plain({{"peopleUnreadCount", "2"},
                                                         {"groupUnreadCount", "1"},
                                                         {"purchaseUnreadCount", "3"}}));
-    service.setRoute("profile/fetchLimits", plain({{"dailyTransactionCount", "20"}, {"weeklyAmountLimit", "25000.00"}}));
     service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
                                                             {"emailAddress", u.email}}));
-    service.setRoute("profile/getProfileInfoV03", plain({{"firstName", u.firstName}, {"lastName", u.lastName},
-                                                         {"emailAddress", u.email}}));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
     service.setRoute(w->path("GET_BANK_NAME_URL"), plain({{"bankName", u.bankName}}));
     service.setRoute(w->path("GET_BANK_NAME"), plain({{"bankName", u.bankName}, {"isAccountExists", "false"}}));
@@ -640,6 +647,15 @@ std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
     return key.empty() ? std::string() : base64(key);
 }
 
+std::string OperatorWorld::path(const std::string& keyOrPath) const { return impl_->path(keyOrPath); }
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    if (key.empty()) return {};
+    const auto sealed = aesEncrypt(key, plat::toBytes(text));
+    return sealed ? base64(*sealed) : std::string();
+}
+
 std::string OperatorWorld::lastIssuedToken() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastToken;
@@ -671,7 +687,17 @@ std::string OperatorWorld::lastLockScreenToken() const {
     return impl_->lastLockScreenToken;
 }
 
+P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    if (key.empty()) return {};
+    const auto cipher = aesEncrypt(key, plat::toBytes(text));
+    return cipher ? base64(*cipher) : std::string();
+}
+
 void OperatorWorld::setUser(const User& user) {
+    impl_->ledger.setUserNumber(user.mobileNumber);
     std::lock_guard lock(impl_->mutex);
     impl_->user = user;
 }

@@ -12,6 +12,8 @@ namespace tovan::service {
 // the Diffie-Hellman channel per device (OpenSSL BN), the payload key per request token
 // (unwrapped from "encryptionKey"), the configuration, and one registered user. Every
 // method is thread-safe: routes run on the service's threads.
+class P2PLedger;
+
 class OperatorWorld {
 public:
     // The user the world knows. The phone that talks to it is new until it logs in.
@@ -49,10 +51,15 @@ public:
     std::string channelKeyFor(const std::string& deviceID) const;
     // The payload key (Base64) bound to a request token; empty for an unknown token.
     std::string payloadKeyForToken(const std::string& token) const;
+    // A text encrypted as a field of an answer to a call under the token (Base64); empty for
+    // an unknown token.
+    std::string encryptForToken(const std::string& token, const std::string& text) const;
     // Whether a payload key is bound to the token: the check of every route behind a token.
     bool knowsToken(const std::string& token) const;
     // The token issued last; empty before any.
     std::string lastIssuedToken() const;
+    // The path of an endpoint key of the shared table (a literal path stays as it is).
+    std::string path(const std::string& keyOrPath) const;
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
@@ -73,6 +80,12 @@ public:
     // Members of the configuration reply, replacing those of the same name or added to them.
     void mergeConfiguration(const plat::Json& values);
     plat::Json configuration() const;
+
+    // The people the user can pay and what has passed between them (service/P2PLedger.h).
+    P2PLedger& ledger();
+    // A text encrypted as a field of an answer to a request with that token: Base64 of
+    // AES-256-CBC under the token's payload key. Empty for an unknown token.
+    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     struct Impl;
 

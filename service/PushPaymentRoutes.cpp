@@ -2,8 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 
 #include "platform/notify/UserNotificationCenter.h"
 #include "service/OperatorWorld.h"
@@ -37,15 +35,9 @@ std::string idOf(const plat::Json& body, const char* key) {
     return {};
 }
 
-struct Requests {
-    std::mutex mutex;
-    std::set<std::string> rejected;
-};
-
 }  // namespace
 
 void installPushPaymentRoutes(LocalService& service) {
-    auto requests = std::make_shared<Requests>();
     LocalService* owner = &service;
     auto withToken = [owner](const Request& request, auto next) {
         const plat::Json body = bodyOf(request);
@@ -64,25 +56,6 @@ void installPushPaymentRoutes(LocalService& service) {
     };
     service.setRoute("v1/payment/request/details", merchantDetail("tovanTransactionId"));
     service.setRoute("v1/payment/invoice/details", merchantDetail("tovanInvoiceId"));
-    service.setRoute("chatV01/getUserDetailsV01", [withToken, requests](const Request& request) {
-        return withToken(request, [requests](const plat::Json& body) {
-            const std::string id = idOf(body, "requestId");
-            if (id.empty()) return answer(kNoSuchRequest);
-            std::lock_guard lock(requests->mutex);
-            const bool rejected = requests->rejected.count(id) > 0;
-            return answer(kSuccess, {{"requestId", id}, {"transactionStatus", rejected ? "3" : "5"},
-                                     {"amount", "120.00"}, {"firstName", "Ola"}, {"lastName", "Nordmann"}});
-        });
-    });
-    service.setRoute("payment/rejectRequestPayment", [withToken, requests](const Request& request) {
-        return withToken(request, [requests](const plat::Json& body) {
-            const std::string id = idOf(body, "requestId");
-            if (id.empty()) return answer(kNoSuchRequest);
-            std::lock_guard lock(requests->mutex);
-            requests->rejected.insert(id);
-            return answer(kSuccess);
-        });
-    });
 }
 
 plat::Json merchantRequestPush(const std::string& action, const std::string& id, const std::string& alert) {

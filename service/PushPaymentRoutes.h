@@ -6,9 +6,9 @@
 
 namespace tovan::service {
 
-// Routes of the requests a push payment leads to: the merchant request and invoice details,
-// and the person-to-person request's details and rejection. Every request id the service is
-// asked about is pending (status 5) until it is rejected; tests override with canned replies.
+// Routes of the requests a merchant push payment leads to: the merchant request and invoice
+// details (the person-to-person ones are in service/P2PRoutes.h). Every request id the service
+// is asked about is pending (status 5); tests override with canned replies.
 void installPushPaymentRoutes(LocalService& service);
 
 // Payloads as the operator's push service sends them ("aps" with the custom keys).

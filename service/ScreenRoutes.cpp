@@ -11,9 +11,7 @@ using detail::success;
 
 void installScreenRoutes(LocalService& service, int64_t merchantCount) {
     service.setRoute("payment/getReceivePendingTransaction", [](const Request&) {
-        return Reply::json({{"errorCode", "9000"},
-                            {"isBankIdRequired", "N"},
-                            {"pendingTransactionList", plat::Json::array()}});
+        return Reply::json({{"errorCode", "9000"}, {"lstTransactionDTO", plat::Json::array()}});
     });
     service.setRoute("v2/merchant/transaction/latest", [merchantCount](const Request&) {
         plat::Json list = plat::Json::array();

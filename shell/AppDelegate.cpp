@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "shell/PendingInAppPayment.h"
 
 #include <memory>
 #include <mutex>
@@ -33,5 +34,10 @@ AppDelegate& AppDelegate::sharedDelegate() {
 AppDelegate::AppDelegate() { configureReachability(); }
 
 AppDelegate::~AppDelegate() { plat::NotificationCenter::defaultCenter().removeObserver(this); }
+
+bool hasPendingInAppPayment() {
+    const auto& pending = AppDelegate::sharedDelegate().objExternalPaymentRequest;
+    return pending && pending->merchantTransactionType == 22;
+}
 
 }  // namespace tovan

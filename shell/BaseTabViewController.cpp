@@ -152,7 +152,7 @@ void BaseTabViewController::addProfileImageForLazypicView(const std::shared_ptr<
         return;
     }
     ViewHelpers::showImageNamed(*picture, "home_default_image");
-    if (!profile->isImageAvailable) return;
+    if (!profile->isImageAvailable()) return;
     picture->getProfileImagefromCacheWithImageTypeWithTimeStampWithLoaded(
         profile->profilePhotoId, 4, profile->ProfilePhotoUpdatedTime,
         [](LazypicView&, const std::optional<std::string>& file) {

@@ -38,6 +38,17 @@ constexpr Tab kTabs[] = {{"PeopleViewController", "PEOPLE_TAB_TEXT", "icnPeopleA
                          {"GroupViewController", "GROUP_TAB_TEXT", "navIcnGroupsActive"},
                          {"P2PPurchaseBaseViewController", "PURCHASE_TAB_TEXT", "navIcnPurchaseActive"}};
 
+// The people and group tabs ask for the user's line each time they come on screen; until
+// their own screens exist, the base tab screen that stands in for them does the same.
+class StandInTabViewController : public BaseTabViewController {
+public:
+    bool asksForLoginInfo = false;
+    void viewDidAppear(bool animated) override {
+        BaseTabViewController::viewDidAppear(animated);
+        if (asksForLoginInfo) plat::NotificationCenter::defaultCenter().post("LoadLoginInfo");
+    }
+};
+
 void markMenuCacheAvailable() {
     auto& defaults = plat::UserDefaults::standard();
     defaults.setBool("menu_cache_available", true);
@@ -63,7 +74,8 @@ void HomeTabBarController::makeTabs() {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
         if (!screen) {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
-            auto base = std::make_shared<BaseTabViewController>();
+            auto base = std::make_shared<StandInTabViewController>();
+            base->asksForLoginInfo = &tab != &kTabs[2];
             base->storyboardIdentifier = tab.identifier;
             base->loadViewIfNeeded();
             base->installMenuStrip();
@@ -194,10 +206,12 @@ void HomeTabBarController::chekMemoryForPendingTransactionBL() {
 void HomeTabBarController::getReceivePendingTransactionDetail() {
     chekMemoryForPendingTransactionBL();
     std::weak_ptr<ViewController> weak = shared_from_this();
-    auto pending = objPendingTarnsaction;
-    pending->callPendingTransactionWithBlock([weak, pending](const std::any&, int64_t code) {
+    // The business object keeps its block: the block holds it weakly.
+    std::weak_ptr<PendingTransactionBL> weakPending = objPendingTarnsaction;
+    objPendingTarnsaction->callPendingTransactionWithBlock([weak, weakPending](const std::any&, int64_t code, int64_t) {
         auto self = std::dynamic_pointer_cast<HomeTabBarController>(weak.lock());
-        if (!self) return;
+        auto pending = weakPending.lock();
+        if (!self || !pending) return;
         self->isCallPendingTransaction = false;
         if (code != 0) {
             AppDelegateExtension::sharedManager().showErrorInWebserviceWithMessage(code, "");

@@ -1,10 +1,13 @@
 #include "shell/ShellScreens.h"
 
+#include "merchant/MerchantModels.h"
 #include "onboarding/OnboardingScreens.h"
+#include "people/PeopleModels.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "purchases/PurchaseModels.h"
 #include "shell/AppDelegate.h"
 #include "shell/DemoViewController.h"
 #include "shell/HomeTabBarController.h"
@@ -26,11 +29,18 @@ void registerShellScreens() {
                                 [] { return std::make_shared<HomeTabBarController>(); });
 }
 
+void registerSubsystemModels() {
+    registerPeopleModels();
+    registerMerchantModels();
+    registerPurchaseModels();
+}
+
 std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityLogout> application,
                                                      std::shared_ptr<plat::ui::ViewController> launchScreen) {
     registerShellScreens();
     registerOnboardingScreens();
     registerShellPlaceholderScreens();
+    registerSubsystemModels();
     plat::ui::Application::setSharedApplication(application);
     application->delegate = AppDelegate::sharedDelegatePointer();
     auto window = std::make_shared<plat::ui::Window>();

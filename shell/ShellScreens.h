@@ -14,6 +14,11 @@ class InActivityLogout;
 // introduction, splash, service-down and root tab bar screens. Called once at start.
 void registerShellScreens();
 
+// Lets the lower layers make the models and handlers of the later subsystems (the paging
+// loader's list models, the merchant data handler): each subsystem registers its own.
+// Called once at start; calling it again changes nothing.
+void registerSubsystemModels();
+
 // The process as the program starts it: every screen registered, `application` shared with the
 // application delegate as its delegate, and a key window showing `launchScreen` in a navigation
 // controller. Returns the window, which the delegate holds too.

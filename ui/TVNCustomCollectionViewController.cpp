@@ -111,6 +111,7 @@ std::shared_ptr<plat::ui::CollectionViewCell> TVNCustomCollectionViewController:
     cell->menuImageView->imageName.clear();
     cell->menuImageView->imageDownLoadDelegate = nullptr;
     cell->menuImageView->index.reset();
+    cell->pictureListener.reset();
     cell->customTitleLabel->textColor = menuTitleColor.value_or(Color::blackColor());
 
     const Color border = defaultmenuImageBorderColor.value_or(Color::clearColor());
@@ -210,7 +211,7 @@ void TVNCustomCollectionViewController::updateCellWithUserIfoForIndexPath(TVNCus
     cell.menuImageView->index = indexPath;
     std::weak_ptr<LazypicView> weakPicture = cell.menuImageView;
     std::weak_ptr<plat::ui::Label> weakInitials = cell.customFirstCharacterLable;
-    person.addImageUpdateCallback([weakPicture, weakInitials, showFile](P2pUser& updated) {
+    cell.pictureListener = person.addImageUpdateCallback([weakPicture, weakInitials, showFile](P2pUser& updated) {
         auto picture = weakPicture.lock();
         auto initials = weakInitials.lock();
         if (!picture || !initials) return;

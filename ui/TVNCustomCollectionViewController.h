@@ -35,6 +35,9 @@ public:
     std::shared_ptr<LazypicView> menuImageView;
     std::shared_ptr<plat::ui::Label> customTitleLabel;
     std::shared_ptr<plat::ui::Label> customFirstCharacterLable;
+    // The picture listener this cell added to the person it shows; dropped when the cell is
+    // filled again, so listeners do not pile up on people the cell no longer shows.
+    std::shared_ptr<void> pictureListener;
 
     // A failed picture fetch shows the merchant placeholder.
     void imageNotFound(const void* object) override;

@@ -18,10 +18,10 @@
 #include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
-#include "merchant/P2BTransactionBMO.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
+#include "shell/PendingInAppPayment.h"
 #include "ui/AlertView.h"
 
 namespace tovan::DelegateChannel {
@@ -57,10 +57,6 @@ AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
 // A payment request handed over by another application (merchant transaction type 22)
 // receives the chain's failures instead of the user.
-bool hasPendingInAppPayment() {
-    const auto& pending = delegate().objExternalPaymentRequest;
-    return pending && pending->merchantTransactionType == 22;
-}
 void reportToInAppCaller(int64_t code, const std::string& message) { checkErrorForInappWithErrorMessage(code, message); }
 
 void offlineFailure() {

@@ -8,32 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "core/net/P2PLazyListSource.h"
 #include "core/net/Response.h"
 #include "core/net/ResponseInfo.h"
 
 namespace tovan {
 
-class PurchaseBMO;
-class P2BTransactionBMO;
 class P2PPaymentBMO;
 class P2PPaymentManager;
 class PeopleTransctionHistoryBMO;
-class P2BMerchantSearchBMO;
 
 // Pages one server list for one screen: refresh from the start, or the next page. The list
 // type is fixed at creation: 1 purchases, 2 history of a sale unit, 5 due payments, 6
 // archived payments, 7 latest transactions with people, 9 history with one person, 10
-// merchant search; other types do nothing. Only the purchase list ends, on a page of 10 rows
-// or fewer. At most one request per loader is under way: a call made while one is running
-// is dropped, and its completion never runs. Main thread only.
+// merchant search; the model behind each type is registered by its subsystem at start-up
+// (registerListSource), and a type without one does nothing. Only the purchase list ends, on
+// a page of 10 rows or fewer. At most one request per loader is under way: a call made while
+// one is running is dropped, and its completion never runs. Main thread only.
 class P2PCommonLazyLoader {
 public:
-    using Rows = std::vector<plat::Json>;
-    using Extras = std::map<std::string, std::any>;
-    using Params = std::map<std::string, std::any>;
+    using Rows = P2PLazyListSource::Rows;
+    using Extras = P2PLazyListSource::Extras;
+    using Params = P2PLazyListSource::Params;
     // (rows to show or nothing, the answer's status or nothing, extra values or nothing)
     using CompletionHandler = std::function<void(std::optional<Rows> rows, std::shared_ptr<ResponseInfo> info,
                                                  std::optional<Extras> extras)>;
+    using SourceMaker = std::function<std::shared_ptr<P2PLazyListSource>()>;
+
+    // Registers the model of a list type; a later registration of the type replaces it. The
+    // registrations are the program's wiring, the same in every process, so they outlive
+    // ProcessState resets.
+    static void registerListSource(int64_t type, SourceMaker maker);
 
     explicit P2PCommonLazyLoader(int64_t type);
     static std::shared_ptr<P2PCommonLazyLoader> initWithType(int64_t type);
@@ -43,36 +48,15 @@ public:
     bool serverCallNotRequiredCheckerFlag = false;
 
     Rows fetchDataArray() const { return dataArray_; }
-    std::shared_ptr<P2PPaymentBMO> getPaymentBMO() const { return paymentBMO_; }
+    // The models of types 5 and 6, 7 and 9: nothing before the first load.
+    std::shared_ptr<P2PPaymentBMO> getPaymentBMO() const;
+    std::shared_ptr<P2PPaymentManager> p2pPeopleLatestTransaction() const;
+    std::shared_ptr<PeopleTransctionHistoryBMO> transactionHistory() const;
 
     // param: type 2 the sale-unit id (std::string); types 9 and 10 a Params map ("user",
     // "P2BMerchanSearchtext"); other types none.
     void refreshTableWithParamAndCompletionHandler(const std::any& param, CompletionHandler completion);
     void updateTableWithParamAndCompletionHandler(const std::any& param, CompletionHandler completion);
-
-    void updateMerchantTransactionsWithCompletionHandler(CompletionHandler completion);
-    void refreshMerchantTransactionsWithCompletionHandler(CompletionHandler completion);
-    void updateMerchantTransactionHistorytWithParamCompletionHandler(const std::string& saleUnitId,
-                                                                    CompletionHandler completion);
-    void refreshMerchantTransactionHistorytWithParamCompletionHandler(const std::string& saleUnitId,
-                                                                     CompletionHandler completion);
-    void updateDuePaymentWithCompletionHandler(CompletionHandler completion);
-    void refreshDuePaymentListWithCompletionHandler(CompletionHandler completion);
-    void updateArchivedPaymentListWithCompletionHandler(CompletionHandler completion);
-    void refreshArchivedPaymentListWithCompletionHandler(CompletionHandler completion);
-    void refreshLatestTranactionListWithCompletionHandler(CompletionHandler completion);
-    void updatePeopleLatestTransactionListWithCompletionHandler(CompletionHandler completion);
-    void refreshP2pTranactionHistoryWithCompletionHandler(const Params& params, CompletionHandler completion);
-    void updateP2pTrasnactionHisoryWithCompletionHandler(const Params& params, CompletionHandler completion);
-    void processPaymentListResponseWithHandler(const std::shared_ptr<Response>& response,
-                                               const CompletionHandler& completion);
-    void updateP2BMerchantSearchWithCompletionHandler(const Params& params, CompletionHandler completion);
-    void refreshP2PMerchantSearchWithCompletionHandler(const Params& params, CompletionHandler completion);
-
-    std::shared_ptr<P2PPaymentManager> p2pPeopleLatestTransaction() const { return peopleLatest_; }
-    void setP2pPeopleLatestTransaction(std::shared_ptr<P2PPaymentManager> manager) { peopleLatest_ = std::move(manager); }
-    std::shared_ptr<PeopleTransctionHistoryBMO> transactionHistory() const { return history_; }
-    void setTransactionHistory(std::shared_ptr<PeopleTransctionHistoryBMO> bmo) { history_ = std::move(bmo); }
 
 private:
     // Marks a request as under way; false (drop the call) when one already is.
@@ -80,25 +64,18 @@ private:
     void endRequest();
     // The flag that marks a request as under way for this list type.
     bool& busyFlag();
-    std::function<void(std::shared_ptr<Response>)> answer(
-        std::function<void(const std::shared_ptr<Response>&)> handle);
-    // The common answer: on success the list becomes rowsOf(answer) and goes to the screen with
-    // the status; otherwise the screen gets no rows and the status.
-    std::function<void(std::shared_ptr<Response>)> rowsAnswer(
-        CompletionHandler completion, std::function<Rows(const std::shared_ptr<Response>&)> rowsOf);
-    static std::shared_ptr<ResponseInfo> infoOf(const std::shared_ptr<Response>& response);
+    // The source of this list type, made on first use; nothing for a type without one.
+    P2PLazyListSource* source();
+    template <class Model>
+    std::shared_ptr<Model> modelOf() const;
+    // The answer, handled only while the loader lives, after the busy mark is cleared.
+    P2PLazyListSource::PageBlock answer(CompletionHandler completion);
 
     int64_t type_;
     Rows dataArray_;
     bool isLoading_ = false;  // types 1, 2, 5 and 6; types 7, 9 and 10 use the flag above
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-    std::shared_ptr<PurchaseBMO> purchaseBMO_;
-    std::shared_ptr<P2BTransactionBMO> transactionBMO_;
-    std::shared_ptr<P2PPaymentBMO> paymentBMO_;
-    std::shared_ptr<P2PPaymentManager> peopleLatest_;
-    std::shared_ptr<PeopleTransctionHistoryBMO> history_;
-    std::shared_ptr<P2BMerchantSearchBMO> merchantSearch_;
+    std::shared_ptr<P2PLazyListSource> source_;
 };
 
 }  // namespace tovan

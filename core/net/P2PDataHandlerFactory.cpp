@@ -4,42 +4,74 @@
 #include "core/net/DataHandler.h"
 #include "core/net/JsonSerializer.h"
 #include "core/net/SynchronousDataHandler.h"
-#include "merchant/TransactionDataHandler.h"
 #include "p2p/IP2PTransactionDataHandler.h"
 
 namespace tovan {
 
 namespace {
 
+// A new JsonSerializer and a new accessor, and the caller as owner when there is one.
+template <typename Accessor>
+void wire(BaseDataHandler& handler, std::shared_ptr<iSerializableProtocol> caller, bool withCaller) {
+    if (withCaller) {
+        handler.assignSerializerAndWithDataAccesserAndOwnerReference(std::make_shared<JsonSerializer>(),
+                                                                     std::make_shared<Accessor>(), std::move(caller));
+    } else {
+        handler.assignSerializerAndWithDataAccesser(std::make_shared<JsonSerializer>(), std::make_shared<Accessor>());
+    }
+}
+
 template <typename Handler, typename Accessor>
 std::shared_ptr<Handler> make(std::shared_ptr<iSerializableProtocol> caller, bool withCaller) {
     auto handler = std::make_shared<Handler>();
-    if (withCaller) {
-        handler->assignSerializerAndWithDataAccesserAndOwnerReference(
-            std::make_shared<JsonSerializer>(), std::make_shared<Accessor>(), std::move(caller));
-    } else {
-        handler->assignSerializerAndWithDataAccesser(std::make_shared<JsonSerializer>(), std::make_shared<Accessor>());
-    }
+    wire<Accessor>(*handler, std::move(caller), withCaller);
     return handler;
+}
+
+P2PDataHandlerFactory::TransactionDataHandlerMaker& transactionDataHandlerMaker() {
+    static P2PDataHandlerFactory::TransactionDataHandlerMaker maker;
+    return maker;
+}
+
+// The registered merchant handler, wired like the others; none before the registration.
+template <typename Accessor>
+P2PDataHandlerFactory::MadeTransactionDataHandler makeTransactionDataHandler(std::shared_ptr<iSerializableProtocol> caller,
+                                                                            bool withCaller) {
+    const auto& maker = transactionDataHandlerMaker();
+    if (!maker) return {};
+    auto made = maker();
+    if (!made.base) return {};
+    wire<Accessor>(*made.base, std::move(caller), withCaller);
+    return made;
 }
 
 }  // namespace
 
+void P2PDataHandlerFactory::registerTransactionDataHandlerMaker(TransactionDataHandlerMaker maker) {
+    transactionDataHandlerMaker() = std::move(maker);
+}
+
 std::shared_ptr<TransactionDataHandler> P2PDataHandlerFactory::createTransactionDataHandlerForType(int64_t type) {
     if (type != 0) return nullptr;
-    return make<TransactionDataHandler, DataHandler>(nullptr, false);
+    return makeTransactionDataHandler<DataHandler>(nullptr, false).handler;
 }
 
 std::shared_ptr<TransactionDataHandler> P2PDataHandlerFactory::createTransactionDataHandlerForTypeWithCallerReference(
     int64_t type, std::shared_ptr<iSerializableProtocol> caller) {
     if (type != 0 && type != 1) return nullptr;
-    return make<TransactionDataHandler, DataHandler>(std::move(caller), true);
+    return makeTransactionDataHandler<DataHandler>(std::move(caller), true).handler;
+}
+
+std::shared_ptr<BaseDataHandler> P2PDataHandlerFactory::createTransactionDataHandlerBaseForTypeWithCallerReference(
+    int64_t type, std::shared_ptr<iSerializableProtocol> caller) {
+    if (type != 0 && type != 1) return nullptr;
+    return makeTransactionDataHandler<DataHandler>(std::move(caller), true).base;
 }
 
 std::shared_ptr<TransactionDataHandler>
 P2PDataHandlerFactory::createTransactionDataHandlerForLockScreenPaymentWithCallerReference(
     int64_t, std::shared_ptr<iSerializableProtocol> caller) {
-    return make<TransactionDataHandler, SynchronousDataHandler>(std::move(caller), true);
+    return makeTransactionDataHandler<SynchronousDataHandler>(std::move(caller), true).handler;
 }
 
 std::shared_ptr<IP2PTransactionDataHandler>

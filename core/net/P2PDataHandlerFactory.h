@@ -1,19 +1,40 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/net/iSerializableProtocol.h"
 
 namespace tovan {
 
+class BaseDataHandler;
 class TransactionDataHandler;
 class IP2PTransactionDataHandler;
 class ApplicationDataHandler;
 
 // Makes a data handler with a new JsonSerializer and a new accessor. With a caller, the
 // caller becomes the handler's owner (bmoObject). Types outside the accepted ones give none.
+// The merchant handler's class belongs to the merchant subsystem, which registers its maker at
+// start-up; until then the merchant handlers are none.
 class P2PDataHandlerFactory {
 public:
+    // A new, unwired merchant handler: the same object as its class and as its base.
+    struct MadeTransactionDataHandler {
+        std::shared_ptr<TransactionDataHandler> handler;
+        std::shared_ptr<BaseDataHandler> base;
+    };
+    using TransactionDataHandlerMaker = std::function<MadeTransactionDataHandler()>;
+    // Registers the maker; a later registration replaces it. It is the program's wiring, the
+    // same in every process, so it outlives ProcessState resets.
+    static void registerTransactionDataHandlerMaker(TransactionDataHandlerMaker maker);
+    template <class Handler>
+    static void registerTransactionDataHandlerClass() {
+        registerTransactionDataHandlerMaker([] {
+            auto handler = std::make_shared<Handler>();
+            return MadeTransactionDataHandler{handler, handler};
+        });
+    }
+
     // Type 0; DataHandler; no owner.
     static std::shared_ptr<TransactionDataHandler> createTransactionDataHandlerForType(int64_t type);
     // Types 0 and 1; DataHandler.
@@ -29,6 +50,10 @@ public:
     static std::shared_ptr<ApplicationDataHandler> createApplictionDataHandlerForType(int64_t type);
     // Types 0 and 1; DataHandler.
     static std::shared_ptr<ApplicationDataHandler> createApplictionDataHandlerForTypeWithCallerReference(
+        int64_t type, std::shared_ptr<iSerializableProtocol> caller);
+    // The merchant handler of types 0 and 1 (DataHandler) as its base, for the layers that
+    // post through it without knowing its class.
+    static std::shared_ptr<BaseDataHandler> createTransactionDataHandlerBaseForTypeWithCallerReference(
         int64_t type, std::shared_ptr<iSerializableProtocol> caller);
 };
 

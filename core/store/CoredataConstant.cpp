@@ -6,7 +6,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "people/P2pUser.h"
 #include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
 
@@ -42,10 +41,10 @@ std::vector<std::string> storedTexts(const std::optional<CoredataConstant::Objec
     return texts;
 }
 
-// The person's cached picture when it is there and is a PNG; else a single line feed.
-plat::Bytes contactImage(const P2pUser& person) {
-    if (person.isImageAvailable && person.isImageLoaded && person.profileImage && !person.profileImage->empty()) {
-        auto bytes = plat::files::readFile(*person.profileImage);
+// The contact's picture when it is there and is a PNG; else a single line feed.
+plat::Bytes contactImage(const CoredataConstant::WatchContact& contact) {
+    if (contact.picturePath && !contact.picturePath->empty()) {
+        auto bytes = plat::files::readFile(*contact.picturePath);
         if (bytes && bytes->size() > sizeof kPngSignature &&
             std::memcmp(bytes->data(), kPngSignature, sizeof kPngSignature) == 0) {
             return *bytes;
@@ -135,21 +134,20 @@ void CoredataConstant::clearAlltheData() {
     coordinator->addPersistentStoreWithSQLiteURL(url);
 }
 
-void CoredataConstant::saveContactList(const std::vector<std::shared_ptr<P2pUser>>& persons) {
+void CoredataConstant::saveContacts(const std::vector<WatchContact>& contacts) {
     auto context = managedObjectContext();
     if (!context) return;
     std::vector<std::string> known =
         storedTexts(retriveMessageTemplateWithmanagedObjectContextRetivevalue(kContactEntity, context), "phoneNumber");
-    for (const auto& person : persons) {
-        if (!person) continue;
-        const std::string number = person->strMobileNumber.value_or("");
+    for (const auto& person : contacts) {
+        const std::string& number = person.phoneNumber;
         if (containsIgnoringCase(known, number)) continue;
         auto contact = context->insertNewObjectForEntityForName(kContactEntity);
         if (!contact) return;
-        contact->setValueForKey(person->strUserName.value_or(""), "userName");
+        contact->setValueForKey(person.userName, "userName");
         contact->setValueForKey(number, "phoneNumber");
-        contact->setValueForKey(contactImage(*person), "userImage");
-        contact->setValueForKey(person->strRegisterInP2P.value_or("N"), "isP2PRegistered");
+        contact->setValueForKey(contactImage(person), "userImage");
+        contact->setValueForKey(person.isP2PRegistered, "isP2PRegistered");
         context->save();
         known.push_back(number);
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -39,9 +40,32 @@ public:
 
     // Wipes the store: removes it, deletes its file and adds a new empty store in its place.
     void clearAlltheData();
-    // Adds each person whose number is not stored yet (compared exactly, ignoring case, also
-    // against persons added earlier in the same call).
-    void saveContactList(const std::vector<std::shared_ptr<P2pUser>>& persons);
+    // One favourite contact as the watch keeps it.
+    struct WatchContact {
+        std::string userName;
+        std::string phoneNumber;
+        // The contact's loaded picture file; a picture that is not there or not a PNG is
+        // stored as the placeholder.
+        std::optional<std::string> picturePath;
+        std::string isP2PRegistered = "N";
+    };
+    // Adds each contact whose number is not stored yet (compared exactly, ignoring case, also
+    // against contacts added earlier in the same call).
+    void saveContacts(const std::vector<WatchContact>& contacts);
+    // The same for people. A template only so that it is compiled where the person class is
+    // complete (the argument is never deduced nor given): the store knows it by name only.
+    template <class Person = P2pUser>
+    void saveContactList(const std::vector<std::shared_ptr<std::type_identity_t<Person>>>& persons) {
+        std::vector<WatchContact> contacts;
+        for (const auto& person : persons) {
+            if (!person) continue;
+            WatchContact contact{person->strUserName.value_or(""), person->strMobileNumber.value_or(""), std::nullopt,
+                                 person->strRegisterInP2P.value_or("N")};
+            if (person->isImageAvailable && person->isImageLoaded) contact.picturePath = person->profileImage;
+            contacts.push_back(std::move(contact));
+        }
+        saveContacts(contacts);
+    }
     void deleteContactList(const ObjectList& objects);
     // Adds each text not stored yet, by the same rule.
     void saveMessageList(const std::vector<std::string>& messages);

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "merchant/P2BMerchantInfo.h"
-#include "people/P2pUser.h"
 #include "platform/base/ProcessState.h"
 
 namespace tovan {
@@ -26,27 +24,6 @@ HXDBDataBaseCache& HXDBDataBaseCache::sharedDBCache() {
         plat::ProcessState::registerReset([] { instanceSlot().reset(); });
     }
     return *slot;
-}
-
-void HXDBDataBaseCache::insertOrUpdatePaidMerchantListWithMerchatInfo(const std::shared_ptr<P2BMerchantInfo>& merchant) {
-    if (!latestPaidMerchantList) latestPaidMerchantList.emplace();
-    updateListWithObjectReplacingIfExists(*latestPaidMerchantList, merchant, false);
-}
-
-void HXDBDataBaseCache::insertOrUpdateSearchedMerchantListWithMerchatInfo(
-    const std::shared_ptr<P2BMerchantInfo>& merchant) {
-    if (!latestSearchedMerchantList) latestSearchedMerchantList.emplace();
-    updateListWithObjectReplacingIfExists(*latestSearchedMerchantList, merchant, false);
-}
-
-void HXDBDataBaseCache::insertOrUpdateSearchedUserListWithUserInfo(const std::shared_ptr<P2pUser>& person) {
-    if (!latestSearchedUserList) latestSearchedUserList.emplace();
-    updateListWithObjectReplacingIfExists(*latestSearchedUserList, person, false);
-}
-
-void HXDBDataBaseCache::updatePaidMerchantListWithMerchatInfo(const std::shared_ptr<P2BMerchantInfo>& merchant) {
-    if (!latestPaidMerchantList) latestPaidMerchantList.emplace();
-    updateListWithObjectReplacingIfExists(*latestPaidMerchantList, merchant, true);
 }
 
 void HXDBDataBaseCache::removeDataBasecache() {

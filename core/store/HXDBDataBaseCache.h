@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/store/HXDBDataBaseCacheProtocol.h"
@@ -23,10 +24,25 @@ public:
 
     static HXDBDataBaseCache& sharedDBCache();
 
-    void insertOrUpdatePaidMerchantListWithMerchatInfo(const std::shared_ptr<P2BMerchantInfo>& merchant);
-    void insertOrUpdateSearchedMerchantListWithMerchatInfo(const std::shared_ptr<P2BMerchantInfo>& merchant);
-    void insertOrUpdateSearchedUserListWithUserInfo(const std::shared_ptr<P2pUser>& person);
-    void updatePaidMerchantListWithMerchatInfo(const std::shared_ptr<P2BMerchantInfo>& merchant);
+    // The updates are templates only so that they are compiled where the merchant or person
+    // class is complete (the template argument is never deduced nor given): the cache itself
+    // knows those classes by name only.
+    template <class Merchant = P2BMerchantInfo>
+    void insertOrUpdatePaidMerchantListWithMerchatInfo(const std::shared_ptr<std::type_identity_t<Merchant>>& merchant) {
+        updateList(latestPaidMerchantList, merchant, false);
+    }
+    template <class Merchant = P2BMerchantInfo>
+    void insertOrUpdateSearchedMerchantListWithMerchatInfo(const std::shared_ptr<std::type_identity_t<Merchant>>& merchant) {
+        updateList(latestSearchedMerchantList, merchant, false);
+    }
+    template <class Person = P2pUser>
+    void insertOrUpdateSearchedUserListWithUserInfo(const std::shared_ptr<std::type_identity_t<Person>>& person) {
+        updateList(latestSearchedUserList, person, false);
+    }
+    template <class Merchant = P2BMerchantInfo>
+    void updatePaidMerchantListWithMerchatInfo(const std::shared_ptr<std::type_identity_t<Merchant>>& merchant) {
+        updateList(latestPaidMerchantList, merchant, true);
+    }
 
     // Insert mode: the item moves to the front (an earlier entry with its id is removed).
     // Replace mode: the item takes the place of the last entry with its id; without one,
@@ -42,6 +58,12 @@ public:
 
 private:
     HXDBDataBaseCache() = default;
+    // Creates the list when absent, then updates it.
+    template <class T>
+    static void updateList(std::optional<List<T>>& list, const std::shared_ptr<T>& item, bool replace) {
+        if (!list) list.emplace();
+        updateListWithObjectReplacingIfExists(*list, item, replace);
+    }
 };
 
 template <class T>

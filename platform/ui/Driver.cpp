@@ -320,6 +320,16 @@ bool Driver::tapView(const std::shared_ptr<View>& view) {
     return true;
 }
 
+namespace {
+
+WebView* enclosingWebView(View* view) {
+    for (View* v = view; v; v = v->superview())
+        if (auto* web = dynamic_cast<WebView*>(v)) return web;
+    return nullptr;
+}
+
+}  // namespace
+
 bool Driver::tapElement(const Element& e) {
     if (!e.enabled) return fail("\"" + e.text + "\" is disabled");
     if (e.kind == "back") {
@@ -339,7 +349,13 @@ bool Driver::tapElement(const Element& e) {
         settle();
         return true;
     }
-    return tapView(e.view);
+    // A link or a form's button of a page: the page it leads to is waited for.
+    WebView* web = e.view ? enclosingWebView(e.view.get()) : nullptr;
+    if (!web || !web->fetchesPages) return tapView(e.view);
+    const auto keep = web->shared_from_this();
+    if (!tapView(e.view)) return false;
+    waitForPage(*web);
+    return true;
 }
 
 bool Driver::tap(const std::string& what) {
@@ -354,6 +370,17 @@ bool Driver::tap(const std::string& what) {
                 return true;
             }
         return fail("an alert is in the way of \"" + what + "\"");
+    }
+    // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
+    // touch meant for what lies below it, the navigation bar included.
+    if (auto* w = window()) {
+        const auto views = w->subviews();
+        for (size_t i = 1; i < views.size(); ++i) {
+            const auto& v = views[i];
+            if (v->viewController() || v->hidden || v->alpha <= 0.01 || !v->userInteractionEnabled) continue;
+            if (v->frame.size.width >= w->bounds().size.width && v->frame.size.height >= w->bounds().size.height)
+                return fail("a view over the whole window takes the touch meant for \"" + what + "\"");
+        }
     }
     auto list = elements();
     const Element* e = find(list, what);
@@ -561,10 +588,20 @@ bool Driver::followLink(const std::string& url) {
     if (!web) return fail("no web page is shown");
     web->simulateNavigation(url);
     settle();
+    if (web->fetchesPages) {
+        waitForPage(*web);
+        return true;
+    }
     // The page the web view goes on to load (unless the application stopped the link) arrives.
     if (web->isLoading()) web->simulateFinish();
     settle();
     return true;
+}
+
+void Driver::waitForPage(WebView& web) {
+    const auto keep = web.shared_from_this();
+    RunLoop::main().runUntil([&web] { return !web.isLoading(); }, kPageSeconds);
+    settle();
 }
 
 bool Driver::resignActive() {

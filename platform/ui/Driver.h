@@ -16,6 +16,8 @@ class Image;
 
 namespace plat::ui {
 
+class WebView;
+
 // Acts on the screens as a person would: reads what is visible on the top screen and in any
 // alert, taps what it finds by text, accessibility identifier or tag ("#12"), types key by
 // key into the focused input, answers alerts, goes back, and lets time pass. Every action
@@ -62,9 +64,12 @@ public:
     bool selectSegment(const std::string& title);
     // Picks a photo in the photo picker on the screen: image, or the picker's prepared one.
     bool pickPhoto(const std::shared_ptr<plat::Image>& image = nullptr);
-    // The page in the web view on the screen follows a link to url; a page the web view goes
-    // on to load finishes at once.
+    // The page in the web view on the screen follows a link to url. A web view that fetches
+    // its pages is waited for until the page has loaded or failed (at most kPageSeconds); in
+    // the injected mode the page the web view goes on to load finishes at once. Tapping a
+    // page's link or form button waits the same way.
     bool followLink(const std::string& url);
+    static constexpr double kPageSeconds = 35;
 
     // The application's life cycle as the system drives it; false when the application is
     // not in a state the step starts from (activate: inactive; resign: active; background:
@@ -95,6 +100,7 @@ private:
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);
+    void waitForPage(WebView& web);
 };
 
 }  // namespace plat::ui

@@ -1,12 +1,60 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/base/Exception.h"
+#include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/detail/HtmlPage.h"
 
 namespace plat::ui {
+
+namespace {
+
+ProcessLocal<PageTrustPolicy> gPageTrust;
+
+constexpr double kRowHeight = 32;
+
+// A link or a form's button of a page: what the driver lists and a touch follows.
+class PageControlView : public Control {
+public:
+    PageControlView(std::string kind, std::string text, std::function<void()> onTap)
+        : kind_(std::move(kind)), text_(std::move(text)) {
+        addTargetActionForControlEvents(
+            nullptr,
+            [onTap = std::move(onTap)](Control&) {
+                auto tap = onTap;  // the tap may replace the page, and this view with it
+                if (tap) tap();
+            },
+            ControlEvents::TouchUpInside);
+    }
+    std::optional<VisibleElement> visibleElement() const override { return VisibleElement{kind_, text_, {}, enabled}; }
+
+private:
+    std::string kind_;
+    std::string text_;
+};
+
+std::string mimeTypeOf(const net::HeaderList& headers) {
+    std::string type = net::headerValue(headers, "Content-Type");
+    if (const size_t semi = type.find(';'); semi != std::string::npos) type.resize(semi);
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type.empty() ? "text/html" : type;
+}
+
+}  // namespace
+
+void WebView::setPageTrustPolicy(PageTrustPolicy policy) {
+    std::lock_guard lock(gPageTrust.mutex());
+    gPageTrust.get() = std::move(policy);
+}
 
 URLRequest URLRequest::requestWithURL(std::string url) {
     URLRequest r;
@@ -53,10 +101,11 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& 
     URLRequest request = URLRequest::requestWithURL(baseURL.empty() ? "about:blank" : baseURL);
     request.httpBody = toBytes(html);
     loadedRequests.push_back(request);
-    startAction(NavigationAction{request, NavigationType::Other, true, true});
+    startAction(NavigationAction{request, NavigationType::Other, true, true}, std::nullopt, html);
 }
 
-uint64_t WebView::startAction(const NavigationAction& action, std::optional<int64_t> historyTarget) {
+uint64_t WebView::startAction(const NavigationAction& action, std::optional<int64_t> historyTarget,
+                              std::optional<std::string> html) {
     uint64_t id = nextId_++;
     if (auto* s = delegate.as<WebViewShouldStartLoadWithRequestNavigationType>();
         s && !s->webViewShouldStartLoadWithRequestNavigationType(*this, action.request, action.navigationType))
@@ -66,6 +115,7 @@ uint64_t WebView::startAction(const NavigationAction& action, std::optional<int6
     pending.request = action.request;
     pending.type = action.navigationType;
     pending.historyTarget = historyTarget;
+    pending.html = std::move(html);
     awaitingDecision_.push_back(pending);
     if (auto* d = navigationDelegate.as<WebViewDecidePolicyForNavigationActionDecisionHandler>()) {
         auto called = std::make_shared<bool>(false);
@@ -97,6 +147,7 @@ void WebView::actionDecided(uint64_t id, NavigationActionPolicy policy) {
     Navigation navigation = pending.navigation;
     if (auto* d = navigationDelegate.get()) d->webViewDidStartProvisionalNavigation(*this, navigation);
     if (auto* d = delegate.get()) d->webViewDidStartLoad(*this);
+    if (fetchesPages && current_ && current_->navigation.id == id) fetch(id);
 }
 
 void WebView::simulateResponse(int64_t statusCode, const std::string& mimeType) {
@@ -130,6 +181,212 @@ void WebView::responseDecided(uint64_t id, NavigationResponsePolicy policy) {
     current_->committed = true;
     Navigation navigation = current_->navigation;
     if (auto* d = navigationDelegate.get()) d->webViewDidCommitNavigation(*this, navigation);
+    if (current_ && current_->navigation.id == id && current_->fetched) showFetched();
+}
+
+void WebView::fetch(uint64_t id) {
+    if (!current_ || current_->navigation.id != id) return;
+    std::weak_ptr<char> alive = alive_;
+    if (current_->html) {
+        // A page handed over as text: it arrives at the next turn, as a fetched one would.
+        net::HttpResult result;
+        result.response.statusCode = 200;
+        result.response.headers = {{"Content-Type", "text/html"}};
+        result.response.body = toBytes(*current_->html);
+        RunLoop::main().post([this, alive, id, result] {
+            if (!alive.expired()) pageArrived(id, result);
+        });
+        return;
+    }
+    const URLRequest& request = current_->request;
+    net::HttpRequest http;
+    http.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    http.url = request.url;
+    http.headers = request.headers;
+    if (!request.httpBody.empty()) http.body = request.httpBody;
+    http.timeoutSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : 60;
+    http.cachePolicy = static_cast<int>(request.cachePolicy);
+    PageTrustPolicy policy;
+    {
+        std::lock_guard lock(gPageTrust.mutex());
+        policy = gPageTrust.get();
+    }
+    net::TrustHook hook = policy ? policy(request.url) : nullptr;
+    net::HttpClient::sendAsync(std::move(http), std::move(hook), [this, alive, id](const net::HttpResult& result) {
+        if (!alive.expired()) pageArrived(id, result);
+    });
+}
+
+void WebView::pageArrived(uint64_t id, const net::HttpResult& result) {
+    if (!current_ || current_->navigation.id != id || current_->responded) return;
+    if (!result.ok()) {
+        failCurrent(WebError{result.error->code, "NSURLErrorDomain", result.error->text});
+        return;
+    }
+    const auto& response = result.response;
+    const std::string location = net::headerValue(response.headers, "Location");
+    if (response.statusCode >= 300 && response.statusCode < 400 && !location.empty()) {
+        redirect(id, net::resolveUrl(current_->request.url, location), response.statusCode);
+        return;
+    }
+    if (response.body.size() > detail::HtmlPage::kMaxBytes) {
+        failCurrent(WebError{-1103, "NSURLErrorDomain", "the page is too large"});
+        return;
+    }
+    current_->fetched = true;
+    current_->content.assign(response.body.begin(), response.body.end());
+    current_->mimeType = mimeTypeOf(response.headers);
+    simulateResponse(response.statusCode, current_->mimeType);
+}
+
+void WebView::redirect(uint64_t id, const std::string& url, int status) {
+    if (url.empty() || ++current_->redirects > kMaxRedirects) {
+        failCurrent(WebError{-1007, "NSURLErrorDomain", "too many redirects"});
+        return;
+    }
+    URLRequest next = current_->request;
+    next.url = url;
+    if (status != 307 && status != 308) {
+        next.httpMethod = "GET";
+        next.httpBody.clear();
+        std::erase_if(next.headers, [](const auto& h) { return equalsIgnoringAsciiCase(h.first, "Content-Type"); });
+    }
+    if (auto* s = delegate.as<WebViewShouldStartLoadWithRequestNavigationType>();
+        s && !s->webViewShouldStartLoadWithRequestNavigationType(*this, next, NavigationType::Other)) {
+        failCurrent(WebError{WebErrorCode::FrameLoadInterruptedByPolicyChange, "WebKitErrorDomain",
+                             "Frame load interrupted"});
+        return;
+    }
+    if (!current_ || current_->navigation.id != id) return;  // the delegate started something else
+    current_->request = next;
+    current_->navigation.url = url;
+    fetch(id);
+}
+
+void WebView::showFetched() {
+    Pending& p = *current_;
+    const std::string baseURL = p.request.url;
+    const std::string html = p.mimeType == "text/html" ? p.content : std::string();
+    showPage(html, baseURL);
+    simulateFinish(title);
+}
+
+void WebView::clearPage() {
+    if (content_) content_->removeFromSuperview();
+    content_.reset();
+    links_.clear();
+    texts_.clear();
+    forms_.clear();
+}
+
+void WebView::showPage(const std::string& html, const std::string& baseURL) {
+    clearPage();
+    const detail::HtmlPage page = detail::HtmlPage::read(html);
+    title = page.title;
+    const double width = frame.size.width;
+    content_ = std::make_shared<View>(Rect{0, 0, width, 0});
+    double y = 0;
+    auto place = [&](const std::shared_ptr<View>& view) {
+        view->frame = Rect{0, y, width, kRowHeight};
+        content_->addSubview(view);
+        y += kRowHeight;
+    };
+    std::weak_ptr<View> weakSelf = weak_from_this();
+    for (const auto& text : page.texts) {
+        auto label = std::make_shared<Label>();
+        label->setText(text);
+        texts_.push_back(text);
+        place(label);
+    }
+    for (const auto& link : page.links) {
+        const std::string url = net::resolveUrl(baseURL, link.href);
+        if (url.empty()) continue;
+        links_.push_back(PageLink{link.text, url});
+        place(std::make_shared<PageControlView>("link", link.text, [weakSelf, url] {
+            if (auto self = std::dynamic_pointer_cast<WebView>(weakSelf.lock()))
+                self->startAction(NavigationAction{URLRequest::requestWithURL(url), NavigationType::LinkActivated, true, true});
+        }));
+    }
+    for (const auto& form : page.forms) {
+        PageForm shown;
+        shown.action = net::resolveUrl(baseURL, form.action.empty() ? baseURL : form.action);
+        if (shown.action.empty()) continue;
+        shown.method = form.method;
+        for (const auto& field : form.fields) {
+            shown.order.push_back(field.name);
+            if (field.type == "hidden") {
+                shown.hidden.emplace_back(field.name, field.value);
+                continue;
+            }
+            auto input = std::make_shared<TextField>();
+            input->setText(field.value);
+            input->placeholder = field.label;
+            input->accessibilityIdentifier = field.name;
+            input->secureTextEntry = field.type == "password";
+            shown.fields.emplace_back(field.name, input);
+            place(input);
+        }
+        const size_t index = forms_.size();
+        forms_.push_back(std::move(shown));
+        place(std::make_shared<PageControlView>("button", form.submitTitle, [weakSelf, index] {
+            if (auto self = std::dynamic_pointer_cast<WebView>(weakSelf.lock())) self->submitPageForm(index);
+        }));
+    }
+    content_->frame.size.height = y;
+    scrollView->addSubview(content_);
+}
+
+bool WebView::followPageLink(const std::string& text) {
+    for (const auto& link : links_) {
+        if (link.text != text) continue;
+        startAction(NavigationAction{URLRequest::requestWithURL(link.url), NavigationType::LinkActivated, true, true});
+        return true;
+    }
+    return false;
+}
+
+bool WebView::setPageField(const std::string& name, const std::string& value) {
+    for (auto& form : forms_)
+        for (auto& [fieldName, input] : form.fields)
+            if (fieldName == name) {
+                input->setText(value);
+                return true;
+            }
+    return false;
+}
+
+bool WebView::submitPageForm(size_t index) {
+    if (index >= forms_.size()) return false;
+    const PageForm& form = forms_[index];
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& name : form.order) {
+        bool found = false;
+        for (const auto& [fieldName, input] : form.fields)
+            if (fieldName == name && !found) {
+                values.emplace_back(name, input->text());
+                found = true;
+            }
+        for (const auto& [hiddenName, value] : form.hidden)
+            if (hiddenName == name && !found) {
+                values.emplace_back(name, value);
+                found = true;
+            }
+    }
+    URLRequest request;
+    const std::string encoded = net::formEncode(values);
+    if (form.method == "post") {
+        request = URLRequest::requestWithURL(form.action);
+        request.httpMethod = "POST";
+        request.httpBody = toBytes(encoded);
+        request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+    } else {
+        std::string url = form.action;
+        if (const size_t hash = url.find('#'); hash != std::string::npos) url.resize(hash);
+        if (const size_t question = url.find('?'); question != std::string::npos) url.resize(question);
+        request = URLRequest::requestWithURL(url + "?" + encoded);
+    }
+    startAction(NavigationAction{request, NavigationType::FormSubmitted, true, true});
+    return true;
 }
 
 void WebView::simulateFinish(const std::string& pageTitle) {

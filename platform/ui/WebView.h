@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Object.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -15,6 +16,7 @@
 namespace plat::ui {
 
 class WebView;
+class TextField;
 
 enum class URLRequestCachePolicy {
     UseProtocolCachePolicy = 0,
@@ -138,18 +140,40 @@ public:
                                                                  NavigationType navigationType) = 0;
 };
 
-// A web view that loads nothing: it keeps the requests it was given and runs the delegate
-// protocol of both platform web views (the newer one's navigation and UI delegates and the
-// older one's delegate) as a page would drive it. The driver and tests play the page with
-// simulateNavigation, simulateResponse, simulateFinish and simulateFail.
+// Says which server a page may come from: the trust hook that judges the certificate of the
+// server of url, or none, which refuses it (the load fails with -1012 before any byte of
+// the request is sent). Without a policy every page is refused.
+using PageTrustPolicy = std::function<net::TrustHook(const std::string& url)>;
+
+// A web view that runs the delegate protocol of both platform web views (the newer one's
+// navigation and UI delegates and the older one's delegate) as a page drives it.
+//
+// Pages (fetchesPages, the default): an allowed navigation fetches its request over
+// HttpClient (method, headers, body and time-out of the request, the trust hook of the page
+// trust policy) and shows what comes back. No script runs: the page shows its texts, its
+// links and its script-free forms as views the driver lists (labels, "link" elements,
+// fields named after the form's inputs and a button per form); tapping a link or a form's
+// button navigates as a person's tap would. A redirect (3xx with Location) asks the
+// should-start decision again and, refused, fails the load with 102; at most 10 redirects.
+// Bodies above 1 MiB fail with -1103.
+//
+// Injected (fetchesPages false, for tests): nothing is fetched; the driver and tests play
+// the page with simulateNavigation, simulateResponse, simulateFinish and simulateFail.
 //
 // A load: decide-policy for the action (the old delegate: should-start) -> provisional start
 // (old: did-start-load) -> response decision -> commit -> finish (old: did-finish-load). A
 // cancelled action loads nothing and reports nothing. A refused response fails the
 // provisional navigation with 102. A new navigation allowed while another is provisional
-// fails the older one with -999.
+// fails the older one with -999. Everything is reported on the main thread.
 class WebView : public View {
 public:
+    static void setPageTrustPolicy(PageTrustPolicy policy);
+    static constexpr int kMaxRedirects = 10;
+
+    struct PageLink {
+        std::string text;
+        std::string url;  // resolved against the page's address
+    };
     WebView();
     explicit WebView(Rect frame, WebViewConfiguration configuration = {});
     ~WebView() override;
@@ -162,6 +186,7 @@ public:
     bool scalesPageToFit = false;
     bool allowsBackForwardNavigationGestures = false;
     std::string customUserAgent;
+    bool fetchesPages = true;
 
     // Every request handed to loadRequest, in order (what the page was asked to load).
     std::vector<URLRequest> loadedRequests;
@@ -207,8 +232,19 @@ public:
     std::optional<Navigation> currentNavigation() const;
     bool isCommitted() const { return current_ && current_->committed; }
 
+    // --- the page shown (fetched pages) ---
+    const std::vector<PageLink>& pageLinks() const { return links_; }
+    const std::vector<std::string>& pageTexts() const { return texts_; }
+    size_t pageFormCount() const { return forms_.size(); }
+    // Follows the first link whose text is text, as a tap on it; false when there is none.
+    bool followPageLink(const std::string& text);
+    // Sets a field of the page's forms by its input name; false when there is none.
+    bool setPageField(const std::string& name, const std::string& value);
+    // Sends form index with what its fields hold, as a tap on its button.
+    bool submitPageForm(size_t index);
+
     std::optional<VisibleElement> visibleElement() const override;
-    bool driverWalksSubviews() const override { return false; }
+    bool driverWalksSubviews() const override { return fetchesPages; }
 
 private:
     struct Pending {
@@ -219,8 +255,27 @@ private:
         bool responded = false;
         bool committed = false;
         std::optional<int64_t> historyTarget;  // back and forward: the list entry it goes to
+        std::optional<std::string> html;        // loadHTMLString: shown without a fetch
+        int redirects = 0;
+        bool fetched = false;  // the answer arrived; it shows once the response is allowed
+        std::string content;
+        std::string mimeType;
     };
-    uint64_t startAction(const NavigationAction& action, std::optional<int64_t> historyTarget = std::nullopt);
+    struct PageForm {
+        std::string action;  // resolved
+        std::string method;
+        std::vector<std::pair<std::string, std::string>> hidden;  // fixed values, in order
+        std::vector<std::pair<std::string, std::shared_ptr<TextField>>> fields;
+        std::vector<std::string> order;  // every input name, in page order
+    };
+    void fetch(uint64_t id);
+    void pageArrived(uint64_t id, const net::HttpResult& result);
+    void redirect(uint64_t id, const std::string& url, int status);
+    void showFetched();
+    void clearPage();
+    void showPage(const std::string& html, const std::string& baseURL);
+    uint64_t startAction(const NavigationAction& action, std::optional<int64_t> historyTarget = std::nullopt,
+                         std::optional<std::string> html = std::nullopt);
     void actionDecided(uint64_t id, NavigationActionPolicy policy);
     void responseDecided(uint64_t id, NavigationResponsePolicy policy);
     void failCurrent(const WebError& error);
@@ -233,6 +288,10 @@ private:
     std::vector<std::string> history_;
     int64_t historyIndex_ = -1;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    std::vector<PageLink> links_;
+    std::vector<std::string> texts_;
+    std::vector<PageForm> forms_;
+    std::shared_ptr<View> content_;
 };
 
 }  // namespace plat::ui

@@ -17,6 +17,14 @@ inline constexpr int kSessionExpired = 1003;  // unknown or missing request toke
 // The "responseInfo" of a successful answer.
 inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
 
+// An answer in both envelopes: "errorCode" for the connection transport's parsers, and
+// "responseInfo" with "result" for the data handlers.
+inline Reply envelope(int code, plat::Json result = plat::Json::object()) {
+    return Reply::json({{"errorCode", code},
+                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", ""}}},
+                        {"result", std::move(result)}});
+}
+
 // The body as a JSON object; an empty object when it is not one.
 inline plat::Json bodyOf(const Request& request) {
     auto body = plat::readJsonObject(request.body);

@@ -524,7 +524,7 @@ TEST_F(PaymentRoutingTest, PinLoginResumesThePendingPaymentAfterRefreshingThePro
     }
 }
 
-TEST_F(PaymentRoutingTest, PinLoginWithoutNetworkOrProfileGoesHomeAndDropsThePayment) {
+TEST_F(PaymentRoutingTest, PinLoginWithoutNetworkGoesHomeAndARefusedProfileLogsOut) {
     launchAndRoute();
     int homes = 0;
     plat::NotificationCenter::defaultCenter().addObserver(this, "gotoHome", [&](const plat::Notification&) { ++homes; });
@@ -539,12 +539,14 @@ TEST_F(PaymentRoutingTest, PinLoginWithoutNetworkOrProfileGoesHomeAndDropsThePay
     EXPECT_FALSE(delegate().objExternalPaymentP2p);
     EXPECT_EQ(requestsTo("profile/getProfileInfoV03"), 0u);
 
-    // The profile cannot be refreshed: the code's text, then home.
+    // The service refuses the profile: the code's text, the payment dropped and the user
+    // logged out.
     delegate().IsInterNetAvailbaleOrnot = true;
     service().setCannedReply("profile/getProfileInfoV03", service::Reply::json({{"errorCode", "1024"}}));
     pending(nullptr, moneyRequest());
     coordinator().checkForAnyExternalPayment();
-    waitFor([&] { return homes == 2; });
+    waitFor([&] { return requestsTo("login/logoutP2PUser") == 1; });
+    EXPECT_EQ(homes, 1);
     EXPECT_FALSE(delegate().objExternalPaymentP2p);
     EXPECT_EQ(requestsTo("chatV01/getUserDetailsV01"), 0u);
     std::vector<std::string> messages;

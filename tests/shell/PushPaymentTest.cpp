@@ -152,7 +152,7 @@ TEST_F(PushPaymentTest, AcceptedMoneyRequestFetchesItsDetailOnReturnAndOpensTheA
 
     application->enterForeground();
     waitFor([this] { return requestsTo("chatV01/getUserDetailsV01") == 1; });
-    EXPECT_EQ(plat::Json::parse(requestsAt("chatV01/getUserDetailsV01").front().body)["requestId"], "r-42");
+    EXPECT_EQ(plat::Json::parse(requestsAt("chatV01/getUserDetailsV01").front().body)["requestID"], "r-42");
     // The reply reaches the app some time after the service logged the request; the screen
     // follows 0.5 s after the reply.
     waitFor([this] {

@@ -195,7 +195,6 @@ TEST_F(TabScreensTest, ProfileButtonOpensOneProfileUntilTheTabIsShownAgain) {
 
 TEST_F(TabScreensTest, ProfilePictureIsFetchedOnceAndThenShownFromItsFile) {
     auto profile = CustomerProfile::customerProfileShareInstance();
-    profile->isImageAvailable = true;
     profile->profilePhotoId = "77";
     profile->ProfilePhotoUpdatedTime = "2026-12-01 10:15";
     const size_t before = requestsTo("SplitBillGroup/fetchRequestedImage");

@@ -5,6 +5,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
+#include "shell/ShellScreens.h"
 #include "tests/support/FreshProcess.h"
 
 namespace tovan::test {
@@ -17,6 +18,7 @@ void TovanTest::SetUp() {
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useManual();
     plat::Localization::setEchoKeys(true);
+    registerSubsystemModels();
 }
 
 void TovanTest::TearDown() {

@@ -117,10 +117,30 @@ TEST_F(TVNCustomCollectionViewTest, LatePhotoDoesNotLandInAReusedCell) {
     // The cell now shows row 1; the first person's picture arrives afterwards.
     c->updateCellWithMerchantIfo(*cell, *second);
     cell->menuImageView->index = IndexPath{0, 1};
-    first->isImageLoaded = true;
-    first->profileImage = "/nowhere/5.jpg";
-    first->imageDidUpdate();
+    first->imageDidUpdate("/nowhere/5.jpg");
     EXPECT_EQ(cell->menuImageView->imageName, "icnbusinessmain");
+}
+
+// A cell filled again (a reload, or reuse for another item) drops the listener it added, so
+// listeners do not pile up on a person while the strip is reloaded.
+TEST_F(TVNCustomCollectionViewTest, RefilledCellsDropTheirPictureListeners) {
+    auto person = std::make_shared<P2pUser>();
+    person->strUserName = "Kari Nordmann";
+    person->profilePhotoId = "5";
+    person->isImageAvailable = true;
+    auto c = strip(375, {person, action("A")});
+    const size_t shown = person->imageListenerCount();
+    EXPECT_EQ(shown, 1u);
+    for (int i = 0; i < 5; ++i) {
+        c->reloadData();
+        c->collectionView->layoutIfNeeded();
+    }
+    EXPECT_EQ(person->imageListenerCount(), shown);
+    // The strip now shows other items in the same cells: nobody listens for the person.
+    c->dataArray = {action("B"), action("C")};
+    c->reloadData();
+    c->collectionView->layoutIfNeeded();
+    EXPECT_EQ(person->imageListenerCount(), 0u);
 }
 
 TEST_F(TVNCustomCollectionViewTest, TapsGoToTheDelegateOnlyWhenOneIsSet) {

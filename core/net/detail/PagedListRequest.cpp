@@ -6,9 +6,9 @@
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
-#include "merchant/TransactionDataHandler.h"
 #include "p2p/IP2PTransactionDataHandler.h"
 #include "platform/base/LooseValue.h"
+#include "platform/base/RunLoop.h"
 
 namespace tovan::detail {
 
@@ -18,10 +18,15 @@ void postListPage(ListService service, const std::string& endpointKey, const pla
     std::shared_ptr<BaseDataHandler> handler;
     std::string url = Utils::getURLFromPlistForKey(endpointKey);
     if (service == ListService::PersonToBusiness) {
-        handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeWithCallerReference(0, model);
+        handler = P2PDataHandlerFactory::createTransactionDataHandlerBaseForTypeWithCallerReference(0, model);
         url = Utils::getP2BBaseURL() + url.substr(std::min(url.size(), Utils::getP2PBaseURL().size()));
     } else {
         handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(1, model);
+    }
+    if (!handler) {
+        // No handler is registered for the service: the list answers with nothing.
+        if (block) plat::dispatchMainAsync([block = std::move(block)] { block(nullptr); });
+        return;
     }
     HeaderDictionary headers;
     if (authorization) headers["Authorization"] = "Token " + Utils::getTokenID();

@@ -207,6 +207,43 @@ TEST_F(P2PCommonLazyLoaderTest, EveryListTypeDropsACallWhileOneIsUnderWay) {
     }
 }
 
+// A model of a later subsystem reaches the loader only through the registration of its type.
+class RecordingSource : public P2PLazyListSource {
+public:
+    std::vector<size_t> heldAtNext;
+    void refresh(const std::any&, PageBlock done) override {
+        done(Page{Rows{1, 2}, Rows{1, 2, 3}, std::make_shared<ResponseInfo>(), Extras{{"x", 1}}, std::nullopt});
+    }
+    void next(const std::any&, const Rows& held, PageBlock done) override {
+        heldAtNext.push_back(held.size());
+        done(Page{std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt});
+    }
+    std::any model() const override { return std::string("model"); }
+};
+
+TEST_F(P2PCommonLazyLoaderTest, ARegisteredModelServesItsListType) {
+    int made = 0;
+    std::shared_ptr<RecordingSource> source;
+    Loader::registerListSource(42, [&] {
+        ++made;
+        source = std::make_shared<RecordingSource>();
+        return source;
+    });
+    Loader loader(42);
+    Answer first = refresh(loader);
+    EXPECT_EQ(first.rows, (Loader::Rows{1, 2}));
+    EXPECT_EQ(std::any_cast<int>(first.extras->at("x")), 1);
+    EXPECT_EQ(loader.fetchDataArray().size(), 3u);
+    Answer failed = next(loader);
+    EXPECT_FALSE(failed.rows);
+    EXPECT_EQ(loader.fetchDataArray().size(), 3u);  // a failed page keeps the rows
+    EXPECT_EQ(made, 1);                             // one model for the loader's life
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->heldAtNext, std::vector<size_t>{3});
+    EXPECT_EQ(loader.p2pPeopleLatestTransaction(), nullptr);  // a model of another class
+    Loader::registerListSource(42, nullptr);
+}
+
 TEST_F(P2PCommonLazyLoaderTest, OtherTypesDoNothing) {
     for (int64_t type : {0, 3, 4, 8, 11}) {
         Loader loader(type);

@@ -97,6 +97,7 @@ public:
         view()->addSubview(segments);
 
         web = std::make_shared<WebView>(Rect{0, 430, 320, 100});
+        web->fetchesPages = false;
         web->delegate = this;
         view()->addSubview(web);
     }

@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         TovanTest::SetUp();
         web = std::make_shared<WebView>(Rect{0, 0, 320, 480});
+        web->fetchesPages = false;  // these tests play the page themselves
         web->navigationDelegate = &store;
     }
     Store store;

@@ -1,0 +1,30 @@
+// A URL opened by another application, with or without the platform's caller identifier,
+// read into the shared in-app payment request and checked; every status it gives must come
+// from the answer vocabulary, and the answer URL is built for it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/FuzzProcess.h"
+#include "merchant/InAppPaymentProcessManager.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tovan::fuzz::startFreshProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using Manager = tovan::InAppPaymentProcessManager;
+    FuzzedDataProvider input(data, size);
+    const bool withCaller = input.ConsumeBool();
+    const std::string caller = withCaller ? input.ConsumeRandomLengthString(64) : std::string();
+    const std::string url = input.ConsumeRemainingBytesAsString();
+
+    auto& manager = Manager::sharedManager();
+    const int status = manager.readRequestURL(url, caller);
+    if (status != 0 && status != Manager::kStatusInvalidRequest && status != Manager::kStatusUnknownAction) std::abort();
+    (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
+    (void)Manager::decodeURLString(url);
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include <string>
+
+#include "core/crypto/BigInteger.h"
+#include "onboarding/CustomerProfile.h"
+#include "platform/base/Localization.h"
+#include "platform/base/LooseValue.h"
+#include "shell/AppDelegate.h"
+
+namespace tovan {
+
+namespace {
+
+std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
+
+// A decimal's plain text split into a signed integer of its digits and the count of digits
+// after the point: "-12.50" -> ("-1250", 2).
+struct ScaledDigits {
+    std::string digits;
+    size_t scale = 0;
+};
+
+ScaledDigits scaledDigits(const plat::Decimal& value) {
+    const std::string text = value.toString();
+    const size_t point = text.find('.');
+    if (point == std::string::npos) return {text, 0};
+    return {text.substr(0, point) + text.substr(point + 1), text.size() - point - 1};
+}
+
+// The exact sum of two decimals; not-a-number when either is.
+plat::Decimal sum(const plat::Decimal& a, const plat::Decimal& b) {
+    if (a.isNaN() || b.isNaN()) return plat::Decimal::notANumber();
+    ScaledDigits x = scaledDigits(a), y = scaledDigits(b);
+    const size_t scale = std::max(x.scale, y.scale);
+    x.digits.append(scale - x.scale, '0');
+    y.digits.append(scale - y.scale, '0');
+    auto bx = BigInteger::bigintWithStringRadix(x.digits, 10);
+    auto by = BigInteger::bigintWithStringRadix(y.digits, 10);
+    if (!bx || !by) return plat::Decimal::notANumber();
+    std::string total = bx->add(by)->toRadix(10);
+    const bool negative = !total.empty() && total.front() == '-';
+    if (negative) total.erase(0, 1);
+    if (scale > 0) {
+        if (total.size() <= scale) total.insert(0, scale + 1 - total.size(), '0');
+        total.insert(total.size() - scale, ".");
+    }
+    return plat::Decimal::fromString((negative ? "-" : "") + total);
+}
+
+struct LimitAlert {
+    const char* title;
+    const char* message;
+    const char* cancel;
+    bool bankIdButtons;
+};
+
+constexpr LimitAlert kForcedBankId{"ALERT_REACHED_TRANSACTION_LIMIT_HEADING", "ALERT_REACHED_TRANSACTION_LIMIT_TEXT",
+                                   "CANCEL_BUTTON_TEXT", true};                                                  // A1
+constexpr LimitAlert kDailyCount{"TRANSACTIONS_EXCEEDED", "DAILY_SENT_COUNT_LIMIT_REACHED", "KEYPAD_OK_BUTTON_TEXT",
+                                 false};                                                                         // A2
+constexpr LimitAlert kWeeklyCount{"TRANSACTIONS_EXCEEDED", "WEEKLY_SENT_COUNT_LIMIT_REACHED",
+                                  "KEYPAD_OK_BUTTON_TEXT", false};                                               // A3
+constexpr LimitAlert kWeeklyUsedUp{"SEND_LIMIT_REACHED_HEADING", "WEEKLY_LIMIT_REACHED", "KEYPAD_OK_BUTTON_TEXT",
+                                   false};                                                                       // A4
+constexpr LimitAlert kAmountTooHigh{"AMOUNT_TOO_HIGH_TITLE_TEXT", "ADJUST_THE_AMOUNT", "KEYPAD_OK_BUTTON_TEXT",
+                                    false};                                                                      // A5
+constexpr LimitAlert kYearly{"SEND_LIMIT_REACHED_HEADING", "YEARLY_SENT_AMOUNT_LIMIT_REACHED",
+                             "KEYPAD_OK_BUTTON_TEXT", false};                                                    // A6
+constexpr LimitAlert kYearlyWithoutBankId{"SEND_LIMIT_REACHED_HEADING", "YEARLY_LIMIT_REACHED_WITHOUT_BANKID",
+                                          "CANCEL_BUTTON_TEXT", true};                                           // A7
+constexpr LimitAlert kCardStatus{"ALERT_REACHED_SEND_LIMIT_HEADING", "ALERT_REACHED_SEND_LIMIT_TEXT",
+                                 "CANCEL_BUTTON_TEXT", true};                                                    // A8
+
+}  // namespace
+
+bool CustomerProfile::checkUserAmountValidationBeforMakePayment(const std::string& amount) {
+    auto refuse = [this](const LimitAlert& alert) {
+        std::optional<std::string> first, second;
+        if (alert.bankIdButtons) {
+            first = L("BANKID_MOBILE_SCREEN_TITLE");
+            second = L("BANKID_SCREEN_TITLE");
+        }
+        showAlertWithAlertMessageWithCancelbuttonWithFirstButtonWithSecondButtonWithTag(
+            L(alert.title), L(alert.message), L(alert.cancel), first, second, kSendLimitAlertTag);
+        return false;
+    };
+    if (isForcedBankIDAuthenticationRequired) return refuse(kForcedBankId);
+    if (dailySentTransactionCount >= plat::loose::integerValue(maxDailySentTransactionCountLimit)) {
+        return refuse(kDailyCount);
+    }
+    if (weeklySentTransactionCount >= plat::loose::integerValue(maxWeeklySentTransactionCountLimit)) {
+        return refuse(kWeeklyCount);
+    }
+    const plat::Decimal value = plat::Decimal::fromString(amount);
+    // Reaching a limit exactly is within it; the later tests still run.
+    const plat::Decimal weekly = sum(value, plat::Decimal(weeklySentAmount));
+    if (weekly > plat::Decimal(maxWeeklySendLimit)) {
+        return refuse(weeklySentAmount == maxWeeklySendLimit ? kWeeklyUsedUp : kAmountTooHigh);
+    }
+    // A limit text that is no number refuses rather than lets anything through.
+    const plat::Decimal yearly = sum(value, yearlySentAmount.value_or(plat::Decimal()));
+    const plat::Decimal yearlyLimit = plat::Decimal::fromString(senderbankIDAmountLimit);
+    if (yearly > yearlyLimit) return refuse(isBankIDAuthenticated ? kYearly : kYearlyWithoutBankId);
+    if (!paymentCardStatus || *paymentCardStatus == "100") return true;
+    return refuse(kCardStatus);
+}
+
+bool CustomerProfile::checkRequestPaymentLimits(const std::any&) {
+    const char* message = nullptr;
+    if (dailyRequestPaymentCount >= dailyRequestPaymentCountLimit) {
+        message = "REQUEST_DAILY_LIMIT_REACHED_TEXT";
+    } else if (weeklyRequestPaymentCount >= weeklyRequestPaymentCountLimit) {
+        message = "REQUEST_WEEKLY_LIMIT_REACHED_TEXT";
+    } else {
+        return true;
+    }
+    showAlertWithAlertMessageWithCancelbuttonWithFirstButtonWithSecondButtonWithTag(
+        L("ERROR_TEXT"), L(message), L("OK_BUTTON_TEXT"), std::nullopt, std::nullopt, kRequestLimitAlertTag);
+    return false;
+}
+
+std::shared_ptr<plat::ui::AlertView>
+CustomerProfile::showAlertWithAlertMessageWithCancelbuttonWithFirstButtonWithSecondButtonWithTag(
+    const std::string& title, const std::string& message, const std::string& cancel,
+    const std::optional<std::string>& first, const std::optional<std::string>& second, int64_t tag) {
+    std::vector<std::string> others;
+    if (first) others.push_back(*first);
+    if (second) others.push_back(*second);
+    auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+        title, message, this, cancel, std::move(others));
+    alert->tag = tag;
+    AppDelegate::sharedDelegate().setSharedAlertView(alert);
+    alert->show();
+    return alert;
+}
+
+void CustomerProfile::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) {
+    if (alertView.tag != kSendLimitAlertTag) return;
+    alertView.dismissWithClickedButtonIndexAnimated(buttonIndex, true);
+    if (auto* delegate = callBackUserDetail.as<CustomerProfileAlertViewTagWithClickedButtonAtIndex>()) {
+        delegate->alertViewTagWithClickedButtonAtIndex(kSendLimitAlertTag, buttonIndex);
+    }
+}
+
+}  // namespace tovan

@@ -1,0 +1,129 @@
+#include "onboarding/RegistrationForm.h"
+
+#include <algorithm>
+
+#include <openssl/crypto.h>
+
+#include "platform/base/Localization.h"
+#include "platform/ui/Font.h"
+#include "shell/AppDelegate.h"
+
+namespace tovan::RegistrationForm {
+
+using plat::ui::Color;
+using plat::ui::Font;
+using plat::ui::Rect;
+
+namespace {
+
+std::string L(const char* key) { return plat::Localization::localizedString(key); }
+
+std::string uppercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+}  // namespace
+
+Color errorColor() { return Color::rgb255(224, 0, 118); }
+
+std::shared_ptr<plat::ui::TableViewCell> makeRow(double y, double width, const std::string& title,
+                                                 const std::shared_ptr<plat::ui::View>& field) {
+    auto row = std::make_shared<plat::ui::TableViewCell>();
+    row->frame = Rect{0, y, width, 45};
+    row->backgroundColor = Color::whiteColor();
+    auto label = std::make_shared<plat::ui::Label>(Rect{15, 0, width * 0.45 - 15, 45});
+    label->setText(title);
+    label->font = Font::fontWithNameSize("FedraSansAltPro-Book", 15);
+    label->textColor = Color::blackColor();
+    row->addSubview(label);
+    if (field) {
+        field->frame = Rect{width * 0.45, 0, width * 0.55 - 15, 45};
+        row->addSubview(field);
+    }
+    return row;
+}
+
+std::shared_ptr<plat::ui::Label> makeHeader(double y, double width, const std::string& text) {
+    auto header = std::make_shared<plat::ui::Label>(Rect{15, y, width - 30, 45});
+    header->setText(uppercased(text));
+    header->font = Font::fontWithNameSize("FedraSansAltPro-Book", 13);
+    header->textColor = Color::grayColor();
+    return header;
+}
+
+std::shared_ptr<plat::ui::Label> makeErrorLabel(double width) {
+    auto label = std::make_shared<plat::ui::Label>(Rect{0, 0, width, 30});
+    label->textAlignment = plat::ui::TextAlignment::Center;
+    label->textColor = errorColor();
+    label->backgroundColor = Color::rgb255(254, 221, 229);
+    label->font = Font::fontWithNameSize("FedraSansAltPro-Book", 13);
+    label->hidden = true;
+    label->accessibilityIdentifier = "errorLabel";
+    return label;
+}
+
+void placeAboveKeyboard(plat::ui::Label& label, const plat::ui::View& view) {
+    const double keyboard = AppDelegate::sharedDelegate().sizeKeyboard.height;
+    Rect frame = label.frame;
+    frame.origin.y = view.bounds().size.height - keyboard - frame.size.height;
+    label.frame = frame;
+}
+
+void showError(plat::ui::Label& label, const plat::ui::View& view, const std::string& text) {
+    placeAboveKeyboard(label, view);
+    label.setText(text);
+    label.hidden = false;
+}
+
+std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std::function<void()> action) {
+    return plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
+        title, plat::ui::BarButtonItemStyle::Plain, [action = std::move(action)](plat::ui::BarButtonItem&) { action(); });
+}
+
+bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
+                     const std::optional<plat::net::HttpError>& error) {
+    if (!error && response && response->statusCode == 200) return false;
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
+                                                           L("OK_BUTTON_TEXT"));
+    return true;
+}
+
+bool transportErrorOnly(const std::optional<plat::net::HttpError>& error) {
+    if (!error) return false;
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
+                                                           L("OK_BUTTON_TEXT"));
+    return true;
+}
+
+std::string trimmedBlanksAndLines(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string trimmedBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void insertAt(std::string& digits, size_t position, const std::string& text) {
+    digits.insert(std::min(position, digits.size()), text);
+}
+
+void eraseAt(std::string& digits, size_t position) {
+    if (digits.empty()) return;
+    digits.erase(std::min(position, digits.size() - 1), 1);
+}
+
+void wipe(std::string& secret) {
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+}  // namespace tovan::RegistrationForm

@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Types.h"
+
+namespace tovan::service {
+
+// The people the demo user can pay and what has passed between them: money sent, money
+// requested and chat messages. Every entry is seen from both sides: "Sent" by its originator,
+// "Received" by its counterpart. Thread-safe: routes run on the service's threads.
+class P2PLedger {
+public:
+    struct Person {
+        std::string profileId;  // "0": no profile yet, money sent waits for one
+        std::string firstName;
+        std::string lastName;
+        std::string mobileNumber;
+        std::string bankAccountNumber;
+        bool isKLVAccount = false;  // the account is held at the operator's own bank
+        std::string name() const { return lastName.empty() ? firstName : firstName + " " + lastName; }
+    };
+    struct Entry {
+        std::string id;
+        std::string type;  // "100" chat message, "200" money, "300" money request
+        std::string from;  // originator's mobile number
+        std::string to;    // counterpart's mobile number; for a request, who is asked to pay
+        std::string amount;
+        std::string fee;
+        std::string message;
+        // Money: 1 waits for the receiver, 3 completed. Requests: 5 pending, 6 paid, 7 rejected.
+        std::string status;
+        std::string cardId;
+        std::string settlementId;
+        std::string timeStamp;        // "dd.MM.yyyy hh:mm:ss a"
+        bool isBankIDRequired = false;  // received money held until the receiver confirms
+    };
+
+    // The demo people:
+    //   Ola Nordmann    41234567  profile 2001
+    //   Ingrid Hansen   92345678  profile 2002
+    //   Lars Johansen   93456789  profile 2003
+    //   Sofie Berg      45678901  no profile yet
+    // and one request from Ola to the user waiting to be paid: "R1001", 120.00, "Kino".
+    explicit P2PLedger(std::string userNumber = "91234567");
+
+    // The demo user's number: the entries of the user move with it (a world file may change it).
+    void setUserNumber(const std::string& mobileNumber);
+
+    std::vector<Person> people() const;
+    std::optional<Person> personByNumber(const std::string& mobileNumber) const;
+    void addPerson(const Person& person);
+
+    // --- what the routes do; each answers the entry it made or changed, or none when the
+    // call cannot be done (unknown person or request, a request that is no longer pending).
+    // Money from one number to another; with a request id, that pending request (asked of the
+    // sender) becomes paid. A receiver without profile gets status 1, anyone else 3.
+    std::optional<Entry> sendMoney(const std::string& from, const std::string& to, const std::string& amount,
+                                   const std::string& fee, const std::string& message, const std::string& cardId,
+                                   const std::string& requestId, const std::string& settlementId);
+    std::optional<Entry> requestMoney(const std::string& from, const std::string& to, const std::string& amount,
+                                      const std::string& message, const std::string& settlementId);
+    std::optional<Entry> sendMessage(const std::string& from, const std::string& to, const std::string& message);
+    // Only the person asked may reject, and only once.
+    std::optional<Entry> rejectRequest(const std::string& requestId, const std::string& by);
+    // A request id the ledger has not seen (a push names it) is taken as a pending request of
+    // 120.00 from Ola to that number.
+    std::optional<Entry> requestFor(const std::string& requestId, const std::string& askedNumber);
+    std::optional<Entry> entry(const std::string& id) const;
+    // Money that arrived for the number and waits (status 1).
+    std::vector<Entry> pendingReceived(const std::string& mobileNumber) const;
+    void addEntry(Entry entry);
+
+    // --- the lists, newest first, seen from the number's side.
+    // The latest entry with each counterpart, whose name or number holds the search text.
+    std::vector<Entry> latestPerCounterpart(const std::string& mobileNumber, const std::string& searchText) const;
+    std::vector<Entry> conversation(const std::string& mobileNumber, const std::string& counterpart) const;
+
+    // A row of those lists from the number's side: "category", "type", "transactionId",
+    // "transactionStatus", "transactionAmount", "message", "messageTimeStamp" and the
+    // counterpart's "mobileNumber", "profileId", "firstName", "lastName", "isKLVAccount".
+    plat::Json rowFor(const Entry& entry, const std::string& mobileNumber) const;
+    // The person's members of a row: "profileId", "firstName", "lastName", "mobileNumber",
+    // "profileStatus", "accountStatus", "isRegistered".
+    static plat::Json personJson(const Person& person);
+
+private:
+    std::optional<Person> personLocked(const std::string& mobileNumber) const;
+    Entry& addLocked(Entry entry);
+
+    mutable std::mutex mutex_;
+    std::string userNumber_;
+    std::vector<Person> people_;
+    std::vector<Entry> entries_;  // oldest first
+    int64_t nextId_ = 1;
+};
+
+}  // namespace tovan::service

@@ -1,0 +1,247 @@
+#include "service/P2PRoutes.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "service/ListRoutes.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service {
+
+namespace {
+
+using detail::bodyOf;
+using detail::envelope;
+using detail::kSessionExpired;
+using detail::kSuccess;
+using detail::member;
+using detail::tokenOf;
+
+// An amount in kroner as the app sends it ("150", "150.5", "1234.50"): øre, or none for
+// anything else, zero and negative amounts included.
+std::optional<int64_t> oereOf(const std::string& text) {
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 9 || fraction.size() > 2 || (point != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    for (char c : whole + fraction) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const int64_t oere = std::stoll(whole) * 100 + (fraction.empty() ? 0 : std::stoll(fraction + std::string(2 - fraction.size(), '0')));
+    if (oere <= 0) return std::nullopt;
+    return oere;
+}
+
+std::string kroner(int64_t oere) {
+    const std::string cents = std::to_string(oere % 100);
+    return std::to_string(oere / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+}
+
+// 1 % of amounts above 200 kr, to the nearest øre.
+int64_t feeOf(int64_t oere) { return oere > 20000 ? (oere + 50) / 100 : 0; }
+
+// A card payment that waits for the card issuer's 3-D Secure check.
+struct HeldPayment {
+    std::string from, to, amount, fee, message, cardId, requestId, settlementId;
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<std::string, HeldPayment> held;  // by the acquirer's transaction id
+    int64_t next = 1;
+};
+
+plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {
+    const ListWindow w = windowOf(body);
+    plat::Json out = plat::Json::array();
+    for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) out.push_back(rows[i]);
+    return out;
+}
+
+}  // namespace
+
+void installP2PRoutes(LocalService& service) {
+    LocalService* owner = &service;
+    auto state = std::make_shared<State>();
+    // The handler runs for a known token with the user's number; anything else has expired.
+    using Next = std::function<Reply(const plat::Json& body, const Request& request, const std::string& me)>;
+    auto session = [owner](Next next) {
+        return [owner, next = std::move(next)](const Request& request) {
+            const plat::Json body = bodyOf(request);
+            if (!owner->world().knowsToken(tokenOf(request, body))) return envelope(kSessionExpired);
+            return next(body, request, owner->world().user().mobileNumber);
+        };
+    };
+    auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
+
+    service.setRoute("profile/searchP2PProfile", session([owner, ledger](const plat::Json&, const Request& r,
+                                                                          const std::string& me) {
+        plat::Json found = plat::Json::array();
+        const plat::Json& f = r.decrypted;
+        if (f.is_object() && f.contains("searchMobileNumbers") && f["searchMobileNumbers"].is_array()) {
+            for (const auto& number : f["searchMobileNumbers"]) {
+                if (!number.is_string()) continue;
+                if (number == me) {
+                    const auto u = owner->world().user();
+                    found.push_back({{"firstName", u.firstName}, {"lastName", u.lastName}, {"mobileNumber", me},
+                                     {"isRegistered", "true"}});
+                } else if (auto person = ledger().personByNumber(number.get<std::string>())) {
+                    found.push_back(P2PLedger::personJson(*person));
+                }
+            }
+        }
+        return envelope(kSuccess, {{"profiles", found}});
+    }));
+
+    // The two lists answer a session from the ledger; clients without one get the fixed rows.
+    service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return latestPeopleFiller(request);
+        const std::string me = owner->world().user().mobileNumber;
+        std::vector<plat::Json> rows;
+        for (const auto& e : ledger().latestPerCounterpart(me, member(body, "searchText"))) {
+            plat::Json row = ledger().rowFor(e, me);
+            row["unreadCount"] = "0";
+            rows.push_back(std::move(row));
+        }
+        return envelope(kSuccess, {{"total", std::to_string(rows.size())},
+                                   {"totalUnreadCount", "0"},
+                                   {"users", window(rows, body)}});
+    });
+    service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return userHistoryFiller(request);
+        const std::string me = owner->world().user().mobileNumber;
+        std::vector<plat::Json> rows;
+        for (const auto& e : ledger().conversation(me, member(request.decrypted, "mobileNumber")))
+            rows.push_back(ledger().rowFor(e, me));
+        return envelope(kSuccess, {{"transactionHistory", window(rows, body)}});
+    });
+    service.setRoute("chatV01/sendMessageV01", session([ledger](const plat::Json& body, const Request& r,
+                                                                const std::string& me) {
+        const std::string message = member(body, "message");
+        if (message.empty()) return envelope(kNoSuchRequest);
+        auto e = ledger().sendMessage(me, member(r.decrypted, "mobileNumber"), message);
+        return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
+    }));
+
+    service.setRoute("payment/getSurchargeFeeBeforePayment",
+                     session([](const plat::Json& body, const Request&, const std::string&) {
+                         const auto oere = oereOf(member(body, "transactionAmount"));
+                         if (!oere) return envelope(kInvalidAmount);
+                         return envelope(kSuccess, {{"surchargeFee", kroner(feeOf(*oere))}});
+                     }));
+
+    auto approve = [session, ledger, state, owner](bool settlement) {
+        return session([=](const plat::Json& body, const Request& r, const std::string& me) {
+            const auto oere = oereOf(member(body, "transactionAmount"));
+            const std::string cardId = member(body, "cardId");
+            const std::string to = member(r.decrypted, "receiverMobileNumber");
+            if (!oere || cardId.empty()) return envelope(kInvalidAmount);
+            HeldPayment p{me, to, kroner(*oere), kroner(feeOf(*oere)), member(body, "transactionText"), cardId,
+                          member(body, "requestPaymentId"), member(body, "expenseSettlementId")};
+            if (settlement && p.settlementId.empty()) return envelope(kNoSuchRequest);
+            if (!ledger().personByNumber(to)) return envelope(kNoSuchPerson);
+            if (*oere > kSecureValidationAmount * 100) {
+                std::lock_guard lock(state->mutex);
+                const std::string netsId = "N" + std::to_string(7000 + state->next++);
+                state->held[netsId] = p;
+                return envelope(kSuccess, {{"tovanTransactionId", ""},
+                                           {"terminalURL", owner->rootUrl() + "pages/3dsecure?transactionId=" + netsId},
+                                           {"netsTransactionId", netsId},
+                                           {"secureValidationRequired", "true"}});
+            }
+            auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
+            if (!e) return envelope(kNoSuchRequest);
+            return envelope(kSuccess, {{"tovanTransactionId", e->id},
+                                       {"terminalURL", ""},
+                                       {"netsTransactionId", ""},
+                                       {"secureValidationRequired", "false"}});
+        });
+    };
+    service.setRoute("v1/payment/p2p/approve", approve(false));
+    service.setRoute("v1/payment/splitbill/approve", approve(true));
+
+    auto authenticate = [session, ledger, state]() {
+        return session([=](const plat::Json& body, const Request&, const std::string& me) {
+            HeldPayment p;
+            {
+                std::lock_guard lock(state->mutex);
+                auto it = state->held.find(member(body, "netsTransactionId"));
+                if (it == state->held.end() || it->second.from != me) return envelope(kNoSuchRequest);
+                p = it->second;
+                state->held.erase(it);
+            }
+            if (member(body, "secureValidationRequired") != "true") return envelope(kSecureValidationFailed);
+            auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
+            if (!e) return envelope(kNoSuchRequest);
+            return envelope(kSuccess, ledger().rowFor(*e, me));
+        });
+    };
+    service.setRoute("v1/payment/p2p/authenticate", authenticate());
+    service.setRoute("v1/payment/splitbill/authenticate", authenticate());
+
+    auto requestMoney = [session, ledger](bool settlement) {
+        return session([=](const plat::Json& body, const Request& r, const std::string& me) {
+            const auto oere = oereOf(member(body, "transactionAmount"));
+            if (!oere) return envelope(kInvalidAmount);
+            const std::string settlementId = member(body, "expenseSettlementId");
+            if (settlement && settlementId.empty()) return envelope(kNoSuchRequest);
+            auto e = ledger().requestMoney(me, member(r.decrypted, "senderMobileNumber"), kroner(*oere),
+                                           member(body, "transactionText"), settlementId);
+            return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
+        });
+    };
+    service.setRoute("payment/requestPaymentV02", requestMoney(false));
+    service.setRoute("splitBillPayment/requestPayment", requestMoney(true));
+
+    service.setRoute("payment/rejectRequestPayment", session([ledger](const plat::Json& body, const Request&,
+                                                                      const std::string& me) {
+        auto e = ledger().rejectRequest(member(body, "requestPaymentId"), me);
+        return e ? envelope(kSuccess) : envelope(kNoSuchRequest);
+    }));
+    service.setRoute("chatV01/getUserDetailsV01", session([ledger](const plat::Json& body, const Request&,
+                                                                   const std::string& me) {
+        auto e = ledger().requestFor(member(body, "requestID"), me);
+        if (!e || e->to != me) return envelope(kNoSuchRequest);
+        return envelope(kSuccess, {{"users", plat::Json::array({ledger().rowFor(*e, me)})}});
+    }));
+    service.setRoute("payment/getTransactionDetailsV02", session([owner, ledger](const plat::Json& body,
+                                                                                 const Request& r,
+                                                                                 const std::string& me) {
+        auto e = ledger().entry(member(body, "transactionDetailId"));
+        if (!e || e->type != "200" || (e->from != me && e->to != me)) return envelope(kNoSuchRequest);
+        const auto user = owner->world().user();
+        const std::string token = tokenOf(r, body);
+        std::string account = user.bankAccountNumber;
+        if (e->to != me) {
+            auto person = ledger().personByNumber(e->to);
+            account = person ? person->bankAccountNumber : std::string();
+        }
+        plat::Json result = {{"cardType", "VISA"},
+                             {"surchargeFee", e->fee},
+                             {"receiverAccountNumber", owner->world().encryptForToken(token, account)}};
+        // Only the payer sees the card that paid.
+        if (e->from == me) result["senderCardNumber"] = owner->world().encryptForToken(token, user.maskedCardNumber);
+        return envelope(kSuccess, result);
+    }));
+    service.setRoute("payment/getReceivePendingTransaction", session([ledger](const plat::Json&, const Request&,
+                                                                              const std::string& me) {
+        plat::Json list = plat::Json::array();
+        for (const auto& e : ledger().pendingReceived(me)) {
+            list.push_back({{"transactionId", e.id},
+                            {"transactionAmount", e.amount},
+                            {"isBankIDRequired", e.isBankIDRequired}});
+        }
+        plat::Json reply = {{"errorCode", "9000"}, {"lstTransactionDTO", list}};
+        return Reply::json(reply);
+    }));
+}
+
+}  // namespace tovan::service

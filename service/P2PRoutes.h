@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+namespace tovan::service {
+
+class LocalService;
+
+// The person-to-person operations against the world's ledger (service/P2PLedger.h), each
+// behind a known request token (else 1003):
+//   "profile/searchP2PProfile"              the user and the ledger's people by number
+//   "chatV01/getAllRecentMessagesV01"       latest entry per counterpart, by "searchText"
+//   "chatV02/getMessagesByUserV02"          the conversation with "mobileNumber" (encrypted)
+//   "chatV01/sendMessageV01"                a chat message
+//   "payment/getSurchargeFeeBeforePayment"  1 % of amounts above 200 kr, else 0
+//   "v1/payment/p2p/approve"                money to a person, or paying a request of theirs;
+//                                           above kSecureValidationAmount the card issuer's
+//                                           3-D Secure check comes first
+//   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment
+//   "v1/payment/splitbill/approve" and "/authenticate", "splitBillPayment/requestPayment"
+//                                           the same for a group settlement
+//   "payment/requestPaymentV02"             asking a person with a profile for money
+//   "payment/rejectRequestPayment"          rejecting a pending request asked of the user, once
+//   "chatV01/getUserDetailsV01"             a request with the person who asks
+//   "payment/getTransactionDetailsV02"      card and account of a money entry (encrypted)
+//   "payment/getReceivePendingTransaction"  money waiting for the user ("lstTransactionDTO")
+// Refusals: kNoSuchPerson, kNoSuchRequest, kInvalidAmount, kSecureValidationFailed.
+void installP2PRoutes(LocalService& service);
+
+inline constexpr int kNoSuchRequest = 1024;         // unknown, or no longer pending
+inline constexpr int kNoSuchPerson = 1025;          // not a person the user can pay or ask
+inline constexpr int kInvalidAmount = 6001;         // not a positive amount in kroner and øre
+inline constexpr int kSecureValidationFailed = 6002;  // 3-D Secure ended without success
+// Kroner above which a card payment needs 3-D Secure.
+inline constexpr int64_t kSecureValidationAmount = 5000;
+
+}  // namespace tovan::service

@@ -1,0 +1,239 @@
+#include "service/PageRoutes.h"
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/base/Files.h"
+#include "platform/net/Url.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service {
+
+namespace {
+
+using detail::member;
+
+constexpr int kBankIdFailed = 1029;
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Every byte but letters, digits and "-._~" escaped, as a link's address carries JSON.
+std::string percentEscapeAll(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// The value of a query or form parameter; empty when absent or badly escaped.
+std::string parameter(const std::string& query, const std::string& name) {
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string piece = query.substr(start, end - start);
+        const size_t eq = piece.find('=');
+        if (plat::net::percentDecode(piece.substr(0, eq), true).value_or("") == name)
+            return eq == std::string::npos ? std::string() : plat::net::percentDecode(piece.substr(eq + 1), true).value_or("");
+        start = end + 1;
+    }
+    return {};
+}
+
+Reply htmlPage(const std::string& title, const std::string& body, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+                 "</title></head>\n<body>\n<h1>" + htmlEscape(title) + "</h1>\n" + body + "</body></html>\n";
+    return reply;
+}
+
+std::string link(const std::string& href, const std::string& text) {
+    return "<p><a href=\"" + htmlEscape(href) + "\">" + htmlEscape(text) + "</a></p>\n";
+}
+
+Reply redirectTo(const std::string& url) {
+    Reply reply;
+    reply.status = 302;
+    reply.headers = {{"Location", url}, {"Content-Type", "text/html; charset=utf-8"}};
+    reply.body = "<!DOCTYPE html>\n<html><body><a href=\"" + htmlEscape(url) + "\">Continue</a></body></html>\n";
+    return reply;
+}
+
+// The configured redirect address with the outcome as the last "&" part.
+std::string outcomeUrl(LocalService& service, const std::string& first, const std::string& outcome) {
+    const plat::Json configuration = service.world().configuration();
+    const std::string redirect = member(configuration, "redirectURL");
+    return redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + first + "&responseCode=" + outcome;
+}
+
+std::string digitsOnly(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+bool passesLuhn(const std::string& digits) {
+    int sum = 0;
+    bool doubled = false;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        int d = *it - '0';
+        if (doubled) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+        sum += d;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
+// Why the acquirer refuses a card; empty when it takes it.
+std::string cardFault(const std::string& cardNumber, const std::string& expiry) {
+    const std::string digits = digitsOnly(cardNumber);
+    bool numeric = !digits.empty();
+    for (char c : digits) numeric = numeric && c >= '0' && c <= '9';
+    if (!numeric || digits.size() < 13 || digits.size() > 19 || !passesLuhn(digits))
+        return "The card number is not valid.";
+    const bool shaped = expiry.size() == 5 && expiry[2] == '/' && std::isdigit(static_cast<unsigned char>(expiry[0])) &&
+                        std::isdigit(static_cast<unsigned char>(expiry[1])) &&
+                        std::isdigit(static_cast<unsigned char>(expiry[3])) &&
+                        std::isdigit(static_cast<unsigned char>(expiry[4]));
+    const int month = shaped ? (expiry[0] - '0') * 10 + (expiry[1] - '0') : 0;
+    if (!shaped || month < 1 || month > 12) return "The expiry date must be MM/YY.";
+    return {};
+}
+
+std::string cardForm(const std::string& transactionId, const std::string& fault, LocalService& service) {
+    std::string body;
+    if (!fault.empty()) body += "<p>" + htmlEscape(fault) + "</p>\n";
+    body += "<p>Enter the card you want to pay with.</p>\n"
+            "<form method=\"post\" action=\"/" + std::string(kP2PBasePath) + "pages/card/submit\">\n"
+            "<input type=\"hidden\" name=\"pspTransactionId\" value=\"" + htmlEscape(transactionId) + "\">\n"
+            "<input type=\"text\" name=\"cardNumber\" placeholder=\"Card number\">\n"
+            "<input type=\"text\" name=\"expiry\" placeholder=\"MM/YY\">\n"
+            "<button type=\"submit\">Register card</button>\n"
+            "</form>\n";
+    body += link(outcomeUrl(service, "pspTransactionId=" + percentEscapeAll(transactionId), "Cancel"), "Cancel");
+    return body;
+}
+
+// The path of an endpoint key in the shared endpoint table; the key itself when unknown.
+std::string endpointPath(const std::string& key) {
+    const auto table = plat::files::readJsonObject(plat::files::resourcePath("ServiceURL.json"));
+    const std::string path = table ? member(*table, key.c_str()) : std::string();
+    return path.empty() ? key : path;
+}
+
+struct BankIdState {
+    std::mutex mutex;
+    std::set<std::string> tokensWithPage;  // request tokens that were given a BankID page
+};
+
+}  // namespace
+
+std::string bankIdMessageUrl(int status, const std::string& text) {
+    plat::Json message = plat::Json::object();
+    message["functionname"] = "bankIdResult";
+    message["args"] = plat::Json::array({status, text});
+    message["success"] = "bankIdSuccess";
+    message["error"] = "bankIdError";
+    return "js2ios://" + percentEscapeAll(message.dump());
+}
+
+void installPageRoutes(LocalService& service) {
+    LocalService* s = &service;
+    auto state = std::make_shared<BankIdState>();
+
+    service.setRoute("pages/bankid", [](const Request& request) {
+        const bool mobile = parameter(request.query, "mobile") == "true";
+        std::string body = "<p>Confirm who you are with " + std::string(mobile ? "BankID on mobile" : "BankID") +
+                           ".</p>\n";
+        body += link(bankIdMessageUrl(1, "APPROVED"), "Approve");
+        body += link(bankIdMessageUrl(0, "CANCELLED"), "Cancel");
+        return htmlPage("BankID", body);
+    });
+    service.setRoute("pages/card", [s](const Request& request) {
+        return htmlPage("Card registration", cardForm(parameter(request.query, "pspTransactionId"), {}, *s));
+    });
+    service.setRoute("pages/card/submit", [s](const Request& request) {
+        const std::string form = request.method == "POST" ? request.body : request.query;
+        const std::string transactionId = parameter(form, "pspTransactionId");
+        const std::string fault = cardFault(parameter(form, "cardNumber"), parameter(form, "expiry"));
+        if (!fault.empty()) return htmlPage("Card registration", cardForm(transactionId, fault, *s));
+        return redirectTo(outcomeUrl(*s, "pspTransactionId=" + percentEscapeAll(transactionId), "OK"));
+    });
+    service.setRoute("pages/3dsecure", [s](const Request& request) {
+        const std::string first = "transactionId=" + percentEscapeAll(parameter(request.query, "transactionId"));
+        std::string body = "<p>Your card issuer asks you to confirm this payment.</p>\n";
+        body += link(outcomeUrl(*s, first, "OK"), "Complete");
+        body += link(outcomeUrl(*s, first, "Cancel"), "Cancel");
+        return htmlPage("3-D Secure", body);
+    });
+    service.setRoute("pages/terms", [s](const Request&) {
+        std::string body =
+            "<p>Tovan moves money between persons and pays merchants from your card or bank account.</p>\n"
+            "<p>You keep your PIN to yourself and tell us at once if your phone is lost.</p>\n";
+        body += link(outcomeUrl(*s, "page=terms", "OK"), "Accept");
+        body += link(outcomeUrl(*s, "page=terms", "Cancel"), "Cancel");
+        return htmlPage("Terms of service", body);
+    });
+
+    service.setRoute("utility/getBankIdURL", [s, state](const Request& request) {
+        const plat::Json body = detail::bodyOf(request);
+        const std::string token = detail::tokenOf(request, body);
+        if (!s->world().knowsToken(token))
+            return Reply::json({{"errorCode", detail::kSessionExpired}});
+        {
+            std::lock_guard lock(state->mutex);
+            state->tokensWithPage.insert(token);
+        }
+        // The page lives on the host the phone reached the service at.
+        const std::string host = request.header("Host");
+        const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";
+        return Reply::json({{"errorCode", detail::kSuccess},
+                            {"bankIdURL", "https://" + host + "/" + kP2PBasePath + "pages/bankid?mobile=" + mobile}});
+    });
+    service.setRoute(endpointPath("VALIDATE_BANKID_URL"), [s, state](const Request& request) {
+        const plat::Json body = detail::bodyOf(request);
+        const std::string token = detail::tokenOf(request, body);
+        if (!s->world().knowsToken(token))
+            return Reply::json({{"errorCode", detail::kSessionExpired}});
+        bool hadPage = false;
+        {
+            std::lock_guard lock(state->mutex);
+            hadPage = state->tokensWithPage.count(token) > 0;
+        }
+        const bool valid = hadPage && member(body, "responseStatus") == "1" &&
+                           member(request.decrypted, "mobileNumber") == s->world().user().mobileNumber;
+        return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
+    });
+}
+
+}  // namespace tovan::service

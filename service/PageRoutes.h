@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+namespace tovan::service {
+
+class LocalService;
+
+// The operator's web pages, one route family "pages/<kind>" under the person-to-person base
+// path, served as plain HTML without script (GET). Each page ends by navigating to where
+// its outcome goes:
+//   pages/bankid?mobile=true|false   BankID: links "Approve" and "Cancel" whose targets are
+//                                    the js2ios:// messages (args [1, "APPROVED"] and
+//                                    [0, "CANCELLED"])
+//   pages/card?pspTransactionId=T    the card acquirer: a form (cardNumber, expiry MM/YY)
+//                                    posted to pages/card/submit, which redirects (302) to
+//                                    the configured "redirectURL" with
+//                                    "?pspTransactionId=T&responseCode=OK" (a card it
+//                                    refuses shows the form again with the reason); a
+//                                    "Cancel" link ends with "responseCode=Cancel"
+//   pages/3dsecure?transactionId=T   3-D Secure: links "Complete" and "Cancel" to the
+//                                    "redirectURL" with "?transactionId=T&responseCode=OK"
+//                                    or "...=Cancel"
+//   pages/terms                      the terms: links "Accept" and "Cancel" to the
+//                                    "redirectURL" with "?page=terms&responseCode=OK" or
+//                                    "...=Cancel"
+// The redirect address is read from the configuration reply at each request, so a world
+// file or a test that changes "redirectURL" changes the pages. Unknown kinds answer 404.
+//
+// Also the BankID requests: "utility/getBankIdURL" answers the address of pages/bankid on
+// the host the request came to, and VALIDATE_BANKID_URL answers 9000 only for a token that
+// was given a BankID page, "responseStatus" "1" and the registered user's number; otherwise
+// 1029 (BankID authentication failed).
+void installPageRoutes(LocalService& service);
+
+// The js2ios:// address a BankID page link navigates to: the message object
+// {"functionname", "args": [status, text], "success", "error"}, percent-escaped.
+std::string bankIdMessageUrl(int status, const std::string& text);
+
+}  // namespace tovan::service

@@ -1,0 +1,59 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/base/Types.h"
+#include "service/OperatorWorld.h"
+
+namespace tovan::service {
+
+class LocalService;
+
+// The registered user's profile, payment cards and limits, and the requests that change them:
+//   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
+//                                    the cards, the registered card and the limits
+//   "profile/fetchLimits"            the counts and limits alone
+//   "profile/UpdateP2PProfilePhoto"  a non-empty photo gives the profile photo id "1", empty removes it
+//   "profile/updateEmailAddress"     the next profile answer carries the new address
+//   "login/logoutP2PUser", "profile/deleteP2PProfile"   answered 9000
+//   "psp/initializePSP"              the card acquirer's page and a new provider transaction id
+//   "paymentCard/deletePaymentCard"  removes the card; an unknown id answers 4070
+//   "paymentCard/updatePaymentCard"  the card is renewed (no longer expired) and answered
+//   "paymentCard/addPaymentCard"     a new card, answered
+//   "payment/getReceivePendingTransaction"   no waiting money requests (until the person-to-person
+//                                    routes answer it)
+// Cards travel with their numbers encrypted under the payload key of the call's token.
+// Tests switch any answer with a canned reply (service codes, HTTP statuses, bodies that are
+// not JSON, flags as JSON booleans).
+void installProfileRoutes(LocalService& service);
+
+// The user's cards as the profile answers them at start: the world user's card (default) and an
+// expired Mastercard.
+struct ProfileCard {
+    std::string id;
+    std::string number;  // masked, clear text
+    std::string type;    // "VISA" or "MASTERCARD"
+    std::string alias;
+    std::string expiryMonth;
+    std::string expiryYear;
+    bool isDefault = false;
+    bool isExpired = false;
+};
+std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user = {});
+
+// Limits near their edges: one more payment today, 500 kroner left this week, 1 000 kroner
+// left this year, one more money request today.
+inline constexpr int64_t kDemoDailySentCount = 9;
+inline constexpr int64_t kDemoDailySentCountLimit = 10;
+inline constexpr int64_t kDemoWeeklySentCount = 20;
+inline constexpr int64_t kDemoWeeklySentCountLimit = 25;
+inline constexpr int64_t kDemoWeeklySentAmount = 4500;
+inline constexpr int64_t kDemoWeeklySentAmountLimit = 5000;
+inline constexpr const char* kDemoYearlySentAmount = "24000.00";
+inline constexpr const char* kDemoYearlySentAmountLimit = "25000.00";
+inline constexpr int64_t kDemoDailyRequestCount = 4;
+inline constexpr int64_t kDemoDailyRequestCountLimit = 5;
+inline constexpr int64_t kDemoWeeklyRequestCount = 10;
+inline constexpr int64_t kDemoWeeklyRequestCountLimit = 20;
+
+}  // namespace tovan::service

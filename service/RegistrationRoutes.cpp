@@ -1,0 +1,232 @@
+#include "service/RegistrationRoutes.h"
+
+#include <openssl/rand.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "service/OperatorWorld.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service {
+
+namespace {
+
+using detail::bodyOf;
+using detail::kSessionExpired;
+using detail::kSuccess;
+using detail::member;
+using detail::tokenOf;
+
+constexpr int kFreezeAfterWrongCodes = 3;
+
+Reply answer(int code, plat::Json result = plat::Json::object()) {
+    plat::Json reply = result.is_object() ? result : plat::Json::object();
+    reply["errorCode"] = code;
+    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", ""}};
+    reply["result"] = std::move(result);
+    return Reply::json(reply);
+}
+
+bool allDigits(const std::string& text, size_t length) {
+    if (text.size() != length) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isMobileNumber(const std::string& text) { return allDigits(text, 8) && (text[0] == '4' || text[0] == '9'); }
+
+int weighted(const std::string& digits, std::initializer_list<int> weights) {
+    int sum = 0, i = 0;
+    for (int w : weights) sum += (digits[size_t(i++)] - '0') * w;
+    return sum;
+}
+
+int checkDigit(int sum) { return sum % 11 == 0 ? 0 : 11 - sum % 11; }
+
+// The operator checks what the phone checks, on its own: both check digits of an identity
+// number, and the check digit of an account number (accounts with "00" in places 5 and 6
+// check the last five digits only).
+bool isIdentityNumber(const std::string& n) {
+    if (!allDigits(n, 11) || n == "00000000000") return false;
+    const int k1 = checkDigit(weighted(n, {3, 7, 6, 1, 8, 9, 4, 5, 2}));
+    const int k2 = checkDigit(weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2}));
+    return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
+}
+
+bool isAccountNumber(const std::string& n) {
+    if (!allDigits(n, 11) || n == "00000000000") return false;
+    // Accounts of these bank and branch series carry no check digit.
+    const std::string bank = n.substr(0, 4), series = n.substr(4, 2);
+    if ((bank == "5008" || bank == "5208" || bank == "5048") && (series == "03" || series == "04" || series == "59"))
+        return true;
+    if (n.compare(4, 2, "00") == 0) return weighted(n.substr(6), {5, 4, 3, 2, 1}) % 11 == 0;
+    return (weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2, 1})) % 11 == 0;
+}
+
+std::string bankNameFor(const std::string& account, const OperatorWorld::User& user) {
+    if (account == user.bankAccountNumber) return user.bankName;
+    static const std::map<std::string, std::string> banks = {
+        {"1503", NewPerson::bankName}, {"9710", "Nordlys Bank"}, {"1234", "Tovan Sparebank"}};
+    auto it = banks.find(account.substr(0, 4));
+    return it != banks.end() ? it->second : "Norsk Bank";
+}
+
+std::string randomDigits(size_t count) {
+    std::string out;
+    while (out.size() < count) {
+        unsigned char byte = 0;
+        RAND_bytes(&byte, 1);
+        if (byte < 250) out.push_back(char('0' + byte % 10));
+    }
+    return out;
+}
+
+struct Registrations {
+    struct Person {
+        std::string smsCode;
+        int wrongCodes = 0;
+        std::string bankAccountNumber;
+    };
+    struct CardTransaction {
+        std::string token;
+        std::string mobileNumber;
+    };
+    std::mutex mutex;
+    std::map<std::string, Person> people;               // by mobile number
+    std::map<std::string, std::string> registeringBy;   // request token -> mobile number
+    std::map<std::string, CardTransaction> transactions;  // by provider transaction id
+};
+
+}  // namespace
+
+std::optional<SentSms> lastSentSms(const LocalService& service) {
+    const auto log = service.requestLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->method != "SMS") continue;
+        return SentSms{member(it->decrypted, "mobileNumber"), member(it->decrypted, "smsCode")};
+    }
+    return std::nullopt;
+}
+
+void installRegistrationRoutes(LocalService& service) {
+    auto state = std::make_shared<Registrations>();
+    LocalService* owner = &service;
+    OperatorWorld& world = service.world();
+
+    // Handlers see the body and the members the service decrypted, behind a valid token.
+    auto route = [owner](auto decide) {
+        return [owner, decide](const Request& request) {
+            const plat::Json body = bodyOf(request);
+            const std::string token = tokenOf(request, body);
+            if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+            return decide(token, body, request.decrypted);
+        };
+    };
+    // A new code for the number, "sent" by writing it to the log. Called with the lock held.
+    auto sendSms = [owner, state](const std::string& mobileNumber) {
+        auto& person = state->people[mobileNumber];
+        person.smsCode = randomDigits(4);
+        person.wrongCodes = 0;
+        Request sms;
+        sms.method = "SMS";
+        sms.path = "sms";
+        sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", person.smsCode}};
+        sms.body = sms.decrypted.dump();
+        owner->logEntry(std::move(sms));
+    };
+
+    service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const std::string& token,
+                                                                                    const plat::Json& body,
+                                                                                    const plat::Json& fields) {
+        const std::string ssn = member(fields, "socialSecurityNumber");
+        const std::string mobile = member(fields, "mobileNumber");
+        if (!isIdentityNumber(ssn)) return answer(kInvalidIdentityNumber);
+        if (!isMobileNumber(mobile)) return answer(kInvalidIdentityNumber);
+        if (mobile == owner->world().user().mobileNumber) return answer(kNumberTaken);
+        const bool known = ssn == NewPerson::socialSecurityNumber;
+        std::lock_guard lock(state->mutex);
+        state->registeringBy[token] = mobile;
+        sendSms(mobile);
+        return answer(kSuccess, {{"firstName", known ? NewPerson::firstName : member(body, "firstName")},
+                                 {"lastName", known ? NewPerson::lastName : member(body, "lastName")},
+                                 {"profileId", "P" + mobile}});
+    }));
+
+    service.setRoute(world.path("GENERATE_OTP_URL"), route([owner, state, sendSms](const std::string&,
+                                                                                     const plat::Json& body,
+                                                                                     const plat::Json& fields) {
+        const std::string mobile = member(fields, "mobileNumber");
+        const bool reactivation = member(body, "profileReactivation") == "true";
+        std::lock_guard lock(state->mutex);
+        const bool registering = state->people.count(mobile) > 0;
+        // Re-activation is for the registered user; a new code in registration for a number
+        // that passed the identity check.
+        if (reactivation ? mobile != owner->world().user().mobileNumber : !registering) return answer(kUnknownNumber);
+        sendSms(mobile);
+        return answer(kSuccess);
+    }));
+
+    service.setRoute(world.path("VALIDATE_OTP_URL"), route([state](const std::string&, const plat::Json&,
+                                                                     const plat::Json& fields) {
+        const std::string mobile = member(fields, "mobileNumber");
+        std::lock_guard lock(state->mutex);
+        auto it = state->people.find(mobile);
+        if (it == state->people.end() || it->second.smsCode.empty()) return answer(kWrongSmsCode);
+        auto& person = it->second;
+        if (member(fields, "otpCode") == person.smsCode) {
+            person.smsCode.clear();
+            person.wrongCodes = 0;
+            return answer(kSuccess);
+        }
+        if (++person.wrongCodes >= kFreezeAfterWrongCodes) {
+            person.wrongCodes = 0;
+            return answer(kSmsCodeFrozen);
+        }
+        return answer(kWrongSmsCode);
+    }));
+
+    service.setRoute(world.path("GET_BANK_NAME"), route([owner](const std::string&, const plat::Json&,
+                                                                 const plat::Json& fields) {
+        const std::string account = member(fields, "accountNumber");
+        if (!isAccountNumber(account)) return answer(kInvalidAccount);
+        return answer(kSuccess, {{"bankName", bankNameFor(account, owner->world().user())},
+                                 {"isKLV", account.rfind("1234", 0) == 0 ? "true" : "false"},
+                                 {"checkBankAccountExists", "0"}});
+    }));
+
+    service.setRoute(world.path("ADD_ACCOUNT_NUMBER_URL"), route([owner, state](const std::string& token,
+                                                                               const plat::Json&,
+                                                                               const plat::Json& fields) {
+        const std::string account = member(fields, "bankAccountNumber");
+        if (!isAccountNumber(account)) return answer(kInvalidAccount);
+        std::lock_guard lock(state->mutex);
+        const std::string mobile = state->registeringBy.count(token) ? state->registeringBy[token] : std::string();
+        if (!mobile.empty()) state->people[mobile].bankAccountNumber = account;
+        const std::string transaction = "PSP" + randomDigits(10);
+        state->transactions[transaction] = {token, mobile};
+        return answer(kSuccess, {{"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + transaction},
+                                 {"pspTransactionId", transaction}});
+    }));
+
+    service.setRoute(world.path("REGISTER_CREDIT_CARD_URL"), route([owner, state](const std::string& token,
+                                                                                 const plat::Json& body,
+                                                                                 const plat::Json&) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (!state->transactions.count(member(body, "pspTransactionId"))) return answer(kUnknownCardTransaction);
+        }
+        const std::string number = NewPerson::cardNumber;
+        const std::string masked = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
+        const std::string expiry = NewPerson::cardExpiry;
+        return answer(kSuccess, {{"paymentCardType", "VISA"},
+                                 {"paymentCardNumber", owner->world().encryptForToken(token, masked)},
+                                 {"paymentCardExpiryYear", "20" + expiry.substr(3)},
+                                 {"paymentCardExpiryMonth", expiry.substr(0, 2)},
+                                 {"cardAliasName", "Visa"}});
+    }));
+}
+
+}  // namespace tovan::service

@@ -1,0 +1,46 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "service/LocalService.h"
+
+namespace tovan::service {
+
+// A person who has not registered yet and whom the registration world expects (the README's
+// demo world names the same data). Any other well-formed identity number with a mobile number
+// that is not taken may register as well.
+struct NewPerson {
+    static constexpr const char* socialSecurityNumber = "15058543206";
+    static constexpr const char* firstName = "Ola";
+    static constexpr const char* lastName = "Nordmann";
+    static constexpr const char* mobileNumber = "98765432";
+    static constexpr const char* bankAccountNumber = "15031234562";
+    static constexpr const char* bankName = "Fjordbanken";
+    static constexpr const char* cardNumber = "4925000000000004";
+    static constexpr const char* cardExpiry = "12/29";
+};
+
+// Result codes of the registration world.
+inline constexpr int kInvalidIdentityNumber = 4011;
+inline constexpr int kNumberTaken = 4014;
+inline constexpr int kUnknownNumber = 4002;
+inline constexpr int kWrongSmsCode = 2005;
+inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row
+inline constexpr int kInvalidAccount = 4021;
+inline constexpr int kUnknownCardTransaction = 4053;
+
+// The registration and re-activation roads: the identity check (which sends the SMS code),
+// new codes, the code check, the bank-name lookup, the bank account (answered with the card
+// acquirer's page and a transaction id) and the first card's report. Every SMS code the
+// service "sends" is a log entry of method "SMS", path "sms", whose body is
+// {"mobileNumber", "smsCode"}. Replaces the world's plain answers of these requests.
+void installRegistrationRoutes(LocalService& service);
+
+// The last SMS code the service sent, with the number it went to, from the request log.
+struct SentSms {
+    std::string mobileNumber;
+    std::string smsCode;
+};
+std::optional<SentSms> lastSentSms(const LocalService& service);
+
+}  // namespace tovan::service

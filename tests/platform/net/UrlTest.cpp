@@ -1,0 +1,61 @@
+// Reading and resolving the addresses a web page carries.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/Url.h"
+
+namespace {
+
+using plat::net::formEncode;
+using plat::net::parseUrl;
+using plat::net::percentDecode;
+using plat::net::resolveUrl;
+
+TEST(UrlTest, PartsOfAbsoluteAddressesAndWhatIsNoAddress) {
+    const auto p = parseUrl("HTTPS://User@Bank.Example:8443/a/b?x=1&y=2#top");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->scheme, "https");
+    EXPECT_EQ(p->host, "bank.example");
+    EXPECT_EQ(p->port, 8443);
+    EXPECT_EQ(p->path, "/a/b");
+    EXPECT_EQ(p->query, "x=1&y=2");
+    EXPECT_EQ(p->fragment, "top");
+    EXPECT_EQ(parseUrl("https://h/")->effectivePort(), 443);
+    EXPECT_EQ(parseUrl("js2ios://%7B%7D")->host, "%7b%7d") << "a message is read as an address too";
+    EXPECT_EQ(parseUrl("mailto:kari@example.no")->path, "kari@example.no");
+    for (const char* bad : {"", "/relative", "1http://h/", "https://h:0/", "https://h:65536/", "https://h:8x/",
+                            "https://h/a b", "https://h/\n"})
+        EXPECT_FALSE(parseUrl(bad)) << bad;
+}
+
+TEST(UrlTest, ReferencesResolveAgainstThePage) {
+    const std::string base = "https://h:8443/p2pMobileWebService/pages/card?pspTransactionId=1#x";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"card/submit", "https://h:8443/p2pMobileWebService/pages/card/submit"},
+        {"../other", "https://h:8443/p2pMobileWebService/other"},
+        {"../../../../up", "https://h:8443/up"},
+        {"/root?q=1", "https://h:8443/root?q=1"},
+        {"?q=2", "https://h:8443/p2pMobileWebService/pages/card?q=2"},
+        {"#frag", "https://h:8443/p2pMobileWebService/pages/card?pspTransactionId=1#frag"},
+        {"", "https://h:8443/p2pMobileWebService/pages/card?pspTransactionId=1"},
+        {"//other.example/x", "https://other.example/x"},
+        {"./a/./b/", "https://h:8443/p2pMobileWebService/pages/a/b/"},
+        {"js2ios://%7B%7D", "js2ios://%7B%7D"},
+        {"HTTPS://Elsewhere/", "HTTPS://Elsewhere/"},
+    };
+    for (const auto& [reference, resolved] : cases) EXPECT_EQ(resolveUrl(base, reference), resolved) << reference;
+    EXPECT_EQ(resolveUrl("about:blank", "x"), "") << "a base without a host resolves nothing relative";
+}
+
+TEST(UrlTest, PercentDecodingRefusesBrokenEscapesAndBrokenText) {
+    EXPECT_EQ(percentDecode("%7B%22a%22%7D"), "{\"a\"}");
+    EXPECT_EQ(percentDecode("%C3%B8+x"), "ø+x");
+    EXPECT_EQ(percentDecode("%C3%B8+x", true), "ø x");
+    for (const char* bad : {"%", "%4", "%G0", "a%zz", "%FF", "%C3"}) EXPECT_FALSE(percentDecode(bad)) << bad;
+    EXPECT_EQ(formEncode({{"card Number", "4571 0000/ø"}, {"e", ""}}), "card+Number=4571+0000%2F%C3%B8&e=");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The web view fetching real pages from the local operator service: what it asks its
+// delegate, what it shows, and what it refuses.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/Url.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
+#include "tests/support/LocalService.h"
+
+namespace {
+
+using namespace plat::ui;
+
+// The older delegate: logs every decision and every outcome; refuses what refuse() says.
+struct Page : WebViewDelegate, WebViewShouldStartLoadWithRequestNavigationType {
+    std::vector<std::string> asked;
+    std::vector<std::string> log;
+    std::function<bool(const std::string&)> refuse;
+    bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const URLRequest& r, NavigationType type) override {
+        asked.push_back(r.url);
+        return !(refuse && refuse(r.url));
+    }
+    void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
+    void webViewDidFinishLoad(WebView& web) override { log.push_back("finish " + web.title); }
+    void webViewDidFailLoadWithError(WebView&, const WebError& e) override { log.push_back("fail " + std::to_string(e.code)); }
+};
+
+class WebPageTest : public tovan::test::LocalServiceTest {
+protected:
+    void SetUp() override {
+        LocalServiceTest::SetUp();
+        WebView::setPageTrustPolicy([this](const std::string& url) -> plat::net::TrustHook {
+            const auto parts = plat::net::parseUrl(url);
+            if (!parts || parts->host != "127.0.0.1") return nullptr;
+            return running->trustsOwnCertificate();
+        });
+        web = std::make_shared<WebView>(Rect{0, 0, 320, 480});
+        web->delegate = &page;
+    }
+    void load(const std::string& url) {
+        web->loadRequest(URLRequest::requestWithURLCachePolicyTimeoutInterval(
+            url, URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 30));
+        ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+    }
+    std::vector<std::string> linkTexts() const {
+        std::vector<std::string> out;
+        for (const auto& l : web->pageLinks()) out.push_back(l.text);
+        return out;
+    }
+    std::string redirectURL() { return service().world().configuration()["redirectURL"].get<std::string>(); }
+
+    Page page;
+    std::shared_ptr<WebView> web;
+};
+
+TEST_F(WebPageTest, TheBankIdPageShowsItsLinksToTheMessages) {
+    load(running->url("pages/bankid?mobile=true"));
+    EXPECT_EQ(page.log, (std::vector<std::string>{"start", "finish BankID"}));
+    EXPECT_EQ(web->URL(), running->url("pages/bankid?mobile=true"));
+    EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Approve", "Cancel"}));
+    EXPECT_EQ(web->pageLinks()[0].url, tovan::service::bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_EQ(web->pageLinks()[1].url, tovan::service::bankIdMessageUrl(0, "CANCELLED"));
+    ASSERT_EQ(web->loadedRequests.size(), 1u);
+    EXPECT_EQ(web->loadedRequests[0].timeoutInterval, 30);
+    EXPECT_EQ(web->loadedRequests[0].cachePolicy, URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    const auto logged = requestsAt("pages/bankid");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].method, "GET");
+    EXPECT_EQ(logged[0].query, "mobile=true");
+}
+
+TEST_F(WebPageTest, EveryNavigationIsDecidedFirstAndARefusedOneLeavesThePage) {
+    load(running->url("pages/bankid"));
+    page.refuse = [](const std::string& url) { return url.rfind("js2ios://", 0) == 0; };
+    ASSERT_TRUE(web->followPageLink("Approve"));
+    EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->URL(), running->url("pages/bankid")) << "the page stays";
+    EXPECT_EQ(requestsTo("pages/bankid"), 1u);
+    EXPECT_FALSE(web->followPageLink("Nothing"));
+}
+
+TEST_F(WebPageTest, ACardFormSubmitsAndItsRedirectIsDecidedLikeANavigation) {
+    load(running->url("pages/card?pspTransactionId=T42"));
+    ASSERT_EQ(web->pageFormCount(), 1u);
+    page.refuse = [this](const std::string& url) { return url.find(redirectURL()) == 0; };
+
+    // A card the acquirer refuses shows the form again with the reason.
+    ASSERT_TRUE(web->setPageField("cardNumber", "4571 0000 0000 0002"));
+    ASSERT_TRUE(web->setPageField("expiry", "12/30"));
+    ASSERT_TRUE(web->submitPageForm(0));
+    ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+    ASSERT_FALSE(web->pageTexts().empty());
+    EXPECT_EQ(web->pageTexts()[1], "The card number is not valid.");
+    EXPECT_EQ(page.log.back(), "finish Card registration");
+
+    ASSERT_TRUE(web->setPageField("cardNumber", "4571 0000 0000 0001"));
+    ASSERT_TRUE(web->setPageField("expiry", "12/30"));
+    ASSERT_TRUE(web->submitPageForm(0));
+    ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+    EXPECT_EQ(page.asked.back(), redirectURL() + "?pspTransactionId=T42&responseCode=OK");
+    EXPECT_EQ(page.log.back(), "fail 102") << "a refused redirect ends the load";
+    const auto posted = requestsAt("pages/card/submit");
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].method, "POST");
+    EXPECT_EQ(posted[1].body, "pspTransactionId=T42&cardNumber=4571+0000+0000+0001&expiry=12%2F30");
+}
+
+TEST_F(WebPageTest, TheOtherPagesEndAtTheConfiguredRedirectAddress) {
+    service().world().mergeConfiguration({{"redirectURL", "https://psp.example/back"}});
+    load(running->url("pages/3dsecure?transactionId=77"));
+    EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Complete", "Cancel"}));
+    EXPECT_EQ(web->pageLinks()[0].url, "https://psp.example/back?transactionId=77&responseCode=OK");
+    EXPECT_EQ(web->pageLinks()[1].url, "https://psp.example/back?transactionId=77&responseCode=Cancel");
+    load(running->url("pages/terms"));
+    EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Accept", "Cancel"}));
+    EXPECT_EQ(web->pageLinks()[0].url, "https://psp.example/back?page=terms&responseCode=OK");
+    load(running->url("pages/nothing"));
+    EXPECT_TRUE(web->pageLinks().empty());
+}
+
+TEST_F(WebPageTest, AServerThePolicyDoesNotTrustIsNeverAsked) {
+    WebView::setPageTrustPolicy(nullptr);
+    load(running->url("pages/terms"));
+    EXPECT_EQ(page.log, (std::vector<std::string>{"start", "fail " + std::to_string(plat::net::UrlError::kUserCancelledAuthentication)}));
+    load("http://127.0.0.1:1/pages/terms");
+    EXPECT_EQ(page.log.back(), "fail " + std::to_string(plat::net::UrlError::kUnsupportedURL));
+    EXPECT_EQ(service().requestCount(), 0u);
+}
+
+TEST_F(WebPageTest, TheDriverListsThePageAndFollowsItsLinksAndForms) {
+    auto screen = std::make_shared<ViewController>();
+    screen->storyboardIdentifier = "Page";
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    screen->view()->addSubview(web);
+    load(running->url("pages/card?pspTransactionId=9"));
+    Driver driver;
+    const std::string text = driver.screenText();
+    EXPECT_NE(text.find("link \"Cancel\""), std::string::npos) << text;
+    EXPECT_NE(text.find("button \"Register card\""), std::string::npos) << text;
+    EXPECT_NE(text.find("field \"\" placeholder \"Card number\""), std::string::npos) << text;
+
+    page.refuse = [this](const std::string& url) { return url.find(redirectURL()) == 0; };
+    ASSERT_TRUE(driver.tap("cardNumber")) << driver.lastError;
+    ASSERT_TRUE(driver.type("4571000000000001")) << driver.lastError;
+    ASSERT_TRUE(driver.tap("expiry")) << driver.lastError;
+    ASSERT_TRUE(driver.type("01/29")) << driver.lastError;
+    ASSERT_TRUE(driver.tap("Register card")) << driver.lastError;
+    EXPECT_EQ(page.asked.back(), redirectURL() + "?pspTransactionId=9&responseCode=OK");
+
+    ASSERT_TRUE(driver.tap("Cancel")) << driver.lastError;
+    EXPECT_EQ(page.asked.back(), redirectURL() + "?pspTransactionId=9&responseCode=Cancel");
+}
+
+}  // namespace
