@@ -48,24 +48,31 @@ void checkRows(benchmark::State& state, long people, long merchants) {
 }
 
 void BM_RecentCache_Models(benchmark::State& state) {
-    const auto people = tovan::bench::samplePeopleBatches(kItems);
     long peopleRows = 0, merchantRows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         freshProcess();
+        std::vector<std::shared_ptr<tovan::P2pUser>> people;
         std::vector<std::shared_ptr<P2BMerchantInfo>> merchants;
-        for (int i = 1; i <= kItems; ++i) merchants.push_back(merchant(i));
+        for (int i = 1; i <= kItems; ++i) {
+            people.push_back(std::make_shared<tovan::P2pUser>(tovan::bench::samplePerson(i)));
+            merchants.push_back(merchant(i));
+        }
         state.ResumeTiming();
         auto& db = HXDBFunctions::sharedDBFunctions();
-        for (const auto& batch : people) {
-            if (!db.executeDMQueries(batch)) state.SkipWithError("person not stored");
+        for (const auto& p : people) {
+            tovan::P2pUser::insertUserIntoLocalDBWithCompletionHandler(p, [&state](bool ok) {
+                if (!ok) state.SkipWithError("person not stored");
+            });
         }
         for (const auto& m : merchants) {
             m->insertSelectedMerchantToDatabaseForMerchantOperationTypeWithCompletionHandler(1, [&state](bool ok) {
                 if (!ok) state.SkipWithError("merchant not stored");
             });
         }
-        auto peopleTable = db.readFromTableExecutingQuery(tovan::test::kRecentPeople);
+        // The people are read with the person cache's own query; its read-back also starts
+        // loading every picture, which is not database work.
+        auto peopleTable = db.readFromTableExecutingQuery(tovan::P2pUser::kRecentPeopleQuery);
         auto merchantTable = db.readFromTableExecutingQuery(tovan::test::kRecentPaidMerchants);
         auto readBack = merchantTable ? P2BMerchantInfo::getMerchantListFromTable(*merchantTable)
                                       : std::vector<std::shared_ptr<P2BMerchantInfo>>{};
