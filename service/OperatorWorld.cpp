@@ -689,13 +689,6 @@ std::string OperatorWorld::lastLockScreenToken() const {
 
 P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
 
-std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
-    const plat::Bytes key = impl_->keyForToken(token);
-    if (key.empty()) return {};
-    const auto cipher = aesEncrypt(key, plat::toBytes(text));
-    return cipher ? base64(*cipher) : std::string();
-}
-
 void OperatorWorld::setUser(const User& user) {
     impl_->ledger.setUserNumber(user.mobileNumber);
     std::lock_guard lock(impl_->mutex);

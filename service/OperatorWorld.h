@@ -83,9 +83,6 @@ public:
 
     // The people the user can pay and what has passed between them (service/P2PLedger.h).
     P2PLedger& ledger();
-    // A text encrypted as a field of an answer to a request with that token: Base64 of
-    // AES-256-CBC under the token's payload key. Empty for an unknown token.
-    std::string encryptForToken(const std::string& token, const std::string& text) const;
 
     struct Impl;
 
