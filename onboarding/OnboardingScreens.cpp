@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/TermConditonDetailViewController.h"
@@ -12,6 +13,7 @@ namespace tovan {
 
 void registerOnboardingScreens() {
     registerScreenUnlessTaken<PasscodeNewViewController>("MainStoryboard", "PasscodeNewViewController");
+    registerScreenUnlessTaken<BankIDValidationViewController>("MainStoryboard", "BankIDValidationViewController");
     registerScreenUnlessTaken<ForGotPinViewController>("MainStoryboard", "ForGotPinViewController");
     registerScreenUnlessTaken<TermConditonDetailViewController>("MainStoryboard", "TermConditonDetailViewController");
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");

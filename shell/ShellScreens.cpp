@@ -1,5 +1,6 @@
 #include "shell/ShellScreens.h"
 
+#include "core/net/detail/PinningHook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -31,6 +32,7 @@ std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityL
     registerShellScreens();
     registerOnboardingScreens();
     registerShellPlaceholderScreens();
+    detail::pinOperatorPages();
     plat::ui::Application::setSharedApplication(application);
     application->delegate = AppDelegate::sharedDelegatePointer();
     auto window = std::make_shared<plat::ui::Window>();
