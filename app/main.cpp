@@ -24,6 +24,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "shell/InActivityLogout.h"
@@ -76,10 +77,11 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
            "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
+           "  --step-up      the embedded operator asks the first login for BankID (code 1026)\n"
            "  --help         this text\n"
            "Once the first screen is shown, the command help lists the commands.\n";
 }
@@ -103,6 +105,7 @@ struct Options {
     std::string script;
     bool keys = false;
     std::string registered;  // a mobile number that has registered on this phone before
+    bool stepUp = false;     // the embedded operator answers the first login with 1026
 };
 
 // Everything the arguments name is checked before anything starts. Returns the exit code
@@ -124,6 +127,8 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.registered = argv[++i];
+        } else if (argument == "--step-up") {
+            options.stepUp = true;
         } else if (argument == "--help" || argument == "-h") {
             usage(std::cout);
             return 0;
@@ -265,7 +270,10 @@ private:
         static const std::vector<Command> list{
             {"help", "", "this list", false, &Console::help},
             {"screen", "", "print the screen: its elements and any alert", false, &Console::screen},
-            {"tap", "TEXT", "tap what shows TEXT (or has the accessibility id TEXT, or #TAG)", true, &Console::tap},
+            {"tap", "TEXT",
+             "tap what shows TEXT (a button, a web page's link or form button; or the accessibility id TEXT, "
+             "a web form field's name, or #TAG)",
+             true, &Console::tap},
             {"type", "TEXT", "type TEXT into the focused field (\\n is the return key)", true, &Console::type},
             {"backspace", "[N]", "delete N characters (1) in the focused field", false, &Console::backspace},
             {"alert", "[BUTTON]", "answer the alert with its button BUTTON (or its only button)", false,
@@ -464,6 +472,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "tovan: the embedded operator service did not start: " << e.what() << "\n";
         return 1;
+    }
+
+    if (options.stepUp) {
+        if (service) service->world().scriptLoginCodes({1026});
+        else say("--step-up needs the embedded operator; ignored");
     }
 
     auto application = std::make_shared<tovan::InActivityLogout>();

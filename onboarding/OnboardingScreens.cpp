@@ -5,6 +5,7 @@
 #include "onboarding/AccountNumberViewController.h"
 #include "onboarding/CardDetailsViewController.h"
 #include "onboarding/CustomerIdentificationViewController.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/ReactivateViewContoller.h"
@@ -17,6 +18,7 @@ namespace tovan {
 
 void registerOnboardingScreens() {
     registerScreenUnlessTaken<PasscodeNewViewController>("MainStoryboard", "PasscodeNewViewController");
+    registerScreenUnlessTaken<BankIDValidationViewController>("MainStoryboard", "BankIDValidationViewController");
     registerScreenUnlessTaken<ForGotPinViewController>("MainStoryboard", "ForGotPinViewController");
     registerScreenUnlessTaken<TermConditonDetailViewController>("MainStoryboard", "TermConditonDetailViewController");
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "onboarding/bankIDValidationDelegate.h"
 #include "platform/base/Types.h"
 #include "platform/devices/WatchSession.h"
 #include "platform/ui/ActionSheet.h"
@@ -35,6 +36,7 @@ struct LocationCoordinate {
 // reach. It holds the process-wide state; all of it is touched on the main thread, except
 // the pinning result, which the blocking accessor writes from its caller's thread.
 class AppDelegate : public virtual plat::ui::ApplicationDelegate,
+                    public bankIDValidationDelegate,
                     public plat::ui::AlertViewClickedButtonAtIndex,
                     public plat::ui::ApplicationOpenURLSourceApplicationAnnotation,
                     public plat::notify::ApplicationDidReceiveRemoteNotificationFetchCompletionHandler,
@@ -153,6 +155,24 @@ public:
     void showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
         const std::shared_ptr<plat::ui::ViewController>& screen, const std::string& message);
     void nagateToPasscodeScreen();
+    // --- BankID (AppDelegateBankID.cpp)
+    // The business object of the BankID page address, made on demand and dropped with its answer.
+    std::shared_ptr<class ApplicationBL> applicationBL;
+    void initilizeApplicationBO();
+    void removeApplicationBO();
+    // Asks the service for the page address (BankID on mobile or not) and presents the page
+    // over screen; a failure shows the code's text. The delegate (may be null) is held weakly.
+    void setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
+        bool bankIdMobile, const std::shared_ptr<plat::ui::ViewController>& screen, int32_t screenDetails,
+        bankIDValidationDelegate* delegate);
+    void navigateBankIdAutheicationPageWithScreenDetailWithDelegateWithBankIdUrlWithController(
+        int32_t screenDetails, bankIDValidationDelegate* delegate, const std::string& bankIdUrl,
+        const std::shared_ptr<plat::ui::ViewController>& screen);
+    // The outcome of a step the delegate started for code 1026: the BankID status becomes 1 or 0.
+    void bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) override;
+    // The buttons of the 1026 step-up alert: 0 clears the step-up flag, 1 starts BankID on
+    // mobile and 2 BankID, for screen details 3 over the screen on top of the window's root.
+    void answerBankIdStepUpAlert(int64_t buttonIndex);
     void navigateToDemoScreen();
     void resetApplication();
 

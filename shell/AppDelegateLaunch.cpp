@@ -356,8 +356,7 @@ void AppDelegate::activeApplication() {
 
 void AppDelegate::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) {
     if (alertView.tag != 1026) return;
-    if (buttonIndex == 0) Utils::setBankidAuthReqFor1026(false);
-    // The BankID step-up screens come with the login flow.
+    answerBankIdStepUpAlert(buttonIndex);
 }
 
 }  // namespace tovan

@@ -12,6 +12,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/NotificationActions.h"
+#include "shell/BaseTabViewController.h"
 #include "shell/RemoteNotificationECOMP2b.h"
 #include "shell/RemoteNotificationP2p.h"
 #include "instore/InStoreWrapper.h"
@@ -218,13 +219,17 @@ void AppDelegate::showAlertForNewDeviceLoginWithCallerViewController(
             text("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_HEADING"),
             text("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_TEXT"), 1, text("CANCEL_BUTTON_TEXT"), std::nullopt,
             {text("OK_BUTTON_TEXT")})
-            ->showWithDismissHandler([](int64_t index, const std::string&) {
+            ->showWithDismissHandler([weakCaller](int64_t index, const std::string&) {
+                auto& app = AppDelegate::sharedDelegate();
                 if (index == 1) {
                     plat::UserDefaults::standard().setObject("Application Regster for Notifications",
                                                              "RegisterforNotificaions");
-                    AppDelegate::sharedDelegate().updateNotificationToken();
+                    app.updateNotificationToken();
                 }
-                // The BankID prompt for a pending payment comes with the base screens.
+                // A payment waiting for BankID is asked for once the move question is answered.
+                if (!app.isBankIdRequired) return;
+                if (auto* tab = dynamic_cast<BaseTabViewController*>(weakCaller.lock().get()))
+                    tab->showBankIdAutheticationForPendingTransaction();
             });
         return;
     }

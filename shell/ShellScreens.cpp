@@ -1,6 +1,7 @@
 #include "shell/ShellScreens.h"
 
 #include "merchant/MerchantModels.h"
+#include "core/net/detail/PinningHook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "people/PeopleModels.h"
 #include "platform/ui/Application.h"
@@ -41,6 +42,7 @@ std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityL
     registerOnboardingScreens();
     registerShellPlaceholderScreens();
     registerSubsystemModels();
+    detail::pinOperatorPages();
     plat::ui::Application::setSharedApplication(application);
     application->delegate = AppDelegate::sharedDelegatePointer();
     auto window = std::make_shared<plat::ui::Window>();

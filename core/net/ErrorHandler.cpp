@@ -88,7 +88,7 @@ void ErrorHandler::bankIdStepUp() {
                       {Localization::localizedString("BANKID_MOBILE_SCREEN_TITLE"),
                        Localization::localizedString("BANKID_SCREEN_TITLE")},
                       kBankIdAlertTag, [](int64_t index) {
-                          if (index == 0) Utils::setBankidAuthReqFor1026(false);
+                          AppDelegate::sharedDelegate().answerBankIdStepUpAlert(index);
                       });
     Utils::setIsBankIDAuthenticated(true);
 }

@@ -1,6 +1,9 @@
 #include "core/net/detail/PinningHook.h"
 
 #include "core/net/LXPublicKeyPinning.h"
+#include "core/net/UtilsRequest.h"
+#include "platform/net/Url.h"
+#include "platform/ui/WebView.h"
 #include "shell/AppDelegate.h"
 
 namespace tovan::detail {
@@ -12,6 +15,17 @@ plat::net::TrustHook pinningTrustHook() {
         AppDelegate::sharedDelegate().isCertificatePinningSuccess = passed;
         return passed;
     };
+}
+
+void pinOperatorPages() {
+    plat::ui::WebView::setPageTrustPolicy([](const std::string& url) -> plat::net::TrustHook {
+        const auto page = plat::net::parseUrl(url);
+        const auto operatorHost = plat::net::parseUrl(Utils::getP2PBaseURL());
+        if (!page || !operatorHost || page->scheme != "https" || page->host != operatorHost->host ||
+            page->effectivePort() != operatorHost->effectivePort())
+            return nullptr;
+        return pinningTrustHook();
+    });
 }
 
 }  // namespace tovan::detail

@@ -8,4 +8,8 @@ namespace tovan::detail {
 // before any request byte is sent; the request then fails with -1012.
 plat::net::TrustHook pinningTrustHook();
 
+// Web views fetch pages of the operator's host (and port) under the same pinned key; pages of
+// any other server are refused, since nothing else could vouch for them.
+void pinOperatorPages();
+
 }  // namespace tovan::detail

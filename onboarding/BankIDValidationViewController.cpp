@@ -1,0 +1,157 @@
+#include "onboarding/BankIDValidationViewController.h"
+
+#include "core/net/UtilityServiceAccess.h"
+#include "core/net/UtilsErrorText.h"
+#include "core/net/UtilsRequest.h"
+#include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
+#include "onboarding/ValidateBankIDParser.h"
+#include "platform/base/Localization.h"
+#include "platform/net/Url.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Color.h"
+#include "shell/AppDelegate.h"
+
+namespace tovan {
+
+namespace {
+
+std::string L(const char* key) { return plat::Localization::localizedString(key); }
+
+constexpr int64_t kValidationSuccess = 9000;
+
+}  // namespace
+
+void BankIDValidationViewController::viewDidLoad() {
+    BaseViewViewController::viewDidLoad();
+    view()->backgroundColor = plat::ui::Color::rgb255(0, 114, 114);
+    std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
+    navigationItem.setLeftBarButtonItem(plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
+        L("CANCEL_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [weak](plat::ui::BarButtonItem&) {
+            if (auto self = std::dynamic_pointer_cast<BankIDValidationViewController>(weak.lock()))
+                self->cancelBtnClickSender();
+        }));
+    showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("VERIFY_BANK_ID_TEXT"), true, false);
+
+    webViewBankID = std::make_shared<plat::ui::WebView>(view()->bounds());
+    webViewBankID->backgroundColor.reset();
+    webViewBankID->scalesPageToFit = true;
+    webViewBankID->delegate = this;
+    view()->addSubview(webViewBankID);
+    webViewBankID->loadRequest(plat::ui::URLRequest::requestWithURLCachePolicyTimeoutInterval(
+        bankIdUrl, plat::ui::URLRequestCachePolicy::UseProtocolCachePolicy, kPageTimeoutSeconds));
+}
+
+void BankIDValidationViewController::webViewDidStartLoad(plat::ui::WebView&) {
+    Utils::showActivityIndicatorMessage(true, L("Loading..."));
+}
+
+void BankIDValidationViewController::webViewDidFinishLoad(plat::ui::WebView&) {
+    Utils::showActivityIndicatorMessage(false, L("Loading..."));
+}
+
+// A failed load must not leave the blocking indicator over the Cancel button.
+void BankIDValidationViewController::webViewDidFailLoadWithError(plat::ui::WebView&, const plat::ui::WebError&) {
+    Utils::showActivityIndicatorMessage(false, L("Loading..."));
+}
+
+bool BankIDValidationViewController::webViewShouldStartLoadWithRequestNavigationType(
+    plat::ui::WebView&, const plat::ui::URLRequest& request, plat::ui::NavigationType) {
+    return processURL(request.url);
+}
+
+bool BankIDValidationViewController::showsBankIdDocument() const {
+    const auto expected = plat::net::parseUrl(bankIdUrl);
+    const auto shown = webViewBankID ? plat::net::parseUrl(webViewBankID->URL()) : std::nullopt;
+    return expected && shown && !expected->host.empty() && shown->scheme == "https" && shown->host == expected->host;
+}
+
+bool BankIDValidationViewController::processURL(const std::string& url) {
+    if (!Js2iosMessage::isMessageURL(url)) return true;
+    // Any page could name this scheme; only the BankID page itself may end the step.
+    if (!showsBankIdDocument()) return false;
+    if (webViewBankID) webViewBankID->delegate = nullptr;
+    const auto message = Js2iosMessage::read(url);
+    if (!message) return false;  // the page stays; Cancel is the way out
+    callNativeFunctionWithArgsOnSuccessOnError(message->functionname, message->args, message->success,
+                                               message->error);
+    return false;
+}
+
+void BankIDValidationViewController::callNativeFunctionWithArgsOnSuccessOnError(const plat::Json& functionName,
+                                                                                 const plat::Json& args,
+                                                                                 const plat::Json& success,
+                                                                                 const plat::Json& error) {
+    Js2iosMessage message;
+    message.functionname = functionName;
+    message.args = args;
+    message.success = success;
+    message.error = error;
+    const int64_t status = message.status();
+    Utils::setBankIDStatus(status);
+    if (status != 1) {
+        if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(false, false);
+        Utils::showActivityIndicatorMessage(false, L("Loading..."));
+        dismissAndReport();
+        return;
+    }
+    // Every reported success is confirmed by the service, whoever asked for the step.
+    Utils::checkNetworkConnection();
+    sendValidation();
+}
+
+void BankIDValidationViewController::sendValidation() {
+    validation_ = std::make_shared<UtilityServiceAccess>();
+    std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
+    validation_->validateBankIDURLForTokenIDResponseStatusMobileNumberCompletionBlock(
+        Utils::getTokenID(), "1", Utils::getMobileNumberFromKeychain(),
+        [weak](const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
+               const std::optional<plat::net::HttpError>& error) {
+            if (auto self = std::dynamic_pointer_cast<BankIDValidationViewController>(weak.lock()))
+                self->validationAnswered(response, body, error);
+        });
+}
+
+void BankIDValidationViewController::validationAnswered(const std::optional<plat::net::HttpResponse>& response,
+                                                        const std::optional<std::string>& body,
+                                                        const std::optional<plat::net::HttpError>& error) {
+    validation_.reset();
+    if (error || !response || response->statusCode != 200) {
+        AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
+                                                               L("OK_BUTTON_TEXT"));
+        return;
+    }
+    const int64_t code = ValidateBankIDParser().parseJSONResponse(body.value_or(""));
+    if (code != kValidationSuccess) {
+        Utils::showErrorMessage(code);
+        return;
+    }
+    if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(true, false);
+    Utils::showActivityIndicatorMessage(false, L("Loading..."));
+    dismissAndReport();
+}
+
+void BankIDValidationViewController::dismissAndReport() {
+    plat::ui::Weak<bankIDValidationDelegate> told = delegate;
+    dismissViewControllerAnimatedCompletion(true, [told] {
+        if (auto* d = told.as<BankIdValidatedIsSucessfull>()) d->bankIdValidatedIsSucessfull(true);
+    });
+}
+
+void BankIDValidationViewController::cancelBtnClickSender() {
+    Utils::setBankidAuthReqFor1026(false);
+    plat::ui::Weak<bankIDValidationDelegate> told = delegate;
+    dismissViewControllerAnimatedCompletion(true, [told] {
+        if (auto* d = told.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(false, true);
+    });
+}
+
+void BankIDValidationViewController::cancelBtnClick() {
+    hideLoader();
+    plat::ui::Weak<bankIDValidationDelegate> told = delegate;
+    dismissViewControllerAnimatedCompletion(true, [told] {
+        if (auto* d = told.as<NavigateToTransactionHistory>()) d->navigateToTransactionHistory();
+    });
+}
+
+}  // namespace tovan

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "onboarding/Js2iosMessage.h"
+#include "onboarding/bankIDValidationDelegate.h"
+#include "platform/ui/Object.h"
+#include "platform/ui/WebView.h"
+#include "shell/BaseViewViewController.h"
+
+namespace tovan {
+
+class UtilityServiceAccess;
+
+// The BankID page: shows the page at bankIdUrl in a web view and waits for the page's
+// js2ios:// message. A message is taken only while the page shown is HTTPS on the host of
+// bankIdUrl; a message from any other document is refused and ignored. A reported success
+// is always confirmed with the service (VALIDATE_BANKID_URL), and only its 9000 tells the
+// delegate (YES, NO). Main thread.
+class BankIDValidationViewController : public BaseViewViewController,
+                                       public plat::ui::WebViewDelegate,
+                                       public plat::ui::WebViewShouldStartLoadWithRequestNavigationType {
+public:
+    static constexpr double kPageTimeoutSeconds = 30;
+
+    std::shared_ptr<plat::ui::WebView> webViewBankID;
+    int32_t bankIDScreenDetails = 0;
+    std::string bankIdUrl;
+    plat::ui::Weak<bankIDValidationDelegate> delegate;
+
+    void viewDidLoad() override;
+    void cancelBtnClickSender();  // the Cancel bar button
+    void cancelBtnClick();        // the second cancel: no bar button leads here
+
+    void webViewDidStartLoad(plat::ui::WebView& webView) override;
+    void webViewDidFinishLoad(plat::ui::WebView& webView) override;
+    void webViewDidFailLoadWithError(plat::ui::WebView& webView, const plat::ui::WebError& error) override;
+    bool webViewShouldStartLoadWithRequestNavigationType(plat::ui::WebView& webView,
+                                                         const plat::ui::URLRequest& request,
+                                                         plat::ui::NavigationType navigationType) override;
+
+    // Whether the web view may load url; a js2ios message is handled here.
+    bool processURL(const std::string& url);
+    void callNativeFunctionWithArgsOnSuccessOnError(const plat::Json& functionName, const plat::Json& args,
+                                                    const plat::Json& success, const plat::Json& error);
+
+    // True while the validation request is under way.
+    bool isValidating() const { return bool(validation_); }
+
+private:
+    // The page now shown is HTTPS on the host of bankIdUrl.
+    bool showsBankIdDocument() const;
+    void sendValidation();
+    void validationAnswered(const std::optional<plat::net::HttpResponse>& response,
+                            const std::optional<std::string>& body, const std::optional<plat::net::HttpError>& error);
+    // Dismisses the page, then tells an interested delegate it has gone.
+    void dismissAndReport();
+
+    std::shared_ptr<UtilityServiceAccess> validation_;
+};
+
+}  // namespace tovan
