@@ -4,6 +4,7 @@
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PictureRoutes.h"
+#include "service/MerchantRoutes.h"
 #include "service/PushPaymentRoutes.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
@@ -314,6 +315,8 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installPictureRoutes(*this);
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
+    // After the push routes: the merchant operations answer the request details in full.
+    installMerchantRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }
