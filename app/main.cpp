@@ -250,6 +250,7 @@ public:
                 return true;
             }
             (this->*command.run)(argument);
+            printOpenedUrls();
             return true;
         }
         complain("unknown command \"" + verb + "\" (help lists the commands)");
@@ -302,6 +303,8 @@ private:
             {"wait", "SECONDS", "let SECONDS (0 to 3600) pass", true, &Console::wait},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
              &Console::sms},
+            {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
+             &Console::open},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -418,6 +421,23 @@ private:
         tovan::service::deliverPush(payload);
         driver_.settle();
     }
+    void open(const std::string& argument) {
+        const auto [url, source] = splitWord(argument);
+        // As on a phone: the app is opened with the URL while it is not active, then becomes
+        // active again, which takes the request up.
+        driver_.resignActive();
+        plat::ui::Application::sharedApplication().openURLFromApplication(url, source);
+        driver_.becomeActive();
+        driver_.settle();
+    }
+    // URLs the app has opened in other applications (an answer to a shop's app, a web page)
+    // are printed as they happen: there is no other application here to receive them.
+    void printOpenedUrls() {
+        const auto& opened = plat::ui::Application::sharedApplication().openedURLs;
+        if (openedShown_ > opened.size()) openedShown_ = 0;
+        for (; openedShown_ < opened.size(); ++openedShown_) std::cout << "opened " << opened[openedShown_] << "\n";
+        std::cout << std::flush;
+    }
     void wait(const std::string& argument) {
         char* end = nullptr;
         const double seconds = std::strtod(argument.c_str(), &end);
@@ -436,6 +456,7 @@ private:
 
     plat::ui::Driver& driver_;
     const tovan::service::LocalService* service_ = nullptr;
+    size_t openedShown_ = 0;
 };
 
 }  // namespace

@@ -1,24 +1,335 @@
 #include "merchant/InterAppCommunicationManager.h"
 
+#include <array>
+#include <cctype>
+
+#include "core/net/ErrorHandler.h"
+#include "core/net/Response.h"
+#include "core/net/UtilsErrorText.h"
+#include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
+#include "instore/InStoreWrapper.h"
+#include "merchant/InAppPaymentProcessManager.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "p2p/MerchantTransactionCategory.h"
+#include "platform/base/Localization.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/LooseValue.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "shell/AppDelegate.h"
+#include "ui/UtilsFormatting.h"
 
 namespace tovan {
 
 namespace {
 
-plat::ProcessLocal<InterAppCommunicationManager> gManager;
+std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
+AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
+InAppPaymentProcessManager& request() { return InAppPaymentProcessManager::sharedManager(); }
+
+constexpr int64_t kNoNetwork = 123456789;
+
+std::shared_ptr<P2BTransactionBMO> pendingInApp() {
+    const auto& pending = delegate().objExternalPaymentRequest;
+    return pending && pending->merchantTransactionType == 22 ? pending : nullptr;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Schemes that run code, reach the phone's own functions or read local data: an answer URL
+// of another application never has one of them.
+constexpr std::array kRefusedSchemes = {"file",   "data",     "javascript", "vbscript", "tel",      "telprompt",
+                                        "sms",    "mms",      "mailto",     "facetime", "facetime-audio",
+                                        "about",  "blob",     "content",    "app-settings", "itms-apps",
+                                        "itms-services"};
 
 }  // namespace
 
-InterAppCommunicationManager& InterAppCommunicationManager::sharedManager() { return gManager.instance(); }
+InterAppCommunicationManager& InterAppCommunicationManager::sharedManager() {
+    static std::unique_ptr<InterAppCommunicationManager> instance;
+    if (!instance) {
+        instance.reset(new InterAppCommunicationManager());
+        plat::ProcessState::registerReset([] { instance.reset(); });
+    }
+    return *instance;
+}
 
-void InterAppCommunicationManager::handleMaxLoginAttempsReached() { calls.push_back("maxLoginAttempts"); }
+bool InterAppCommunicationManager::isAcceptableFallbackUrl(const std::string& url) {
+    // scheme ":" rest, the scheme a letter then letters, digits, "+", "-" or "."
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= url.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const char c = url[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    }
+    const std::string scheme = lower(url.substr(0, colon));
+    for (const char* refused : kRefusedSchemes)
+        if (scheme == refused) return false;
+    // This application's own scheme would hand the answer back to this application.
+    return !InAppPaymentProcessManager::isRegisteredScheme(url);
+}
 
-void InterAppCommunicationManager::fordMessage() { calls.push_back("fordMessage"); }
+// --- step 1: the URL entry
+
+void InterAppCommunicationManager::handleOpenUrl(const std::string& url) {
+    auto& r = request();
+    // Whatever came before, this is the request the next answer belongs to.
+    answerPending_ = true;
+    if (url.empty()) {
+        r.setErrorMessageString(L("IN_APP_INPUT_IS_NOT_VALID"));
+        intErrorTag = InAppPaymentProcessManager::kStatusInvalidRequest;
+        showAlertWithMessageWithTag(L("IN_APP_INPUT_IS_NOT_VALID"), kAlertTag);
+        return;
+    }
+    const int refused = r.readRequestURL(url, r.appIdentifierString);
+    if (refused != 0) {
+        intErrorTag = refused;
+        showAlertWithMessageWithTag(L("IN_APP_INPUT_IS_NOT_VALID"), kAlertTag);
+        return;
+    }
+    if (!movebackToInappApplicationForInactiveProfile()) return;
+    initilizeExternalPayment(r);
+}
+
+bool InterAppCommunicationManager::movebackToInappApplicationForInactiveProfile() {
+    const std::string mobile = Utils::getMobileNumberFromKeychain();
+    const bool registered = !plat::UserDefaults::standard().stringForKey("Application Launched First Time").empty() &&
+                            !mobile.empty() && mobile != "123456789";
+    if (registered) return true;
+    intErrorTag = InAppPaymentProcessManager::kStatusNotRegistered;
+    openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(false, "", "302");
+    return false;
+}
+
+// --- step 3: the new pending payment
+
+void InterAppCommunicationManager::initilizeExternalPayment(InAppPaymentProcessManager& r) {
+    const auto& pending = delegate().objExternalPaymentRequest;
+    if (pending && MerchantTransactionCategory::isInstoreTransactiontype(pending->merchantTransactionType))
+        InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, true, nullptr);
+    initilizeInappObject(r);
+}
+
+void InterAppCommunicationManager::initilizeInappObject(InAppPaymentProcessManager& r) {
+    makeExternalPaymentNil();
+    auto merchant = std::make_shared<P2BMerchantInfo>();
+    merchant->serialNumber = r.merchantSerialNumberString;
+    merchant->merchantType = 3;
+    auto payment = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(22, merchant);
+    // Øre to kroner with two decimals; the amount passed the request's digit check.
+    const int64_t ore = plat::loose::integerValue(r.amountString);
+    payment->transaction->amount = std::to_string(ore / 100) + "." + (ore % 100 < 10 ? "0" : "") + std::to_string(ore % 100);
+    payment->transaction->transactionText = r.messageString;
+    payment->transaction->orderId = r.orderIdString;
+    delegate().objExternalPaymentRequest = payment;
+}
+
+// --- step 5: merchant validation before the login
+
+void InterAppCommunicationManager::validateInappMerchant() {
+    auto payment = pendingInApp();
+    if (!payment) return;
+    showLoader();
+    if (payment->isValidateMerchant) return;
+    payment->isValidateMerchant = true;
+    payment->validateMerchantWithCompletionHandler([this, payment](std::shared_ptr<Response> response) {
+        hideLoader();
+        if (pendingInApp() != payment) return;  // replaced or answered meanwhile
+        if (response && response->isSuccess()) {
+            AppDelegateExtension::sharedManager().startInAppTransactionTimer();
+            delegate().startTime = Utils::systemUpTime();
+            return;
+        }
+        makeExternalPaymentNil();
+        auto info = response ? response->responseInfo : std::make_shared<ResponseInfo>();
+        intErrorTag = ErrorHandler::instance().generateInAppSpecificErrorCodeFromResponse(info);
+        if (!info->responseMessage.empty()) showAlertWithMessageWithTag(info->responseMessage, kAlertTag);
+        else handleServerErrorCodeWithTag(intErrorTag, kAlertTag);
+    });
+}
+
+// --- step 6: after the login
+
+void InterAppCommunicationManager::getUserDetailsResponceWithStatusInapp(int64_t status) {
+    if (status == 0) {
+        delegate().isUserLogin = true;
+        getTransactionDetailForPayment(true);
+    } else if (status == kNoNetwork) {
+        intErrorTag = InAppPaymentProcessManager::kStatusOtherFailure;
+        showAlertWithMessageWithTag(L("IN_APP_NETWORK_UNAVAILABLE_TEXT"), kAlertTag);
+    } else if (status == 7000) {
+        intErrorTag = InAppPaymentProcessManager::kStatusServiceRefused;
+        handleServerErrorCodeWithTag(7000, kAlertTag);
+    } else {
+        intErrorTag = InAppPaymentProcessManager::kStatusOtherFailure;
+        handleServerErrorCodeWithTag(status, kAlertTag);
+    }
+}
+
+// --- step 7: payment validation
+
+void InterAppCommunicationManager::getTransactionDetailForPayment(bool fromLogin) {
+    auto payment = pendingInApp();
+    if (!payment) return;
+    showLoader();
+    auto validate = [this, payment] {
+        delegate().isActivitTimeOut = true;
+        plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+        payment->isValidateMerchant = true;
+        payment->isPaymentProcess = true;
+        payment->isPaymentProcessStatus = true;
+        payment->validateAppPaymentWithHandler([this, payment](std::shared_ptr<Response> response) {
+            hideLoader();
+            if (pendingInApp() != payment) return;
+            processInAppRegistrationForResponse(response);
+        });
+    };
+    if (fromLogin) {
+        validate();
+    } else {
+        dismissPreviousPayment([validate](bool) { validate(); });
+    }
+}
+
+void InterAppCommunicationManager::processInAppRegistrationForResponse(const std::shared_ptr<Response>& response) {
+    if (response && response->isSuccess()) {
+        plat::dispatchMainAfter(0.5, [this] {
+            if (pendingInApp()) startProcessPayment();
+        });
+        return;
+    }
+    auto info = response ? response->responseInfo : std::make_shared<ResponseInfo>();
+    int64_t code = plat::loose::integerValue(info->responseCode);
+    if (code == 0 && info->isClientError()) code = kNoNetwork;
+    transactionRegisterErrorWithErrortag(info->responseMessage, code);
+}
+
+void InterAppCommunicationManager::transactionRegisterErrorWithErrortag(const std::string& message, int64_t code) {
+    hideLoader();
+    if (code == 9136) {
+        intErrorTag = 9136;
+        plat::dispatchMainAfter(0.5, [this] {
+            if (pendingInApp()) startProcessPayment();
+        });
+        return;
+    }
+    intErrorTag = ((code >= 6001 && code <= 6006) || (code >= 9135 && code <= 9137))
+                      ? InAppPaymentProcessManager::kStatusValidationRefused
+                      : InAppPaymentProcessManager::kStatusOtherFailure;
+    if (code == 7000 || code == 8105) intErrorTag = InAppPaymentProcessManager::kStatusServiceRefused;
+    if (code == 8107 || code == 8108) intErrorTag = InAppPaymentProcessManager::kStatusMerchantRefused;
+    if (!message.empty()) showAlertWithMessageWithTag(message, kAlertTag);
+    else handleServerErrorCodeWithTag(code, kAlertTag);
+}
+
+// --- step 8 and 10: the answer
+
+void InterAppCommunicationManager::paymentCompletedWithSuccessAndMessageWithErrorCode(bool success,
+                                                                                   const std::string& message,
+                                                                                   const std::string& errorCode) {
+    request().setErrorMessageString(message);
+    intErrorTag = 0;
+    openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(success, message, success ? "100" : errorCode);
+}
 
 void InterAppCommunicationManager::openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(
-    bool, const std::string&, const std::string& inAppErrorCode) {
-    calls.push_back("fallback:" + inAppErrorCode);
+    bool success, const std::string&, const std::string& inAppErrorCode) {
+    intErrorTag = 0;
+    hideLoader();
+    AppDelegateExtension::sharedManager().invalidateTimer();
+    // One answer per request: a second answer (the payment screen's failure ending after a
+    // cancel or a time-out) would reach the caller twice, or a later caller with this order.
+    if (!answerPending_) return;
+    answerPending_ = false;
+    auto& r = request();
+    if (!success) makeExternalPaymentNil();
+    r.setErrorMessageString(L(success ? "IN_APP_PAYMENT_SUCCESS_MESSAGE_TEXT" : "IN_APP_PAYMENT_FAILED_MESSAGE_TEXT"));
+    const bool acceptable = isAcceptableFallbackUrl(r.fallbackUrlString);
+    const std::string answer = acceptable ? r.getFallbackUrlWithIsSuccessStatusWithErrorCode(success, inAppErrorCode) : "";
+    if (!answer.empty()) {
+        plat::ui::Application::sharedApplication().openURL(answer);
+    } else {
+        // No address to send the user back to: say so; dismissing this alert answers nothing.
+        showAlertWithMessageWithTag(L("IN_APP_NO_RETURN_ADDRESS_TEXT"), 0);
+    }
+    delegate().objExternalPaymentRequest.reset();
+    r.clearAllData();
+    r.setTransactionIdString("");
+}
+
+void InterAppCommunicationManager::handleInAppTransactionTimeout() {
+    openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(false, "", "401");
+}
+
+void InterAppCommunicationManager::handleMaxLoginAttempsReached() {
+    intErrorTag = InAppPaymentProcessManager::kStatusPinAttemptsUsed;
+    showAlertWithMessageWithTag(L("PIN_MAX_ATTEMPT_REACHED_TEXT"), kAlertTag);
+}
+
+void InterAppCommunicationManager::fordMessage() {
+    intErrorTag = InAppPaymentProcessManager::kStatusServiceRefused;
+    showAlertWithMessageWithTag(L("ERROR_CODE_7000"), kAlertTag);
+}
+
+// --- step 11 and 12: alerts and errors
+
+void InterAppCommunicationManager::checkErrorForInappWithErrorMessage(int64_t code, const std::string& message) {
+    intErrorTag = code == 304 ? InAppPaymentProcessManager::kStatusUnknownAction
+                              : InAppPaymentProcessManager::kStatusOtherFailure;
+    if (message.empty()) {
+        const std::string text = Utils::getErrorMessage(code);
+        if (!text.empty()) showAlertWithMessageWithTag(text, kAlertTag);
+        return;
+    }
+    showAlertWithMessageWithTag(message, kAlertTag);
+    if (code == 1003 || code == 1031) {
+        makeExternalPaymentNil();
+        delegate().logoutAppDueToOtherDevice(code == 1031);
+    } else if (code == 4060) {
+        delegate().logoutAppDueToServerDown();
+    }
+}
+
+void InterAppCommunicationManager::handleServerErrorCodeWithTag(int64_t code, int64_t tag) {
+    hideLoader();
+    if (code == 4060) {
+        // The service is down: the service-down screen, and no answer.
+        answerPending_ = false;
+        delegate().logoutAppDueToServerDown();
+        return;
+    }
+    std::string text = Utils::getErrorMessage(code);
+    if (text.empty()) text = L("SERVER_PROCESSING_ERROR");
+    showAlertWithMessageWithTag(text, tag);
+}
+
+void InterAppCommunicationManager::showAlertWithMessageWithTag(const std::string& message, int64_t tag) {
+    hideLoader();
+    auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+        L("ALERT_WORD_TEXT"), message, this, std::nullopt, {L("OK")});
+    alert->tag = tag;
+    delegate().setSharedAlertView(alert);
+    alert->show();
+}
+
+void InterAppCommunicationManager::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t) {
+    if (alertView.tag != kAlertTag) return;
+    auto& coordinator = AppDelegateExtension::sharedManager();
+    if (coordinator.isScreenFromPasscodeScreen) {
+        coordinator.isScreenFromPasscodeScreen = false;
+        plat::NotificationCenter::defaultCenter().post("gotoHome");
+    }
+    openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(false, "", std::to_string(intErrorTag));
 }
 
 }  // namespace tovan

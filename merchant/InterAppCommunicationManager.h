@@ -1,25 +1,75 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "shell/AppDelegateExtension.h"
 
 namespace tovan {
 
-// Ends payment requests handed over by other applications. Only what the PIN login calls is
-// here until the in-application payment flow is built: each call is recorded and the pending
-// payment is left to that flow.
-class InterAppCommunicationManager {
+class InAppPaymentProcessManager;
+class Response;
+
+// Carries a payment request that another application handed over by URL from the URL to its
+// one answer: the registration check, a new pending payment (type 22), the merchant's
+// validation before the PIN login, the payment's validation after it, the hand-over to the
+// payment screen, and the answer through the caller's fallback URL with a status code. Main
+// thread only.
+//
+// Each request gets at most one answer: the first answer ends the request (the timer stops and
+// the request's fields are emptied), and any later answer until the next request is dropped.
+// The fallback URL is opened only when it is an absolute URL of another application; a URL of
+// this application's own scheme or of a system scheme (file, data, javascript, tel, sms, ...)
+// is never opened, and the user is told to return to the shop instead.
+class InterAppCommunicationManager : public AppDelegateExtension, public plat::ui::AlertViewClickedButtonAtIndex {
 public:
+    // The tag of every alert of this flow; dismissing one sends the answer.
+    static constexpr int64_t kAlertTag = 100121;
+
     static InterAppCommunicationManager& sharedManager();
 
-    // The PIN attempts are used up (status 303 for the calling application).
-    void handleMaxLoginAttempsReached();
-    // The service answered 7000 (status 451).
-    void fordMessage();
+    // The status the dismissal of the flow's next alert answers with; 0 after every answer.
+    int32_t intErrorTag = 0;
+
+    // --- the URL entry (the opening application's identifier is already stored)
+    void handleOpenUrl(const std::string& url);
+    // The user has registered on this phone; otherwise answers "302" at once and says NO.
+    bool movebackToInappApplicationForInactiveProfile();
+    void initilizeExternalPayment(InAppPaymentProcessManager& request);
+    void initilizeInappObject(InAppPaymentProcessManager& request);
+
+    // --- validation before and after the login
+    void validateInappMerchant();
+    void getUserDetailsResponceWithStatusInapp(int64_t status);
+    void getTransactionDetailForPayment(bool fromLogin);
+    void processInAppRegistrationForResponse(const std::shared_ptr<Response>& response);
+    void transactionRegisterErrorWithErrortag(const std::string& message, int64_t code);
+
+    // --- answers
+    void paymentCompletedWithSuccessAndMessageWithErrorCode(bool success, const std::string& message,
+                                                            const std::string& errorCode);
     void openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(bool success, const std::string& message,
                                                                       const std::string& inAppErrorCode);
+    void handleInAppTransactionTimeout();
+    void handleMaxLoginAttempsReached();
+    void fordMessage();
 
-    // What was called, in order: "maxLoginAttempts", "fordMessage", "fallback:<code>".
-    std::vector<std::string> calls;
+    // --- errors reported from outside, server codes and the flow's alert
+    void checkErrorForInappWithErrorMessage(int64_t code, const std::string& message);
+    void handleServerErrorCodeWithTag(int64_t code, int64_t tag);
+    void showAlertWithMessageWithTag(const std::string& message, int64_t tag);
+    void alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) override;
+
+    // A request has arrived that has not been answered yet.
+    bool isAnswerPending() const { return answerPending_; }
+    // An absolute URL of another application that an answer may be sent to.
+    static bool isAcceptableFallbackUrl(const std::string& url);
+
+private:
+    InterAppCommunicationManager() = default;
+
+    bool answerPending_ = false;
 };
 
 }  // namespace tovan

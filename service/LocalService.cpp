@@ -7,6 +7,7 @@
 #include "service/P2PRoutes.h"
 #include "service/PictureRoutes.h"
 #include "service/ProfileRoutes.h"
+#include "service/MerchantRoutes.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
 
@@ -324,6 +325,8 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installRegistrationRoutes(*this);
     installPageRoutes(*this);
     installP2PRoutes(*this);
+    // After the push routes: the merchant operations answer the request details in full.
+    installMerchantRoutes(*this);
 }
 
 LocalService::~LocalService() { stop(); }

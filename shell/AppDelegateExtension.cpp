@@ -3,9 +3,12 @@
 #include <cmath>
 #include <memory>
 
+#include "core/net/DelegateChannel.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "instore/InStoreWrapper.h"
+#include "merchant/InAppPaymentProcessManager.h"
+#include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
@@ -85,7 +88,54 @@ AppDelegateExtension& AppDelegateExtension::sharedManager() {
 
 AppDelegateExtension::~AppDelegateExtension() = default;
 
-void AppDelegateExtension::validateMerchantForInappAfterUnuthKey() {}
+void AppDelegateExtension::validateMerchantForInappAfterUnuthKey() {
+    const auto& pending = delegate().objExternalPaymentRequest;
+    if (!pending || pending->merchantTransactionType != 22) return;
+    startInAppTransactionTimer();
+    InterAppCommunicationManager::sharedManager().validateInappMerchant();
+}
+
+// --- the in-app payment's token and timer
+
+void AppDelegateExtension::getUnAuthTokenForInapp() {
+    showLoader();
+    DelegateChannel::getRequestTokenIsAactivityRequiredWithBlock(true, true, [this] { hideLoader(); });
+}
+
+void AppDelegateExtension::startInAppTransactionTimer() {
+    // One timer for the process, whichever instance is asked.
+    auto& coordinator = sharedManager();
+    coordinator.invalidateTimer();
+    const auto seconds = static_cast<double>(InAppPaymentProcessManager::sharedManager().inAppTransactionTimeout);
+    coordinator.inAppTransactionTimer =
+        plat::Timer::scheduled(seconds, false, [](plat::Timer&) { sharedManager().inAppTransactionTimeout(); });
+}
+
+void AppDelegateExtension::invalidateTimer() {
+    auto& coordinator = sharedManager();
+    if (!coordinator.inAppTransactionTimer) return;
+    coordinator.inAppTransactionTimer->invalidate();
+    coordinator.inAppTransactionTimer.reset();
+}
+
+void AppDelegateExtension::inAppTransactionTimeout() {
+    invalidateTimer();
+    const auto& pending = delegate().objExternalPaymentRequest;
+    if (!pending || pending->merchantTransactionType != 22) return;
+    InterAppCommunicationManager::sharedManager().handleInAppTransactionTimeout();
+    auto& d = delegate();
+    const float elapsed = timeDifferenceForInacityLogout();
+    if (d.isUserLogin && elapsed < static_cast<float>(Utils::getInActivityTimeoutPeriod()) && !d.isLoginFromWatch)
+        plat::NotificationCenter::defaultCenter().post("timeOut");
+}
+
+void AppDelegateExtension::setInAppTransactionTimeoutMinutes(int64_t minutes) {
+    InAppPaymentProcessManager::sharedManager().setInAppTransactionTimeout(minutes * 60);
+}
+
+void AppDelegateExtension::reportInAppError(int64_t code, const std::string& message) {
+    InterAppCommunicationManager::sharedManager().checkErrorForInappWithErrorMessage(code, message);
+}
 
 // --- session end
 
@@ -139,7 +189,13 @@ void AppDelegateExtension::chekInActivityLogout() {
     auto& merchant = d.objExternalPaymentRequest;
     if (!d.isUserLogin) {
         if (!merchant || merchant->merchantTransactionType != 22 || Utils::getTokenID().empty()) return;
-        if (merchant->isValidateMerchant) chekInActivityLogoutForInappPayment(timeDifferenceForInacityLogout());
+        if (merchant->isValidateMerchant) {
+            chekInActivityLogoutForInappPayment(timeDifferenceForInacityLogout());
+        } else {
+            // Merchant not validated yet: a fresh token, then the validation.
+            DelegateChannel::getRequestTokenIsAactivityRequiredWithBlock(
+                false, false, [] { InterAppCommunicationManager::sharedManager().validateInappMerchant(); });
+        }
         return;
     }
     const float elapsed = timeDifferenceForInacityLogout();
@@ -175,8 +231,13 @@ void AppDelegateExtension::chekInActivityLogout() {
     InStoreWrapper::instance().startActiveScan();
 }
 
-// The in-application payment flow, which owns its time-out, is not built yet.
-void AppDelegateExtension::chekInActivityLogoutForInappPayment(float) {}
+void AppDelegateExtension::chekInActivityLogoutForInappPayment(float elapsed) {
+    const auto& pending = delegate().objExternalPaymentRequest;
+    if (!pending || pending->merchantTransactionType != 22) return;
+    if (!pending->isPaymentProcess && !pending->isValidateMerchant) return;
+    const auto limit = static_cast<float>(InAppPaymentProcessManager::sharedManager().inAppTransactionTimeout);
+    if (limit <= elapsed) inAppTransactionTimeout();
+}
 
 void AppDelegateExtension::checkExternalPaymentObjectWhenApplicationtimeOut() {
     auto& d = delegate();
@@ -364,6 +425,7 @@ void AppDelegateExtension::processPaymentForExternalApplication() {
     const int64_t type = merchant->merchantTransactionType;
     if (type == 22) {
         startInAppTransactionTimer();
+        InterAppCommunicationManager::sharedManager().getTransactionDetailForPayment(false);
     } else if (MerchantTransactionCategory::isTrancationTypeP2b(type) ||
                MerchantTransactionCategory::isTrancationTypeEcomm(type) ||
                MerchantTransactionCategory::isTrancationTypeInvoice(type)) {
@@ -387,10 +449,13 @@ void AppDelegateExtension::processExternalPaymentForInstore() {
     dismissPreviousPayment([this](bool) { processInstoreTransactionAftreLogin(false); });
 }
 
-// The in-application payment manager that takes the URL over is not built yet.
-void AppDelegateExtension::openURLProcessingforInappWithSourceApplicationIdentiFier(const std::string&,
-                                                                                    const std::string&) {
-    plat::dispatchMainAsync([] { AppDelegate::sharedDelegate().removeAllAlert(); });
+void AppDelegateExtension::openURLProcessingforInappWithSourceApplicationIdentiFier(const std::string& url,
+                                                                                    const std::string& source) {
+    plat::dispatchMainAsync([url, source] {
+        AppDelegate::sharedDelegate().removeAllAlert();
+        InAppPaymentProcessManager::sharedManager().setAppIdentifierString(source);
+        InterAppCommunicationManager::sharedManager().handleOpenUrl(url);
+    });
 }
 
 void AppDelegateExtension::initililizeWebservice() {

@@ -9,6 +9,10 @@
 #include "platform/notify/ApplicationNotifications.h"
 #include "platform/ui/ViewController.h"
 
+namespace plat {
+class Timer;
+}
+
 namespace tovan {
 
 class ApplicationBL;
@@ -113,8 +117,19 @@ public:
     void checkLocationServiceAuthorizationStaus(const std::function<void(bool enabled, bool authorised)>& block);
     // (location services on, authorised always)
     void checkLocationServiceStausforInstore(const std::function<void(bool enabled, bool authorised)>& block);
-    void getUnAuthTokenForInapp() {}
-    void startInAppTransactionTimer() {}
+    // --- the in-app payment's request token and its one timer (held by the coordinator's instance)
+    // A request token before the login (the configuration follows and validates the merchant).
+    void getUnAuthTokenForInapp();
+    // (Re)starts the one-shot in-app timer of the configured in-app time-out.
+    void startInAppTransactionTimer();
+    // The timer's expiry: the calling application is answered "401".
+    void inAppTransactionTimeout();
+    void invalidateTimer();
+    std::shared_ptr<plat::Timer> inAppTransactionTimer;
+    // The configuration's in-app time-out in minutes, for the in-app payment request.
+    void setInAppTransactionTimeoutMinutes(int64_t minutes);
+    // A start-up step failed while an in-app payment is pending: its caller and the user hear of it.
+    void reportInAppError(int64_t code, const std::string& message);
 
 protected:
     AppDelegateExtension() = default;

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
@@ -163,6 +164,8 @@ void AppDelegateExtension::getUserDetailsBeforePayment() {
                 processInstoreTransactionAftreLogin(true);
             } else if ((type >= 4 && type <= 19) || type == 21) {
                 RemoteNotificationECOMP2b::sharedNotificationManagerECOMP2b().getUserDetailsResponceWithStatusEcom(0);
+            } else if (type == 22) {
+                InterAppCommunicationManager::sharedManager().getUserDetailsResponceWithStatusInapp(0);
             }
         });
 }

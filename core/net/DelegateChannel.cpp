@@ -241,6 +241,7 @@ void configReply(const Response& response, const Body& body, const Error& error)
     Utils::setRedirectionURL(reply.PSPRedirectionURL);
     delegate().checkConnectivityAndSendSyncOrAsyncDataToWatch(
         {{"dataType", "InactivityLogout"}, {"inactivityTimeOut", std::to_string(Utils::getInActivityTimeoutPeriod())}});
+    AppDelegateExtension::sharedManager().setInAppTransactionTimeoutMinutes(reply.inAppTransactionTimeout);
     if (delegate().objExternalPaymentRequest) AppDelegateExtension::sharedManager().validateMerchantForInappAfterUnuthKey();
     if (!delegate().isLuanchedApp) applicationFirstLaunchActivity();
 }
@@ -256,6 +257,7 @@ void applicationFirstLaunchActivity() {
 
 void checkErrorForInappWithErrorMessage(int64_t code, const std::string& message) {
     state().record.inAppErrors.emplace_back(code, message);
+    AppDelegateExtension::sharedManager().reportInAppError(code, message);
 }
 
 void moveToAppStore() {

@@ -29,8 +29,7 @@ struct DelegateValues {
 DelegateValues& values();
 
 // Launch operations of the delegate and the in-application payment manager that the chain
-// calls. Each records its call; the first two then go on to the delegate, while the error for
-// a handed-over payment is only recorded until that manager is built.
+// calls. Each records its call, then goes on to the delegate or to the in-app payment flow.
 void applicationFirstLaunchActivity();
 void moveToAppStore();
 // InterAppCommunicationManager::checkErrorForInapp:withErrorMessage: for a pending payment

@@ -108,8 +108,12 @@ TEST_F(PinLoginTest, LockedProfileWithAHandedOverPaymentIsLeftToTheCallingApplic
     world().scriptLoginCodes({4046});
     typePin("1357");
     finishLogin(screen);
-    EXPECT_FALSE(delegate().sharedAlertView()) << "no maximum-attempts alert";
-    EXPECT_EQ(InterAppCommunicationManager::sharedManager().calls, std::vector<std::string>{"maxLoginAttempts"});
+    // The in-app flow's alert, not the PIN screen's: its dismissal answers the calling application.
+    auto alert = delegate().sharedAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag, InterAppCommunicationManager::kAlertTag);
+    EXPECT_EQ(alert->message, "PIN_MAX_ATTEMPT_REACHED_TEXT");
+    EXPECT_EQ(InterAppCommunicationManager::sharedManager().intErrorTag, 303);
     EXPECT_EQ(screen->wrongPasswordLabel->text(), "ERROR_CODE_4046");
 }
 

@@ -46,7 +46,7 @@ TEST_F(PushPaymentTest, MerchantPushInFrontVibratesFetchesTheDetailAndOpensThePa
     const auto detail = requestsAt("v1/payment/request/details").front();
     EXPECT_EQ(detail.basePath, service::kP2BBasePath);
     EXPECT_EQ(detail.header("Authorization"), "Token " + Utils::getTokenID());
-    EXPECT_EQ(plat::Json::parse(detail.body)["tovanTransactionId"], "7001");
+    EXPECT_EQ(plat::Json::parse(detail.body)["transactionInfo"]["tovanTransactionId"], "7001");
     EXPECT_FALSE(presentedPayment());
     plat::Clock::advance(0.5);
     auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());

@@ -374,7 +374,9 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
             plat::Clock::advance(1.0);
             if (pending) {
                 EXPECT_EQ(DC::launchRecord().inAppErrors, (std::vector<std::pair<int64_t, std::string>>{c.inAppError}));
-                EXPECT_EQ(alerts(), 0u);
+                // Only the in-app flow's alert, whose dismissal answers the calling application.
+                for (const auto& shown : plat::ui::Application::sharedApplication().visibleAlerts())
+                    EXPECT_EQ(shown->alertTitle(), "ALERT_WORD_TEXT");
             } else {
                 EXPECT_TRUE(DC::launchRecord().inAppErrors.empty());
                 auto shown = plat::ui::Application::sharedApplication().visibleAlerts();

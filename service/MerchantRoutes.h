@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+namespace tovan::service {
+
+class LocalService;
+
+// The merchant service's payment operations over a small world of merchants and their pending
+// payments: request details, approve, authenticate and reject by kind, the direct payment to a
+// sale unit and its fee, the in-app merchant and payment validation, invoices (details,
+// document address, archive, scheduling) and check-out. Every operation wants a known request
+// token ("tokenID" in the body or the "Authorization" header), else it answers 1003.
+//
+// The world (the README's demo world):
+//   sale unit 201 "Tovan Kaffebar"  serial "K201"  shop with a card terminal; request "7001" pending
+//   sale unit 202 "Nettbutikken"    serial "N202"  web shop; checkout "7002" pending
+//   sale unit 203 "Tovan Energi"    serial "E203"  invoice issuer; invoice "INV7003" due
+//   sale unit 204 "Minibutikken"    serial "M204"  mini store; order "7004" pending
+//   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
+// Any other request id the service is asked about is a pending request of Tovan Kaffebar.
+void installMerchantRoutes(LocalService& service);
+
+// The in-app merchant: the app id and identifier it validates with and its fallback URL.
+inline constexpr const char* kInAppMerchantSerial = "A205";
+inline constexpr const char* kInAppMerchantAppId = "appbutikken";
+inline constexpr const char* kInAppMerchantAppIdentifier = "no.appbutikken.shop";
+inline constexpr const char* kInAppMerchantFallbackUrl = "https://appbutikken.example/paid";
+
+// Result codes of the merchant operations.
+inline constexpr int kMerchantUnknown = 8107;        // no such (in-app) merchant
+inline constexpr int kPaymentNotPending = 1024;      // no such pending payment, or a required id missing
+inline constexpr int kAmountAboveMerchantLimit = 6001;  // an in-app amount above 50 000 kr
+
+}  // namespace tovan::service

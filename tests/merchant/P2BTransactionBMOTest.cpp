@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "instore/InStoreWrapper.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "tests/merchant/MerchantServiceFixture.h"
+
+namespace tovan {
+namespace {
+
+using Done = P2BTransactionBMO::ResponseBlock;
+
+// An in-store coordinator with a terminal: records each approve and answers with a Response
+// around the pending payment only when the test says so (fails closed otherwise).
+class TerminalDouble : public InStoreWrapper {
+public:
+    struct Call {
+        bool authenticationRequired;
+        bool status;
+    };
+    std::vector<Call>* calls = nullptr;
+    std::shared_ptr<Response>* answer = nullptr;
+    void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
+        bool required, bool status, ResponseBlock completion) override {
+        calls->push_back({required, status});
+        if (*answer && completion) completion(*answer);
+    }
+};
+
+class P2BTransactionBMOTest : public test::MerchantServiceTest {};
+
+TEST_F(P2BTransactionBMOTest, ApproveAndAuthenticateGoWhereTheTypeSays) {
+    inAppRequest();
+    struct Case {
+        int64_t type;
+        bool authenticate;
+        const char* path;
+        const char* member;  // a member of the body that tells the road, as a JSON pointer
+        plat::Json value;
+    };
+    const Case cases[] = {
+        {2, false, "v1/payment/p2bDirect/approve", "/paymentCardId", "5001"},
+        {22, false, "v1/payment/inapp/approve", "/merchantInfo/serialNumber", "A205"},
+        {13, false, "v1/payment/ecomm/approve", "/transactionInfo/tovanTransactionId", "7001"},
+        {16, false, "v1/payment/invoice/approve", "/transactionInfo/tovanInvoiceId", "INV7003"},
+        // Any approve whose transaction holds an invoice id sends the invoice id.
+        {5, false, "v1/payment/p2b/approve", "/transactionInfo/tovanTransactionId", "INV7003"},
+        {2, true, "v1/payment/p2bDirect/authenticate", "/authenticatedVia3dSecure", "true"},
+        {22, true, "v1/payment/inapp/authenticate", "/authenticationInfo/3DSecureStatus", "True"},
+        {16, true, "v1/payment/invoice/authenticate", "/transactionInfo/tovanTransactionId", "7001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " type " + std::to_string(c.type));
+        auto p = payment(c.type);
+        if (c.type == 22) p->merchant->serialNumber = "A205";
+        if (c.type == 2) p->netsTransactionId = "N9001";
+        if (c.type == 16 || c.type == 5) p->transaction->tovanInvoiceId = "INV7003";
+        service().clearRequestLog();
+        auto response = run([&](Done d) {
+            if (c.authenticate) p->autheticateTrasnactionWithAutheticationStatusWithCompleteHandler(true, d);
+            else p->approveTransaction(d);
+        });
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->result, p);
+        ASSERT_EQ(service().requestCount(), 1u);
+        EXPECT_EQ(last().path, c.path);
+        const plat::Json body = plat::Json::parse(last().body);
+        EXPECT_EQ(body.value(plat::Json::json_pointer(c.member), plat::Json()), c.value);
+    }
+}
+
+TEST_F(P2BTransactionBMOTest, InStorePaymentsGoThroughTheTerminalCoordinator) {
+    std::vector<TerminalDouble::Call> calls;
+    std::shared_ptr<Response> answer;
+    auto terminal = std::make_unique<TerminalDouble>();
+    terminal->calls = &calls;
+    terminal->answer = &answer;
+    InStoreWrapper::setInstance(std::move(terminal));
+
+    auto p = payment(30);
+    int completions = 0;
+    p->approveTransaction([&](std::shared_ptr<Response>) { ++completions; });  // no answer from the terminal
+    EXPECT_EQ(completions, 0);
+    answer = Response::initWithEmptyResult(p);
+    p->autheticateTrasnactionWithAutheticationStatusWithCompleteHandler(false, [&](std::shared_ptr<Response> r) {
+        ++completions;
+        EXPECT_EQ(r, answer);
+    });
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].authenticationRequired);
+    EXPECT_FALSE(calls[0].status);
+    EXPECT_TRUE(calls[1].authenticationRequired);
+    EXPECT_FALSE(calls[1].status);
+    EXPECT_EQ(service().requestCount(), 0u);
+
+    // With no terminal coordinator nothing happens and nothing completes.
+    InStoreWrapper::setInstance(nullptr);
+    p->approveTransaction([&](std::shared_ptr<Response>) { ++completions; });
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(P2BTransactionBMOTest, RejectRejectsRequestsArchivesInvoicesAndIgnoresOtherTypes) {
+    struct Case {
+        int64_t type;
+        const char* path;  // nullptr: nothing happens
+    };
+    for (const Case& c : {Case{7, "v1/payment/p2b/reject"}, Case{11, "v1/payment/ecomm/reject"},
+                         Case{17, "v1/payment/invoice/archive"}, Case{22, nullptr}, Case{2, nullptr}}) {
+        SCOPED_TRACE(c.type);
+        auto p = payment(c.type);
+        p->transaction->tovanTransactionId = "70" + std::to_string(c.type);  // pending for each case
+        p->transaction->tovanInvoiceId = "INV7003";
+        service().clearRequestLog();
+        if (!c.path) {
+            bool called = false;
+            p->rejectTrasnactionRequest([&](std::shared_ptr<Response>) { called = true; });
+            plat::RunLoop::main().drain();
+            EXPECT_FALSE(called);
+            EXPECT_EQ(service().requestCount(), 0u);
+            continue;
+        }
+        auto response = run([&](Done d) { p->rejectTrasnactionRequest(d); });
+        ASSERT_TRUE(response);
+        EXPECT_TRUE(response->isSuccess());
+        EXPECT_EQ(last().path, c.path);
+    }
+}
+
+TEST_F(P2BTransactionBMOTest, RepliesAreMappedByTheirServiceTag) {
+    auto p = payment(2);
+    p->tovanPinRequired = true;
+    // The fee reply touches the fee only; a reply without it keeps the fee.
+    p->writeToObjectWithParams({{"surchargeFee", 2.5}, {"tovanTransactionId", "X"}}, {{"TransactionFee", "TransactionFee"}});
+    EXPECT_EQ(p->surchrgeFee, "2.5");
+    EXPECT_EQ(p->transaction->tovanTransactionId, "7001");
+    p->writeToObjectWithParams(plat::Json::object(), {{"TransactionFee", "TransactionFee"}});
+    EXPECT_EQ(p->surchrgeFee, "2.5");
+    EXPECT_TRUE(p->tovanPinRequired);
+
+    // A full reply without authentication information clears the PIN flag; "TOVAN_PIN" sets it.
+    p->writeToObjectWithParams({{"transactionInfo", {{"amount", 5000}}}}, nullptr);
+    EXPECT_FALSE(p->tovanPinRequired);
+    EXPECT_EQ(p->transaction->amount, "50.00");
+    p->writeToObjectWithParams({{"authenticationInfo", {{"authenticationType", "TOVAN_PIN"}}}}, nullptr);
+    EXPECT_TRUE(p->tovanPinRequired);
+    p->writeToObjectWithParams({{"authenticationInfo", {{"authenticationType", "BANKID"}}}}, nullptr);
+    EXPECT_FALSE(p->tovanPinRequired);
+
+    // A sale unit at the top level replaces the merchant only with both its id and name.
+    auto merchant = p->merchant;
+    p->writeToObjectWithParams({{"saleUnitId", "999"}}, nullptr);
+    EXPECT_EQ(p->merchant, merchant);
+    p->writeToObjectWithParams({{"saleUnitId", "999"}, {"saleUnitName", "Ny"}}, nullptr);
+    EXPECT_NE(p->merchant, merchant);
+    EXPECT_EQ(p->merchant->saleUnitName, "Ny");
+
+    // The in-app validation fills the merchant only; the direct approve keeps the card
+    // processor's id and the 3-D Secure address.
+    p->writeToObjectWithParams({{"merchantInfo", {{"saleUnitName", "Appbutikken"}}}, {"surchargeFee", "9"}},
+                               {{"P2bInappvalidate", "P2bInappvalidate"}});
+    EXPECT_EQ(p->merchant->saleUnitName, "Appbutikken");
+    EXPECT_EQ(p->surchrgeFee, "2.5");
+    p->writeToObjectWithParams({{"netsTransactionId", 77}, {"tovanTransactionId", "9001"}},
+                               {{"P2bSendApprove", "P2bSendApprove"}});
+    EXPECT_EQ(p->netsTransactionId, "77");
+    EXPECT_EQ(p->transaction->tovanTransactionId, "9001");
+    p->writeToObjectWithParams({{"secureValidationRequired", "false"}}, nullptr);
+    EXPECT_FALSE(p->secureValidationRequired);
+    p->writeToObjectWithParams({{"secureValidationRequired", "no"}}, nullptr);
+    EXPECT_TRUE(p->secureValidationRequired);
+}
+
+TEST_F(P2BTransactionBMOTest, DetailsClearAnOrderIdTheReplyDoesNotBring) {
+    auto p = payment(4);
+    p->transaction->orderId = "A17";
+    auto response = run([&](Done d) { p->loadTransactionHistoryDetailsWithCompletionHandler(d); });
+    ASSERT_TRUE(response && response->isSuccess());
+    EXPECT_EQ(p->transaction->orderId, "");
+    EXPECT_EQ(p->transaction->transactionText, "Kaffe og bolle");
+    EXPECT_EQ(last().path, "v2/merchant/transaction/details");
+}
+
+TEST_F(P2BTransactionBMOTest, HistoryPagesAreGroupedByMonthNewestFirstAcrossAYear) {
+    auto row = [](const char* id, const char* stamp) {
+        return plat::Json{{"tovanTransactionId", id}, {"transactionTimeStamp", stamp}};
+    };
+    P2BTransactionBMO history;
+    history.createDateWiseSortedArrayofDictionariesFromDataArray(
+        plat::Json::array({row("1", "03.01.2027 10:00:00:000"), row("2", "28.12.2026 09:00:00:000"),
+                           row("3", "02.01.2027 08:00:00:000"), nullptr}));
+    ASSERT_EQ(history.datewiseGroupedTransactionArray.size(), 2u);
+    EXPECT_TRUE(history.datewiseGroupedTransactionArray[0].contains("January 2027"));
+    EXPECT_TRUE(history.datewiseGroupedTransactionArray[1].contains("December 2026"));
+    // A December row of the next page joins the December group of the first; rows keep load order.
+    history.createDateWiseSortedArrayofDictionariesFromDataArray(
+        plat::Json::array({row("4", "31.12.2026 23:59:00:000"), row("5", "15.11.2026 12:00:00:000")}));
+    ASSERT_EQ(history.datewiseGroupedTransactionArray.size(), 3u);
+    auto ids = [](const plat::Json& group) {
+        std::vector<std::string> out;
+        for (const auto& [label, rows] : group.items())
+            for (const auto& r : rows) out.push_back(r["tovanTransactionId"]);
+        return out;
+    };
+    EXPECT_EQ(ids(history.datewiseGroupedTransactionArray[0]), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(ids(history.datewiseGroupedTransactionArray[1]), (std::vector<std::string>{"2", "4"}));
+    EXPECT_EQ(ids(history.datewiseGroupedTransactionArray[2]), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(history.transactionHistoryContainerArray->size(), 5u);
+}
+
+TEST_F(P2BTransactionBMOTest, SettlementLineAndFailureReasons) {
+    P2BTransactionBMO p;
+    struct Case {
+        int64_t status;
+        std::string line;
+    };
+    for (const Case& c : {Case{2, "REFUNDED_TEXT kr 50,00"}, Case{10, "YOU_SENT kr 50,00"}, Case{5, "PAYMENT_PENDING_TEXT"},
+                         Case{7, "PAYMENT_CANCELLED_TEXT kr 50,00"}, Case{16, "PAYMENT_CANCELLED_TEXT"},
+                         Case{6, "PAYMENT_FAILED_TEXT"}}) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(p.createPurchaseMessageFromTransctionAmountTransactionTimeStampAndTransactionStatus("50,00", "", c.status),
+                  c.line);
+    }
+    EXPECT_EQ(P2BTransactionBMO::getFailureReason(0), "USER_CANCEL");
+    EXPECT_EQ(P2BTransactionBMO::getFailureReason(2), "TOVAN_TIMEOUT");
+    EXPECT_EQ(P2BTransactionBMO::getFailureReason(3), "ECR_TIMEOUT");
+    EXPECT_EQ(P2BTransactionBMO::getFailureReason(1), "ECR_CANCEL");
+}
+
+}  // namespace
+}  // namespace tovan
