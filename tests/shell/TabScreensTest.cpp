@@ -186,8 +186,10 @@ TEST_F(TabScreensTest, ProfileButtonOpensOneProfileUntilTheTabIsShownAgain) {
     ASSERT_TRUE(driver.tap("profileButton")) << driver.lastError;
     auto* profile = dynamic_cast<MyProfileViewController*>(navigation->topViewController().get());
     ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->callBackMyprofile.lock().get(), static_cast<profileViewController_delegate*>(tab.get()));
-    tab->onTapLeftNavigationBarButton();  // a second tap before the tab reappears
+    auto shown = std::dynamic_pointer_cast<BaseTabViewController>(home->selectedViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(profile->callBackMyprofile.lock().get(), static_cast<profileViewController_delegate*>(shown.get()));
+    shown->onTapLeftNavigationBarButton();  // a second tap before the tab reappears
     Driver().settle();
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     settle();  // the profile answer's follow-up requests end before the service stops
