@@ -3,6 +3,7 @@
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsSession.h"
+#include "onboarding/CardInfoBO.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/IP2PTransactionDataHandler.h"
 #include "p2p/MerchantTransactionCategory.h"
@@ -197,7 +198,7 @@ std::string P2PPaymentInfo::previewText(const P2pTransactionInfo& t) {
 namespace tovan {
 
 // The card comes with the customer profile's cards.
-void P2PPaymentInfo::setDefaultCard() { selectedCard.reset(); }
-std::string P2PPaymentInfo::selectedCardId() const { return {}; }
+void P2PPaymentInfo::setDefaultCard() { selectedCard = CustomerProfile::customerProfileShareInstance()->getDefaultCard(); }
+std::string P2PPaymentInfo::selectedCardId() const { return selectedCard ? selectedCard->strCardId : std::string(); }
 
 }  // namespace tovan

@@ -1,4 +1,6 @@
 #include "p2p/P2PPaymentInfo.h"
+#include "onboarding/CustomerProfile.h"
+#include "onboarding/CardInfoBO.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,27 @@ TEST_F(P2PPaymentProcessTest, ProcessDispatchesByType) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->responseInfo->clientErrorCode, IP2PTransactionDataHandler::kIncompleteRequest);
     EXPECT_EQ(service().requestCount(), 1u);
+}
+
+// The confirmation screen starts from the profile's default card; without one nothing is chosen.
+TEST_F(P2PPaymentProcessTest, DefaultCardComesFromTheProfile) {
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    auto other = std::make_shared<CardInfoBO>();
+    other->strCardId = "5002";
+    auto preferred = std::make_shared<CardInfoBO>();
+    preferred->strCardId = "5001";
+    preferred->isDefaultCard = true;
+    auto send = payment(3, kIngrid, "75");
+    profile->paymentCardInfoArray = {other};
+    send->setDefaultCard();
+    EXPECT_FALSE(send->selectedCard);
+    profile->paymentCardInfoArray = {other, preferred};
+    send->setDefaultCard();
+    ASSERT_TRUE(send->selectedCard);
+    EXPECT_EQ(send->selectedCard->strCardId, "5001");
+    send->removeSeletcdCard();
+    EXPECT_FALSE(send->selectedCard);
+    profile->paymentCardInfoArray.clear();
 }
 
 TEST_F(P2PPaymentProcessTest, RequestDetailsOfAPushRequest) {
