@@ -180,6 +180,14 @@ void P2pTransactionInfo::getTransactionDetailCompleteHandler(const std::string& 
         });
 }
 
+std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTransactonStatusWithProfileId(
+    const P2pUser& counterpart) const {
+    const auto profile = CustomerProfile::customerProfileShareInstance();
+    const ReceiveLimits limits{profile->isBankIDAuthenticated, profile->yearlyReceiveAmount,
+                               profile->receiverbankIDAmountLimit};
+    return getTransactonStatusWithProfileId(counterpart, limits);
+}
+
 bool P2pTransactionInfo::isOverReceiveLimit(const ReceiveLimits& limits, const std::string& amount) {
     if (!limits.yearlyReceiveAmount) return false;
     const plat::Decimal limit = plat::Decimal::fromString(limits.receiverbankIDAmountLimit);

@@ -1,5 +1,7 @@
 #include "p2p/P2pTransactionInfo.h"
 
+#include "onboarding/CustomerProfile.h"
+
 #include <gtest/gtest.h>
 
 #include "core/crypto/UtilsCrypto.h"
@@ -281,6 +283,16 @@ TEST_F(P2pTransactionInfoTest, ReceivedMoneyAgainstTheBankIdLimit) {
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->statusImage, c.held ? "pending" : "delivered");
         EXPECT_EQ(shown->transactionStatusMessage, c.held ? "MONEY_PENDING_LABEL_BANKID" : "MONEY_SENT_TEXT");
+
+        // The logged-in profile's own values give the same answer.
+        auto profile = CustomerProfile::customerProfileShareInstance();
+        profile->isBankIDAuthenticated = limits.isBankIDAuthenticated;
+        profile->yearlyReceiveAmount = limits.yearlyReceiveAmount;
+        profile->receiverbankIDAmountLimit = limits.receiverbankIDAmountLimit;
+        auto fromProfile = t.getTransactonStatusWithProfileId(P2pUser{});
+        ASSERT_TRUE(fromProfile);
+        EXPECT_EQ(fromProfile->statusImage, shown->statusImage);
+        profile->makeCustomerProfileobjectNilAfterlogout();
     }
 }
 
