@@ -661,6 +661,10 @@ std::string OperatorWorld::lastIssuedToken() const {
     return impl_->lastToken;
 }
 
+bool OperatorWorld::cardPaymentNeedsSecureValidation(const std::string& cardId, int64_t oere) {
+    return cardId == kSecureCardId || oere > kSecureValidationKroner * 100;
+}
+
 OperatorWorld::User OperatorWorld::user() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->user;
