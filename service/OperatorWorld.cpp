@@ -670,6 +670,13 @@ OperatorWorld::User OperatorWorld::user() const {
     return impl_->user;
 }
 
+void OperatorWorld::setNewPin(const std::string& pin) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->user.pin = pin;
+    impl_->wrongPins = 0;
+    impl_->locked = false;
+}
+
 void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {
     std::lock_guard lock(impl_->mutex);
     impl_->scriptedLoginCodes.assign(codes.begin(), codes.end());

@@ -64,6 +64,8 @@ public:
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
+    // A new PIN after the user proved who they are again; it lifts the lock of wrong PINs.
+    void setNewPin(const std::string& pin);
 
     // The login: the next logins answer these codes in turn before any check (9000 goes on
     // to the real check). Wrong PINs answer 4041; the third in a row locks the profile, which
