@@ -8,6 +8,7 @@
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PProcessViewController.h"
+#include "p2p/detail/CounterpartHeader.h"
 #include "people/P2pUser.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Localization.h"
@@ -37,9 +38,6 @@ using plat::ui::Rect;
 
 std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
-bool isSendType(int64_t t) { return MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(t); }
-bool isAcceptType(int64_t t) { return MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(t); }
-bool isRequestType(int64_t t) { return MerchantTransactionCategory::isP2PRequestTrasnactionType(t); }
 
 constexpr int64_t kBankIdAlertTag = 100025;
 constexpr int32_t kBankIdScreenDetails = 2;
@@ -188,11 +186,11 @@ void InitiatePaymentViewController::viewDidLoad() {
     std::string title;
     if (isMerchantMode()) {
         title = L("PAY_TO_TEXT");
-    } else if (isSendType(personType())) {
+    } else if (MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(personType())) {
         title = L("SEND_TO_TEXT");
-    } else if (isRequestType(personType())) {
+    } else if (MerchantTransactionCategory::isP2PRequestTrasnactionType(personType())) {
         title = L("REQUEST_FROM_TEXT");
-    } else if (isAcceptType(personType())) {
+    } else if (MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(personType())) {
         title = L("ACCEPT_AND_SEND_TITLE");
     }
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(title, true, true);
@@ -234,27 +232,7 @@ void InitiatePaymentViewController::designScreen() {
 
 void InitiatePaymentViewController::updateUserInfo() {
     auto user = initiateP2PTransaction ? initiateP2PTransaction->p2pUser : nullptr;
-    if (!user) return;
-    const std::string name = user->strUserName.value_or("");
-    lblUserName->setText(name.empty() ? L("UNKNOWN_CONTACT_TEXT") : name);
-    lblMobileNumber->setText(L("+47 ") + user->strMobileNumber.value_or(""));
-    auto showStored = [](plat::ui::ImageView& view, const P2pUser& person) {
-        if (person.profileImage) {
-            view.image = plat::Image::imageWithContentsOfFile(*person.profileImage);
-            view.imageName = *person.profileImage;
-        }
-    };
-    if (user->isImageAvailable && user->isImageLoaded) {
-        showStored(*imgUser, *user);
-        return;
-    }
-    imgUser->image = plat::Image::imageNamed("tovan_contact");
-    imgUser->imageName = "tovan_contact";
-    if (!user->isImageAvailable) return;
-    std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
-    imageListener_ = user->addImageUpdateCallback([weak, showStored](P2pUser& person) {
-        if (auto s = self<InitiatePaymentViewController>(weak)) showStored(*s->imgUser, person);
-    });
+    if (user) imageListener_ = detail::showCounterpart(*user, *lblUserName, *lblMobileNumber, imgUser, "tovan_contact");
 }
 
 void InitiatePaymentViewController::startByType() {
@@ -280,7 +258,7 @@ void InitiatePaymentViewController::startByType() {
                 s->processTovanUserInfo(response);
             }
         });
-    } else if (isAcceptType(type)) {
+    } else if (MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(type)) {
         txtMessage->setText(transaction->strMessage);
         updateTransactionAmount();
         fetchSurchargefeeForTransaction();
@@ -400,7 +378,7 @@ bool InitiatePaymentViewController::textFieldShouldBeginEditing(plat::ui::TextFi
 // --- fee
 
 void InitiatePaymentViewController::getSurchargeFee() {
-    if (!isMerchantMode() && isRequestType(personType())) return;
+    if (!isMerchantMode() && MerchantTransactionCategory::isP2PRequestTrasnactionType(personType())) return;
     if (feeTimer) feeTimer->invalidate();
     // The timer holds the screen until it fires, as the platform's target does.
     auto strong = std::dynamic_pointer_cast<InitiatePaymentViewController>(shared_from_this());
@@ -516,9 +494,9 @@ void InitiatePaymentViewController::nextButtonClick() {
         return;
     }
     const int64_t type = personType();
-    if (isSendType(type) || isAcceptType(type)) {
+    if (MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(type) || MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(type)) {
         checkAmountLimitValidatonforSendMoney(storedAmount());
-    } else if (isRequestType(type)) {
+    } else if (MerchantTransactionCategory::isP2PRequestTrasnactionType(type)) {
         if (CustomerProfile::customerProfileShareInstance()->checkRequestPaymentLimits(storedAmount()))
             navigateToP2PProcessController();
     }
@@ -587,7 +565,9 @@ void InitiatePaymentViewController::cancelButtonClicked() { disMissViewControlle
 
 void InitiatePaymentViewController::disMissViewControllerForNewPaymnet(bool animated) {
     hideKeyBoard();
+    // The pending fee request holds the screen: let both go.
     if (feeTimer) feeTimer->invalidate();
+    feeTimer.reset();
     auto* presenter = presentingViewController();
     std::weak_ptr<plat::ui::ViewController> presenterWeak =
         presenter ? presenter->weak_from_this() : std::weak_ptr<plat::ui::ViewController>();

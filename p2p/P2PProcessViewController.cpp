@@ -6,6 +6,7 @@
 #include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/PreviewTableViewCell.h"
+#include "p2p/detail/CounterpartHeader.h"
 #include "people/MessageViewController.h"
 #include "people/P2pUser.h"
 #include "platform/base/Decimal.h"
@@ -28,9 +29,6 @@ using plat::ui::Rect;
 
 std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
-bool isSendType(int64_t t) { return MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(t); }
-bool isAcceptType(int64_t t) { return MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(t); }
-bool isRequestType(int64_t t) { return MerchantTransactionCategory::isP2PRequestTrasnactionType(t); }
 
 const Font kMessageFont = Font::fontWithNameSize("FedraSansStd-Light", 14);
 constexpr double kRowSideSpace = 58;
@@ -48,8 +46,8 @@ double windowHeight(const plat::ui::View& fallback) {
 }  // namespace
 
 bool P2PProcessViewController::paysWithCard() const {
-    return processTransaction && (isSendType(processTransaction->transactionType) ||
-                                  isAcceptType(processTransaction->transactionType));
+    return processTransaction && (MerchantTransactionCategory::isP2PSendMoneyTrasnactionType(processTransaction->transactionType) ||
+                                  MerchantTransactionCategory::isP2PAcceptTrasnactionRequest(processTransaction->transactionType));
 }
 
 void P2PProcessViewController::viewDidLoad() {
@@ -129,7 +127,7 @@ void P2PProcessViewController::viewDidLoad() {
         lblFee->setText(L("INITIAL_TRANSACTION_FEE_TEXT") + " kr " +
                         Utils::convertCurrencyToLocale(plat::Decimal::fromString(fee)));
         imgUpArrow->hidden = false;
-    } else if (isRequestType(type)) {
+    } else if (MerchantTransactionCategory::isP2PRequestTrasnactionType(type)) {
         cardView->hidden = true;
         btnPay->setTitleForState(L("REQUEST_BUTTON_TEXT"), plat::ui::ControlState::Normal);
         lblFee->setText(L("MONEY_SENT_INFORMATION"));
@@ -144,27 +142,8 @@ void P2PProcessViewController::viewDidLayoutSubviews() {
 }
 
 void P2PProcessViewController::updateUserInfo() {
-    auto user = processTransaction->p2pUser;
-    if (!user) return;
-    const std::string name = user->strUserName.value_or("");
-    lblUserName->setText(name.empty() ? L("UNKNOWN_CONTACT_TEXT") : name);
-    lblMobileNumber->setText(L("+47 ") + user->strMobileNumber.value_or(""));
-    auto showStored = [](plat::ui::ImageView& view, const P2pUser& person) {
-        if (!person.profileImage) return;
-        view.image = plat::Image::imageWithContentsOfFile(*person.profileImage);
-        view.imageName = *person.profileImage;
-    };
-    if (user->isImageAvailable && user->isImageLoaded) {
-        showStored(*imgUser, *user);
-        return;
-    }
-    imgUser->image = plat::Image::imageNamed("tovan_myprofile");
-    imgUser->imageName = "tovan_myprofile";
-    if (!user->isImageAvailable) return;
-    std::weak_ptr<plat::ui::View> picture = imgUser;
-    imageListener_ = user->addImageUpdateCallback([picture, showStored](P2pUser& person) {
-        if (auto view = std::dynamic_pointer_cast<plat::ui::ImageView>(picture.lock())) showStored(*view, person);
-    });
+    if (auto user = processTransaction->p2pUser)
+        imageListener_ = detail::showCounterpart(*user, *lblUserName, *lblMobileNumber, imgUser, "tovan_myprofile");
 }
 
 void P2PProcessViewController::showSelectedCard() {

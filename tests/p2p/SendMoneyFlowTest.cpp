@@ -184,5 +184,38 @@ TEST_F(SendMoneyFlowTest, FailedApprovalShowsTheErrorAndMovesOn) {
     ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
 }
 
+// The end of the flow: payments started in the conversation, to a deleted person and on
+// behalf of a group member close the flow; every other opens the conversation.
+TEST_F(SendMoneyFlowTest, EndOfTheFlowClosesOrOpensTheConversation) {
+    struct Case {
+        int64_t type;
+        const char* profileStatus;
+        bool closes;
+    };
+    const std::vector<Case> cases = {{7, "", true},   {8, "", true},     {9, "", true},  {14, "", true},
+                                     {3, "300", true}, {3, "", false},   {1, "", false}, {4, "", false},
+                                     {12, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.profileStatus);
+        auto person = per();
+        if (*c.profileStatus) person->profileStatus = c.profileStatus;
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(c.type, person);
+        auto confirmation = std::make_shared<P2PProcessViewController>();
+        confirmation->setProcessTransaction(payment);
+        flow = std::make_shared<plat::ui::NavigationController>(confirmation);
+        topScreen()->presentViewControllerAnimatedCompletion(flow, false);
+        quiet();
+        confirmation->navigateToTransactionHistory();
+        quiet();
+        EXPECT_FALSE(payment->selectedCard);
+        EXPECT_EQ(!flowShown(), c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(flowTopAs<MessageViewController>());
+            flow->dismissViewControllerAnimatedCompletion(false);
+            quiet();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovan::test
