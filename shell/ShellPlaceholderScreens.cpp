@@ -8,6 +8,7 @@
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/OnboardingScreens.h"
 #include "p2p/InitiatePaymentViewController.h"
+#include "p2p/P2PScreens.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
@@ -32,6 +33,7 @@ void registerPlaceholderScreen(const std::string& storyboard, const std::string&
 
 void registerShellPlaceholderScreens() {
     registerOnboardingScreens();
+    registerP2PScreens();
     registerScreenUnlessTaken<P2bProcessPaymentViewController>("MainStoryboard", "P2bProcessPaymentViewController");
     registerScreenUnlessTaken<P2bPaymentDetailViewController>("MainStoryboard", "P2bPaymentDetailViewController");
     registerScreenUnlessTaken<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");

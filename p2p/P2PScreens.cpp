@@ -1,0 +1,19 @@
+#include "p2p/P2PScreens.h"
+
+#include "p2p/D3SecureVerifyViewController.h"
+#include "p2p/InitiatePaymentViewController.h"
+#include "p2p/P2PProcessViewController.h"
+#include "people/MessageViewController.h"
+#include "shell/ShellPlaceholderScreens.h"
+
+namespace tovan {
+
+void registerP2PScreens() {
+    registerScreenUnlessTaken<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");
+    registerScreenUnlessTaken<P2PProcessViewController>("P2PPayment", "P2PProcessViewController");
+    registerScreenUnlessTaken<D3SecureVerifyViewController>("MainStoryboard", "D3SecureVerifyViewController");
+    // The conversation screen is built with the people screens; until then it shows its name.
+    registerScreenUnlessTaken<MessageViewController>("P2PPayment", "MessageViewController");
+}
+
+}  // namespace tovan

@@ -1,0 +1,193 @@
+// The amount screen: what the amount and message fields take, the Next checks and how the
+// screen closes, against the local service.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "merchant/P2BMerchantInfo.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "merchant/P2BTransactionInfo.h"
+#include "shell/AppDelegate.h"
+#include "tests/p2p/P2PFlowFixture.h"
+
+namespace tovan::test {
+namespace {
+
+class AmountScreenTest : public P2PFlowTest {};
+
+TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
+    struct Case {
+        std::string typed;
+        std::string shown;
+        bool next;
+    };
+    const std::vector<Case> cases = {
+        {"0", "0", false},     {"00", "00", false},        {"05", "05", true},
+        {"1234567", "123456", true},  // the seventh digit is refused
+        {"1a,. 2", "12", true},       // letters, separators and blanks are refused
+    };
+    auto amount = openSend(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        amount->txtAmount->setText("");
+        ASSERT_TRUE(driver.type(c.typed)) << driver.lastError;
+        EXPECT_EQ(amount->txtAmount->text(), c.shown);
+        EXPECT_EQ(amount->navigationItem.rightBarButtonItem()->enabled, c.next);
+        if (c.next) {
+            EXPECT_EQ(payment->transaction->strTransactionAmount, c.shown);
+        }
+    }
+    EXPECT_FALSE(amount->txtAmount->canPerformActionWithSender("paste:", nullptr));
+    // Deleting is always possible; an invalid amount hides the fee and keeps the last valid one.
+    plat::Clock::advance(InitiatePaymentViewController::kFeeDelay);
+    quiet();
+    EXPECT_FALSE(amount->lblFee->hidden);
+    ASSERT_TRUE(driver.backspace(2));
+    EXPECT_EQ(amount->txtAmount->text(), "");
+    EXPECT_TRUE(amount->lblFee->hidden);
+    EXPECT_FALSE(amount->navigationItem.rightBarButtonItem()->enabled);
+    EXPECT_EQ(payment->transaction->strTransactionAmount, "1") << "the last valid amount";
+}
+
+TEST_F(AmountScreenTest, FeeThatAnswersAfterTheAmountWasClearedIsNotShown) {
+    auto amount = openSend(3);
+    ASSERT_TRUE(driver.type("300"));
+    plat::Clock::advance(InitiatePaymentViewController::kFeeDelay);
+    ASSERT_TRUE(driver.backspace(3));
+    quiet();
+    EXPECT_GE(requestsTo(kFee), 1u) << "the fee answered after the field was emptied";
+    EXPECT_TRUE(amount->lblFee->hidden);
+}
+
+TEST_F(AmountScreenTest, MessageTakesAtMost511UnitsAndOnlyAfterAValidAmount) {
+    auto amount = openSend(3);
+    EXPECT_FALSE(amount->textViewShouldBeginEditing(*amount->txtMessage)) << "no amount yet";
+    ASSERT_TRUE(driver.type("50"));
+    ASSERT_TRUE(amount->txtMessage->becomeFirstResponder());
+    EXPECT_EQ(amount->keyboardMode, InitiatePaymentViewController::kKeyboardMessage);
+    // 510 characters, then one of two UTF-16 units that would make 512: refused with the alert.
+    amount->txtMessage->setText(std::string(510, 'a'));
+    ASSERT_TRUE(driver.type("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(amount->txtMessage->text().size(), 510u);
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|MAX_LENGTH_OF_MESSAGE"});
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+    ASSERT_TRUE(amount->txtMessage->becomeFirstResponder());
+    ASSERT_TRUE(driver.type("b"));
+    EXPECT_EQ(amount->txtMessage->text().size(), 511u);
+    ASSERT_TRUE(driver.type("c"));
+    EXPECT_EQ(amount->txtMessage->text().size(), 511u);
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+}
+
+TEST_F(AmountScreenTest, BlockedCounterpartStopsNextBeforeAnyLimitCheck) {
+    for (int64_t type : {3, 4}) {
+        SCOPED_TRACE(type);
+        auto blocked = per();
+        blocked->profileStatus = "200";
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(type, blocked);
+        auto amount = openAmountScreen(payment);
+        typeAmount("100");
+        const size_t fees = requestsTo(kFee);
+        tap("NEXT_BUTTON_TEXT");
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|FRAUD_MESSAGE"});
+        ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+        EXPECT_EQ(requestsTo(kFee), fees);
+        EXPECT_EQ(flowTop(), amount);
+        amount->disMissViewControllerForNewPaymnet(false);
+        quiet();
+    }
+}
+
+TEST_F(AmountScreenTest, SendLimitsAreExactDecimalAndKeepTheScreen) {
+    // 4 500 of 5 000 kr sent this week: 500 goes, 501 does not.
+    auto amount = openSend(3);
+    typeAmount("501");
+    tap("NEXT_BUTTON_TEXT");
+    EXPECT_EQ(visibleAlerts().size(), 1u);
+    EXPECT_EQ(flowTop(), amount);
+    ASSERT_TRUE(driver.answerAlert(plat::ui::Application::sharedApplication().visibleAlerts().front()->shownButtonTitles().front()));
+    amount->txtAmount->setText("");
+    ASSERT_TRUE(amount->txtAmount->becomeFirstResponder());
+    typeAmount("500");
+    tap("NEXT_BUTTON_TEXT");
+    EXPECT_TRUE(flowTopAs<P2PProcessViewController>()) << driver.screenText();
+}
+
+TEST_F(AmountScreenTest, TypesWithoutAFlowDoNothingOnNext) {
+    for (int64_t type : {0, 10, 11, 15}) {
+        SCOPED_TRACE(type);
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(type, per());
+        auto amount = openAmountScreen(payment);
+        amount->txtAmount->setText("100");
+        amount->textFieldChangeValue();
+        amount->nextButtonClick();
+        quiet();
+        EXPECT_EQ(flowTop(), amount);
+        EXPECT_TRUE(visibleAlerts().empty());
+        amount->dismissViewControllerAnimatedCompletion(false);
+        quiet();
+    }
+}
+
+// Cancel closes the flow; from a search screen the search closes too, and a flow that a push
+// started goes home and forgets the pending payment.
+TEST_F(AmountScreenTest, ClosingRulesByType) {
+    struct Case {
+        const char* name;
+        int64_t personType;       // 0: a merchant payment
+        int64_t merchantType;
+        bool searchCloses;
+        bool goesHome;
+    };
+    const std::vector<Case> cases = {
+        {"contact search send", 1, 0, true, false},   {"contact search request", 2, 0, true, false},
+        {"people tab send", 3, 0, false, false},      {"push accept", 6, 0, false, true},
+        {"push tap", 11, 0, false, true},             {"merchant search", 0, 2, true, false},
+        {"merchant request", 0, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto search = std::make_shared<plat::ui::ViewController>();
+        auto searchFlow = std::make_shared<plat::ui::NavigationController>(search);
+        topScreen()->presentViewControllerAnimatedCompletion(searchFlow, false);
+        quiet();
+        std::shared_ptr<InitiatePaymentViewController> amount;
+        if (c.personType) {
+            payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(c.personType, per());
+            amount = openAmountScreen(payment, search);
+        } else {
+            auto merchant = std::make_shared<P2BMerchantInfo>();
+            merchant->saleUnitName = "Tovan Kaffebar";
+            auto bmo = std::make_shared<P2BTransactionBMO>();
+            bmo->merchantTransactionType = c.merchantType;
+            bmo->merchant = merchant;
+            bmo->transaction = std::make_shared<P2BTransactionInfo>();
+            amount = std::make_shared<InitiatePaymentViewController>();
+            amount->setInitiateP2bTransaction(bmo);
+            flow = std::make_shared<plat::ui::NavigationController>(amount);
+            search->presentViewControllerAnimatedCompletion(flow, true);
+            quiet();
+        }
+        ASSERT_TRUE(amount);
+        AppDelegate::sharedDelegate().objExternalPaymentRequest = std::make_shared<P2BTransactionBMO>();
+        int home = 0;
+        auto token = plat::NotificationCenter::defaultCenter().addObserver(
+            this, "gotoHome", [&home](const plat::Notification&) { ++home; });
+        tap("CANCEL_BUTTON_TEXT");
+        plat::NotificationCenter::defaultCenter().removeObserver(token);
+        EXPECT_FALSE(flowShown());
+        EXPECT_EQ(searchFlow->presentingViewController() == nullptr, c.searchCloses);
+        EXPECT_EQ(home, c.goesHome ? 1 : 0);
+        EXPECT_EQ(AppDelegate::sharedDelegate().objExternalPaymentRequest == nullptr, c.goesHome);
+        AppDelegate::sharedDelegate().objExternalPaymentRequest = nullptr;
+        if (searchFlow->presentingViewController()) {
+            searchFlow->dismissViewControllerAnimatedCompletion(false);
+            quiet();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovan::test

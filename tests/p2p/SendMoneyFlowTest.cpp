@@ -1,0 +1,221 @@
+// A person sends and requests money through the amount screen, the confirmation screen, the
+// card picker and the 3-D Secure page, against the local service.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "onboarding/CardInfoBO.h"
+#include "service/OperatorWorld.h"
+#include "tests/p2p/P2PFlowFixture.h"
+
+namespace tovan::test {
+namespace {
+
+class SendMoneyFlowTest : public P2PFlowTest {
+protected:
+    // The amount screen with 100 kr typed and Next pressed: the confirmation screen.
+    std::shared_ptr<P2PProcessViewController> confirmHundredKroner() {
+        openSend(3);
+        typeAmount("100");
+        tap("NEXT_BUTTON_TEXT");
+        auto confirmation = flowTopAs<P2PProcessViewController>();
+        EXPECT_TRUE(confirmation) << driver.screenText();
+        return confirmation;
+    }
+    // What the user made with Per, of a kind ("200" money, "300" a request), as Per sees it.
+    std::vector<service::P2PLedger::Entry> fromUserToPer(const std::string& type) {
+        std::vector<service::P2PLedger::Entry> out;
+        for (const auto& e : ledger().conversation(kPer, service().world().user().mobileNumber))
+            if (e.type == type && e.to == kPer) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(SendMoneyFlowTest, SendsHundredKronerWithTheDefaultCardWithout3DSecure) {
+    auto amount = openSend(3);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->navigationItem.title, "SEND_TO_TEXT");
+    EXPECT_EQ(amount->lblUserName->text(), "Per Olsen");
+    EXPECT_EQ(amount->lblMobileNumber->text(), std::string("+47 ") + kPer);
+    EXPECT_FALSE(amount->navigationItem.rightBarButtonItem()->enabled);
+
+    // One fee request, 0.5 s after the last digit, for the whole amount.
+    ASSERT_TRUE(driver.type("1")) << driver.lastError;
+    plat::Clock::advance(0.2);
+    ASSERT_TRUE(driver.type("00"));
+    plat::Clock::advance(0.49);
+    settle();
+    EXPECT_EQ(requestsTo(kFee), 0u);
+    plat::Clock::advance(0.01);
+    quiet();
+    ASSERT_EQ(requestsTo(kFee), 1u);
+    EXPECT_EQ(member(requestsAt(kFee)[0], "transactionAmount"), "100");
+    EXPECT_FALSE(amount->lblFee->hidden);
+    EXPECT_EQ(payment->transaction->strTransactionAmount, "100");
+
+    tap("NEXT_BUTTON_TEXT");
+    auto confirmation = flowTopAs<P2PProcessViewController>();
+    ASSERT_TRUE(confirmation) << driver.screenText();
+    EXPECT_EQ(requestsTo(kFee), 2u) << "Next asks for the final fee";
+    EXPECT_EQ(payment->selectedCard->strCardId, "5001");
+    EXPECT_EQ(payment->transaction->strMessage, "TOVAN_TEXT");
+
+    tap("TOVAN_IT_BUTTON_TEXT");
+    ASSERT_EQ(requestsTo(kApprove), 1u);
+    EXPECT_EQ(member(requestsAt(kApprove)[0], "cardId"), "5001");
+    EXPECT_EQ(member(requestsAt(kApprove)[0], "transactionAmount"), "100");
+    EXPECT_EQ(requestsTo(kAuthenticate), 0u);
+    auto conversation = flowTopAs<MessageViewController>();
+    ASSERT_TRUE(conversation) << driver.screenText();
+    EXPECT_EQ(conversation->transctionDetail, payment);
+    EXPECT_FALSE(payment->selectedCard) << "the flow's end clears the card";
+
+    // The payment shows on both sides.
+    const auto mine = ledger().conversation(service().world().user().mobileNumber, kPer);
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(mine.front().amount, "100.00");
+    EXPECT_EQ(ledger().rowFor(mine.front(), kPer)["category"], "Received");
+}
+
+TEST_F(SendMoneyFlowTest, SendsHundredKronerWith3DSecureCompleteThenAuthenticates) {
+    auto confirmation = confirmHundredKroner();
+    ASSERT_TRUE(confirmation);
+    chooseCard("Kredittkort x.xx07");
+    ASSERT_EQ(payment->selectedCard->strCardId, service::OperatorWorld::kSecureCardId);
+
+    tap("TOVAN_IT_BUTTON_TEXT");
+    ASSERT_EQ(requestsTo(kApprove), 1u);
+    EXPECT_EQ(member(requestsAt(kApprove)[0], "cardId"), service::OperatorWorld::kSecureCardId);
+    auto page = waitForSecurePage();
+    ASSERT_TRUE(page) << driver.screenText();
+    EXPECT_FALSE(page->isFromMerchnatPaymnet);
+    EXPECT_TRUE(fromUserToPer("200").empty()) << "held until verified";
+
+    tap("Complete");
+    waitFor([this] { return flowTopAs<MessageViewController>() != nullptr; });
+    quiet();
+    ASSERT_EQ(requestsTo(kAuthenticate), 1u);
+    EXPECT_EQ(member(requestsAt(kAuthenticate)[0], "secureValidationRequired"), "true");
+    ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
+    const auto theirs = fromUserToPer("200");
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs[0].cardId, service::OperatorWorld::kSecureCardId);
+}
+
+TEST_F(SendMoneyFlowTest, CancelOn3DSecureClosesTheWholeFlowAndSendsNothingMore) {
+    confirmHundredKroner();
+    chooseCard("Kredittkort x.xx07");
+    tap("TOVAN_IT_BUTTON_TEXT");
+    ASSERT_TRUE(waitForSecurePage());
+    tap("Cancel");
+    EXPECT_FALSE(flowShown());
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(requestsTo(kAuthenticate), 0u);
+}
+
+TEST_F(SendMoneyFlowTest, ExpiredCardsAreRefused) {
+    auto confirmation = confirmHundredKroner();
+    ASSERT_TRUE(confirmation);
+    // Chosen in the picker: the alert, and the card stays.
+    chooseCard("Reisekort x.xx05");
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CARD_EXPIRED_TITLE|CARD_EXPIRED_TEXT"});
+    ASSERT_TRUE(driver.answerAlert("KEYPAD_OK_BUTTON_TEXT")) << driver.lastError;
+    EXPECT_EQ(payment->selectedCard->strCardId, "5001");
+    EXPECT_FALSE(confirmation->paymentSourcePopover) << "the picker closed";
+
+    // The card in use expired: pay refuses at once.
+    payment->selectedCard->isCardExpired = true;
+    tap("TOVAN_IT_BUTTON_TEXT");
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CARD_EXPIRED_TITLE|CARD_EXPIRED_TEXT"});
+    ASSERT_TRUE(driver.answerAlert("KEYPAD_OK_BUTTON_TEXT"));
+    // No card at all (a profile without a default card): nothing is sent either.
+    payment->removeSeletcdCard();
+    tap("TOVAN_IT_BUTTON_TEXT");
+    EXPECT_TRUE(visibleAlerts().empty());
+    EXPECT_EQ(requestsTo(kApprove), 0u);
+    EXPECT_EQ(flowTop(), confirmation);
+}
+
+TEST_F(SendMoneyFlowTest, BackToTheAmountAndForwardStartsAgainWithTheDefaultCard) {
+    auto confirmation = confirmHundredKroner();
+    chooseCard("Kredittkort x.xx07");
+    tap("EDIT_BUTTON_TEXT");
+    auto amount = flowTopAs<InitiatePaymentViewController>();
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->txtAmount->text(), "100") << "the fields are intact";
+    tap("NEXT_BUTTON_TEXT");
+    ASSERT_TRUE(flowTopAs<P2PProcessViewController>());
+    EXPECT_EQ(payment->selectedCard->strCardId, "5001");
+}
+
+TEST_F(SendMoneyFlowTest, RequestsMoneyWithoutFeeOrCard) {
+    payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(4, per());
+    auto amount = openAmountScreen(payment);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->navigationItem.title, "REQUEST_FROM_TEXT");
+    typeAmount("250");
+    EXPECT_EQ(requestsTo(kFee), 0u);
+    tap("NEXT_BUTTON_TEXT");
+    auto confirmation = flowTopAs<P2PProcessViewController>();
+    ASSERT_TRUE(confirmation) << driver.screenText();
+    EXPECT_EQ(requestsTo(kFee), 0u);
+    EXPECT_TRUE(confirmation->cardView->hidden);
+    EXPECT_EQ(confirmation->lblFee->text(), "MONEY_SENT_INFORMATION");
+    EXPECT_EQ(payment->transaction->strMessage, "REQUEST_MONEY_DEFAULT_MESSAGE");
+
+    tap("REQUEST_BUTTON_TEXT");
+    ASSERT_EQ(requestsTo(kRequest), 1u);
+    EXPECT_EQ(member(requestsAt(kRequest)[0], "transactionAmount"), "250");
+    EXPECT_EQ(requestsTo(kApprove), 0u);
+    ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
+    const auto asked = fromUserToPer("300");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].amount, "250.00");
+}
+
+// A failed approval shows its error and still ends the flow as a success would.
+TEST_F(SendMoneyFlowTest, FailedApprovalShowsTheErrorAndMovesOn) {
+    confirmHundredKroner();
+    service().setCannedReply(kApprove, service::Reply::json({{"responseInfo", {{"responseCode", "1025"}}}}));
+    tap("TOVAN_IT_BUTTON_TEXT");
+    EXPECT_EQ(visibleAlerts().size(), 1u);
+    ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
+}
+
+// The end of the flow: payments started in the conversation, to a deleted person and on
+// behalf of a group member close the flow; every other opens the conversation.
+TEST_F(SendMoneyFlowTest, EndOfTheFlowClosesOrOpensTheConversation) {
+    struct Case {
+        int64_t type;
+        const char* profileStatus;
+        bool closes;
+    };
+    const std::vector<Case> cases = {{7, "", true},   {8, "", true},     {9, "", true},  {14, "", true},
+                                     {3, "300", true}, {3, "", false},   {1, "", false}, {4, "", false},
+                                     {12, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.profileStatus);
+        auto person = per();
+        if (*c.profileStatus) person->profileStatus = c.profileStatus;
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(c.type, person);
+        auto confirmation = std::make_shared<P2PProcessViewController>();
+        confirmation->setProcessTransaction(payment);
+        flow = std::make_shared<plat::ui::NavigationController>(confirmation);
+        topScreen()->presentViewControllerAnimatedCompletion(flow, false);
+        quiet();
+        confirmation->navigateToTransactionHistory();
+        quiet();
+        EXPECT_FALSE(payment->selectedCard);
+        EXPECT_EQ(!flowShown(), c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(flowTopAs<MessageViewController>());
+            flow->dismissViewControllerAnimatedCompletion(false);
+            quiet();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovan::test
