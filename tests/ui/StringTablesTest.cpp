@@ -336,7 +336,10 @@ std::map<std::string, std::string> keysInSources(const std::map<std::string, std
     };
     for (bool grew = true; grew;) {
         grew = false;
-        for (const auto& [file, code] : files) {
+        for (const auto& entry : files) {
+            // Named references rather than a structured binding, which clang 14's lambdas cannot capture.
+            const auto& file = entry.first;
+            const auto& code = entry.second;
             forEachKeyArgument(code, sinksOf(file), [&](size_t open, const std::string& argument) {
                 if (!isIdentifier(argument)) return;
                 const auto head = parameterOfEnclosingHead(code, open, argument);
@@ -347,7 +350,9 @@ std::map<std::string, std::string> keysInSources(const std::map<std::string, std
         }
     }
     std::map<std::string, std::string> keys;
-    for (const auto& [file, code] : files) {
+    for (const auto& entry : files) {
+        const auto& file = entry.first;
+        const auto& code = entry.second;
         forEachKeyArgument(code, sinksOf(file), [&](size_t, const std::string& argument) {
             for (const auto& key : keysOfArgument(code, argument)) keys.emplace(key, file);
         });
