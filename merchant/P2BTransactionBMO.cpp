@@ -7,6 +7,7 @@
 #include "core/net/UtilsSession.h"
 #include "instore/InStoreWrapper.h"
 #include "merchant/TransactionDataHandler.h"
+#include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Localization.h"
@@ -317,6 +318,10 @@ std::string P2BTransactionBMO::getFailureReason(uint64_t reason) {
         case 3: return "ECR_TIMEOUT";
         default: return "ECR_CANCEL";
     }
+}
+
+void P2BTransactionBMO::setDefaultcard() {
+    selectedCard = CustomerProfile::customerProfileShareInstance()->getDefaultCard();
 }
 
 plat::Json P2BTransactionBMO::readObject(const plat::Json&) { return plat::Json::object(); }

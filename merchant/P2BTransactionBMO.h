@@ -52,6 +52,8 @@ public:
         transactionHistoryContainerArray = std::move(rows);
     }
     void setInstoreTransactionCancelReason(uint64_t reason) { instoreTransactionCancelReason = reason; }
+    // The card becomes the logged-in profile's default card, or none when it has none.
+    void setDefaultcard();
 
     // --- service operations
     void loadTransactionHistoryForSalesUnitIdFromIndexToIndexWithCompletionHandler(const std::string& saleUnitId,

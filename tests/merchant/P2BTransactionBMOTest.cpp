@@ -2,6 +2,7 @@
 
 #include "instore/InStoreWrapper.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "onboarding/CustomerProfile.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
 namespace tovan {
@@ -224,6 +225,37 @@ TEST_F(P2BTransactionBMOTest, SettlementLineAndFailureReasons) {
     EXPECT_EQ(P2BTransactionBMO::getFailureReason(2), "TOVAN_TIMEOUT");
     EXPECT_EQ(P2BTransactionBMO::getFailureReason(3), "ECR_TIMEOUT");
     EXPECT_EQ(P2BTransactionBMO::getFailureReason(1), "ECR_CANCEL");
+}
+
+class P2BTransactionRecordTest : public test::TovanTest {};
+
+// A new payment names its merchant, starts with an empty transaction and no card; the default
+// card is the profile's default one, and none when the profile has no default.
+TEST_F(P2BTransactionRecordTest, NewPaymentTakesTheProfilesDefaultCardOrNone) {
+    auto merchant = std::make_shared<P2BMerchantInfo>();
+    merchant->saleUnitId = "201";
+    auto p = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(5, merchant);
+    EXPECT_EQ(p->merchantTransactionType, 5);
+    EXPECT_EQ(p->merchant, merchant);
+    ASSERT_TRUE(p->transaction);
+    EXPECT_TRUE(p->transaction->tovanTransactionId.empty());
+    EXPECT_FALSE(p->selectedCard);
+    EXPECT_EQ(p->readObject(nullptr), plat::Json::object());
+
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    auto other = std::make_shared<CardInfoBO>();
+    other->strCardId = "5002";
+    auto preferred = std::make_shared<CardInfoBO>();
+    preferred->strCardId = "5001";
+    preferred->isDefaultCard = true;
+    profile->paymentCardInfoArray = {other, preferred};
+    p->setDefaultcard();
+    ASSERT_TRUE(p->selectedCard);
+    EXPECT_EQ(p->selectedCard->strCardId, "5001");
+    // A profile without a default card leaves none, also over an earlier choice.
+    profile->paymentCardInfoArray = {other};
+    p->setDefaultcard();
+    EXPECT_FALSE(p->selectedCard);
 }
 
 }  // namespace
