@@ -3,6 +3,7 @@
 #include "merchant/MerchantModels.h"
 #include "core/net/detail/PinningHook.h"
 #include "onboarding/OnboardingScreens.h"
+#include "people/PaymentHistoryDetailP2pViewController.h"
 #include "people/PeopleModels.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -40,6 +41,7 @@ std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityL
                                                      std::shared_ptr<plat::ui::ViewController> launchScreen) {
     registerShellScreens();
     registerOnboardingScreens();
+    registerPeopleScreens();
     registerShellPlaceholderScreens();
     registerSubsystemModels();
     detail::pinOperatorPages();

@@ -4,6 +4,7 @@
 
 #include "p2p/P2PPaymentInfo.h"
 #include "people/P2pUser.h"
+#include "people/PeopleTransctionHistoryBMO.h"
 #include "platform/base/RunLoop.h"
 #include "service/P2PLedger.h"
 #include "tests/p2p/P2PFixture.h"
@@ -93,14 +94,31 @@ TEST_F(P2PPaymentManagerTest, PagesTheServicesHistory) {
     EXPECT_EQ(lastWindow(), std::make_pair(std::string("11"), std::string("21")));
     ASSERT_TRUE(page(false)->isSuccess());
     EXPECT_EQ(manager->latestTransactionArray.size(), static_cast<size_t>(people));
-    int64_t unread = 0;
-    for (const auto& r : manager->latestTransactionArray) unread += r->unreadCount;
+    int64_t unread = 0, waiting = 0;
+    for (const auto& r : manager->latestTransactionArray) {
+        unread += r->unreadCount;
+        const auto& t = *r->transaction;
+        waiting += t.strCategory == "Received" && t.strType == "300" && t.strTransactionStatus == "5";
+    }
     EXPECT_EQ(unread, manager->totalUnreadCount);
+    EXPECT_EQ(waiting, 4);  // Per's, Åse's, Emma's and Tiril's requests
 
     // A refresh replaces the rows with the first page again.
     ASSERT_TRUE(page(true)->isSuccess());
     EXPECT_EQ(manager->latestTransactionArray.size(), 11u);
     EXPECT_FALSE(manager->isDataRefreshNeeded);
+}
+
+// Opening a conversation reads what the person sent: the next refresh counts it no longer.
+TEST_F(P2PPaymentManagerTest, OpeningAConversationReadsIt) {
+    page(true);
+    const int64_t unread = manager->totalUnreadCount;
+    auto history = std::make_shared<PeopleTransctionHistoryBMO>();
+    PeopleTransctionHistoryBMO::Params params{{"user", person(kPer, "Per Olsen", "2001")}};
+    run<std::shared_ptr<Response>>([&](auto done) { history->refreshLatestTransactionListWithCompletionHandler(params, done); });
+    page(true);
+    EXPECT_EQ(manager->totalUnreadCount, unread - 1);
+    EXPECT_EQ(manager->latestTransactionArray[0]->unreadCount, 0);
 }
 
 TEST_F(P2PPaymentManagerTest, NextPageStartsAtTheRowsHeld) {
