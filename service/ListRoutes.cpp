@@ -64,8 +64,16 @@ Reply latestPeopleFiller(const Request& request) {
 Reply userHistoryFiller(const Request& request) {
     const Window w = windowOf(bodyOf(request));
     return Reply::json({{"responseInfo", success()},
-                        {"result", {{"transactionHistory", rows(kUserHistoryCount, w, [](int64_t i) {
-                                         return plat::Json{{"messageId", std::to_string(i)}};
+                        {"result", {{"messages", rows(kUserHistoryCount, w, [](int64_t i) {
+                                         // Newest first: 8 a day, an hour apart, from 20.12.2024 11 AM.
+                                         const int64_t day = 20 - i / 8, hour = 11 - i % 8;
+                                         return plat::Json{{"transactionId", "M" + std::to_string(i)},
+                                                           {"category", i % 2 ? "Received" : "Sent"},
+                                                           {"type", "100"},
+                                                           {"message", "Melding " + std::to_string(i)},
+                                                           {"messageTimeStamp", std::to_string(day) + ".12.2024 " +
+                                                                                    (hour < 10 ? "0" : "") +
+                                                                                    std::to_string(hour) + ":00:00 AM"}};
                                      })}}}});
 }
 

@@ -17,7 +17,7 @@ struct Request;
 //   "v2/merchant/transaction/due"      kDuePaymentCount payments, with "totalRequestCount"
 //   "v2/merchant/transaction/archive"  kArchivedPaymentCount payments, without a count
 //   "chatV01/getAllRecentMessagesV01"  kLatestPeopleCount rows ("users", "total", "totalUnreadCount" 2)
-//   "chatV02/getMessagesByUserV02"     kUserHistoryCount rows ("transactionHistory")
+//   "chatV02/getMessagesByUserV02"     kUserHistoryCount chat messages ("messages"), 8 a day
 //   "saleUnit/searchWithLocation"      kMerchantCount sale units "Merchant <n>" (id 100 + n, serial
 //                                      "S<n>", a mini store when n is even) whose name or serial
 //                                      holds the "searchString"; the result is the list itself

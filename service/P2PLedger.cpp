@@ -5,24 +5,38 @@
 #include <ctime>
 #include <set>
 
+#include "platform/base/TextFolding.h"
+
 namespace tovan::service {
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The service's time stamp form, in UTC.
-std::string timeStampNow() {
-    const std::time_t now = std::time(nullptr);
+std::string timeStampAt(std::time_t at) {
     std::tm parts{};
-    gmtime_r(&now, &parts);
+    gmtime_r(&at, &parts);
     char text[32];
     std::strftime(text, sizeof text, "%d.%m.%Y %I:%M:%S %p", &parts);
     return text;
 }
+
+std::string timeStampNow() { return timeStampAt(std::time(nullptr)); }
+
+struct DemoPerson {
+    const char* firstName;
+    const char* lastName;
+};
+
+constexpr DemoPerson kDemoPeople[P2PLedger::kDemoHistoryPeople] = {
+    {"Øystein", "Haugen"}, {"Åse", "Lien"},      {"Bjørn", "Dahl"},     {"Marte", "Solberg"}, {"Jonas", "Bakke"},
+    {"Hanne", "Strand"},   {"Emil", "Nilsen"},   {"Nora", "Lunde"},     {"Henrik", "Moen"},   {"Ida", "Eide"},
+    {"Magnus", "Holm"},    {"Thea", "Ruud"},     {"Sander", "Vik"},     {"Emma", "Aas"},      {"Tobias", "Hagen"},
+    {"Sara", "Lie"},       {"Mathias", "Berge"}, {"Julie", "Dale"},     {"Kristian", "Sæther"}, {"Maja", "Tangen"},
+    {"Even", "Fjeld"},     {"Tiril", "Myhre"},   {"Ole", "Brekke"},     {"Live", "Nygård"},   {"Sindre", "Rønning"},
+    {"Frida", "Kvam"},     {"Aksel", "Foss"},    {"Vilde", "Aune"},     {"Håkon", "Lund"},    {"Eirik", "Sandvik"}};
+
+constexpr const char* kDemoMessages[] = {"Takk for i går!", "Middag på fredag?", "Kinobilletter", "Pizza",
+                                         "Hytteturen",      "Bursdagsgave",      "Lunsj",         "Taxi hjem"};
 
 }  // namespace
 
@@ -31,6 +45,7 @@ P2PLedger::P2PLedger(std::string userNumber) : userNumber_(std::move(userNumber)
                {"2002", "Ingrid", "Hansen", "92345678", "98765432106", false},
                {"2003", "Lars", "Johansen", "93456789", "15032078904", true},
                {"0", "Sofie", "Berg", "45678901", "", false}};
+    addDemoHistory();
     Entry request;
     request.id = "R1001";
     request.type = "300";
@@ -40,7 +55,69 @@ P2PLedger::P2PLedger(std::string userNumber) : userNumber_(std::move(userNumber)
     request.message = "Kino";
     request.status = "5";
     request.timeStamp = timeStampNow();
+    request.unread = true;
     entries_.push_back(request);
+}
+
+void P2PLedger::addDemoHistory() {
+    const std::time_t now = std::time(nullptr);
+    struct Dated {
+        std::time_t at;
+        Entry entry;
+    };
+    std::vector<Dated> history;
+    for (int i = 0; i < kDemoHistoryPeople; ++i) {
+        const std::string suffix = (i < 10 ? "0" : "") + std::to_string(i);
+        Person p{i == 23 ? "0" : std::to_string(2101 + i), kDemoPeople[i].firstName, kDemoPeople[i].lastName,
+                 (i % 2 ? "98700" : "48700") + std::string("0") + suffix, "1503" + std::to_string(2000000 + i),
+                 i % 3 == 0};
+        people_.push_back(p);
+        // Person i's latest exchange is about 6 hours older than person i-1's: 30 people over
+        // seven and a half days; each has one to four exchanges, an hour or a day apart.
+        const std::time_t latest = now - 3600 - static_cast<std::time_t>(i) * 6 * 3600;
+        const int count = 1 + i % 4;
+        for (int k = 0; k < count; ++k) {
+            Entry e;
+            const bool fromUser = (i + k) % 2 == 0;
+            e.from = fromUser ? userNumber_ : p.mobileNumber;
+            e.to = fromUser ? p.mobileNumber : userNumber_;
+            e.message = kDemoMessages[(i + k) % 8];
+            switch ((i * 3 + k) % 5) {
+                case 0:
+                    e.type = "100";
+                    break;
+                case 1:
+                case 2:
+                    e.type = "200";
+                    e.amount = std::to_string(50 * (1 + (i + k) % 9)) + ".00";
+                    e.fee = "0.00";
+                    e.status = p.profileId == "0" ? "1" : "3";
+                    break;
+                default:
+                    // A request: the newest exchange of every fourth person still waits.
+                    e.type = "300";
+                    e.amount = std::to_string(100 + 25 * ((i + k) % 6)) + ".00";
+                    e.status = k == 0 && i % 4 == 1 ? "5" : ((i + k) % 2 ? "6" : "7");
+                    break;
+            }
+            // Money waiting for someone without a profile only goes one way: from the user.
+            if (p.profileId == "0" && !fromUser) {
+                std::swap(e.from, e.to);
+                if (e.type == "300") e.type = "100";
+            }
+            // What reached the user in the last two days is unread.
+            const std::time_t at = latest - static_cast<std::time_t>(k) * (k % 2 ? 3600 : 86400);
+            e.unread = e.to == userNumber_ && now - at < 2 * 86400;
+            history.push_back({at, std::move(e)});
+        }
+    }
+    std::stable_sort(history.begin(), history.end(), [](const Dated& a, const Dated& b) { return a.at < b.at; });
+    int64_t id = 1101;  // below the ids of what happens later (2000 on)
+    for (auto& d : history) {
+        d.entry.id = (d.entry.type == "300" ? "R" : d.entry.type == "200" ? "T" : "M") + std::to_string(id++);
+        d.entry.timeStamp = timeStampAt(d.at);
+        entries_.push_back(std::move(d.entry));
+    }
 }
 
 void P2PLedger::setUserNumber(const std::string& mobileNumber) {
@@ -196,7 +273,7 @@ std::vector<P2PLedger::Entry> P2PLedger::pendingReceived(const std::string& mobi
 std::vector<P2PLedger::Entry> P2PLedger::latestPerCounterpart(const std::string& mobileNumber,
                                                               const std::string& searchText) const {
     std::lock_guard lock(mutex_);
-    const std::string wanted = lower(searchText);
+    const std::string wanted = plat::foldedForSearch(searchText);
     std::vector<Entry> out;
     std::set<std::string> seen;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
@@ -204,12 +281,25 @@ std::vector<P2PLedger::Entry> P2PLedger::latestPerCounterpart(const std::string&
         const std::string other = it->from == mobileNumber ? it->to : it->from;
         if (!seen.insert(other).second) continue;
         const auto person = personLocked(other);
-        const std::string name = person ? lower(person->name()) : std::string();
-        if (!wanted.empty() && name.find(wanted) == std::string::npos && other.find(wanted) == std::string::npos)
-            continue;
+        const std::string name = person ? person->name() : std::string();
+        if (!plat::containsFolded(name, wanted) && !plat::containsFolded(other, wanted)) continue;
         out.push_back(*it);
     }
     return out;
+}
+
+void P2PLedger::markConversationRead(const std::string& mobileNumber, const std::string& counterpart) {
+    std::lock_guard lock(mutex_);
+    for (auto& e : entries_) {
+        if (e.from == counterpart && e.to == mobileNumber) e.unread = false;
+    }
+}
+
+int64_t P2PLedger::unreadCount(const std::string& mobileNumber, const std::string& counterpart) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.unread && e.from == counterpart && e.to == mobileNumber;
+    });
 }
 
 std::vector<P2PLedger::Entry> P2PLedger::conversation(const std::string& mobileNumber,

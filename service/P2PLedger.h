@@ -37,6 +37,7 @@ public:
         std::string settlementId;
         std::string timeStamp;        // "dd.MM.yyyy hh:mm:ss a"
         bool isBankIDRequired = false;  // received money held until the receiver confirms
+        bool unread = false;            // the counterpart ("to") has not opened the conversation since
     };
 
     // The demo people:
@@ -45,7 +46,11 @@ public:
     //   Lars Johansen   93456789  profile 2003
     //   Sofie Berg      45678901  no profile yet
     // and one request from Per to the user waiting to be paid: "R1001", 120.00, "Kino".
+    // Before that, the demo history (kDemoHistoryPeople people, numbers 487000nn and
+    // 987000nn): a few exchanges with each, spread over the last eight days, some unread,
+    // some requests still pending either way.
     explicit P2PLedger(std::string userNumber = "91234567");
+    static constexpr int kDemoHistoryPeople = 30;
 
     // The demo user's number: the entries of the user move with it (a world file may change it).
     void setUserNumber(const std::string& mobileNumber);
@@ -78,6 +83,10 @@ public:
     // The latest entry with each counterpart, whose name or number holds the search text.
     std::vector<Entry> latestPerCounterpart(const std::string& mobileNumber, const std::string& searchText) const;
     std::vector<Entry> conversation(const std::string& mobileNumber, const std::string& counterpart) const;
+    // The number has opened the conversation: what the counterpart sent it is read.
+    void markConversationRead(const std::string& mobileNumber, const std::string& counterpart);
+    // What the counterpart sent the number and it has not read.
+    int64_t unreadCount(const std::string& mobileNumber, const std::string& counterpart) const;
 
     // A row of those lists from the number's side: "category", "type", "transactionId",
     // "transactionStatus", "transactionAmount", "message", "messageTimeStamp" and the
@@ -90,6 +99,7 @@ public:
 private:
     std::optional<Person> personLocked(const std::string& mobileNumber) const;
     Entry& addLocked(Entry entry);
+    void addDemoHistory();
 
     mutable std::mutex mutex_;
     std::string userNumber_;

@@ -105,23 +105,33 @@ void installP2PRoutes(LocalService& service) {
         if (!owner->world().knowsToken(tokenOf(request, body))) return latestPeopleFiller(request);
         const std::string me = owner->world().user().mobileNumber;
         std::vector<plat::Json> rows;
+        const std::string token = tokenOf(request, body);
+        int64_t unread = 0;
         for (const auto& e : ledger().latestPerCounterpart(me, member(body, "searchText"))) {
+            const std::string other = e.from == me ? e.to : e.from;
             plat::Json row = ledger().rowFor(e, me);
-            row["unreadCount"] = "0";
+            // The app reads a row's person by "name", and other people's numbers travel encrypted.
+            const auto person = ledger().personByNumber(other);
+            row["name"] = person ? person->name() : std::string();
+            row["mobileNumber"] = owner->world().encryptForToken(token, other);
+            const int64_t count = ledger().unreadCount(me, other);
+            unread += count;
+            row["unreadCount"] = std::to_string(count);
             rows.push_back(std::move(row));
         }
         return envelope(kSuccess, {{"total", std::to_string(rows.size())},
-                                   {"totalUnreadCount", "0"},
+                                   {"totalUnreadCount", std::to_string(unread)},
                                    {"users", window(rows, body)}});
     });
     service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return userHistoryFiller(request);
         const std::string me = owner->world().user().mobileNumber;
+        const std::string counterpart = member(request.decrypted, "mobileNumber");
         std::vector<plat::Json> rows;
-        for (const auto& e : ledger().conversation(me, member(request.decrypted, "mobileNumber")))
-            rows.push_back(ledger().rowFor(e, me));
-        return envelope(kSuccess, {{"transactionHistory", window(rows, body)}});
+        for (const auto& e : ledger().conversation(me, counterpart)) rows.push_back(ledger().rowFor(e, me));
+        ledger().markConversationRead(me, counterpart);
+        return envelope(kSuccess, {{"messages", window(rows, body)}});
     });
     service.setRoute("chatV01/sendMessageV01", session([ledger](const plat::Json& body, const Request& r,
                                                                 const std::string& me) {

@@ -8,8 +8,10 @@ class LocalService;
 // The person-to-person operations against the world's ledger (service/P2PLedger.h), each
 // behind a known request token (else 1003):
 //   "profile/searchP2PProfile"              the user and the ledger's people by number
-//   "chatV01/getAllRecentMessagesV01"       latest entry per counterpart, by "searchText"
-//   "chatV02/getMessagesByUserV02"          the conversation with "mobileNumber" (encrypted)
+//   "chatV01/getAllRecentMessagesV01"       latest entry per counterpart, by "searchText", with
+//                                           each one's "unreadCount" and their "totalUnreadCount"
+//   "chatV02/getMessagesByUserV02"          the conversation with "mobileNumber" (encrypted),
+//                                           newest first ("messages"); reading it marks it read
 //   "chatV01/sendMessageV01"                a chat message
 //   "payment/getSurchargeFeeBeforePayment"  1 % of amounts above 200 kr, else 0
 //   "v1/payment/p2p/approve"                money to a person, or paying a request of theirs;

@@ -4,6 +4,7 @@
 #include "core/net/detail/PinningHook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "p2p/P2PScreens.h"
+#include "people/PaymentHistoryDetailP2pViewController.h"
 #include "people/PeopleModels.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -42,6 +43,7 @@ std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityL
     registerShellScreens();
     registerOnboardingScreens();
     registerP2PScreens();
+    registerPeopleScreens();
     registerShellPlaceholderScreens();
     registerSubsystemModels();
     detail::pinOperatorPages();

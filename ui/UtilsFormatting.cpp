@@ -145,7 +145,7 @@ std::string relativeDateStringForDateWithdateForatterToconvert(const std::string
     const plat::DateFormatter output(kDateLocale, outputFormat);
     const std::string shown = output.format(*date);
     const auto day = output.parse(shown);
-    const auto today = output.parse(output.format(std::chrono::system_clock::now()));
+    const auto today = output.parse(output.format(plat::Device::currentDate()));
     if (!day || !today) return shown;
 
     const auto d = plat::Calendar().difference(*day, *today);

@@ -52,9 +52,20 @@ bool& P2PCommonLazyLoader::busyFlag() {
     return (type_ == 7 || type_ == 9 || type_ == 10) ? serverCallNotRequiredCheckerFlag : isLoading_;
 }
 
-bool P2PCommonLazyLoader::beginRequest() {
+bool P2PCommonLazyLoader::isDroppedAnswer(const std::optional<Extras>& extras) {
+    if (!extras) return false;
+    auto it = extras->find(kDropped);
+    const bool* dropped = it == extras->end() ? nullptr : std::any_cast<bool>(&it->second);
+    return dropped && *dropped;
+}
+
+bool P2PCommonLazyLoader::beginRequest(const CompletionHandler& completion) {
     bool& busy = busyFlag();
-    if (busy) return false;
+    if (busy) {
+        // Answered, never silently ignored: a screen that started a spinner for the call ends it.
+        if (completion) completion(std::nullopt, nullptr, Extras{{kDropped, true}});
+        return false;
+    }
     busy = true;
     return true;
 }
@@ -73,7 +84,7 @@ P2PLazyListSource::PageBlock P2PCommonLazyLoader::answer(CompletionHandler compl
 
 void P2PCommonLazyLoader::refreshTableWithParamAndCompletionHandler(const std::any& param,
                                                                    CompletionHandler completion) {
-    if (!source() || !beginRequest()) return;
+    if (!source() || !beginRequest(completion)) return;
     source_->refresh(param, answer(std::move(completion)));
 }
 
@@ -85,7 +96,7 @@ void P2PCommonLazyLoader::updateTableWithParamAndCompletionHandler(const std::an
         if (completion) completion(std::nullopt, nullptr, std::nullopt);
         return;
     }
-    if (!beginRequest()) return;
+    if (!beginRequest(completion)) return;
     source_->next(param, dataArray_, answer(std::move(completion)));
 }
 

@@ -24,7 +24,11 @@ class PeopleTransctionHistoryBMO;
 // merchant search; the model behind each type is registered by its subsystem at start-up
 // (registerListSource), and a type without one does nothing. Only the purchase list ends, on
 // a page of 10 rows or fewer. At most one request per loader is under way: a call made while
-// one is running is dropped, and its completion never runs. Main thread only.
+// one is running sends nothing and is answered at once with the dropped answer (no rows, no
+// status, extras {kDropped: true}), so that a screen can end the spinner it started for it.
+// Types 7 and 9: the rows a screen shows are the model's own lists
+// (p2pPeopleLatestTransaction()->latestTransactionArray, transactionHistory()->transactionHistory),
+// which a sent message changes at once; the loader's rows are their JSON image. Main thread only.
 class P2PCommonLazyLoader {
 public:
     using Rows = P2PLazyListSource::Rows;
@@ -43,6 +47,11 @@ public:
     explicit P2PCommonLazyLoader(int64_t type);
     static std::shared_ptr<P2PCommonLazyLoader> initWithType(int64_t type);
 
+    // The extras key of the dropped answer.
+    static constexpr const char* kDropped = "dropped";
+    // The answer is the dropped answer of a call made while another was under way.
+    static bool isDroppedAnswer(const std::optional<Extras>& extras);
+
     int64_t type() const { return type_; }
     // Type 1: the last page has been loaded. Types 7, 9 and 10: a request is under way.
     bool serverCallNotRequiredCheckerFlag = false;
@@ -59,8 +68,9 @@ public:
     void updateTableWithParamAndCompletionHandler(const std::any& param, CompletionHandler completion);
 
 private:
-    // Marks a request as under way; false (drop the call) when one already is.
-    bool beginRequest();
+    // Marks a request as under way; false when one already is: the call is then answered with
+    // the dropped answer and goes no further.
+    bool beginRequest(const CompletionHandler& completion);
     void endRequest();
     // The flag that marks a request as under way for this list type.
     bool& busyFlag();

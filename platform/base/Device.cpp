@@ -23,6 +23,9 @@ struct State {
     std::vector<std::string> languages{"en-US"};
     std::string timeZone = "Europe/Oslo";
     double screenScale = 2.0;
+    // A fixed wall date and the clock reading it was fixed at; none: the system's date.
+    std::optional<std::chrono::system_clock::time_point> fixedDate;
+    double fixedAt = 0;
     std::string radioAccessTechnology = kRadioAccessTechnologyLTE;
 };
 
@@ -137,6 +140,22 @@ std::string Device::timeZone() {
 void Device::setTimeZone(const std::string& zone) {
     std::lock_guard lock(gMutex);
     state().timeZone = zone;
+}
+
+std::chrono::system_clock::time_point Device::currentDate() {
+    const double now = Clock::now();
+    std::lock_guard lock(gMutex);
+    const State& s = state();
+    if (!s.fixedDate) return std::chrono::system_clock::now();
+    const auto moved = std::chrono::duration<double>(now - s.fixedAt);
+    return *s.fixedDate + std::chrono::duration_cast<std::chrono::system_clock::duration>(moved);
+}
+
+void Device::setCurrentDate(std::optional<std::chrono::system_clock::time_point> date) {
+    const double now = Clock::now();
+    std::lock_guard lock(gMutex);
+    state().fixedDate = date;
+    state().fixedAt = now;
 }
 
 double Device::screenScale() {

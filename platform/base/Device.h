@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     static std::string preferredLanguageCode();
     static std::string timeZone();                  // IANA name; "Europe/Oslo" unless set
     static void setTimeZone(const std::string& zone);
+    // The wall-clock date ("now" of calendars and date texts). Tests may fix it: it then
+    // starts at the given date and moves on with Clock::now(), so the manual clock moves it too.
+    static std::chrono::system_clock::time_point currentDate();
+    static void setCurrentDate(std::optional<std::chrono::system_clock::time_point> date);
     static double screenScale();                    // 2.0 unless set
     static void setScreenScale(double scale);
 

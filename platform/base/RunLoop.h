@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,8 @@ public:
     double fireDate() const { return fireDate_; }
     // Fires now, as the platform's "fire" does; a one-shot timer is invalidated by it.
     void fire();
+    // Whatever the scheduler hands to the callback with the timer (the platform's user info).
+    std::any userInfo;
 
 private:
     Timer(double interval, bool repeats, Callback callback);

@@ -31,7 +31,7 @@ protected:
                 Utils::encryptData(number), Utils::getTokenID(), profileId, 0, 20, d);
         });
         EXPECT_TRUE(r && r->isSuccess());
-        return rows->received["transactionHistory"];
+        return rows->received["messages"];
     }
 };
 

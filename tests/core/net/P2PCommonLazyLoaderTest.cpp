@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/net/UtilsSession.h"
+#include "people/P2pUser.h"
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "purchases/P2PPaymentBMO.h"
 #include "tests/core/net/PinnedService.h"
@@ -174,29 +175,45 @@ TEST_F(P2PCommonLazyLoaderTest, AFailedMerchantSearchStillHandsOnTheList) {
     EXPECT_TRUE(bmo);
 }
 
-// Overlapping calls: the second is dropped (no request, its completion never runs), for
-// every list type; once the answer is in, the next call goes out.
+// Overlapping calls: the later ones send nothing and are answered at once with the dropped
+// answer, for every list type; once the answer is in, the next call goes out.
 TEST_F(P2PCommonLazyLoaderTest, EveryListTypeDropsACallWhileOneIsUnderWay) {
-    const std::any params = Loader::Params{{"user", std::any()}, {"P2BMerchanSearchtext", std::string("")}};
+    // The conversation's request carries the person's number encrypted under a payload key.
+    Utils::setRandomKey("a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=");  // 32 bytes
+    auto person = std::make_shared<P2pUser>();
+    person->strMobileNumber = "41234567";
+    const std::any params = Loader::Params{{"user", person}, {"P2BMerchanSearchtext", std::string("")}};
     for (int64_t type : {1, 2, 5, 6, 7, 9, 10}) {
         for (bool refreshFirst : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "type " << type << (refreshFirst ? " refresh" : " next page"));
             Loader loader(type);
             const std::any param = type == 2 ? std::any(std::string("su-1")) : params;
             service().clearRequestLog();
-            int first = 0, second = 0;
+            int first = 0, dropped = 0;
             auto start = [&](int& counter) {
-                auto done = [&counter](auto, auto, auto) { ++counter; };
+                auto done = [&counter](auto, auto, auto extras) {
+                    EXPECT_FALSE(Loader::isDroppedAnswer(extras));
+                    ++counter;
+                };
                 if (refreshFirst) loader.refreshTableWithParamAndCompletionHandler(param, done);
                 else loader.updateTableWithParamAndCompletionHandler(param, done);
             };
+            auto droppedAnswer = [&](auto rows, auto info, auto extras) {
+                EXPECT_FALSE(rows);
+                EXPECT_FALSE(info);
+                EXPECT_TRUE(Loader::isDroppedAnswer(extras));
+                ++dropped;
+            };
             start(first);
-            loader.updateTableWithParamAndCompletionHandler(param, [&](auto, auto, auto) { ++second; });
-            loader.refreshTableWithParamAndCompletionHandler(param, [&](auto, auto, auto) { ++second; });
+            const auto rowsBefore = loader.fetchDataArray();
+            loader.updateTableWithParamAndCompletionHandler(param, droppedAnswer);
+            loader.refreshTableWithParamAndCompletionHandler(param, droppedAnswer);
+            EXPECT_EQ(dropped, 2);  // at once, before the first answer
+            EXPECT_EQ(loader.fetchDataArray(), rowsBefore);
             ASSERT_TRUE(test::runMainUntil([&] { return first > 0; }));
             settle();
             EXPECT_EQ(first, 1);
-            EXPECT_EQ(second, 0);
+            EXPECT_EQ(dropped, 2);
             EXPECT_EQ(service().requestCount(), 1u);
 
             int third = 0;
