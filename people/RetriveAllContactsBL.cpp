@@ -12,7 +12,7 @@
 #include "core/store/HXDBDataBaseCache.h"
 #include "people/P2pUser.h"
 #include "platform/base/Localization.h"
-#include "platform/base/TextSearch.h"
+#include "platform/base/TextFolding.h"
 #include "platform/base/Types.h"
 #include "platform/devices/AddressBook.h"
 #include "platform/graphics/Image.h"
@@ -105,7 +105,7 @@ struct RetriveAllContactsBL::Collation {
 };
 
 struct RetriveAllContactsBL::SearchKey {
-    std::u16string foldedName;
+    std::string foldedName;  // folded once, as every search compares with it
     int section = -1;  // index into sectionTitles(); -1 for "#"
 };
 
@@ -242,11 +242,11 @@ void RetriveAllContactsBL::searchUserFromLocalContacts(const std::string& text) 
         groupLocalContactByAlphabet();
         return;
     }
-    const std::u16string folded = plat::foldedForSearch(text);
+    const std::string folded = plat::foldedForSearch(text);
     ContactSection result{ContactSection::Kind::Result, L("RESULTANT_TEXT"), {}, false};
     for (size_t i = 0; i < arrListOfConatct.size(); ++i) {
         const auto& person = arrListOfConatct[i];
-        if (plat::containsFolded(keys_[i].foldedName, folded) ||
+        if ((!folded.empty() && keys_[i].foldedName.find(folded) != std::string::npos) ||
             person->strMobileNumber.value_or("").find(text) != std::string::npos)
             result.people.push_back(person);
     }

@@ -139,8 +139,8 @@ TEST_F(ContactsTest, WithoutPermissionTheBookIsEmpty) {
     EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: -"}));
 }
 
-// The filter ignores case and diacritics in names and finds digits in numbers; recent
-// people are not searched; clearing the text brings every section back.
+// The filter ignores case and diacritics in names (the stroke of ø too) and finds digits in
+// numbers; recent people are not searched; clearing the text brings every section back.
 TEST_F(ContactsTest, TheLocalFilterFoldsCaseAndDiacritics) {
     auto recent = std::make_shared<P2pUser>();
     recent->strUserName = "Åse Recent";
@@ -153,8 +153,9 @@ TEST_F(ContactsTest, TheLocalFilterFoldsCaseAndDiacritics) {
         {"ÅSE", {"RESULTANT_TEXT: Åse Berg"}},
         {"ELISE", {"RESULTANT_TEXT: Élise Moe"}},
         {"ølise", {"RESULTANT_TEXT: -"}},
-        {"ø", {"RESULTANT_TEXT: Bjørn Øy"}},
+        {"ø", {"RESULTANT_TEXT: Bjørn Øy, Élise Moe, Ole Brun"}},
         {"BJØRN ø", {"RESULTANT_TEXT: Bjørn Øy"}},
+        {"bjorn oy", {"RESULTANT_TEXT: Bjørn Øy"}},
         {"123", {"RESULTANT_TEXT: Élise Moe, Ole Brun, Åse Berg"}},
         {"oe", {"RESULTANT_TEXT: Élise Moe"}},
         {"Recent", {"RESULTANT_TEXT: -"}},
