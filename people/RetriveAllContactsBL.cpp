@@ -35,10 +35,15 @@ std::string nameOf(const plat::devices::Person& person) {
     return person.organization;
 }
 
+const icu::Locale& norwegian() {
+    static const icu::Locale locale("nb", "NO");
+    return locale;
+}
+
 // The sort key of a name listed under a letter: the whole name in lower case.
 std::string lowerCased(const icu::UnicodeString& name) {
     std::string lower;
-    icu::UnicodeString(name).toLower(icu::Locale("nb", "NO")).toUTF8String(lower);
+    icu::UnicodeString(name).toLower(norwegian()).toUTF8String(lower);
     return lower;
 }
 
@@ -65,7 +70,7 @@ struct RetriveAllContactsBL::Collation {
 
     Collation() {
         UErrorCode status = U_ZERO_ERROR;
-        order.reset(icu::Collator::createInstance(icu::Locale("nb", "NO"), status));
+        order.reset(icu::Collator::createInstance(norwegian(), status));
         if (U_FAILURE(status) || !order) {
             status = U_ZERO_ERROR;
             order.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
