@@ -77,11 +77,13 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--contacts FILE]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
            "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
            "  --step-up      the embedded operator asks the first login for BankID (code 1026)\n"
+           "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
+           "                 folder, then among the resources (demo-contacts.json is the demo's)\n"
            "  --help         this text\n"
            "Once the first screen is shown, the command help lists the commands.\n";
 }
@@ -106,7 +108,17 @@ struct Options {
     bool keys = false;
     std::string registered;  // a mobile number that has registered on this phone before
     bool stepUp = false;     // the embedded operator answers the first login with 1026
+    std::string contacts;    // the address-book file, as found
 };
+
+// A file of the current folder, else one of the program's resources by that name; empty
+// when neither is a regular file.
+std::string findContactsFile(const std::string& name) {
+    std::error_code ec;
+    for (const fs::path& candidate : {fs::path(name), plat::files::resourcePath(name)})
+        if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec).string();
+    return {};
+}
 
 // Everything the arguments name is checked before anything starts. Returns the exit code
 // when the program must stop now.
@@ -129,6 +141,16 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.registered = argv[++i];
         } else if (argument == "--step-up") {
             options.stepUp = true;
+        } else if (argument == "--contacts") {
+            if (i + 1 >= argc) {
+                std::cerr << "tovan: --contacts needs a file\n";
+                return 2;
+            }
+            options.contacts = findContactsFile(argv[++i]);
+            if (options.contacts.empty()) {
+                std::cerr << "tovan: the address book " << argv[i] << " is neither here nor among the resources\n";
+                return 2;
+            }
         } else if (argument == "--help" || argument == "-h") {
             usage(std::cout);
             return 0;
@@ -500,6 +522,8 @@ int main(int argc, char** argv) {
         std::cerr << "tovan: the embedded operator service did not start: " << e.what() << "\n";
         return 1;
     }
+
+    if (!options.contacts.empty()) plat::Settings::set("addressBookFile", options.contacts);
 
     if (options.stepUp) {
         if (service) service->world().scriptLoginCodes({1026});

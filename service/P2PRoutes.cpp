@@ -38,6 +38,19 @@ std::optional<int64_t> oereOf(const std::string& text) {
     return oere;
 }
 
+// The eight-digit form of a Norwegian mobile number written alone or after "+47", "0047" or
+// "47"; none for anything else.
+std::optional<std::string> localMobileNumber(const std::string& typed) {
+    std::string digits = typed;
+    if (digits.starts_with("+47")) digits = digits.substr(3);
+    else if (digits.starts_with("0047")) digits = digits.substr(4);
+    else if (digits.size() == 10 && digits.starts_with("47")) digits = digits.substr(2);
+    if (digits.size() != 8 || (digits[0] != '4' && digits[0] != '9')) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    return digits;
+}
+
 std::string kroner(int64_t oere) {
     const std::string cents = std::to_string(oere % 100);
     return std::to_string(oere / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
@@ -80,24 +93,41 @@ void installP2PRoutes(LocalService& service) {
     };
     auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
 
-    service.setRoute("profile/searchP2PProfile", session([owner, ledger](const plat::Json&, const Request& r,
-                                                                          const std::string& me) {
+    // Every number is looked up as the app sends it, typed with or without "+47", "0047" or
+    // "47"; each answer carries the number in its eight-digit form, encrypted. A Norwegian
+    // mobile number of no one the service knows answers as a person without profile.
+    service.setRoute("profile/searchP2PProfile", [owner, ledger](const Request& r) {
+        const plat::Json body = bodyOf(r);
+        const std::string token = tokenOf(r, body);
+        if (!owner->world().knowsToken(token)) return envelope(kSessionExpired);
+        const std::string me = owner->world().user().mobileNumber;
         plat::Json found = plat::Json::array();
         const plat::Json& f = r.decrypted;
         if (f.is_object() && f.contains("searchMobileNumbers") && f["searchMobileNumbers"].is_array()) {
-            for (const auto& number : f["searchMobileNumbers"]) {
-                if (!number.is_string()) continue;
-                if (number == me) {
+            for (const auto& typed : f["searchMobileNumbers"]) {
+                if (!typed.is_string()) continue;
+                const auto number = localMobileNumber(typed.get<std::string>());
+                if (!number) continue;
+                P2PLedger::Person person{"0", "", "", *number, "", false};
+                if (*number == me) {
                     const auto u = owner->world().user();
-                    found.push_back({{"firstName", u.firstName}, {"lastName", u.lastName}, {"mobileNumber", me},
-                                     {"isRegistered", "true"}});
-                } else if (auto person = ledger().personByNumber(number.get<std::string>())) {
-                    found.push_back(P2PLedger::personJson(*person));
+                    person = P2PLedger::Person{"1000", u.firstName, u.lastName, me, "", true};
+                } else if (auto known = ledger().personByNumber(*number)) {
+                    person = *known;
                 }
+                const bool registered = person.profileId != "0";
+                found.push_back({{"firstName", person.firstName},
+                                 {"lastName", person.lastName},
+                                 {"mobileNumber", owner->world().encryptForToken(token, person.mobileNumber)},
+                                 {"profileId", person.profileId},
+                                 {"profileStatus", "100"},
+                                 {"profilePhotoId", "0"},
+                                 {"bankAccountStatus", registered ? "100" : "0"},
+                                 {"isRegistredInP2P", registered ? "Y" : "N"}});
             }
         }
-        return envelope(kSuccess, {{"profiles", found}});
-    }));
+        return envelope(kSuccess, {{"searchProfileList", found}});
+    });
 
     // The two lists answer a session from the ledger; clients without one get the fixed rows.
     service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger](const Request& request) {

@@ -1,11 +1,20 @@
 #include "platform/devices/AddressBook.h"
 
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "platform/base/Files.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Settings.h"
 
 namespace plat::devices {
 
 namespace {
+
+constexpr const char* kFileSetting = "addressBookFile";
 
 struct BookState {
     AddressBookAuthorizationStatus status = AddressBookAuthorizationStatus::NotDetermined;
@@ -13,11 +22,113 @@ struct BookState {
     int prompts = 0;
     int32_t nextRecord = 1;
     std::vector<Person> people;
+    // The file named by the setting when it was read last, and its people.
+    std::optional<std::string> filePath;
+    std::vector<Person> filePeople;
 };
 
 ProcessLocal<BookState> gBook;
 
+// The member's text: absent gives "", anything but a text of at most kMaxTextBytes fails.
+bool textMember(const Json& object, const char* key, std::string& out, std::string& why) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!it->is_string()) {
+        why = std::string("\"") + key + "\" is not a text";
+        return false;
+    }
+    if (it->get_ref<const std::string&>().size() > AddressBook::kMaxTextBytes) {
+        why = std::string("\"") + key + "\" is longer than " + std::to_string(AddressBook::kMaxTextBytes) + " bytes";
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+std::optional<Person> personFromJson(const Json& json, std::string& why) {
+    if (!json.is_object()) {
+        why = "is not a JSON object";
+        return std::nullopt;
+    }
+    Person person;
+    if (!textMember(json, "firstName", person.firstName, why) || !textMember(json, "lastName", person.lastName, why) ||
+        !textMember(json, "organization", person.organization, why))
+        return std::nullopt;
+    auto numbers = json.find("phoneNumbers");
+    if (numbers == json.end() || numbers->is_null()) return person;
+    if (!numbers->is_array()) {
+        why = "\"phoneNumbers\" is not a list";
+        return std::nullopt;
+    }
+    if (numbers->size() > AddressBook::kMaxPhoneNumbers) {
+        why = "has more than " + std::to_string(AddressBook::kMaxPhoneNumbers) + " phone numbers";
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < numbers->size(); ++i) {
+        const Json& number = (*numbers)[i];
+        LabeledValue value;
+        std::string problem;
+        if (!number.is_object()) problem = "is not a JSON object";
+        else if (textMember(number, "label", value.label, problem)) textMember(number, "value", value.value, problem);
+        if (!problem.empty()) {
+            why = "phone number " + std::to_string(i + 1) + " " + problem;
+            return std::nullopt;
+        }
+        person.phoneNumbers.push_back(std::move(value));
+    }
+    return person;
+}
+
+// The people of the file, or none with the reason on stderr. Only a regular file is read,
+// so a setting that names a pipe or a device cannot stall the reader.
+std::vector<Person> readBookFile(const std::string& path) {
+    auto refuse = [&](const std::string& why) {
+        std::cerr << "tovan: the address book " << files::quoted(path) << " is not used: " << why << "\n";
+        return std::vector<Person>{};
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return refuse("it is not a readable file");
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > JsonLimits::kDefaultMaxBytes) return refuse("it is larger than the JSON reader takes");
+    const auto text = files::readText(path);
+    if (!text) return refuse("it cannot be read");
+    std::string why;
+    auto people = AddressBook::peopleFromJson(*text, &why);
+    if (!people) return refuse(why);
+    return std::move(*people);
+}
+
 }  // namespace
+
+std::optional<std::vector<Person>> AddressBook::peopleFromJson(std::string_view text, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::vector<Person>> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    JsonRefusal refusal = JsonRefusal::None;
+    const auto json = readJsonObject(text, &refusal);
+    if (!json) {
+        switch (refusal) {
+            case JsonRefusal::TooLarge: return fail("the text is too large");
+            case JsonRefusal::TooDeep: return fail("the JSON is nested too deeply");
+            default: return fail("it is not a JSON object");
+        }
+    }
+    auto list = json->find("people");
+    if (list == json->end() || !list->is_array()) return fail("\"people\" is not a list");
+    if (list->size() > kMaxPeople) return fail("it holds more than " + std::to_string(kMaxPeople) + " people");
+    std::vector<Person> people;
+    people.reserve(list->size());
+    int32_t record = 0;
+    for (const Json& entry : *list) {
+        std::string why;
+        auto person = personFromJson(entry, why);
+        if (!person) return fail("person " + std::to_string(record + 1) + " " + why);
+        person->recordID = ++record;
+        people.push_back(std::move(*person));
+    }
+    return people;
+}
 
 AddressBookAuthorizationStatus AddressBook::authorizationStatus() {
     std::lock_guard lock(gBook.mutex());
@@ -44,8 +155,16 @@ void AddressBook::requestAccessWithCompletion(std::function<void(bool, int64_t)>
 
 std::vector<Person> AddressBook::copyArrayOfAllPeople() const {
     std::lock_guard lock(gBook.mutex());
-    if (gBook.get().status != AddressBookAuthorizationStatus::Authorized) return {};
-    return gBook.get().people;
+    auto& s = gBook.get();
+    if (s.status != AddressBookAuthorizationStatus::Authorized) return {};
+    const std::string path = Settings::string(kFileSetting);
+    if (s.filePath != path) {
+        s.filePeople = path.empty() ? std::vector<Person>{} : readBookFile(path);
+        s.filePath = path;
+    }
+    std::vector<Person> all = s.filePeople;
+    all.insert(all.end(), s.people.begin(), s.people.end());
+    return all;
 }
 
 void AddressBook::setAuthorizationStatus(AddressBookAuthorizationStatus status) {

@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
@@ -426,6 +427,27 @@ void CollectionView::deselectItemAtIndexPathAnimated(const IndexPath& p, bool) {
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+
+void CollectionView::touchesBegan(const std::vector<Touch>& touches, const Event& event) {
+    touchStart_.reset();
+    if (touches.size() == 1) touchStart_ = touches.front().locationInView(this);
+    ScrollView::touchesBegan(touches, event);
+}
+
+void CollectionView::touchesEnded(const std::vector<Touch>& touches, const Event& event) {
+    constexpr double kTapSlop = 10;
+    if (touchStart_ && touches.size() == 1) {
+        const Point start = *touchStart_, end = touches.front().locationInView(this);
+        touchStart_.reset();
+        if (std::abs(end.x - start.x) < kTapSlop && std::abs(end.y - start.y) < kTapSlop) {
+            if (auto item = indexPathForItemAtPoint(start)) {
+                simulateTapItemAtIndexPath(*item);
+                return;
+            }
+        }
+    }
+    ScrollView::touchesEnded(touches, event);
+}
 
 bool CollectionView::simulateTapItemAtIndexPath(const IndexPath& p) {
     ensureLoaded();

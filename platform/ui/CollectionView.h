@@ -218,6 +218,9 @@ public:
     bool simulateTapItemAtIndexPath(const IndexPath& indexPath);
 
     void layoutSubviews() override;
+    // A touch that ends where it began taps the item under it.
+    void touchesBegan(const std::vector<Touch>& touches, const Event& event) override;
+    void touchesEnded(const std::vector<Touch>& touches, const Event& event) override;
 
 protected:
     void contentOffsetDidChange() override;
@@ -237,6 +240,7 @@ private:
     void flushPending();
     void applyUpdate(const std::vector<IndexPath>& deleted, const std::vector<IndexPath>& inserted);
 
+    std::optional<Point> touchStart_;
     bool loaded_ = false;
     bool tiling_ = false;
     int batchDepth_ = 0;

@@ -365,7 +365,7 @@ TEST_F(P2PDataHandlerTest, AnswersReachTheOwnerWithTheOperationsTag) {
         h->getUserInformationFromTovanAndMobileNumberWithCompletionHandler(token(), Utils::encryptData(kIngrid), d);
     });
     EXPECT_EQ(recorder->params, (plat::Json{{"SearchUser", "SearchUser"}}));
-    EXPECT_EQ(recorder->received["profiles"][0]["firstName"], "Ingrid");
+    EXPECT_EQ(recorder->received["searchProfileList"][0]["firstName"], "Ingrid");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Window.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -100,6 +103,22 @@ TEST_F(CollectionViewTest, TapSelectsOneItemAndBatchUpdatesCheckCounts) {
 
     grid.count = 30;
     EXPECT_THROW(collection->insertItemsAtIndexPaths({IndexPath{0, 0}}), plat::Exception);
+}
+
+// Under a gesture that does not take a one-finger tap the touch selects the item it lands on.
+TEST_F(CollectionViewTest, ATouchThatEndsWhereItBeganSelectsTheItem) {
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(collection);
+    auto gesture = std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {});
+    gesture->numberOfTouchesRequired = 2;
+    root->view()->addGestureRecognizer(gesture);
+    plat::Clock::advance(0);
+    Driver driver;
+    ASSERT_TRUE(driver.tapView(collection->cellForItemAtIndexPath(IndexPath{0, 3}))) << driver.lastError;
+    EXPECT_EQ(grid.log, (std::vector<std::string>{"select 3"}));
 }
 
 }  // namespace

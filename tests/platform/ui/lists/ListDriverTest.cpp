@@ -85,4 +85,19 @@ TEST_F(ListDriverTest, APersonSeesTapsScrollsAndDeletesRows) {
     EXPECT_FALSE(driver.scroll("Person 1", -10)) << "already at the top";
 }
 
+// A gesture of the screen that does not take a one-finger tap (the base screens carry a
+// two-finger one) lets the tap through to the row; one that takes it cancels the touch.
+TEST_F(ListDriverTest, ATapReachesTheRowBeneathAScreensGestureUnlessTheGestureTakesIt) {
+    for (size_t fingers : {2u, 1u}) {
+        auto gesture = std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {});
+        gesture->numberOfTouchesRequired = fingers;
+        screen->view()->addGestureRecognizer(gesture);
+        screen->log.clear();
+        ASSERT_TRUE(driver.tap("Person 4")) << driver.lastError;
+        EXPECT_EQ(screen->log, fingers == 2 ? std::vector<std::string>{"open Person 4"} : std::vector<std::string>{})
+            << fingers;
+        screen->view()->removeGestureRecognizer(gesture);
+    }
+}
+
 }  // namespace

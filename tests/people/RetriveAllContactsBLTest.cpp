@@ -1,0 +1,223 @@
+#include "people/RetriveAllContactsBL.h"
+
+#include <gtest/gtest.h>
+
+#include "core/store/HXDBDataBaseCache.h"
+#include "people/P2pUser.h"
+#include "platform/devices/AddressBook.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan {
+namespace {
+
+using plat::devices::AddressBook;
+using plat::devices::Person;
+
+Person contact(const std::string& first, const std::string& last, std::vector<std::string> phones,
+               const std::string& organization = "") {
+    Person p;
+    p.firstName = first;
+    p.lastName = last;
+    p.organization = organization;
+    for (auto& phone : phones) p.phoneNumbers.push_back({"mobile", std::move(phone)});
+    return p;
+}
+
+// Records what the list tells its screen.
+class Screen : public RetriveAllContactsBL_delegate {
+public:
+    int shown = 0;
+    std::vector<std::shared_ptr<P2pUser>> lookups;
+    void retriveAllContactFromPhone() override { ++shown; }
+    void callWebserviceForValidMobileNumber(const std::shared_ptr<P2pUser>& person) override { lookups.push_back(person); }
+    void canNotPerformActionSameMobileNumber() override {}
+};
+
+// Each section as "title: name, name" (the recent strip as its title alone, no hits as "-").
+std::vector<std::string> layout(const RetriveAllContactsBL& list) {
+    std::vector<std::string> out;
+    for (const auto& s : list.arrContactCategory) {
+        std::string line = s.title;
+        if (s.kind == ContactSection::Kind::Recent) line += " (strip)";
+        if (s.noRecord) line += ": -";
+        for (size_t i = 0; i < s.people.size() && s.kind != ContactSection::Kind::Recent; ++i)
+            line += (i ? ", " : ": ") + s.people[i]->strUserName.value_or("");
+        out.push_back(line);
+    }
+    return out;
+}
+
+class ContactsTest : public test::TovanTest {
+protected:
+    void SetUp() override {
+        TovanTest::SetUp();
+        AddressBook::setAuthorizationStatus(plat::devices::AddressBookAuthorizationStatus::Authorized);
+        list.callbackContact = &screen;
+    }
+    void load(const std::vector<Person>& people) {
+        for (const auto& p : people) AddressBook::addPerson(p);
+        list.retiveAllContactFromAddressBook();
+    }
+    Screen screen;
+    RetriveAllContactsBL list;
+};
+
+TEST_F(ContactsTest, APhoneEntryGivesItsMobileNumberOnlyInNorwegianForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"41234567", "41234567"},     {"+47 412 34 567", "41234567"}, {"0047 41234567", "41234567"},
+        {"004791234567", "91234567"}, {"47 91 23 45 67", "91234567"}, {"(+47) 912-34-567", "91234567"},
+        {"+47 22 11 22 33", ""},      {"22112233", ""},               {"912345678", ""},
+        {"+46 70 123 45 67", ""},     {"4712345678", ""},             {"0046 912 34 567", ""},
+        {"", ""},                     {"mobil", ""},
+    };
+    for (const auto& [entry, number] : cases)
+        EXPECT_EQ(RetriveAllContactsBL::mobileNumberOfPhoneEntry(entry), number) << entry;
+}
+
+TEST_F(ContactsTest, AContactIsListedWithItsFirstMobileNumberOrNotAtAll) {
+    load({contact("Landline", "First", {"+47 22 11 22 33", "+47 934 56 789"}),
+          contact("Kari", "Nordmann", {"0047 45678901", "91234567"}), contact("Nine", "Digits", {"912345678"}),
+          contact("", "", {}, "No Phone AS")});
+    ASSERT_EQ(list.arrListOfConatct.size(), 2u);
+    EXPECT_EQ(list.arrListOfConatct[0]->strUserName, "Kari Nordmann");
+    EXPECT_EQ(list.arrListOfConatct[0]->strMobileNumber, "45678901");
+    EXPECT_EQ(list.arrListOfConatct[1]->strUserName, "Landline First");
+    EXPECT_EQ(list.arrListOfConatct[1]->strMobileNumber, "93456789");
+    EXPECT_NE(std::dynamic_pointer_cast<P2pUserLocal>(list.arrListOfConatct[0]), nullptr);
+}
+
+TEST_F(ContactsTest, NamesComeFromFirstAndLastNameElseTheOrganisation) {
+    load({contact("Ola", "", {"41000001"}), contact("", "Hansen", {"41000002"}), contact("", "", {"41000003"}, "Kiosken"),
+          contact("Eva", "Li", {"41000004"}, "Firma"), contact("", "", {"41000005"})});
+    std::vector<std::string> names;
+    for (const auto& p : list.arrListOfConatct) names.push_back(p->strUserName.value_or("<none>"));
+    EXPECT_EQ(names, (std::vector<std::string>{"Eva Li", "Hansen", "Kiosken", "Ola", ""}));
+}
+
+// Norwegian order: Æ, Ø and Å after Z with sections of their own, letters with accents under
+// their base letter, case ignored, whole names compared; digits, signs and other scripts
+// under "#", last.
+TEST_F(ContactsTest, SectionsFollowNorwegianCollationWithOthersLast) {
+    load({contact("Åse", "Berg", {"41000001"}), contact("bjørn", "", {"41000002"}), contact("Øystein", "", {"41000003"}),
+          contact("Ærlig", "", {"41000004"}), contact("Zara", "", {"41000005"}), contact("Élise", "", {"41000006"}),
+          contact("Anna", "", {"41000007"}), contact("", "", {"41000008"}, "3M Norge"), contact("#1", "", {"41000009"}),
+          contact("anders", "", {"41000010"}), contact("Per", "Ølstad", {"41000011"}), contact("Per", "Zeta", {"41000012"}),
+          contact("Per", "Olsen", {"41000013"}), contact("Ümit", "", {"41000014"}), contact("Örjan", "", {"41000015"}),
+          contact("Юрий", "", {"41000016"}), contact("", "", {"41000017"})});
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"A: anders, Anna", "B: bjørn", "E: Élise",
+                                                      "P: Per Olsen, Per Zeta, Per Ølstad", "Y: Ümit", "Z: Zara",
+                                                      "Æ: Ærlig", "Ø: Örjan, Øystein", "Å: Åse Berg",
+                                                      "#: , #1, 3M Norge, Юрий"}));
+    EXPECT_EQ(screen.shown, 1);
+    // The sort key: the whole name in lower case, or "#".
+    EXPECT_EQ(list.arrListOfConatct.front()->strFirstCharacter, "anders");
+    EXPECT_EQ(list.arrListOfConatct.back()->strFirstCharacter, "#");
+    EXPECT_EQ(list.getfirstCharacterFromName("Åse Berg"), "åse berg");
+    EXPECT_EQ(list.getfirstCharacterFromName("9 Volt"), "#");
+}
+
+TEST_F(ContactsTest, RecentPeopleComeFirstAndAnEmptyBookShowsNoRecord) {
+    auto recent = std::make_shared<P2pUser>();
+    recent->strUserName = "Per Olsen";
+    recent->strMobileNumber = "41234567";
+    HXDBDataBaseCache::sharedDBCache().latestSearchedUserList = std::vector{recent};
+    load({});
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RECENTLY_USED_TEXT (strip)", "RESULTANT_TEXT: -"}));
+    ASSERT_EQ(list.recentTransactionList.size(), 1u);
+    EXPECT_EQ(list.recentTransactionList[0], recent);
+
+    AddressBook::addPerson(contact("Kari", "", {"91234567"}));
+    list.arrContactCategory.clear();
+    list.retiveAllContactFromAddressBook();
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RECENTLY_USED_TEXT (strip)", "K: Kari"}));
+}
+
+TEST_F(ContactsTest, WithoutPermissionTheBookIsEmpty) {
+    AddressBook::setAuthorizationStatus(plat::devices::AddressBookAuthorizationStatus::Denied);
+    load({contact("Kari", "", {"91234567"})});
+    EXPECT_TRUE(list.arrListOfConatct.empty());
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: -"}));
+}
+
+// The filter ignores case and diacritics in names (the stroke of ø too) and finds digits in
+// numbers; recent people are not searched; clearing the text brings every section back.
+TEST_F(ContactsTest, TheLocalFilterFoldsCaseAndDiacritics) {
+    auto recent = std::make_shared<P2pUser>();
+    recent->strUserName = "Åse Recent";
+    recent->strMobileNumber = "99999999";
+    HXDBDataBaseCache::sharedDBCache().latestSearchedUserList = std::vector{recent};
+    load({contact("Åse", "Berg", {"41234567"}), contact("Élise", "Moe", {"92345123"}), contact("Bjørn", "Øy", {"93456789"}),
+          contact("Ole", "Brun", {"45123999"})});
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"ase", {"RESULTANT_TEXT: Åse Berg"}},
+        {"ÅSE", {"RESULTANT_TEXT: Åse Berg"}},
+        {"ELISE", {"RESULTANT_TEXT: Élise Moe"}},
+        {"ølise", {"RESULTANT_TEXT: -"}},
+        {"ø", {"RESULTANT_TEXT: Bjørn Øy, Élise Moe, Ole Brun"}},
+        {"BJØRN ø", {"RESULTANT_TEXT: Bjørn Øy"}},
+        {"bjorn oy", {"RESULTANT_TEXT: Bjørn Øy"}},
+        {"123", {"RESULTANT_TEXT: Élise Moe, Ole Brun, Åse Berg"}},
+        {"oe", {"RESULTANT_TEXT: Élise Moe"}},
+        {"Recent", {"RESULTANT_TEXT: -"}},
+        {"", {"RECENTLY_USED_TEXT (strip)", "B: Bjørn Øy", "E: Élise Moe", "O: Ole Brun", "Å: Åse Berg"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        list.searchUserFromLocalContacts(text);
+        EXPECT_EQ(layout(list), expected) << text;
+    }
+    EXPECT_TRUE(screen.lookups.empty());
+}
+
+// A typed number that no contact has goes to the screen as typed when its form is one of the
+// mobile forms; a number with blanks, or of another length, finds nothing.
+TEST_F(ContactsTest, ATypedNumberWithoutContactIsHandedOverAsTyped) {
+    load({contact("Kari", "", {"91234567"})});
+    const std::pair<const char*, bool> cases[] = {
+        {"92345678", true},    {"+4792345678", true},    {"004745678901", true}, {"4792345678", true},
+        {"923 45 678", false}, {"923456789", false},     {"+47923456789", false}, {"0047923456789", false},
+        {"12345678", false},   {"+46 92345678", false},
+    };
+    for (const auto& [typed, handed] : cases) {
+        screen.lookups.clear();
+        screen.shown = 0;
+        list.searchUserFromLocalContacts(typed);
+        if (handed) {
+            ASSERT_EQ(screen.lookups.size(), 1u) << typed;
+            EXPECT_EQ(screen.lookups[0]->strMobileNumber, typed);
+            EXPECT_EQ(screen.lookups[0]->strUserName, "");
+            EXPECT_TRUE(list.arrContactCategory.empty()) << "nothing is shown until the look-up answers";
+            EXPECT_EQ(screen.shown, 0);
+        } else {
+            EXPECT_TRUE(screen.lookups.empty()) << typed;
+            EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: -"})) << typed;
+        }
+    }
+    // A contact's own number is found among the contacts, not looked up.
+    screen.lookups.clear();
+    list.searchUserFromLocalContacts("91234567");
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: Kari"}));
+    EXPECT_TRUE(screen.lookups.empty());
+}
+
+TEST_F(ContactsTest, AConfirmedPersonIsTheResultAndJoinsTheContacts) {
+    load({contact("Kari", "", {"91234567"})});
+    auto confirmed = std::make_shared<P2pUser>();
+    confirmed->strUserName = "Ingrid Hansen";
+    confirmed->strMobileNumber = "92345678";
+    list.saveSearchValidateUserToLocalList(confirmed);
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: Ingrid Hansen"}));
+    EXPECT_EQ(confirmed->strFirstCharacter, "ingrid hansen");
+    list.searchUserFromLocalContacts("hans");
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"RESULTANT_TEXT: Ingrid Hansen"}));
+    list.searchUserFromLocalContacts("");
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"I: Ingrid Hansen", "K: Kari"}));
+    // A nameless confirmed person sorts under "#".
+    auto nameless = std::make_shared<P2pUser>();
+    nameless->strUserName = "";
+    nameless->strMobileNumber = "45678901";
+    list.saveSearchValidateUserToLocalList(nameless);
+    EXPECT_EQ(nameless->strFirstCharacter, "#");
+}
+
+}  // namespace
+}  // namespace tovan
