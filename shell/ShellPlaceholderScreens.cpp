@@ -10,6 +10,7 @@
 #include "p2p/InitiatePaymentViewController.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
+#include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -39,6 +40,7 @@ void registerShellPlaceholderScreens() {
     registerScreenUnlessTaken<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
     registerScreenUnlessTaken<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
     registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
+    registerScreenUnlessTaken<MiniStoreReceiptViewController>("Ministore", "miniStoreReceiptViewController");
     registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
     registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
     registerPlaceholderScreen("MainStoryboard", "DemoViewController");
