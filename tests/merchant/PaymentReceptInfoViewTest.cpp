@@ -4,6 +4,7 @@
 
 #include "merchant/PaymentReceptInfoView.h"
 #include "platform/base/Decimal.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/TovanTest.h"
@@ -375,6 +376,181 @@ TEST_F(PaymentReceptInfoViewTest, AnArchivedInvoiceShowsItsSplitAmountAndDates) 
         EXPECT_EQ(card.frame.size.height, archived->frame.maxY() + 10);
         EXPECT_EQ(view->scrView->contentSize.height, archived->frame.maxY() + 60);
     }
+}
+
+}  // namespace
+}  // namespace tovan
+
+namespace tovan {
+namespace {
+
+// The layout of a payment still being made, on a view as a payment screen would make it.
+class LivePaymentLayoutTest : public PaymentReceptInfoViewTest {
+protected:
+    std::shared_ptr<PaymentReceptInfoView> live() {
+        auto view = std::make_shared<PaymentReceptInfoView>(Rect{15, 0, 290, 500});
+        view->designTransactionViewWithShowArrowButtonWithLoyaltyId(bmo, false, "");
+        return view;
+    }
+    // An invoice of Tovan Energi due 31.12.2026.
+    void invoice(const std::string& dueIn, int32_t status) {
+        bmo->merchant->merchantType = 6;
+        bmo->transaction->tovanTransactionStatus = status;
+        bmo->transaction->dueIn = dueIn;
+        bmo->transaction->dueDate = "31.12.2026 - 23:59";
+    }
+};
+
+TEST_F(LivePaymentLayoutTest, TheSplitAmountShowsKronerAndOereInBlack) {
+    const struct {
+        const char* amount;
+        const char* kroner;
+        const char* oere;
+    } cases[] = {{"1234", "1234", ",00"}, {"12,30", "12", ",30"}, {"12.30", "12", ",30"}, {"", "", ",00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        bmo->transaction->amount = c.amount;
+        auto view = live();
+        View& section = *view->viewTransactionInfoDetail;
+        auto* currency = labelWithText(section, "Kr");
+        ASSERT_NE(currency, nullptr);
+        auto* whole = dynamic_cast<Label*>(currency->superview()->subviews().at(0).get());
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->text(), c.kroner);
+        EXPECT_EQ(whole->textColor, Color::blackColor());
+        auto* oere = labelWithText(section, c.oere);
+        ASSERT_NE(oere, nullptr);
+        EXPECT_EQ(oere->frame.minX(), whole->frame.maxX());
+        EXPECT_EQ(currency->frame.maxX(), whole->frame.minX());
+    }
+}
+
+TEST_F(LivePaymentLayoutTest, AnInvoiceShowsItsDueStateAsABadge) {
+    const Color magenta = Color::rgb255(224, 0, 118);
+    const struct {
+        const char* dueIn;
+        int32_t status;
+        const char* shown;  // null: no due-date row
+        std::optional<Color> badge;
+        int separators;
+    } cases[] = {
+        {"-3", 5, " 3 days OVER_DUE", magenta, 2},
+        {"-1", 5, " 1 day OVER_DUE", magenta, 2},
+        {"-3", 21, "EXPIRED 31.12.2026", Color::grayColor(), 1},
+        {"0", 5, "31.12.2026", std::nullopt, 2},
+        {"", 5, nullptr, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dueIn) + " status " + std::to_string(c.status));
+        invoice(c.dueIn, c.status);
+        auto view = live();
+        View& section = *view->viewTransactionInfoDetail;
+        int separators = 0;
+        for (const auto& sub : section.subviews())
+            if (sub->frame.size.height == 1 && !sub->subviews().size()) ++separators;
+        EXPECT_EQ(separators, c.separators);
+        View* original = rowTitled(section, "ORIGINAL_INVOICE_TEXT");
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(rowValue(*original), "TAP_TO_VIEW_TEXT");
+        EXPECT_EQ(rowHasLine(*original), c.shown != nullptr);
+        View* due = rowTitled(section, "DUE_DATE_TEXT");
+        if (!c.shown) {
+            EXPECT_EQ(due, nullptr);
+            continue;
+        }
+        ASSERT_NE(due, nullptr);
+        EXPECT_FALSE(rowHasLine(*due));
+        auto value = std::dynamic_pointer_cast<Label>(due->viewWithTag(PaymentReceptInfoView::kRowValueTag));
+        EXPECT_EQ(value->text(), c.shown);
+        if (c.badge) {
+            EXPECT_EQ(value->backgroundColor, c.badge);
+            EXPECT_EQ(value->textColor, Color::whiteColor());
+            EXPECT_EQ(value->layer.cornerRadius, value->frame.size.height / 2);
+        } else {
+            EXPECT_EQ(value->textColor, Color::rgb255(0, 114, 115));
+        }
+        EXPECT_DOUBLE_EQ(view->imgViewbackGround->frame.size.height,
+                         view->viewTransactionInfoDetail->frame.minY() + due->frame.maxY() + 10);
+    }
+}
+
+TEST_F(LivePaymentLayoutTest, FeeMessageAndOrderLinesExceptForAMerchantWithoutThem) {
+    bmo->surchrgeFee = "2,50";
+    bmo->transaction->transactionText = "Sokker";
+    bmo->transaction->orderId = "A17";
+    auto view = live();
+    ASSERT_NE(view->lblTransactionFee, nullptr);
+    EXPECT_EQ(view->lblTransactionFee->text(), "(INITIAL_TRANSACTION_FEE_TEXT kr 2,50)") << "the fee as it stands";
+    EXPECT_NE(labelWithText(*view, "ORDER_ID_TEXT: A17"), nullptr);
+
+    view->updateTransactionFee("");
+    EXPECT_TRUE(view->lblTransactionFee->hidden);
+    view->updateTransactionFee("3,75");
+    EXPECT_FALSE(view->lblTransactionFee->hidden);
+    EXPECT_EQ(view->lblTransactionFee->text(), "(INITIAL_TRANSACTION_FEE_TEXT kr 3,75)");
+
+    bmo->merchant->merchantType = 4;
+    auto plain = live();
+    EXPECT_EQ(plain->lblTransactionFee, nullptr);
+    EXPECT_EQ(labelWithText(*plain, "ORDER_ID_TEXT: A17"), nullptr);
+    EXPECT_DOUBLE_EQ(plain->viewTransactionInfoDetail->frame.size.height, 60);
+    plain->updateTransactionFee("3,75");  // no fee line: nothing changes
+    EXPECT_EQ(plain->lblTransactionFee, nullptr);
+}
+
+TEST_F(LivePaymentLayoutTest, TheSectionsSwapAndTheCardFollows) {
+    auto view = live();
+    View& transaction = *view->viewTransactionInfoDetail;
+    View& progress = *view->viewProgressView;
+    EXPECT_FALSE(transaction.hidden);
+    EXPECT_TRUE(progress.hidden);
+    EXPECT_EQ(progress.frame.origin, transaction.frame.origin);
+    EXPECT_EQ(view->imgViewbackGround->frame.minY(), 57);
+    EXPECT_DOUBLE_EQ(progress.frame.size.height, view->countDownLabel->frame.maxY() + 15);
+
+    view->showStartPayment();
+    EXPECT_FALSE(progress.hidden);
+    EXPECT_DOUBLE_EQ(view->imgViewbackGround->frame.size.height, progress.frame.minY() + 10 + progress.frame.size.height);
+    EXPECT_DOUBLE_EQ(view->scrView->contentSize.height, view->imgViewbackGround->frame.size.height + 10);
+
+    view->showRecept();
+    EXPECT_FALSE(transaction.hidden);
+    EXPECT_TRUE(progress.hidden);
+    EXPECT_DOUBLE_EQ(view->imgViewbackGround->frame.size.height,
+                     progress.frame.minY() + 10 + transaction.frame.size.height);
+    EXPECT_DOUBLE_EQ(view->scrView->contentSize.height, view->imgViewbackGround->frame.size.height + 40);
+}
+
+class FailureHost : public PaymentReceptInfoViewUpdateViewAfterPaymentFailure, public PaymentReceptInfoViewClickCardDetail {
+public:
+    int failures = 0, cardTaps = 0;
+    void updateViewAfterPaymentFailure() override { ++failures; }
+    void clickCardDetail() override { ++cardTaps; }
+};
+
+TEST_F(LivePaymentLayoutTest, TheHostHearsOfAFailureLaterAndTheCheckOutRowDims) {
+    auto view = live();
+    FailureHost host;
+    view->callBackPaymentFlow = &host;
+    view->updateCallerControllerOnUnsuccessfulPayment();
+    EXPECT_EQ(host.failures, 0) << "told on the main queue, not at once";
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(host.failures, 1);
+    view->btnCardInfoclickTouchUpInsight();
+    EXPECT_EQ(host.cardTaps, 1);
+    // A host gone by the time the call runs is not told.
+    view->updateCallerControllerOnUnsuccessfulPayment();
+    view->callBackPaymentFlow = nullptr;
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(host.failures, 1);
+
+    auto icon = std::make_shared<plat::ui::ImageView>();
+    auto title = std::make_shared<Label>();
+    auto value = std::make_shared<Label>();
+    view->animationChange({{"uiimageview", icon}, {"uilableTitle", title}, {"uilableDes", value}});
+    EXPECT_EQ(icon->imageName, "shoppingcartgrey");
+    EXPECT_EQ(title->textColor, Color::rgb255(89, 90, 91));
+    EXPECT_EQ(value->textColor, Color::rgb255(89, 90, 91));
 }
 
 }  // namespace
