@@ -187,7 +187,7 @@ void P2bPaymentDetailViewController::designShareButton() {
 
 void P2bPaymentDetailViewController::checkOutInstore() {
     AppDelegate::sharedDelegate().removeAllAlert();
-    showRegisteredAlert(L("CONFIRM_CHECK_OUT_TEXT"), L("CHECK_OUT_REVERSIBLE_TEXT"), L("CANCEL_BUTTON_TEXT"), {"OK"},
+    showRegisteredAlert(L("CONFIRM_CHECK_OUT_TEXT"), L("CHECK_OUT_REVERSIBLE_TEXT"), L("CANCEL_BUTTON_TEXT"), {L("OK")},
                         this, kCheckOutAlertTag);
 }
 

@@ -1,4 +1,5 @@
 #include "merchant/PaymentReceptInfoView.h"
+#include "merchant/detail/ReceiptLook.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace tovan {
 
 namespace {
 
+using namespace detail::receipt;
 using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Label;
@@ -32,22 +34,8 @@ using plat::ui::Rect;
 using plat::ui::TextAlignment;
 using plat::ui::View;
 
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
-
-const Color kTeal = Color::rgb255(0, 114, 115);
-const Color kLightGrey = Color::rgb255(198, 198, 198);
-const Color kGrey = Color::rgb255(88, 89, 91);
-const Color kDarkGrey = Color::rgb255(89, 90, 91);
-const Color kMagenta = Color::rgb255(224, 0, 118);
-
-Font lightFont(double size) { return Font::fontWithNameSize("FedraSansStd-Light", size); }
-Font bookFont(double size) { return Font::fontWithNameSize("FedraSansAltPro-Book", size); }
-Font mediumFont(double size) { return Font::fontWithNameSize("FedraSansStd-Medium", size); }
 
 std::string orEmpty(const std::optional<std::string>& text) { return text.value_or(""); }
-
-// The date part of a due date ("dd.MM.yyyy - HH:mm"); a shorter text whole.
-std::string firstTen(const std::string& text) { return text.substr(0, std::min<size_t>(10, text.size())); }
 
 bool isMiniStoreSource(const std::string& source) { return source == "MINISTORE" || source == "P2B_MINISTORE"; }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "merchant/PaymentReceptInfoView.h"
+#include "merchant/detail/ReceiptLook.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Localization.h"
@@ -19,24 +20,15 @@ namespace tovan {
 
 namespace {
 
+using namespace detail::receipt;
 using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Rect;
 using plat::ui::TextAlignment;
 using plat::ui::View;
 
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
-
-const Color kTeal = Color::rgb255(0, 114, 115);
-const Color kGrey = Color::rgb255(88, 89, 91);
-const Color kDarkGrey = Color::rgb255(89, 90, 91);
 const Color kBadgeMagenta = Color::rgb255(224, 0, 118);
 const Color kErrorMagenta = Color::rgb255(229, 38, 137);
-
-Font lightFont(double size) { return Font::fontWithNameSize("FedraSansStd-Light", size); }
-Font bookFont(double size) { return Font::fontWithNameSize("FedraSansAltPro-Book", size); }
-
-std::string firstTen(const std::string& text) { return text.substr(0, std::min<size_t>(10, text.size())); }
 
 }  // namespace
 
