@@ -74,6 +74,13 @@ struct Payment {
     std::string text;
 };
 
+// The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
+// then "ITEM_ALREADY_CHECKED_OUT" with the time.
+struct CheckOut {
+    std::string state;
+    std::string time;
+};
+
 struct World {
     std::mutex mutex;
     std::map<std::string, Payment> payments = {
@@ -83,6 +90,7 @@ struct World {
         {"7004", {"204", 8900, 5, false, "Minibutikken ordre 77"}},
     };
     int64_t nextId = 9001;
+    std::map<std::string, CheckOut> checkOuts;  // by transaction id
 
     // An id asked about that the world does not hold is a pending request of the coffee bar.
     Payment& payment(const std::string& id) {
@@ -93,12 +101,14 @@ struct World {
     std::string newId() { return std::to_string(nextId++); }
 };
 
-plat::Json transactionJson(const std::string& id, const Payment& p) {
+plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr) {
     plat::Json t = {{p.invoice ? "tovanInvoiceID" : "tovanTransactionId", id},
                     {"tovanTransactionStatus", p.status},
                     {"amount", p.amountOre},
                     {"transactionText", p.text},
                     {"transactionTimeStamp", "01.12.2026 10:15:00:000"}};
+    if (checkOut) t["isCheckedOut"] = checkOut->state;
+    if (checkOut && !checkOut->time.empty()) t["checkOutTime"] = checkOut->time;
     if (p.invoice) {
         t["dueDate"] = "31.12.2026 23:59:00:000";
         t["invoiceURL"] = "https://faktura.tovan.example/" + id;
@@ -143,7 +153,10 @@ void installMerchantRoutes(LocalService& service) {
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const Payment& p = world->payment(id);
-        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)},
+        const auto checkOut = world->checkOuts.find(id);
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, checkOut == world->checkOuts.end()
+                                                                                 ? nullptr
+                                                                                 : &checkOut->second)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
 
@@ -157,6 +170,8 @@ void installMerchantRoutes(LocalService& service) {
             Payment& p = world->payment(id);
             if (p.status != 5) return answer(kPaymentNotPending);
             p.status = newStatus;
+            // A purchase paid at the coffee bar's counter waits for the user's check-out.
+            if (newStatus == 3 && p.merchant == "201") world->checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
             return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)}});
         };
     };
@@ -256,9 +271,13 @@ void installMerchantRoutes(LocalService& service) {
             return answer(kPaymentNotPending);
         return answer(kSuccess);
     }));
-    service.setRoute("v1/payment/p2b/checkout", route([](const plat::Json& body) {
-        if (text(body, "transactionId").empty() || !merchantBy(text(body, "saleUnitId")))
-            return answer(kPaymentNotPending);
+    service.setRoute("v1/payment/p2b/checkout", route([world](const plat::Json& body) {
+        const std::string id = text(body, "transactionId");
+        if (id.empty() || !merchantBy(text(body, "saleUnitId"))) return answer(kPaymentNotPending);
+        std::lock_guard lock(world->mutex);
+        CheckOut& checkOut = world->checkOuts[id];
+        if (checkOut.state == "ITEM_ALREADY_CHECKED_OUT") return answer(kAlreadyCheckedOut);
+        checkOut = {"ITEM_ALREADY_CHECKED_OUT", "01.12.2026 10:20:00:000"};
         return answer(kSuccess, {{"isCheckedOut", "ITEM_ALREADY_CHECKED_OUT"}});
     }));
 }

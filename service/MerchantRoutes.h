@@ -30,5 +30,6 @@ inline constexpr const char* kInAppMerchantFallbackUrl = "https://appbutikken.ex
 inline constexpr int kMerchantUnknown = 8107;        // no such (in-app) merchant
 inline constexpr int kPaymentNotPending = 1024;      // no such pending payment, or a required id missing
 inline constexpr int kAmountAboveMerchantLimit = 6001;  // an in-app amount above 50 000 kr
+inline constexpr int kAlreadyCheckedOut = 7012;         // a check-out of a purchase already checked out
 
 }  // namespace tovan::service

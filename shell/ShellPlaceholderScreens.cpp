@@ -11,6 +11,7 @@
 #include "p2p/P2PScreens.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
+#include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -41,6 +42,7 @@ void registerShellPlaceholderScreens() {
     registerScreenUnlessTaken<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
     registerScreenUnlessTaken<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
     registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
+    registerScreenUnlessTaken<MiniStoreReceiptViewController>("Ministore", "miniStoreReceiptViewController");
     registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
     registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
     registerPlaceholderScreen("MainStoryboard", "DemoViewController");

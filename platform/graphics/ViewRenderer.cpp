@@ -169,8 +169,12 @@ double alignedX(TextAlignment alignment, const Rect& rect, double width) {
     }
 }
 
-void drawPlainText(cairo_t* cr, const std::string& text, Rect rect, TextStyle style, double alpha) {
-    if (text.empty() || rect.size.width <= 0) return;
+// Cairo refuses a text that is not UTF-8 and then draws nothing more: bad bytes become U+FFFD.
+std::string validUtf8(const std::string& text) { return ui::utf16::fromCodePoints(ui::utf16::codePoints(text)); }
+
+void drawPlainText(cairo_t* cr, const std::string& raw, Rect rect, TextStyle style, double alpha) {
+    if (raw.empty() || rect.size.width <= 0) return;
+    const std::string text = validUtf8(raw);
     selectFont(cr, style.font);
     std::vector<std::string> lines;
     if (style.maxLines == 1) {

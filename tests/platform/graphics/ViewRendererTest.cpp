@@ -124,6 +124,22 @@ TEST_F(ViewRendererTest, TextsPicturesAndButtonsShowWhereTheyLie) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Kvittering", "Kr 12,50", "OK"}));
 }
 
+// A text that is not UTF-8 is drawn with replacement characters, and the drawing goes on.
+TEST_F(ViewRendererTest, ATextThatIsNotUtf8DoesNotStopTheDrawing) {
+    auto root = box({0, 0, 100, 60}, Color::whiteColor());
+    auto broken = std::make_shared<Label>(Rect{0, 0, 100, 30});
+    broken->setText("ab\xff\xfe");
+    root->addSubview(broken);
+    auto after = std::make_shared<Label>(Rect{0, 30, 100, 30});
+    after->setText("OK");
+    root->addSubview(after);
+    auto image = plat::renderView(*root, {100, 60}, 1);
+    ASSERT_NE(image, nullptr);
+    const auto bitmap = image->bitmap();
+    EXPECT_GT(inkIn(bitmap, {0, 0, 100, 30}), 5);
+    EXPECT_GT(inkIn(bitmap, {0, 30, 100, 30}), 5);
+}
+
 TEST_F(ViewRendererTest, RefusesEmptyAndOversizedPictures) {
     View view(Rect{0, 0, 10, 10});
     EXPECT_EQ(plat::renderView(view, {0, 10}, 1), nullptr);
