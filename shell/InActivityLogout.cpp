@@ -9,18 +9,19 @@
 
 namespace tovan {
 
+InActivityLogout::InActivityLogout() {
+    hasNotification = true;
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.addObserver(this, "Inactivity Logout", [this](const plat::Notification&) { resetTimer(); });
+    center.addObserver(this, "Stop Inactivity Timer", [this](const plat::Notification&) { stopTimer(); });
+}
+
 InActivityLogout::~InActivityLogout() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     if (idleTimer) idleTimer->invalidate();
 }
 
 void InActivityLogout::sendEvent(const plat::ui::Event& event) {
-    if (!hasNotification) {
-        hasNotification = true;
-        auto& center = plat::NotificationCenter::defaultCenter();
-        center.addObserver(this, "Inactivity Logout", [this](const plat::Notification&) { resetTimer(); });
-        center.addObserver(this, "Stop Inactivity Timer", [this](const plat::Notification&) { stopTimer(); });
-    }
     plat::ui::Application::sendEvent(event);
     if (!idleTimer) resetTimer();
     const auto& touches = event.allTouches();
