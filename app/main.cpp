@@ -271,6 +271,7 @@ private:
         static const std::vector<Command> list{
             {"help", "", "this list", false, &Console::help},
             {"screen", "", "print the screen: its elements and any alert", false, &Console::screen},
+            {"save-screen", "FILE", "write a picture of the screen to FILE (PNG)", true, &Console::saveScreen},
             {"tap", "TEXT",
              "tap what shows TEXT (a button, a web page's link or form button; or the accessibility id TEXT, "
              "a web form field's name, or #TAG)",
@@ -329,6 +330,11 @@ private:
         std::cout << out.str() << std::flush;
     }
     void screen(const std::string&) { printScreen(); }
+    void saveScreen(const std::string& file) {
+        driver_.settle();
+        if (!driver_.saveScreen(file)) return complain(driver_.lastError);
+        std::cout << "saved the screen to " << file << "\n" << std::flush;
+    }
     void tap(const std::string& what) { report(driver_.tap(what)); }
     void type(const std::string& text) {
         std::string keys;

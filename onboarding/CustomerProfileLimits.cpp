@@ -1,6 +1,5 @@
 #include <string>
 
-#include "core/crypto/BigInteger.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
@@ -11,40 +10,6 @@ namespace tovan {
 namespace {
 
 std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
-
-// A decimal's plain text split into a signed integer of its digits and the count of digits
-// after the point: "-12.50" -> ("-1250", 2).
-struct ScaledDigits {
-    std::string digits;
-    size_t scale = 0;
-};
-
-ScaledDigits scaledDigits(const plat::Decimal& value) {
-    const std::string text = value.toString();
-    const size_t point = text.find('.');
-    if (point == std::string::npos) return {text, 0};
-    return {text.substr(0, point) + text.substr(point + 1), text.size() - point - 1};
-}
-
-// The exact sum of two decimals; not-a-number when either is.
-plat::Decimal sum(const plat::Decimal& a, const plat::Decimal& b) {
-    if (a.isNaN() || b.isNaN()) return plat::Decimal::notANumber();
-    ScaledDigits x = scaledDigits(a), y = scaledDigits(b);
-    const size_t scale = std::max(x.scale, y.scale);
-    x.digits.append(scale - x.scale, '0');
-    y.digits.append(scale - y.scale, '0');
-    auto bx = BigInteger::bigintWithStringRadix(x.digits, 10);
-    auto by = BigInteger::bigintWithStringRadix(y.digits, 10);
-    if (!bx || !by) return plat::Decimal::notANumber();
-    std::string total = bx->add(by)->toRadix(10);
-    const bool negative = !total.empty() && total.front() == '-';
-    if (negative) total.erase(0, 1);
-    if (scale > 0) {
-        if (total.size() <= scale) total.insert(0, scale + 1 - total.size(), '0');
-        total.insert(total.size() - scale, ".");
-    }
-    return plat::Decimal::fromString((negative ? "-" : "") + total);
-}
 
 struct LimitAlert {
     const char* title;
@@ -92,12 +57,12 @@ bool CustomerProfile::checkUserAmountValidationBeforMakePayment(const std::strin
     }
     const plat::Decimal value = plat::Decimal::fromString(amount);
     // Reaching a limit exactly is within it; the later tests still run.
-    const plat::Decimal weekly = sum(value, plat::Decimal(weeklySentAmount));
+    const plat::Decimal weekly = value.adding(plat::Decimal(weeklySentAmount));
     if (weekly > plat::Decimal(maxWeeklySendLimit)) {
         return refuse(weeklySentAmount == maxWeeklySendLimit ? kWeeklyUsedUp : kAmountTooHigh);
     }
     // A limit text that is no number refuses rather than lets anything through.
-    const plat::Decimal yearly = sum(value, yearlySentAmount.value_or(plat::Decimal()));
+    const plat::Decimal yearly = value.adding(yearlySentAmount.value_or(plat::Decimal()));
     const plat::Decimal yearlyLimit = plat::Decimal::fromString(senderbankIDAmountLimit);
     if (yearly > yearlyLimit) return refuse(isBankIDAuthenticated ? kYearly : kYearlyWithoutBankId);
     if (!paymentCardStatus || *paymentCardStatus == "100") return true;

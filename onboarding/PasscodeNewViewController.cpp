@@ -20,6 +20,8 @@
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/LoginP2PUserParser.h"
+#include "onboarding/ReactiveProfileParser.h"
+#include "onboarding/RegistrationForm.h"
 #include "onboarding/TermConditonDetailViewController.h"
 #include "onboarding/TouchId.h"
 #include "onboarding/UpdatePINParser.h"
@@ -355,8 +357,13 @@ void PasscodeNewViewController::ValidatethePINCode() {
         if (pin == tempPasscodeString) updatePIN(); else mismatch(5);
         return;
     case 8:
-        // The re-activation with the new PIN belongs to the forgotten-PIN flow, not built yet.
-        if (pin != tempPasscodeString) mismatch(7);
+        if (pin != tempPasscodeString) {
+            mismatch(7);
+        } else if (isForBankID) {
+            reactivateProfileByBankID();
+        } else {
+            reactivateProfileByCard();
+        }
         return;
     default: return;
     }
@@ -814,6 +821,55 @@ void PasscodeNewViewController::updatePIN() {
             screen->clearEntry();
             if (auto* navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
         });
+}
+
+// --- new PIN after a forgotten one
+
+void PasscodeNewViewController::reactivateProfileByBankID() {
+    // Offline the alert shows and the request goes all the same.
+    Utils::checkNetworkConnection();
+    auto screen = self();
+    std::make_shared<ProfileServiceAccess>()->reactiveProfileByBankIDForTokenIdBankIDStatusMobileNumberNewPINCompletionBlock(
+        Utils::getTokenID(), std::to_string(Utils::getBankIDStatus()), Utils::getMobileNumberFromKeychain(),
+        tempPasscodeString, [screen](const auto&, const auto& body, const auto& error) {
+            // The answer is read whatever the HTTP status.
+            const int64_t code = ReactiveProfileParser().parseJSONResponse(body);
+            if (!error && code == 9000) {
+                screen->reactivationSucceeded();
+            } else {
+                Utils::showErrorMessage(code);
+            }
+        });
+}
+
+void PasscodeNewViewController::reactivateProfileByCard() {
+    if (!delegate().IsInterNetAvailbaleOrnot) {
+        clearEntry();
+        showKeyboard();
+        showInternetConnectionError();
+        return;
+    }
+    auto screen = self();
+    std::make_shared<ProfileServiceAccess>()->reactiveProfileByCardForTokenIdMaskedCardNoMobileNumberCardIDNewPINCompletionBlock(
+        Utils::getTokenID(), Utils::encryptData(maskedCardNo), Utils::encryptData(Utils::getMobileNumberFromKeychain()),
+        Utils::getMaskedCardID(), Utils::encryptData(tempPasscodeString),
+        [screen](const auto& response, const auto& body, const auto& error) {
+            if (RegistrationForm::transportFailed(response, error)) return;
+            const int64_t code = ReactiveProfileParser().parseJSONResponse(body);
+            if (code == 9000) {
+                screen->reactivationSucceeded();
+            } else {
+                Utils::showErrorMessage(code);
+            }
+        });
+}
+
+void PasscodeNewViewController::reactivationSucceeded() {
+    Utils::setMaskedCardID("");
+    wrongAttempts = 0;
+    wipe(tempPasscodeString);
+    // The entry still holds the confirmed PIN: the login sends it.
+    startLogin(false);
 }
 
 // --- buttons, alerts and observers

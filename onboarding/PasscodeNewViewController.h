@@ -60,6 +60,8 @@ public:
     bool isGodirectlyPaymentScreen = false;
     bool isForBankID = false;
     bool isForBankIDMobile = false;
+    // After a card proof: the card number as typed on the forgotten-PIN screen, masked
+    // ("123456******7890").
     std::string maskedCardNo;
 
     // The entry as typed so far.
@@ -98,6 +100,10 @@ public:
     void validateCurrentPIN();
     void updatePIN();
 
+    // --- new PIN after a forgotten one: the proof of the forgotten-PIN screen and the new PIN
+    void reactivateProfileByBankID();
+    void reactivateProfileByCard();
+
     // --- buttons, alerts and observers
     void ForgotPin();
     void cancelButtonAction();
@@ -131,6 +137,7 @@ private:
     bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                          const std::optional<plat::net::HttpError>& error);
     void observeLoginFailures();
+    void reactivationSucceeded();
     std::shared_ptr<PasscodeNewViewController> self();
 
     bool loginUnderWay_ = false;

@@ -48,62 +48,6 @@ Color pink() { return Color::rgb255(224, 0, 118); }
 std::string text(const char* key) { return Localization::localizedString(key); }
 std::string text(const char* a, const char* b) { return text(a) + " - " + text(b); }
 
-// Exact sum of two numbers through their plain decimal texts (sign, digits, one "."):
-// not-a-number when either is.
-plat::Decimal sum(const plat::Decimal& a, const plat::Decimal& b) {
-    if (a.isNaN() || b.isNaN()) return plat::Decimal::notANumber();
-    struct Parts {
-        bool negative;
-        std::string whole, fraction;
-    };
-    auto split = [](const plat::Decimal& d) {
-        std::string s = d.toString();
-        Parts p{false, {}, {}};
-        if (!s.empty() && s[0] == '-') {
-            p.negative = true;
-            s.erase(0, 1);
-        }
-        const size_t point = s.find('.');
-        p.whole = s.substr(0, point);
-        if (point != std::string::npos) p.fraction = s.substr(point + 1);
-        return p;
-    };
-    Parts x = split(a), y = split(b);
-    const size_t wholeLength = std::max(x.whole.size(), y.whole.size()) + 1;
-    const size_t fractionLength = std::max(x.fraction.size(), y.fraction.size());
-    auto digitsOf = [&](const Parts& p) {
-        return std::string(wholeLength - p.whole.size(), '0') + p.whole + p.fraction +
-               std::string(fractionLength - p.fraction.size(), '0');
-    };
-    std::string dx = digitsOf(x), dy = digitsOf(y);
-    bool negative = x.negative;
-    std::string out(dx.size(), '0');
-    if (x.negative == y.negative) {
-        int carry = 0;
-        for (size_t i = dx.size(); i-- > 0;) {
-            const int v = (dx[i] - '0') + (dy[i] - '0') + carry;
-            out[i] = static_cast<char>('0' + v % 10);
-            carry = v / 10;
-        }
-    } else {
-        // Subtract the smaller magnitude from the larger; the sign is the larger one's.
-        if (dx < dy) {
-            std::swap(dx, dy);
-            negative = y.negative;
-        }
-        int borrow = 0;
-        for (size_t i = dx.size(); i-- > 0;) {
-            int v = (dx[i] - '0') - (dy[i] - '0') - borrow;
-            borrow = v < 0 ? 1 : 0;
-            if (v < 0) v += 10;
-            out[i] = static_cast<char>('0' + v);
-        }
-    }
-    std::string textValue = (negative ? "-" : "") + out.substr(0, wholeLength);
-    if (fractionLength > 0) textValue += "." + out.substr(wholeLength);
-    return plat::Decimal::fromString(textValue);
-}
-
 }  // namespace
 
 plat::Json P2pTransactionInfo::readObject(const plat::Json&) { return plat::Json::object(); }
@@ -191,7 +135,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
 bool P2pTransactionInfo::isOverReceiveLimit(const ReceiveLimits& limits, const std::string& amount) {
     if (!limits.yearlyReceiveAmount) return false;
     const plat::Decimal limit = plat::Decimal::fromString(limits.receiverbankIDAmountLimit);
-    const plat::Decimal total = sum(*limits.yearlyReceiveAmount, plat::Decimal::fromString(amount));
+    const plat::Decimal total = limits.yearlyReceiveAmount->adding(plat::Decimal::fromString(amount));
     // A limit or an amount that is no number cannot hold money back.
     if (limit.isNaN() || total.isNaN()) return false;
     return total > limit;

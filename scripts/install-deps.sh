@@ -9,6 +9,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev libsqlcipher-dev
   nlohmann-json3-dev libicu-dev libexpat1-dev
   libpng-dev libjpeg-dev libcpp-httplib-dev
+  # drawing screens into pictures: Cairo with its FreeType fonts, and the DejaVu faces
+  libcairo2-dev fonts-dejavu-core
   libsecret-1-dev
   # a private Secret Service for the keychain's tests: a session bus and a keyring daemon
   dbus-daemon dbus-bin gnome-keyring

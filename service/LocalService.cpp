@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 
 #include "platform/base/Settings.h"
+#include "service/ForgotPinRoutes.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
@@ -323,6 +324,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installListRoutes(*this);
     installPushPaymentRoutes(*this);
     installRegistrationRoutes(*this);
+    installForgotPinRoutes(*this);
     installPageRoutes(*this);
     installP2PRoutes(*this);
     // After the push routes: the merchant operations answer the request details in full.

@@ -661,9 +661,20 @@ std::string OperatorWorld::lastIssuedToken() const {
     return impl_->lastToken;
 }
 
+bool OperatorWorld::cardPaymentNeedsSecureValidation(const std::string& cardId, int64_t oere) {
+    return cardId == kSecureCardId || oere > kSecureValidationKroner * 100;
+}
+
 OperatorWorld::User OperatorWorld::user() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->user;
+}
+
+void OperatorWorld::setNewPin(const std::string& pin) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->user.pin = pin;
+    impl_->wrongPins = 0;
+    impl_->locked = false;
 }
 
 void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ public:
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
+    // A new PIN after the user proved who they are again; it lifts the lock of wrong PINs.
+    void setNewPin(const std::string& pin);
 
     // The login: the next logins answer these codes in turn before any check (9000 goes on
     // to the real check). Wrong PINs answer 4041; the third in a row locks the profile, which
@@ -83,6 +86,14 @@ public:
 
     // The people the user can pay and what has passed between them (service/P2PLedger.h).
     P2PLedger& ledger();
+
+    // The card issuer's answer to a card payment of the user: whether 3-D Secure comes first.
+    // The user's second usable card (kSecureCardId) always asks for it, every card does
+    // above kSecureValidationKroner; the default card below that does not. Person-to-person
+    // and merchant payments ask here alike.
+    static constexpr const char* kSecureCardId = "5003";
+    static constexpr int64_t kSecureValidationKroner = 5000;
+    static bool cardPaymentNeedsSecureValidation(const std::string& cardId, int64_t oere);
 
     struct Impl;
 

@@ -148,12 +148,12 @@ void installP2PRoutes(LocalService& service) {
                           member(body, "requestPaymentId"), member(body, "expenseSettlementId")};
             if (settlement && p.settlementId.empty()) return envelope(kNoSuchRequest);
             if (!ledger().personByNumber(to)) return envelope(kNoSuchPerson);
-            if (*oere > kSecureValidationAmount * 100) {
+            if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
                 const std::string netsId = "N" + std::to_string(7000 + state->next++);
                 state->held[netsId] = p;
                 return envelope(kSuccess, {{"tovanTransactionId", ""},
-                                           {"terminalURL", owner->rootUrl() + "pages/3dsecure?transactionId=" + netsId},
+                                           {"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + netsId},
                                            {"netsTransactionId", netsId},
                                            {"secureValidationRequired", "true"}});
             }

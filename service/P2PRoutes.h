@@ -13,8 +13,9 @@ class LocalService;
 //   "chatV01/sendMessageV01"                a chat message
 //   "payment/getSurchargeFeeBeforePayment"  1 % of amounts above 200 kr, else 0
 //   "v1/payment/p2p/approve"                money to a person, or paying a request of theirs;
-//                                           above kSecureValidationAmount the card issuer's
-//                                           3-D Secure check comes first
+//                                           when the world's card issuer asks for it
+//                                           (OperatorWorld::cardPaymentNeedsSecureValidation)
+//                                           the 3-D Secure check comes first
 //   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment
 //   "v1/payment/splitbill/approve" and "/authenticate", "splitBillPayment/requestPayment"
 //                                           the same for a group settlement
@@ -30,7 +31,5 @@ inline constexpr int kNoSuchRequest = 1024;         // unknown, or no longer pen
 inline constexpr int kNoSuchPerson = 1025;          // not a person the user can pay or ask
 inline constexpr int kInvalidAmount = 6001;         // not a positive amount in kroner and øre
 inline constexpr int kSecureValidationFailed = 6002;  // 3-D Secure ended without success
-// Kroner above which a card payment needs 3-D Secure.
-inline constexpr int64_t kSecureValidationAmount = 5000;
 
 }  // namespace tovan::service

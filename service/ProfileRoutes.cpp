@@ -142,7 +142,8 @@ plat::Json limitsAnswer() {
 
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
     return {{user.cardId, user.maskedCardNumber, "VISA", "Lønnskonto", "08", "29", true, false},
-            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true}};
+            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true},
+            {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false}};
 }
 
 void installProfileRoutes(LocalService& service) {

@@ -27,8 +27,8 @@ class LocalService;
 // not JSON, flags as JSON booleans).
 void installProfileRoutes(LocalService& service);
 
-// The user's cards as the profile answers them at start: the world user's card (default) and an
-// expired Mastercard.
+// The user's cards as the profile answers them at start: the world user's card (default), an
+// expired Mastercard and a Mastercard whose issuer asks for 3-D Secure (OperatorWorld::kSecureCardId).
 struct ProfileCard {
     std::string id;
     std::string number;  // masked, clear text

@@ -12,7 +12,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/notify/ApplicationNotifications.h"
 #include "platform/notify/UserNotificationCenter.h"
-#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/security/SecureRandom.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -38,28 +39,6 @@ plat::NumberFormatter displayFormatter() {
     plat::NumberFormatter formatter(kDisplayLocale);
     formatter.setLenient(true);
     return formatter;
-}
-
-// Draws a view and its subviews with the view's top-left corner at origin (context points):
-// backgrounds, pictures and texts, and a mark for every view drawn.
-void drawView(plat::ImageContext& context, const plat::ui::View& view, plat::ui::Point origin) {
-    if (view.hidden || view.alpha <= 0) return;
-    const plat::ui::Rect area{origin, view.frame.size};
-    if (view.backgroundColor && view.backgroundColor->alpha > 0) {
-        plat::Color fill = *view.backgroundColor;
-        fill.alpha *= view.alpha;
-        context.fillRect(area, fill);
-    }
-    if (const auto* imageView = dynamic_cast<const plat::ui::ImageView*>(&view); imageView && imageView->image)
-        context.drawImage(*imageView->image, area);
-    if (const auto* label = dynamic_cast<const plat::ui::Label*>(&view); label && !label->text().empty())
-        context.drawText(label->text(), area, label->textColor);
-    const auto element = view.visibleElement();
-    context.mark(element ? element->kind : "view", area);
-    const plat::ui::Point scrolled = view.boundsOrigin;
-    for (const auto& subview : view.subviews())
-        drawView(context, *subview,
-                 {origin.x + subview->frame.origin.x - scrolled.x, origin.y + subview->frame.origin.y - scrolled.y});
 }
 
 std::string firstPreferredLanguage() {
@@ -212,14 +191,11 @@ plat::ui::Size getSizeOftheStringWithFontWithSize(const std::string& text, const
 std::shared_ptr<plat::Image> captureScreen(plat::ui::ScrollView& scrollView) {
     const double scale = plat::ui::Screen::mainScreen().scale > 1.5 ? 2.0 : 1.0;
     const plat::ui::Size contentSize = scrollView.contentSize;
-    plat::ImageContext context(contentSize, false, scale);
-
     const plat::ui::Point savedOffset = scrollView.contentOffset();
     const plat::ui::Rect savedFrame = scrollView.frame;
     scrollView.setContentOffset({0, 0});
     scrollView.frame = {0, 0, contentSize.width, contentSize.height};
-    drawView(context, scrollView, {0, 0});
-    auto picture = context.image();
+    auto picture = plat::renderView(scrollView, contentSize, scale);
     scrollView.setContentOffset(savedOffset);
     scrollView.frame = savedFrame;
     return picture;

@@ -159,6 +159,47 @@ Decimal Decimal::rounded(int scale, Rounding mode) const {
     return d;
 }
 
+Decimal Decimal::adding(const Decimal& other) const {
+    if (nan_ || other.nan_) return notANumber();
+    if (digits_.empty()) return other;
+    if (other.digits_.empty()) return *this;
+    // Both as digit strings of one length over the lower exponent, with room for a carry.
+    const int32_t low = std::min(exponent_, other.exponent_);
+    auto aligned = [low](const Decimal& d) { return d.digits_ + std::string(static_cast<size_t>(d.exponent_ - low), '0'); };
+    std::string a = aligned(*this), b = aligned(other);
+    const size_t width = std::max(a.size(), b.size()) + 1;
+    a.insert(0, width - a.size(), '0');
+    b.insert(0, width - b.size(), '0');
+
+    Decimal d;
+    d.exponent_ = low;
+    d.negative_ = negative_;
+    if (negative_ != other.negative_ && a < b) {
+        std::swap(a, b);
+        d.negative_ = other.negative_;
+    }
+    const bool subtract = negative_ != other.negative_;
+    std::string out(width, '0');
+    int carry = 0;
+    for (size_t i = width; i-- > 0;) {
+        int digit = subtract ? (a[i] - '0') - (b[i] - '0') - carry : (a[i] - '0') + (b[i] - '0') + carry;
+        carry = subtract ? (digit < 0 ? 1 : 0) : (digit > 9 ? 1 : 0);
+        if (subtract && digit < 0) digit += 10;
+        if (!subtract && digit > 9) digit -= 10;
+        out[i] = static_cast<char>('0' + digit);
+    }
+    d.digits_ = std::move(out);
+    d.normalize();
+    if (d.digits_.size() > kMaxDigits) {
+        // Cut to the digits a decimal holds, as reading a longer number does.
+        d.exponent_ += static_cast<int32_t>(d.digits_.size() - kMaxDigits);
+        d.digits_.resize(kMaxDigits);
+        d.normalize();
+    }
+    if (d.exponent_ > kMaxExponent) return notANumber();
+    return d;
+}
+
 int Decimal::compare(const Decimal& other) const {
     if (nan_ || other.nan_) return nan_ == other.nan_ ? 0 : (nan_ ? -1 : 1);
     const int sign = digits_.empty() ? 0 : (negative_ ? -1 : 1);

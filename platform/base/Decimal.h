@@ -45,6 +45,11 @@ public:
     // up to a unit of 10^128 or more) is not-a-number. Every int is a valid scale.
     Decimal rounded(int scale, Rounding mode) const;
 
+    // The exact sum (the platform's adding). Not-a-number when either is; a sum with more
+    // than 38 significant digits keeps the first 38, as reading a longer number does, and one
+    // beyond the exponent range is not-a-number.
+    Decimal adding(const Decimal& other) const;
+
     // Total order: not-a-number sorts before every number and equals itself.
     int compare(const Decimal& other) const;  // -1, 0, 1
     friend bool operator==(const Decimal& a, const Decimal& b) { return a.compare(b) == 0; }

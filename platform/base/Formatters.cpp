@@ -325,4 +325,10 @@ std::string lowercased(std::string_view text) {
     return toUtf8(value);
 }
 
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString value = fromUtf8(text);
+    value.toUpper(icu::Locale::getRoot());
+    return toUtf8(value);
+}
+
 }  // namespace plat

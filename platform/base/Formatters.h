@@ -133,5 +133,7 @@ private:
 std::string capitalized(std::string_view text);
 // Lower-case text without regard to locale.
 std::string lowercased(std::string_view text);
+// Upper-case text without regard to locale.
+std::string uppercased(std::string_view text);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertController.h"
 
 #include "platform/base/Exception.h"
+#include "platform/graphics/ImageCodec.h"
 
 namespace plat::ui {
 
@@ -89,7 +90,10 @@ void ActivityViewController::complete(const std::string& activityType, bool comp
 std::string ActivityViewController::alertMessage() const {
     std::string out;
     for (const auto& item : activityItems) {
-        const std::string& piece = !item.text.empty() ? item.text : item.url;
+        std::string piece = !item.text.empty() ? item.text : item.url;
+        if (piece.empty() && !item.data.empty())
+            piece = (codec::sniff(item.data) == codec::Format::Jpeg ? "JPEG picture, " : "file, ") +
+                    std::to_string(item.data.size()) + " bytes";
         if (piece.empty()) continue;
         if (!out.empty()) out += " | ";
         out += piece;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Types.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -78,6 +79,7 @@ struct ActivityItem {
     std::string text;
     std::string url;
     std::shared_ptr<plat::Image> image;
+    Bytes data;  // a file's bytes shared as they stand, such as a JPEG picture
 };
 
 class ActivityViewController : public ViewController, public Alert {

@@ -1,6 +1,7 @@
 #include "platform/ui/Driver.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "platform/base/LooseValue.h"
@@ -8,12 +9,17 @@
 #include "platform/devices/AddressBook.h"
 #include "platform/devices/CentralManager.h"
 #include "platform/devices/LocationManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/net/Reachability.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Carousel.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
@@ -249,6 +255,85 @@ std::string Driver::screenText() const {
         for (const auto& b : a->shownButtonTitles()) os << "  button " << quoted(b) << "\n";
     }
     return os.str();
+}
+
+namespace {
+
+// An alert as a box in the middle of the screen: title, message, then one line per button.
+std::shared_ptr<View> alertBox(const Alert& alert, Size screen) {
+    const double width = std::min(270.0, screen.width - 20);
+    auto box = std::make_shared<View>(Rect{0, 0, width, 0});
+    box->backgroundColor = Color::white(0.97);
+    box->layer.cornerRadius = 12;
+    box->setClipsToBounds(true);
+    double y = 15;
+    auto addText = [&](const std::string& text, const Font& font, Color color, bool topLine) {
+        if (text.empty()) return;
+        if (topLine) {
+            auto line = std::make_shared<View>(Rect{0, y, width, 0.5});
+            line->backgroundColor = Color::lightGrayColor();
+            box->addSubview(line);
+        }
+        const double inner = width - 30;
+        const Size size = TextMetrics::sizeOfText(text, font, inner);
+        auto label = std::make_shared<Label>(Rect{15, y + (topLine ? 10 : 0), inner, size.height});
+        label->setText(text);
+        label->font = font;
+        label->textColor = color;
+        label->textAlignment = TextAlignment::Center;
+        label->numberOfLines = 0;
+        box->addSubview(label);
+        y += size.height + (topLine ? 20 : 8);
+    };
+    addText(alert.alertTitle(), Font::boldSystemFontOfSize(17), Color::blackColor(), false);
+    addText(alert.alertMessage(), Font::systemFontOfSize(13), Color::blackColor(), false);
+    y += 7;
+    for (const auto& button : alert.shownButtonTitles())
+        addText(button, Font::systemFontOfSize(17), Color::rgba(0, 0.478, 1), true);
+    box->frame = {(screen.width - width) / 2, std::max(0.0, (screen.height - y) / 2), width, y};
+    return box;
+}
+
+}  // namespace
+
+std::shared_ptr<plat::Image> Driver::screenImage() const {
+    auto* key = window();
+    if (!key) return nullptr;
+    const Size size = key->frame.size;
+    const double scale = Screen::mainScreen().scale > 0 ? Screen::mainScreen().scale : 1;
+    // The windows are drawn one by one into pictures that are stacked in a frame of the
+    // screen's size, so no window moves in its own tree.
+    auto frame = std::make_shared<View>(Rect{{0, 0}, size});
+    frame->backgroundColor = Color::blackColor();
+    for (const auto& w : Application::sharedApplication().windows()) {
+        if (w->hidden) continue;
+        if (w.get() != key && w->windowLevel <= key->windowLevel) continue;
+        if (auto picture = renderView(*w, w->frame.size, scale)) {
+            auto layer = std::make_shared<ImageView>(std::move(picture));
+            layer->frame = w->frame;
+            frame->addSubview(layer);
+        }
+    }
+    const auto alerts = Application::sharedApplication().visibleAlerts();
+    for (const auto& a : alerts) {
+        auto dim = std::make_shared<View>(Rect{{0, 0}, size});
+        dim->backgroundColor = Color::blackColor().withAlpha(0.4);
+        frame->addSubview(dim);
+        frame->addSubview(alertBox(*a, size));
+    }
+    return renderView(*frame, size, scale);
+}
+
+bool Driver::saveScreen(const std::string& path) {
+    const auto picture = screenImage();
+    if (!picture) return fail("there is no screen to save");
+    const auto png = imagePNGRepresentation(*picture);
+    if (!png) return fail("the screen could not be drawn");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    out.close();
+    if (!out) return fail("cannot write " + path);
+    return true;
 }
 
 const Driver::Element* Driver::find(const std::vector<Element>& list, const std::string& what) const {

@@ -47,6 +47,13 @@ public:
     std::shared_ptr<Alert> alert() const;  // the topmost visible alert
     // First line: "screen <identifier> "<title>"", then one element per line, then alerts.
     std::string screenText() const;
+    // A picture of what a person sees: the key window and the windows above it, then a box
+    // for each visible alert (title, message, buttons) over a dimmed screen; at the screen's
+    // scale. nullptr without a window.
+    std::shared_ptr<plat::Image> screenImage() const;
+    // screenImage() written as a PNG file; false (lastError says why) when there is no
+    // screen or the file cannot be written.
+    bool saveScreen(const std::string& path);
 
     bool tap(const std::string& what);
     bool tapView(const std::shared_ptr<View>& view);

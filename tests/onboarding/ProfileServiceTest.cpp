@@ -187,7 +187,7 @@ TEST_F(ProfileServiceTest, TransportAndReadingFailuresReachTheBlockOnceAndKeepTh
             EXPECT_TRUE(delegate().isUserLogin);
             EXPECT_EQ(requestsTo("login/logoutP2PUser"), 0u);
             EXPECT_EQ(profile()->firstName, "Kari");
-            EXPECT_EQ(profile()->paymentCardInfoArray.size(), 2u);
+            EXPECT_EQ(profile()->paymentCardInfoArray.size(), service::demoProfileCards().size());
         }
         delegate().IsInterNetAvailbaleOrnot = true;
         service().clearCannedReply(kProfile);
@@ -277,8 +277,8 @@ TEST_F(ProfileServiceTest, ProfileAndCardRequestsCarryTheirBodiesAndTags) {
     p->getUserdetailfromWebservice(recorder());
     waitFor([&] { return !calls.empty(); });
     EXPECT_EQ(p->emailAddress, "ola@example.no");
-    ASSERT_EQ(p->paymentCardInfoArray.size(), 2u) << "5002 deleted, a new card added";
-    EXPECT_EQ(p->paymentCardInfoArray[1]->strCardNumber, "4571XXXXXXXX9876");
+    ASSERT_EQ(p->paymentCardInfoArray.size(), service::demoProfileCards().size()) << "5002 deleted, a new card added";
+    EXPECT_EQ(p->paymentCardInfoArray.back()->strCardNumber, "4571XXXXXXXX9876");
 }
 
 TEST_F(ProfileServiceTest, AddedCardAnswerReadsAsTheNewCard) {

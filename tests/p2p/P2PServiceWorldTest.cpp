@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "service/ProfileRoutes.h"
 #include "tests/p2p/P2PFixture.h"
 
 namespace tovan {
@@ -131,6 +134,46 @@ TEST_F(P2PServiceWorldTest, UnknownTokenHasExpired) {
     auto info = run<std::shared_ptr<ResponseInfo>>([&](auto d) { request->rejectTransactionCompleteHandler("R1001", d); });
     EXPECT_EQ(info->responseCode, "1003");
     EXPECT_EQ(ledger().entry("R1001")->status, "5");
+}
+
+}  // namespace
+}  // namespace tovan
+
+namespace tovan {
+namespace {
+
+// The card issuer of the demo world asks for 3-D Secure for the user's second usable card at
+// any amount and for every card above 5 000 kr; the default card below that pays at once.
+TEST_F(P2PServiceWorldTest, ApproveAsksFor3DSecureByCardAndAmount) {
+    struct Case {
+        const char* card;
+        const char* amount;
+        bool secure;
+    };
+    const std::vector<Case> cases = {
+        {"5001", "100", false},
+        {"5001", "5000", false},
+        {"5001", "5001", true},
+        {service::OperatorWorld::kSecureCardId, "100", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + c.amount);
+        auto p = payment(3, kPer, c.amount);
+        auto response = run<std::shared_ptr<Response>>([&](Done d) {
+            handlerFor(p)
+                ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
+                    c.card, p, Utils::getTokenID(), Utils::encryptData(kPer), "", [d](auto r, const plat::Json&) { d(r); });
+        });
+        ASSERT_TRUE(response->isSuccess());
+        EXPECT_EQ(p->transaction->isAutheticateRequired, c.secure);
+        EXPECT_EQ(p->transaction->strTransactionId.empty(), c.secure) << "held until authenticated";
+    }
+    const auto cards = service::demoProfileCards();
+    const auto secure = std::find_if(cards.begin(), cards.end(),
+                                     [](const auto& card) { return card.id == service::OperatorWorld::kSecureCardId; });
+    ASSERT_NE(secure, cards.end()) << "the profile offers the card";
+    EXPECT_FALSE(secure->isExpired);
+    EXPECT_FALSE(secure->isDefault);
 }
 
 }  // namespace

@@ -132,4 +132,29 @@ TEST(Decimal, ComparesByValueNotByDigits) {
     EXPECT_EQ(Decimal(-3), Decimal::fromString("-3.000"));
 }
 
+TEST(Decimal, AddsExactlyAcrossSignsAndScales) {
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* sum;
+    };
+    const Case cases[] = {
+        {"0.1", "0.2", "0.3"},
+        {"99999.99", "0.01", "100000"},
+        {"-12.50", "12.5", "0"},
+        {"-12.5", "2.25", "-10.25"},
+        {"2.25", "-12.5", "-10.25"},
+        {"1e3", "1e-3", "1000.001"},
+        {"0", "-7", "-7"},
+        {"NaN", "1", "NaN"},
+        {"1", "NaN", "NaN"},
+        {"1e127", "9e127", "NaN"},
+        // 38 digits and one more: the sum keeps the first 38.
+        {"99999999999999999999999999999999999999", "1", "100000000000000000000000000000000000000"},
+        {"12345678901234567890123456789012345678", "0.9", "12345678901234567890123456789012345678"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal::fromString(c.a).adding(Decimal::fromString(c.b)).toString(), c.sum) << c.a << " + " << c.b;
+}
+
 }  // namespace

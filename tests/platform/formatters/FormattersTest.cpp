@@ -120,6 +120,7 @@ TEST(TextCase, CapitalizesEveryWordAndLowersTheRest) {
     EXPECT_EQ(plat::capitalized("13"), "13");
     EXPECT_EQ(plat::capitalized(""), "");
     EXPECT_EQ(plat::lowercased("ØRE.NO"), "øre.no");
+    EXPECT_EQ(plat::uppercased("kortet på 1.2345"), "KORTET PÅ 1.2345");
 }
 
 }  // namespace

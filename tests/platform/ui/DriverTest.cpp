@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,12 +8,14 @@
 #include <unistd.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
@@ -212,6 +215,40 @@ TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
     EXPECT_EQ(driver.screenIdentifier(), "NameViewController");
 }
 
+// The saved picture is the whole screen at the screen's scale, with an alert drawn over it.
+TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
+    window->backgroundColor = Color::whiteColor();
+    const auto folder = std::filesystem::temp_directory_path() / ("tovan-screen-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = (folder / "screen.png").string();
+    ASSERT_TRUE(driver.saveScreen(file)) << driver.lastError;
+    auto saved = plat::Image::imageWithContentsOfFile(file);
+    ASSERT_NE(saved, nullptr);
+    const double scale = Screen::mainScreen().scale;
+    EXPECT_EQ(saved->pixelWidth(), int(window->frame.size.width * scale));
+    EXPECT_EQ(saved->pixelHeight(), int(window->frame.size.height * scale));
+    const auto plain = saved->bitmap();
+    const int midX = plain.width() / 2, midY = plain.height() / 2;
+    EXPECT_EQ(plain.at(midX, midY), (plat::PixelBuffer::Rgba{255, 255, 255, 255}));
+
+    ASSERT_TRUE(driver.tap("#7"));
+    ASSERT_TRUE(driver.type("Ola"));
+    ASSERT_TRUE(driver.tap("NEXT_BUTTON"));
+    const auto withAlert = driver.screenImage();
+    ASSERT_NE(withAlert, nullptr);
+    const auto dimmed = withAlert->bitmap().at(5, plain.height() - 5);
+    EXPECT_LT(dimmed.r, 200) << "the screen under the alert is dimmed";
+    std::vector<std::string> texts;
+    for (const auto& c : withAlert->picture->commands)
+        if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
+    for (const char* text : {"CONFIRM_TITLE", "CONFIRM_MESSAGE", "CANCEL_BUTTON", "OK_BUTTON"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+
+    EXPECT_FALSE(driver.saveScreen((folder / "missing" / "screen.png").string()));
+    EXPECT_NE(driver.lastError.find("cannot write"), std::string::npos) << driver.lastError;
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
     class Watching : public Application {
     public:
@@ -392,7 +429,7 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     const auto again = out.find(first, help);
     ASSERT_NE(again, std::string::npos) << "the mistakes changed nothing: " << out;
     const std::string commands = out.substr(help, again - help);
-    for (const char* command : {"screen", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
+    for (const char* command : {"screen", "save-screen FILE", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
                                 "scroll", "segment", "photo", "link URL", "allow KIND", "deny KIND", "network on|off",
                                 "bluetooth on|off", "background", "foreground", "resign", "activate", "push JSON",
                                 "wait SECONDS", "quit"})

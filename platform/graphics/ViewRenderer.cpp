@@ -1,0 +1,555 @@
+#include "platform/graphics/ViewRenderer.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBuffer.h"
+#include "platform/graphics/Picture.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+namespace plat {
+namespace {
+
+using ui::Color;
+using ui::Font;
+using ui::TextAlignment;
+using ui::View;
+
+// --- faces ---
+
+// The DejaVu faces, loaded once through FreeType from the font package's files; when a file
+// is missing, the face of that family name that fontconfig finds instead.
+struct Faces {
+    cairo_font_face_t* regular = nullptr;
+    cairo_font_face_t* bold = nullptr;
+};
+
+cairo_font_face_t* loadFace(FT_Library library, const char* file, cairo_font_weight_t fallbackWeight) {
+    static constexpr std::array<const char*, 3> kFolders = {
+        "/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/dejavu/"};
+    FT_Face face = nullptr;
+    for (const char* folder : kFolders) {
+        const std::string path = std::string(folder) + file;
+        std::error_code ec;
+        if (library && std::filesystem::is_regular_file(path, ec) && FT_New_Face(library, path.c_str(), 0, &face) == 0)
+            break;
+        face = nullptr;
+    }
+    // The FreeType face and the cairo face live as long as the process: faces are shared by
+    // every rendering, on any thread (cairo locks a FreeType face while it uses it).
+    if (face) return cairo_ft_font_face_create_for_ft_face(face, 0);
+    return cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, fallbackWeight);
+}
+
+const Faces& faces() {
+    static const Faces loaded = [] {
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+        Faces f;
+        f.regular = loadFace(library, "DejaVuSans.ttf", CAIRO_FONT_WEIGHT_NORMAL);
+        f.bold = loadFace(library, "DejaVuSans-Bold.ttf", CAIRO_FONT_WEIGHT_BOLD);
+        return f;
+    }();
+    return loaded;
+}
+
+// Heavier faces (bold, medium, semibold...) are the ones the metrics count wider.
+void selectFont(cairo_t* cr, const Font& font) {
+    const bool heavy = ui::TextMetrics::emFactor(font) > 0.5;
+    cairo_set_font_face(cr, heavy ? faces().bold : faces().regular);
+    cairo_set_font_size(cr, std::max(font.pointSize, 1.0));
+}
+
+double advance(cairo_t* cr, const std::string& text) {
+    if (text.empty()) return 0;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+void setColor(cairo_t* cr, const Color& color, double alpha) {
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
+}
+
+// --- text layout on real glyphs ---
+
+// Code points as separate UTF-8 pieces, so texts are cut only between characters.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (char32_t c : ui::utf16::codePoints(text)) out.push_back(ui::utf16::fromCodePoints({c}));
+    return out;
+}
+
+std::string withEllipsis(cairo_t* cr, const std::string& text, double width) {
+    if (advance(cr, text) <= width) return text;
+    auto pieces = characters(text);
+    while (!pieces.empty()) {
+        pieces.pop_back();
+        std::string shorter;
+        for (const auto& p : pieces) shorter += p;
+        shorter += "\u2026";
+        if (advance(cr, shorter) <= width) return shorter;
+    }
+    return {};
+}
+
+// Greedy wrapping at blanks; a word wider than the line breaks between characters.
+std::vector<std::string> wrap(cairo_t* cr, const std::string& text, double width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            const size_t blank = paragraph.find(' ', at);
+            const std::string word = paragraph.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (advance(cr, candidate) <= width || (line.empty() && word.empty())) {
+                line = candidate;
+            } else if (!line.empty() && advance(cr, word) <= width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                // The word alone is too wide: fill lines character by character.
+                if (!line.empty()) line += " ";
+                for (const auto& c : characters(word)) {
+                    if (!line.empty() && advance(cr, line + c) > width) {
+                        lines.push_back(line);
+                        line.clear();
+                    }
+                    line += c;
+                }
+            }
+            if (blank == std::string::npos) break;
+            at = blank + 1;
+        }
+        lines.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+enum class Vertical { Top, Centre };
+
+struct TextStyle {
+    Font font;
+    Color color;
+    TextAlignment alignment = TextAlignment::Natural;
+    int maxLines = 1;  // 0: as many as fit
+    bool shrink = false;
+    double minimumScale = 0;
+    Vertical vertical = Vertical::Centre;
+};
+
+double alignedX(TextAlignment alignment, const Rect& rect, double width) {
+    switch (alignment) {
+    case TextAlignment::Center: return rect.minX() + (rect.size.width - width) / 2;
+    case TextAlignment::Right: return rect.maxX() - width;
+    default: return rect.minX();
+    }
+}
+
+void drawPlainText(cairo_t* cr, const std::string& text, Rect rect, TextStyle style, double alpha) {
+    if (text.empty() || rect.size.width <= 0) return;
+    selectFont(cr, style.font);
+    std::vector<std::string> lines;
+    if (style.maxLines == 1) {
+        const double width = advance(cr, text);
+        if (width > rect.size.width && style.shrink) {
+            const double factor = std::max(rect.size.width / width, style.minimumScale > 0 ? style.minimumScale : 0.1);
+            style.font.pointSize *= factor;
+            selectFont(cr, style.font);
+        }
+        lines.push_back(withEllipsis(cr, text, rect.size.width));
+    } else {
+        lines = wrap(cr, text, rect.size.width);
+        const double lineHeight = style.font.lineHeight();
+        size_t fit = std::max<size_t>(1, size_t(std::floor(rect.size.height / lineHeight + 1e-6)));
+        if (style.maxLines > 0) fit = std::min(fit, size_t(style.maxLines));
+        if (lines.size() > fit) {
+            lines.resize(fit);
+            lines.back() = withEllipsis(cr, lines.back() + "\u2026", rect.size.width);
+        }
+    }
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    const double lineHeight = style.font.lineHeight();
+    const double block = lineHeight * double(lines.size());
+    double top = style.vertical == Vertical::Centre ? rect.minY() + (rect.size.height - block) / 2 : rect.minY();
+    setColor(cr, style.color, alpha);
+    for (const auto& line : lines) {
+        const double baseline = top + (lineHeight - (font.ascent + font.descent)) / 2 + font.ascent;
+        cairo_move_to(cr, alignedX(style.alignment, rect, advance(cr, line)), baseline);
+        cairo_show_text(cr, line.c_str());
+        top += lineHeight;
+    }
+}
+
+// One line of runs with their own fonts and colours on one baseline (amounts whose parts
+// differ in size); the whole line shrinks when it is wider than the rectangle.
+void drawAttributedText(cairo_t* cr, const ui::AttributedString& text, Rect rect, const TextStyle& style, double alpha) {
+    struct Piece {
+        std::string text;
+        Font font;
+        Color color;
+        bool underline = false;
+    };
+    std::vector<Piece> pieces;
+    size_t position = 0;
+    for (char32_t c : ui::utf16::codePoints(text.string)) {
+        const auto* run = text.runAt(position);
+        Piece piece{ui::utf16::fromCodePoints({c}), run && run->font ? *run->font : style.font,
+                    run && run->foregroundColor ? *run->foregroundColor : style.color, run && run->underline};
+        position += c > 0xFFFF ? 2 : 1;
+        if (!pieces.empty() && pieces.back().font == piece.font && pieces.back().color == piece.color &&
+            pieces.back().underline == piece.underline)
+            pieces.back().text += piece.text;
+        else
+            pieces.push_back(std::move(piece));
+    }
+    if (pieces.empty() || rect.size.width <= 0) return;
+    auto measure = [&](double factor, double& ascent, double& descent) {
+        double width = 0;
+        ascent = descent = 0;
+        for (const auto& p : pieces) {
+            selectFont(cr, p.font.fontWithSize(p.font.pointSize * factor));
+            cairo_font_extents_t extents;
+            cairo_font_extents(cr, &extents);
+            ascent = std::max(ascent, extents.ascent);
+            descent = std::max(descent, extents.descent);
+            width += advance(cr, p.text);
+        }
+        return width;
+    };
+    double ascent = 0, descent = 0;
+    double factor = 1;
+    double width = measure(factor, ascent, descent);
+    if (width > rect.size.width) {
+        factor = rect.size.width / width;
+        width = measure(factor, ascent, descent);
+    }
+    double x = alignedX(style.alignment, rect, width);
+    const double baseline = rect.minY() + (rect.size.height - (ascent + descent)) / 2 + ascent;
+    for (const auto& p : pieces) {
+        selectFont(cr, p.font.fontWithSize(p.font.pointSize * factor));
+        setColor(cr, p.color, alpha);
+        cairo_move_to(cr, x, baseline);
+        cairo_show_text(cr, p.text.c_str());
+        const double w = advance(cr, p.text);
+        if (p.underline) {
+            cairo_rectangle(cr, x, baseline + 1.5, w, 0.5);
+            cairo_fill(cr);
+        }
+        x += w;
+    }
+}
+
+// --- pictures ---
+
+cairo_surface_t* surfaceOf(const Image& image) {
+    const PixelBuffer bitmap = image.bitmap();
+    if (bitmap.empty()) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const auto p = bitmap.at(x, y);
+            auto pre = [&](uint8_t c) { return uint32_t((c * p.a + 127) / 255); };
+            out[x] = uint32_t(p.a) << 24 | pre(p.r) << 16 | pre(p.g) << 8 | pre(p.b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// Where the picture lies in the view for its content mode.
+Rect imageRect(const Image& image, Rect bounds, ui::ContentMode mode) {
+    const Size own = image.size;
+    if (own.width <= 0 || own.height <= 0) return bounds;
+    switch (mode) {
+    case ui::ContentMode::ScaleAspectFit:
+    case ui::ContentMode::ScaleAspectFill: {
+        const double sx = bounds.size.width / own.width, sy = bounds.size.height / own.height;
+        const double s = mode == ui::ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        const Size size{own.width * s, own.height * s};
+        return {{bounds.midX() - size.width / 2, bounds.midY() - size.height / 2}, size};
+    }
+    case ui::ContentMode::Center:
+        return {{bounds.midX() - own.width / 2, bounds.midY() - own.height / 2}, own};
+    default:
+        return bounds;
+    }
+}
+
+// --- the tree ---
+
+class Renderer {
+public:
+    Renderer(cairo_t* cr, Picture& record) : cr_(cr), record_(record) {}
+
+    // Subviews are drawn relative to their parent: the offsets accumulate through cairo's
+    // transformation; the record needs surface points, so the walk keeps the sum as well.
+    void drawRoot(const View& view) {
+        if (view.hidden || view.alpha <= 0) return;
+        walk(view, {0, 0}, 1.0);
+    }
+
+private:
+    void walk(const View& view, Point surfaceOrigin, double alpha) {
+        // Translate back to the surface origin of this view so that draw() can work in its
+        // own coordinates while recording surface rectangles.
+        const Point saved = offset_;
+        offset_ = surfaceOrigin;
+        drawWithChildren(view, alpha);
+        offset_ = saved;
+    }
+
+    void drawWithChildren(const View& view, double alpha) {
+        if (view.hidden || view.alpha <= 0) return;
+        alpha *= view.alpha;
+        if (alpha <= 0) return;
+        const Rect local{{0, 0}, view.frame.size};
+        const Rect area{offset_, view.frame.size};
+        const double radius = std::max(0.0, std::min({view.layer.cornerRadius, local.size.width / 2, local.size.height / 2}));
+
+        cairo_save(cr_);
+        if (view.backgroundColor && view.backgroundColor->alpha > 0) {
+            roundedPath(local, radius);
+            setColor(cr_, *view.backgroundColor, alpha);
+            cairo_fill(cr_);
+            Color fill = *view.backgroundColor;
+            fill.alpha *= alpha;
+            record(DrawCommand::Kind::FillRect, area, fill);
+        }
+        cairo_save(cr_);
+        if (view.clipsToBounds()) {
+            roundedPath(local, radius);
+            cairo_clip(cr_);
+        }
+        drawSublayers(view, alpha);
+        drawContent(view, area, alpha);
+        const auto element = view.visibleElement();
+        record(DrawCommand::Kind::Mark, area, {}, element ? element->kind : "view");
+        for (const auto& sub : view.subviews()) {
+            const Point shift{sub->frame.origin.x - view.boundsOrigin.x, sub->frame.origin.y - view.boundsOrigin.y};
+            cairo_save(cr_);
+            cairo_translate(cr_, shift.x, shift.y);
+            walk(*sub, {offset_.x + shift.x, offset_.y + shift.y}, alpha);
+            cairo_restore(cr_);
+        }
+        cairo_restore(cr_);
+        if (view.layer.borderWidth > 0) {
+            const double w = view.layer.borderWidth;
+            roundedPath({{w / 2, w / 2}, {local.size.width - w, local.size.height - w}}, std::max(radius - w / 2, 0.0));
+            cairo_set_line_width(cr_, w);
+            setColor(cr_, view.layer.borderColor, alpha);
+            cairo_stroke(cr_);
+        }
+        cairo_restore(cr_);
+    }
+
+    void roundedPath(Rect r, double radius) {
+        cairo_new_path(cr_);
+        if (radius <= 0 || r.size.width <= 0 || r.size.height <= 0) {
+            cairo_rectangle(cr_, r.minX(), r.minY(), std::max(r.size.width, 0.0), std::max(r.size.height, 0.0));
+            return;
+        }
+        const double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+        cairo_arc(cr_, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+        cairo_arc(cr_, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+        cairo_arc(cr_, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+        cairo_arc(cr_, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr_);
+    }
+
+    void drawSublayers(const View& view, double alpha) {
+        for (const auto& layer : view.layer.sublayers()) {
+            if (!layer) continue;
+            const Rect f = layer->frame;
+            if (layer->colors.size() >= 2) {
+                cairo_pattern_t* gradient = cairo_pattern_create_linear(0, f.minY(), 0, f.maxY());
+                const double last = double(layer->colors.size() - 1);
+                for (size_t i = 0; i < layer->colors.size(); ++i) {
+                    const Color& c = layer->colors[i];
+                    cairo_pattern_add_color_stop_rgba(gradient, double(i) / last, c.red, c.green, c.blue, c.alpha * alpha);
+                }
+                cairo_rectangle(cr_, f.minX(), f.minY(), f.size.width, f.size.height);
+                cairo_set_source(cr_, gradient);
+                cairo_fill(cr_);
+                cairo_pattern_destroy(gradient);
+            } else if (const auto fill = layer->colors.size() == 1 ? std::optional<Color>(layer->colors[0])
+                                                                   : layer->backgroundColor) {
+                cairo_rectangle(cr_, f.minX(), f.minY(), f.size.width, f.size.height);
+                setColor(cr_, *fill, alpha);
+                cairo_fill(cr_);
+            }
+        }
+    }
+
+    void drawImage(const Image& image, Rect rect, Rect surfaceRect, double alpha) {
+        if (rect.size.width <= 0 || rect.size.height <= 0) return;
+        cairo_surface_t* surface = surfaceOf(image);
+        if (!surface) return;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+        cairo_clip(cr_);
+        cairo_translate(cr_, rect.minX(), rect.minY());
+        cairo_scale(cr_, rect.size.width / cairo_image_surface_get_width(surface),
+                    rect.size.height / cairo_image_surface_get_height(surface));
+        cairo_set_source_surface(cr_, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+        cairo_paint_with_alpha(cr_, alpha);
+        cairo_restore(cr_);
+        cairo_surface_destroy(surface);
+        DrawCommand command{DrawCommand::Kind::DrawImage, surfaceRect, {}, nullptr, {}};
+        record_.commands.push_back(command);
+    }
+
+    void drawContent(const View& view, Rect area, double alpha) {
+        const Rect local{{0, 0}, view.frame.size};
+        if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+            if (imageView->image && imageView->image->hasBitmap()) {
+                const Rect r = imageRect(*imageView->image, local, view.contentMode);
+                drawImage(*imageView->image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            }
+        } else if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
+            TextStyle style{label->font, label->textColor, label->textAlignment, label->numberOfLines,
+                            label->adjustsFontSizeToFitWidth, label->minimumScaleFactor, Vertical::Centre};
+            if (label->attributedText() && !label->attributedText()->runs.empty())
+                drawAttributedText(cr_, *label->attributedText(), local, style, alpha);
+            else
+                drawPlainText(cr_, label->text(), local, style, alpha);
+            if (!label->text().empty()) record(DrawCommand::Kind::DrawText, area, label->textColor, label->text());
+        } else if (const auto* field = dynamic_cast<const ui::TextField*>(&view)) {
+            const bool placeholder = field->text().empty();
+            std::string shown = field->text();
+            if (field->secureTextEntry) {
+                shown.clear();
+                for (size_t i = 0; i < ui::utf16::length(field->text()); ++i) shown += "\u2022";
+            }
+            if (placeholder) shown = field->placeholder;
+            const Color color = placeholder ? Color::rgb255(199, 199, 205) : field->textColor;
+            drawPlainText(cr_, shown, local, {field->font, color, field->textAlignment, 1, false, 0, Vertical::Centre},
+                          alpha);
+            if (!shown.empty()) record(DrawCommand::Kind::DrawText, area, color, shown);
+        } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&view)) {
+            const Rect inset{{5, 8}, {local.size.width - 10, local.size.height - 16}};
+            drawPlainText(cr_, textView->text(), inset,
+                          {textView->font, textView->textColor, textView->textAlignment, 0, false, 0, Vertical::Top},
+                          alpha);
+            if (!textView->text().empty())
+                record(DrawCommand::Kind::DrawText, area, textView->textColor, textView->text());
+        } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
+            drawButton(*button, local, area, alpha);
+        }
+    }
+
+    // A button lays its image and title side by side, centred, over its background picture.
+    void drawButton(const ui::Button& button, Rect local, Rect area, double alpha) {
+        if (auto background = button.currentBackgroundImage(); background && background->hasBitmap())
+            drawImage(*background, local, area, alpha);
+        const auto image = button.currentImage();
+        const bool hasImage = image && image->hasBitmap();
+        const std::string title = button.currentTitle();
+        const Font font = button.titleLabel->font;
+        selectFont(cr_, font);
+        const double titleWidth = std::min(advance(cr_, title), local.size.width);
+        const Size imageSize = hasImage ? image->size : Size{0, 0};
+        const double total = imageSize.width + titleWidth;
+        const auto& insets = button.contentEdgeInsets;
+        double x = insets.left + (local.size.width - insets.left - insets.right - total) / 2;
+        if (hasImage) {
+            const Rect r{{x + button.imageEdgeInsets.left, (local.size.height - imageSize.height) / 2}, imageSize};
+            drawImage(*image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            x += imageSize.width;
+        }
+        if (!title.empty()) {
+            const Rect r{{x + button.titleEdgeInsets.left, button.titleEdgeInsets.top},
+                         {titleWidth, local.size.height}};
+            if (auto attributed = button.currentAttributedTitle(); attributed && !attributed->runs.empty())
+                drawAttributedText(cr_, *attributed, r, {font, button.currentTitleColor()}, alpha);
+            else
+                drawPlainText(cr_, title, r, {font, button.currentTitleColor(), TextAlignment::Center}, alpha);
+            record(DrawCommand::Kind::DrawText, r.offsetBy(area.minX(), area.minY()), button.currentTitleColor(), title);
+        }
+    }
+
+    void record(DrawCommand::Kind kind, Rect rect, Color color, std::string text = {}) {
+        record_.commands.push_back(DrawCommand{kind, rect, color, nullptr, std::move(text)});
+    }
+
+    cairo_t* cr_;
+    Picture& record_;
+    Point offset_;
+};
+
+// Cairo keeps premultiplied native-endian ARGB words; the platform's buffers straight RGBA.
+PixelBuffer toPixelBuffer(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    PixelBuffer out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = in[x];
+            const uint8_t a = uint8_t(p >> 24);
+            auto straight = [&](uint32_t c) -> uint8_t { return a ? uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : 0; };
+            out.set(x, y, {straight((p >> 16) & 0xff), straight((p >> 8) & 0xff), straight(p & 0xff), a});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> renderView(const ui::View& view, Size size, double scale) {
+    if (!(scale > 0) || !(size.width > 0) || !(size.height > 0)) return nullptr;
+    const double w = std::lround(size.width * scale), h = std::lround(size.height * scale);
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || w * h > double(PixelBuffer::kMaxPixels)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    Picture picture;
+    Renderer(cr, picture).drawRoot(view);
+    cairo_destroy(cr);
+    auto image = Image::withPixels(toPixelBuffer(surface), scale);
+    cairo_surface_destroy(surface);
+    image->size = size;
+    image->picture = std::make_shared<const Picture>(std::move(picture));
+    return image;
+}
+
+}  // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+
+#include "platform/graphics/Geometry.h"
+
+namespace plat {
+class Image;
+namespace ui {
+class View;
+}
+
+// Draws a view tree into a picture as a screen would show it: background colours, borders
+// and corner radii, layers' fills and gradients, pictures, texts of labels, fields, text views
+// and buttons (in the DejaVu faces), buttons' images. Hidden and fully transparent views are
+// left out; a view's alpha carries into its subviews; a clipping view cuts its subviews to its
+// rounded bounds. The view's top-left corner is the picture's origin (its frame origin is not
+// used), and its bounds origin scrolls its content.
+//
+// Text layout in the picture follows the real glyph widths, so a long text may wrap or shrink
+// differently from the deterministic metrics that lay out the screens; only the picture is
+// affected. The image carries the bitmap and a record of what was drawn (fills, pictures,
+// texts and one mark per view, in surface points), so callers can read the texts back.
+// nullptr when the size is empty or the bitmap would exceed PixelBuffer::kMaxPixels.
+std::shared_ptr<Image> renderView(const ui::View& view, Size size, double scale);
+
+}  // namespace plat

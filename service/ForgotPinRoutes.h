@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "service/LocalService.h"
+
+namespace tovan::service {
+
+// The forgotten-PIN road of the registered user, who proves who they are by card or BankID
+// and chooses a new PIN:
+//   "reactivation/getCardInfo"                 the registered (default) card, its masked number
+//                                              encrypted; another number answers 4002
+//   "reactivation/validateCard"                the typed first six and last four digits against
+//                                              the card named by "paymentCardDetailID"
+//   "reactivation/reactivateProfileByCard"     the same check, then the new PIN
+//   "reactivation/reactivateProfileByBankID"   a confirmed BankID step ("bankIdStatus" "1"),
+//                                              then the new PIN
+// A new PIN also lifts the lock that wrong PINs put on the profile. The world's cards keep
+// zeros where their numbers are masked: the demo card 4571XXXXXXXX1234 is proved by 457100
+// and 1234. Replaces the world's plain answers of these requests.
+void installForgotPinRoutes(LocalService& service);
+
+// Result codes of these routes.
+inline constexpr int kCardDoesNotMatch = 4044;
+inline constexpr int kInvalidNewPin = 4045;
+
+// The masked form ("457100******1234") of a world card's masked number ("4571XXXXXXXX1234").
+std::string provenCardNumber(const std::string& maskedNumber);
+
+}  // namespace tovan::service

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/support/TovanTest.h"
+
+namespace {
+
+using plat::PixelBuffer;
+using plat::ui::Color;
+using plat::ui::Label;
+using plat::ui::Rect;
+using plat::ui::View;
+using Rgba = PixelBuffer::Rgba;
+
+using ViewRendererTest = tovan::test::TovanTest;
+
+std::shared_ptr<View> box(Rect frame, Color color) {
+    auto v = std::make_shared<View>(frame);
+    v->backgroundColor = color;
+    return v;
+}
+
+// Pixels darker than mid-grey inside a rectangle of points, at scale 1.
+int inkIn(const PixelBuffer& bitmap, Rect r) {
+    int ink = 0;
+    for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+        for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+            const auto p = bitmap.at(x, y);
+            if (p.a > 128 && p.r + p.g + p.b < 3 * 128) ++ink;
+        }
+    return ink;
+}
+
+TEST_F(ViewRendererTest, DrawsFillsCornersBordersAlphaAndClipping) {
+    auto root = box({0, 0, 100, 100}, Color::whiteColor());
+    auto rounded = box({10, 10, 40, 40}, Color::redColor());
+    rounded->layer.cornerRadius = 20;  // a circle
+    root->addSubview(rounded);
+    auto framed = box({60, 10, 30, 30}, Color::whiteColor());
+    framed->layer.borderWidth = 2;
+    framed->layer.borderColor = Color::blueColor();
+    root->addSubview(framed);
+    auto faint = box({10, 60, 20, 20}, Color::blackColor());
+    faint->alpha = 0.5;
+    root->addSubview(faint);
+    auto hidden = box({40, 60, 20, 20}, Color::greenColor());
+    hidden->hidden = true;
+    root->addSubview(hidden);
+    // A clipping parent cuts its child to its bounds; a scrolled one moves it.
+    auto clip = box({70, 60, 20, 20}, Color::whiteColor());
+    clip->setClipsToBounds(true);
+    clip->boundsOrigin = {5, 0};
+    clip->addSubview(box({5, 0, 40, 10}, Color::greenColor()));
+    root->addSubview(clip);
+
+    auto image = plat::renderView(*root, {100, 100}, 1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size, (plat::Size{100, 100}));
+    const auto bitmap = image->bitmap();
+    ASSERT_EQ(bitmap.width(), 100);
+    EXPECT_EQ(bitmap.at(30, 30), (Rgba{255, 0, 0, 255})) << "the circle's centre";
+    EXPECT_EQ(bitmap.at(11, 11), (Rgba{255, 255, 255, 255})) << "outside the rounded corner";
+    EXPECT_EQ(bitmap.at(60, 25), (Rgba{0, 0, 255, 255})) << "the border";
+    EXPECT_EQ(bitmap.at(75, 25), (Rgba{255, 255, 255, 255})) << "inside the border";
+    const auto grey = bitmap.at(20, 70);
+    EXPECT_NEAR(grey.r, 128, 2) << "half-transparent black over white";
+    EXPECT_EQ(bitmap.at(50, 70), (Rgba{255, 255, 255, 255})) << "hidden views are not drawn";
+    EXPECT_EQ(bitmap.at(72, 65), (Rgba{0, 255, 0, 255})) << "the scrolled child starts at the parent's edge";
+    EXPECT_EQ(bitmap.at(95, 65), (Rgba{255, 255, 255, 255})) << "the child is cut at the parent's edge";
+}
+
+TEST_F(ViewRendererTest, TextsPicturesAndButtonsShowWhereTheyLie) {
+    auto root = box({0, 0, 200, 120}, Color::whiteColor());
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 30});
+    label->setText("Kvittering");
+    label->font = plat::ui::Font::systemFontOfSize(20);
+    root->addSubview(label);
+    // Several runs of one line, different sizes and colours on one baseline.
+    auto amount = std::make_shared<Label>(Rect{0, 40, 200, 40});
+    plat::ui::AttributedString runs("Kr 12,50");
+    for (auto [from, count, size] : {std::tuple<size_t, size_t, double>{0, 3, 20}, {3, 5, 36}}) {
+        plat::ui::AttributedString::Run run;
+        run.range = {from, count};
+        run.font = plat::ui::Font::systemFontOfSize(size);
+        run.foregroundColor = Color::redColor();
+        runs.addAttributes(run);
+    }
+    amount->setAttributedText(runs);
+    amount->textAlignment = plat::ui::TextAlignment::Center;
+    root->addSubview(amount);
+    PixelBuffer blue(4, 4);
+    blue.fill({0, 0, 255, 255});
+    auto picture = std::make_shared<plat::ui::ImageView>(plat::Image::withPixels(blue));
+    picture->frame = {0, 90, 20, 20};
+    root->addSubview(picture);
+    auto button = std::make_shared<plat::ui::Button>(Rect{100, 90, 100, 30});
+    button->setTitleForState("OK", plat::ui::ControlState::Normal);
+    button->setTitleColorForState(Color::blackColor(), plat::ui::ControlState::Normal);
+    root->addSubview(button);
+
+    auto image = plat::renderView(*root, {200, 120}, 1);
+    ASSERT_NE(image, nullptr);
+    const auto bitmap = image->bitmap();
+    EXPECT_GT(inkIn(bitmap, {0, 0, 200, 30}), 40) << "the label's text is drawn";
+    int red = 0;
+    for (int y = 40; y < 80; ++y)
+        for (int x = 0; x < 200; ++x) red += bitmap.at(x, y).r > 200 && bitmap.at(x, y).g < 80;
+    EXPECT_GT(red, 60) << "the runs are drawn in their colour";
+    EXPECT_EQ(bitmap.at(10, 100), (Rgba{0, 0, 255, 255}));
+    EXPECT_GT(inkIn(bitmap, {100, 90, 100, 30}), 10) << "the button's title";
+
+    // The record keeps the texts where they were drawn, in surface points.
+    ASSERT_NE(image->picture, nullptr);
+    std::vector<std::string> texts;
+    for (const auto& c : image->picture->commands)
+        if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Kvittering", "Kr 12,50", "OK"}));
+}
+
+TEST_F(ViewRendererTest, RefusesEmptyAndOversizedPictures) {
+    View view(Rect{0, 0, 10, 10});
+    EXPECT_EQ(plat::renderView(view, {0, 10}, 1), nullptr);
+    EXPECT_EQ(plat::renderView(view, {10, 10}, 0), nullptr);
+    EXPECT_EQ(plat::renderView(view, {40000, 10}, 1), nullptr);
+    EXPECT_EQ(plat::renderView(view, {10000, 10000}, 1), nullptr);
+    auto image = plat::renderView(view, {10, 10}, 2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 20);
+    EXPECT_EQ(image->bitmap().at(5, 5).a, 0) << "nothing drawn stays transparent";
+}
+
+}  // namespace
