@@ -49,6 +49,16 @@ constexpr const char* kTimeOutNotification = "timeOut";
 
 std::string firstTen(const std::string& text) { return text.substr(0, std::min<size_t>(10, text.size())); }
 
+// White text on a rounded coloured badge: the overdue and expired looks of an invoice.
+void showDueBadge(plat::ui::Label& badge, const std::string& text, Color colour) {
+    badge.setText(text);
+    badge.textColor = Color::whiteColor();
+    badge.backgroundColor = colour;
+    badge.textAlignment = plat::ui::TextAlignment::Center;
+    badge.layer.cornerRadius = badge.frame.size.height / 2;
+    badge.layer.masksToBounds = true;
+}
+
 std::shared_ptr<plat::ui::Label> label(Rect frame, const std::string& id) {
     auto l = std::make_shared<plat::ui::Label>(frame);
     l->accessibilityIdentifier = id;
@@ -701,21 +711,13 @@ void P2bProcessPaymentViewController::loadInvoiceDetailsUI() {
 
 void P2bProcessPaymentViewController::loadOverDueInvoicePaymentUI() {
     const int64_t n = std::llabs(plat::loose::integerValue(transactionInProcess->transaction->dueIn));
-    dueDateValue->setText(" " + std::to_string(n) + " " + L(n <= 1 ? "day" : "days") + " " + L("OVER_DUE") + "    ");
-    dueDateValue->textColor = Color::whiteColor();
-    dueDateValue->backgroundColor = Color::rgb255(224, 0, 118);
-    dueDateValue->textAlignment = plat::ui::TextAlignment::Center;
-    dueDateValue->layer.cornerRadius = dueDateValue->frame.size.height / 2;
-    dueDateValue->layer.masksToBounds = true;
+    showDueBadge(*dueDateValue, " " + std::to_string(n) + " " + L(n <= 1 ? "day" : "days") + " " + L("OVER_DUE") + "    ",
+                 Color::rgb255(224, 0, 118));
 }
 
 void P2bProcessPaymentViewController::loadExpiredInvoicePaymentUI() {
-    dueDateValue->setText(" " + L("EXPIRED") + " " + firstTen(transactionInProcess->transaction->dueDate) + "     ");
-    dueDateValue->textColor = Color::whiteColor();
-    dueDateValue->backgroundColor = Color::rgb255(88, 89, 91);
-    dueDateValue->textAlignment = plat::ui::TextAlignment::Center;
-    dueDateValue->layer.cornerRadius = dueDateValue->frame.size.height / 2;
-    dueDateValue->layer.masksToBounds = true;
+    showDueBadge(*dueDateValue, " " + L("EXPIRED") + " " + firstTen(transactionInProcess->transaction->dueDate) + "     ",
+                 Color::rgb255(88, 89, 91));
 }
 
 void P2bProcessPaymentViewController::loadScheduledPaymentUI() {

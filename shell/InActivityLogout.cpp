@@ -49,6 +49,8 @@ void InActivityLogout::stopTimer() {
 void InActivityLogout::idleTimerExceeded() {
     auto& delegate = AppDelegate::sharedDelegate();
     if (!delegate.isActivitTimeOut) return;
+    // No configuration read yet means no session to end: the period is not known.
+    if (Utils::getInActivityTimeoutPeriod() <= 0) return;
     delegate.isActivitTimeOut = false;
     auto& coordinator = AppDelegateExtension::sharedManager();
     coordinator.removeUIPopUpOnLogout();
