@@ -1,5 +1,6 @@
 #include "service/MerchantRoutes.h"
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,9 +70,10 @@ plat::Json merchantJson(const Merchant& m) {
 struct Payment {
     std::string merchant;  // sale-unit id
     int64_t amountOre = 0;
-    int64_t status = 5;  // 5 pending, 3 paid, 7 rejected, 20 archived
+    int64_t status = 5;  // 5 pending, 3 paid, 7 rejected, 20 archived, 21 expired, 22 scheduled
     bool invoice = false;
     std::string text;
+    int64_t dueInDays = 30;       // invoices: days from today to the due date
 };
 
 // The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
@@ -80,14 +82,28 @@ struct CheckOut {
     std::string state;
     std::string time;
 };
+// Today plus a number of days, as the merchant service writes times.
+std::string serviceDate(int64_t days) {
+    const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y 23:59:00:000", &local);
+    return text;
+}
 
 struct World {
     std::mutex mutex;
     std::map<std::string, Payment> payments = {
         {"7001", {"201", 25000, 5, false, "Kaffe og bolle"}},
         {"7002", {"202", 49900, 5, false, "Ordre 1182"}},
-        {"INV7003", {"203", 125000, 5, true, "Strøm desember"}},
+        {"INV7003", {"203", 125000, 5, true, "Strøm desember", 12}},
         {"7004", {"204", 8900, 5, false, "Minibutikken ordre 77"}},
+        // Invoices in each due state.
+        {"INV7005", {"203", 64000, 5, true, "Strøm november", 0}},
+        {"INV7006", {"203", 58000, 5, true, "Strøm oktober", -2}},
+        {"INV7007", {"203", 51000, 21, true, "Strøm september", -40}},
+        {"INV7008", {"203", 70000, 22, true, "Strøm januar", 20}},
     };
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
@@ -110,7 +126,8 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
     if (checkOut) t["isCheckedOut"] = checkOut->state;
     if (checkOut && !checkOut->time.empty()) t["checkOutTime"] = checkOut->time;
     if (p.invoice) {
-        t["dueDate"] = "31.12.2026 23:59:00:000";
+        t["dueDate"] = serviceDate(p.dueInDays);
+        t["dueIn"] = std::to_string(p.dueInDays);
         t["invoiceURL"] = "https://faktura.tovan.example/" + id;
     }
     return t;

@@ -14,7 +14,10 @@ class LocalService;
 // The world (the README's demo world):
 //   sale unit 201 "Tovan Kaffebar"  serial "K201"  shop with a card terminal; request "7001" pending
 //   sale unit 202 "Nettbutikken"    serial "N202"  web shop; checkout "7002" pending
-//   sale unit 203 "Tovan Energi"    serial "E203"  invoice issuer; invoice "INV7003" due
+//   sale unit 203 "Tovan Energi"    serial "E203"  invoice issuer; invoices in each due state:
+//                                                  "INV7003" due in 12 days, "INV7005" due today,
+//                                                  "INV7006" 2 days overdue, "INV7007" expired,
+//                                                  "INV7008" scheduled
 //   sale unit 204 "Minibutikken"    serial "M204"  mini store; order "7004" pending
 //   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
 // Any other request id the service is asked about is a pending request of Tovan Kaffebar.

@@ -4,7 +4,10 @@
 
 #include "core/net/UtilsErrorText.h"
 #include "core/store/HXDBFunctions.h"
+#include "core/net/Response.h"
 #include "merchant/P2BMerchantInfo.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/PendingTransactionBL.h"
 #include "platform/base/Localization.h"
@@ -12,6 +15,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "purchases/P2PPaymentBMO.h"
 #include "purchases/PurchaseBMO.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
@@ -49,6 +53,81 @@ public:
     }
 };
 
+// Until the purchases tab exists: the stand-in lists the merchant payments that wait for the
+// user, one button each, and a tap opens the payment screen for it once the service has
+// confirmed that it is still pending.
+class PendingPaymentsTabViewController : public StandInTabViewController {
+public:
+    static constexpr double kRowHeight = 44;
+    std::shared_ptr<P2PPaymentBMO> duePayments;
+    std::vector<std::shared_ptr<plat::ui::Button>> rows;
+
+    void viewDidAppear(bool animated) override {
+        StandInTabViewController::viewDidAppear(animated);
+        duePayments = std::make_shared<P2PPaymentBMO>();
+        duePayments->setIsDataRefreshNeeded(true);
+        std::weak_ptr<ViewController> weak = shared_from_this();
+        duePayments->refreshDuePaymentListWithCompletionHandler([weak](std::shared_ptr<Response> response) {
+            auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock());
+            if (self && response && response->isSuccess()) self->showRows();
+        });
+    }
+    void showRows() {
+        for (const auto& row : rows) row->removeFromSuperview();
+        rows.clear();
+        const double width = view()->bounds().size.width;
+        double y = 200;
+        for (const auto& payment : duePayments->paymentArray) {
+            const std::string id = plat::loose::nullSafeMember(payment, "tovanTransactionId");
+            if (id.empty()) continue;
+            auto row = std::make_shared<plat::ui::Button>(plat::ui::Rect{10, y, width - 20, kRowHeight});
+            row->setTitleForState(L("DUEPAYMENT_TEXT") + " " + id, plat::ui::ControlState::Normal);
+            row->accessibilityIdentifier = "due-" + id;
+            std::weak_ptr<ViewController> weak = shared_from_this();
+            row->addTargetActionForControlEvents(
+                this,
+                [weak, id](plat::ui::Control&) {
+                    if (auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock())) self->open(id);
+                },
+                plat::ui::ControlEvents::TouchUpInside);
+            view()->addSubview(row);
+            rows.push_back(row);
+            y += kRowHeight;
+        }
+    }
+    // A payment request picked from the due list (type 9), after its details.
+    void open(const std::string& id) {
+        auto payment = std::make_shared<P2BTransactionBMO>();
+        payment->merchantTransactionType = 9;
+        payment->transaction = std::make_shared<P2BTransactionInfo>();
+        payment->transaction->tovanTransactionId = id;
+        showLoader();
+        std::weak_ptr<ViewController> weak = shared_from_this();
+        payment->fetchPendingTransactionDetailWithCompletionHandler([weak, payment](std::shared_ptr<Response> response) {
+            auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock());
+            if (!self) return;
+            self->hideLoader();
+            if (!response || !response->isSuccess()) {
+                const auto info = response ? response->responseInfo : nullptr;
+                AppDelegateExtension::sharedManager().showErrorInWebserviceWithMessage(
+                    info ? plat::loose::integerValue(info->responseCode) : 0, info ? info->responseMessage : "");
+                return;
+            }
+            if (payment->transaction->tovanTransactionStatus != 5) {
+                AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("REQUEST_ALREADY_SERVED"),
+                                                                      L("OK_BUTTON_TEXT"));
+                return;
+            }
+            auto screen = instantiateShellScreen("MainStoryboard", "P2bProcessPaymentViewController");
+            if (auto* process = dynamic_cast<P2bProcessPaymentViewController*>(screen.get()))
+                process->setTransactionInProcess(payment);
+            auto* navigation = self->tabBarController() ? self->tabBarController()->navigationController()
+                                                        : self->navigationController();
+            if (navigation && screen) navigation->pushViewControllerAnimated(screen, true);
+        });
+    }
+};
+
 void markMenuCacheAvailable() {
     auto& defaults = plat::UserDefaults::standard();
     defaults.setBool("menu_cache_available", true);
@@ -74,7 +153,8 @@ void HomeTabBarController::makeTabs() {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
         if (!screen) {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
-            auto base = std::make_shared<StandInTabViewController>();
+            auto base = &tab == &kTabs[2] ? std::make_shared<PendingPaymentsTabViewController>()
+                                           : std::make_shared<StandInTabViewController>();
             base->asksForLoginInfo = &tab != &kTabs[2];
             base->storyboardIdentifier = tab.identifier;
             base->loadViewIfNeeded();
@@ -83,6 +163,7 @@ void HomeTabBarController::makeTabs() {
         }
         screen->setTitle(L(tab.title));
         screen->tabBarItem()->imageName = tab.selectedImage;
+        screen->tabBarItem()->accessibilityIdentifier = tab.identifier;
         screens.push_back(screen);
     }
     setViewControllers(std::move(screens));

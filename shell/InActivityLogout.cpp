@@ -9,18 +9,19 @@
 
 namespace tovan {
 
+InActivityLogout::InActivityLogout() {
+    hasNotification = true;
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.addObserver(this, "Inactivity Logout", [this](const plat::Notification&) { resetTimer(); });
+    center.addObserver(this, "Stop Inactivity Timer", [this](const plat::Notification&) { stopTimer(); });
+}
+
 InActivityLogout::~InActivityLogout() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     if (idleTimer) idleTimer->invalidate();
 }
 
 void InActivityLogout::sendEvent(const plat::ui::Event& event) {
-    if (!hasNotification) {
-        hasNotification = true;
-        auto& center = plat::NotificationCenter::defaultCenter();
-        center.addObserver(this, "Inactivity Logout", [this](const plat::Notification&) { resetTimer(); });
-        center.addObserver(this, "Stop Inactivity Timer", [this](const plat::Notification&) { stopTimer(); });
-    }
     plat::ui::Application::sendEvent(event);
     if (!idleTimer) resetTimer();
     const auto& touches = event.allTouches();
@@ -48,6 +49,8 @@ void InActivityLogout::stopTimer() {
 void InActivityLogout::idleTimerExceeded() {
     auto& delegate = AppDelegate::sharedDelegate();
     if (!delegate.isActivitTimeOut) return;
+    // No configuration read yet means no session to end: the period is not known.
+    if (Utils::getInActivityTimeoutPeriod() <= 0) return;
     delegate.isActivitTimeOut = false;
     auto& coordinator = AppDelegateExtension::sharedManager();
     coordinator.removeUIPopUpOnLogout();

@@ -63,6 +63,23 @@ TEST_F(InActivityLogoutTest, EveryBeginningTouchRestartsTheFullPeriodAndExpiryLo
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// A session that starts without any touch (the PIN typed, a fingerprint) starts the idle clock
+// with the session's own signal; otherwise the time since the device started would count as
+// idle time and the next return to the app would end the session at once.
+TEST_F(InActivityLogoutTest, TheSessionsSignalStartsTheIdleClockWithoutATouch) {
+    loggedIn();
+    plat::Clock::advance(10);
+    plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
+    EXPECT_EQ(delegate().startTime, plat::Clock::now());
+    ASSERT_TRUE(application->idleTimer);
+    application->resignActive();
+    application->becomeActive();
+    settle();
+    plat::Clock::advance(1);
+    settle();
+    EXPECT_TRUE(delegate().isUserLogin);
+}
+
 TEST_F(InActivityLogoutTest, ExpiryWhileDisarmedKeepsTheSession) {
     loggedIn();
     delegate().isActivitTimeOut = false;

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "merchant/InAppPaymentProcessManager.h"
+#include "merchant/InterAppCommunicationManager.h"
+#include "merchant/P2bPaymentDetailViewController.h"
+#include "merchant/P2bProcessPaymentViewController.h"
+#include "onboarding/CustomerProfile.h"
+#include "p2p/MerchantTransactionCategory.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "service/MerchantRoutes.h"
+#include "shell/AppDelegate.h"
+#include "shell/InActivityLogout.h"
+#include "shell/ShellScreens.h"
+#include "tests/merchant/MerchantServiceFixture.h"
+
+namespace tovan {
+namespace {
+
+service::Reply refusal(const std::string& code, const std::string& message = "") {
+    return service::Reply::json({{"responseInfo", {{"responseCode", code}, {"responseMessage", message}}},
+                                 {"result", plat::Json::object()}});
+}
+
+// The payment screen over a home screen, against the local service with a session open. The
+// profile holds the world user's default card 5001.
+class PaymentScreenTest : public test::MerchantServiceTest {
+protected:
+    void SetUp() override {
+        MerchantServiceTest::SetUp();
+        application = std::make_shared<InActivityLogout>();
+        auto home = std::make_shared<plat::ui::ViewController>();
+        home->storyboardIdentifier = "HomeTabBarController";
+        window = installApplication(application, home);
+        auto card = std::make_shared<CardInfoBO>();
+        card->strCardId = "5001";
+        card->isDefaultCard = true;
+        card->strExpMonth = "12";
+        card->strExpYear = "30";
+        CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray = {card};
+    }
+    void TearDown() override {
+        settle();
+        window.reset();
+        application.reset();
+        MerchantServiceTest::TearDown();
+    }
+    std::shared_ptr<plat::ui::NavigationController> root() {
+        return std::dynamic_pointer_cast<plat::ui::NavigationController>(window->rootViewController());
+    }
+    // A payment of the type for request `id` of the coffee bar, shown as its opener shows it:
+    // pushed from the app's lists and direct payments, presented in a navigation of its own
+    // for pushes, in-app requests and terminals.
+    std::shared_ptr<P2bProcessPaymentViewController> show(int64_t type, const std::string& id = "7001",
+                                                          int64_t navigation = 8) {
+        auto p = payment(type);
+        p->selectedCard.reset();
+        p->transaction->tovanTransactionId = id;
+        p->merchant->saleUnitName = "Tovan Kaffebar";
+        p->enumAplicationNavigation = navigation;
+        return show(p);
+    }
+    std::shared_ptr<P2bProcessPaymentViewController> show(std::shared_ptr<P2BTransactionBMO> p) {
+        auto screen = std::make_shared<P2bProcessPaymentViewController>();
+        screen->setTransactionInProcess(p);
+        const int64_t type = p->merchantTransactionType;
+        const bool pushed = (type >= 1 && type <= 3) || (type >= 23 && type <= 25) ||
+                            MerchantTransactionCategory::initiatePaymentP2BRequestFromHomeScreen(type);
+        if (pushed) {
+            root()->pushViewControllerAnimated(screen, false);
+        } else {
+            auto inner = plat::ui::NavigationController::initWithRootViewController(screen);
+            root()->topViewController()->presentViewControllerAnimatedCompletion(inner, false, nullptr);
+        }
+        plat::RunLoop::main().drain();
+        return screen;
+    }
+    // Lets the 0.3 s delays run and the requests they start come back.
+    void advance(double seconds) {
+        plat::Clock::advance(seconds);
+        settle();
+    }
+    // The screen on top of the window: pushed, or inside a presented navigation.
+    std::shared_ptr<plat::ui::ViewController> top() {
+        std::shared_ptr<plat::ui::ViewController> shown = root();
+        while (auto presented = shown->presentedViewController()) shown = presented;
+        if (auto nav = std::dynamic_pointer_cast<plat::ui::NavigationController>(shown)) return nav->topViewController();
+        return shown;
+    }
+    std::string topIdentifier() { return top() ? top()->storyboardIdentifier : std::string(); }
+    std::vector<std::string> alertMessages() {
+        std::vector<std::string> out;
+        for (const auto& a : plat::ui::Application::sharedApplication().visibleAlerts())
+            if (a->isVisible()) out.push_back(a->alertMessage());
+        return out;
+    }
+    bool answerAlert(const std::string& button) {
+        const bool ok = driver.answerAlert(button);
+        advance(0.5);
+        return ok;
+    }
+    void tapPay() {
+        ASSERT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
+        advance(0.3);
+    }
+
+    std::shared_ptr<InActivityLogout> application;
+    std::shared_ptr<plat::ui::Window> window;
+    plat::ui::Driver driver;
+};
+
+TEST_F(PaymentScreenTest, AcceptAndRejectActionsStartByThemselvesAThirdOfASecondAfterLoading) {
+    struct Case {
+        int64_t type;
+        const char* path;  // the request the screen starts by itself, or none
+    };
+    const Case cases[] = {{4, "v1/payment/p2b/approve"},   {7, "v1/payment/p2b/approve"},
+                          {13, "v1/payment/ecomm/approve"}, {5, "v1/payment/p2b/reject"},
+                          {11, "v1/payment/ecomm/reject"},  {6, nullptr},
+                          {9, nullptr},                     {22, nullptr}};
+    int id = 8100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        service().clearRequestLog();
+        auto screen = show(c.type, std::to_string(++id));
+        advance(0.29);
+        EXPECT_EQ(service().requestCount(), 0u);
+        advance(0.01);
+        advance(0.3);  // the payment and the rejection are sent 0.3 s after they start
+        if (c.path) {
+            waitFor([this] { return service().requestCount() == 1; });
+            EXPECT_EQ(last().path, c.path);
+        } else {
+            EXPECT_EQ(service().requestCount(), 0u);
+        }
+        advance(1);
+        root()->dismissViewControllerAnimatedCompletion(false);
+        root()->popToRootViewControllerAnimated(false);
+        plat::RunLoop::main().drain();
+    }
+}
+
+TEST_F(PaymentScreenTest, PayingApprovesWithTheDefaultCardAndOpensTheReceipt) {
+    auto screen = show(9);
+    EXPECT_EQ(screen->transactionInProcess->selectedCard->strCardId, "5001");
+    EXPECT_EQ(screen->merchantSerialNumber->text(), "#K201 ");
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
+    const auto body = plat::Json::parse(last().body);
+    EXPECT_EQ(body["transactionInfo"]["tovanTransactionId"], "7001");
+    EXPECT_EQ(last().header("Authorization"), tokenHeader());
+    advance(0.3);
+    auto receipt = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top());
+    ASSERT_TRUE(receipt) << topIdentifier();
+    EXPECT_EQ(receipt->transactionBMO, screen->transactionInProcess);
+    EXPECT_TRUE(AppDelegate::sharedDelegate().isRefreshRequiredForPurchaseList);
+
+    // The service holds the request as paid now: a second screen on it sends nothing more.
+    auto again = show(9);
+    again->transactionInProcess->transaction->tovanTransactionStatus = 3;
+    service().clearRequestLog();
+    ASSERT_TRUE(driver.tapView(again->btnPay)) << driver.lastError;
+    advance(0.3);
+    EXPECT_EQ(service().requestCount(), 0u);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"REQUEST_ALREADY_SERVED"});
+}
+
+TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccessfulBankId) {
+    service().setCannedReply("v1/payment/p2b/approve", refusal("9136"));
+    auto screen = show(9);
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
+    EXPECT_TRUE(screen->isBankIdRequired);
+    EXPECT_FALSE(screen->btnPay->hidden);
+    EXPECT_TRUE(screen->paymentFailureView->hidden) << "9136 is no failure";
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"ALERT_REACHED_TRANSACTION_LIMIT_TEXT"});
+    ASSERT_TRUE(answerAlert("CANCEL_BUTTON_TEXT"));
+
+    // Paying again asks for BankID instead of sending.
+    tapPay();
+    EXPECT_EQ(requestsTo("v1/payment/p2b/approve"), 1u);
+    ASSERT_TRUE(answerAlert("CANCEL_BUTTON_TEXT"));
+
+    // The BankID page reports success: the limits are read again and the payment goes on.
+    service().clearCannedReply("v1/payment/p2b/approve");
+    screen->bankIDValidationCompletedWithSuccessClickOnCancelButton(true, false);
+    advance(0.3);
+    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 2; });
+    EXPECT_FALSE(screen->isBankIdRequired);
+    advance(0.3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
+}
+
+// Where a tap on the failure view leads, by outcome and kind.
+TEST_F(PaymentScreenTest, TheFailureViewLeadsOnByOutcomeAndKind) {
+    struct Case {
+        int64_t type;
+        int64_t status;
+        const char* after;  // the screen on top after the tap; "" when the screen is closed
+    };
+    const Case cases[] = {
+        {9, 2, "P2bPurchaseHistoryViewController"},  {2, 2, "P2bPurchaseHistoryViewController"},
+        {23, 2, "P2bPurchaseHistoryViewController"}, {6, 3, "P2bPaymentDetailViewController"},
+        {9, 4, "HomeTabBarController"},              {6, 5, "HomeTabBarController"},
+        {9, 0, "P2bProcessPaymentViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " status " + std::to_string(c.status));
+        auto screen = show(c.type);
+        advance(0.3);
+        screen->paymentProcessStatus = c.status;
+        screen->processFailurePaymentWithReasonOfError("PAYMENT_FAILED_TEXT", "Nei");
+        EXPECT_FALSE(screen->paymentFailureView->hidden);
+        EXPECT_TRUE(screen->btnPay->hidden);
+        ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+        advance(0.5);
+        EXPECT_EQ(topIdentifier(), c.after);
+        root()->dismissViewControllerAnimatedCompletion(false);
+        root()->popToRootViewControllerAnimated(false);
+        plat::RunLoop::main().drain();
+    }
+}
+
+TEST_F(PaymentScreenTest, AFailedPaymentShowsTheServicesReasonAndAnInAppRequestIsAnsweredOnce) {
+    auto& request = InAppPaymentProcessManager::sharedManager();
+    inAppRequest();
+    request.fallbackUrlString = service::kInAppMerchantFallbackUrl;
+    InterAppCommunicationManager::sharedManager().handleOpenUrl("");  // a live request to answer
+    plat::ui::Application::sharedApplication().openedURLs.clear();
+    if (auto alert = AppDelegate::sharedDelegate().sharedAlertView()) alert->dismissWithClickedButtonIndexAnimated(-1, false);
+    inAppRequest();
+    request.fallbackUrlString = service::kInAppMerchantFallbackUrl;
+    service().setCannedReply("v1/payment/inapp/approve", refusal("6010", "Avvist av banken"));
+    auto screen = show(22);
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/inapp/approve") == 1; });
+    EXPECT_EQ(screen->paymentProcessStatus, 2);
+    EXPECT_EQ(screen->paymentFailureReason->text(), "Avvist av banken");
+    EXPECT_EQ(screen->navigationItem.title, "PAYMENT_FAILED_TEXT");
+    ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+    advance(0.5);
+    // A late time-out of the same request reaches nobody.
+    plat::NotificationCenter::defaultCenter().post("timeOut");
+    const auto& opened = plat::ui::Application::sharedApplication().openedURLs;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind(std::string(service::kInAppMerchantFallbackUrl) + "%3Fstatus%3D403", 0), 0u) << opened[0];
+}
+
+TEST_F(PaymentScreenTest, TheCardTestRefusesExpiredCardsAndForASchedulePreDueMonthCards) {
+    struct Case {
+        bool expired;
+        bool scheduled;
+        const char* year;
+        const char* month;
+        const char* dueDate;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {true, false, "30", "12", "15.06.2027 - 12:00", false},   // expired: always refused
+        {false, false, "19", "01", "15.06.2027 - 12:00", true},   // not scheduled: only the flag counts
+        {false, true, "27", "06", "15.06.2027 - 12:00", true},    // expires in the due month
+        {false, true, "27", "05", "15.06.2027 - 12:00", false},   // the month before
+        {false, true, "19", "12", "15.01.2020 - 12:00", false},   // an earlier year
+        {false, true, "21", "01", "15.12.2020 - 12:00", true},    // a later year, any month
+        {false, true, "30", "12", "", false},                     // no due date: every card refused
+        {false, true, "30", "12", "31.02.2027", false},           // an unreadable due date counts as none
+    };
+    auto screen = show(19);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.year) + "/" + c.month + " due " + c.dueDate);
+        auto card = std::make_shared<CardInfoBO>();
+        card->strCardId = "5009";
+        card->isCardExpired = c.expired;
+        card->strExpYear = c.year;
+        card->strExpMonth = c.month;
+        screen->transactionInProcess->selectedCard.reset();
+        screen->transactionInProcess->transaction->dueDate = c.dueDate;
+        screen->isPaymentScheduled = c.scheduled;
+        EXPECT_EQ(screen->isPossibleToMakeCurrentTransactionFromSelectedCard(card), c.accepted);
+        EXPECT_EQ(screen->transactionInProcess->selectedCard == card, c.accepted);
+        EXPECT_EQ(alertMessages().empty(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(*screen->btnPay->titleForState(plat::ui::ControlState::Normal), "PAY_NOW_BUTTON_TEXT");
+            ASSERT_TRUE(answerAlert("KEYPAD_OK_BUTTON_TEXT"));
+        }
+    }
+}
+
+TEST_F(PaymentScreenTest, InvoiceDueStates) {
+    struct Case {
+        const char* dueIn;
+        int32_t status;
+        const char* dueText;  // what the due line shows
+        bool switchShown;
+        bool payHidden;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"0", 5, "TODAY", false, false, "CONFIRM_INVOICE"},
+        {"-1", 5, " 1 day OVER_DUE    ", false, false, "CONFIRM_INVOICE"},
+        {"-2", 5, " 2 days OVER_DUE    ", false, false, "CONFIRM_INVOICE"},
+        {"-40", 21, " EXPIRED 20.11.2026     ", false, true, "EXPIRED_INVOICE"},
+        {"", 21, "", false, true, "EXPIRED_INVOICE"},
+        {"12", 5, "", true, false, "CONFIRM_INVOICE"},
+        {"12", 22, "20.11.2026", false, true, "PAYMENT_APPROVED_HEADER"},
+        {"0", 22, "20.11.2026", false, true, "PAYMENT_APPROVED_HEADER"},
+        {"-3", 22, " 3 days OVER_DUE    ", false, false, "CONFIRM_INVOICE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("due in ") + c.dueIn + " status " + std::to_string(c.status));
+        auto p = payment(19);
+        p->transaction->tovanInvoiceId = "INV7003";
+        p->transaction->dueIn = c.dueIn;
+        p->transaction->dueDate = "20.11.2026 - 23:59";
+        p->transaction->tovanTransactionStatus = c.status;
+        auto screen = show(p);
+        EXPECT_EQ(screen->dueDateValue->text(), c.dueText);
+        EXPECT_EQ(!screen->scheduleDueDateSwitch->hidden, c.switchShown);
+        EXPECT_EQ(screen->btnPay->hidden, c.payHidden);
+        EXPECT_EQ(screen->expireInvoiceText->hidden, c.status != 21);
+        EXPECT_EQ(screen->navigationItem.title, c.title);
+        root()->popToRootViewControllerAnimated(false);
+        plat::RunLoop::main().drain();
+    }
+}
+
+TEST_F(PaymentScreenTest, ASchedulePaysOnTheDueDateAndLeaves) {
+    auto p = payment(19);
+    p->transaction->tovanInvoiceId = "INV7003";
+    p->transaction->dueIn = "12";
+    p->transaction->dueDate = "20.12.2029 - 23:59";
+    auto screen = show(p);
+    ASSERT_TRUE(driver.tapView(screen->scheduleDueDateSwitch)) << driver.lastError;
+    EXPECT_TRUE(screen->isPaymentScheduled);
+    EXPECT_EQ(*screen->btnPay->titleForState(plat::ui::ControlState::Normal), "PAY_BUTTON_TEXT");
+    ASSERT_TRUE(driver.tapView(screen->btnPay)) << driver.lastError;
+    waitFor([this] { return requestsTo("v1/payment/invoice/schedulePayment") == 1; });
+    advance(0.5);
+    EXPECT_EQ(requestsTo("v1/payment/invoice/approve"), 0u);
+    EXPECT_EQ(topIdentifier(), "HomeTabBarController");
+}
+
+// Only web addresses of the invoice document are opened; a second tap while the first fetch
+// runs sends nothing.
+TEST_F(PaymentScreenTest, TheInvoiceDocumentOpensOnlyAsAWebAddress) {
+    for (const char* url : {"https://faktura.tovan.example/secure/1", "HTTP://faktura.tovan.example/x"})
+        EXPECT_TRUE(P2bProcessPaymentViewController::isWebAddress(url)) << url;
+    for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "tovan://pay", "https:///x", "https:x",
+                            "https://a b", "tel:4712345678", ""})
+        EXPECT_FALSE(P2bProcessPaymentViewController::isWebAddress(url)) << url;
+
+    auto& application = plat::ui::Application::sharedApplication();
+    application.openableSchemes = {"https", "javascript"};
+    struct Case {
+        std::string answered;
+        bool opened;
+    };
+    for (const Case& c : {Case{"javascript:alert(1)", false}, Case{"https://faktura.tovan.example/doc", true}}) {
+        SCOPED_TRACE(c.answered);
+        service().setCannedReply("v1/merchant/invoice/geturl",
+                                 service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
+                                                       {"result", {{"invoiceInfo", {{"invoiceURL", c.answered}}}}}}));
+        application.openedURLs.clear();
+        service().clearRequestLog();
+        auto p = payment(19);
+        p->transaction->tovanInvoiceId = "INV7003";
+        p->transaction->invoiceURL = "https://faktura.tovan.example/INV7003";
+        auto screen = show(p);
+        screen->loadInvoiceDetail();
+        screen->loadInvoiceDetail();
+        waitFor([&screen] { return !screen->invoiceSecureURLLoadingInAction; });
+        EXPECT_EQ(requestsTo("v1/merchant/invoice/geturl"), 1u);
+        EXPECT_EQ(application.openedURLs, c.opened ? std::vector<std::string>{c.answered} : std::vector<std::string>{});
+        root()->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(PaymentScreenTest, DecliningAsksFirstAndThenRejectsRemovesOrCancels) {
+    // Rejecting a request: "close" changes nothing; confirming rejects and the tap on the
+    // outcome opens the receipt.
+    auto screen = show(6);
+    advance(0.3);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"REJECT_PAYMENT_REQUEST_SUBTITLE"});
+    ASSERT_TRUE(answerAlert("CLOSE_BUTTON_TEXT"));
+    advance(0.3);
+    EXPECT_EQ(service().requestCount(), 0u);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    ASSERT_TRUE(answerAlert("REJECT_TEXT"));
+    advance(0.3);
+    waitFor([this] { return requestsTo("v1/payment/p2b/reject") == 1; });
+    EXPECT_EQ(screen->paymentProcessStatus, 3);
+    EXPECT_EQ(screen->navigationItem.title, "PAYMENT_REQUEST_REJECTED_TEXT");
+    ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+    advance(0.5);
+    EXPECT_EQ(topIdentifier(), "P2bPaymentDetailViewController");
+    root()->dismissViewControllerAnimatedCompletion(false);
+    plat::RunLoop::main().drain();
+
+    // Removing an invoice from the due list archives it and pops the screen.
+    auto p = payment(19);
+    p->transaction->tovanInvoiceId = "INV7003";
+    show(p);
+    ASSERT_TRUE(driver.tap("REMOVE_TEXT")) << driver.lastError;
+    ASSERT_TRUE(answerAlert("REMOVE_CONFIRM"));
+    advance(0.3);
+    waitFor([this] { return requestsTo("v1/payment/invoice/archive") == 1; });
+    advance(0.5);
+    EXPECT_EQ(topIdentifier(), "HomeTabBarController");
+
+    // Cancelling an in-app payment answers the shop once, with 202.
+    inAppRequest();
+    InAppPaymentProcessManager::sharedManager().fallbackUrlString = service::kInAppMerchantFallbackUrl;
+    InterAppCommunicationManager::sharedManager().handleOpenUrl("");
+    if (auto alert = AppDelegate::sharedDelegate().sharedAlertView()) alert->dismissWithClickedButtonIndexAnimated(-1, false);
+    inAppRequest();
+    InAppPaymentProcessManager::sharedManager().fallbackUrlString = service::kInAppMerchantFallbackUrl;
+    auto& opened = plat::ui::Application::sharedApplication().openedURLs;
+    opened.clear();
+    show(22);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"IN_APP_PAYMENT_CANCEL_MESSAGE_TEXT"});
+    ASSERT_TRUE(answerAlert("YES_TEXT"));
+    advance(0.5);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind(std::string(service::kInAppMerchantFallbackUrl) + "%3Fstatus%3D202", 0), 0u) << opened[0];
+}
+
+}  // namespace
+}  // namespace tovan
