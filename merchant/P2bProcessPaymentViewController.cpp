@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "p2p/D3SecureVerifyViewController.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
 #include "instore/InStoreWrapper.h"
@@ -12,6 +13,7 @@
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "onboarding/CardInfoBO.h"
 #include "onboarding/CustomerProfile.h"
+#include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Formatters.h"
@@ -397,6 +399,11 @@ void P2bProcessPaymentViewController::navigate3dSecurePage() {
         // Without the issuer's page the check cannot be passed: the service decides on a NO.
         autheticateTransactionProcessPayment(false);
         return;
+    }
+    if (auto secure = std::dynamic_pointer_cast<D3SecureVerifyViewController>(page)) {
+        secure->setD3SecureUrl(transactionInProcess->transaction->secure3dUrl);
+        secure->setDelegate(this);
+        secure->setIsFromMerchnatPaymnet(true);
     }
     navigationController()->pushViewControllerAnimated(page, true);
 }

@@ -5,6 +5,7 @@
 
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/bankIDValidationDelegate.h"
+#include "p2p/d3SecurevalidationDelegate.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -32,6 +33,7 @@ class PaymentSourceCardPopOver;
 // refunded, archived, expired) is refused before anything is sent.
 class P2bProcessPaymentViewController : public BaseViewViewController,
                                         public bankIDValidationDelegate,
+                                        public d3SecurevalidationDelegate,
                                         public NavigateToTransactionHistory,
                                         public PaymentSourceCardPopoverSelectCardDetail,
                                         public PaymentSourceCardPopoverDisMissCardInfoView {
@@ -95,7 +97,7 @@ public:
     void processApprovePaymentResponce(const std::shared_ptr<Response>& response);
     void navigate3dSecurePage();
     // The card issuer's page reports its outcome here (YES checked, NO cancelled).
-    void d3SecureValidationSucceedWithTransactionID(bool succeeded, const std::string& transactionId);
+    void d3SecureValidationSucceedWithTransactionID(bool succeeded, const std::string& transactionId) override;
     void autheticateTransactionProcessPayment(bool succeeded);
     void processAutheticateResponce(const std::shared_ptr<Response>& response);
     void processSuccessPayment();
