@@ -166,15 +166,11 @@ void CardDetailsViewController::sendAddReport() {
             const int64_t status = reply.parseJSONResponse(body);
             if (status != 9000) {
                 Utils::showErrorMessage(status);
-                s->tellDelegate(false, nullptr);
-                s->dismissViewControllerAnimatedCompletion(true, nullptr);
+                s->closeWithOutcome(false, nullptr);
                 return;
             }
             if (s->lblErroMessage) s->lblErroMessage->hidden = true;
-            CustomerProfile::customerProfileShareInstance()->setIsUserdetailmodified(true);
-            s->tellDelegate(true, reply.cardInstanceFromResponse);
-            s->dismissViewControllerAnimatedCompletion(true, nullptr);
-            hideOverlay();
+            s->closeWithOutcome(true, reply.cardInstanceFromResponse);
         });
 }
 
@@ -194,15 +190,20 @@ void CardDetailsViewController::sendReplaceReport() {
                 // A transport failure has no readable answer (8787 shows nothing): say so
                 // rather than closing the page in silence.
                 if (!Form::transportErrorOnly(error)) Utils::showErrorMessage(status);
-                s->tellDelegate(false, nullptr);
-                s->dismissViewControllerAnimatedCompletion(true, nullptr);
+                s->closeWithOutcome(false, nullptr);
                 return;
             }
-            CustomerProfile::customerProfileShareInstance()->setIsUserdetailmodified(true);
-            s->tellDelegate(true, reply.cardInstanceFromResponse);
-            s->dismissViewControllerAnimatedCompletion(true, nullptr);
-            hideOverlay();
+            s->closeWithOutcome(true, reply.cardInstanceFromResponse);
         });
+}
+
+// An add or a replace ends: a new card changes the profile (the home screen reloads it), the
+// opener is told, and the page closes.
+void CardDetailsViewController::closeWithOutcome(bool success, const std::shared_ptr<CardInfoBO>& card) {
+    if (success) CustomerProfile::customerProfileShareInstance()->setIsUserdetailmodified(true);
+    tellDelegate(success, card);
+    dismissViewControllerAnimatedCompletion(true, nullptr);
+    hideOverlay();
 }
 
 void CardDetailsViewController::tellDelegate(bool success, const std::shared_ptr<CardInfoBO>& card) {

@@ -48,6 +48,7 @@ private:
     void sendRegistrationReport();
     void sendAddReport();
     void sendReplaceReport();
+    void closeWithOutcome(bool success, const std::shared_ptr<CardInfoBO>& card);
     void tellDelegate(bool success, const std::shared_ptr<CardInfoBO>& card);
     void showNavigationBar();
 

@@ -118,6 +118,21 @@ TEST_F(CardPageTest, RegistrationRedirectOutcomes) {
     }
 }
 
+// A page that cannot be loaded takes the overlay down again; Cancel still leaves the set-up.
+TEST_F(CardPageTest, FailedLoadHidesTheOverlayAndCancelStaysReachable) {
+    openSession();
+    auto page = std::dynamic_pointer_cast<CardDetailsViewController>(
+        instantiateShellScreen("MainStoryboard", "CardDetailsViewController"));
+    page->strPspTransactUrlForPayment = "https://127.0.0.1:1/card";
+    window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(page));
+    waitFor([&] { return page->webView && !page->webView->isLoading(); });
+    step();
+    EXPECT_FALSE(windowCovered());
+    tap("CANCEL_BUTTON_TEXT");
+    step();
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CANCEL_SET_UP_HEADING|CANCEL_SET_UP_TEXT"});
+}
+
 // The outcome is acted on once: a second redirect neither reports again nor closes again.
 TEST_F(CardPageTest, SecondOutcomeIsIgnored) {
     openSession();
@@ -143,21 +158,26 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
         const char* name;
         int64_t action;
         const char* path;
-        std::optional<plat::Json> canned;
+        std::optional<service::Reply> canned;
         bool success;
         std::vector<std::string> alerts;
     };
+    const auto refused = service::Reply::json({{"errorCode", "4053"}});
+    // A replace whose answer is cut off is said, not closed in silence as an unreadable answer.
+    auto cut = service::Reply::json({{"errorCode", "9000"}});
+    cut.closeMidBody = true;
     const Case cases[] = {
         {"add", 0, kAddCard, std::nullopt, true, {}},
-        {"add refused", 0, kAddCard, plat::Json{{"errorCode", "4053"}}, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"add refused", 0, kAddCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
         {"replace", 1, kUpdateCard, std::nullopt, true, {}},
-        {"replace refused", 1, kUpdateCard, plat::Json{{"errorCode", "4053"}}, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace refused", 1, kUpdateCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace cut off", 1, kUpdateCard, cut, false, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         opener->calls.clear();
         service().clearRequestLog();
-        if (c.canned) service().setCannedReply(c.path, service::Reply::json(*c.canned));
+        if (c.canned) service().setCannedReply(c.path, *c.canned);
         else service().clearCannedReply(c.path);
         auto page = presentedPage(c.action, c.action == 1 ? replaced : nullptr);
         EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));

@@ -68,6 +68,12 @@ protected:
         tap("Register card");
         settleWheel();
     }
+    // The body of the one request sent to the path (empty when there was not exactly one).
+    plat::Json onlyBodySentTo(const std::string& path) {
+        const auto sent = requestsAt(path);
+        EXPECT_EQ(sent.size(), 1u) << path;
+        return sent.size() == 1 ? plat::Json::parse(sent[0].body) : plat::Json::object();
+    }
     void confirm() {
         EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CARD_UPDATE_ALERT_TITLE|CARD_UPDATE_ALERT_MESSAGE"});
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
@@ -108,9 +114,7 @@ TEST_F(CardWheelTest, AddedCardIsTurnedToAndStarredAsDefault) {
     EXPECT_EQ(view->setDefaultButton->currentImageName(), "starNormal");
     ASSERT_TRUE(driver.tapView(view->setDefaultButton));
     settleWheel();
-    const auto sent = requestsAt(kMakeDefault);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(plat::Json::parse(sent[0].body).value("paymentCardDetailID", ""), added->strCardId);
+    EXPECT_EQ(onlyBodySentTo(kMakeDefault).value("paymentCardDetailID", ""), added->strCardId);
     EXPECT_TRUE(centred(*wheel)->isDefaultCard);
     EXPECT_EQ(centred(*wheel)->strCardId, added->strCardId) << "the wheel turns to the new default card";
     EXPECT_FALSE(wheel->paymentSourceDetailsArray[0]->isDefaultCard);
@@ -141,9 +145,7 @@ TEST_F(CardWheelTest, ReplaceAndRemoveInEditMode) {
     tap("replaceCard");
     confirm();
     fillCardPage("4111 1111 1111 1111", "10/30");
-    const auto sent = requestsAt(kUpdateCard);
-    ASSERT_EQ(sent.size(), 1u);
-    const plat::Json body = plat::Json::parse(sent[0].body);
+    const plat::Json body = onlyBodySentTo(kUpdateCard);
     EXPECT_EQ(body.value("paymentCardDetailID", ""), "5002");
     EXPECT_EQ(body.value("isDefault", ""), "false");
     EXPECT_EQ(body.value("isExpired", ""), "true");
@@ -159,7 +161,7 @@ TEST_F(CardWheelTest, ReplaceAndRemoveInEditMode) {
     settle();
     tap("removeCard");
     confirm();
-    EXPECT_EQ(plat::Json::parse(requestsAt(kDelete).at(0).body).value("paymentCardDetailID", ""), "5001");
+    EXPECT_EQ(onlyBodySentTo(kDelete).value("paymentCardDetailID", ""), "5001");
     EXPECT_EQ(ids(*wheel), std::vector<std::string>{"5002"});
     EXPECT_TRUE(centred(*wheel)->isDefaultCard);
     EXPECT_TRUE(wheel->isOnlyCard);
@@ -239,9 +241,7 @@ TEST_F(CardWheelTest, AliasRulesAndDone) {
     EXPECT_FALSE(wheel->isAnimating);
     tap("edit");
     settleWheel();
-    const auto sent = requestsAt(kAlias);
-    ASSERT_EQ(sent.size(), 1u);
-    const plat::Json body = plat::Json::parse(sent[0].body);
+    const plat::Json body = onlyBodySentTo(kAlias);
     EXPECT_EQ(body.value("cardAliasName", ""), "Hverdag");
     EXPECT_EQ(body.value("isDefault", ""), "true");
     EXPECT_EQ(body.value("paymentCardDetailID", ""), "5001");
@@ -262,6 +262,14 @@ TEST_F(CardWheelTest, RefusedDefaultAndFullWheel) {
     wheel->setDefaultButtonOnCarouselTapped();
     settleWheel();
     EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_1024"}) << "an unlisted code";
+    driver.answerAlert("OK_BUTTON_TEXT");
+    // An answer cut off is said as well.
+    auto cut = service::Reply::json({{"errorCode", "9000"}});
+    cut.closeMidBody = true;
+    service().setCannedReply(kMakeDefault, cut);
+    wheel->setDefaultButtonOnCarouselTapped();
+    settleWheel();
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|SERVER_PROCESSING_ERROR"});
     driver.answerAlert("OK_BUTTON_TEXT");
     EXPECT_EQ(requestsTo(kProfile), 1u) << "no reload after a refusal";
 
