@@ -32,12 +32,27 @@ public:
 
     void viewDidLoad() override;
     void cardDetailsCancelButtonClicked();
+    // Sends the report of the current context (once per page).
+    void callwebserviceForNextpayment();
 
     bool webViewShouldStartLoadWithRequestNavigationType(plat::ui::WebView& webView, const plat::ui::URLRequest& request,
                                                          plat::ui::NavigationType navigationType) override;
     void webViewDidStartLoad(plat::ui::WebView& webView) override;
     void webViewDidFinishLoad(plat::ui::WebView& webView) override;
     void webViewDidFailLoadWithError(plat::ui::WebView& webView, const plat::ui::WebError& error) override;
+
+    // Whether the page has taken its outcome (OK or Cancel); later redirects are ignored.
+    bool outcomeTaken() const { return outcomeTaken_; }
+
+private:
+    void sendRegistrationReport();
+    void sendAddReport();
+    void sendReplaceReport();
+    void closeWithOutcome(bool success, const std::shared_ptr<CardInfoBO>& card);
+    void tellDelegate(bool success, const std::shared_ptr<CardInfoBO>& card);
+    void showNavigationBar();
+
+    bool outcomeTaken_ = false;
 };
 
 }  // namespace tovan

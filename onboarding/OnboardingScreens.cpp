@@ -9,6 +9,7 @@
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/ReactivateViewContoller.h"
+#include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/TermConditonDetailViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "shell/HomeTabBarController.h"
@@ -30,6 +31,9 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<ReactivateViewContoller>("MainStoryboard", "ReactivateViewContoller");
     registerScreenUnlessTaken<AccountNumberViewController>("MainStoryboard", "AccountNumberViewController");
     registerScreenUnlessTaken<CardDetailsViewController>("MainStoryboard", "CardDetailsViewController");
+    // Payment cards.
+    registerScreenUnlessTaken<TovanPaymentCardSelectionViewController>("PaymentFlow",
+                                                                       "TovanPaymentCardSelectionViewController");
 }
 
 }  // namespace tovan

@@ -158,6 +158,26 @@ struct BankIdState {
 
 }  // namespace
 
+std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId) {
+    if (pspTransactionId.empty()) return std::nullopt;
+    const auto log = service.requestLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->basePath != kP2PBasePath || it->path != "pages/card/submit") continue;
+        const std::string form = it->method == "POST" ? it->body : it->query;
+        if (parameter(form, "pspTransactionId") != pspTransactionId) continue;
+        const std::string number = digitsOnly(parameter(form, "cardNumber"));
+        const std::string expiry = parameter(form, "expiry");
+        if (!cardFault(number, expiry).empty()) continue;
+        EnteredCard card;
+        card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
+        card.type = number[0] == '2' || number[0] == '5' ? "MASTERCARD" : "VISA";
+        card.expiryMonth = expiry.substr(0, 2);
+        card.expiryYear = expiry.substr(3, 2);
+        return card;
+    }
+    return std::nullopt;
+}
+
 std::string bankIdMessageUrl(int status, const std::string& text) {
     plat::Json message = plat::Json::object();
     message["functionname"] = "bankIdResult";

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace tovan::service {
@@ -31,6 +32,18 @@ class LocalService;
 // was given a BankID page, "responseStatus" "1" and the registered user's number; otherwise
 // 1029 (BankID authentication failed).
 void installPageRoutes(LocalService& service);
+
+// The card a person entered on the card page for a provider transaction and the acquirer took
+// (the last one when the form was sent more than once), from the request log: the number
+// masked as the service reports numbers ("4925XXXXXXXX0004"), the scheme by the first digit
+// ("MASTERCARD" for 2 and 5, else "VISA") and the expiry. None when no card was taken.
+struct EnteredCard {
+    std::string maskedNumber;
+    std::string type;
+    std::string expiryMonth;  // "MM"
+    std::string expiryYear;   // "YY"
+};
+std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId);
 
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.

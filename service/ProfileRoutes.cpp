@@ -1,11 +1,13 @@
 #include "service/ProfileRoutes.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -183,11 +185,13 @@ void installProfileRoutes(LocalService& service) {
     for (const char* path : {"login/logoutP2PUser", "profile/deleteP2PProfile"}) {
         service.setRoute(path, route([](const plat::Json&, const std::string&) { return answer(kSuccess); }));
     }
-    service.setRoute("psp/initializePSP", route([profile](const plat::Json&, const std::string&) {
+    // The card acquirer's page of this service (pages/card), for a new provider transaction.
+    service.setRoute("psp/initializePSP", route([owner, profile](const plat::Json&, const std::string&) {
                          std::lock_guard lock(profile->mutex);
                          const std::string id = "PSP" + std::to_string(profile->nextPspTransaction++);
                          return answer(kSuccess, {{"pspTransactionId", id},
-                                                  {"pspURL", "https://psp.tovan.no/register?transaction=" + id}});
+                                                  {"terminalURL", owner->rootUrl() + kP2PBasePath +
+                                                                      "pages/card?pspTransactionId=" + id}});
                      }));
     service.setRoute("paymentCard/deletePaymentCard", route([owner, profile](const plat::Json& body, const std::string&) {
                          std::lock_guard lock(profile->mutex);
@@ -195,7 +199,10 @@ void installProfileRoutes(LocalService& service) {
                          auto& cards = profile->cards(*owner);
                          for (auto it = cards.begin(); it != cards.end(); ++it) {
                              if (it->id != id) continue;
+                             const bool wasDefault = it->isDefault;
                              cards.erase(it);
+                             // The user always has a default card while any card is left.
+                             if (wasDefault && !cards.empty()) cards.front().isDefault = true;
                              return answer(kSuccess, {{"paymentCardDetailID", id}});
                          }
                          return answer(kNoSuchCard);
@@ -204,21 +211,55 @@ void installProfileRoutes(LocalService& service) {
                      route([owner, profile](const plat::Json& body, const std::string& token) {
                          std::lock_guard lock(profile->mutex);
                          const std::string id = member(body, "paymentCardDetailID");
+                         const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
                          for (auto& card : profile->cards(*owner)) {
                              if (card.id != id) continue;
                              card.isExpired = false;
                              card.expiryYear = "30";
+                             if (entered) {
+                                 card.number = entered->maskedNumber;
+                                 card.type = entered->type;
+                                 card.expiryMonth = entered->expiryMonth;
+                                 card.expiryYear = entered->expiryYear;
+                             }
                              card.isDefault = member(body, "isDefault") == "true" || card.isDefault;
                              return answer(kSuccess,
                                            cardObject(card, owner->world().encryptForToken(token, card.number)));
                          }
                          return answer(kNoSuchCard);
                      }));
-    service.setRoute("paymentCard/addPaymentCard", route([owner, profile](const plat::Json&, const std::string& token) {
+    service.setRoute(service.world().path("MAKE_PAYMENT_CARD_DEFAULT"),
+                     route([owner, profile](const plat::Json& body, const std::string& token) {
+                         std::lock_guard lock(profile->mutex);
+                         auto& cards = profile->cards(*owner);
+                         const std::string id = member(body, "paymentCardDetailID");
+                         auto found = std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.id == id; });
+                         if (found == cards.end()) return answer(kNoSuchCard);
+                         for (auto& card : cards) card.isDefault = card.id == id;
+                         return answer(kSuccess, cardObject(*found, owner->world().encryptForToken(token, found->number)));
+                     }));
+    service.setRoute("v1/paymentCard/updateAlias", route([owner, profile](const plat::Json& body, const std::string& token) {
+                         std::lock_guard lock(profile->mutex);
+                         auto& cards = profile->cards(*owner);
+                         const std::string id = member(body, "paymentCardDetailID");
+                         auto found = std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.id == id; });
+                         if (found == cards.end()) return answer(kNoSuchCard);
+                         found->alias = member(body, "cardAliasName");
+                         if (member(body, "isDefault") == "true")
+                             for (auto& card : cards) card.isDefault = card.id == id;
+                         return answer(kSuccess, cardObject(*found, owner->world().encryptForToken(token, found->number)));
+                     }));
+    service.setRoute("paymentCard/addPaymentCard", route([owner, profile](const plat::Json& body, const std::string& token) {
                          std::lock_guard lock(profile->mutex);
                          auto& cards = profile->cards(*owner);
                          ProfileCard card{std::to_string(profile->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
                                           "30", cards.empty(), false};
+                         if (const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))) {
+                             card.number = entered->maskedNumber;
+                             card.type = entered->type;
+                             card.expiryMonth = entered->expiryMonth;
+                             card.expiryYear = entered->expiryYear;
+                         }
                          cards.push_back(card);
                          return answer(kSuccess, cardObject(card, owner->world().encryptForToken(token, card.number)));
                      }));

@@ -16,10 +16,15 @@ class LocalService;
 //   "profile/UpdateP2PProfilePhoto"  a non-empty photo gives the profile photo id "1", empty removes it
 //   "profile/updateEmailAddress"     the next profile answer carries the new address
 //   "login/logoutP2PUser", "profile/deleteP2PProfile"   answered 9000
-//   "psp/initializePSP"              the card acquirer's page and a new provider transaction id
-//   "paymentCard/deletePaymentCard"  removes the card; an unknown id answers 4070
-//   "paymentCard/updatePaymentCard"  the card is renewed (no longer expired) and answered
-//   "paymentCard/addPaymentCard"     a new card, answered
+//   "psp/initializePSP"              the card acquirer's page (pages/card) and a new provider
+//                                    transaction id
+//   "paymentCard/deletePaymentCard"  removes the card (a removed default passes to the first
+//                                    card left); an unknown id answers 4070
+//   "paymentCard/updatePaymentCard"  the card is renewed (no longer expired) and answered; the
+//                                    card typed on the page for the transaction replaces it
+//   "paymentCard/addPaymentCard"     a new card (the one typed on the page), answered
+//   MAKE_PAYMENT_CARD_DEFAULT        the card becomes the only default card, answered
+//   "v1/paymentCard/updateAlias"     the card's alias, and the default when "isDefault" is "true"
 //   "payment/getReceivePendingTransaction"   no waiting money requests (until the person-to-person
 //                                    routes answer it)
 // Cards travel with their numbers encrypted under the payload key of the call's token.

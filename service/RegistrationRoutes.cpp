@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -218,14 +219,17 @@ void installRegistrationRoutes(LocalService& service) {
             std::lock_guard lock(state->mutex);
             if (!state->transactions.count(member(body, "pspTransactionId"))) return answer(kUnknownCardTransaction);
         }
+        // The card typed on the acquirer's page; the new person's card when none was.
         const std::string number = NewPerson::cardNumber;
-        const std::string masked = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
         const std::string expiry = NewPerson::cardExpiry;
-        return answer(kSuccess, {{"paymentCardType", "VISA"},
-                                 {"paymentCardNumber", owner->world().encryptForToken(token, masked)},
-                                 {"paymentCardExpiryYear", "20" + expiry.substr(3)},
-                                 {"paymentCardExpiryMonth", expiry.substr(0, 2)},
-                                 {"cardAliasName", "Visa"}});
+        const EnteredCard card = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))
+                                     .value_or(EnteredCard{number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA",
+                                                           expiry.substr(0, 2), expiry.substr(3)});
+        return answer(kSuccess, {{"paymentCardType", card.type},
+                                 {"paymentCardNumber", owner->world().encryptForToken(token, card.maskedNumber)},
+                                 {"paymentCardExpiryYear", "20" + card.expiryYear},
+                                 {"paymentCardExpiryMonth", card.expiryMonth},
+                                 {"cardAliasName", card.type == "VISA" ? "Visa" : "Mastercard"}});
     }));
 }
 

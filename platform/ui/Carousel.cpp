@@ -133,9 +133,13 @@ void Carousel::loadVisibleViews() {
         defaultVisible = std::min(double(count_), std::ceil(extent / (itemWidth_ * spacing)) + 2);
     int64_t visible = std::clamp<int64_t>(int64_t(valueForOption(CarouselOption::VisibleItems, defaultVisible)), 1, count_);
     int64_t centre = int64_t(std::lround(scrollOffset_));
+    // Without wrap-around the window of items in sight stays inside the list, so that near an
+    // end it reaches further to the other side (as many items load as are visible).
+    int64_t first = centre - visible / 2;
+    if (!wrap) first = std::clamp<int64_t>(first, 0, count_ - visible);
     std::set<int64_t> wanted;
     for (int64_t k = 0; k < visible; ++k) {
-        int64_t i = centre - visible / 2 + k;
+        int64_t i = first + k;
         if (wrap) wanted.insert(((i % count_) + count_) % count_);
         else if (i >= 0 && i < count_) wanted.insert(i);
     }

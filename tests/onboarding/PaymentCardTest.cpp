@@ -5,6 +5,7 @@
 #include "onboarding/CardInfoBO.h"
 #include "onboarding/GetAllPaymentSourceParser.h"
 #include "onboarding/MultiplePaymentCardParser.h"
+#include "onboarding/UpdateCreditCardParser.h"
 #include "tests/onboarding/ProfileFixture.h"
 
 namespace tovan::test {
@@ -133,6 +134,51 @@ TEST_F(PaymentCardParserTest, UnreadableSingleCardAnswersGive8787AndNoCard) {
     MultiplePaymentCardParser text;
     EXPECT_EQ(text.parseJSONResponse(std::string("Bad Gateway")), 0) << "text that is not JSON reads as no keys";
     EXPECT_FALSE(text.cardInstanceFromResponse);
+}
+
+// The first card's registration answer: the card at the top level, no id and no flags.
+TEST_F(PaymentCardParserTest, RegistrationAnswerReadsTheCardWithoutIdOrFlags) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> body;
+        int64_t status;
+        bool card;
+        const char* number;
+        const char* alias;
+    };
+    const std::string full = plat::Json{{"errorCode", "9000"}, {"paymentCardType", "VISA"},
+                                        {"paymentCardNumber", encrypted("4925XXXXXXXX0004")},
+                                        {"paymentCardExpiryYear", "2029"}, {"paymentCardExpiryMonth", "12"},
+                                        {"cardAliasName", "(null)"}, {"paymentCardDetailID", "77"},
+                                        {"isDefault", "true"}, {"isExpired", "true"}}
+                                 .dump();
+    const Case cases[] = {
+        {"full", full, 9000, true, "4925XXXXXXXX0004", "(null)"},
+        {"refused, read all the same", R"({"errorCode":"4053","cardAliasName":"Visa"})", 4053, true, "", "Visa"},
+        {"number not encrypted", R"({"errorCode":9000,"paymentCardNumber":"4925"})", 9000, true, "", ""},
+        {"nulls", R"({"errorCode":9000,"cardAliasName":null,"paymentCardType":"<null>"})", 9000, true, "", ""},
+        {"alias a list", R"({"errorCode":9000,"cardAliasName":["x"]})", 8787, false, "", ""},
+        {"no body", std::nullopt, 8787, false, "", ""},
+        {"not an object", "[9000]", 8787, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateCreditCardParser parser;
+        EXPECT_EQ(parser.parseJSONResponse(c.body), c.status);
+        ASSERT_EQ(bool(parser.objCardDetail), c.card);
+        if (!c.card) continue;
+        EXPECT_EQ(parser.objCardDetail->strCardNumber, c.number);
+        EXPECT_EQ(parser.objCardDetail->strCardAliasName, c.alias);
+    }
+    UpdateCreditCardParser parser;
+    parser.parseJSONResponse(full);
+    const auto& card = *parser.objCardDetail;
+    EXPECT_EQ(card.strCardType, "VISA");
+    EXPECT_EQ(card.strExpYear, "2029");
+    EXPECT_EQ(card.strExpMonth, "12");
+    EXPECT_EQ(card.strCardId, "") << "the registration answer names no card id";
+    EXPECT_FALSE(card.isDefaultCard);
+    EXPECT_FALSE(card.isCardExpired);
 }
 
 TEST_F(PaymentCardParserTest, ListAnswerKeepsEveryElementInOrder) {

@@ -4,6 +4,8 @@
 #include "onboarding/AccountNumberViewController.h"
 #include "onboarding/CardDetailsViewController.h"
 #include "onboarding/CustomerIdentificationViewController.h"
+#include "onboarding/PasscodeNewViewController.h"
+#include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 
@@ -13,7 +15,7 @@ namespace {
 using service::NewPerson;
 
 // The front half of the registration as a person does it, against the local service.
-TEST_F(RegistrationTest, NewPersonReachesTheCardPage) {
+TEST_F(RegistrationTest, NewPersonRegistersACardAndReachesThePinSetUp) {
     launchAndRoute();
     settle();
     ASSERT_EQ(rootIdentifier(), "DemoViewController");
@@ -59,6 +61,38 @@ TEST_F(RegistrationTest, NewPersonReachesTheCardPage) {
     EXPECT_FALSE(page->strPspTransactionId.empty());
     EXPECT_EQ(page->strPspTransactUrlForPayment.rfind(service().rootUrl(), 0), 0u);
     EXPECT_EQ(Utils::getMobileNumberFromKeychain(), NewPerson::mobileNumber);
+
+    // The acquirer's page: the card in its plain form; its redirect with "OK" is reported.
+    tap("cardNumber");
+    type("4925 0000 0000 0004");
+    tap("expiry");
+    type(NewPerson::cardExpiry);
+    tap("Register card");
+    step();
+    const auto reports = requestsAt(kRegisterCard);
+    ASSERT_EQ(reports.size(), 1u);
+    const plat::Json report = plat::Json::parse(reports[0].body);
+    EXPECT_EQ(report.value("pspTransactionId", ""), page->strPspTransactionId);
+    EXPECT_EQ(report.value("pspStatus", ""), "OK");
+    EXPECT_FALSE(report.contains("paymentCardDetailID"));
+
+    // The carousel in registration mode with exactly the registered card; Next sets up the PIN.
+    auto wheel = top<TovanPaymentCardSelectionViewController>();
+    ASSERT_TRUE(wheel) << driver.screenText();
+    EXPECT_EQ(wheel->controllerType, 0);
+    ASSERT_EQ(wheel->paymentSourceDetailsArray.size(), 1u);
+    EXPECT_EQ(wheel->paymentSourceDetailsArray[0]->strCardNumber, "4925XXXXXXXX0004");
+    EXPECT_EQ(wheel->paymentSourceDetailsArray[0]->strExpMonth, "12");
+    EXPECT_EQ(wheel->paymentSourceDetailsArray[0]->strExpYear, "2029");
+    EXPECT_EQ(wheel->carousel->numberOfItems(), 1);
+    EXPECT_TRUE(wheel->addButton->hidden);
+    const std::string screen = driver.screenText();
+    EXPECT_NE(screen.find("4925 XXXX XXXX 0004"), std::string::npos) << screen;
+    tap("next");
+    step();
+    auto pin = top<PasscodeNewViewController>();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->selectScreen, 0);
 }
 
 TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {

@@ -91,10 +91,13 @@ TEST_F(CarouselTest, TapTurnsToTheItemThenSelectsAndSwipeStopsAtTheEndsWithoutWr
     EXPECT_EQ(carousel->currentItemIndex(), 1);
 
     cards.wrap = false;
+    carousel->setCurrentItemIndex(0);
     carousel->reloadData();
+    EXPECT_EQ(carousel->indexesForVisibleItems(), (std::vector<int64_t>{0, 1, 2})) << "the window stays in the list";
     carousel->simulateSwipeByItems(10);
     plat::Clock::advance(1);
     EXPECT_EQ(carousel->currentItemIndex(), 4);
+    EXPECT_EQ(carousel->indexesForVisibleItems(), (std::vector<int64_t>{2, 3, 4}));
     cards.count = 0;
     carousel->reloadData();
     EXPECT_EQ(carousel->currentItemIndex(), -1);

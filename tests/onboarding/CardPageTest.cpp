@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "core/net/UtilsSession.h"
+#include "onboarding/CardDetailsViewController.h"
+#include "onboarding/CardInfoBO.h"
+#include "onboarding/TovanPaymentCardSelectionViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/onboarding/RegistrationFixture.h"
+
+namespace tovan::test {
+namespace {
+
+constexpr const char* kAddCard = "paymentCard/addPaymentCard";
+constexpr const char* kUpdateCard = "paymentCard/updatePaymentCard";
+
+// What the page tells the screen that opened it.
+class OpenerRecorder : public PaymentSourceActionProtocol {
+public:
+    struct Call {
+        bool success;
+        int64_t action;
+        std::shared_ptr<CardInfoBO> card;
+    };
+    std::vector<Call> calls;
+    void paymentSourceActionCompletedWithSuccessAfterActionWithObject(bool success, int64_t action,
+                                                                      const std::shared_ptr<CardInfoBO>& card) override {
+        calls.push_back({success, action, card});
+    }
+};
+
+class CardPageTest : public RegistrationTest {
+protected:
+    // A navigation of the page to the redirect address with the outcome; true when the page
+    // would load it.
+    bool navigate(CardDetailsViewController& page, const std::string& url) {
+        const bool load = page.webViewShouldStartLoadWithRequestNavigationType(
+            *page.webView, plat::ui::URLRequest::requestWithURL(url), plat::ui::NavigationType::Other);
+        step();
+        return load;
+    }
+    static std::string redirect(const std::string& tail) {
+        return Utils::getRedirectionURL() + "?pspTransactionId=T1&" + tail;
+    }
+
+    // The page for the first card of a registration, on the stack of the account screen.
+    std::shared_ptr<CardDetailsViewController> registrationPage() {
+        auto page = show<CardDetailsViewController>("CardDetailsViewController");
+        page->strPspTransactionId = "T1";
+        return page;
+    }
+
+    // The page presented for an add (action 0) or a replace (1) of a card, as the wheel opens it.
+    std::shared_ptr<CardDetailsViewController> presentedPage(int64_t action, std::shared_ptr<CardInfoBO> card = nullptr) {
+        if (Utils::getTokenID().empty()) openSession();
+        auto root = std::make_shared<plat::ui::ViewController>();
+        window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(root));
+        auto page = std::dynamic_pointer_cast<CardDetailsViewController>(
+            instantiateShellScreen("MainStoryboard", "CardDetailsViewController"));
+        page->cardDetailScreenName = action == 1 ? 1 : 2;
+        page->controllerActionType = action;
+        page->strPspTransactionId = "T7";
+        page->objCard = std::move(card);
+        page->cardSelectionPageDelegate = opener;
+        root->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(page),
+                                                      false, nullptr);
+        step();
+        return page;
+    }
+    bool pagePresented() {
+        auto root = window->rootViewController();
+        if (!root) return false;
+        if (root->presentedViewController()) return true;
+        return !root->childViewControllers().empty() && root->childViewControllers()[0]->presentedViewController();
+    }
+
+    std::shared_ptr<OpenerRecorder> opener = std::make_shared<OpenerRecorder>();
+};
+
+// Registration: only the configured address ends the page, and only "OK" reports the card.
+TEST_F(CardPageTest, RegistrationRedirectOutcomes) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool loads;
+        size_t reports;
+        std::vector<std::string> alerts;
+    };
+    openSession();
+    service().setCannedReply(kRegisterCard, service::Reply::json({{"errorCode", "9000"}, {"paymentCardType", "VISA"},
+                                                                  {"paymentCardExpiryMonth", "12"},
+                                                                  {"paymentCardExpiryYear", "2029"}}));
+    const Case cases[] = {
+        {"another page", "https://psp.example/page?responseCode=OK", true, 0, {}},
+        {"ok", redirect("responseCode=OK"), false, 1, {}},
+        {"cancel asks to leave the set-up", redirect("responseCode=Cancel"), false, 0,
+         {"CANCEL_SET_UP_HEADING|CANCEL_SET_UP_TEXT"}},
+        {"outcome in other letter case", redirect("responseCode=ok"), false, 0, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}},
+        {"no outcome", Utils::getRedirectionURL() + "?pspTransactionId=T1", false, 0,
+         {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequestLog();
+        auto page = registrationPage();
+        EXPECT_EQ(navigate(*page, c.url), c.loads);
+        EXPECT_EQ(requestsTo(kRegisterCard), c.reports);
+        EXPECT_EQ(visibleAlerts(), c.alerts);
+        // A reported card goes on to the wheel in registration mode; otherwise the page stays.
+        auto wheel = top<TovanPaymentCardSelectionViewController>();
+        EXPECT_EQ(bool(wheel), c.reports == 1);
+        if (wheel) {
+            EXPECT_EQ(wheel->controllerType, 0);
+        }
+        // Staying in the set-up, or closing the error.
+        for (int i = 0; i < 3 && driver.alert(); ++i)
+            if (!driver.answerAlert("CANCEL_BUTTON_TEXT")) driver.answerAlert("OK_BUTTON_TEXT");
+        step();
+    }
+}
+
+// A page that cannot be loaded takes the overlay down again; Cancel still leaves the set-up.
+TEST_F(CardPageTest, FailedLoadHidesTheOverlayAndCancelStaysReachable) {
+    openSession();
+    auto page = std::dynamic_pointer_cast<CardDetailsViewController>(
+        instantiateShellScreen("MainStoryboard", "CardDetailsViewController"));
+    page->strPspTransactUrlForPayment = "https://127.0.0.1:1/card";
+    window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(page));
+    waitFor([&] { return page->webView && !page->webView->isLoading(); });
+    step();
+    EXPECT_FALSE(windowCovered());
+    tap("CANCEL_BUTTON_TEXT");
+    step();
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CANCEL_SET_UP_HEADING|CANCEL_SET_UP_TEXT"});
+}
+
+// The outcome is acted on once: a second redirect neither reports again nor closes again.
+TEST_F(CardPageTest, SecondOutcomeIsIgnored) {
+    openSession();
+    service().setCannedReply(kRegisterCard, service::Reply::json({{"errorCode", "4053"}}));
+    auto page = registrationPage();
+    EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4053"});
+    driver.answerAlert("OK_BUTTON_TEXT");
+    step();
+    EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
+    EXPECT_FALSE(navigate(*page, redirect("responseCode=Cancel")));
+    EXPECT_EQ(requestsTo(kRegisterCard), 1u);
+    EXPECT_TRUE(visibleAlerts().empty());
+    EXPECT_EQ(top<CardDetailsViewController>(), page) << "a refused report leaves the page";
+}
+
+// Add and replace report to the service and tell the opener; the page closes either way.
+TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
+    auto replaced = std::make_shared<CardInfoBO>();
+    replaced->strCardId = "5001";
+    replaced->isDefaultCard = true;
+    struct Case {
+        const char* name;
+        int64_t action;
+        const char* path;
+        std::optional<service::Reply> canned;
+        bool success;
+        std::vector<std::string> alerts;
+    };
+    const auto refused = service::Reply::json({{"errorCode", "4053"}});
+    // A replace whose answer is cut off is said, not closed in silence as an unreadable answer.
+    auto cut = service::Reply::json({{"errorCode", "9000"}});
+    cut.closeMidBody = true;
+    const Case cases[] = {
+        {"add", 0, kAddCard, std::nullopt, true, {}},
+        {"add refused", 0, kAddCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace", 1, kUpdateCard, std::nullopt, true, {}},
+        {"replace refused", 1, kUpdateCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace cut off", 1, kUpdateCard, cut, false, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener->calls.clear();
+        service().clearRequestLog();
+        if (c.canned) service().setCannedReply(c.path, *c.canned);
+        else service().clearCannedReply(c.path);
+        auto page = presentedPage(c.action, c.action == 1 ? replaced : nullptr);
+        EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
+        waitFor([&] { return !opener->calls.empty(); });
+        step();
+        const auto sent = requestsAt(c.path);
+        ASSERT_EQ(sent.size(), 1u);
+        const plat::Json body = plat::Json::parse(sent[0].body);
+        EXPECT_EQ(body.value("pspTransactionId", ""), "T7");
+        if (c.action == 1) {
+            EXPECT_EQ(keysOf(sent[0]), (std::vector<std::string>{"tokenID", "pspTransactionId", "pspStatus",
+                                                                 "paymentCardDetailID", "isDefault", "isExpired"}));
+            EXPECT_EQ(body.value("paymentCardDetailID", ""), "5001");
+            EXPECT_EQ(body.value("isDefault", ""), "true");
+            EXPECT_EQ(body.value("isExpired", ""), "false");
+        } else {
+            EXPECT_EQ(keysOf(sent[0]), (std::vector<std::string>{"tokenID", "pspTransactionId", "pspStatus"}));
+        }
+        ASSERT_EQ(opener->calls.size(), 1u);
+        EXPECT_EQ(opener->calls[0].success, c.success);
+        EXPECT_EQ(opener->calls[0].action, c.action);
+        EXPECT_EQ(bool(opener->calls[0].card), c.success);
+        EXPECT_EQ(visibleAlerts(), c.alerts);
+        EXPECT_FALSE(pagePresented());
+        for (int i = 0; i < 3 && driver.alert(); ++i) driver.answerAlert("OK_BUTTON_TEXT");
+    }
+}
+
+// Leaving an add or a replace, by the page's Cancel or the bar's, tells the opener and closes.
+TEST_F(CardPageTest, CancelDuringAddOrReplaceTellsTheOpener) {
+    for (bool byBar : {false, true}) {
+        SCOPED_TRACE(byBar ? "bar button" : "page");
+        opener->calls.clear();
+        service().clearRequestLog();
+        auto page = presentedPage(1, std::make_shared<CardInfoBO>());
+        if (byBar) tap("CANCEL_BUTTON_TEXT");
+        else EXPECT_FALSE(navigate(*page, redirect("responseCode=Cancel")));
+        step();
+        ASSERT_EQ(opener->calls.size(), 1u);
+        EXPECT_FALSE(opener->calls[0].success);
+        EXPECT_EQ(opener->calls[0].action, 1);
+        EXPECT_FALSE(pagePresented());
+        EXPECT_EQ(requestsTo(kUpdateCard), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace tovan::test
