@@ -10,6 +10,8 @@
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/TermConditonDetailViewController.h"
+#include "onboarding/TermsAndConditionViewController.h"
+#include "onboarding/VerifyPasscodeViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/ShellPlaceholderScreens.h"
@@ -22,7 +24,6 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<ForGotPinViewController>("MainStoryboard", "ForGotPinViewController");
     registerScreenUnlessTaken<TermConditonDetailViewController>("MainStoryboard", "TermConditonDetailViewController");
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");
-    registerPlaceholderScreen("MainStoryboard", "TermsAndConditionViewController");
     registerPlaceholderScreen("MainStoryboard", "KLV_Setting_ViewController");
     // Registration and re-activation.
     registerScreenUnlessTaken<CustomerIdentificationViewController>("MainStoryboard", "CustomerIdentificationViewController");
@@ -30,6 +31,9 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<ReactivateViewContoller>("MainStoryboard", "ReactivateViewContoller");
     registerScreenUnlessTaken<AccountNumberViewController>("MainStoryboard", "AccountNumberViewController");
     registerScreenUnlessTaken<CardDetailsViewController>("MainStoryboard", "CardDetailsViewController");
+    // The end of the registration, and fingerprint login switched on from the settings.
+    registerScreenUnlessTaken<TermsAndConditionViewController>("MainStoryboard", "TermsAndConditionViewController");
+    registerScreenUnlessTaken<VerifyPasscodeViewController>("MainStoryboard", "VerifyPasscodeViewController");
 }
 
 }  // namespace tovan

@@ -4,7 +4,11 @@
 #include "onboarding/AccountNumberViewController.h"
 #include "onboarding/CardDetailsViewController.h"
 #include "onboarding/CustomerIdentificationViewController.h"
+#include "onboarding/TermsAndConditionViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
+#include "onboarding/CustomerProfile.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 
 namespace tovan::test {
@@ -59,6 +63,67 @@ TEST_F(RegistrationTest, NewPersonReachesTheCardPage) {
     EXPECT_FALSE(page->strPspTransactionId.empty());
     EXPECT_EQ(page->strPspTransactUrlForPayment.rfind(service().rootUrl(), 0), 0u);
     EXPECT_EQ(Utils::getMobileNumberFromKeychain(), NewPerson::mobileNumber);
+}
+
+// The rest of the road: the PIN chosen and confirmed, the terms with the e-mail address, the
+// activation and the first login, which opens the home tab bar greeting the new user.
+TEST_F(RegistrationTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHome) {
+    launchAndRoute();
+    settle();
+    tap("signUpButton");
+    step();
+    type(NewPerson::socialSecurityNumber);
+    tap("firstName");
+    type("Ola");
+    tap("lastName");
+    type("Nordmann");
+    tap("mobileNumber");
+    type(NewPerson::mobileNumber);
+    tap("next");
+    waitFor([this] { return bool(top<VeriFyMobileNumberViewController>()); });
+    step();
+    type(sentCode());
+    tap("next");
+    step();
+    type(NewPerson::bankAccountNumber);
+    step();
+    tap("next");
+    step();
+    ASSERT_TRUE(top<CardDetailsViewController>());
+    // The card and the card list come between; the road goes on at the PIN creation.
+    pushPinScreen(0);
+    typePin("2468");
+    typePin("2468");
+    step();
+    ASSERT_TRUE(top<TermsAndConditionViewController>()) << driver.screenText();
+    EXPECT_EQ(Utils::getPinNumber(), "2468");
+
+    tap("email");
+    type("ola@example.no");
+    tap("confirmEmail");
+    type("ola@example.no");
+    tap("acceptTerms");
+    tap("createProfile");
+    waitFor([this] { return bool(top<HomeTabBarController>()); });
+    EXPECT_EQ(top<HomeTabBarController>()->homeActionSelector, 0);
+    const auto logins = requestsAt("login/loginP2PUser");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(decrypted(logins[0], "mobileNumber"), NewPerson::mobileNumber);
+    EXPECT_EQ(decrypted(logins[0], "pinNumber"), "2468");
+    EXPECT_EQ(Utils::getPinNumber(), "") << "the registration's PIN is erased";
+    EXPECT_EQ(Utils::getMobileNumberFromKeychain(), NewPerson::mobileNumber);
+    EXPECT_EQ(plat::UserDefaults::standard().stringForKey("Application Launched First Time"),
+              "Already Launched First");
+    // The home tab bar greets the new user and shows the profile of the person just registered.
+    step();
+    EXPECT_EQ(visibleAlerts(),
+              std::vector<std::string>{"PROFILE_CREATION_MESSAGE_HEADING|PROFILE_CREATION_MESSAGE_TEXT"});
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+    step();
+    EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->firstName, NewPerson::firstName);
+    tap("PEOPLE_TAB_TEXT");
+    settle();
+    EXPECT_NE(driver.screenText().find("Ola Nordmann"), std::string::npos) << driver.screenText();
 }
 
 TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {
