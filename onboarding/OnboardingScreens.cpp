@@ -11,6 +11,8 @@
 #include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/TermConditonDetailViewController.h"
+#include "onboarding/TermsAndConditionViewController.h"
+#include "onboarding/VerifyPasscodeViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/ShellPlaceholderScreens.h"
@@ -23,7 +25,6 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<ForGotPinViewController>("MainStoryboard", "ForGotPinViewController");
     registerScreenUnlessTaken<TermConditonDetailViewController>("MainStoryboard", "TermConditonDetailViewController");
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");
-    registerPlaceholderScreen("MainStoryboard", "TermsAndConditionViewController");
     registerPlaceholderScreen("MainStoryboard", "KLV_Setting_ViewController");
     // Registration and re-activation.
     registerScreenUnlessTaken<CustomerIdentificationViewController>("MainStoryboard", "CustomerIdentificationViewController");
@@ -34,6 +35,9 @@ void registerOnboardingScreens() {
     // Payment cards.
     registerScreenUnlessTaken<TovanPaymentCardSelectionViewController>("PaymentFlow",
                                                                        "TovanPaymentCardSelectionViewController");
+    // The end of the registration, and fingerprint login switched on from the settings.
+    registerScreenUnlessTaken<TermsAndConditionViewController>("MainStoryboard", "TermsAndConditionViewController");
+    registerScreenUnlessTaken<VerifyPasscodeViewController>("MainStoryboard", "VerifyPasscodeViewController");
 }
 
 }  // namespace tovan

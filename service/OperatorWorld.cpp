@@ -222,6 +222,10 @@ struct OperatorWorld::Impl {
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
     P2PLedger ledger;
+    // People who registered while the service ran, by mobile number, and the tokens their
+    // logins authorised (token -> number).
+    std::map<std::string, User> newcomers;
+    std::map<std::string, std::string> newcomerTokens;
 
     std::string path(const std::string& keyOrPath) const {
         auto it = endpoints.find(keyOrPath);
@@ -289,10 +293,17 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
         scriptedLoginCodes.pop_front();
         if (code != kSuccess) return answer(code);
     }
-    if (member(f, "mobileNumber") != user.mobileNumber) return answer(kUnknownUser);
+    const std::string mobileNumber = member(f, "mobileNumber");
+    auto newcomer = newcomers.find(mobileNumber);
+    const bool isNewcomer = mobileNumber != user.mobileNumber && newcomer != newcomers.end();
+    if (mobileNumber != user.mobileNumber && !isNewcomer) return answer(kUnknownUser);
+    const User& person = isNewcomer ? newcomer->second : user;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
-    if (!touchToken.empty()) {
+    if (isNewcomer) {
+        // A newcomer has no fingerprint login yet and no lock of its own.
+        code = touchToken.empty() && member(f, "pinNumber") == person.pin ? kSuccess : kWrongPin;
+    } else if (!touchToken.empty()) {
         // The fingerprint proof: the device's token keyed with the payload key of the token.
         auto it = fingerprintTokens.find(member(body, "deviceID"));
         if (locked) code = kProfileLocked;
@@ -306,6 +317,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
     payloadKeys[authorised] = *next;
+    if (isNewcomer) newcomerTokens[authorised] = mobileNumber;
     lastToken = authorised;
     lastLockScreenToken = randomHex(16);
     const auto lockToken = aesEncrypt(key, plat::toBytes(lastLockScreenToken));
@@ -313,7 +325,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
                              {"isNewDevice", "false"},
                              {"termsUpdated", "false"},
                              {"infoCardId", "1"},
-                             {"tovanAnonymousId", "A" + user.cardId},
+                             {"tovanAnonymousId", "A" + person.cardId},
                              {"lockScreenToken", lockToken ? base64(*lockToken) : std::string()}});
 }
 
@@ -468,6 +480,10 @@ Reply OperatorWorld::Impl::configParameters(const Request& request) {
         std::lock_guard lock(mutex);
         reply = configuration;
     }
+    // The terms page lives on the host the phone reached the service at, unless a world
+    // file names another address.
+    if (!reply.contains("termsAndConditionURL"))
+        reply["termsAndConditionURL"] = "https://" + request.header("Host") + "/" + kP2PBasePath + "pages/terms";
     reply["errorCode"] = kSuccess;
     return Reply::json(reply);
 }
@@ -488,7 +504,6 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
                             {"otpFreezeTime", 2},
                             {"faqURL", "https://www.tovan.no/faq"},
                             {"privacyURL", "https://www.tovan.no/privacy"},
-                            {"termsAndConditionURL", "https://www.tovan.no/terms"},
                             {"redirectURL", "https://psp.tovan.no/redirect"},
                             {"contactsURL", "https://www.tovan.no/contact"},
                             {"tutorialURL", "https://www.tovan.no/tutorial"},
@@ -699,6 +714,22 @@ std::string OperatorWorld::lastLockScreenToken() const {
 }
 
 P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
+
+void OperatorWorld::addNewcomer(const User& person) {
+    std::lock_guard lock(impl_->mutex);
+    if (person.mobileNumber.empty() || person.mobileNumber == impl_->user.mobileNumber) return;
+    impl_->newcomers[person.mobileNumber] = person;
+}
+
+OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    auto owner = impl_->newcomerTokens.find(token);
+    if (owner != impl_->newcomerTokens.end()) {
+        auto person = impl_->newcomers.find(owner->second);
+        if (person != impl_->newcomers.end()) return person->second;
+    }
+    return impl_->user;
+}
 
 void OperatorWorld::setUser(const User& user) {
     impl_->ledger.setUserNumber(user.mobileNumber);

@@ -66,6 +66,12 @@ public:
     User user() const;
     // A new PIN after the user proved who they are again; it lifts the lock of wrong PINs.
     void setNewPin(const std::string& pin);
+    // A person who registered while the service runs (PIN added, profile activated): logs in
+    // with the number and PIN like the user (no fingerprint, no lock). The world's user's
+    // number is refused.
+    void addNewcomer(const User& person);
+    // The person whose login authorised the token: a newcomer, else the world's user.
+    User userForToken(const std::string& token) const;
 
     // The login: the next logins answer these codes in turn before any check (9000 goes on
     // to the real check). Wrong PINs answer 4041; the third in a row locks the profile, which

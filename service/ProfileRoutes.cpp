@@ -80,7 +80,8 @@ plat::Json sentAmounts() {
 }
 
 plat::Json profileAnswer(LocalService& service, Profile& profile, const std::string& token) {
-    const OperatorWorld::User user = service.world().user();
+    // Who logged in with the token: a person who registered meanwhile sees their own names.
+    const OperatorWorld::User user = service.world().userForToken(token);
     auto encrypt = [&](const std::string& text) { return service.world().encryptForToken(token, text); };
     std::lock_guard lock(profile.mutex);
     plat::Json cards = plat::Json::array();

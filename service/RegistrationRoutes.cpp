@@ -21,6 +21,7 @@ using detail::member;
 using detail::tokenOf;
 
 constexpr int kFreezeAfterWrongCodes = 3;
+constexpr const char* kNewcomerCardId = "7001";
 
 Reply answer(int code, plat::Json result = plat::Json::object()) {
     plat::Json reply = result.is_object() ? result : plat::Json::object();
@@ -90,6 +91,8 @@ struct Registrations {
         std::string smsCode;
         int wrongCodes = 0;
         std::string bankAccountNumber;
+        std::string firstName, lastName, socialSecurityNumber;
+        std::string pin;  // clear text, as the service checks it
     };
     struct CardTransaction {
         std::string token;
@@ -151,8 +154,12 @@ void installRegistrationRoutes(LocalService& service) {
         std::lock_guard lock(state->mutex);
         state->registeringBy[token] = mobile;
         sendSms(mobile);
-        return answer(kSuccess, {{"firstName", known ? NewPerson::firstName : member(body, "firstName")},
-                                 {"lastName", known ? NewPerson::lastName : member(body, "lastName")},
+        auto& person = state->people[mobile];
+        person.firstName = known ? NewPerson::firstName : member(body, "firstName");
+        person.lastName = known ? NewPerson::lastName : member(body, "lastName");
+        person.socialSecurityNumber = ssn;
+        return answer(kSuccess, {{"firstName", person.firstName},
+                                 {"lastName", person.lastName},
                                  {"profileId", "P" + mobile}});
     }));
 
@@ -210,6 +217,45 @@ void installRegistrationRoutes(LocalService& service) {
         state->transactions[transaction] = {token, mobile};
         return answer(kSuccess, {{"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + transaction},
                                  {"pspTransactionId", transaction}});
+    }));
+
+    // The registration's PIN and the activation. A token that is not registering anybody
+    // (a registered phone changing course) is answered as before, 9000.
+    service.setRoute(world.path("ADD_PIN_URL"), route([state](const std::string& token, const plat::Json&,
+                                                                const plat::Json& fields) {
+        const std::string pin = member(fields, "pinNumber");
+        if (!allDigits(pin, 4)) return answer(kInvalidPin);
+        std::lock_guard lock(state->mutex);
+        auto registering = state->registeringBy.find(token);
+        if (registering != state->registeringBy.end()) state->people[registering->second].pin = pin;
+        return answer(kSuccess);
+    }));
+
+    service.setRoute(world.path("ACTIVATE_PROFILE_URL"), route([owner, state](const std::string& token,
+                                                                              const plat::Json& body,
+                                                                              const plat::Json&) {
+        OperatorWorld::User newcomer;
+        {
+            std::lock_guard lock(state->mutex);
+            auto registering = state->registeringBy.find(token);
+            if (registering == state->registeringBy.end()) return answer(kSuccess);
+            const Registrations::Person& person = state->people[registering->second];
+            if (person.pin.empty()) return answer(kNoPinYet);
+            const std::string number = NewPerson::cardNumber;
+            newcomer.mobileNumber = registering->second;
+            newcomer.pin = person.pin;
+            newcomer.firstName = person.firstName;
+            newcomer.lastName = person.lastName;
+            newcomer.socialSecurityNumber = person.socialSecurityNumber;
+            newcomer.email = member(body, "emailAddress");
+            newcomer.bankAccountNumber = person.bankAccountNumber;
+            newcomer.bankName = bankNameFor(person.bankAccountNumber, owner->world().user());
+            newcomer.cardId = kNewcomerCardId;
+            newcomer.maskedCardNumber = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
+            newcomer.otp.clear();
+        }
+        owner->world().addNewcomer(newcomer);
+        return answer(kSuccess);
     }));
 
     service.setRoute(world.path("REGISTER_CREDIT_CARD_URL"), route([owner, state](const std::string& token,

@@ -28,10 +28,13 @@ inline constexpr int kWrongSmsCode = 2005;
 inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row
 inline constexpr int kInvalidAccount = 4021;
 inline constexpr int kUnknownCardTransaction = 4053;
+inline constexpr int kInvalidPin = 4008;
+inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was added
 
 // The registration and re-activation roads: the identity check (which sends the SMS code),
 // new codes, the code check, the bank-name lookup, the bank account (answered with the card
-// acquirer's page and a transaction id) and the first card's report. Every SMS code the
+// acquirer's page and a transaction id), the first card's report, the PIN and the activation
+// with the e-mail address, after which the person logs in with number and PIN. Every SMS code the
 // service "sends" is a log entry of method "SMS", path "sms", whose body is
 // {"mobileNumber", "smsCode"}. Replaces the world's plain answers of these requests.
 void installRegistrationRoutes(LocalService& service);

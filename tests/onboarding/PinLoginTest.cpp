@@ -178,7 +178,7 @@ TEST_F(PinLoginTest, ChangedTermsOpenTheTermsPageAndAcceptanceLogsInWithTheTerms
     finishLogin(screen);
     auto terms = std::dynamic_pointer_cast<TermConditonDetailViewController>(navigation()->topViewController());
     ASSERT_TRUE(terms);
-    EXPECT_EQ(terms->detailScreenType, 2);
+    EXPECT_EQ(terms->DetailScreenType, 2);
     EXPECT_EQ(terms->title(), "TERMS_OF_SERVICE_SCREEN_TITLE");
     EXPECT_EQ(terms->strMessage, Utils::getTermsURL());
     EXPECT_EQ(terms->delegate.get(), screen.get());

@@ -6,7 +6,11 @@
 #include "onboarding/CustomerIdentificationViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
+#include "onboarding/TermsAndConditionViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
+#include "onboarding/CustomerProfile.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 
 namespace tovan::test {
@@ -93,6 +97,75 @@ TEST_F(RegistrationTest, NewPersonRegistersACardAndReachesThePinSetUp) {
     auto pin = top<PasscodeNewViewController>();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->selectScreen, 0);
+}
+
+// The rest of the road: the PIN chosen and confirmed, the terms with the e-mail address, the
+// activation and the first login, which opens the home tab bar greeting the new user.
+TEST_F(RegistrationTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHome) {
+    launchAndRoute();
+    settle();
+    tap("signUpButton");
+    step();
+    type(NewPerson::socialSecurityNumber);
+    tap("firstName");
+    type("Ola");
+    tap("lastName");
+    type("Nordmann");
+    tap("mobileNumber");
+    type(NewPerson::mobileNumber);
+    tap("next");
+    waitFor([this] { return bool(top<VeriFyMobileNumberViewController>()); });
+    step();
+    type(sentCode());
+    tap("next");
+    step();
+    type(NewPerson::bankAccountNumber);
+    step();
+    tap("next");
+    step();
+    ASSERT_TRUE(top<CardDetailsViewController>());
+    tap("cardNumber");
+    type("4925 0000 0000 0004");
+    tap("expiry");
+    type(NewPerson::cardExpiry);
+    tap("Register card");
+    step();
+    ASSERT_TRUE(top<TovanPaymentCardSelectionViewController>()) << driver.screenText();
+    tap("next");
+    step();
+    ASSERT_TRUE(top<PasscodeNewViewController>());
+    typePin("2468");
+    typePin("2468");
+    step();
+    ASSERT_TRUE(top<TermsAndConditionViewController>()) << driver.screenText();
+    EXPECT_EQ(Utils::getPinNumber(), "2468");
+
+    tap("email");
+    type("ola@example.no");
+    tap("confirmEmail");
+    type("ola@example.no");
+    tap("acceptTerms");
+    tap("createProfile");
+    waitFor([this] { return bool(top<HomeTabBarController>()); });
+    EXPECT_EQ(top<HomeTabBarController>()->homeActionSelector, 0);
+    const auto logins = requestsAt("login/loginP2PUser");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(decrypted(logins[0], "mobileNumber"), NewPerson::mobileNumber);
+    EXPECT_EQ(decrypted(logins[0], "pinNumber"), "2468");
+    EXPECT_EQ(Utils::getPinNumber(), "") << "the registration's PIN is erased";
+    EXPECT_EQ(Utils::getMobileNumberFromKeychain(), NewPerson::mobileNumber);
+    EXPECT_EQ(plat::UserDefaults::standard().stringForKey("Application Launched First Time"),
+              "Already Launched First");
+    // The home tab bar greets the new user and shows the profile of the person just registered.
+    step();
+    EXPECT_EQ(visibleAlerts(),
+              std::vector<std::string>{"PROFILE_CREATION_MESSAGE_HEADING|PROFILE_CREATION_MESSAGE_TEXT"});
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+    step();
+    EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->firstName, NewPerson::firstName);
+    tap("PEOPLE_TAB_TEXT");
+    settle();
+    EXPECT_NE(driver.screenText().find("Ola Nordmann"), std::string::npos) << driver.screenText();
 }
 
 TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {

@@ -64,7 +64,7 @@ TEST_F(StartupChainTest, ChainAgreesKeysWithTheServiceAndStoresTokenAndConfigura
     EXPECT_EQ(Utils::getInActivityTimeoutPeriod(), 300);
     EXPECT_EQ(Utils::getOtpFreezeTime(), 120);
     EXPECT_EQ(Utils::getFaqURL(), "https://www.tovan.no/faq");
-    EXPECT_EQ(Utils::getTermsURL(), "https://www.tovan.no/terms");
+    EXPECT_EQ(Utils::getTermsURL(), service().rootUrl() + "p2pMobileWebService/pages/terms");
     EXPECT_EQ(Utils::getRedirectionURL(), "https://psp.tovan.no/redirect");
     EXPECT_EQ(Utils::getContactURL(), "https://www.tovan.no/contact");
     EXPECT_EQ(Utils::getCarouselURL(), "https://www.tovan.no/tutorial");
