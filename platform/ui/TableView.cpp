@@ -653,6 +653,7 @@ void TableView::touchesBegan(const std::vector<Touch>& touches, const Event& eve
 
 void TableView::touchesEnded(const std::vector<Touch>& touches, const Event& event) {
     constexpr double kSwipeDistance = 30;
+    constexpr double kTapSlop = 10;
     if (touchStart_ && touches.size() == 1) {
         Point start = *touchStart_, end = touches.front().locationInView(this);
         double dx = end.x - start.x, dy = end.y - start.y;
@@ -664,6 +665,13 @@ void TableView::touchesEnded(const std::vector<Touch>& touches, const Event& eve
                 endSwipe();
             }
             return;
+        }
+        // A touch that did not move selects its row, as it does when nothing else takes it.
+        if (std::abs(dx) < kTapSlop && std::abs(dy) < kTapSlop) {
+            if (auto row = indexPathForRowAtPoint(end)) {
+                simulateTapRowAtIndexPath(*row);
+                return;
+            }
         }
     }
     ScrollView::touchesEnded(touches, event);

@@ -85,4 +85,23 @@ TEST_F(ListDriverTest, APersonSeesTapsScrollsAndDeletesRows) {
     EXPECT_FALSE(driver.scroll("Person 1", -10)) << "already at the top";
 }
 
+// A screen that listens for a two-finger tap on its view still opens a row on a one-finger tap,
+// and a one-finger tap recogniser that cancels touches keeps the row from opening.
+TEST_F(ListDriverTest, ARowOpensUnderAGestureThatDoesNotTakeTheTap) {
+    int twoFingerTaps = 0;
+    auto twoFingers = std::make_shared<TapGestureRecognizer>([&twoFingerTaps](GestureRecognizer&) { ++twoFingerTaps; });
+    twoFingers->numberOfTouchesRequired = 2;
+    screen->view()->addGestureRecognizer(twoFingers);
+    ASSERT_TRUE(driver.tap("Person 4")) << driver.lastError;
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"open Person 4"}));
+    EXPECT_EQ(twoFingerTaps, 0);
+
+    int oneFingerTaps = 0;
+    auto oneFinger = std::make_shared<TapGestureRecognizer>([&oneFingerTaps](GestureRecognizer&) { ++oneFingerTaps; });
+    screen->view()->addGestureRecognizer(oneFinger);
+    ASSERT_TRUE(driver.tap("Person 5")) << driver.lastError;
+    EXPECT_EQ(oneFingerTaps, 1);
+    EXPECT_EQ(screen->log.size(), 1u) << "the recogniser took the touch";
+}
+
 }  // namespace
