@@ -293,6 +293,7 @@ std::shared_ptr<plat::ui::TableViewCell> ForGotPinViewController::makeBankIdRow(
     auto cell = std::make_shared<plat::ui::TableViewCell>(plat::ui::TableViewCellStyle::Default, kBankIdRowIdentifier);
     cell->frame = Rect{0, 0, width, kRowHeight};
     cell->backgroundColor = Color::whiteColor();
+    cell->accessibilityIdentifier = "bankId";
     auto label = cell->textLabel();
     label->textAlignment = plat::ui::TextAlignment::Center;
     label->font = Font::fontWithNameSize("FedraSansAltPro-Book", 16);
@@ -311,7 +312,7 @@ bool ForGotPinViewController::tableViewShouldHighlightRowAtIndexPath(plat::ui::T
 void ForGotPinViewController::tableViewDidSelectRowAtIndexPath(plat::ui::TableView&,
                                                                const plat::ui::IndexPath& indexPath) {
     if (indexPath.section != 1) return;
-    if (txtInputFields && txtInputFields->isEditing()) txtInputFields->resignFirstResponder();
+    hideKeyBoard();
     auto sheet = plat::ui::ActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
         "", this, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
     delegate().setSharedActionSheet(sheet);
@@ -370,6 +371,7 @@ void ForGotPinViewController::nextButtonClick() {
             if (!pin) return;
             pin->setSelectScreen(7);
             pin->maskedCardNo = masked;
+            s->hideKeyBoard();
             if (auto* navigation = s->navigationController()) navigation->pushViewControllerAnimated(pin, true);
         });
 }
@@ -413,6 +415,7 @@ void ForGotPinViewController::loadPasscodeNewViewController(bool bankIdMobile) {
     pin->setSelectScreen(7);
     pin->isForBankID = true;
     pin->isForBankIDMobile = bankIdMobile;
+    hideKeyBoard();
     if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(pin, true);
 }
 
@@ -461,6 +464,10 @@ void ForGotPinViewController::updateAccountNumber() {
             // Neither screen is below: back to the screen that asked for the change.
             navigation->popViewControllerAnimated(true);
         });
+}
+
+void ForGotPinViewController::hideKeyBoard() {
+    if (txtInputFields && txtInputFields->isFirstResponder()) txtInputFields->resignFirstResponder();
 }
 
 void ForGotPinViewController::forGotPincancelButtonClick() {

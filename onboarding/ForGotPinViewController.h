@@ -68,6 +68,7 @@ public:
     void updateAccountNumber();
     void callWebserviceForGetCardNumber();
     void loadPasscodeNewViewController(bool bankIdMobile);
+    void hideKeyBoard() override;
     // Writes the display text into the field and sets the Next button.
     void textFieldTextValueWithTextFiled(const std::string& text, plat::ui::TextField& field);
 
