@@ -83,9 +83,9 @@ protected:
 
 TEST_F(CardWheelTest, OpensOnTheProfileCardsTurnedToTheDefault) {
     auto wheel = openWheel();
-    EXPECT_EQ(ids(*wheel), (std::vector<std::string>{"5001", "5002"}));
-    EXPECT_EQ(wheel->carousel->numberOfItems(), 2);
-    EXPECT_FALSE(wheel->carousel->wraps()) << "two cards do not wrap";
+    EXPECT_EQ(ids(*wheel), (std::vector<std::string>{"5001", "5002", "5003"}));
+    EXPECT_EQ(wheel->carousel->numberOfItems(), 3);
+    EXPECT_TRUE(wheel->carousel->wraps()) << "three cards wrap";
     EXPECT_EQ(centred(*wheel)->strCardId, "5001");
     EXPECT_FALSE(wheel->addButton->hidden);
     EXPECT_TRUE(wheel->replaceButton->hidden);
@@ -102,8 +102,8 @@ TEST_F(CardWheelTest, AddedCardIsTurnedToAndStarredAsDefault) {
     auto wheel = openWheel();
     tap("addCard");
     fillCardPage("5555 5555 5555 4444", "11/31");
-    ASSERT_EQ(wheel->paymentSourceDetailsArray.size(), 3u);
-    EXPECT_TRUE(wheel->carousel->wraps()) << "three cards wrap";
+    ASSERT_EQ(wheel->paymentSourceDetailsArray.size(), 4u);
+    EXPECT_TRUE(wheel->carousel->wraps());
     auto added = centred(*wheel);
     EXPECT_EQ(added->strCardNumber, "5555XXXXXXXX4444");
     EXPECT_EQ(added->strCardType, "MASTERCARD");
@@ -162,6 +162,17 @@ TEST_F(CardWheelTest, ReplaceAndRemoveInEditMode) {
     tap("removeCard");
     confirm();
     EXPECT_EQ(onlyBodySentTo(kDelete).value("paymentCardDetailID", ""), "5001");
+    EXPECT_EQ(ids(*wheel), (std::vector<std::string>{"5002", "5003"}));
+    EXPECT_TRUE(centred(*wheel)->isDefaultCard);
+    EXPECT_FALSE(wheel->isOnlyCard);
+
+    // Remove the other one as well: one card is left.
+    wheel->carousel->scrollToItemAtIndexAnimated(1, false);
+    settleWheel();
+    tap("edit");
+    settle();
+    tap("removeCard");
+    confirm();
     EXPECT_EQ(ids(*wheel), std::vector<std::string>{"5002"});
     EXPECT_TRUE(centred(*wheel)->isDefaultCard);
     EXPECT_TRUE(wheel->isOnlyCard);
@@ -273,9 +284,9 @@ TEST_F(CardWheelTest, RefusedDefaultAndFullWheel) {
     driver.answerAlert("OK_BUTTON_TEXT");
     EXPECT_EQ(requestsTo(kProfile), 1u) << "no reload after a refusal";
 
-    // Three more cards make five, the profile's maximum.
+    // Two more cards make five, the profile's maximum.
     auto profile = CustomerProfile::customerProfileShareInstance();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         bool done = false;
         profile->addMorePaymentCardWithBlock("X", [&](const std::any&, int64_t, int64_t) { done = true; });
         waitFor([&] { return done; });
