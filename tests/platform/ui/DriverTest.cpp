@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -440,17 +441,29 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     EXPECT_EQ(last.find("screen", 1), std::string::npos) << "nothing after quit runs: " << last;
 }
 
+// The example scripts of app/scripts, one test each: a script waits in real time for the
+// local service, so all of them together would outlast one test's time limit.
+std::vector<std::string> exampleScripts() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TOVAN_SOURCE_DIR) / "app" / "scripts", ec))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExampleScriptTest : public ConsoleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST(ExampleScripts, ThereAreSome) { EXPECT_FALSE(exampleScripts().empty()); }
+
 // Installed, the program finds its resources in <prefix>/share/tovan beside <prefix>/bin; the
-// example scripts run there without a mistake.
-TEST_F(ConsoleTest, RunsTheExampleScriptsFromAnInstalledPrefix) {
+// example script runs there without a mistake.
+TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path sources = fs::read_symlink(buildFolder / "resources", ec).parent_path();
     ASSERT_FALSE(ec) << "the build folder links its resources to the sources";
-    std::vector<fs::path> scripts;
-    for (const auto& entry : fs::directory_iterator(sources / "app" / "scripts"))
-        if (entry.is_regular_file()) scripts.push_back(entry.path());
-    ASSERT_FALSE(scripts.empty());
+    const fs::path script = sources / "app" / "scripts" / GetParam();
 
     // In the build folder, so that the program can be linked rather than copied.
     const auto prefix = buildFolder / ("console-prefix-" + std::to_string(getpid()));
@@ -461,26 +474,32 @@ TEST_F(ConsoleTest, RunsTheExampleScriptsFromAnInstalledPrefix) {
     ASSERT_FALSE(ec) << ec.message();
     fs::copy(sources / "resources", prefix / "share" / "tovan", fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    for (const auto& script : scripts) {
-        fs::remove_all(scratch / "home");
-        fs::remove_all(scratch / "keychain");
-        // A script names the program's options it needs on a line "# options: ...".
-        std::string options;
-        std::ifstream in(script);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("# options: ", 0) == 0) options = line.substr(11);
-        const Run result = run(prefix / "bin" / "tovan", options + " --keys --script " + script.string());
-        EXPECT_EQ(result.status, 0) << script << result.err;
-        EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
-        if (options.find("--registered") != std::string::npos) {
-            EXPECT_EQ(result.out.rfind("screen PasscodeNewViewController", 0), 0u) << script << result.out;
-            EXPECT_NE(result.out.find("in HomeTabBarController"), std::string::npos) << script << result.out;
-        } else {
-            EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
-            EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
-        }
+    fs::remove_all(scratch / "home");
+    fs::remove_all(scratch / "keychain");
+    // A script names the program's options it needs on a line "# options: ...".
+    std::string options;
+    std::ifstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# options: ", 0) == 0) options = line.substr(11);
+    const Run result = run(prefix / "bin" / "tovan", options + " --keys --script " + script.string());
+    EXPECT_EQ(result.status, 0) << script << result.err;
+    EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
+    if (options.find("--registered") != std::string::npos) {
+        EXPECT_EQ(result.out.rfind("screen PasscodeNewViewController", 0), 0u) << script << result.out;
+        EXPECT_NE(result.out.find("in HomeTabBarController"), std::string::npos) << script << result.out;
+    } else {
+        EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
+        EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
     }
     fs::remove_all(prefix, ec);
 }
+
+INSTANTIATE_TEST_SUITE_P(App, ExampleScriptTest, ::testing::ValuesIn(exampleScripts()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (char c : info.param)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 }  // namespace
