@@ -250,19 +250,6 @@ void P2bPaymentDetailViewController::shareReceipt() {
         hideLoader();  // nothing to share: no sheet opens, and the overlay must not stay
 }
 
-void P2bPaymentDetailViewController::shareCapturedScreenshot(const std::shared_ptr<plat::Image>& image) {
-    const auto jpeg = image ? plat::imageJPEGRepresentation(*image, 1.0) : std::nullopt;
-    if (!jpeg) {
-        hideLoader();
-        return;
-    }
-    plat::ui::ActivityItem item;
-    item.data = *jpeg;
-    auto sheet = std::make_shared<plat::ui::ActivityViewController>(std::vector<plat::ui::ActivityItem>{item});
-    hideLoader();
-    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
-}
-
 // --- requests of the receipt view
 
 void P2bPaymentDetailViewController::loadMiniStoreReceipt() {

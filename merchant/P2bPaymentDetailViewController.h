@@ -57,7 +57,6 @@ public:
     void callWebserviceForChekoutDate();
     void processCheckOutResponse(const std::shared_ptr<Response>& response);
     void shareReceipt();
-    void shareCapturedScreenshot(const std::shared_ptr<plat::Image>& image);
     void loadMiniStoreReceipt() override;
     std::shared_ptr<plat::ui::ViewController> fetchMiniStoreReceiptViewController();
     void gotoMerchantWebsite() override;

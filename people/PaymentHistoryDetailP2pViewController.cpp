@@ -205,19 +205,6 @@ void PaymentHistoryDetailP2pViewController::shareReceipt() {
     else hideLoader();  // nothing to share: the overlay must not stay
 }
 
-void PaymentHistoryDetailP2pViewController::shareCapturedScreenshot(const std::shared_ptr<plat::Image>& picture) {
-    const auto jpeg = picture ? plat::imageJPEGRepresentation(*picture, 1.0) : std::nullopt;
-    if (!jpeg) {
-        hideLoader();
-        return;
-    }
-    plat::ui::ActivityItem item;
-    item.data = *jpeg;
-    auto sheet = std::make_shared<plat::ui::ActivityViewController>(std::vector<plat::ui::ActivityItem>{item});
-    hideLoader();
-    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
-}
-
 void PaymentHistoryDetailP2pViewController::backButtonClickForHome() {
     if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

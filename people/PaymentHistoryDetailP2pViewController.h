@@ -46,7 +46,6 @@ public:
     // The scheme's small logo name ("logo_visa_small", "logo_mastercard_small"), or "".
     static std::string getCardType(const std::string& scheme);
     void shareReceipt();
-    void shareCapturedScreenshot(const std::shared_ptr<plat::Image>& picture);
     void backButtonClickForHome() override;
 
     // The last picture shared from any receipt, until the next share replaces it.

@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -157,6 +158,19 @@ std::shared_ptr<plat::ui::AlertView> BaseViewViewController::showRegisteredAlert
     alert->show();
     alert->tag = tag;
     return alert;
+}
+
+void BaseViewViewController::shareCapturedScreenshot(const std::shared_ptr<plat::Image>& picture) {
+    const auto jpeg = picture ? plat::imageJPEGRepresentation(*picture, 1.0) : std::nullopt;
+    if (!jpeg) {
+        hideLoader();
+        return;
+    }
+    plat::ui::ActivityItem item;
+    item.data = *jpeg;
+    auto sheet = std::make_shared<plat::ui::ActivityViewController>(std::vector<plat::ui::ActivityItem>{item});
+    hideLoader();
+    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
 }
 
 std::shared_ptr<plat::ui::AlertView> BaseViewViewController::ShowAlertWithTitleWithMessageWithCancelButtonWithOkWithdelegateWithTag(

@@ -85,6 +85,9 @@ public:
     void showCustomErrorMessageWithWebservicetag(int64_t code, int64_t tag);
     void showLoader();
     void hideLoader();
+    // Shares a captured picture as a JPEG through the share sheet; without a picture, or one
+    // that cannot be encoded, only the loader is hidden.
+    void shareCapturedScreenshot(const std::shared_ptr<plat::Image>& picture);
 
     // --- alerts (registered as the application-wide alert, then shown, then tagged)
     std::shared_ptr<plat::ui::AlertView> ShowAlertWithTitleWithMessageWithCancelButtonWithOkWithdelegateWithTag(
