@@ -10,6 +10,7 @@
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/PendingTransactionBL.h"
+#include "people/PeopleViewController.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
@@ -42,8 +43,8 @@ constexpr Tab kTabs[] = {{"PeopleViewController", "PEOPLE_TAB_TEXT", "icnPeopleA
                          {"GroupViewController", "GROUP_TAB_TEXT", "navIcnGroupsActive"},
                          {"P2PPurchaseBaseViewController", "PURCHASE_TAB_TEXT", "navIcnPurchaseActive"}};
 
-// The people and group tabs ask for the user's line each time they come on screen; until
-// their own screens exist, the base tab screen that stands in for them does the same.
+// The group tab asks for the user's line each time it comes on screen; until its own screen
+// exists, the base tab screen that stands in for it does the same.
 class StandInTabViewController : public BaseTabViewController {
 public:
     bool asksForLoginInfo = false;
@@ -148,10 +149,14 @@ std::shared_ptr<BaseTabViewController> HomeTabBarController::selectedTabShared()
 }
 
 void HomeTabBarController::makeTabs() {
+    registerScreenUnlessTaken<PeopleViewController>(PeopleViewController::kStoryboard, PeopleViewController::kIdentifier);
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
     for (const auto& tab : kTabs) {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
-        if (!screen) {
+        if (screen) {
+            // The tab's view is there from the start, so its menu strip can take the merchants.
+            screen->loadViewIfNeeded();
+        } else {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
             auto base = &tab == &kTabs[2] ? std::make_shared<PendingPaymentsTabViewController>()
                                            : std::make_shared<StandInTabViewController>();

@@ -1,0 +1,271 @@
+#include "people/PeopleViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "p2p/InitiatePaymentViewController.h"
+#include "p2p/P2PPaymentInfo.h"
+#include "people/MessageViewController.h"
+#include "people/P2PPaymentManager.h"
+#include "people/P2pUser.h"
+#include "people/TransactionListCustomCell.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "service/P2PLedger.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShellScreens.h"
+#include "tests/people/PeopleTabFixture.h"
+
+namespace tovan {
+namespace {
+
+using plat::ui::IndexPath;
+namespace SwipeDirection = plat::ui::SwipeDirection;
+
+constexpr const char* kList = "chatV01/getAllRecentMessagesV01";
+
+class PeopleTabTest : public test::PeopleTabFixture {
+protected:
+    std::vector<std::pair<std::string, std::string>> pageWindows() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& r : requestsAt(kList)) {
+            const plat::Json body = plat::Json::parse(r.body);
+            if (body.value("searchText", "").empty()) out.emplace_back(body["startIndex"], body["endIndex"]);
+        }
+        return out;
+    }
+};
+
+// The list pages when a drag ends near its end, and asks no page beyond the people the service holds.
+TEST_F(PeopleTabTest, ADragThatEndsNearTheEndAsksTheNextPageUntilAllPeopleAreShown) {
+    const int64_t people = service::P2PLedger::kDemoHistoryPeople + 1;
+    ASSERT_NO_FATAL_FAILURE(load());
+    EXPECT_EQ(screen->totalNumberTransaction, people);
+    ASSERT_EQ(screen->listofTransaction.size(), 11u);
+
+    // A drag that ends far from the end asks nothing.
+    dragBy(-40);
+    EXPECT_EQ(pageWindows().size(), 1u);
+
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", "10"}, {"11", "21"}, {"22", "32"}};
+    for (size_t shown : {22u, 31u}) {
+        dragToEnd();
+        ASSERT_TRUE(test::runMainUntil([&] { return screen->listofTransaction.size() == shown; }))
+            << screen->listofTransaction.size();
+        settle();
+    }
+    EXPECT_EQ(pageWindows(), expected);
+    EXPECT_EQ(table().numberOfRowsInSection(0), people);
+
+    // All people are shown: a drag to the end asks nothing more.
+    dragToEnd();
+    settle();
+    EXPECT_EQ(pageWindows().size(), 3u);
+}
+
+// A drag released with the strip half shown ends with it shown or away, by the last movement.
+TEST_F(PeopleTabTest, AHalfShownStripSnapsByTheLastMovement) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    struct Case {
+        const char* name;
+        double from;
+        double dy;  // finger movement: negative moves the content up
+        double rest;
+    };
+    const Case cases[] = {{"moving up", -133, -60, 0}, {"moving down", 0, 60, -133}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table().setContentOffset({0, c.from});
+        dragBy(c.dy);
+        EXPECT_EQ(table().contentOffset().y, c.rest);
+    }
+}
+
+TEST_F(PeopleTabTest, TheFirstTabOfTheHomeTabBarIsThePeopleTab) {
+    registerShellScreens();
+    auto home = plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")->instantiateViewControllerWithIdentifier(
+        "HomeTabBarController");
+    auto* tabs = dynamic_cast<plat::ui::TabBarController*>(home.get());
+    ASSERT_TRUE(tabs);
+    home->loadViewIfNeeded();
+    ASSERT_EQ(tabs->viewControllers().size(), 3u);
+    auto people = std::dynamic_pointer_cast<PeopleViewController>(tabs->viewControllers()[0]);
+    ASSERT_TRUE(people);
+    EXPECT_EQ(people->storyboardIdentifier, "PeopleViewController");
+    EXPECT_TRUE(people->customCollectionViewController);
+    EXPECT_FALSE(std::dynamic_pointer_cast<PeopleViewController>(tabs->viewControllers()[1]));
+}
+
+// Left on a received request that waits opens two buttons' width, any other swipe one; a
+// second swipe anywhere only closes the open row.
+TEST_F(PeopleTabTest, SwipesOpenOneRowAtATimeByTheRowsKind) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    struct Case {
+        const char* row;
+        unsigned direction;
+        double offset;
+    };
+    const Case cases[] = {{"Per Olsen", SwipeDirection::Left, -140},
+                          {"Øystein Haugen", SwipeDirection::Left, -70},
+                          {"Per Olsen", SwipeDirection::Right, 70},
+                          {"Øystein Haugen", SwipeDirection::Right, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.direction == SwipeDirection::Left ? " left" : " right"));
+        ASSERT_TRUE(driver.swipe(c.row, c.direction)) << driver.lastError;
+        EXPECT_EQ(cellOf(c.row)->centerView->constant, c.offset);
+        EXPECT_TRUE(screen->isCellOpen);
+        // A swipe on another row closes this one and opens nothing.
+        ASSERT_TRUE(driver.swipe("Bjørn Dahl", SwipeDirection::Left)) << driver.lastError;
+        EXPECT_EQ(cellOf(c.row)->centerView->constant, 0);
+        EXPECT_EQ(cellOf("Bjørn Dahl")->centerView->constant, 0);
+        EXPECT_FALSE(screen->isCellOpen);
+    }
+    // Scrolling closes an open row too.
+    ASSERT_TRUE(driver.swipe("Per Olsen", SwipeDirection::Left));
+    dragBy(-10);
+    EXPECT_FALSE(screen->isCellOpen);
+    EXPECT_EQ(cellOf("Per Olsen")->centerView->constant, 0);
+}
+
+// A row tap opens the conversation, view only, from the people tab; the row counts as read
+// at once, the tab's badge only after the next refresh.
+TEST_F(PeopleTabTest, ARowTapOpensTheConversationWithThatPerson) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    const int64_t unread = screen->totalPendingTrasnaction;
+    EXPECT_GT(unread, 0);
+    EXPECT_EQ(badge(), std::to_string(unread));
+    auto per = rowOf("Per Olsen");
+    ASSERT_TRUE(per);
+    EXPECT_EQ(per->unreadCount, 1);
+
+    ASSERT_TRUE(driver.tap("Per Olsen")) << driver.lastError;
+    plat::Clock::advance(1);
+    auto* conversation = dynamic_cast<MessageViewController*>(navigation->topViewController().get());
+    ASSERT_TRUE(conversation);
+    ASSERT_TRUE(conversation->transctionDetail);
+    EXPECT_EQ(conversation->transctionDetail->transactionType, 15);
+    EXPECT_EQ(conversation->transctionDetail->enumAplicationNavigation, 2);
+    EXPECT_EQ(conversation->transctionDetail->p2pUser, per->p2pUser);
+    EXPECT_EQ(per->unreadCount, 0);
+    EXPECT_EQ(badge(), std::to_string(unread));
+
+    // The next refresh brings the service's count.
+    navigation->popViewControllerAnimated(false);
+    plat::Clock::advance(1);
+    ASSERT_NO_FATAL_FAILURE(load());
+    EXPECT_EQ(badge(), std::to_string(screen->totalPendingTrasnaction));
+}
+
+// Rejecting asks first; the service's answer decides whether the row turns into a rejected
+// request (no pending mark, the request button offered again) or stays as it was.
+TEST_F(PeopleTabTest, RejectingAWaitingRequestAsksFirstAndKeepsTheRowOnAFailedAnswer) {
+    constexpr const char* kReject = "payment/rejectRequestPayment";
+    ASSERT_NO_FATAL_FAILURE(load());
+    auto per = rowOf("Per Olsen");
+    ASSERT_TRUE(per);
+    auto reject = [&](const char* answer) {
+        ASSERT_TRUE(driver.swipe("Per Olsen", SwipeDirection::Left)) << driver.lastError;
+        ASSERT_TRUE(driver.tap("REJECT_TEXT")) << driver.lastError;
+        auto alert = driver.alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->alertTitle(), "REJECT_PAYMENT_REQUEST_TITLE");
+        EXPECT_EQ(alert->alertMessage(), "REJECT_PAYMENT_REQUEST_SUBTITLE");
+        ASSERT_TRUE(driver.answerAlert(answer)) << driver.lastError;
+        plat::Clock::advance(1);  // the alert goes away before its answer runs
+        EXPECT_FALSE(screen->isCellOpen);
+    };
+
+    reject("NO_TEXT");
+    EXPECT_EQ(requestsTo(kReject), 0u);
+
+    // A refused rejection is not one of the errors the tab speaks of: the row stays waiting.
+    service().setCannedReply(kReject, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    reject("YES_TEXT");
+    waitFor([&] { return requestsTo(kReject) == 1; });
+    plat::Clock::advance(1);
+    EXPECT_EQ(per->transaction->strTransactionStatus, "5");
+    EXPECT_FALSE(driver.alert());
+    EXPECT_FALSE(cellOf("Per Olsen")->pendIngTransaction->hidden);
+
+    service().clearCannedReply(kReject);
+    reject("YES_TEXT");
+    waitFor([&] { return requestsTo(kReject) == 2; });
+    plat::Clock::advance(1);
+    EXPECT_EQ(plat::Json::parse(requestsAt(kReject).back().body)["requestPaymentId"], "R1001");
+    EXPECT_EQ(per->transaction->strTransactionStatus, "7");
+    auto cell = cellOf("Per Olsen");
+    EXPECT_TRUE(cell->pendIngTransaction->hidden);
+    ASSERT_TRUE(driver.swipe("Per Olsen", SwipeDirection::Left));
+    EXPECT_EQ(cell->centerView->constant, -70);
+    EXPECT_FALSE(cell->requestMoneybtn->hidden);
+    EXPECT_TRUE(cell->rejectMoneyRequest->hidden);
+}
+
+// Each row button opens the amount screen with the payment of its kind, from the people tab.
+TEST_F(PeopleTabTest, RowButtonsOpenTheAmountScreenForTheirKindOfPayment) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    struct Case {
+        const char* row;
+        unsigned direction;
+        const char* button;
+        int64_t type;
+    };
+    const Case cases[] = {{"Per Olsen", SwipeDirection::Right, "SEND_TEXT", 3},
+                          {"Øystein Haugen", SwipeDirection::Left, "REQUEST_TEXT", 4},
+                          {"Per Olsen", SwipeDirection::Left, "ACCEPT_TEXT", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(driver.swipe(c.row, c.direction)) << driver.lastError;
+        ASSERT_TRUE(driver.tap(c.button)) << driver.lastError;
+        plat::Clock::advance(1);
+        EXPECT_FALSE(screen->isCellOpen);
+        auto presented = std::dynamic_pointer_cast<plat::ui::NavigationController>(navigation->presentedViewController());
+        ASSERT_TRUE(presented);
+        auto* amount = dynamic_cast<InitiatePaymentViewController*>(presented->topViewController().get());
+        ASSERT_TRUE(amount);
+        auto payment = amount->initiateP2PTransaction;
+        ASSERT_TRUE(payment);
+        EXPECT_EQ(payment->transactionType, c.type);
+        EXPECT_EQ(payment->enumAplicationNavigation, 3);
+        EXPECT_EQ(payment->p2pUser, rowOf(c.row)->p2pUser);
+        if (c.type == 5) {
+            EXPECT_EQ(payment->transaction, rowOf(c.row)->transaction);
+        } else {
+            EXPECT_NE(payment->transaction, rowOf(c.row)->transaction);
+        }
+        navigation->dismissViewControllerAnimatedCompletion(false);
+        plat::Clock::advance(1);
+    }
+}
+
+// A blocked person gets the fraud message instead of the amount screen, for every kind.
+TEST_F(PeopleTabTest, BlockedPeopleGetTheFraudMessageInsteadOfTheAmountScreen) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    rowOf("Per Olsen")->p2pUser->accountStatus = "200";
+    rowOf("Øystein Haugen")->p2pUser->profileStatus = "200";
+    struct Case {
+        const char* row;
+        unsigned direction;
+        const char* button;
+    };
+    const Case cases[] = {{"Per Olsen", SwipeDirection::Right, "SEND_TEXT"},
+                          {"Per Olsen", SwipeDirection::Left, "ACCEPT_TEXT"},
+                          {"Øystein Haugen", SwipeDirection::Left, "REQUEST_TEXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(driver.swipe(c.row, c.direction)) << driver.lastError;
+        ASSERT_TRUE(driver.tap(c.button)) << driver.lastError;
+        auto alert = driver.alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->alertMessage(), "FRAUD_MESSAGE");
+        EXPECT_FALSE(navigation->presentedViewController());
+        ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+        plat::Clock::advance(1);
+    }
+}
+
+}  // namespace
+}  // namespace tovan
