@@ -12,53 +12,15 @@
 #include <unicode/unistr.h>
 
 #include "bench/support/DatabaseRatio.h"
+#include "bench/support/SampleAddressBook.h"
 #include "people/RetriveAllContactsBL.h"
-#include "platform/devices/AddressBook.h"
 
 namespace {
 
 constexpr int kPeople = 5000;
 
-// Deterministic people: Norwegian and foreign names, some with Æ, Ø, Å or accents, some
-// organisations, numbers written in every accepted form.
-std::vector<plat::devices::Person> samplePeople() {
-    const char* first[] = {"Ola", "Kari", "Åse", "Øystein", "Ærling", "Élise", "Per", "Ingrid", "bjørn", "Lars",
-                           "Sofie", "Märta", "Zainab", "Ümit", "Nora", "Emil", "Jonas", "Maja", "Aksel", "Ida"};
-    const char* last[] = {"Nordmann", "Hansen", "Olsen", "Johansen", "Berg", "Østby", "Ås", "Dæhli", "Larsen",
-                          "Lie", "Moe", "Strand", "Bakke", "Haugen", "Solberg", "Ødegård", "Aase", "Zahl", "", "Li"};
-    const char* forms[] = {"%s", "+47 %s", "0047%s", "47 %s"};
-    std::vector<plat::devices::Person> people;
-    people.reserve(kPeople);
-    for (int i = 0; i < kPeople; ++i) {
-        plat::devices::Person p;
-        if (i % 25 == 0) {
-            p.organization = std::to_string(i) + " Service AS";
-        } else {
-            p.firstName = first[(i * 7) % 20];
-            p.lastName = std::string(last[(i * 13) % 20]) + (i % 3 ? "" : " " + std::to_string(i));
-        }
-        const std::string local = (i % 2 ? "4" : "9") + std::to_string(1000000 + i * 17);
-        char phone[40];
-        std::snprintf(phone, sizeof phone, forms[i % 4], local.c_str());
-        p.phoneNumbers = {{"mobile", phone}};
-        people.push_back(std::move(p));
-    }
-    return people;
-}
-
-std::vector<std::string> namesOf(const std::vector<plat::devices::Person>& people) {
-    std::vector<std::string> names;
-    for (const auto& p : people) {
-        if (!p.firstName.empty() && !p.lastName.empty()) names.push_back(p.firstName + " " + p.lastName);
-        else if (!p.firstName.empty()) names.push_back(p.firstName);
-        else if (!p.lastName.empty()) names.push_back(p.lastName);
-        else names.push_back(p.organization);
-    }
-    return names;
-}
-
 void BM_Contacts_LoadAndSection(benchmark::State& state) {
-    const auto people = samplePeople();
+    const auto people = tovan::bench::sampleAddressBook(kPeople);
     size_t listed = 0;
     for (auto _ : state) {
         tovan::RetriveAllContactsBL list;
@@ -71,7 +33,7 @@ void BM_Contacts_LoadAndSection(benchmark::State& state) {
 BENCHMARK(BM_Contacts_LoadAndSection)->Unit(benchmark::kMillisecond);
 
 void BM_Contacts_IcuCollatorSort(benchmark::State& state) {
-    const auto names = namesOf(samplePeople());
+    const auto names = tovan::bench::displayNamesOf(tovan::bench::sampleAddressBook(kPeople));
     for (auto _ : state) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale("nb", "NO"), status));

@@ -1,7 +1,9 @@
 #include "people/RetriveAllContactsBL.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <unordered_map>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -38,13 +40,6 @@ std::string nameOf(const plat::devices::Person& person) {
 const icu::Locale& norwegian() {
     static const icu::Locale locale("nb", "NO");
     return locale;
-}
-
-// The sort key of a name listed under a letter: the whole name in lower case.
-std::string lowerCased(const icu::UnicodeString& name) {
-    std::string lower;
-    icu::UnicodeString(name).toLower(norwegian()).toUTF8String(lower);
-    return lower;
 }
 
 std::string digitsOf(const std::string& text) {
@@ -95,10 +90,36 @@ struct RetriveAllContactsBL::Collation {
         return text.tempSubString(0, end);
     }
 
-    // The index of the section letter, or -1 for "#".
+    // The index of the section letter, or -1 for "#". Names share few first characters, so
+    // each is compared with the letters once.
     int sectionIndex(const icu::UnicodeString& name) const {
+        if (name.isEmpty() || !letter) return -1;
+        // A Latin letter with no mark after it (marks start at U+0300): the usual case.
+        const char16_t head = name.charAt(0);
+        if (head < latinSections.size() && (name.length() == 1 || name.charAt(1) < 0x300)) {
+            int& known = latinSections[head];
+            if (known == kUnknown) known = letterIndex(name.tempSubString(0, 1));
+            return known;
+        }
         const icu::UnicodeString first = firstCharacter(name);
-        if (first.isEmpty() || !letter) return -1;
+        std::u16string character(first.getBuffer(), static_cast<size_t>(first.length()));
+        if (const auto known = sectionOfCharacter.find(character); known != sectionOfCharacter.end())
+            return known->second;
+        const int index = letterIndex(first);
+        sectionOfCharacter.emplace(std::move(character), index);
+        return index;
+    }
+
+private:
+    static constexpr int kUnknown = -2;
+    mutable std::array<int, 0x180> latinSections = [] {
+        std::array<int, 0x180> all{};
+        all.fill(kUnknown);
+        return all;
+    }();
+    mutable std::unordered_map<std::u16string, int> sectionOfCharacter;
+
+    int letterIndex(const icu::UnicodeString& first) const {
         UErrorCode status = U_ZERO_ERROR;
         auto less = [&](const icu::UnicodeString& title, const icu::UnicodeString& text) {
             return letter->compare(title, text, status) == UCOL_LESS;
@@ -135,7 +156,7 @@ std::string RetriveAllContactsBL::sectionTitleForName(const std::string& name) c
 
 std::string RetriveAllContactsBL::getfirstCharacterFromName(const std::string& name) const {
     const icu::UnicodeString text = unicode(name);
-    return collation_->sectionIndex(text) < 0 ? std::string(kOtherTitle) : lowerCased(text);
+    return collation_->sectionIndex(text) < 0 ? std::string(kOtherTitle) : plat::lowerCased(name);
 }
 
 std::string RetriveAllContactsBL::mobileNumberOfPhoneEntry(const std::string& entry) {
@@ -160,7 +181,7 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
     struct Candidate {
         std::shared_ptr<P2pUser> person;
         SearchKey key;
-        std::vector<uint8_t> sortKey;
+        icu::UnicodeString name;
     };
     std::vector<Candidate> candidates;
     candidates.reserve(people.size());
@@ -173,32 +194,35 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
         if (number.empty()) continue;
         auto contact = std::make_shared<P2pUserLocal>();
         const std::string name = nameOf(entry);
-        const icu::UnicodeString text = unicode(name);
+        Candidate c{contact, SearchKey{plat::foldedForSearch(name), -1}, unicode(name)};
+        c.key.section = collation_->sectionIndex(c.name);
+        contact->strFirstCharacter = c.key.section < 0 ? std::string(kOtherTitle) : plat::lowerCased(name);
         contact->strUserName = name;
-        contact->strMobileNumber = number;
+        contact->strMobileNumber = std::move(number);
         if (entry.imageData) contact->userImage = plat::Image::imageWithData(*entry.imageData);
-        Candidate c{contact, SearchKey{plat::foldedForSearch(name), collation_->sectionIndex(text)}, {}};
-        contact->strFirstCharacter = c.key.section < 0 ? std::string(kOtherTitle) : lowerCased(text);
-        if (collation_->order) {
-            const int32_t size = collation_->order->getSortKey(text, nullptr, 0);
-            c.sortKey.resize(static_cast<size_t>(std::max(size, 0)));
-            collation_->order->getSortKey(text, c.sortKey.data(), size);
-        }
         candidates.push_back(std::move(c));
     }
-    // Letters first in Norwegian order; names under "#" after them, in the same order.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    // Letters first in Norwegian order; names under "#" after them, in the same order. The
+    // collator compares the names themselves: a sort key for every name costs more than all
+    // the comparisons of the sort.
+    std::vector<uint32_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const icu::Collator* collator = collation_->order.get();
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+        const Candidate& a = candidates[i];
+        const Candidate& b = candidates[j];
         const bool aOther = a.key.section < 0, bOther = b.key.section < 0;
         if (aOther != bOther) return bOther;
-        return a.sortKey < b.sortKey;
+        UErrorCode status = U_ZERO_ERROR;
+        return collator && collator->compare(a.name, b.name, status) == UCOL_LESS;
     });
     arrListOfConatct.clear();
     keys_.clear();
     arrListOfConatct.reserve(candidates.size());
     keys_.reserve(candidates.size());
-    for (auto& c : candidates) {
-        arrListOfConatct.push_back(std::move(c.person));
-        keys_.push_back(std::move(c.key));
+    for (const uint32_t i : order) {
+        arrListOfConatct.push_back(std::move(candidates[i].person));
+        keys_.push_back(std::move(candidates[i].key));
     }
     arrContactCategory.clear();
     groupLocalContactByAlphabet();
