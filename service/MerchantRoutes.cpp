@@ -84,6 +84,7 @@ struct Payment {
     // Approved with a card whose issuer checks the payment first (3-D Secure): it stays
     // pending until the app reports the check's outcome.
     bool awaitsSecureValidation = false;
+    bool direct = false;  // a payment to a sale unit the user started, not a request
 };
 
 // An amount in kroner as the app sends it ("250", "250.5", "250.00"): øre.
@@ -100,18 +101,18 @@ bool passed(std::string outcome) {
     return outcome == "true";
 }
 
-// The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
-// then "ITEM_ALREADY_CHECKED_OUT" with the time.
-struct CheckOut {
-    std::string state;
-    std::string time;
-};
 // A refusal; a failed card check says so, as the app shows the service's reason.
 Reply refused(int code) {
     return answer(code, plat::Json::object(),
                   code == kSecureValidationFailed ? "The card issuer did not confirm the payment" : "");
 }
 
+// The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
+// then "ITEM_ALREADY_CHECKED_OUT" with the time.
+struct CheckOut {
+    std::string state;
+    std::string time;
+};
 // Today plus a number of days, as the merchant service writes times.
 std::string serviceDate(int64_t days) {
     const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
@@ -163,8 +164,8 @@ struct World {
     void pay(const std::string& id, Payment& p) {
         p.status = 3;
         p.awaitsSecureValidation = false;
-        // A purchase paid at the coffee bar's counter waits for the user's check-out.
-        if (p.merchant == "201") checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
+        // A request paid at the coffee bar's counter waits for the user's check-out.
+        if (p.merchant == "201" && !p.direct) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
     }
     // The outcome of the check for a held payment: paid (kSuccess) when it passed; otherwise
     // it stays pending, to be paid again, and the check failed (kSecureValidationFailed). A
@@ -311,6 +312,7 @@ void installMerchantRoutes(LocalService& service) {
         const std::string id = world->newId();
         Payment& p = world->payments[id] = Payment{merchant->saleUnitId, oreOfKroner(text(body, "transactionAmount")),
                                                    5, false, text(body, "transactionText")};
+        p.direct = true;
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
                                  {"terminalUrl", held ? secureValidationPageUrl(*owner, "N" + id) : ""},

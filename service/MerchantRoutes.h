@@ -21,6 +21,19 @@ class LocalService;
 //   sale unit 204 "Minibutikken"    serial "M204"  mini store; order "7004" pending
 //   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
 // Any other request id the service is asked about is a pending request of Tovan Kaffebar.
+//
+// Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
+// the card rule of payments to persons (OperatorWorld::cardPaymentNeedsSecureValidation): a
+// payment it asks the check for is held and the answer names the 3-D Secure page
+// (secureValidationPageUrl); the authenticate pays a held payment when the check passed and
+// answers kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
+// that is not held answers kPaymentNotPending.
+//
+// "v2/merchant/transaction/due" answers a session with the payments that wait for the user:
+// the requests and checkouts while pending, the invoices also while expired or scheduled, each
+// with its merchant ("saleUnitType" 1 shop, 5 web shop, 6 invoice issuer); "totalRequestCount"
+// counts the pending ones. A client without a session gets the list's fixed rows
+// (duePaymentsFiller, service/ListRoutes.h).
 void installMerchantRoutes(LocalService& service);
 
 // The in-app merchant: the app id and identifier it validates with and its fallback URL.

@@ -87,6 +87,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                              "saleUnit/searchWithLocation", "saleUnit/v1/image", "SplitBillGroup/fetchRequestedImage",
                              "v2/merchant/transaction", "utility/getBankIdURL", "profile/getUnreadCounts"})
         gPaths.push_back(path);
+    // The merchant approves and their 3-D Secure outcomes.
+    for (const char* path : {"v1/payment/p2b/approve", "v1/payment/p2b/authenticate", "v1/payment/invoice/approve",
+                             "v1/payment/invoice/authenticate", "v1/payment/inapp/approve", "v1/payment/inapp/authenticate",
+                             "v1/payment/p2bDirect/approve", "v1/payment/p2bDirect/authenticate"})
+        gPaths.push_back(path);
     openChannel(*endpoints);
     return 0;
 }

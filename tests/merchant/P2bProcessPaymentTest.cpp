@@ -109,6 +109,19 @@ protected:
         advance(0.5);
         return ok;
     }
+    // The outcome the screen shows (status, title and, when given, the reason), and where a tap
+    // on it leads.
+    void expectOutcomeLeadingTo(const std::shared_ptr<P2bProcessPaymentViewController>& screen, int64_t status,
+                                const std::string& title, const char* reason, const std::string& after) {
+        EXPECT_EQ(screen->paymentProcessStatus, status);
+        EXPECT_EQ(screen->navigationItem.title, title);
+        if (reason) {
+            EXPECT_EQ(screen->paymentFailureReason->text(), reason);
+        }
+        ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+        advance(0.5);
+        EXPECT_EQ(topIdentifier(), after);
+    }
     void tapPay() {
         ASSERT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
         advance(0.3);
@@ -125,9 +138,10 @@ TEST_F(PaymentScreenTest, AcceptAndRejectActionsStartByThemselvesAThirdOfASecond
         const char* path;  // the request the screen starts by itself, or none
     };
     const Case cases[] = {{4, "v1/payment/p2b/approve"},   {7, "v1/payment/p2b/approve"},
-                          {13, "v1/payment/ecomm/approve"}, {5, "v1/payment/p2b/reject"},
-                          {11, "v1/payment/ecomm/reject"},  {6, nullptr},
-                          {9, nullptr},                     {22, nullptr}};
+                          {13, "v1/payment/ecomm/approve"}, {18, "v1/payment/invoice/approve"},
+                          {5, "v1/payment/p2b/reject"},     {11, "v1/payment/ecomm/reject"},
+                          {6, nullptr},                     {9, nullptr},
+                          {22, nullptr},                    {27, nullptr}};  // in-store: the terminal leads
     int id = 8100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -222,13 +236,8 @@ TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
         EXPECT_EQ(plat::Json::parse(requestsAt("v1/payment/p2b/authenticate")[0].body)["authenticationInfo"]["3DSecureStatus"], c.outcome);
         EXPECT_EQ(top(), screen) << "the page has gone";
         advance(0.3);
-        if (std::string(c.outcome) == "false") {
-            EXPECT_EQ(screen->paymentProcessStatus, 2);
-            EXPECT_EQ(screen->navigationItem.title, "PAYMENT_FAILED_TEXT");
-            EXPECT_EQ(screen->paymentFailureReason->text(), "The card issuer did not confirm the payment");
-            ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
-            advance(0.5);
-        }
+        if (std::string(c.outcome) == "false")
+            expectOutcomeLeadingTo(screen, 2, "PAYMENT_FAILED_TEXT", "The card issuer did not confirm the payment", c.after);
         EXPECT_EQ(topIdentifier(), c.after);
         advance(3);  // the overlay fades
         root()->popToRootViewControllerAnimated(false);
@@ -482,11 +491,7 @@ TEST_F(PaymentScreenTest, DecliningAsksFirstAndThenRejectsRemovesOrCancels) {
     ASSERT_TRUE(answerAlert("REJECT_TEXT"));
     advance(0.3);
     waitFor([this] { return requestsTo("v1/payment/p2b/reject") == 1; });
-    EXPECT_EQ(screen->paymentProcessStatus, 3);
-    EXPECT_EQ(screen->navigationItem.title, "PAYMENT_REQUEST_REJECTED_TEXT");
-    ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
-    advance(0.5);
-    EXPECT_EQ(topIdentifier(), "P2bPaymentDetailViewController");
+    expectOutcomeLeadingTo(screen, 3, "PAYMENT_REQUEST_REJECTED_TEXT", nullptr, "P2bPaymentDetailViewController");
     root()->dismissViewControllerAnimatedCompletion(false);
     plat::RunLoop::main().drain();
 
@@ -517,6 +522,50 @@ TEST_F(PaymentScreenTest, DecliningAsksFirstAndThenRejectsRemovesOrCancels) {
     advance(0.5);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind(std::string(service::kInAppMerchantFallbackUrl) + "%3Fstatus%3D202", 0), 0u) << opened[0];
+}
+
+// The decline roads not taken above: a rejection the service refuses, the in-store cancel
+// (answered by the in-store coordinator even without a terminal) and the mini-store cancel.
+TEST_F(PaymentScreenTest, ARefusedRejectionAndTheInStoreAndMiniStoreCancelsEndWhereTheyShould) {
+    service().setCannedReply("v1/payment/p2b/reject", refusal("6010", "Nei"));
+    auto screen = show(6);
+    advance(0.3);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    ASSERT_TRUE(answerAlert("REJECT_TEXT"));
+    advance(0.3);
+    waitFor([this] { return requestsTo("v1/payment/p2b/reject") == 1; });
+    expectOutcomeLeadingTo(screen, 4, "PAYMENT_REQUEST_REJECTED_TEXT", "Nei", "HomeTabBarController");
+
+    // In store: "no" keeps the payment; "yes" cancels it as the user's, and the tap on the
+    // outcome opens the purchase history of the shop.
+    screen = show(27);
+    advance(0.3);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"INSTORE_CANCEL_PAYMENT_TEXT"});
+    ASSERT_TRUE(answerAlert("NO_TEXT"));
+    EXPECT_EQ(screen->transactionInProcess->merchantTransactionType, 27);
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    ASSERT_TRUE(answerAlert("YES_TEXT"));
+    EXPECT_EQ(screen->transactionInProcess->merchantTransactionType, 34);
+    expectOutcomeLeadingTo(screen, 4, "PAYMENT_FAILED_TEXT", "PAYMENT_CANCELBYUSER_TEXT",
+                           "P2bPurchaseHistoryViewController");
+    root()->dismissViewControllerAnimatedCompletion(false);
+    plat::RunLoop::main().drain();
+
+    // A mini-store order shown over the store: cancel asks nothing and closes it.
+    auto order = payment(23);
+    order->merchant->saleUnitName = "Minibutikken";
+    auto mini = std::make_shared<P2bProcessPaymentViewController>();
+    mini->setTransactionInProcess(order);
+    root()->topViewController()->presentViewControllerAnimatedCompletion(
+        plat::ui::NavigationController::initWithRootViewController(mini), false, nullptr);
+    advance(0.5);
+    service().clearRequestLog();
+    ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
+    advance(0.5);
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_EQ(topIdentifier(), "HomeTabBarController");
+    EXPECT_EQ(service().requestCount(), 0u);
 }
 
 }  // namespace
