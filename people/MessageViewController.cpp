@@ -147,8 +147,8 @@ void MessageViewController::buildViews() {
     viewHeader->backgroundColor = Color::whiteColor();
     imgUser = std::make_shared<LazypicView>(Rect{15, 10, 50, 50});
     lblUserName = std::make_shared<plat::ui::Label>(Rect{75, 14, width - 90, 22});
-    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{75, 38, width - 90, 18});
-    lblMobileNumberTop = std::make_shared<plat::ui::LayoutConstraint>("lblMobileNumberTop", 2 + 22);
+    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{75, 40, width - 90, 18});
+    lblMobileNumberTop = std::make_shared<plat::ui::LayoutConstraint>("lblMobileNumberTop", 4);
     heightUserName = std::make_shared<plat::ui::LayoutConstraint>("heightUserName", 22);
     for (const auto& v : std::initializer_list<std::shared_ptr<plat::ui::View>>{imgUser, lblUserName, lblMobileNumber})
         viewHeader->addSubview(v);
@@ -217,19 +217,7 @@ void MessageViewController::designHeader() {
     imgUser->layer.borderColor = Color::rgb255(197, 197, 197);
     imgUser->setClipsToBounds(true);
     const auto person = transctionDetail ? transctionDetail->p2pUser : nullptr;
-    imageListener_.reset();
-    if (person && person->isImageAvailable && person->isImageLoaded) {
-        detail::showPersonPicture(*imgUser, person->profileImage);
-    } else {
-        ViewHelpers::showImageNamed(*imgUser, detail::kDefaultPersonPicture);
-        if (person && person->isImageAvailable) {
-            // Held weakly: a picture that arrives after the screen is gone changes nothing.
-            std::weak_ptr<LazypicView> picture = imgUser;
-            imageListener_ = person->addImageUpdateCallback([picture](P2pUser& p) {
-                if (auto shown = picture.lock(); shown && p.isImageAvailable) detail::showPersonPicture(*shown, p.profileImage);
-            });
-        }
-    }
+    imageListener_ = detail::showPersonPictureWhenLoaded(imgUser, person);
     const std::string name = person ? person->strUserName.value_or("") : std::string();
     lblUserName->font = Font::fontWithNameSize("FedraSansStd-Light", 16);
     lblUserName->setText(name);
@@ -241,8 +229,7 @@ void MessageViewController::designHeader() {
         lblMobileNumber->font = Font::fontWithNameSize("FedraSansStd-Light", 16);
     }
     lblUserName->frame.size.height = heightUserName->constant;
-    lblMobileNumber->frame.origin.y = lblUserName->frame.origin.y + heightUserName->constant + lblMobileNumberTop->constant -
-                                      (name.empty() ? 0 : 22);
+    lblMobileNumber->frame.origin.y = lblUserName->frame.origin.y + heightUserName->constant + lblMobileNumberTop->constant;
 }
 
 void MessageViewController::designInput() {
