@@ -1,5 +1,6 @@
 #include "people/MessageViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <unicode/brkiter.h>
@@ -290,9 +291,13 @@ void MessageViewController::viewWillAppear(bool animated) {
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
     keyboardObserver_ = plat::NotificationCenter::defaultCenter().addObserver(
         this, plat::ui::KeyboardWillChangeFrameNotification, [weak](const plat::Notification& n) {
-            if (auto s = self<MessageViewController>(weak))
-                s->changekeyBoardforMessage(
-                    plat::ui::keyboardFrameFromUserInfo(n.userInfo, plat::ui::KeyboardFrameEndUserInfoKey).size.height);
+            auto s = self<MessageViewController>(weak);
+            if (!s) return;
+            // What the keyboard covers at the end: nothing once it has left the screen (its
+            // end frame then lies below the screen with its full height).
+            const auto end = plat::ui::keyboardFrameFromUserInfo(n.userInfo, plat::ui::KeyboardFrameEndUserInfoKey);
+            const double screen = plat::ui::Screen::mainScreen().bounds.size.height;
+            s->changekeyBoardforMessage(std::clamp(screen - end.origin.y, 0.0, end.size.height));
         });
 }
 
