@@ -1,5 +1,6 @@
 #include "people/MessageViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <unicode/brkiter.h>
@@ -147,8 +148,8 @@ void MessageViewController::buildViews() {
     viewHeader->backgroundColor = Color::whiteColor();
     imgUser = std::make_shared<LazypicView>(Rect{15, 10, 50, 50});
     lblUserName = std::make_shared<plat::ui::Label>(Rect{75, 14, width - 90, 22});
-    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{75, 38, width - 90, 18});
-    lblMobileNumberTop = std::make_shared<plat::ui::LayoutConstraint>("lblMobileNumberTop", 2 + 22);
+    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{75, 40, width - 90, 18});
+    lblMobileNumberTop = std::make_shared<plat::ui::LayoutConstraint>("lblMobileNumberTop", 4);
     heightUserName = std::make_shared<plat::ui::LayoutConstraint>("heightUserName", 22);
     for (const auto& v : std::initializer_list<std::shared_ptr<plat::ui::View>>{imgUser, lblUserName, lblMobileNumber})
         viewHeader->addSubview(v);
@@ -217,19 +218,7 @@ void MessageViewController::designHeader() {
     imgUser->layer.borderColor = Color::rgb255(197, 197, 197);
     imgUser->setClipsToBounds(true);
     const auto person = transctionDetail ? transctionDetail->p2pUser : nullptr;
-    imageListener_.reset();
-    if (person && person->isImageAvailable && person->isImageLoaded) {
-        detail::showPersonPicture(*imgUser, person->profileImage);
-    } else {
-        ViewHelpers::showImageNamed(*imgUser, detail::kDefaultPersonPicture);
-        if (person && person->isImageAvailable) {
-            // Held weakly: a picture that arrives after the screen is gone changes nothing.
-            std::weak_ptr<LazypicView> picture = imgUser;
-            imageListener_ = person->addImageUpdateCallback([picture](P2pUser& p) {
-                if (auto shown = picture.lock(); shown && p.isImageAvailable) detail::showPersonPicture(*shown, p.profileImage);
-            });
-        }
-    }
+    imageListener_ = detail::showPersonPictureWhenLoaded(imgUser, person);
     const std::string name = person ? person->strUserName.value_or("") : std::string();
     lblUserName->font = Font::fontWithNameSize("FedraSansStd-Light", 16);
     lblUserName->setText(name);
@@ -241,8 +230,7 @@ void MessageViewController::designHeader() {
         lblMobileNumber->font = Font::fontWithNameSize("FedraSansStd-Light", 16);
     }
     lblUserName->frame.size.height = heightUserName->constant;
-    lblMobileNumber->frame.origin.y = lblUserName->frame.origin.y + heightUserName->constant + lblMobileNumberTop->constant -
-                                      (name.empty() ? 0 : 22);
+    lblMobileNumber->frame.origin.y = lblUserName->frame.origin.y + heightUserName->constant + lblMobileNumberTop->constant;
 }
 
 void MessageViewController::designInput() {
@@ -303,9 +291,13 @@ void MessageViewController::viewWillAppear(bool animated) {
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
     keyboardObserver_ = plat::NotificationCenter::defaultCenter().addObserver(
         this, plat::ui::KeyboardWillChangeFrameNotification, [weak](const plat::Notification& n) {
-            if (auto s = self<MessageViewController>(weak))
-                s->changekeyBoardforMessage(
-                    plat::ui::keyboardFrameFromUserInfo(n.userInfo, plat::ui::KeyboardFrameEndUserInfoKey).size.height);
+            auto s = self<MessageViewController>(weak);
+            if (!s) return;
+            // What the keyboard covers at the end: nothing once it has left the screen (its
+            // end frame then lies below the screen with its full height).
+            const auto end = plat::ui::keyboardFrameFromUserInfo(n.userInfo, plat::ui::KeyboardFrameEndUserInfoKey);
+            const double screen = plat::ui::Screen::mainScreen().bounds.size.height;
+            s->changekeyBoardforMessage(std::clamp(screen - end.origin.y, 0.0, end.size.height));
         });
 }
 

@@ -106,18 +106,7 @@ void PaymentHistoryDetailP2pViewController::designUserInfo() {
     userImage->layer.cornerRadius = userImage->frame.size.width / 2;
     userImage->setClipsToBounds(true);
     const auto person = transctionDetail ? transctionDetail->p2pUser : nullptr;
-    imageListener_.reset();
-    if (person && person->isImageAvailable && person->isImageLoaded) {
-        detail::showPersonPicture(*userImage, person->profileImage);
-    } else {
-        ViewHelpers::showImageNamed(*userImage, detail::kDefaultPersonPicture);
-        if (person && person->isImageAvailable) {
-            std::weak_ptr<LazypicView> view = userImage;
-            imageListener_ = person->addImageUpdateCallback([view](P2pUser& p) {
-                if (auto shown = view.lock()) detail::showPersonPicture(*shown, p.profileImage);
-            });
-        }
-    }
+    imageListener_ = detail::showPersonPictureWhenLoaded(userImage, person);
     mobileNumber->adjustsFontSizeToFitWidth = true;
     const std::string name = person ? person->strUserName.value_or("") : std::string();
     const std::string number = "+47 " + (person ? person->strMobileNumber.value_or("") : std::string());

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "people/P2pUser.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "ui/ViewHelpers.h"
@@ -23,6 +24,23 @@ inline void showPersonPicture(plat::ui::ImageView& view, const std::optional<std
     }
     view.image = image;
     view.imageName = *path;
+}
+
+// The person's picture in the view: the cached file when it has loaded; else the default
+// picture, replaced when the person's picture arrives while the view still exists (it is held
+// weakly). The answer keeps that wait: drop it when the view shows someone else.
+[[nodiscard]] inline P2pUser::ImageListener showPersonPictureWhenLoaded(const std::shared_ptr<plat::ui::ImageView>& view,
+                                                                        const std::shared_ptr<P2pUser>& person) {
+    if (person && person->isImageAvailable && person->isImageLoaded) {
+        showPersonPicture(*view, person->profileImage);
+        return nullptr;
+    }
+    ViewHelpers::showImageNamed(*view, kDefaultPersonPicture);
+    if (!person || !person->isImageAvailable) return nullptr;
+    std::weak_ptr<plat::ui::ImageView> weak = view;
+    return person->addImageUpdateCallback([weak](P2pUser& p) {
+        if (auto shown = weak.lock(); shown && p.isImageAvailable) showPersonPicture(*shown, p.profileImage);
+    });
 }
 
 }  // namespace tovan::detail

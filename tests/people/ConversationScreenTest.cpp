@@ -122,6 +122,15 @@ TEST_F(ConversationScreenTest, SendsAMessageAndAppendsItToTheThread) {
     tap("SEND_TEXT");
     EXPECT_EQ(requestsTo(kSend), 0u);
 
+    // The input bar rides on the keyboard, and comes down however the keyboard leaves.
+    const auto& app = plat::ui::Application::sharedApplication();
+    ASSERT_TRUE(app.isKeyboardVisible());
+    const double height = screen->view()->bounds().size.height;
+    EXPECT_EQ(screen->viewSendMessage->frame.maxY(), height - app.keyboardHeight);
+    screen->textViwMessage->resignFirstResponder();
+    quiet();
+    EXPECT_EQ(screen->viewSendMessage->frame.maxY(), height);
+
     screen->textViwMessage->setText("");
     typeMessage("Takk for\nkinoen");
     EXPECT_TRUE(screen->btnSendMessage->enabled);
