@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     // page, a swipe upwards what lies further down).
     bool swipe(const std::string& what, unsigned direction);
     bool scroll(const std::string& what, double dy);
+    // A finger drag on the list holding what (or the first list on the screen) by dy points
+    // (positive: the content moves up, showing what lies further down) that lets go without a
+    // flick. Unlike scroll it is not held inside the content: at an end the content bounces
+    // back, and the list's delegate sees the drag begin, move and end.
+    bool drag(const std::string& what, double dy);
+    // Pulls the list holding what (or the first list on the screen that has a refresh control)
+    // down past its top far enough that its refresh control starts refreshing.
+    bool pull(const std::string& what);
     // Chooses the segment with this title in a segmented control on the screen.
     bool selectSegment(const std::string& title);
     // Picks a photo in the photo picker on the screen: image, or the picker's prepared one.
@@ -104,6 +113,9 @@ private:
     bool fail(std::string message);
     bool tapElement(const Element& element);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
+    // The views that may move for an action on what: from the element named up to the window,
+    // or from every element on the screen; none (lastError set) when what is not there.
+    std::optional<std::vector<View*>> movableCandidates(const std::string& what);
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);

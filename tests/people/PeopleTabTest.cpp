@@ -17,6 +17,7 @@
 #include "service/P2PLedger.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellScreens.h"
+#include "ui/UISearchBarDisabledCP.h"
 #include "tests/people/PeopleTabFixture.h"
 
 namespace tovan {
@@ -264,6 +265,72 @@ TEST_F(PeopleTabTest, BlockedPeopleGetTheFraudMessageInsteadOfTheAmountScreen) {
         EXPECT_FALSE(navigation->presentedViewController());
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
         plat::Clock::advance(1);
+    }
+}
+
+// Search mode hides the strip and the navigation bar, filters the people shown as the user
+// types, asks no further page however far the list is dragged, and gives the whole list
+// back when it closes.
+TEST_F(PeopleTabTest, SearchModeFiltersThePeopleAndGivesTheListBackWhenItCloses) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    const size_t all = screen->listofTransaction.size();
+    ASSERT_TRUE(driver.tap("searchButton")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_TRUE(screen->isSearchStart);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(screen->menuCollectionView->hidden);
+    EXPECT_TRUE(screen->btnCancel->enabled);
+
+    ASSERT_TRUE(driver.type("åse")) << driver.lastError;
+    ASSERT_EQ(screen->listofTransaction.size(), 1u);
+    EXPECT_EQ(screen->listofTransaction[0]->p2pUser->strUserName, "Åse Lien");
+    EXPECT_NE(driver.screenText().find("label \"Åse Lien\""), std::string::npos) << driver.screenText();
+
+    // Nobody matches: the empty-list view speaks of no hits.
+    ASSERT_TRUE(driver.type("x")) << driver.lastError;
+    EXPECT_TRUE(screen->listofTransaction.empty());
+    EXPECT_EQ(screen->noSearchRecordFoundLable->text(), "NO_RECORD_FOUND_TEXT");
+    EXPECT_TRUE(screen->noSearchIcon->hidden);
+    ASSERT_TRUE(driver.backspace(4));
+    EXPECT_EQ(screen->listofTransaction.size(), all);
+    const size_t pages = requestsTo(kList);
+    dragToEnd();
+    dragBy(-200);
+    EXPECT_EQ(requestsTo(kList), pages) << "no page while searching";
+
+    ASSERT_TRUE(driver.tap("cancelSearch")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_FALSE(screen->isSearchStart);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(screen->menuCollectionView->hidden);
+    EXPECT_EQ(screen->userSearchBar->text(), "");
+    EXPECT_EQ(screen->listofTransaction.size(), all);
+    EXPECT_FALSE(screen->peoplePaymentInfo->searchTransactionArray.has_value());
+}
+
+// What the search field takes: names up to 30 characters, anything with a digit up to 8,
+// other texts at any length, never a lone blank.
+TEST_F(PeopleTabTest, TheSearchFieldTakesNamesAndNumbersUpToTheirLengths) {
+    struct Case {
+        std::string field;
+        std::string typed;
+        bool taken;
+    };
+    const std::string name30(30, 'a');
+    const Case cases[] = {{"", " ", false},
+                          {"", "a", true},
+                          {name30.substr(1), "a", true},
+                          {name30, "a", false},
+                          {"a", "1", true},
+                          {"1234567", "8", true},
+                          {"12345678", "9", false},
+                          {"a@b", std::string(40, 'c'), true},
+                          {"Åse Lie", "n", true}};
+    auto& bar = *screen->userSearchBar;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.field + "' + '" + c.typed + "'");
+        bar.setText(c.field);
+        EXPECT_EQ(screen->searchBarShouldChangeTextInRangeReplacementText(bar, {c.field.size(), 0}, c.typed), c.taken);
     }
 }
 
