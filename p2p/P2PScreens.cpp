@@ -12,7 +12,7 @@ void registerP2PScreens() {
     registerScreenUnlessTaken<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");
     registerScreenUnlessTaken<P2PProcessViewController>("P2PPayment", "P2PProcessViewController");
     registerScreenUnlessTaken<D3SecureVerifyViewController>("MainStoryboard", "D3SecureVerifyViewController");
-    // The conversation screen is built with the people screens; until then it shows its name.
+    // The conversation with the person, which the flow opens after a payment.
     registerScreenUnlessTaken<MessageViewController>("P2PPayment", "MessageViewController");
 }
 

@@ -51,6 +51,22 @@ std::string lower(std::string text) {
 
 }  // namespace
 
+namespace {
+
+Reply paymentList(const Request& request, int64_t count, bool withCount) {
+    const Window w = windowOf(bodyOf(request));
+    plat::Json result = {{"transactionList", rows(count, w, [](int64_t i) {
+                              return plat::Json{{"tovanTransactionId", "D" + std::to_string(i)},
+                                                {"transactionMonth", "2024-" + std::to_string(12 - i / 5)}};
+                          })}};
+    if (withCount) result["totalRequestCount"] = std::to_string(count);
+    return Reply::json({{"responseInfo", success()}, {"result", result}});
+}
+
+}  // namespace
+
+Reply duePaymentsFiller(const Request& request) { return paymentList(request, kDuePaymentCount, true); }
+
 Reply latestPeopleFiller(const Request& request) {
     const Window w = windowOf(bodyOf(request));
     return Reply::json({{"responseInfo", success()},
@@ -96,19 +112,10 @@ void installListRoutes(LocalService& service) {
                                                                {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
                                          })}}}});
     });
-    auto paymentList = [](int64_t count, bool withCount) {
-        return [count, withCount](const Request& request) {
-            const Window w = windowOf(bodyOf(request));
-            plat::Json result = {{"transactionList", rows(count, w, [](int64_t i) {
-                                      return plat::Json{{"tovanTransactionId", "D" + std::to_string(i)},
-                                                        {"transactionMonth", "2024-" + std::to_string(12 - i / 5)}};
-                                  })}};
-            if (withCount) result["totalRequestCount"] = std::to_string(count);
-            return Reply::json({{"responseInfo", success()}, {"result", result}});
-        };
-    };
-    service.setRoute("v2/merchant/transaction/due", paymentList(kDuePaymentCount, true));
-    service.setRoute("v2/merchant/transaction/archive", paymentList(kArchivedPaymentCount, false));
+    service.setRoute("v2/merchant/transaction/due", duePaymentsFiller);
+    service.setRoute("v2/merchant/transaction/archive", [](const Request& request) {
+        return paymentList(request, kArchivedPaymentCount, false);
+    });
     service.setRoute("chatV01/getAllRecentMessagesV01", latestPeopleFiller);
     service.setRoute("chatV02/getMessagesByUserV02", userHistoryFiller);
     service.setRoute("saleUnit/searchWithLocation", [](const Request& request) {

@@ -15,6 +15,7 @@ struct Request;
 //   "v2/merchant/transaction"          kSaleUnitTransactionCount transactions of any sale unit,
 //                                      20 to a "transactionMonth"
 //   "v2/merchant/transaction/due"      kDuePaymentCount payments, with "totalRequestCount"
+//                                      (for clients without a session, below)
 //   "v2/merchant/transaction/archive"  kArchivedPaymentCount payments, without a count
 //   "chatV01/getAllRecentMessagesV01"  kLatestPeopleCount rows ("users", "total", "totalUnreadCount" 2)
 //   "chatV02/getMessagesByUserV02"     kUserHistoryCount chat messages ("messages"), 8 a day
@@ -36,6 +37,10 @@ ListWindow windowOf(const plat::Json& body);
 // without one, such as the paging fixtures.
 Reply latestPeopleFiller(const Request& request);
 Reply userHistoryFiller(const Request& request);
+
+// The fixed rows of the due list ("D0" and on) for clients without a session, such as the
+// paging fixtures; a session is answered from the merchant world (service/MerchantRoutes.h).
+Reply duePaymentsFiller(const Request& request);
 
 inline constexpr int64_t kPurchaseCount = 25;
 inline constexpr int64_t kSaleUnitTransactionCount = 60;

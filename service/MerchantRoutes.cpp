@@ -1,13 +1,18 @@
 #include "service/MerchantRoutes.h"
 
+#include <cctype>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
+#include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PRoutes.h"
+#include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -20,10 +25,10 @@ using detail::kSuccess;
 using detail::tokenOf;
 
 // Both envelopes, as the operator's other answers.
-Reply answer(int code, plat::Json result = plat::Json::object()) {
+Reply answer(int code, plat::Json result = plat::Json::object(), const std::string& message = "") {
     plat::Json reply = plat::Json::object();
     reply["errorCode"] = code;
-    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", ""}};
+    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", message}};
     reply["result"] = std::move(result);
     return Reply::json(reply);
 }
@@ -43,16 +48,18 @@ const plat::Json& section(const plat::Json& body, const char* key) {
     return it != body.end() && it->is_object() ? *it : none;
 }
 
+// The sale-unit type tells the app the merchant's kind: 1 a shop's payment requests, 5 a web
+// shop, 6 an invoice issuer.
 struct Merchant {
-    std::string saleUnitId, name, serial, subType;
+    std::string saleUnitId, name, serial, subType, saleUnitType;
 };
 
 const Merchant kMerchants[] = {
-    {"201", "Tovan Kaffebar", "K201", "P2B"},
-    {"202", "Nettbutikken", "N202", "P2B"},
-    {"203", "Tovan Energi", "E203", "P2B"},
-    {"204", "Minibutikken", "M204", "MINISTORE"},
-    {"205", "Appbutikken", kInAppMerchantSerial, "P2B"},
+    {"201", "Tovan Kaffebar", "K201", "P2B", "1"},
+    {"202", "Nettbutikken", "N202", "P2B", "5"},
+    {"203", "Tovan Energi", "E203", "P2B", "6"},
+    {"204", "Minibutikken", "M204", "MINISTORE", "1"},
+    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1"},
 };
 
 const Merchant* merchantBy(const std::string& key) {
@@ -63,7 +70,7 @@ const Merchant* merchantBy(const std::string& key) {
 
 plat::Json merchantJson(const Merchant& m) {
     return {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
-            {"saleUnitType", "1"}, {"subType", m.subType}, {"status", "100"},
+            {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"},
             {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
 }
 
@@ -74,7 +81,24 @@ struct Payment {
     bool invoice = false;
     std::string text;
     int64_t dueInDays = 30;       // invoices: days from today to the due date
+    // Approved with a card whose issuer checks the payment first (3-D Secure): it stays
+    // pending until the app reports the check's outcome.
+    bool awaitsSecureValidation = false;
 };
+
+// An amount in kroner as the app sends it ("250", "250.5", "250.00"): øre.
+int64_t oreOfKroner(const std::string& amount) {
+    const size_t point = amount.find('.');
+    std::string fraction = point == std::string::npos ? "" : amount.substr(point + 1, 2);
+    fraction.resize(2, '0');
+    return plat::loose::integerValue(amount.substr(0, point)) * 100 + plat::loose::integerValue(fraction);
+}
+
+// The 3-D Secure outcome as the app reports it: "true" in any letter case passes.
+bool passed(std::string outcome) {
+    for (char& c : outcome) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return outcome == "true";
+}
 
 // The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
 // then "ITEM_ALREADY_CHECKED_OUT" with the time.
@@ -82,6 +106,12 @@ struct CheckOut {
     std::string state;
     std::string time;
 };
+// A refusal; a failed card check says so, as the app shows the service's reason.
+Reply refused(int code) {
+    return answer(code, plat::Json::object(),
+                  code == kSecureValidationFailed ? "The card issuer did not confirm the payment" : "");
+}
+
 // Today plus a number of days, as the merchant service writes times.
 std::string serviceDate(int64_t days) {
     const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
@@ -105,6 +135,10 @@ struct World {
         {"INV7007", {"203", 51000, 21, true, "Strøm september", -40}},
         {"INV7008", {"203", 70000, 22, true, "Strøm januar", 20}},
     };
+    // The due list: the payment requests, web-shop checkouts and invoices waiting for the
+    // user, in this order while they wait (mini-store orders and in-app payments are reached
+    // from their own shops, not from the list).
+    const std::vector<std::string> dueList = {"7001", "7002", "INV7006", "INV7005", "INV7003", "INV7008", "INV7007"};
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
 
@@ -115,6 +149,35 @@ struct World {
         return it->second;
     }
     std::string newId() { return std::to_string(nextId++); }
+
+    // Pays a pending payment with the card, or, when the card's issuer asks for it (the same
+    // rule as for payments to persons), holds it for the 3-D Secure check. True when held.
+    bool approve(const std::string& id, Payment& p, const std::string& cardId) {
+        if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, p.amountOre)) {
+            p.awaitsSecureValidation = true;
+            return true;
+        }
+        pay(id, p);
+        return false;
+    }
+    void pay(const std::string& id, Payment& p) {
+        p.status = 3;
+        p.awaitsSecureValidation = false;
+        // A purchase paid at the coffee bar's counter waits for the user's check-out.
+        if (p.merchant == "201") checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
+    }
+    // The outcome of the check for a held payment: paid (kSuccess) when it passed; otherwise
+    // it stays pending, to be paid again, and the check failed (kSecureValidationFailed). A
+    // payment that waits for no check is no pending payment to authenticate.
+    int authenticate(const std::string& id, bool passedCheck) {
+        auto it = payments.find(id);
+        if (it == payments.end() || it->second.status != 5 || !it->second.awaitsSecureValidation)
+            return kPaymentNotPending;
+        it->second.awaitsSecureValidation = false;
+        if (!passedCheck) return kSecureValidationFailed;
+        pay(id, it->second);
+        return kSuccess;
+    }
 };
 
 plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr) {
@@ -178,31 +241,54 @@ void installMerchantRoutes(LocalService& service) {
     }));
 
     // --- approve, authenticate and reject of pending payments, by kind
-    auto settle = [world](const char* idKey, int64_t newStatus) {
-        return [world, idKey, newStatus](const plat::Json& body) {
+    auto reject = [world](const plat::Json& body) {
+        const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
+        if (id.empty()) return answer(kPaymentNotPending);
+        std::lock_guard lock(world->mutex);
+        Payment& p = world->payment(id);
+        if (p.status != 5) return answer(kPaymentNotPending);
+        p.status = 7;
+        p.awaitsSecureValidation = false;
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)}});
+    };
+    // The approve answers the transaction with the 3-D Secure demand and, when there is one,
+    // the page that checks it; an invoice's answer also names the payment made for it, which
+    // the app authenticates.
+    auto approve = [world, owner](const char* idKey) {
+        return [world, owner, idKey](const plat::Json& body) {
             const plat::Json& info = section(body, "transactionInfo");
             const std::string id = text(info, idKey);
-            if (id.empty()) return answer(kPaymentNotPending);
+            const std::string card = text(info, "paymentCardId");
+            if (id.empty() || card.empty()) return answer(kPaymentNotPending);
             std::lock_guard lock(world->mutex);
             Payment& p = world->payment(id);
             if (p.status != 5) return answer(kPaymentNotPending);
-            p.status = newStatus;
-            // A purchase paid at the coffee bar's counter waits for the user's check-out.
-            if (newStatus == 3 && p.merchant == "201") world->checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
-            return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)}});
+            const bool held = world->approve(id, p, card);
+            plat::Json t = transactionJson(id, p);
+            t["tovanTransactionId"] = id;
+            t["is3DRequired"] = held ? "true" : "false";
+            t["terminalURL"] = held ? secureValidationPageUrl(*owner, id) : "";
+            return answer(kSuccess, {{"transactionInfo", t}});
         };
+    };
+    auto authenticate = [world](const plat::Json& body) {
+        const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
+        std::lock_guard lock(world->mutex);
+        const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        if (code != kSuccess) return refused(code);
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, world->payments[id])}});
     };
     for (const char* kind : {"p2b", "ecomm"}) {
         const std::string base = std::string("v1/payment/") + kind + "/";
-        service.setRoute(base + "reject", route(settle("tovanTransactionId", 7)));
+        service.setRoute(base + "reject", route(reject));
     }
     for (const char* kind : {"p2b", "ecomm", "ministore", "instore/terminal"}) {
         const std::string base = std::string("v1/payment/") + kind + "/";
-        service.setRoute(base + "approve", route(settle("tovanTransactionId", 3)));
-        service.setRoute(base + "authenticate", route(settle("tovanTransactionId", 3)));
+        service.setRoute(base + "approve", route(approve("tovanTransactionId")));
+        service.setRoute(base + "authenticate", route(authenticate));
     }
-    service.setRoute("v1/payment/invoice/approve", route(settle("tovanInvoiceId", 3)));
-    service.setRoute("v1/payment/invoice/authenticate", route(settle("tovanTransactionId", 3)));
+    service.setRoute("v1/payment/invoice/approve", route(approve("tovanInvoiceId")));
+    service.setRoute("v1/payment/invoice/authenticate", route(authenticate));
     service.setRoute("v1/payment/process", route([](const plat::Json& body) {
         if (text(body, "netsTransactionId").empty()) return answer(kPaymentNotPending);
         return answer(kSuccess);
@@ -211,26 +297,32 @@ void installMerchantRoutes(LocalService& service) {
     // --- direct payment to a sale unit: a fee of 1 % of amounts above 100 kr, in whole øre
     service.setRoute("payment/surchargeFee", route([](const plat::Json& body) {
         if (!merchantBy(text(body, "saleUnitId"))) return answer(kMerchantUnknown);
-        const std::string amount = text(body, "transactionAmount");
-        const size_t point = amount.find('.');
-        std::string fraction = point == std::string::npos ? "" : amount.substr(point + 1, 2);
-        fraction.resize(2, '0');
-        const int64_t ore = plat::loose::integerValue(amount.substr(0, point)) * 100 + plat::loose::integerValue(fraction);
+        const int64_t ore = oreOfKroner(text(body, "transactionAmount"));
         const int64_t fee = ore > 10000 ? ore / 100 : 0;
         return answer(kSuccess, {{"surchargeFee", std::to_string(fee / 100) + "." + (fee % 100 < 10 ? "0" : "") +
                                                       std::to_string(fee % 100)}});
     }));
-    service.setRoute("v1/payment/p2bDirect/approve", route([world](const plat::Json& body) {
-        if (!merchantBy(text(body, "saleUnitId"))) return answer(kMerchantUnknown);
+    service.setRoute("v1/payment/p2bDirect/approve", route([world, owner](const plat::Json& body) {
+        const Merchant* merchant = merchantBy(text(body, "saleUnitId"));
+        const std::string card = text(body, "paymentCardId");
+        if (!merchant) return answer(kMerchantUnknown);
+        if (card.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
+        Payment& p = world->payments[id] = Payment{merchant->saleUnitId, oreOfKroner(text(body, "transactionAmount")),
+                                                   5, false, text(body, "transactionText")};
+        const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
-                                 {"secureValidationRequired", "false"}});
+                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, "N" + id) : ""},
+                                 {"secureValidationRequired", held ? "true" : "false"}});
     }));
-    service.setRoute("v1/payment/p2bDirect/authenticate", route([](const plat::Json& body) {
+    service.setRoute("v1/payment/p2bDirect/authenticate", route([world](const plat::Json& body) {
         const std::string nets = text(body, "netsTransactionId");
-        if (nets.empty()) return answer(kPaymentNotPending);
-        return answer(kSuccess, {{"tovanTransactionId", nets.substr(1)}});
+        const std::string id = nets.starts_with("N") ? nets.substr(1) : std::string();
+        std::lock_guard lock(world->mutex);
+        const int code = world->authenticate(id, passed(text(body, "authenticatedVia3dSecure")));
+        if (code != kSuccess) return refused(code);
+        return answer(kSuccess, {{"tovanTransactionId", id}});
     }));
 
     // --- requests from another application
@@ -252,21 +344,50 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
                                  {"transactionInfo", transactionJson(id, world->payments[id])}});
     }));
-    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world](const plat::Json& body) {
+    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world, owner](const plat::Json& body) {
         if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);
         const plat::Json& info = section(body, "transactionInfo");
-        if (text(info, "paymentCardId").empty()) return answer(kPaymentNotPending);
+        const std::string card = text(info, "paymentCardId");
+        if (card.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
-        world->payments[id] = Payment{"205", plat::loose::integerValue(text(info, "amount")), 3, false,
-                                      text(info, "transactionText")};
-        return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}, {"is3DRequired", "false"}}}});
+        Payment& p = world->payments[id] = Payment{"205", plat::loose::integerValue(text(info, "amount")), 5, false,
+                                                   text(info, "transactionText")};
+        const bool held = world->approve(id, p, card);
+        return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
+                                                      {"is3DRequired", held ? "true" : "false"},
+                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id) : ""}}}});
     }));
-    service.setRoute("v1/payment/inapp/authenticate", route([](const plat::Json& body) {
+    service.setRoute("v1/payment/inapp/authenticate", route([world](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
-        if (id.empty()) return answer(kPaymentNotPending);
+        std::lock_guard lock(world->mutex);
+        const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
     }));
+
+    // --- the due list: a session is answered from the world, a client without one gets the
+    // list's fixed rows. Requests wait while pending; invoices also while expired or scheduled.
+    service.setRoute("v2/merchant/transaction/due", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return duePaymentsFiller(request);
+        std::lock_guard lock(world->mutex);
+        std::vector<plat::Json> due;
+        int64_t waiting = 0;
+        for (const auto& id : world->dueList) {
+            const Payment& p = world->payments.at(id);
+            if (p.status != 5 && !(p.invoice && (p.status == 21 || p.status == 22))) continue;
+            if (p.status == 5) ++waiting;
+            plat::Json row = transactionJson(id, p);
+            row["merchantInfo"] = merchantJson(*merchantBy(p.merchant));
+            row["transactionMonth"] = "2026-12";
+            due.push_back(std::move(row));
+        }
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(due.size()); ++i) page.push_back(due[i]);
+        return answer(kSuccess, {{"transactionList", page}, {"totalRequestCount", std::to_string(waiting)}});
+    });
 
     // --- invoices and check-out
     service.setRoute("v1/payment/invoice/archive", route([world](const plat::Json& body) {

@@ -9,6 +9,7 @@
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
+#include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -193,7 +194,7 @@ void installP2PRoutes(LocalService& service) {
                 const std::string netsId = "N" + std::to_string(7000 + state->next++);
                 state->held[netsId] = p;
                 return envelope(kSuccess, {{"tovanTransactionId", ""},
-                                           {"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + netsId},
+                                           {"terminalURL", secureValidationPageUrl(*owner, netsId)},
                                            {"netsTransactionId", netsId},
                                            {"secureValidationRequired", "true"}});
             }

@@ -187,6 +187,10 @@ std::string bankIdMessageUrl(int status, const std::string& text) {
     return "js2ios://" + percentEscapeAll(message.dump());
 }
 
+std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId) {
+    return service.rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + percentEscapeAll(transactionId);
+}
+
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
     auto state = std::make_shared<BankIdState>();

@@ -45,6 +45,10 @@ struct EnteredCard {
 };
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId);
 
+// The address of the 3-D Secure page for a card payment held until the card issuer's check, on
+// the service's own root: what an approve that asks for the check hands the app.
+std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId);
+
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.
 std::string bankIdMessageUrl(int status, const std::string& text);

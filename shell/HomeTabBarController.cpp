@@ -9,6 +9,7 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
+#include "p2p/MerchantTransactionCategory.h"
 #include "p2p/PendingTransactionBL.h"
 #include "people/PeopleViewController.h"
 #include "platform/base/Localization.h"
@@ -79,16 +80,19 @@ public:
         const double width = view()->bounds().size.width;
         double y = 200;
         for (const auto& payment : duePayments->paymentArray) {
-            const std::string id = plat::loose::nullSafeMember(payment, "tovanTransactionId");
+            const std::string invoiceId = plat::loose::nullSafeMember(payment, "tovanInvoiceID");
+            const std::string id = invoiceId.empty() ? plat::loose::nullSafeMember(payment, "tovanTransactionId") : invoiceId;
             if (id.empty()) continue;
+            const int64_t type = openedType(payment);
             auto row = std::make_shared<plat::ui::Button>(plat::ui::Rect{10, y, width - 20, kRowHeight});
             row->setTitleForState(L("DUEPAYMENT_TEXT") + " " + id, plat::ui::ControlState::Normal);
             row->accessibilityIdentifier = "due-" + id;
             std::weak_ptr<ViewController> weak = shared_from_this();
             row->addTargetActionForControlEvents(
                 this,
-                [weak, id](plat::ui::Control&) {
-                    if (auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock())) self->open(id);
+                [weak, id, type](plat::ui::Control&) {
+                    if (auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock()))
+                        self->open(id, type);
                 },
                 plat::ui::ControlEvents::TouchUpInside);
             view()->addSubview(row);
@@ -96,15 +100,27 @@ public:
             y += kRowHeight;
         }
     }
-    // A payment request picked from the due list (type 9), after its details.
-    void open(const std::string& id) {
+    // The kind a tapped row opens as, by its merchant's kind: a shop's payment request (9), a web
+    // shop's checkout (15) or an invoice (19); a row without a merchant is a shop's request.
+    static int64_t openedType(const plat::Json& row) {
+        auto merchant = std::make_shared<P2BMerchantInfo>();
+        merchant->merchantType = 1;
+        if (row.is_object() && row.contains("merchantInfo")) merchant->writeToObjectWithParams(row["merchantInfo"], nullptr);
+        const int64_t type = MerchantTransactionCategory::getTransactionTypeWithIdentifierFromApplication(
+            merchant->merchantType, "TAPONNOTIFICATION");
+        return type == 37 ? 9 : type;
+    }
+    // A payment picked from the due list, after its details: a request or checkout while it
+    // waits, an invoice also when expired or scheduled (the screen shows which).
+    void open(const std::string& id, int64_t type) {
         auto payment = std::make_shared<P2BTransactionBMO>();
-        payment->merchantTransactionType = 9;
+        payment->merchantTransactionType = type;
         payment->transaction = std::make_shared<P2BTransactionInfo>();
-        payment->transaction->tovanTransactionId = id;
+        const bool invoice = MerchantTransactionCategory::isTrancationTypeInvoice(type);
+        (invoice ? payment->transaction->tovanInvoiceId : payment->transaction->tovanTransactionId) = id;
         showLoader();
         std::weak_ptr<ViewController> weak = shared_from_this();
-        payment->fetchPendingTransactionDetailWithCompletionHandler([weak, payment](std::shared_ptr<Response> response) {
+        auto answer = [weak, payment, invoice](std::shared_ptr<Response> response) {
             auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock());
             if (!self) return;
             self->hideLoader();
@@ -114,7 +130,8 @@ public:
                     info ? plat::loose::integerValue(info->responseCode) : 0, info ? info->responseMessage : "");
                 return;
             }
-            if (payment->transaction->tovanTransactionStatus != 5) {
+            const int32_t status = payment->transaction->tovanTransactionStatus;
+            if (status != 5 && !(invoice && (status == 21 || status == 22))) {
                 AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("REQUEST_ALREADY_SERVED"),
                                                                       L("OK_BUTTON_TEXT"));
                 return;
@@ -125,7 +142,9 @@ public:
             auto* navigation = self->tabBarController() ? self->tabBarController()->navigationController()
                                                         : self->navigationController();
             if (navigation && screen) navigation->pushViewControllerAnimated(screen, true);
-        });
+        };
+        if (invoice) payment->fetchInvoiceDetailwithCompletionHandler(answer);
+        else payment->fetchPendingTransactionDetailWithCompletionHandler(answer);
     }
 };
 

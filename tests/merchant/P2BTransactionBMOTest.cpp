@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "instore/InStoreWrapper.h"
+#include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
 #include "tests/merchant/MerchantServiceFixture.h"
@@ -66,6 +67,67 @@ TEST_F(P2BTransactionBMOTest, ApproveAndAuthenticateGoWhereTheTypeSays) {
         EXPECT_EQ(last().path, c.path);
         const plat::Json body = plat::Json::parse(last().body);
         EXPECT_EQ(body.value(plat::Json::json_pointer(c.member), plat::Json()), c.value);
+    }
+}
+
+// The card issuer checks payments with the credit card and any card payment above 5 000 kr
+// first: the approve answers the check's page and holds the payment; a failed check leaves it
+// pending (to be paid again), a passed one pays it, and a second outcome finds nothing held.
+TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentThatNeedsIt) {
+    struct Case {
+        int64_t type;  // 2 direct, 9 request, 16 invoice, 22 in-app
+        const char* card;
+        const char* amount;  // direct: kroner; in-app: øre; requests and invoices: the service's
+        bool checked;
+    };
+    const Case cases[] = {
+        {2, "5001", "250.00", false},  {2, "5003", "250.00", true},   {2, "5001", "5000.00", false},
+        {2, "5001", "5000.01", true},  {22, "5001", "12900", false},  {22, "5003", "12900", true},
+        {22, "5001", "500001", true},  {9, "5001", "", false},        {9, "5003", "", true},
+        {16, "5003", "", true},
+    };
+    const std::string page = service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=";
+    int request = 7200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " card " + c.card + " " + c.amount);
+        inAppRequest();
+        auto p = payment(c.type);
+        p->selectedCard->strCardId = c.card;
+        if (c.type == 2) p->transaction->amount = c.amount;
+        if (c.type == 22) {
+            p->merchant->serialNumber = "A205";
+            InAppPaymentProcessManager::sharedManager().amountString = c.amount;
+        }
+        if (c.type == 9) p->transaction->tovanTransactionId = std::to_string(++request);
+        if (c.type == 16) p->transaction->tovanInvoiceId = "INV7005";
+        auto approved = run([&](Done d) { p->approveTransaction(d); });
+        ASSERT_TRUE(approved && approved->isSuccess());
+        EXPECT_EQ(p->transaction->is3DAuthenticationRequired, c.checked);
+        if (!c.checked) {
+            EXPECT_EQ(p->transaction->secure3dUrl, "");
+            continue;
+        }
+        const std::string held = c.type == 2 ? p->netsTransactionId : p->transaction->tovanTransactionId;
+        EXPECT_EQ(p->transaction->secure3dUrl, page + held);
+
+        auto outcome = [&](bool passed) {
+            auto r = run([&](Done d) { p->autheticateTrasnactionWithAutheticationStatusWithCompleteHandler(passed, d); });
+            return r && r->responseInfo ? r->responseInfo->responseCode : std::string();
+        };
+        EXPECT_EQ(outcome(false), "6002");
+        EXPECT_EQ(outcome(true), "1024") << "a failed check holds the payment no longer";
+        if (c.type == 9 || c.type == 16) {
+            // The request is still pending: approved again, the check comes again and passes.
+            ASSERT_TRUE(run([&](Done d) { p->approveTransaction(d); })->isSuccess());
+            EXPECT_TRUE(p->transaction->is3DAuthenticationRequired);
+            EXPECT_EQ(outcome(true), "9000");
+            EXPECT_EQ(run([&](Done d) { p->approveTransaction(d); })->responseInfo->responseCode, "1024")
+                << "paid";
+        } else {
+            ASSERT_TRUE(run([&](Done d) { p->approveTransaction(d); })->isSuccess());
+            EXPECT_EQ(outcome(true), "9000");
+            EXPECT_EQ(outcome(true), "1024");
+        }
     }
 }
 

@@ -8,13 +8,17 @@
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "core/store/UtilsKeychain.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CustomerProfile.h"
+#include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "service/MerchantRoutes.h"
+#include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
@@ -171,6 +175,76 @@ TEST_F(PaymentScreenTest, PayingApprovesWithTheDefaultCardAndOpensTheReceipt) {
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"REQUEST_ALREADY_SERVED"});
 }
 
+// The credit card's issuer checks the payment on its page, chosen in the card picker: "Complete"
+// pays and the receipt follows; "Cancel" reports a failed check, which the service refuses (the
+// failure view, whose tap opens the purchase history), and the request can still be paid.
+TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
+    auto credit = std::make_shared<CardInfoBO>();
+    credit->strCardId = service::OperatorWorld::kSecureCardId;
+    credit->strCardAliasName = "Kredittkort";
+    credit->strCardNumber = "5200XXXXXXXX0007";
+    credit->strExpMonth = "12";
+    credit->strExpYear = "30";
+    CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.push_back(credit);
+    struct Case {
+        const char* link;
+        const char* id;
+        const char* outcome;  // what the authenticate reports
+        const char* after;    // the screen on top at the end
+    };
+    const Case cases[] = {{"Complete", "7301", "true", "P2bPaymentDetailViewController"},
+                          {"Cancel", "7302", "false", "P2bPurchaseHistoryViewController"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        service().clearRequestLog();
+        auto screen = show(9, c.id);
+        ASSERT_TRUE(driver.tapView(screen->btnSelectPaymentSource)) << driver.lastError;
+        advance(0.3);
+        ASSERT_TRUE(driver.tap("Kredittkort x.xx07")) << driver.lastError << "\n" << driver.screenText();
+        advance(0.3);
+        EXPECT_EQ(screen->transactionInProcess->selectedCard, credit);
+        tapPay();
+        waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
+        EXPECT_EQ(plat::Json::parse(requestsAt("v1/payment/p2b/approve")[0].body)["transactionInfo"]["paymentCardId"], credit->strCardId);
+        waitFor([this] {
+            auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(top());
+            return page && page->webView && !page->webView->URL().empty() && !page->webView->isLoading();
+        });
+        auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(top());
+        ASSERT_TRUE(page) << topIdentifier();
+        EXPECT_TRUE(page->isFromMerchnatPaymnet);
+        EXPECT_EQ(page->webView->URL(), service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=" + c.id);
+        EXPECT_EQ(requestsTo("v1/payment/p2b/authenticate"), 0u);
+        advance(1);  // the person reads the page
+
+        ASSERT_TRUE(driver.tap(c.link)) << driver.lastError;
+        waitFor([this] { return requestsTo("v1/payment/p2b/authenticate") == 1; });
+        EXPECT_EQ(plat::Json::parse(requestsAt("v1/payment/p2b/authenticate")[0].body)["authenticationInfo"]["3DSecureStatus"], c.outcome);
+        EXPECT_EQ(top(), screen) << "the page has gone";
+        advance(0.3);
+        if (std::string(c.outcome) == "false") {
+            EXPECT_EQ(screen->paymentProcessStatus, 2);
+            EXPECT_EQ(screen->navigationItem.title, "PAYMENT_FAILED_TEXT");
+            EXPECT_EQ(screen->paymentFailureReason->text(), "The card issuer did not confirm the payment");
+            ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+            advance(0.5);
+        }
+        EXPECT_EQ(topIdentifier(), c.after);
+        advance(3);  // the overlay fades
+        root()->popToRootViewControllerAnimated(false);
+        plat::RunLoop::main().drain();
+    }
+
+    // The cancelled check left the request pending: the default card pays it without a check.
+    service().clearRequestLog();
+    show(9, "7302");
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
+    advance(0.3);
+    EXPECT_EQ(requestsTo("v1/payment/p2b/authenticate"), 0u);
+    EXPECT_EQ(topIdentifier(), "P2bPaymentDetailViewController");
+}
+
 TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccessfulBankId) {
     service().setCannedReply("v1/payment/p2b/approve", refusal("9136"));
     auto screen = show(9);
@@ -187,12 +261,25 @@ TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccess
     EXPECT_EQ(requestsTo("v1/payment/p2b/approve"), 1u);
     ASSERT_TRUE(answerAlert("CANCEL_BUTTON_TEXT"));
 
-    // The BankID page reports success: the limits are read again and the payment goes on.
+    // Paying again, the user chooses BankID and approves on the BankID page; the service
+    // confirms the step, the limits are read again and the payment goes on by itself.
     service().clearCannedReply("v1/payment/p2b/approve");
-    screen->bankIDValidationCompletedWithSuccessClickOnCancelButton(true, false);
-    advance(0.3);
+    Utils::setMobileNumberInKeychain(service().world().user().mobileNumber);
+    tapPay();
+    ASSERT_TRUE(answerAlert("BANKID_SCREEN_TITLE"));
+    waitFor([this] {
+        auto page = std::dynamic_pointer_cast<BankIDValidationViewController>(top());
+        return page && page->webViewBankID && !page->webViewBankID->URL().empty() && !page->webViewBankID->isLoading();
+    });
+    ASSERT_TRUE(std::dynamic_pointer_cast<BankIDValidationViewController>(top())) << topIdentifier();
+    advance(0.5);  // the page's presentation ends
+    const size_t limitsBefore = requestsTo("profile/fetchLimits");
+    ASSERT_TRUE(driver.tap("Approve")) << driver.lastError << "\n" << driver.screenText();
+    waitFor([this] { return requestsTo("registration/validateBankID") == 1; });
+    advance(0.5);
     waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 2; });
     EXPECT_FALSE(screen->isBankIdRequired);
+    EXPECT_EQ(requestsTo("profile/fetchLimits"), limitsBefore + 1);
     advance(0.3);
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
 }

@@ -5,6 +5,7 @@
 #include "merchant/P2BInvoiceSecureURLInfo.h"
 #include "merchant/TransactionDataHandler.h"
 #include "platform/net/Reachability.h"
+#include "service/OperatorWorld.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
 namespace tovan {
@@ -190,7 +191,12 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
         EXPECT_EQ(request.path, c.path);
         EXPECT_EQ(request.header("Authorization"), c.header == kToken ? tokenHeader() : "");
         EXPECT_EQ(request.body, c.body.dump());
-        EXPECT_TRUE(response->isSuccess()) << response->responseInfo->responseCode;
+        // The service answers an authenticate only for a payment held for the card issuer's
+        // check, and none is held here.
+        if (std::string(c.path).ends_with("/authenticate"))
+            EXPECT_EQ(response->responseInfo->responseCode, "1024");
+        else
+            EXPECT_TRUE(response->isSuccess()) << response->responseInfo->responseCode;
     }
 }
 
@@ -333,6 +339,12 @@ TEST_F(TransactionDataHandlerTest, OnlyAConfirmedPaymentOrArchiveMarksTheTransac
         {"archive", "v1/payment/invoice/archive", 17,
          [](auto& h, Done d) { h.archiveTransactionForInvoiceIdWithCompletionHandler("INV7003", d); }},
     };
+    // The service authenticates only a payment held for the card issuer's check.
+    auto held = payment(4);
+    ASSERT_TRUE(run([&](Done d) {
+                    handlerFor(held)->approveRequestForIdAndSeletedCardIdWithCompletionHandler(
+                        "7022", service::OperatorWorld::kSecureCardId, d);
+                })->isSuccess());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().setCannedReply(c.path, service::Reply::json(refused));
