@@ -639,7 +639,8 @@ bool Driver::scroll(const std::string& what, double dy) {
     return fail("nothing scrolls there");
 }
 
-bool Driver::drag(const std::string& what, double dy) {
+bool Driver::dragFirstList(const std::string& what, bool pulling,
+                           const std::function<double(const ScrollView&)>& fingerDy, const std::string& nothing) {
     settle();
     if (alert()) return fail("an alert is in the way");
     const auto candidates = movableCandidates(what);
@@ -647,33 +648,29 @@ bool Driver::drag(const std::string& what, double dy) {
     for (View* v : *candidates) {
         auto* scrollView = dynamic_cast<ScrollView*>(v);
         if (!scrollView || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
+        if (pulling) {
+            auto* control = scrollView->refreshControl.get();
+            if (!control || !control->enabled) continue;
+        }
         auto keep = scrollView->weak_from_this().lock();
-        if (!scrollView->simulateDrag(Point{0, -dy})) continue;
+        if (!scrollView->simulateDrag(Point{0, fingerDy(*scrollView)})) continue;
         finishMoving(*scrollView);
         settle();
         return true;
     }
-    return fail("nothing there moves with a drag");
+    return fail(nothing);
+}
+
+bool Driver::drag(const std::string& what, double dy) {
+    return dragFirstList(what, false, [dy](const ScrollView&) { return -dy; }, "nothing there moves with a drag");
 }
 
 bool Driver::pull(const std::string& what) {
-    settle();
-    if (alert()) return fail("an alert is in the way");
-    const auto candidates = movableCandidates(what);
-    if (!candidates) return false;
-    for (View* v : *candidates) {
-        auto* scrollView = dynamic_cast<ScrollView*>(v);
-        auto* control = scrollView ? scrollView->refreshControl.get() : nullptr;
-        if (!control || !control->enabled || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
-        // Down from where the content rests to just past the distance that pulls the control.
-        const double past = scrollView->contentOffset().y + scrollView->contentInset.top + ScrollView::kRefreshPullDistance + 1;
-        auto keep = scrollView->weak_from_this().lock();
-        scrollView->simulateDrag(Point{0, std::max(past, 1.0)});
-        finishMoving(*scrollView);
-        settle();
-        return true;
-    }
-    return fail("nothing there refreshes when pulled down");
+    // Down from where the content rests to just past the distance that pulls the control.
+    const auto past = [](const ScrollView& list) {
+        return std::max(1.0, list.contentOffset().y + list.contentInset.top + ScrollView::kRefreshPullDistance + 1);
+    };
+    return dragFirstList(what, true, past, "nothing there refreshes when pulled down");
 }
 
 bool Driver::selectSegment(const std::string& title) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ class Image;
 
 namespace plat::ui {
 
+class ScrollView;
 class WebView;
 
 // Acts on the screens as a person would: reads what is visible on the top screen and in any
@@ -116,6 +118,10 @@ private:
     // The views that may move for an action on what: from the element named up to the window,
     // or from every element on the screen; none (lastError set) when what is not there.
     std::optional<std::vector<View*>> movableCandidates(const std::string& what);
+    // Drags the first list from what up (or on the screen) that takes a drag, and for a pull
+    // has a refresh control, by the finger movement fingerDy gives for it; fails with nothing.
+    bool dragFirstList(const std::string& what, bool pulling, const std::function<double(const ScrollView&)>& fingerDy,
+                       const std::string& nothing);
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);
