@@ -306,6 +306,10 @@ private:
             {"swipe", "left|right|up|down [TEXT]", "swipe pages, a carousel, a list or the row TEXT", true,
              &Console::swipe},
             {"scroll", "up|down [TEXT]", "scroll the list (the one holding TEXT)", true, &Console::scroll},
+            {"drag", "up|down [TEXT]", "drag the list (the one holding TEXT) and let go; past an end it bounces back",
+             true, &Console::drag},
+            {"pull", "[TEXT]", "pull the list (the one holding TEXT) down past its top to refresh it", false,
+             &Console::pull},
             {"segment", "TITLE", "choose the segment TITLE", true, &Console::segment},
             {"photo", "[FILE]", "pick a photo in the photo picker (FILE: a PNG or JPEG picture)", false,
              &Console::photo},
@@ -406,6 +410,12 @@ private:
         if (way != "up" && way != "down") return complain("scroll needs a direction: up or down");
         report(driver_.scroll(target, way == "down" ? kScrollStep : -kScrollStep));
     }
+    void drag(const std::string& argument) {
+        const auto [way, target] = splitWord(argument);
+        if (way != "up" && way != "down") return complain("drag needs a direction: up or down");
+        report(driver_.drag(target, way == "down" ? kScrollStep : -kScrollStep));
+    }
+    void pull(const std::string& target) { report(driver_.pull(target)); }
     void segment(const std::string& title) { report(driver_.selectSegment(title)); }
     void photo(const std::string& file) {
         std::shared_ptr<plat::Image> image;

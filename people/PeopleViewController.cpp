@@ -368,6 +368,9 @@ void PeopleViewController::showHideTableView() {
         tblTransaction->hidden = false;
         viewNorecordFound->hidden = true;
         tblTransaction->reloadData();
+        // Hits start at the top: a list scrolled far down before the search would otherwise
+        // show the few hits nowhere.
+        if (isSearchStart) tblTransaction->setContentOffset({0, -tblTransaction->contentInset.top});
         return;
     }
     tblTransaction->hidden = true;
@@ -491,15 +494,20 @@ void PeopleViewController::searchBarTextDidChange(plat::ui::SearchBar&, const st
 void PeopleViewController::transcationSearch(const std::string& text) {
     // Before the first successful load there is nothing to search.
     if (!peoplePaymentInfo) return;
-    auto self = std::static_pointer_cast<PeopleViewController>(shared_from_this());
+    // The model keeps the server block in its timer: the block must not keep the screen, which
+    // keeps the model.
+    std::weak_ptr<ViewController> weak = shared_from_this();
     peoplePaymentInfo->searchTransactionCompletionHandlerLocalWithtTransactionSearchServer(
         text,
-        [self](P2PPaymentManager::Rows rows) {
-            self->listofTransaction = std::move(rows);
-            self->showHideTableView();
+        [weak](P2PPaymentManager::Rows rows) {
+            if (auto self = std::dynamic_pointer_cast<PeopleViewController>(weak.lock())) {
+                self->listofTransaction = std::move(rows);
+                self->showHideTableView();
+            }
         },
-        [self](P2PPaymentManager::Rows rows, std::shared_ptr<Response> response) {
-            self->processSearchProfileResponseWithResponse(rows, response);
+        [weak](P2PPaymentManager::Rows rows, std::shared_ptr<Response> response) {
+            if (auto self = std::dynamic_pointer_cast<PeopleViewController>(weak.lock()))
+                self->processSearchProfileResponseWithResponse(rows, response);
         });
 }
 
@@ -577,7 +585,7 @@ void PeopleViewController::scrollViewDidScroll(plat::ui::ScrollView& scrollView)
         view()->bringSubviewToFront(tblTransaction);
         if (isSearchStart) view()->bringSubviewToFront(viewSearchPeople);
     }
-    menuCollectionView->hidden = y >= 0 || isSearchStart;
+    menuCollectionView->hidden = y >= 0;
     tableViewPreviousOffset = scrollView.contentOffset();
 }
 

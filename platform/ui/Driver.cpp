@@ -22,6 +22,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -607,30 +608,69 @@ void Driver::finishMoving(View& view) {
     for (int step = 0; step < 50 && moving(); ++step) wait(0.1);
 }
 
-bool Driver::scroll(const std::string& what, double dy) {
-    settle();
+std::optional<std::vector<View*>> Driver::movableCandidates(const std::string& what) {
     auto list = elements();
-    std::shared_ptr<View> start;
+    std::vector<View*> candidates;
     if (!what.empty()) {
         const Element* e = find(list, what);
-        if (!e || !e->view) return fail("nothing called \"" + what + "\" on the screen");
-        start = e->view;
-    }
-    std::vector<View*> candidates;
-    if (start) {
-        for (View* v = start.get(); v; v = v->superview()) candidates.push_back(v);
+        if (!e || !e->view) {
+            fail("nothing called \"" + what + "\" on the screen");
+            return std::nullopt;
+        }
+        for (View* v = e->view.get(); v; v = v->superview()) candidates.push_back(v);
     } else {
         for (const auto& e : list)
             if (e.view)
                 for (View* v = e.view.get(); v; v = v->superview()) candidates.push_back(v);
     }
-    for (View* v : candidates)
+    return candidates;
+}
+
+bool Driver::scroll(const std::string& what, double dy) {
+    settle();
+    const auto candidates = movableCandidates(what);
+    if (!candidates) return false;
+    for (View* v : *candidates)
         if (v->driverScroll(0, dy)) {
             finishMoving(*v);
             settle();
             return true;
         }
     return fail("nothing scrolls there");
+}
+
+bool Driver::dragFirstList(const std::string& what, bool pulling,
+                           const std::function<double(const ScrollView&)>& fingerDy, const std::string& nothing) {
+    settle();
+    if (alert()) return fail("an alert is in the way");
+    const auto candidates = movableCandidates(what);
+    if (!candidates) return false;
+    for (View* v : *candidates) {
+        auto* scrollView = dynamic_cast<ScrollView*>(v);
+        if (!scrollView || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
+        if (pulling) {
+            auto* control = scrollView->refreshControl.get();
+            if (!control || !control->enabled) continue;
+        }
+        auto keep = scrollView->weak_from_this().lock();
+        if (!scrollView->simulateDrag(Point{0, fingerDy(*scrollView)})) continue;
+        finishMoving(*scrollView);
+        settle();
+        return true;
+    }
+    return fail(nothing);
+}
+
+bool Driver::drag(const std::string& what, double dy) {
+    return dragFirstList(what, false, [dy](const ScrollView&) { return -dy; }, "nothing there moves with a drag");
+}
+
+bool Driver::pull(const std::string& what) {
+    // Down from where the content rests to just past the distance that pulls the control.
+    const auto past = [](const ScrollView& list) {
+        return std::max(1.0, list.contentOffset().y + list.contentInset.top + ScrollView::kRefreshPullDistance + 1);
+    };
+    return dragFirstList(what, true, past, "nothing there refreshes when pulled down");
 }
 
 bool Driver::selectSegment(const std::string& title) {

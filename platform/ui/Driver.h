@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class Image;
 
 namespace plat::ui {
 
+class ScrollView;
 class WebView;
 
 // Acts on the screens as a person would: reads what is visible on the top screen and in any
@@ -67,6 +70,14 @@ public:
     // page, a swipe upwards what lies further down).
     bool swipe(const std::string& what, unsigned direction);
     bool scroll(const std::string& what, double dy);
+    // A finger drag on the list holding what (or the first list on the screen) by dy points
+    // (positive: the content moves up, showing what lies further down) that lets go without a
+    // flick. Unlike scroll it is not held inside the content: at an end the content bounces
+    // back, and the list's delegate sees the drag begin, move and end.
+    bool drag(const std::string& what, double dy);
+    // Pulls the list holding what (or the first list on the screen that has a refresh control)
+    // down past its top far enough that its refresh control starts refreshing.
+    bool pull(const std::string& what);
     // Chooses the segment with this title in a segmented control on the screen.
     bool selectSegment(const std::string& title);
     // Picks a photo in the photo picker on the screen: image, or the picker's prepared one.
@@ -104,6 +115,13 @@ private:
     bool fail(std::string message);
     bool tapElement(const Element& element);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
+    // The views that may move for an action on what: from the element named up to the window,
+    // or from every element on the screen; none (lastError set) when what is not there.
+    std::optional<std::vector<View*>> movableCandidates(const std::string& what);
+    // Drags the first list from what up (or on the screen) that takes a drag, and for a pull
+    // has a refresh control, by the finger movement fingerDy gives for it; fails with nothing.
+    bool dragFirstList(const std::string& what, bool pulling, const std::function<double(const ScrollView&)>& fingerDy,
+                       const std::string& nothing);
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);

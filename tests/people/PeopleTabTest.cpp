@@ -16,7 +16,9 @@
 #include "platform/ui/Window.h"
 #include "service/P2PLedger.h"
 #include "shell/AppDelegate.h"
+#include "shell/HomeTabBarController.h"
 #include "shell/ShellScreens.h"
+#include "ui/UISearchBarDisabledCP.h"
 #include "tests/people/PeopleTabFixture.h"
 
 namespace tovan {
@@ -84,19 +86,34 @@ TEST_F(PeopleTabTest, AHalfShownStripSnapsByTheLastMovement) {
     }
 }
 
-TEST_F(PeopleTabTest, TheFirstTabOfTheHomeTabBarIsThePeopleTab) {
+// The home tab bar's first tab is the people tab; on appearing it asks the home tab bar for
+// the user's line, and the answer reloads its people.
+TEST_F(PeopleTabTest, TheFirstTabOfTheHomeTabBarIsThePeopleTabAndLoadsOnAppearing) {
     registerShellScreens();
-    auto home = plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")->instantiateViewControllerWithIdentifier(
-        "HomeTabBarController");
-    auto* tabs = dynamic_cast<plat::ui::TabBarController*>(home.get());
-    ASSERT_TRUE(tabs);
-    home->loadViewIfNeeded();
-    ASSERT_EQ(tabs->viewControllers().size(), 3u);
-    auto people = std::dynamic_pointer_cast<PeopleViewController>(tabs->viewControllers()[0]);
+    auto home = std::dynamic_pointer_cast<HomeTabBarController>(
+        plat::ui::Storyboard::storyboardWithNameBundle("MainStoryboard")->instantiateViewControllerWithIdentifier(
+            "HomeTabBarController"));
+    ASSERT_TRUE(home);
+    home->homeActionSelector = 1;
+    auto root = std::make_shared<plat::ui::NavigationController>(home);
+    window->setRootViewController(root);
+    AppDelegate::sharedDelegate().navigationController = root;
+    ASSERT_EQ(home->viewControllers().size(), 3u);
+    auto people = std::dynamic_pointer_cast<PeopleViewController>(home->viewControllers()[0]);
     ASSERT_TRUE(people);
     EXPECT_EQ(people->storyboardIdentifier, "PeopleViewController");
     EXPECT_TRUE(people->customCollectionViewController);
-    EXPECT_FALSE(std::dynamic_pointer_cast<PeopleViewController>(tabs->viewControllers()[1]));
+    EXPECT_FALSE(std::dynamic_pointer_cast<PeopleViewController>(home->viewControllers()[1]));
+
+    home->setSelectedIndex(0);
+    ASSERT_TRUE(test::runMainUntil([&] {
+        plat::Clock::advance(0.1);
+        return people->listofTransaction.size() == 11;
+    }, 30.0));
+    settle();
+    EXPECT_EQ(people->totalNumberTransaction, service::P2PLedger::kDemoHistoryPeople + 1);
+    AppDelegate::sharedDelegate().removeAllAlert();
+    plat::Clock::advance(1);
 }
 
 // Left on a received request that waits opens two buttons' width, any other swipe one; a
@@ -265,6 +282,156 @@ TEST_F(PeopleTabTest, BlockedPeopleGetTheFraudMessageInsteadOfTheAmountScreen) {
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
         plat::Clock::advance(1);
     }
+}
+
+// Search mode hides the strip and the navigation bar, filters the people shown as the user
+// types, asks no further page however far the list is dragged, and gives the whole list
+// back when it closes.
+TEST_F(PeopleTabTest, SearchModeFiltersThePeopleAndGivesTheListBackWhenItCloses) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    const size_t all = screen->listofTransaction.size();
+    ASSERT_TRUE(driver.tap("searchButton")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_TRUE(screen->isSearchStart);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(screen->menuCollectionView->hidden);
+    EXPECT_TRUE(screen->btnCancel->enabled);
+    // The keyboard came up with the focused field; the list ends above it.
+    EXPECT_EQ(screen->tableViewBottom->constant, plat::ui::Application::sharedApplication().keyboardHeight - 64);
+
+    ASSERT_TRUE(driver.type("åse")) << driver.lastError;
+    ASSERT_EQ(screen->listofTransaction.size(), 1u);
+    EXPECT_EQ(screen->listofTransaction[0]->p2pUser->strUserName, "Åse Lien");
+    EXPECT_NE(driver.screenText().find("label \"Åse Lien\""), std::string::npos) << driver.screenText();
+
+    // Nobody matches: the empty-list view speaks of no hits.
+    ASSERT_TRUE(driver.type("x")) << driver.lastError;
+    EXPECT_TRUE(screen->listofTransaction.empty());
+    EXPECT_EQ(screen->noSearchRecordFoundLable->text(), "NO_RECORD_FOUND_TEXT");
+    EXPECT_TRUE(screen->noSearchIcon->hidden);
+    ASSERT_TRUE(driver.backspace(4));
+    EXPECT_EQ(screen->listofTransaction.size(), all);
+    const size_t pages = requestsTo(kList);
+    dragToEnd();
+    dragBy(-200);
+    EXPECT_EQ(requestsTo(kList), pages) << "no page while searching";
+
+    ASSERT_TRUE(driver.tap("cancelSearch")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_FALSE(screen->isSearchStart);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(screen->menuCollectionView->hidden);
+    EXPECT_EQ(screen->userSearchBar->text(), "");
+    EXPECT_EQ(screen->tableViewBottom->constant, 0);
+    EXPECT_EQ(screen->listofTransaction.size(), all);
+    EXPECT_FALSE(screen->peoplePaymentInfo->searchTransactionArray.has_value());
+}
+
+// What the search field takes: names up to 30 characters, anything with a digit up to 8,
+// other texts at any length, never a lone blank.
+TEST_F(PeopleTabTest, TheSearchFieldTakesNamesAndNumbersUpToTheirLengths) {
+    struct Case {
+        std::string field;
+        std::string typed;
+        bool taken;
+    };
+    const std::string name30(30, 'a');
+    const Case cases[] = {{"", " ", false},
+                          {"", "a", true},
+                          {name30.substr(1), "a", true},
+                          {name30, "a", false},
+                          {"a", "1", true},
+                          {"1234567", "8", true},
+                          {"12345678", "9", false},
+                          {"a@b", std::string(40, 'c'), true},
+                          {"Åse Lie", "n", true}};
+    auto& bar = *screen->userSearchBar;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.field + "' + '" + c.typed + "'");
+        bar.setText(c.field);
+        EXPECT_EQ(screen->searchBarShouldChangeTextInRangeReplacementText(bar, {c.field.size(), 0}, c.typed), c.taken);
+    }
+}
+
+// A pull reloads the list from the top; a pull while a page is still loading is dropped by
+// the loader, and its spinner ends at once rather than turning for ever.
+TEST_F(PeopleTabTest, APullReloadsTheListAndADroppedPullEndsItsSpinner) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    dragToEnd();  // the next page is under way
+    ASSERT_TRUE(driver.pull("")) << driver.lastError;
+    EXPECT_FALSE(screen->refreshControl->isRefreshing());
+    waitFor([&] { return screen->listofTransaction.size() == 22; });
+    plat::Clock::advance(1);
+    EXPECT_EQ(pageWindows().size(), 2u);
+
+    ASSERT_TRUE(driver.pull("")) << driver.lastError;
+    EXPECT_TRUE(screen->refreshControl->isRefreshing());
+    waitFor([&] { return !screen->refreshControl->isRefreshing(); });
+    plat::Clock::advance(1);
+    EXPECT_EQ(pageWindows().back(), std::make_pair(std::string("0"), std::string("10")));
+    EXPECT_EQ(screen->listofTransaction.size(), 11u);
+}
+
+// A failed refresh is silent unless it is one of the errors that must be acted on: the rows
+// and the badge stay, and the rows still work. Before any load succeeded a search does nothing.
+TEST_F(PeopleTabTest, AFailedRefreshKeepsTheRowsAndTheirActions) {
+    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    screen->callWebserviceForLatestTransaction();
+    waitFor([&] { return requestsTo(kList) == 1 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
+    plat::Clock::advance(1);
+    EXPECT_FALSE(driver.alert());
+    EXPECT_FALSE(screen->peoplePaymentInfo);
+    screen->transcationSearch("Per");
+    EXPECT_TRUE(screen->listofTransaction.empty());
+
+    service().clearCannedReply(kList);
+    ASSERT_NO_FATAL_FAILURE(load());
+    const auto shown = screen->listofTransaction;
+    const std::string badgeBefore = badge();
+    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    screen->callWebserviceForLatestTransaction();
+    waitFor([&] { return requestsTo(kList) == 3 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
+    plat::Clock::advance(1);
+    EXPECT_FALSE(driver.alert());
+    EXPECT_EQ(screen->listofTransaction, shown);
+    EXPECT_EQ(badge(), badgeBefore);
+    ASSERT_TRUE(driver.swipe("Per Olsen", SwipeDirection::Right)) << driver.lastError;
+    ASSERT_TRUE(driver.tap("SEND_TEXT")) << driver.lastError;
+    plat::Clock::advance(1);
+    EXPECT_TRUE(navigation->presentedViewController());
+}
+
+// The server search's failure is shown; the people found among the rows held stay.
+TEST_F(PeopleTabTest, AFailedServerSearchIsShownAndTheLocalHitsStay) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_TRUE(driver.tap("searchButton")) << driver.lastError;
+    plat::Clock::advance(1);
+    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    ASSERT_TRUE(driver.type("Per")) << driver.lastError;
+    ASSERT_EQ(screen->listofTransaction.size(), 1u);
+    plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
+    waitFor([&] { return driver.alert() != nullptr; });
+    EXPECT_EQ(plat::Json::parse(requestsAt(kList).back().body)["searchText"], "Per");
+    EXPECT_EQ(driver.alert()->alertMessage(), "ERROR_CODE_1024");
+    ASSERT_EQ(screen->listofTransaction.size(), 1u);
+    EXPECT_EQ(screen->listofTransaction[0]->p2pUser->strUserName, "Per Olsen");
+}
+
+// A list shorter than the space below the strip keeps the strip shown when pulled upward.
+TEST_F(PeopleTabTest, AShortListKeepsTheStripShown) {
+    plat::Json users = plat::Json::array();
+    for (const char* name : {"Per Olsen", "Ingrid Hansen"})
+        users.push_back({{"profileId", name[0] == 'P' ? "2001" : "2002"}, {"name", name},
+                         {"mobileNumber", Utils::encryptData(name[0] == 'P' ? kPer : kIngrid)},
+                         {"category", "Received"}, {"type", "100"}, {"message", "Hei"}});
+    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
+                                                          {"result", {{"users", users}, {"total", 2}, {"totalUnreadCount", 0}}}}));
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_EQ(screen->listofTransaction.size(), 2u);
+    dragBy(-100);
+    EXPECT_EQ(table().contentOffset().y, -PeopleViewController::kMenuHeight);
+    EXPECT_FALSE(screen->menuCollectionView->hidden);
+    EXPECT_EQ(badge(), "none") << "no unread messages, no badge";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TovanTest.h"
@@ -19,6 +20,15 @@ using namespace plat::ui;
 class ListScreen : public ViewController, public TableViewDataSource, public TableViewDelegate,
                    public TableViewCommitEditingStyleForRowAtIndexPath {
 public:
+    // What the list's delegate saw of drags: "begin", "end" with the target, "decelerate".
+    std::vector<std::string> drags;
+    void scrollViewWillBeginDragging(ScrollView&) override { drags.push_back("begin"); }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(ScrollView&, Point, Point* target) override {
+        drags.push_back("end " + std::to_string(static_cast<int>(target->y)));
+    }
+    void scrollViewDidEndDraggingWillDecelerate(ScrollView&, bool decelerate) override {
+        if (decelerate) drags.push_back("decelerate");
+    }
     std::vector<std::string> rows;
     std::vector<std::string> log;
     std::shared_ptr<TableView> table;
@@ -98,6 +108,60 @@ TEST_F(ListDriverTest, ATapReachesTheRowBeneathAScreensGestureUnlessTheGestureTa
             << fingers;
         screen->view()->removeGestureRecognizer(gesture);
     }
+}
+
+// A drag lets go where the finger stopped; past the end the list bounces back, and the
+// delegate sees every drag begin and end, also the ones scroll refuses at an end.
+TEST_F(ListDriverTest, ADragEndsWhereTheFingerStopsOrBouncesBackPastAnEnd) {
+    auto& table = *screen->table;
+    const double bottom = table.maximumContentOffset().y;  // 30 rows of 44 in 440 points
+    ASSERT_EQ(bottom, 30 * 44 - 440);
+
+    ASSERT_TRUE(driver.drag("Person 1", 300)) << driver.lastError;
+    EXPECT_EQ(table.contentOffset().y, 300);
+    EXPECT_EQ(screen->drags, (std::vector<std::string>{"begin", "end 300"}));
+
+    screen->drags.clear();
+    ASSERT_TRUE(driver.drag("", 1000)) << driver.lastError;
+    EXPECT_EQ(table.contentOffset().y, bottom) << "bounced back to the end";
+    EXPECT_EQ(screen->drags, (std::vector<std::string>{"begin", "end " + std::to_string(int(bottom)), "decelerate"}));
+
+    // At the end, scroll has nowhere to go; a drag still reaches the delegate.
+    EXPECT_FALSE(driver.scroll("", 100));
+    screen->drags.clear();
+    ASSERT_TRUE(driver.drag("", 100)) << driver.lastError;
+    EXPECT_EQ(screen->drags.front(), "begin");
+    EXPECT_EQ(table.contentOffset().y, bottom);
+
+    table.scrollEnabled = false;
+    EXPECT_FALSE(driver.drag("", -100));
+    EXPECT_EQ(driver.lastError, "nothing there moves with a drag");
+    EXPECT_FALSE(driver.drag("nobody", -100));
+}
+
+// A pull from anywhere in the list goes past its top by the refresh distance, once per pull;
+// a list without a refresh control is not pulled.
+TEST_F(ListDriverTest, APullRefreshesTheListThatHasARefreshControl) {
+    auto& table = *screen->table;
+    EXPECT_FALSE(driver.pull(""));
+    EXPECT_EQ(driver.lastError, "nothing there refreshes when pulled down");
+    EXPECT_TRUE(screen->drags.empty());
+
+    auto refresh = std::make_shared<RefreshControl>();
+    int refreshes = 0;
+    refresh->addTargetActionForControlEvents(this, [&](Control&) { ++refreshes; }, ControlEvents::ValueChanged);
+    table.addSubview(refresh);
+    table.contentInset.top = 133;  // a list behind a header: the pull starts from its inset
+    for (double from : {-133.0, 200.0}) {
+        table.setContentOffset({0, from});
+        ASSERT_TRUE(driver.pull("Person 5")) << driver.lastError;
+        EXPECT_EQ(refreshes, 1);
+        EXPECT_TRUE(refresh->isRefreshing());
+        EXPECT_EQ(table.contentOffset().y, -133) << "back at the top";
+    }
+    refresh->endRefreshing();
+    ASSERT_TRUE(driver.pull(""));
+    EXPECT_EQ(refreshes, 2);
 }
 
 }  // namespace
