@@ -148,6 +148,13 @@ public:
     }
 };
 
+void updateMenus(const std::vector<std::weak_ptr<BaseTabViewController>>& tabs,
+                 const std::vector<std::shared_ptr<TVNMenuProtocol>>& items) {
+    for (const auto& tab : tabs) {
+        if (auto screen = tab.lock()) screen->updateMenuCollectionViewWithData(items);
+    }
+}
+
 void markMenuCacheAvailable() {
     auto& defaults = plat::UserDefaults::standard();
     defaults.setBool("menu_cache_available", true);
@@ -163,8 +170,12 @@ BaseTabViewController* HomeTabBarController::selectedTab() const {
     return dynamic_cast<BaseTabViewController*>(selectedViewController().get());
 }
 
-std::shared_ptr<BaseTabViewController> HomeTabBarController::selectedTabShared() const {
-    return std::dynamic_pointer_cast<BaseTabViewController>(selectedViewController());
+std::vector<std::weak_ptr<BaseTabViewController>> HomeTabBarController::tabsWithMenu() const {
+    std::vector<std::weak_ptr<BaseTabViewController>> tabs;
+    for (const auto& screen : viewControllers()) {
+        if (auto tab = std::dynamic_pointer_cast<BaseTabViewController>(screen)) tabs.push_back(tab);
+    }
+    return tabs;
 }
 
 void HomeTabBarController::makeTabs() {
@@ -363,15 +374,16 @@ void HomeTabBarController::fetchDatafromServer() {
             markMenuCacheAvailable();
             return;
         }
-        std::weak_ptr<BaseTabViewController> tab = self->selectedTabShared();
+        // Every tab's strip takes the merchants, not only the tab selected now: the selection
+        // may change before the database answers (waiting payments switch to the purchases
+        // tab), and a tab already on screen does not read the cache again until it reappears.
+        auto tabs = self->tabsWithMenu();
         auto merchants = self->menuDataArray;
         // The database works on its own serial queue and answers on the main thread, where
-        // the cache and the strip change.
-        bmo->insertMerchantsWithCompletionHandler(merchants, [tab, merchants](bool ok) {
+        // the cache and the strips change.
+        bmo->insertMerchantsWithCompletionHandler(merchants, [tabs, merchants](bool ok) {
             if (!ok) return;
-            if (auto screen = tab.lock()) {
-                screen->updateMenuCollectionViewWithData({merchants.begin(), merchants.end()});
-            }
+            updateMenus(tabs, {merchants.begin(), merchants.end()});
             markMenuCacheAvailable();
         });
     });
@@ -379,14 +391,11 @@ void HomeTabBarController::fetchDatafromServer() {
 
 void HomeTabBarController::fetchDataFromDatabase() {
     if (!purchaseBMO) purchaseBMO = std::make_shared<PurchaseBMO>();
-    std::weak_ptr<BaseTabViewController> tab = selectedTabShared();
     purchaseBMO->fetchMerchantListForRecentTransactionWithCompletionHandler(
-        [tab](std::optional<PurchaseBMO::MerchantList> merchants) {
-            auto screen = tab.lock();
-            if (!screen) return;
+        [tabs = tabsWithMenu()](std::optional<PurchaseBMO::MerchantList> merchants) {
             std::vector<std::shared_ptr<TVNMenuProtocol>> items;
             if (merchants) items.assign(merchants->begin(), merchants->end());
-            screen->updateMenuCollectionViewWithData(items);
+            updateMenus(tabs, items);
         });
 }
 

@@ -46,7 +46,8 @@ public:
 
 private:
     BaseTabViewController* selectedTab() const;
-    std::shared_ptr<BaseTabViewController> selectedTabShared() const;
+    // Every tab has a menu strip, and all show the same merchants.
+    std::vector<std::weak_ptr<BaseTabViewController>> tabsWithMenu() const;
     void makeTabs();
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/net/UtilsSession.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "groups/GroupBO.h"
@@ -126,6 +128,29 @@ TEST_F(TabScreensTest, ConfirmedMerchantOpensItsMiniStoreOrTheAmountScreenAndIsR
     auto* reopened = dynamic_cast<MiniStoreWebViewController*>(presentedScreen());
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->merchantInfo->saleUnitId, "101");
+}
+
+// The purchases tab may be selected between the merchant request and its answer (waiting
+// payments switch to it): every tab's strip still takes the merchants, the one on screen first
+// included, since a tab that already appeared does not read them again until it reappears.
+TEST_F(TabScreensTest, MerchantsFillEveryTabsStripWhateverTabIsSelectedWhenTheyArrive) {
+    std::vector<std::shared_ptr<BaseTabViewController>> tabs;
+    for (const auto& screen : home->viewControllers()) {
+        auto each = std::dynamic_pointer_cast<BaseTabViewController>(screen);
+        ASSERT_TRUE(each && each->customCollectionViewController);
+        each->customCollectionViewController->dataArray.resize(4);
+        tabs.push_back(each);
+    }
+    plat::NotificationCenter::defaultCenter().post("TVNLoadInitialTransactMerchantNotification");
+    home->setSelectedIndex(2);
+    ASSERT_TRUE(test::runMainUntil([&] {
+        return std::all_of(tabs.begin(), tabs.end(),
+                           [](const auto& each) { return each->customCollectionViewController->dataArray.size() == 24; });
+    }, 30.0)) << tabs[0]->customCollectionViewController->dataArray.size();
+    for (const auto& each : tabs) {
+        EXPECT_EQ(each->customCollectionViewController->dataArray[4]->getMenuTitle(), "Butikk 0");
+        EXPECT_EQ(each->customCollectionViewController->dataArray[23]->getMenuTitle(), "Butikk 19");
+    }
 }
 
 TEST_F(TabScreensTest, MerchantThatCannotBeConfirmedOpensNothing) {
