@@ -11,20 +11,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchApp.h"
 #include "bench/support/PinnedService.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/UtilsSession.h"
 #include "core/net/detail/PinningHook.h"
 #include "onboarding/CustomerProfile.h"
-#include "onboarding/RegisteredPhone.h"
 #include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "p2p/P2PProcessViewController.h"
 #include "people/MessageViewController.h"
 #include "people/P2pUser.h"
-#include "platform/base/Localization.h"
-#include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Driver.h"
@@ -35,8 +33,6 @@
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeTabBarController.h"
-#include "shell/InActivityLogout.h"
-#include "shell/ShellScreens.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -46,10 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPer = "41234567";
 
-std::shared_ptr<plat::ui::NavigationController> rootNavigation() {
-    return std::dynamic_pointer_cast<plat::ui::NavigationController>(
-        AppDelegate::sharedDelegate().window->rootViewController());
-}
+using tovan::bench::quiet;
+using tovan::bench::rootNavigation;
 
 bool idle() { return plat::net::HttpClient::transfersInFlight() == 0; }
 
@@ -66,14 +60,6 @@ bool until(const std::function<bool()>& cond) {
         }
     }
     return cond();
-}
-
-// Lets everything started so far end: transfers, and what they posted.
-void quiet() {
-    for (int i = 0; i < 5; ++i) {
-        tovan::test::runMainUntil(idle, 30);
-        plat::Clock::advance(1.0);
-    }
 }
 
 struct Flow {
@@ -234,20 +220,12 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::shared_ptr<tovan::InActivityLogout> application;
-    std::shared_ptr<plat::ui::Window> window;
-    const int status = tovan::bench::runAgainstLocalService(
-        argc, argv, "send", "BM_Send", "BM_Floor", [&](tovan::service::LocalService&) {
-            plat::Clock::useManual();
-            plat::Localization::setEchoKeys(true);
-            tovan::writeRegisteredPhone("91234567");
-            // The application as the program starts it, logged in with the demo user's PIN.
-            application = std::make_shared<tovan::InActivityLogout>();
-            window = tovan::installApplication(application, std::make_shared<plat::ui::ViewController>());
-            application->launchWithOptions();
-            plat::Clock::advance(2.0);
-            tovan::test::runMainUntil([] { return AppDelegate::sharedDelegate().isLuanchedApp; }, 60);
-            quiet();
+    tovan::bench::BenchApp app;
+    return tovan::bench::runAgainstLocalService(
+        argc, argv, "send", "BM_Send", "BM_Floor",
+        [&](tovan::service::LocalService&) {
+            // Logged in with the demo user's PIN, the profile and its cards fetched.
+            app.startAtPinScreen();
             plat::ui::Driver driver;
             driver.type("1357");
             until([] {
@@ -257,10 +235,5 @@ int main(int argc, char** argv) {
             });
             quiet();
         },
-        [&] {
-            application->terminate();
-            window.reset();
-            application.reset();
-        });
-    return status;
+        [&] { app.stop(); });
 }
