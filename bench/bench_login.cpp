@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchApp.h"
 #include "bench/support/PinnedService.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
@@ -39,22 +40,12 @@ namespace {
 
 using tovan::AppDelegate;
 
-std::shared_ptr<plat::ui::NavigationController> rootNavigation() {
-    return std::dynamic_pointer_cast<plat::ui::NavigationController>(
-        AppDelegate::sharedDelegate().window->rootViewController());
-}
+using tovan::bench::quiet;
+using tovan::bench::rootNavigation;
 
 bool homeOnTop() {
     auto navigation = rootNavigation();
     return navigation && std::dynamic_pointer_cast<tovan::HomeTabBarController>(navigation->topViewController());
-}
-
-// Lets everything started so far end: transfers, and what they posted.
-void quiet() {
-    for (int i = 0; i < 5; ++i) {
-        tovan::test::runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }, 30);
-        plat::Clock::advance(1.0);
-    }
 }
 
 // Back on the PIN screen, as after a logout, with the keyboard up.
@@ -119,25 +110,8 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::shared_ptr<tovan::InActivityLogout> application;
-    std::shared_ptr<plat::ui::Window> window;
-    const int status = tovan::bench::runAgainstLocalService(
-        argc, argv, "login", "BM_Login", "BM_Floor", [&](tovan::service::LocalService&) {
-            plat::Clock::useManual();
-            plat::Localization::setEchoKeys(true);
-            tovan::writeRegisteredPhone("91234567");
-            // The application as the program starts it, up to the PIN screen.
-            application = std::make_shared<tovan::InActivityLogout>();
-            window = tovan::installApplication(application, std::make_shared<plat::ui::ViewController>());
-            application->launchWithOptions();
-            plat::Clock::advance(2.0);
-            tovan::test::runMainUntil([] { return AppDelegate::sharedDelegate().isLuanchedApp; }, 60);
-            quiet();
-        },
-        [&] {
-            application->terminate();
-            window.reset();
-            application.reset();
-        });
-    return status;
+    tovan::bench::BenchApp app;
+    return tovan::bench::runAgainstLocalService(
+        argc, argv, "login", "BM_Login", "BM_Floor", [&](tovan::service::LocalService&) { app.startAtPinScreen(); },
+        [&] { app.stop(); });
 }

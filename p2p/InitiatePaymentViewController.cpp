@@ -380,9 +380,12 @@ bool InitiatePaymentViewController::textFieldShouldBeginEditing(plat::ui::TextFi
 void InitiatePaymentViewController::getSurchargeFee() {
     if (!isMerchantMode() && MerchantTransactionCategory::isP2PRequestTrasnactionType(personType())) return;
     if (feeTimer) feeTimer->invalidate();
-    // The timer holds the screen until it fires, as the platform's target does.
-    auto strong = std::dynamic_pointer_cast<InitiatePaymentViewController>(shared_from_this());
-    feeTimer = plat::Timer::scheduled(kFeeDelay, false, [strong](plat::Timer&) { strong->fetchSurchargefeeForTransaction(); });
+    // The screen holds the timer, so the timer holds the screen weakly: a screen closed with
+    // a fee pending goes away and asks for nothing.
+    std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
+    feeTimer = plat::Timer::scheduled(kFeeDelay, false, [weak](plat::Timer&) {
+        if (auto s = self<InitiatePaymentViewController>(weak)) s->fetchSurchargefeeForTransaction();
+    });
 }
 
 void InitiatePaymentViewController::fetchSurchargefeeForTransaction(bool navigate) {
@@ -565,7 +568,7 @@ void InitiatePaymentViewController::cancelButtonClicked() { disMissViewControlle
 
 void InitiatePaymentViewController::disMissViewControllerForNewPaymnet(bool animated) {
     hideKeyBoard();
-    // The pending fee request holds the screen: let both go.
+    // A closed screen asks for no fee.
     if (feeTimer) feeTimer->invalidate();
     feeTimer.reset();
     auto* presenter = presentingViewController();

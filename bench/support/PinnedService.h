@@ -21,12 +21,11 @@
 // bare pinned POST.
 namespace tovan::bench {
 
-// One pinned POST of the body to the endpoint key through the connection transport; the reply
+// One pinned POST of the body to the address through the connection transport; the reply
 // body ("" when none came).
-inline std::string postPinned(const std::string& key, const plat::Json& body) {
+inline std::string postPinnedUrl(const std::string& url, const plat::Json& body) {
     auto connection = std::make_shared<ConnectionUtility>();
-    connection->setRequest(Utils::createPostRequestForURLStringWithRawRequestBody(Utils::getURLFromPlistForKey(key),
-                                                                                  body.dump()));
+    connection->setRequest(Utils::createPostRequestForURLStringWithRawRequestBody(url, body.dump()));
     connection->setIsActivityIndicatorRequired(false);
     std::optional<std::string> reply;
     bool done = false;
@@ -36,6 +35,11 @@ inline std::string postPinned(const std::string& key, const plat::Json& body) {
     });
     test::runMainUntil([&] { return done; }, 30);
     return reply.value_or("");
+}
+
+// The same to the endpoint key's address.
+inline std::string postPinned(const std::string& key, const plat::Json& body) {
+    return postPinnedUrl(Utils::getURLFromPlistForKey(key), body);
 }
 
 // Runs the benchmarks in a process of its own (data directory, keychain and settings in a

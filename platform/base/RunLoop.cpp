@@ -449,7 +449,7 @@ void Timer::schedule() {
     pending_ = gImpl->postAt(fireDate_, [self] {
         self->pending_ = 0;
         if (!self->valid_) return;
-        self->callback_(*self);
+        self->runCallback();
         if (!self->valid_) return;
         if (!self->repeats_) {
             self->invalidate();
@@ -463,8 +463,18 @@ void Timer::schedule() {
     });
 }
 
+// The callback is dropped once the timer is invalid, so whatever it captured (often the
+// timer's own owner) is let go. While it runs it stays alive and is dropped after it returns.
+void Timer::runCallback() {
+    firing_ = true;
+    callback_(*this);
+    firing_ = false;
+    if (!valid_) callback_ = nullptr;
+}
+
 void Timer::invalidate() {
     valid_ = false;
+    if (!firing_) callback_ = nullptr;
     if (pending_ != 0) {
         const uint64_t id = pending_;
         pending_ = 0;
@@ -477,7 +487,7 @@ bool Timer::isValid() const { return valid_; }
 void Timer::fire() {
     if (!valid_) return;
     auto self = shared_from_this();
-    callback_(*this);
+    runCallback();
     if (!repeats_) invalidate();
 }
 

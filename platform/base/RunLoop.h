@@ -93,6 +93,7 @@ public:
     static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback callback);
     ~Timer();
 
+    // Stops the timer and drops its callback (and what the callback holds).
     void invalidate();
     bool isValid() const;
     double interval() const { return interval_; }
@@ -106,10 +107,12 @@ public:
 private:
     Timer(double interval, bool repeats, Callback callback);
     void schedule();
+    void runCallback();
     double interval_;
     bool repeats_;
     Callback callback_;
     bool valid_ = true;
+    bool firing_ = false;
     double fireDate_ = 0;
     uint64_t pending_ = 0;
 };

@@ -61,6 +61,32 @@ TEST_F(AmountScreenTest, FeeThatAnswersAfterTheAmountWasClearedIsNotShown) {
     EXPECT_TRUE(amount->lblFee->hidden);
 }
 
+// The screen keeps its fee timer: a screen closed while the fee pause runs, by its own Cancel
+// or by whoever presented the flow, is released and asks for no fee.
+TEST_F(AmountScreenTest, ScreenClosedDuringTheFeePauseGoesAwayAndAsksNothing) {
+    for (bool ownCancel : {true, false}) {
+        SCOPED_TRACE(ownCancel ? "its Cancel" : "the presenter closes the flow");
+        std::weak_ptr<InitiatePaymentViewController> weak;
+        {
+            auto amount = openSend(3);
+            ASSERT_TRUE(amount);
+            weak = amount;
+            ASSERT_TRUE(driver.type("100"));
+            ASSERT_TRUE(amount->feeTimer && amount->feeTimer->isValid());
+        }
+        if (ownCancel) {
+            tap("CANCEL_BUTTON_TEXT");
+        } else {
+            flow->dismissViewControllerAnimatedCompletion(false);
+        }
+        flow.reset();
+        plat::Clock::advance(InitiatePaymentViewController::kFeeDelay);
+        quiet();
+        EXPECT_EQ(requestsTo(kFee), 0u);
+        EXPECT_TRUE(weak.expired()) << "something still holds the closed amount screen";
+    }
+}
+
 TEST_F(AmountScreenTest, MessageTakesAtMost511UnitsAndOnlyAfterAValidAmount) {
     auto amount = openSend(3);
     EXPECT_FALSE(amount->textViewShouldBeginEditing(*amount->txtMessage)) << "no amount yet";

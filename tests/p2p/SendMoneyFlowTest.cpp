@@ -175,13 +175,33 @@ TEST_F(SendMoneyFlowTest, RequestsMoneyWithoutFeeOrCard) {
     EXPECT_EQ(asked[0].amount, "250.00");
 }
 
-// A failed approval shows its error and still ends the flow as a success would.
-TEST_F(SendMoneyFlowTest, FailedApprovalShowsTheErrorAndMovesOn) {
-    confirmHundredKroner();
-    service().setCannedReply(kApprove, service::Reply::json({{"responseInfo", {{"responseCode", "1025"}}}}));
-    tap("TOVAN_IT_BUTTON_TEXT");
-    EXPECT_EQ(visibleAlerts().size(), 1u);
-    ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
+// A failed approval, or a failed authentication after the 3-D Secure page, shows its error
+// and still ends the flow as a success would.
+TEST_F(SendMoneyFlowTest, FailedApprovalOrAuthenticationShowsTheErrorAndMovesOn) {
+    struct Case {
+        const char* refused;
+        bool secureCard;
+    };
+    for (const Case& c : {Case{kApprove, false}, Case{kAuthenticate, true}}) {
+        SCOPED_TRACE(c.refused);
+        confirmHundredKroner();
+        if (c.secureCard) chooseCard("Kredittkort x.xx07");
+        service().setCannedReply(c.refused, service::Reply::json({{"responseInfo", {{"responseCode", "1025"}}}}));
+        tap("TOVAN_IT_BUTTON_TEXT");
+        if (c.secureCard) {
+            ASSERT_TRUE(waitForSecurePage());
+            tap("Complete");
+            waitFor([this] { return flowTopAs<MessageViewController>() != nullptr; });
+            quiet();
+        }
+        EXPECT_EQ(visibleAlerts().size(), 1u);
+        ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
+        EXPECT_TRUE(fromUserToPer("200").empty()) << "nothing was paid";
+        ASSERT_TRUE(driver.answerAlert(plat::ui::Application::sharedApplication().visibleAlerts().front()->shownButtonTitles().front()));
+        service().clearCannedReply(c.refused);
+        flow->dismissViewControllerAnimatedCompletion(false);
+        quiet();
+    }
 }
 
 // The end of the flow: payments started in the conversation, to a deleted person and on

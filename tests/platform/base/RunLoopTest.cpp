@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,46 @@ TEST_F(RunLoopTest, OneShotTimerFiresOnceAndFireNowInvalidatesIt) {
     Clock::advance(1);
     EXPECT_EQ(fires, 211);
     repeating->invalidate();
+}
+
+// A timer kept by the object its callback holds would be a cycle: once invalid (by
+// invalidate, from inside its own callback, or after a one-shot fired) the timer lets go of
+// what the callback captured.
+TEST_F(RunLoopTest, InvalidTimerReleasesWhatItsCallbackHolds) {
+    struct Case {
+        const char* name;
+        bool repeats;
+        std::function<void(plat::Timer&)> stop;  // how the timer ends, given the timer
+    };
+    const std::vector<Case> cases = {
+        {"invalidate before it fires", false, [](plat::Timer& t) { t.invalidate(); }},
+        {"one-shot fired", false, [](plat::Timer&) { Clock::advance(2); }},
+        {"one-shot fired now", false, [](plat::Timer& t) { t.fire(); }},
+        {"repeating invalidated", true, [](plat::Timer& t) { Clock::advance(1); t.invalidate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> weakHeld = held;
+        auto timer = plat::Timer::scheduled(1, c.repeats, [held](plat::Timer&) { ++*held; });
+        held.reset();
+        EXPECT_FALSE(weakHeld.expired());
+        c.stop(*timer);
+        EXPECT_FALSE(timer->isValid());
+        EXPECT_TRUE(weakHeld.expired()) << "the timer is still alive, its callback is not";
+    }
+    // Invalidated from inside its own callback: the callback finishes, then is dropped.
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> weakHeld = held;
+    int after = 0;
+    auto timer = plat::Timer::scheduled(1, true, [held, &after](plat::Timer& t) {
+        t.invalidate();
+        after = ++*held;  // still alive here
+    });
+    held.reset();
+    Clock::advance(3);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(weakHeld.expired());
 }
 
 TEST_F(RunLoopTest, RunUntilWakesForPostsFromAnotherThread) {

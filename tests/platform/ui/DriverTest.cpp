@@ -478,9 +478,13 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     fs::remove_all(scratch / "keychain");
     // A script names the program's options it needs on a line "# options: ...".
     std::string options;
+    // A script may name the screen it ends on, "# ends on: IDENTIFIER": its last printed screen.
+    std::string endsOn;
     std::ifstream in(script);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         if (line.rfind("# options: ", 0) == 0) options = line.substr(11);
+        if (line.rfind("# ends on: ", 0) == 0) endsOn = line.substr(11);
+    }
     const Run result = run(prefix / "bin" / "tovan", options + " --keys --script " + script.string());
     EXPECT_EQ(result.status, 0) << script << result.err;
     EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
@@ -490,6 +494,12 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     } else {
         EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
         EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
+    }
+    if (!endsOn.empty()) {
+        const auto at = result.out.rfind("\nscreen ");
+        const size_t last = at == std::string::npos ? 0 : at + 1;
+        EXPECT_EQ(result.out.compare(last, 7 + endsOn.size() + 1, "screen " + endsOn + " "), 0)
+            << script << result.out.substr(last);
     }
     fs::remove_all(prefix, ec);
 }

@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+
+#include "onboarding/RegisteredPhone.h"
+#include "platform/base/Localization.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "shell/InActivityLogout.h"
+#include "shell/ShellScreens.h"
+#include "tests/support/FreshProcess.h"
+
+// What the benchmarks that drive the application share: the application as the program starts
+// it on a phone where the demo user registered, the window's navigation, and a wait for what
+// is under way to end.
+namespace tovan::bench {
+
+inline std::shared_ptr<plat::ui::NavigationController> rootNavigation() {
+    return std::dynamic_pointer_cast<plat::ui::NavigationController>(
+        AppDelegate::sharedDelegate().window->rootViewController());
+}
+
+// Lets everything started so far end: transfers, and what they posted.
+inline void quiet() {
+    for (int i = 0; i < 5; ++i) {
+        test::runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }, 30);
+        plat::Clock::advance(1.0);
+    }
+}
+
+// The application on the manual clock with texts as their keys, started up to the PIN screen.
+struct BenchApp {
+    std::shared_ptr<InActivityLogout> application;
+    std::shared_ptr<plat::ui::Window> window;
+
+    void startAtPinScreen() {
+        plat::Clock::useManual();
+        plat::Localization::setEchoKeys(true);
+        writeRegisteredPhone("91234567");
+        application = std::make_shared<InActivityLogout>();
+        window = installApplication(application, std::make_shared<plat::ui::ViewController>());
+        application->launchWithOptions();
+        plat::Clock::advance(2.0);
+        test::runMainUntil([] { return AppDelegate::sharedDelegate().isLuanchedApp; }, 60);
+        quiet();
+    }
+    void stop() {
+        application->terminate();
+        window.reset();
+        application.reset();
+    }
+};
+
+}  // namespace tovan::bench
