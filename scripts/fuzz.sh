@@ -25,7 +25,7 @@ build="${TOVAN_FUZZ_BUILD:-$root/build/fuzz}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DTOVAN_FUZZ=ON \
-  -DTOVAN_TESTS=OFF -DTOVAN_BENCH=OFF >/dev/null
+  -DTOVAN_TESTS=OFF -DTOVAN_BENCH=OFF -DTOVAN_PCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz
 
 targets=("$@")
