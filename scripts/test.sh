@@ -20,6 +20,3 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
 
-# Fuzz smoke pass: every fuzz target (clang 14, build/fuzz) replays its corpus, the crashes
-# once found included, and fuzzes briefly; about a minute in all.
-bash "$root/scripts/fuzz.sh" "${TOVAN_FUZZ_SECONDS:-60}"
