@@ -610,7 +610,13 @@ std::optional<IndexPath> PeopleViewController::getIndexpathFromGesture(plat::ui:
     return tblTransaction->indexPathForRowAtPoint(recognizer.locationInView(tblTransaction.get()));
 }
 
-void PeopleViewController::swipeLeft(plat::ui::GestureRecognizer& recognizer) {
+void PeopleViewController::swipeLeft(plat::ui::GestureRecognizer& recognizer) { openSwipedRow(recognizer, true); }
+
+void PeopleViewController::swipeRight(plat::ui::GestureRecognizer& recognizer) { openSwipedRow(recognizer, false); }
+
+// A swipe closes the open row; otherwise it opens the swiped one: to the left further for a
+// request that waits for the user (accept and reject), to the right always by one button.
+void PeopleViewController::openSwipedRow(plat::ui::GestureRecognizer& recognizer, bool leftward) {
     if (isCellOpen) {
         checkCellOpen();
         return;
@@ -621,25 +627,10 @@ void PeopleViewController::swipeLeft(plat::ui::GestureRecognizer& recognizer) {
     if (!cell) return;
     pathSelectRow = path;
     const bool waiting = isWaitingRequest(*listofTransaction[path->row]);
-    const double offset = waiting ? kSwipeRequestOffset : kSwipeLeftOffset;
+    const double offset = !leftward ? kSwipeRightOffset : waiting ? kSwipeRequestOffset : kSwipeLeftOffset;
     showUncovered(*cell, waiting, offset);
     cell->swipeCell(offset);
     isCellOpen = true;
-}
-
-void PeopleViewController::swipeRight(plat::ui::GestureRecognizer& recognizer) {
-    if (isCellOpen) {
-        checkCellOpen();
-        return;
-    }
-    const auto path = getIndexpathFromGesture(recognizer);
-    if (!path || path->row >= static_cast<int64_t>(listofTransaction.size())) return;
-    auto* cell = dynamic_cast<TransactionListCustomCell*>(tblTransaction->cellForRowAtIndexPath(*path).get());
-    if (!cell) return;
-    pathSelectRow = path;
-    isCellOpen = true;
-    showUncovered(*cell, isWaitingRequest(*listofTransaction[path->row]), kSwipeRightOffset);
-    cell->swipeCell(kSwipeRightOffset);
 }
 
 void PeopleViewController::checkCellOpen() {

@@ -135,6 +135,7 @@ public:
     // --- swipe rows
     void swipeLeft(plat::ui::GestureRecognizer& recognizer);
     void swipeRight(plat::ui::GestureRecognizer& recognizer);
+    void openSwipedRow(plat::ui::GestureRecognizer& recognizer, bool leftward);
     std::optional<plat::ui::IndexPath> getIndexpathFromGesture(plat::ui::GestureRecognizer& recognizer);
     void checkCellOpen();
     bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(plat::ui::GestureRecognizer& recognizer,
