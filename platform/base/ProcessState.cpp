@@ -6,13 +6,14 @@
 namespace plat {
 
 namespace {
+// Never destroyed: a worker thread may still register while the process ends.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<std::function<void()>>& registry() {
-    static std::vector<std::function<void()>> r;
-    return r;
+    static auto* r = new std::vector<std::function<void()>>;
+    return *r;
 }
 }  // namespace
 

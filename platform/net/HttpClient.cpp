@@ -348,10 +348,11 @@ void setHeader(HeaderList& headers, const std::string& name, const std::string& 
 
 void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion completion) {
     uint64_t generation = currentGeneration();
-    auto deliver = [generation, completion = std::move(completion)](HttpResult result) {
-        if (stale(generation)) return;
-        dispatchMainAsync([generation, completion, result = std::move(result)] {
-            if (generation == g_generation && completion) completion(result);
+    // The completion goes to the main loop even when the answer is stale: it may hold the last
+    // reference to a screen, and screens are only ever destroyed on the main thread.
+    auto deliver = [generation, completion = std::move(completion)](HttpResult result) mutable {
+        dispatchMainAsync([generation, completion = std::move(completion), result = std::move(result)] {
+            if (!stale(generation) && completion) completion(result);
         });
     };
     if (!Reachability::isReachable() || !isHttps(request.url) || !trustHook) {

@@ -311,18 +311,19 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     auto tab = std::dynamic_pointer_cast<BaseTabViewController>(home->viewControllers()[0]);
     ASSERT_TRUE(tab && tab->customCollectionViewController);
     auto& strip = tab->customCollectionViewController->dataArray;
-    ASSERT_TRUE(test::runMainUntil([&] {
-        return strip.size() == 24 && home->viewControllers()[2]->tabBarItem()->badgeValue().has_value();
-    }, 30.0)) << strip.size();
-    EXPECT_EQ(strip[0]->getMenuTitle(), "TOVAN_MENU");
-    EXPECT_EQ(strip[3]->getMenuTitle(), "GROUP_MENU");
-    EXPECT_EQ(strip[4]->getMenuTitle(), "Butikk 0");
-    EXPECT_EQ(strip[23]->getMenuTitle(), "Butikk 19");
     auto badge = [&](size_t tab) {
         auto badgeView = home->viewControllers()[tab]->tabBarItem()->badgeView();
         auto label = badgeView ? std::dynamic_pointer_cast<plat::ui::Label>(badgeView->viewWithTag(99)) : nullptr;
         return label ? label->text() : std::string("none");
     };
+    // Each tab's badge comes from its own request; wait for all three.
+    ASSERT_TRUE(test::runMainUntil([&] {
+        return strip.size() == 24 && badge(0) != "none" && badge(1) != "none" && badge(2) != "none";
+    }, 30.0)) << strip.size();
+    EXPECT_EQ(strip[0]->getMenuTitle(), "TOVAN_MENU");
+    EXPECT_EQ(strip[3]->getMenuTitle(), "GROUP_MENU");
+    EXPECT_EQ(strip[4]->getMenuTitle(), "Butikk 0");
+    EXPECT_EQ(strip[23]->getMenuTitle(), "Butikk 19");
     EXPECT_EQ(badge(0), "2");
     EXPECT_EQ(badge(1), "1");
     EXPECT_EQ(badge(2), "3");
