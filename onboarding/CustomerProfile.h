@@ -124,7 +124,6 @@ public:
     static constexpr int64_t kAddCardTag = 1567;
     static constexpr int64_t kSendLimitAlertTag = 100025;
     static constexpr int64_t kRequestLimitAlertTag = 9090;
-    static constexpr int64_t kUnreadableAnswer = 8787;
 
     static std::shared_ptr<CustomerProfile> customerProfileShareInstance();
 
@@ -143,9 +142,6 @@ public:
     // Reads the top-level members of a limits answer. False (nothing kept) when it cannot be read.
     bool parserObjectForCustomerProfileLimits(const plat::Json& answer);
     void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;
-    void checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
-        const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
-        const std::optional<plat::net::HttpError>& error, int64_t tag) override;
 
     // --- profile and card requests of the screens; they change nothing here
     void updateUserPhotoWithBlock(const std::string& base64Photo, WebserviceBlock block);

@@ -15,18 +15,8 @@ namespace tovan {
 namespace {
 
 constexpr int64_t kNoNetwork = 123456789;
-constexpr int64_t kSuccess = 9000;
 // A payment request handed over by another application.
 constexpr int64_t kInAppPayment = 22;
-
-// The code a failed exchange reports: the transport's code when the exchange broke, else
-// the HTTP status. Never 0, which would read as success.
-int64_t failureCode(const std::optional<plat::net::HttpResponse>& response,
-                    const std::optional<plat::net::HttpError>& error) {
-    if (error) return error->code != 0 ? error->code : plat::net::UrlError::kUnknown;
-    if (!response || response->statusCode == 0) return plat::net::UrlError::kUnknown;
-    return response->statusCode;
-}
 
 }  // namespace
 
@@ -71,34 +61,6 @@ CustomerProfile::answerCheck(int64_t tag) {
     };
 }
 
-void CustomerProfile::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
-    const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
-    const std::optional<plat::net::HttpError>& error, int64_t tag) {
-    if (body && *body == ConnectionUtility::kInternetNotAvailable) {
-        callBlock(std::any(), kNoNetwork, tag);
-        return;
-    }
-    if (error || !response || response->statusCode != 200) {
-        callBlock(std::any(), failureCode(response, error), tag);
-        return;
-    }
-    const auto reply = body ? plat::readJsonObject(*body) : std::nullopt;
-    if (!reply) {
-        callBlock(std::any(), kUnreadableAnswer, tag);
-        return;
-    }
-    auto it = reply->find("errorCode");
-    // An answer without a status of its own cannot be read; 0 would pass for success.
-    const int64_t code = it == reply->end() || it->is_structured()
-                             ? kUnreadableAnswer
-                             : BaseParser::integerValue(strConvertNulltoString(*it));
-    if (code != kSuccess) {
-        callBlock(std::any(), code, tag);
-        return;
-    }
-    webserviceResponceParseWithServicetag(*reply, tag);
-}
-
 void CustomerProfile::webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {
     if (!reply) return;
     switch (tag) {
@@ -139,7 +101,7 @@ void CustomerProfile::profileAnswerArrived(const std::optional<plat::net::HttpRe
         return;
     }
     if (error || !response || response->statusCode != 200) {
-        callBlock(std::any(), failureCode(response, error), kProfileTag);
+        callBlock(std::any(), failureCodeOfExchange(response, error), kProfileTag);
         return;
     }
     parserObjectForCustomerProfile(body);

@@ -34,7 +34,9 @@ std::string BaseBO::convertDateToStingWithDateFormatter(plat::Date date, const s
 
 void BaseBO::deliverFailure(int64_t code, int64_t tag) {
     if (blockWebserviceCallback) {
-        blockWebserviceCallback(std::any(), code, tag);
+        // A copy: the block may start the next call, which replaces the stored one.
+        auto block = blockWebserviceCallback;
+        block(std::any(), code, tag);
     } else {
         webServiceErrorWithWebserviceTagWithErrorMessage(code, tag, "");
     }
@@ -57,7 +59,7 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
     if (!error && response && response->statusCode == 200) {
         const plat::Json reply = body ? plat::readJson(*body).value_or(plat::Json()) : plat::Json();
         if (!reply.is_object()) {
-            code = 8787;
+            code = kUnreadableAnswer;
         } else {
             auto it = reply.find("errorCode");
             const int64_t value = it == reply.end() ? 0 : BaseParser::integerValue(strConvertNulltoString(*it));
@@ -65,10 +67,11 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
                 webserviceResponceParseWithServicetag(reply, tag);
                 return;
             }
-            code = value;
+            // A reply without a usable code cannot be read; 0 would reach the block as success.
+            code = value != 0 ? value : kUnreadableAnswer;
         }
     } else {
-        code = response ? response->statusCode : 0;
+        code = failureCodeOfExchange(response, error);
     }
     if (tag == kGroupChatHistoryTag) {
         hideLoader();
@@ -76,6 +79,13 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
         return;
     }
     deliverFailure(code, tag);
+}
+
+int64_t BaseBO::failureCodeOfExchange(const std::optional<plat::net::HttpResponse>& response,
+                                      const std::optional<plat::net::HttpError>& error) {
+    if (response && response->statusCode != 0) return response->statusCode;
+    // The exchange broke before any answer.
+    return error && error->code != 0 ? error->code : plat::net::UrlError::kUnknown;
 }
 
 void BaseBO::manageErrorIncaseoflazyLoading(int64_t code) {

@@ -14,8 +14,9 @@ namespace tovan {
 // Base of the business objects that call a service-access class: turns one raw answer into
 // either the reply dictionary for the subclass's parse hook or a failure code for the
 // caller's block. Codes: 9000 success, 123456789 no network, 8787 unreadable answer, 5000 no
-// code in a reply, else the server's code or the HTTP status. One call at a time: a new
-// call replaces the block of the last. Main thread only.
+// code in a reply, else the server's code, the HTTP status or (no answer at all) the
+// transport's negative code. A failure never reaches the block as 0, which subclasses use for
+// success. One call at a time: a new call replaces the block of the last. Main thread only.
 class BaseBO {
 public:
     // (result or none, code, service tag)
@@ -24,6 +25,8 @@ public:
     // The service tag of the group chat history: its failures stay silent and reach the
     // parse hook without a dictionary.
     static constexpr int64_t kGroupChatHistoryTag = 1507;
+    // A reply that is not a JSON object, or has no usable "errorCode".
+    static constexpr int64_t kUnreadableAnswer = 8787;
 
     virtual ~BaseBO() = default;
 
@@ -61,6 +64,12 @@ public:
     // Failure hook when no block is set.
     virtual void webServiceErrorWithWebserviceTagWithErrorMessage(int64_t code, int64_t tag,
                                                                   const std::string& message) {}
+
+protected:
+    // The code of an exchange that brought no HTTP 200: the status when an answer came, else
+    // the transport's own code; never 0.
+    static int64_t failureCodeOfExchange(const std::optional<plat::net::HttpResponse>& response,
+                                         const std::optional<plat::net::HttpError>& error);
 
 private:
     void deliverFailure(int64_t code, int64_t tag);

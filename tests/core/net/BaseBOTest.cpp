@@ -40,16 +40,22 @@ TEST_F(BaseBOTest, AnswerCodes) {
     const std::vector<Case> cases = {
         {status(200), R"({"errorCode":9000})", std::nullopt, 9000},
         {status(200), R"({"errorCode":"9000","x":1})", std::nullopt, 9000},
-        {status(200), R"({"errorCode":"<null>"})", std::nullopt, 0},
-        {status(200), "{\"errorCode\":\"(null)\"}", std::nullopt, 0},
+        // A reply without a usable code is unreadable: 0 would read as success.
+        {status(200), R"({"errorCode":"<null>"})", std::nullopt, 8787},
+        {status(200), "{\"errorCode\":\"(null)\"}", std::nullopt, 8787},
+        {status(200), R"({"errorCode":0})", std::nullopt, 8787},
+        {status(200), R"({"errorCode":{"a":1}})", std::nullopt, 8787},
         {status(200), R"({"errorCode":1031})", std::nullopt, 1031},
-        {status(200), R"({})", std::nullopt, 0},
+        {status(200), R"({})", std::nullopt, 8787},
         {status(200), R"([1])", std::nullopt, 8787},
         {status(200), "no json", std::nullopt, 8787},
         {status(200), R"({"errorCode":9000,"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}", std::nullopt,
          8787},
         {status(500), R"({"errorCode":9000})", std::nullopt, 500},
-        {std::nullopt, std::nullopt, plat::net::HttpError{-1001, "timed out"}, 0},
+        // A broken exchange reports the transport's code.
+        {std::nullopt, std::nullopt, plat::net::HttpError{-1001, "timed out"}, -1001},
+        {std::nullopt, std::nullopt, plat::net::HttpError{0, ""}, -1},
+        {std::nullopt, std::nullopt, std::nullopt, -1},
         {std::nullopt, "internetnotAvailable", std::nullopt, 123456789},
     };
     for (const auto& c : cases) {
