@@ -272,6 +272,10 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     // The hook is the verdict; the name check belongs to standard verification.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    // Nor is the system's certificate store ever consulted, so it is not loaded: reading it
+    // cost most of the work of a request.
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
