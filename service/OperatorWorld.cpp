@@ -552,9 +552,6 @@ void OperatorWorld::install(LocalService& service) {
     }
     service.setRoute("utility/getBankIdURL", plain({{"bankIdURL", "https://bankid.tovan.no/start"}}));
     service.setRoute("login/getActiveInfoCardDetails", plain({{"infoCardId", "1"}, {"title", "Velkommen"}}));
-    service.setRoute("profile/getUnreadCounts", plain({{"peopleUnreadCount", "2"},
-                                                        {"groupUnreadCount", "1"},
-                                                        {"purchaseUnreadCount", "3"}}));
     service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
                                                             {"emailAddress", u.email}}));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));

@@ -302,6 +302,12 @@ int64_t P2PLedger::unreadCount(const std::string& mobileNumber, const std::strin
     });
 }
 
+int64_t P2PLedger::unreadCount(const std::string& mobileNumber) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.unread && e.to == mobileNumber; });
+}
+
 std::vector<P2PLedger::Entry> P2PLedger::conversation(const std::string& mobileNumber,
                                                       const std::string& counterpart) const {
     std::lock_guard lock(mutex_);

@@ -87,6 +87,8 @@ public:
     void markConversationRead(const std::string& mobileNumber, const std::string& counterpart);
     // What the counterpart sent the number and it has not read.
     int64_t unreadCount(const std::string& mobileNumber, const std::string& counterpart) const;
+    // What anyone sent the number and it has not read.
+    int64_t unreadCount(const std::string& mobileNumber) const;
 
     // A row of those lists from the number's side: "category", "type", "transactionId",
     // "transactionStatus", "transactionAmount", "message", "messageTimeStamp" and the

@@ -154,6 +154,15 @@ void installP2PRoutes(LocalService& service) {
                                    {"totalUnreadCount", std::to_string(unread)},
                                    {"users", window(rows, body)}});
     });
+    // The people tab's badge counts what the people list counts; the other two stay fixed.
+    service.setRoute("profile/getUnreadCounts", [owner, ledger](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        const bool known = owner->world().knowsToken(tokenOf(request, body));
+        const int64_t people = known ? ledger().unreadCount(owner->world().user().mobileNumber) : 2;
+        return envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
+                                   {"groupUnreadCount", "1"},
+                                   {"purchaseUnreadCount", "3"}});
+    });
     service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return userHistoryFiller(request);

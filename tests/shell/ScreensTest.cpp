@@ -15,6 +15,8 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "service/ScreenRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/BaseTabViewController.h"
@@ -324,7 +326,9 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     EXPECT_EQ(strip[3]->getMenuTitle(), "GROUP_MENU");
     EXPECT_EQ(strip[4]->getMenuTitle(), "Butikk 0");
     EXPECT_EQ(strip[23]->getMenuTitle(), "Butikk 19");
-    EXPECT_EQ(badge(0), "2");
+    // The people tab's badge and its own list count the same unread messages of the world.
+    EXPECT_EQ(badge(0), std::to_string(service().world().ledger().unreadCount(service().world().user().mobileNumber)));
+    EXPECT_NE(badge(0), "0");
     EXPECT_EQ(badge(1), "1");
     EXPECT_EQ(badge(2), "3");
     EXPECT_TRUE(AppDelegate::sharedDelegate().isMenuCacheAvailable);
