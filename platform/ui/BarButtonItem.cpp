@@ -59,7 +59,7 @@ std::string BarButtonItem::displayText() const {
     if (!title.empty()) return title;
     if (customView) {
         if (auto* button = dynamic_cast<Button*>(customView.get())) {
-            if (auto e = button->visibleElement()) return e->text;
+            if (auto e = button->visibleElement(); e && !e->text.empty()) return e->text;
         }
         for (const auto& sub : customView->subviews())
             if (auto e = sub->visibleElement(); e && !e->text.empty()) return e->text;

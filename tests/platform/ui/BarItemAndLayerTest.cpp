@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TabBarItem.h"
 #include "tests/support/TovanTest.h"
@@ -31,6 +33,17 @@ TEST_F(BarItemAndLayerTest, BarButtonAndTabBarItemsKeepTitleAttributesForEachSta
         EXPECT_EQ(item->titleTextAttributesForState(ControlState::Disabled), std::nullopt);
         EXPECT_EQ(item->titleTextAttributesForState(ControlState::Normal), book);
     }
+}
+
+TEST_F(BarItemAndLayerTest, ACustomButtonWithoutTitleShowsThePictureItHolds) {
+    // What the console prints and what `tap` finds: the "+" picture, not an empty text.
+    auto button = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 40, 40});
+    auto picture = std::make_shared<plat::ui::ImageView>();
+    picture->imageName = "plussbutton";
+    button->addSubview(picture);
+    EXPECT_EQ(plat::ui::BarButtonItem::initWithCustomView(button)->displayText(), "plussbutton");
+    button->setTitleForState("Add", plat::ui::ControlState::Normal);
+    EXPECT_EQ(plat::ui::BarButtonItem::initWithCustomView(button)->displayText(), "Add");
 }
 
 TEST_F(BarItemAndLayerTest, LayerKeepsSublayersBottomToTopAndNeverContainsItself) {
