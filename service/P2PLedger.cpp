@@ -5,19 +5,19 @@
 #include <ctime>
 #include <set>
 
+#include "platform/base/Formatters.h"
 #include "platform/base/TextFolding.h"
 
 namespace tovan::service {
 
 namespace {
 
-// The service's time stamp form, in UTC.
+// The service's time stamp form, in the operator's own time zone: the app reads the stamps
+// as Norwegian time.
 std::string timeStampAt(std::time_t at) {
-    std::tm parts{};
-    gmtime_r(&at, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %I:%M:%S %p", &parts);
-    return text;
+    // One per thread: a formatter is not safe to share between the service's workers.
+    thread_local const plat::DateFormatter format("en_US", "dd.MM.yyyy hh:mm:ss a", "Europe/Oslo");
+    return format.format(std::chrono::system_clock::from_time_t(at));
 }
 
 std::string timeStampNow() { return timeStampAt(std::time(nullptr)); }
