@@ -6,12 +6,12 @@
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/onboarding/RegistrationFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
 
 constexpr const char* kAddCard = "paymentCard/addPaymentCard";
-constexpr const char* kUpdateCard = "paymentCard/updatePaymentCard";
 
 // What the page tells the screen that opened it.
 class OpenerRecorder : public PaymentSourceActionProtocol {

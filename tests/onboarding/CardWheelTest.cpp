@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/onboarding/RegistrationFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
@@ -21,7 +22,6 @@ constexpr const char* kProfile = "profile/getProfileInfoV03";
 constexpr const char* kMakeDefault = "paymentCard/makePaymentCardDefault";
 constexpr const char* kAlias = "v1/paymentCard/updateAlias";
 constexpr const char* kDelete = "paymentCard/deletePaymentCard";
-constexpr const char* kUpdateCard = "paymentCard/updatePaymentCard";
 
 // The card wheel of the demo world's user (a default Visa 5001 "Lønnskonto" and an expired
 // Mastercard 5002 "Reisekort"; at most five cards), in normal mode against the local service.

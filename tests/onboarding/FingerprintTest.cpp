@@ -12,13 +12,12 @@
 #include "service/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
 
 using plat::security::LAContext;
-
-constexpr const char* kLogin = "login/loginP2PUser";
 
 class FingerprintTest : public PinTest {
 protected:

@@ -24,23 +24,23 @@
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "tests/support/TovanTest.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
 
-using Screen = ForGotPinViewController;
+using ForgotPinScreen = ForGotPinViewController;
 
 constexpr const char* kCardInfo = "reactivation/getCardInfo";
 constexpr const char* kValidateCard = "reactivation/validateCard";
 constexpr const char* kByCard = "reactivation/reactivateProfileByCard";
 constexpr const char* kByBankId = "reactivation/reactivateProfileByBankID";
-constexpr const char* kLogin = "login/loginP2PUser";
 constexpr const char* kAccountChange = "bankAccount/updateBankAccount";
 
 // Keys typed one at a time ("<" is a backspace) and the text the field then shows.
 std::string typed(const std::string& keys, std::string display = {}) {
     for (char key : keys) {
-        const auto next = Screen::cardDisplayAfterKey(display, key == '<' ? std::string() : std::string(1, key));
+        const auto next = ForgotPinScreen::cardDisplayAfterKey(display, key == '<' ? std::string() : std::string(1, key));
         if (next) display = *next;
     }
     return display;
@@ -67,10 +67,10 @@ TEST(CardNumberField, ShowsSixAndFourDigitsAroundTheMask) {
         {"1<", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.keys), c.shown) << c.keys;
-    EXPECT_FALSE(Screen::cardDisplayAfterKey("1234", "7 "));
-    EXPECT_EQ(Screen::cardDisplayAfterKey("", "1234567890"), "1234 56** **** 7890") << "a longer text digit by digit";
-    EXPECT_EQ(Screen::maskedCardNumber("1234 56** **** 7890"), "123456******7890");
-    EXPECT_EQ(Screen::maskedCardNumber("4571 XXXX XXXX 1234"), "4571********1234");
+    EXPECT_FALSE(ForgotPinScreen::cardDisplayAfterKey("1234", "7 "));
+    EXPECT_EQ(ForgotPinScreen::cardDisplayAfterKey("", "1234567890"), "1234 56** **** 7890") << "a longer text digit by digit";
+    EXPECT_EQ(ForgotPinScreen::maskedCardNumber("1234 56** **** 7890"), "123456******7890");
+    EXPECT_EQ(ForgotPinScreen::maskedCardNumber("4571 XXXX XXXX 1234"), "4571********1234");
     EXPECT_EQ(service::provenCardNumber("4571XXXXXXXX1234"), "457100******1234");
 }
 
@@ -127,11 +127,11 @@ protected:
     service::OperatorWorld& world() { return service().world(); }
 
     // The PIN screen's forgot link: the forgotten-PIN screen in mode 2, its card fetched.
-    std::shared_ptr<Screen> openFromPinScreen() {
+    std::shared_ptr<ForgotPinScreen> openFromPinScreen() {
         launchRegistered();
         EXPECT_TRUE(driver.tap("FORGOT_PIN_TEXT")) << driver.lastError;
         step();
-        auto screen = top<Screen>();
+        auto screen = top<ForgotPinScreen>();
         EXPECT_TRUE(screen) << driver.screenText();
         return screen;
     }
@@ -144,10 +144,10 @@ protected:
         driver.backspace(19);
     }
     // A screen of the mode as the root of the window's navigation.
-    std::shared_ptr<Screen> showMode(int64_t mode) {
+    std::shared_ptr<ForgotPinScreen> showMode(int64_t mode) {
         if (Utils::getTokenID().empty()) openSession();
         Utils::setMobileNumberInKeychain("91234567");
-        auto screen = std::dynamic_pointer_cast<Screen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
+        auto screen = std::dynamic_pointer_cast<ForgotPinScreen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
         screen->setForgotScreen(mode);
         window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(screen));
         settle();
@@ -212,7 +212,7 @@ TEST_F(ForgotPinTest, ByCardTheNewPinReactivatesAndLogsInWithoutBankId) {
     tap("FORGOT_PIN_TEXT");
     plat::Clock::advance(0.1);
     settle();
-    auto screen = top<Screen>();
+    auto screen = top<ForgotPinScreen>();
     ASSERT_TRUE(screen) << driver.screenText();
     EXPECT_EQ(screen->ForgotScreen, 2);
     EXPECT_EQ(requestsTo(kCardInfo), 0u) << "the card is fetched 0.3 s later";
@@ -242,7 +242,7 @@ TEST_F(ForgotPinTest, ByCardTheNewPinReactivatesAndLogsInWithoutBankId) {
     EXPECT_EQ(keysOf(checks[0]),
               (std::vector<std::string>{"tokenID", "paymentCardNumber", "mobileNumber", "paymentCardDetailID"}));
     EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4044"});
-    EXPECT_EQ(top<Screen>(), screen);
+    EXPECT_EQ(top<ForgotPinScreen>(), screen);
     delegate().removeAllAlert();
     step();
 
@@ -295,7 +295,7 @@ TEST_F(ForgotPinTest, ALockedProfileIsReactivatedByBankIdAndTheLoginCarriesIt) {
     ASSERT_TRUE(driver.alert());
     ASSERT_TRUE(driver.answerAlert("ALERT_REACTIVATE_BUTTON_TITLE")) << driver.lastError;
     step();
-    auto screen = top<Screen>();
+    auto screen = top<ForgotPinScreen>();
     ASSERT_TRUE(screen) << driver.screenText();
     EXPECT_EQ(screen->ForgotScreen, 1);
 
@@ -348,7 +348,7 @@ TEST_F(ForgotPinTest, FailedBankIdStepsShowTheFailureAndTheScreenStays) {
         tapOnPage(leave);
         EXPECT_FALSE(bankIdPage()) << leave;
         EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|BANK_ID_AUTHENTICATION_FAILED"}) << leave;
-        EXPECT_EQ(top<Screen>(), screen) << leave;
+        EXPECT_EQ(top<ForgotPinScreen>(), screen) << leave;
         EXPECT_FALSE(screen->isBankIdAuthenticated);
         delegate().removeAllAlert();
         step();
@@ -432,7 +432,7 @@ TEST_F(ForgotPinTest, ARefusedReactivationKeepsTheNewPinAndTheSameConfirmationRe
 // Mode 0: the profile's account screen asks for the proof before a new account is sent.
 class AccountChangeTest : public ForgotPinTest {
 protected:
-    std::shared_ptr<Screen> open() {
+    std::shared_ptr<ForgotPinScreen> open() {
         openSession();
         Utils::setMobileNumberInKeychain("91234567");
         auto profile = std::make_shared<MyProfileViewController>();
@@ -441,7 +441,7 @@ protected:
         account = std::make_shared<MyProfileAccountViewController>();
         account->strChangedAccountNumber = "15031234562";
         nav->pushViewControllerAnimated(account, false);
-        auto screen = std::dynamic_pointer_cast<Screen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
+        auto screen = std::dynamic_pointer_cast<ForgotPinScreen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
         screen->setForgotScreen(0);
         screen->objMyProfileAccountScreen = account;
         screen->objCard = std::make_shared<CardInfoBO>();

@@ -13,14 +13,14 @@
 namespace tovan::test {
 namespace {
 
-using Screen = CustomerIdentificationViewController;
+using IdentificationScreen = CustomerIdentificationViewController;
 
 class IdentificationTest : public RegistrationTest {
 protected:
-    std::shared_ptr<Screen> screen;
+    std::shared_ptr<IdentificationScreen> screen;
 
     void open(bool withSession = false) {
-        screen = show<Screen>("CustomerIdentificationViewController", withSession);
+        screen = show<IdentificationScreen>("CustomerIdentificationViewController", withSession);
         ASSERT_TRUE(screen);
     }
     // Types each key into the field named by its accessibility id; the focus goes there first.
@@ -80,7 +80,7 @@ TEST_F(IdentificationTest, NameAndMobileKeystrokeRules) {
         std::string shown;
         const char* error;
     };
-    const std::string longName(Screen::kNameLimit, 'a');
+    const std::string longName(IdentificationScreen::kNameLimit, 'a');
     const Case cases[] = {
         {"firstName", " Ola", "Ola", ""},                     // a leading blank is refused
         {"firstName", "Ola3", "Ola", ""},                     // digits are not in the name set
@@ -221,7 +221,7 @@ TEST_F(IdentificationTest, AnswerFillsTheNamesWhateverTheStatus) {
     EXPECT_EQ(screen->_firstNameTextField->text(), "Kari");
     EXPECT_EQ(screen->_lastNameTextField->text(), "Nordmann") << "trimmed before sending; an empty name is not taken";
     EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4011"});
-    EXPECT_EQ(top<Screen>(), screen);
+    EXPECT_EQ(top<IdentificationScreen>(), screen);
 }
 
 TEST_F(IdentificationTest, TheIdentityNumberTravelsEncryptedAndTheNamesTrimmed) {

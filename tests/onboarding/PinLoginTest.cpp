@@ -15,11 +15,11 @@
 #include "service/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
 
-constexpr const char* kLogin = "login/loginP2PUser";
 constexpr const char* kToken = "login/requestUnAuthenticatedToken";
 
 class PinLoginTest : public PinTest {

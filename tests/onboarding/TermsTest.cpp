@@ -13,12 +13,12 @@
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "ui/UtilsFormatting.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
 
 constexpr const char* kActivate = "registration/activateProfile";
-constexpr const char* kLogin = "login/loginP2PUser";
 constexpr const char* kToken = "login/requestUnAuthenticatedToken";
 
 // The terms screen as the PIN creation leaves it: the PIN held in memory and the registered

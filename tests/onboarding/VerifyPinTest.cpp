@@ -8,6 +8,7 @@
 #include "service/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 using plat::security::LAContext;
 
 constexpr const char* kEnable = "touchId/enableTouchId";
-constexpr const char* kLogin = "login/loginP2PUser";
 
 // A logged-in user on the PIN verification screen, pushed as the settings screen pushes it
 // after a successful fingerprint evaluation.

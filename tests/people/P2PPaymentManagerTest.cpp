@@ -8,12 +8,12 @@
 #include "platform/base/RunLoop.h"
 #include "service/P2PLedger.h"
 #include "tests/p2p/P2PFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan {
 namespace {
 
 using Rows = P2PPaymentManager::Rows;
-constexpr const char* kList = "chatV01/getAllRecentMessagesV01";
 
 std::shared_ptr<P2PPaymentInfo> row(const std::string& profileId, const std::string& name, const std::string& number) {
     auto r = std::make_shared<P2PPaymentInfo>();
@@ -48,7 +48,7 @@ protected:
         });
     }
     std::pair<std::string, std::string> lastWindow() {
-        const plat::Json body = plat::Json::parse(requestsAt(kList).back().body);
+        const plat::Json body = plat::Json::parse(requestsAt(test::kRecentPeople).back().body);
         return {body["startIndex"], body["endIndex"]};
     }
     // Rows held without the server: the people a search runs over.
@@ -68,7 +68,7 @@ protected:
 
     // The search route answers these people, whatever is asked.
     void searchAnswers(plat::Json users) {
-        service().setRoute(kList, [users](const service::Request&) {
+        service().setRoute(test::kRecentPeople, [users](const service::Request&) {
             return service::Reply::json(
                 {{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"users", users}, {"total", "99"}}}});
         });
@@ -124,7 +124,7 @@ TEST_F(P2PPaymentManagerTest, OpeningAConversationReadsIt) {
 TEST_F(P2PPaymentManagerTest, NextPageStartsAtTheRowsHeld) {
     // Pages of 10 and 3 rows of 23: the pages asked are 0/10, 10/20, then 13/23.
     auto sizes = std::make_shared<std::vector<int>>(std::vector<int>{10, 3, 0});
-    service().setRoute(kList, [sizes](const service::Request&) {
+    service().setRoute(test::kRecentPeople, [sizes](const service::Request&) {
         const int count = sizes->empty() ? 0 : sizes->front();
         if (!sizes->empty()) sizes->erase(sizes->begin());
         plat::Json users = plat::Json::array();
@@ -156,7 +156,7 @@ TEST_F(P2PPaymentManagerTest, AFailedRefreshKeepsTheList) {
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
-        service().setCannedReply(kList, f.reply);
+        service().setCannedReply(test::kRecentPeople, f.reply);
         auto response = page(true);
         ASSERT_TRUE(response);
         EXPECT_FALSE(response->isSuccess());
@@ -166,7 +166,7 @@ TEST_F(P2PPaymentManagerTest, AFailedRefreshKeepsTheList) {
         EXPECT_FALSE(manager->isWebServiceprogress);
     }
     // A reply without "total" counts 0 people.
-    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"users", plat::Json::array()}}}}));
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"users", plat::Json::array()}}}}));
     page(true);
     EXPECT_EQ(manager->totalTransactionCount, 0);
     EXPECT_TRUE(manager->latestTransactionArray.empty());
@@ -179,7 +179,7 @@ TEST_F(P2PPaymentManagerTest, AnOverlappingLoadIsIgnored) {
     manager->refreshLatestTrasnactionListWithCompletionHandler([&](auto) { ++second; });
     waitFor([&] { return first == 1; });
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(requestsTo(kList), 1u);
+    EXPECT_EQ(requestsTo(test::kRecentPeople), 1u);
     EXPECT_EQ(manager->latestTransactionArray.size(), 11u);  // the refresh's page, not appended to
 }
 
@@ -223,11 +223,11 @@ TEST_F(P2PPaymentManagerTest, ServerSearchWaitsForAPauseInTyping) {
         step(c.text);
         plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
         if (c.sent) {
-            waitFor([&] { return requestsTo(kList) == 1; });
-            EXPECT_EQ(plat::Json::parse(requestsAt(kList)[0].body)["searchText"], c.text);
+            waitFor([&] { return requestsTo(test::kRecentPeople) == 1; });
+            EXPECT_EQ(plat::Json::parse(requestsAt(test::kRecentPeople)[0].body)["searchText"], c.text);
         } else {
             plat::RunLoop::main().drain();
-            EXPECT_EQ(requestsTo(kList), 0u);
+            EXPECT_EQ(requestsTo(test::kRecentPeople), 0u);
         }
     }
 
@@ -236,10 +236,10 @@ TEST_F(P2PPaymentManagerTest, ServerSearchWaitsForAPauseInTyping) {
     plat::Clock::advance(1.0);
     step("Øys");
     plat::Clock::advance(1.0);
-    EXPECT_EQ(requestsTo(kList), 0u);
+    EXPECT_EQ(requestsTo(test::kRecentPeople), 0u);
     plat::Clock::advance(0.5);
-    waitFor([&] { return requestsTo(kList) == 1; });
-    EXPECT_EQ(plat::Json::parse(requestsAt(kList)[0].body)["searchText"], "Øys");
+    waitFor([&] { return requestsTo(test::kRecentPeople) == 1; });
+    EXPECT_EQ(plat::Json::parse(requestsAt(test::kRecentPeople)[0].body)["searchText"], "Øys");
 }
 
 // Server hits replace the held row of the same profile at its place and add the others; an
@@ -272,7 +272,7 @@ TEST_F(P2PPaymentManagerTest, ALateAnswerForAnOlderTextIsDropped) {
         step("Øy");
         plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);  // the request is on its way
         step(next);
-        waitFor([&] { return requestsTo(kList) == 1; });
+        waitFor([&] { return requestsTo(test::kRecentPeople) == 1; });
         EXPECT_TRUE(serverAnswers.empty());
         if (manager->searchTransactionArray) {
             EXPECT_EQ(manager->searchTransactionArray->size(), 1u);
@@ -285,14 +285,14 @@ TEST_F(P2PPaymentManagerTest, ALateAnswerForAnOlderTextIsDropped) {
     step(P2PPaymentManager::kCancelSearch);
     plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
     plat::RunLoop::main().drain();
-    EXPECT_EQ(requestsTo(kList), 0u);
+    EXPECT_EQ(requestsTo(test::kRecentPeople), 0u);
     EXPECT_TRUE(manager->shouldCallBack);
 }
 
 // A failed search still hands the local matches to the server block, with the failure.
 TEST_F(P2PPaymentManagerTest, AFailedSearchHandsOnTheLocalMatches) {
     hold({row("2101", "Øystein Haugen", "48700000")});
-    service().setCannedReply(kList, service::Reply::json({}, 503));
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({}, 503));
     step("Øys");
     plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
     waitFor([&] { return serverAnswers.size() == 1; });

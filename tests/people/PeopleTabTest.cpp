@@ -20,6 +20,7 @@
 #include "shell/ShellScreens.h"
 #include "ui/UISearchBarDisabledCP.h"
 #include "tests/people/PeopleTabFixture.h"
+#include "tests/support/ServicePaths.h"
 
 namespace tovan {
 namespace {
@@ -27,13 +28,11 @@ namespace {
 using plat::ui::IndexPath;
 namespace SwipeDirection = plat::ui::SwipeDirection;
 
-constexpr const char* kList = "chatV01/getAllRecentMessagesV01";
-
 class PeopleTabTest : public test::PeopleTabFixture {
 protected:
     std::vector<std::pair<std::string, std::string>> pageWindows() {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& r : requestsAt(kList)) {
+        for (const auto& r : requestsAt(test::kRecentPeople)) {
             const plat::Json body = plat::Json::parse(r.body);
             if (body.value("searchText", "").empty()) out.emplace_back(body["startIndex"], body["endIndex"]);
         }
@@ -311,10 +310,10 @@ TEST_F(PeopleTabTest, SearchModeFiltersThePeopleAndGivesTheListBackWhenItCloses)
     EXPECT_TRUE(screen->noSearchIcon->hidden);
     ASSERT_TRUE(driver.backspace(4));
     EXPECT_EQ(screen->listofTransaction.size(), all);
-    const size_t pages = requestsTo(kList);
+    const size_t pages = requestsTo(test::kRecentPeople);
     dragToEnd();
     dragBy(-200);
-    EXPECT_EQ(requestsTo(kList), pages) << "no page while searching";
+    EXPECT_EQ(requestsTo(test::kRecentPeople), pages) << "no page while searching";
 
     ASSERT_TRUE(driver.tap("cancelSearch")) << driver.lastError;
     plat::Clock::advance(1);
@@ -375,22 +374,22 @@ TEST_F(PeopleTabTest, APullReloadsTheListAndADroppedPullEndsItsSpinner) {
 // A failed refresh is silent unless it is one of the errors that must be acted on: the rows
 // and the badge stay, and the rows still work. Before any load succeeded a search does nothing.
 TEST_F(PeopleTabTest, AFailedRefreshKeepsTheRowsAndTheirActions) {
-    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
     screen->callWebserviceForLatestTransaction();
-    waitFor([&] { return requestsTo(kList) == 1 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
+    waitFor([&] { return requestsTo(test::kRecentPeople) == 1 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
     plat::Clock::advance(1);
     EXPECT_FALSE(driver.alert());
     EXPECT_FALSE(screen->peoplePaymentInfo);
     screen->transcationSearch("Per");
     EXPECT_TRUE(screen->listofTransaction.empty());
 
-    service().clearCannedReply(kList);
+    service().clearCannedReply(test::kRecentPeople);
     ASSERT_NO_FATAL_FAILURE(load());
     const auto shown = screen->listofTransaction;
     const std::string badgeBefore = badge();
-    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
     screen->callWebserviceForLatestTransaction();
-    waitFor([&] { return requestsTo(kList) == 3 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
+    waitFor([&] { return requestsTo(test::kRecentPeople) == 3 && !plat::ui::Application::sharedApplication().networkActivityIndicatorVisible; });
     plat::Clock::advance(1);
     EXPECT_FALSE(driver.alert());
     EXPECT_EQ(screen->listofTransaction, shown);
@@ -406,12 +405,12 @@ TEST_F(PeopleTabTest, AFailedServerSearchIsShownAndTheLocalHitsStay) {
     ASSERT_NO_FATAL_FAILURE(load());
     ASSERT_TRUE(driver.tap("searchButton")) << driver.lastError;
     plat::Clock::advance(1);
-    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}));
     ASSERT_TRUE(driver.type("Per")) << driver.lastError;
     ASSERT_EQ(screen->listofTransaction.size(), 1u);
     plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
     waitFor([&] { return driver.alert() != nullptr; });
-    EXPECT_EQ(plat::Json::parse(requestsAt(kList).back().body)["searchText"], "Per");
+    EXPECT_EQ(plat::Json::parse(requestsAt(test::kRecentPeople).back().body)["searchText"], "Per");
     EXPECT_EQ(driver.alert()->alertMessage(), "ERROR_CODE_1024");
     ASSERT_EQ(screen->listofTransaction.size(), 1u);
     EXPECT_EQ(screen->listofTransaction[0]->p2pUser->strUserName, "Per Olsen");
@@ -424,7 +423,7 @@ TEST_F(PeopleTabTest, AShortListKeepsTheStripShown) {
         users.push_back({{"profileId", name[0] == 'P' ? "2001" : "2002"}, {"name", name},
                          {"mobileNumber", Utils::encryptData(name[0] == 'P' ? kPer : kIngrid)},
                          {"category", "Received"}, {"type", "100"}, {"message", "Hei"}});
-    service().setCannedReply(kList, service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
+    service().setCannedReply(test::kRecentPeople, service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
                                                           {"result", {{"users", users}, {"total", 2}, {"totalUnreadCount", 0}}}}));
     ASSERT_NO_FATAL_FAILURE(load());
     ASSERT_EQ(screen->listofTransaction.size(), 2u);

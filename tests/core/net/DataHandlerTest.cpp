@@ -21,7 +21,7 @@ public:
     void writeToObjectWithParams(const plat::Json& json, const plat::Json&) override { received = json; }
 };
 
-struct Outcome {
+struct HandlerOutcome {
     bool called = false;
     int64_t status = 0;
     std::optional<std::string> body;
@@ -29,8 +29,8 @@ struct Outcome {
 
 class DataHandlerTest : public test::PinnedServiceTest {
 protected:
-    Outcome postAsync(const std::string& path, std::optional<std::string> body = std::string("{\"tokenID\":\"t\"}")) {
-        Outcome outcome;
+    HandlerOutcome postAsync(const std::string& path, std::optional<std::string> body = std::string("{\"tokenID\":\"t\"}")) {
+        HandlerOutcome outcome;
         DataHandler().sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
             url(path), {{"Authorization", "Token t"}}, body, [&](int64_t status, std::optional<std::string> text) {
                 outcome = {true, status, std::move(text)};
@@ -39,8 +39,8 @@ protected:
         EXPECT_TRUE(test::runMainUntil([&] { return outcome.called; }));
         return outcome;
     }
-    Outcome postBlocking(const std::string& path, double timeOut = 60) {
-        Outcome outcome;
+    HandlerOutcome postBlocking(const std::string& path, double timeOut = 60) {
+        HandlerOutcome outcome;
         SynchronousDataHandler accessor;
         accessor.timeOut = timeOut;
         accessor.sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
@@ -49,7 +49,7 @@ protected:
         EXPECT_TRUE(outcome.called);  // before the call returned
         return outcome;
     }
-    static std::shared_ptr<Response> envelope(const Outcome& outcome, std::shared_ptr<Model> model) {
+    static std::shared_ptr<Response> envelope(const HandlerOutcome& outcome, std::shared_ptr<Model> model) {
         return BaseDataHandler::responseForReply(outcome.status, outcome.body, std::move(model), nullptr, nullptr);
     }
 };
@@ -84,7 +84,7 @@ TEST_F(DataHandlerTest, BlockingAccessorIsPinnedToo) {
     EXPECT_TRUE(envelope(outcome, std::make_shared<Model>())->isSuccess());
 
     // Lock-screen payments call it from a thread of their own; it completes there.
-    Outcome fromThread;
+    HandlerOutcome fromThread;
     std::thread::id completedOn;
     std::thread worker([&] {
         SynchronousDataHandler().sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
@@ -106,7 +106,7 @@ TEST_F(DataHandlerTest, ServerWithoutThePinnedKeyIsRefusedBeforeTheBodyIsSent) {
         test::RunningService impostor({keyType, ""});
         const std::string target = impostor.url("echo");
 
-        Outcome async;
+        HandlerOutcome async;
         DataHandler().sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
             target, {}, std::string("{\"pin\":\"1234\"}"),
             [&](int64_t status, std::optional<std::string> body) { async = {true, status, std::move(body)}; });
@@ -116,7 +116,7 @@ TEST_F(DataHandlerTest, ServerWithoutThePinnedKeyIsRefusedBeforeTheBodyIsSent) {
         EXPECT_EQ(envelope(async, std::make_shared<Model>())->responseInfo->clientErrorCode, "CE_1012");
 
         AppDelegate::sharedDelegate().isCertificatePinningSuccess = true;
-        Outcome blocking;
+        HandlerOutcome blocking;
         SynchronousDataHandler().sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
             target, {}, std::string("{\"pin\":\"1234\"}"),
             [&](int64_t status, std::optional<std::string> body) { blocking = {true, status, std::move(body)}; });
@@ -134,7 +134,7 @@ TEST_F(DataHandlerTest, TimeOutGivesItsCode) {
 
     auto handler = std::make_shared<WebServiceHandler>();
     handler->timeOut = 1;
-    Outcome async;
+    HandlerOutcome async;
     handler->invokeRestfulPostWebServiceWithRequestURLWithHeadersAndRequestBodyCompletionHandler(
         url("slow"), {}, std::string("{}"),
         [&](int64_t status, std::optional<std::string> body) { async = {true, status, std::move(body)}; });
@@ -167,7 +167,7 @@ TEST_F(DataHandlerTest, ServerFailuresGiveTheirClientCodes) {
     for (const Case& c : {Case{"down", "CE_1000"}, Case{"html", "CE_999"}, Case{"dropped", "CE_1000"},
                          Case{"deep", "CE_999"}}) {
         SCOPED_TRACE(c.path);
-        for (const Outcome& outcome : {postAsync(c.path), postBlocking(c.path)}) {
+        for (const HandlerOutcome& outcome : {postAsync(c.path), postBlocking(c.path)}) {
             auto model = std::make_shared<Model>();
             auto response = envelope(outcome, model);
             EXPECT_EQ(response->responseInfo->clientErrorCode, c.clientCode);
@@ -180,7 +180,7 @@ TEST_F(DataHandlerTest, ServerFailuresGiveTheirClientCodes) {
 
 TEST_F(DataHandlerTest, OfflineMarkers) {
     plat::net::Reachability::setReachable(false);
-    Outcome async;
+    HandlerOutcome async;
     DataHandler().sendPOSTDataToURLWithHeadersAndBodyWithCompletionHandler(
         url("echo"), {}, std::string("{}"),
         [&](int64_t status, std::optional<std::string> body) { async = {true, status, std::move(body)}; });

@@ -225,7 +225,7 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     ASSERT_TRUE(driver.saveScreen(file)) << driver.lastError;
     auto saved = plat::Image::imageWithContentsOfFile(file);
     ASSERT_NE(saved, nullptr);
-    const double scale = Screen::mainScreen().scale;
+    const double scale = plat::ui::Screen::mainScreen().scale;
     EXPECT_EQ(saved->pixelWidth(), int(window->frame.size.width * scale));
     EXPECT_EQ(saved->pixelHeight(), int(window->frame.size.height * scale));
     const auto plain = saved->bitmap();
