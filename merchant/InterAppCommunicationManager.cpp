@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
 #include "core/net/UtilsErrorText.h"
@@ -26,7 +27,6 @@ namespace tovan {
 
 namespace {
 
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 InAppPaymentProcessManager& request() { return InAppPaymentProcessManager::sharedManager(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/Localized.h"
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsSession.h"
 #include "instore/InStoreWrapper.h"
@@ -17,8 +18,6 @@
 namespace tovan {
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 const plat::Json* present(const plat::Json& json, const char* key) {
     auto it = json.find(key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
 #include "core/net/ServiceValueConverter.h"
@@ -30,8 +31,6 @@ namespace {
 
 using plat::ui::Color;
 using plat::ui::Font;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 // The window the screen is laid out in: the key window, else the main screen.
 plat::ui::Size windowSize() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Localized.h"
 #include "p2p/D3SecureVerifyViewController.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
@@ -43,7 +44,6 @@ using plat::ui::Color;
 namespace ControlState = plat::ui::ControlState;
 using plat::ui::Rect;
 
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 AppDelegateExtension& coordinator() { return AppDelegateExtension::sharedManager(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
@@ -27,8 +28,6 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr int64_t kAnalyticsParameter = 11;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

@@ -1,5 +1,6 @@
 #include "onboarding/BankIDValidationViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/UtilityServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
@@ -15,8 +16,6 @@
 namespace tovan {
 
 namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 constexpr int64_t kValidationSuccess = 9000;
 

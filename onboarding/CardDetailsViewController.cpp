@@ -1,5 +1,6 @@
 #include "onboarding/CardDetailsViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
@@ -24,8 +25,6 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr const char* kPspStatus = "OK";
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 void hideOverlay() { Utils::showActivityIndicatorMessage(false, L("Loading")); }
 

@@ -1,5 +1,6 @@
 #include "onboarding/CustomerIdentificationViewController.h"
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/ProfileServiceAccess.h"
@@ -26,8 +27,6 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr int64_t kAnalyticsParameter = 11;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/Localized.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
@@ -8,8 +9,6 @@
 namespace tovan {
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 struct LimitAlert {
     const char* title;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/ProfileServiceAccess.h"
@@ -52,8 +53,6 @@ constexpr double kCardInfoDelay = 0.3;
 constexpr int64_t kBankIdMobileButton = 0;
 constexpr int64_t kBankIdButton = 1;
 constexpr int64_t kBankIdCancelButton = 2;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

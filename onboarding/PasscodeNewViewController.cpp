@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 
+#include "core/Localized.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
@@ -50,8 +51,6 @@ using plat::ui::Rect;
 
 constexpr const char* kLaunchedFirstTimeKey = "Application Launched First Time";
 constexpr int64_t kAnalyticsParameter = 11;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 AppDelegateExtension& coordinator() { return AppDelegateExtension::sharedManager(); }

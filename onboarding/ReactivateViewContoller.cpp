@@ -1,5 +1,6 @@
 #include "onboarding/ReactivateViewContoller.h"
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/UtilityServiceAccess.h"
@@ -22,8 +23,6 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Rect;
 namespace Form = RegistrationForm;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 
+#include "core/Localized.h"
 #include "platform/base/Localization.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
@@ -15,8 +16,6 @@ using plat::ui::Font;
 using plat::ui::Rect;
 
 namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 std::string uppercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });

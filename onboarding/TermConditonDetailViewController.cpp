@@ -1,5 +1,6 @@
 #include "onboarding/TermConditonDetailViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "platform/base/Localization.h"
@@ -11,12 +12,6 @@
 #include "ui/PaymentRedirect.h"
 
 namespace tovan {
-
-namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
-
-}  // namespace
 
 TermConditonDetailViewController::TermConditonDetailViewController() {
     storyboardIdentifier = "TermConditonDetailViewController";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
@@ -43,8 +44,6 @@ constexpr const char* kBankIdNotification = "BankID_Notification";
 constexpr const char* kLaunchedFirstTimeKey = "Application Launched First Time";
 constexpr int64_t kAnalyticsParameter = 11;
 constexpr double kRowHeight = 45;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

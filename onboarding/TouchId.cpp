@@ -1,5 +1,6 @@
 #include "onboarding/TouchId.h"
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/ApplicationDataHandler.h"
 #include "core/net/P2PDataHandlerFactory.h"
@@ -23,8 +24,6 @@ using plat::security::LAContext;
 using plat::security::LAPolicy;
 
 plat::ProcessLocal<std::shared_ptr<TouchId>> gShared;
-
-std::string text(const char* key) { return plat::Localization::localizedString(key); }
 
 // The alert for a failed evaluation; none for a cancel or an unknown code.
 const char* alertKeyForError(int64_t code) {
@@ -55,7 +54,7 @@ bool TouchId::canAuthenticateByTouchId() const {
 
 void TouchId::showTouchidAutheticationError(const std::string& message) {
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        text("ERROR_TEXT"), message, nullptr, text("OK_BUTTON_TEXT"));
+        L("ERROR_TEXT"), message, nullptr, L("OK_BUTTON_TEXT"));
     AppDelegate::sharedDelegate().setSharedAlertView(alert);
     alert->show();
 }
@@ -64,7 +63,7 @@ void TouchId::validateForTouchIdWithCompletionHandler(std::function<void(bool)> 
     LAContext context;
     // No password button in the prompt.
     context.localizedFallbackTitle = "";
-    const std::string reason = text("UNLOCK_TOVAN");
+    const std::string reason = L("UNLOCK_TOVAN");
     int64_t error = 0;
     if (!context.canEvaluatePolicyError(LAPolicy::DeviceOwnerAuthenticationWithBiometrics, &error)) {
         plat::dispatchMainAsync([] {
@@ -72,7 +71,7 @@ void TouchId::validateForTouchIdWithCompletionHandler(std::function<void(bool)> 
             auto& defaults = plat::UserDefaults::standard();
             defaults.setBool("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER", true);
             defaults.synchronize();
-            TouchId::shareInstance()->showTouchidAutheticationError(text("PLEASE_ENROLL_FINGERS_WITH_TOUCH_ID"));
+            TouchId::shareInstance()->showTouchidAutheticationError(L("PLEASE_ENROLL_FINGERS_WITH_TOUCH_ID"));
         });
         return;
     }
@@ -82,7 +81,7 @@ void TouchId::validateForTouchIdWithCompletionHandler(std::function<void(bool)> 
             if (!success) {
                 if (const char* key = alertKeyForError(code)) {
                     plat::dispatchMainAsync(
-                        [key] { TouchId::shareInstance()->showTouchidAutheticationError(text(key)); });
+                        [key] { TouchId::shareInstance()->showTouchidAutheticationError(L(key)); });
                 }
             }
             if (completion) completion(success);

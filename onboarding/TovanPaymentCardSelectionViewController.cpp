@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Localized.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
@@ -38,8 +39,6 @@ constexpr double kFadeDuration = 1.0;
 constexpr double kKeyboardMoveDuration = 0.5;
 constexpr double kRotationDelay = 0.1;
 constexpr int64_t kReplaceAnalyticsParameter = 11;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 Color expiryColor(bool expired) { return expired ? Color::rgb255(255, 0, 0) : Color::rgb255(0, 0, 0); }
 

@@ -1,5 +1,6 @@
 #include "onboarding/VeriFyMobileNumberViewController.h"
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/UtilityServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
@@ -28,8 +29,6 @@ namespace Form = RegistrationForm;
 constexpr int64_t kAnalyticsParameter = 11;
 constexpr int64_t kFrozen = 2006;
 constexpr int64_t kProfileLocked = 4046;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

@@ -1,5 +1,6 @@
 #include "onboarding/VerifyPasscodeViewController.h"
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/Response.h"
@@ -32,8 +33,6 @@ using plat::ui::Rect;
 
 constexpr int64_t kProfileLocked = 4046;
 constexpr int64_t kAnalyticsParameter = 11;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

@@ -1,5 +1,6 @@
 #include "p2p/D3SecureVerifyViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "platform/base/Localization.h"
@@ -10,12 +11,6 @@
 #include "ui/PaymentRedirect.h"
 
 namespace tovan {
-
-namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
-
-}  // namespace
 
 void D3SecureVerifyViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "merchant/P2BMerchantInfo.h"
 #include "merchant/P2BTransactionInfo.h"
@@ -35,9 +36,6 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Rect;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
-
 
 constexpr int64_t kBankIdAlertTag = 100025;
 constexpr int32_t kBankIdScreenDetails = 2;

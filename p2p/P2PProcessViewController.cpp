@@ -1,5 +1,6 @@
 #include "p2p/P2PProcessViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "onboarding/CardInfoBO.h"
 #include "onboarding/CustomerProfile.h"
@@ -26,9 +27,6 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Rect;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
-
 
 const Font kMessageFont = Font::fontWithNameSize("FedraSansStd-Light", 14);
 constexpr double kRowSideSpace = 58;

@@ -6,6 +6,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/P2PCommonLazyLoader.h"
 #include "p2p/InitiatePaymentViewController.h"
@@ -39,8 +40,6 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Font;
 using plat::ui::Rect;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 template <class T>
 std::shared_ptr<T> self(const std::weak_ptr<plat::ui::ViewController>& weak) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
@@ -22,8 +23,6 @@ namespace tovan {
 namespace {
 
 constexpr int kProfilePictureType = 1;
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 // The member's text when it is present and not JSON null.
 std::optional<std::string> member(const plat::Json& json, const char* key) {

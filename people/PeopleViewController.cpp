@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "onboarding/RegistrationForm.h"
 #include "p2p/InitiatePaymentViewController.h"
@@ -36,8 +37,6 @@ using plat::ui::Point;
 using plat::ui::Rect;
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 constexpr double kTop = 50;            // below the user's name line
 constexpr double kSearchPanelHeight = 64;

@@ -1,5 +1,6 @@
 #include "people/TovanContactSearchViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
 #include "p2p/InitiatePaymentViewController.h"
@@ -20,8 +21,6 @@ namespace {
 
 using plat::ui::Color;
 using plat::ui::Font;
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 // A one-button error alert.
 void showErrorAlert(const std::string& messageKey) {

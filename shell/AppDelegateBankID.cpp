@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "onboarding/BankIDValidationViewController.h"
@@ -18,8 +19,6 @@
 namespace tovan {
 
 namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 // Screen details of the app-wide answer to code 1026 and of the received-limit prompt.
 constexpr int32_t kStepUpScreenDetails = 3;

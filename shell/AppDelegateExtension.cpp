@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Localized.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
@@ -37,8 +38,6 @@ namespace tovan {
 namespace {
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
-
-std::string text(const char* key) { return plat::Localization::localizedString(key); }
 
 std::shared_ptr<plat::ui::ViewController> keyRoot() {
     auto* key = plat::ui::Application::sharedApplication().keyWindow();
@@ -390,13 +389,13 @@ void AppDelegateExtension::navigateToHomeScreen() {
     }
 }
 
-void AppDelegateExtension::showLoader() { Utils::showActivityIndicatorMessage(true, text("Loading...")); }
+void AppDelegateExtension::showLoader() { Utils::showActivityIndicatorMessage(true, L("Loading...")); }
 
-void AppDelegateExtension::hideLoader() { Utils::showActivityIndicatorMessage(false, text("Loading...")); }
+void AppDelegateExtension::hideLoader() { Utils::showActivityIndicatorMessage(false, L("Loading...")); }
 
 void AppDelegateExtension::showAlertWithAlertMessageWithAlertTag(const std::string&, const std::string& message,
                                                                  int64_t) {
-    delegate().customAlertMessageButton(text("ERROR_TEXT"), message, text("OK_BUTTON_TEXT"));
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
 }
 
 void AppDelegateExtension::showErrorInWebserviceWithMessage(int64_t code, const std::string& message) {

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "core/Localized.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
@@ -20,13 +21,11 @@ namespace {
 using plat::notify::NotificationAction;
 using plat::notify::UserNotificationAction;
 
-std::string text(const char* key) { return plat::Localization::localizedString(key); }
-
 constexpr unsigned kForeground = 0;
 constexpr unsigned kBackground = 1;
 
 NotificationAction action10(const char* identifier, const char* title, unsigned options) {
-    return NotificationAction::actionWithIdentifierTitleOptions(identifier, text(title), options);
+    return NotificationAction::actionWithIdentifierTitleOptions(identifier, L(title), options);
 }
 
 plat::notify::NotificationCategory category10(const char* identifier, std::vector<NotificationAction> actions) {
@@ -70,7 +69,7 @@ plat::notify::UserNotificationCategory AppDelegateExtension::getUserNotification
 void AppDelegateExtension::registerActionableNotificationLessIos10() {
     auto make = [this](unsigned mode, const char* title, const char* identifier, bool destructive, bool auth) {
         return getUserNotificationActionAndnotificationActionTitleAndIdentifierAndDestructiveAndAutheticationStatus(
-            mode, text(title), identifier, destructive, auth);
+            mode, L(title), identifier, destructive, auth);
     };
     const auto reject = make(kForeground, "REJECT_TEXT", "REJECT_ACTION", true, false);
     const auto accept = make(kForeground, "ACCEPT_TEXT", "ACCEPT_ACTION", false, false);

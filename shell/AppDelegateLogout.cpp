@@ -1,3 +1,4 @@
+#include "core/Localized.h"
 #include "core/net/UtilsSession.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "platform/base/Localization.h"
@@ -10,12 +11,6 @@
 #include "ui/AlertView.h"
 
 namespace tovan {
-
-namespace {
-
-std::string text(const char* key) { return plat::Localization::localizedString(key); }
-
-}  // namespace
 
 void AppDelegate::armInactivityLogout() {
     isActivitTimeOut = true;
@@ -31,15 +26,15 @@ void AppDelegate::logoutAppDueToOtherDevice(bool otherDevice) {
             if (otherDevice) {
                 delegate.isPhoneDeactivated = true;
                 AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-                    text("LOGGED_ON_ANOTHER_DEVICE_HEADING"), text("LOGGED_ON_ANOTHER_DEVICE_TEXT"), 1,
-                    text("OK_BUTTON_TEXT"), std::nullopt, {})
+                    L("LOGGED_ON_ANOTHER_DEVICE_HEADING"), L("LOGGED_ON_ANOTHER_DEVICE_TEXT"), 1,
+                    L("OK_BUTTON_TEXT"), std::nullopt, {})
                     ->showWithDismissHandler([](int64_t, const std::string&) {
                         auto& d = AppDelegate::sharedDelegate();
                         d.isPhoneDeactivated = false;
                         if (d.pinScreen) d.pinScreen->callTouchID();
                     });
             } else {
-                delegate.customAlertMessageButton("", text("SESSION_EXPIRED"), text("OK_BUTTON_TEXT"));
+                delegate.customAlertMessageButton("", L("SESSION_EXPIRED"), L("OK_BUTTON_TEXT"));
             }
             delegate.isUserLogin = false;
             AppDelegateExtension::sharedManager().logoutApplication();

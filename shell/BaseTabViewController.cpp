@@ -1,5 +1,6 @@
 #include "shell/BaseTabViewController.h"
 
+#include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/ResponseInfo.h"
 #include "groups/GroupBO.h"
@@ -37,7 +38,6 @@ using plat::ui::Color;
 
 namespace {
 
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 constexpr size_t kFixedItems = 4;
 
 // The bar item around the button; both carry the identifier, and a tap calls the screen's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/net/ProfileServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
@@ -32,8 +33,6 @@ using plat::ui::Color;
 using plat::ui::Font;
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 const Color kAccent = Color::rgb255(0, 114, 114);
 const Color kBackground = Color::rgb255(249, 249, 249);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/Localized.h"
 #include "core/net/UtilityServiceAccess.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
@@ -26,8 +27,6 @@ using plat::ui::Font;
 using plat::ui::Rect;
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 bool isSmallScreen() { return AppDelegate::sharedDelegate().iPhoneType == "iPhone4s"; }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/store/HXDBFunctions.h"
 #include "core/net/Response.h"
@@ -31,8 +32,6 @@ namespace tovan {
 using plat::ui::Color;
 
 namespace {
-
-std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 // People, groups and purchases, in tab order.
 struct Tab {

@@ -2,14 +2,13 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Localized.h"
 #include "platform/base/Localization.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 
 // The colours, faces and texts the receipt view's layouts share.
 namespace tovan::detail::receipt {
-
-inline std::string L(const std::string& key) { return plat::Localization::localizedString(key); }
 
 inline const plat::ui::Color kTeal = plat::ui::Color::rgb255(0, 114, 115);  // tappable texts, values beside an image
 inline const plat::ui::Color kLightGrey = plat::ui::Color::rgb255(198, 198, 198);  // separators
