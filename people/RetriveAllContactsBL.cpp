@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <string_view>
 #include <unordered_map>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
@@ -31,7 +32,11 @@ icu::UnicodeString unicode(const std::string& text) { return icu::UnicodeString:
 
 // The name of an address-book person: first and last name, else either, else the organisation.
 std::string nameOf(const plat::devices::Person& person) {
-    if (!person.firstName.empty() && !person.lastName.empty()) return person.firstName + " " + person.lastName;
+    if (!person.firstName.empty() && !person.lastName.empty()) {
+        std::string name;
+        name.reserve(person.firstName.size() + 1 + person.lastName.size());
+        return name.append(person.firstName).append(1, ' ').append(person.lastName);
+    }
     if (!person.firstName.empty()) return person.firstName;
     if (!person.lastName.empty()) return person.lastName;
     return person.organization;
@@ -40,6 +45,10 @@ std::string nameOf(const plat::devices::Person& person) {
 const icu::Locale& norwegian() {
     static const icu::Locale locale("nb", "NO");
     return locale;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string digitsOf(const std::string& text) {
@@ -160,9 +169,18 @@ std::string RetriveAllContactsBL::getfirstCharacterFromName(const std::string& n
 }
 
 std::string RetriveAllContactsBL::mobileNumberOfPhoneEntry(const std::string& entry) {
-    const std::string digits = digitsOf(entry);
-    if (getNorwaygianMobileNumber(digits).empty()) return {};
-    return digits.substr(digits.size() - 8);
+    // No accepted form has more than twelve digits, so the digits are gathered on the stack and
+    // an entry with more is turned down without looking further.
+    constexpr size_t kMostDigits = 12;
+    char digits[kMostDigits];
+    size_t count = 0;
+    for (const char c : entry) {
+        if (c < '0' || c > '9') continue;
+        if (count == kMostDigits) return {};
+        digits[count++] = c;
+    }
+    if (count < 8 || getNorwaygianMobileNumber(std::string(digits, count)).empty()) return {};
+    return std::string(digits + count - 8, 8);
 }
 
 void RetriveAllContactsBL::appendContact(const std::shared_ptr<P2pUser>& person) {
@@ -179,12 +197,12 @@ void RetriveAllContactsBL::retiveAllContactFromiPhone() {
 
 void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::devices::Person>& people) {
     struct Candidate {
-        std::shared_ptr<P2pUser> person;
+        std::shared_ptr<P2pUserLocal> person;
         SearchKey key;
-        icu::UnicodeString name;
     };
     std::vector<Candidate> candidates;
     candidates.reserve(people.size());
+    size_t nameBytes = 0;
     for (const auto& entry : people) {
         std::string number;
         for (const auto& phone : entry.phoneNumbers) {
@@ -193,36 +211,62 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
         }
         if (number.empty()) continue;
         auto contact = std::make_shared<P2pUserLocal>();
-        const std::string name = nameOf(entry);
-        Candidate c{contact, SearchKey{plat::foldedForSearch(name), -1}, unicode(name)};
-        c.key.section = collation_->sectionIndex(c.name);
-        contact->strFirstCharacter = c.key.section < 0 ? std::string(kOtherTitle) : plat::lowerCased(name);
-        contact->strUserName = name;
+        std::string name = nameOf(entry);
+        nameBytes += name.size();
+        std::string folded = plat::foldedForSearch(name);
+        contact->strUserName = std::move(name);
         contact->strMobileNumber = std::move(number);
         if (entry.imageData) contact->userImage = plat::Image::imageWithData(*entry.imageData);
-        candidates.push_back(std::move(c));
+        candidates.push_back(Candidate{std::move(contact), SearchKey{std::move(folded), -1}});
     }
-    // Letters first in Norwegian order; names under "#" after them, in the same order. The
-    // collator compares the names themselves: a sort key for every name costs more than all
-    // the comparisons of the sort.
-    std::vector<uint32_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const icu::Collator* collator = collation_->order.get();
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
-        const Candidate& a = candidates[i];
-        const Candidate& b = candidates[j];
-        const bool aOther = a.key.section < 0, bOther = b.key.section < 0;
-        if (aOther != bOther) return bOther;
+    // Every name in UTF-16 in one buffer (never longer than in UTF-8): the section letters and
+    // the sort read the names from it, with no text object of their own per name.
+    std::vector<char16_t> text(std::max<size_t>(nameBytes, 1));
+    struct Entry {
+        const char16_t* name;
+        int32_t length;
+        bool other;  // listed under "#"
+        uint32_t index;
+    };
+    std::vector<Entry> order;
+    order.reserve(candidates.size());
+    size_t used = 0;
+    for (uint32_t i = 0; i < candidates.size(); ++i) {
+        Candidate& c = candidates[i];
+        const std::string& name = *c.person->strUserName;
+        char16_t* begin = text.data() + used;
+        int32_t length = 0;
         UErrorCode status = U_ZERO_ERROR;
-        return collator && collator->compare(a.name, b.name, status) == UCOL_LESS;
+        u_strFromUTF8WithSub(begin, static_cast<int32_t>(text.size() - used), &length, name.data(),
+                             static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) length = 0;
+        used += static_cast<size_t>(length);
+        c.key.section = collation_->sectionIndex(icu::UnicodeString(false, begin, length));
+        // Text in ASCII alone folds to its lower case, so the folded name is the sort key then.
+        if (c.key.section < 0) c.person->strFirstCharacter = kOtherTitle;
+        else if (isAscii(name)) c.person->strFirstCharacter = c.key.foldedName;
+        else c.person->strFirstCharacter = plat::lowerCased(name);
+        order.push_back(Entry{begin, length, c.key.section < 0, i});
+    }
+    // Letters first in Norwegian order; names under "#" after them, in the same order; equal
+    // names in the order of the address book. The collator compares the names themselves: a
+    // sort key for every name costs more than all the comparisons of the sort.
+    const icu::Collator* collator = collation_->order.get();
+    std::sort(order.begin(), order.end(), [collator](const Entry& a, const Entry& b) {
+        if (a.other != b.other) return b.other;
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result =
+            collator ? collator->compare(a.name, a.length, b.name, b.length, status) : UCOL_EQUAL;
+        if (result != UCOL_EQUAL && U_SUCCESS(status)) return result == UCOL_LESS;
+        return a.index < b.index;
     });
     arrListOfConatct.clear();
     keys_.clear();
     arrListOfConatct.reserve(candidates.size());
     keys_.reserve(candidates.size());
-    for (const uint32_t i : order) {
-        arrListOfConatct.push_back(std::move(candidates[i].person));
-        keys_.push_back(std::move(candidates[i].key));
+    for (const Entry& e : order) {
+        arrListOfConatct.push_back(std::move(candidates[e.index].person));
+        keys_.push_back(std::move(candidates[e.index].key));
     }
     arrContactCategory.clear();
     groupLocalContactByAlphabet();
@@ -254,12 +298,18 @@ void RetriveAllContactsBL::groupLocalContactByAlphabet() {
         return;
     }
     const auto& titles = sectionTitles();
+    auto sectionOf = [&](size_t contact) {
+        const int section = keys_[contact].section;
+        return section < 0 ? titles.size() - 1 : static_cast<size_t>(section);
+    };
+    std::vector<size_t> counts(titles.size(), 0);
+    for (size_t i = 0; i < arrListOfConatct.size(); ++i) ++counts[sectionOf(i)];
     std::vector<ContactSection> letters(titles.size());
-    for (size_t i = 0; i < titles.size(); ++i) letters[i] = ContactSection{ContactSection::Kind::Letter, titles[i], {}, false};
-    for (size_t i = 0; i < arrListOfConatct.size(); ++i) {
-        const int section = keys_[i].section;
-        letters[section < 0 ? titles.size() - 1 : static_cast<size_t>(section)].people.push_back(arrListOfConatct[i]);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        letters[i] = ContactSection{ContactSection::Kind::Letter, titles[i], {}, false};
+        letters[i].people.reserve(counts[i]);
     }
+    for (size_t i = 0; i < arrListOfConatct.size(); ++i) letters[sectionOf(i)].people.push_back(arrListOfConatct[i]);
     for (auto& section : letters)
         if (!section.people.empty()) arrContactCategory.push_back(std::move(section));
     sendDataToContactList();
