@@ -200,9 +200,20 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
         std::shared_ptr<P2pUserLocal> person;
         SearchKey key;
     };
+    // A contact as the sort sees it: its name in `text` (every name in UTF-16 in one buffer,
+    // so no name needs a text object of its own) and its place in the address book.
+    struct Entry {
+        uint32_t offset;
+        int32_t length;
+        uint32_t index;
+        bool other;  // listed under "#"
+    };
     std::vector<Candidate> candidates;
+    std::vector<Entry> order;
+    std::vector<char16_t> text;
     candidates.reserve(people.size());
-    size_t nameBytes = 0;
+    order.reserve(people.size());
+    text.reserve(people.size() * 16);
     for (const auto& entry : people) {
         std::string number;
         for (const auto& phone : entry.phoneNumbers) {
@@ -210,53 +221,43 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
             if (!number.empty()) break;
         }
         if (number.empty()) continue;
-        auto contact = std::make_shared<P2pUserLocal>();
         std::string name = nameOf(entry);
-        nameBytes += name.size();
-        std::string folded = plat::foldedForSearch(name);
+        // UTF-16 never takes more code units than UTF-8 takes bytes.
+        const size_t offset = text.size();
+        text.resize(offset + std::max<size_t>(name.size(), 1));
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(text.data() + offset, static_cast<int32_t>(text.size() - offset), &length, name.data(),
+                             static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) length = 0;
+        text.resize(offset + static_cast<size_t>(length));
+        SearchKey key{plat::foldedForSearch(name),
+                      collation_->sectionIndex(icu::UnicodeString(false, text.data() + offset, length))};
+        auto contact = std::make_shared<P2pUserLocal>();
+        // Text in ASCII alone folds to its lower case, so the folded name is the sort key then.
+        if (key.section < 0) contact->strFirstCharacter = kOtherTitle;
+        else if (isAscii(name)) contact->strFirstCharacter = key.foldedName;
+        else contact->strFirstCharacter = plat::lowerCased(name);
         contact->strUserName = std::move(name);
         contact->strMobileNumber = std::move(number);
         if (entry.imageData) contact->userImage = plat::Image::imageWithData(*entry.imageData);
-        candidates.push_back(Candidate{std::move(contact), SearchKey{std::move(folded), -1}});
-    }
-    // Every name in UTF-16 in one buffer (never longer than in UTF-8): the section letters and
-    // the sort read the names from it, with no text object of their own per name.
-    std::vector<char16_t> text(std::max<size_t>(nameBytes, 1));
-    struct Entry {
-        const char16_t* name;
-        int32_t length;
-        bool other;  // listed under "#"
-        uint32_t index;
-    };
-    std::vector<Entry> order;
-    order.reserve(candidates.size());
-    size_t used = 0;
-    for (uint32_t i = 0; i < candidates.size(); ++i) {
-        Candidate& c = candidates[i];
-        const std::string& name = *c.person->strUserName;
-        char16_t* begin = text.data() + used;
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8WithSub(begin, static_cast<int32_t>(text.size() - used), &length, name.data(),
-                             static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
-        if (U_FAILURE(status)) length = 0;
-        used += static_cast<size_t>(length);
-        c.key.section = collation_->sectionIndex(icu::UnicodeString(false, begin, length));
-        // Text in ASCII alone folds to its lower case, so the folded name is the sort key then.
-        if (c.key.section < 0) c.person->strFirstCharacter = kOtherTitle;
-        else if (isAscii(name)) c.person->strFirstCharacter = c.key.foldedName;
-        else c.person->strFirstCharacter = plat::lowerCased(name);
-        order.push_back(Entry{begin, length, c.key.section < 0, i});
+        order.push_back(Entry{static_cast<uint32_t>(offset), length, static_cast<uint32_t>(candidates.size()), key.section < 0});
+        candidates.push_back(Candidate{std::move(contact), std::move(key)});
     }
     // Letters first in Norwegian order; names under "#" after them, in the same order; equal
     // names in the order of the address book. The collator compares the names themselves: a
-    // sort key for every name costs more than all the comparisons of the sort.
+    // sort key for every name costs more than all the comparisons of the sort. The same name
+    // twice (a person kept twice, once per number) needs no collator to be found equal.
     const icu::Collator* collator = collation_->order.get();
-    std::sort(order.begin(), order.end(), [collator](const Entry& a, const Entry& b) {
+    const char16_t* names = text.data();
+    std::sort(order.begin(), order.end(), [collator, names](const Entry& a, const Entry& b) {
         if (a.other != b.other) return b.other;
+        const char16_t* left = names + a.offset;
+        const char16_t* right = names + b.offset;
+        if (a.length == b.length && std::equal(left, left + a.length, right)) return a.index < b.index;
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult result =
-            collator ? collator->compare(a.name, a.length, b.name, b.length, status) : UCOL_EQUAL;
+            collator ? collator->compare(left, a.length, right, b.length, status) : UCOL_EQUAL;
         if (result != UCOL_EQUAL && U_SUCCESS(status)) return result == UCOL_LESS;
         return a.index < b.index;
     });

@@ -1,5 +1,8 @@
 #include "people/RetriveAllContactsBL.h"
 
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "core/store/HXDBDataBaseCache.h"
@@ -114,6 +117,30 @@ TEST_F(ContactsTest, SectionsFollowNorwegianCollationWithOthersLast) {
     EXPECT_EQ(list.arrListOfConatct.back()->strFirstCharacter, "#");
     EXPECT_EQ(list.getfirstCharacterFromName("Åse Berg"), "åse berg");
     EXPECT_EQ(list.getfirstCharacterFromName("9 Volt"), "#");
+}
+
+// Equal names keep the order of the address book: the same person twice (once per number)
+// and a name written composed and decomposed. Enough people that the sort does more than
+// insert them one by one.
+TEST_F(ContactsTest, EqualNamesKeepTheOrderOfTheAddressBook) {
+    const char* names[] = {"Kari Nordmann", "\u00C5se", "A\u030Ase", "Ola", "Per"};
+    std::vector<Person> people;
+    for (int i = 0; i < 60; ++i) people.push_back(contact(names[(i * 3) % 5], "", {std::to_string(41000100 + i)}));
+    load(people);
+    ASSERT_EQ(list.arrListOfConatct.size(), 60u);
+    std::map<std::string, std::vector<std::string>> numbersByName;  // both spellings of Åse as one
+    std::vector<std::string> order;
+    for (const auto& p : list.arrListOfConatct) {
+        const std::string name = p->strUserName == names[2] ? names[1] : p->strUserName.value_or("");
+        if (order.empty() || order.back() != name) order.push_back(name);
+        numbersByName[name].push_back(p->strMobileNumber.value_or(""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Kari Nordmann", "Ola", "Per", names[1]}));
+    for (const auto& [name, numbers] : numbersByName)
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << name;
+    ASSERT_EQ(list.arrContactCategory.size(), 4u);
+    EXPECT_EQ(list.arrContactCategory[3].title, "\u00C5");
+    EXPECT_EQ(list.arrContactCategory[3].people.size(), 24u);
 }
 
 TEST_F(ContactsTest, RecentPeopleComeFirstAndAnEmptyBookShowsNoRecord) {
