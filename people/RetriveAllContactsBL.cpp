@@ -58,6 +58,49 @@ std::string digitsOf(const std::string& text) {
     return digits;
 }
 
+// The entries in the order `before` gives (a strict total order), sorted a section at a time
+// and then merged. Almost every name sorts inside the span of its own section letter, so
+// most sections simply follow the one before (one comparison shows it), and the comparisons
+// of names of different letters, most of all comparisons of a whole sort, are never made.
+// Names that sort elsewhere (a leading "Aa" is sorted as "Å" but listed under A) are merged
+// into the later sections they belong among, by binary search.
+template <typename Entry, typename Before>
+std::vector<Entry> sortedBySection(std::vector<Entry> entries, size_t sections, const Before& before) {
+    std::vector<size_t> start(sections + 1, 0);
+    for (const Entry& e : entries) ++start[e.section + 1];
+    for (size_t s = 0; s < sections; ++s) start[s + 1] += start[s];
+    std::vector<Entry> bySection(entries.size());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const Entry& e : entries) bySection[next[e.section]++] = e;
+    }
+    std::vector<Entry>& merged = entries;  // its room is reused: every entry is in bySection now
+    merged.clear();
+    std::vector<Entry> later;  // entries of the sections so far that sort after the next section's first
+    for (size_t s = 0; s < sections; ++s) {
+        const auto first = bySection.begin() + static_cast<std::ptrdiff_t>(start[s]);
+        const auto last = bySection.begin() + static_cast<std::ptrdiff_t>(start[s + 1]);
+        if (first == last) continue;
+        std::sort(first, last, before);
+        if (merged.empty() || before(merged.back(), *first)) {
+            merged.insert(merged.end(), first, last);
+            continue;
+        }
+        const auto split = std::upper_bound(merged.begin(), merged.end(), *first, before);
+        later.assign(split, merged.end());
+        merged.erase(split, merged.end());
+        auto from = first;
+        for (const Entry& e : later) {
+            const auto to = std::lower_bound(from, last, e, before);
+            merged.insert(merged.end(), from, to);
+            merged.push_back(e);
+            from = to;
+        }
+        merged.insert(merged.end(), from, last);
+    }
+    return merged;
+}
+
 }  // namespace
 
 int64_t ContactSection::rowCount() const {
@@ -206,7 +249,8 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
         uint32_t offset;
         int32_t length;
         uint32_t index;
-        bool other;  // listed under "#"
+        uint32_t section;  // index into sectionTitles(), "#" included
+        bool other;        // listed under "#"
     };
     std::vector<Candidate> candidates;
     std::vector<Entry> order;
@@ -241,7 +285,9 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
         contact->strUserName = std::move(name);
         contact->strMobileNumber = std::move(number);
         if (entry.imageData) contact->userImage = plat::Image::imageWithData(*entry.imageData);
-        order.push_back(Entry{static_cast<uint32_t>(offset), length, static_cast<uint32_t>(candidates.size()), key.section < 0});
+        const auto section = static_cast<uint32_t>(key.section < 0 ? sectionTitles().size() - 1 : key.section);
+        order.push_back(Entry{static_cast<uint32_t>(offset), length, static_cast<uint32_t>(candidates.size()), section,
+                              key.section < 0});
         candidates.push_back(Candidate{std::move(contact), std::move(key)});
     }
     // Letters first in Norwegian order; names under "#" after them, in the same order; equal
@@ -250,7 +296,7 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
     // twice (a person kept twice, once per number) needs no collator to be found equal.
     const icu::Collator* collator = collation_->order.get();
     const char16_t* names = text.data();
-    std::sort(order.begin(), order.end(), [collator, names](const Entry& a, const Entry& b) {
+    auto before = [collator, names](const Entry& a, const Entry& b) {
         if (a.other != b.other) return b.other;
         const char16_t* left = names + a.offset;
         const char16_t* right = names + b.offset;
@@ -260,7 +306,8 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
             collator ? collator->compare(left, a.length, right, b.length, status) : UCOL_EQUAL;
         if (result != UCOL_EQUAL && U_SUCCESS(status)) return result == UCOL_LESS;
         return a.index < b.index;
-    });
+    };
+    order = sortedBySection(std::move(order), sectionTitles().size(), before);
     arrListOfConatct.clear();
     keys_.clear();
     arrListOfConatct.reserve(candidates.size());
