@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Files.h"
+#include "platform/base/HeapPolicy.h"
 #include "platform/base/JsonReader.h"
 #include "platform/base/Device.h"
 #include "platform/base/Localization.h"
@@ -500,6 +501,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::applyHeapPolicy();
     Options options;
     if (auto code = readArguments(argc, argv, options)) return *code;
     if (!fs::exists(plat::files::resourcePath("settings.json"))) {

@@ -14,6 +14,7 @@
 #include "bench/support/DatabaseRatio.h"
 #include "bench/support/SampleAddressBook.h"
 #include "people/RetriveAllContactsBL.h"
+#include "platform/base/HeapPolicy.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ BENCHMARK(BM_Contacts_IcuCollatorSort)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::applyHeapPolicy();  // as the app's process has it
     return tovan::bench::runDatabaseRatio(argc, argv, "contacts", "BM_Contacts_LoadAndSection",
                                           "BM_Contacts_IcuCollatorSort");
 }

@@ -75,7 +75,14 @@ struct P2pUser::Listeners {
     std::vector<std::pair<uint64_t, ImageUpdateCallback>> entries;
 };
 
-P2pUser::ImageState::ImageState() : listeners(std::make_shared<Listeners>()) {}
+// The listener list is made when first needed: most people (every address-book contact of
+// the contact list) never get a listener or a picture request.
+P2pUser::ImageState::ImageState() = default;
+
+std::shared_ptr<P2pUser::Listeners>& P2pUser::ImageState::heldListeners() {
+    if (!listeners) listeners = std::make_shared<Listeners>();
+    return listeners;
+}
 
 P2pUser::P2pUser() = default;
 P2pUser::~P2pUser() = default;
@@ -178,7 +185,7 @@ void P2pUser::loadImage() {
     // The picture view may answer after this person is gone (the loader keeps it queued):
     // the answer then finds no listener list and is dropped.
     image_.loader = std::make_shared<LazypicView>();
-    std::weak_ptr<Listeners> alive = image_.listeners;
+    std::weak_ptr<Listeners> alive = image_.heldListeners();
     image_.loader->getProfileImagefromCacheWithImageTypeWithTimeStampWithLoaded(
         profilePhotoId.value_or(""), kProfilePictureType, ProfilePhotoUpdatedTime.value_or(""),
         [this, alive](LazypicView&, const std::optional<std::string>& path) {
@@ -189,7 +196,7 @@ void P2pUser::loadImage() {
 
 P2pUser::ImageListener P2pUser::addImageUpdateCallback(ImageUpdateCallback callback) {
     if (!callback) return nullptr;
-    auto& list = *image_.listeners;
+    auto& list = *image_.heldListeners();
     const uint64_t id = ++list.next;
     list.entries.emplace_back(id, std::move(callback));
     struct Registration {
@@ -207,7 +214,7 @@ P2pUser::ImageListener P2pUser::addImageUpdateCallback(ImageUpdateCallback callb
     return std::make_shared<Registration>(image_.listeners, id);
 }
 
-size_t P2pUser::imageListenerCount() const { return image_.listeners->entries.size(); }
+size_t P2pUser::imageListenerCount() const { return image_.listeners ? image_.listeners->entries.size() : 0; }
 
 void P2pUser::imageDidUpdate(const std::optional<std::string>& path) {
     isImageLoaded = true;
@@ -218,6 +225,7 @@ void P2pUser::imageDidUpdate(const std::optional<std::string>& path) {
         profileImage.reset();
         isImageAvailable = false;
     }
+    if (!image_.listeners) return;
     // A listener may add or remove listeners: those present now are told, each once.
     const auto entries = image_.listeners->entries;
     std::weak_ptr<Listeners> alive = image_.listeners;

@@ -150,8 +150,10 @@ private:
         ImageState();
         ImageState(const ImageState&) : ImageState() {}
         ImageState& operator=(const ImageState&) { return *this; }
+        // Made on first use (heldListeners).
         std::shared_ptr<Listeners> listeners;
         std::shared_ptr<LazypicView> loader;
+        std::shared_ptr<Listeners>& heldListeners();
     };
     ImageState image_;
 };
@@ -159,6 +161,8 @@ private:
 // A person of the phone's address book, with the contact's photo.
 class P2pUserLocal : public P2pUser {
 public:
+    // Provided, so that make_shared does not zero the whole object before constructing it.
+    P2pUserLocal() {}
     std::shared_ptr<plat::Image> userImage;
     void setUserImage(std::shared_ptr<plat::Image> image) { userImage = std::move(image); }
 };

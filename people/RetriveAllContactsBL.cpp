@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <string_view>
 #include <unordered_map>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
@@ -31,7 +32,11 @@ icu::UnicodeString unicode(const std::string& text) { return icu::UnicodeString:
 
 // The name of an address-book person: first and last name, else either, else the organisation.
 std::string nameOf(const plat::devices::Person& person) {
-    if (!person.firstName.empty() && !person.lastName.empty()) return person.firstName + " " + person.lastName;
+    if (!person.firstName.empty() && !person.lastName.empty()) {
+        std::string name;
+        name.reserve(person.firstName.size() + 1 + person.lastName.size());
+        return name.append(person.firstName).append(1, ' ').append(person.lastName);
+    }
     if (!person.firstName.empty()) return person.firstName;
     if (!person.lastName.empty()) return person.lastName;
     return person.organization;
@@ -42,11 +47,58 @@ const icu::Locale& norwegian() {
     return locale;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string digitsOf(const std::string& text) {
     std::string digits;
     for (char c : text)
         if (c >= '0' && c <= '9') digits.push_back(c);
     return digits;
+}
+
+// The entries in the order `before` gives (a strict total order), sorted a section at a time
+// and then merged. Almost every name sorts inside the span of its own section letter, so
+// most sections simply follow the one before (one comparison shows it), and the comparisons
+// of names of different letters, most of all comparisons of a whole sort, are never made.
+// Names that sort elsewhere (a leading "Aa" is sorted as "Å" but listed under A) are merged
+// into the later sections they belong among, by binary search.
+template <typename Entry, typename Before>
+std::vector<Entry> sortedBySection(std::vector<Entry> entries, size_t sections, const Before& before) {
+    std::vector<size_t> start(sections + 1, 0);
+    for (const Entry& e : entries) ++start[e.section + 1];
+    for (size_t s = 0; s < sections; ++s) start[s + 1] += start[s];
+    std::vector<Entry> bySection(entries.size());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const Entry& e : entries) bySection[next[e.section]++] = e;
+    }
+    std::vector<Entry>& merged = entries;  // its room is reused: every entry is in bySection now
+    merged.clear();
+    std::vector<Entry> later;  // entries of the sections so far that sort after the next section's first
+    for (size_t s = 0; s < sections; ++s) {
+        const auto first = bySection.begin() + static_cast<std::ptrdiff_t>(start[s]);
+        const auto last = bySection.begin() + static_cast<std::ptrdiff_t>(start[s + 1]);
+        if (first == last) continue;
+        std::sort(first, last, before);
+        if (merged.empty() || before(merged.back(), *first)) {
+            merged.insert(merged.end(), first, last);
+            continue;
+        }
+        const auto split = std::upper_bound(merged.begin(), merged.end(), *first, before);
+        later.assign(split, merged.end());
+        merged.erase(split, merged.end());
+        auto from = first;
+        for (const Entry& e : later) {
+            const auto to = std::lower_bound(from, last, e, before);
+            merged.insert(merged.end(), from, to);
+            merged.push_back(e);
+            from = to;
+        }
+        merged.insert(merged.end(), from, last);
+    }
+    return merged;
 }
 
 }  // namespace
@@ -160,9 +212,18 @@ std::string RetriveAllContactsBL::getfirstCharacterFromName(const std::string& n
 }
 
 std::string RetriveAllContactsBL::mobileNumberOfPhoneEntry(const std::string& entry) {
-    const std::string digits = digitsOf(entry);
-    if (getNorwaygianMobileNumber(digits).empty()) return {};
-    return digits.substr(digits.size() - 8);
+    // No accepted form has more than twelve digits, so the digits are gathered on the stack and
+    // an entry with more is turned down without looking further.
+    constexpr size_t kMostDigits = 12;
+    char digits[kMostDigits];
+    size_t count = 0;
+    for (const char c : entry) {
+        if (c < '0' || c > '9') continue;
+        if (count == kMostDigits) return {};
+        digits[count++] = c;
+    }
+    if (count < 8 || getNorwaygianMobileNumber(std::string(digits, count)).empty()) return {};
+    return std::string(digits + count - 8, 8);
 }
 
 void RetriveAllContactsBL::appendContact(const std::shared_ptr<P2pUser>& person) {
@@ -179,12 +240,24 @@ void RetriveAllContactsBL::retiveAllContactFromiPhone() {
 
 void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::devices::Person>& people) {
     struct Candidate {
-        std::shared_ptr<P2pUser> person;
+        std::shared_ptr<P2pUserLocal> person;
         SearchKey key;
-        icu::UnicodeString name;
+    };
+    // A contact as the sort sees it: its name in `text` (every name in UTF-16 in one buffer,
+    // so no name needs a text object of its own) and its place in the address book.
+    struct Entry {
+        uint32_t offset;
+        int32_t length;
+        uint32_t index;
+        uint32_t section;  // index into sectionTitles(), "#" included
+        bool other;        // listed under "#"
     };
     std::vector<Candidate> candidates;
+    std::vector<Entry> order;
+    std::vector<char16_t> text;
     candidates.reserve(people.size());
+    order.reserve(people.size());
+    text.reserve(people.size() * 16);
     for (const auto& entry : people) {
         std::string number;
         for (const auto& phone : entry.phoneNumbers) {
@@ -192,37 +265,56 @@ void RetriveAllContactsBL::arrangeContactsFromPeople(const std::vector<plat::dev
             if (!number.empty()) break;
         }
         if (number.empty()) continue;
+        std::string name = nameOf(entry);
+        // UTF-16 never takes more code units than UTF-8 takes bytes.
+        const size_t offset = text.size();
+        text.resize(offset + std::max<size_t>(name.size(), 1));
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(text.data() + offset, static_cast<int32_t>(text.size() - offset), &length, name.data(),
+                             static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) length = 0;
+        text.resize(offset + static_cast<size_t>(length));
+        SearchKey key{plat::foldedForSearch(name),
+                      collation_->sectionIndex(icu::UnicodeString(false, text.data() + offset, length))};
         auto contact = std::make_shared<P2pUserLocal>();
-        const std::string name = nameOf(entry);
-        Candidate c{contact, SearchKey{plat::foldedForSearch(name), -1}, unicode(name)};
-        c.key.section = collation_->sectionIndex(c.name);
-        contact->strFirstCharacter = c.key.section < 0 ? std::string(kOtherTitle) : plat::lowerCased(name);
-        contact->strUserName = name;
+        // Text in ASCII alone folds to its lower case, so the folded name is the sort key then.
+        if (key.section < 0) contact->strFirstCharacter = kOtherTitle;
+        else if (isAscii(name)) contact->strFirstCharacter = key.foldedName;
+        else contact->strFirstCharacter = plat::lowerCased(name);
+        contact->strUserName = std::move(name);
         contact->strMobileNumber = std::move(number);
         if (entry.imageData) contact->userImage = plat::Image::imageWithData(*entry.imageData);
-        candidates.push_back(std::move(c));
+        const auto section = static_cast<uint32_t>(key.section < 0 ? sectionTitles().size() - 1 : key.section);
+        order.push_back(Entry{static_cast<uint32_t>(offset), length, static_cast<uint32_t>(candidates.size()), section,
+                              key.section < 0});
+        candidates.push_back(Candidate{std::move(contact), std::move(key)});
     }
-    // Letters first in Norwegian order; names under "#" after them, in the same order. The
-    // collator compares the names themselves: a sort key for every name costs more than all
-    // the comparisons of the sort.
-    std::vector<uint32_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), 0u);
+    // Letters first in Norwegian order; names under "#" after them, in the same order; equal
+    // names in the order of the address book. The collator compares the names themselves: a
+    // sort key for every name costs more than all the comparisons of the sort. The same name
+    // twice (a person kept twice, once per number) needs no collator to be found equal.
     const icu::Collator* collator = collation_->order.get();
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
-        const Candidate& a = candidates[i];
-        const Candidate& b = candidates[j];
-        const bool aOther = a.key.section < 0, bOther = b.key.section < 0;
-        if (aOther != bOther) return bOther;
+    const char16_t* names = text.data();
+    auto before = [collator, names](const Entry& a, const Entry& b) {
+        if (a.other != b.other) return b.other;
+        const char16_t* left = names + a.offset;
+        const char16_t* right = names + b.offset;
+        if (a.length == b.length && std::equal(left, left + a.length, right)) return a.index < b.index;
         UErrorCode status = U_ZERO_ERROR;
-        return collator && collator->compare(a.name, b.name, status) == UCOL_LESS;
-    });
+        const UCollationResult result =
+            collator ? collator->compare(left, a.length, right, b.length, status) : UCOL_EQUAL;
+        if (result != UCOL_EQUAL && U_SUCCESS(status)) return result == UCOL_LESS;
+        return a.index < b.index;
+    };
+    order = sortedBySection(std::move(order), sectionTitles().size(), before);
     arrListOfConatct.clear();
     keys_.clear();
     arrListOfConatct.reserve(candidates.size());
     keys_.reserve(candidates.size());
-    for (const uint32_t i : order) {
-        arrListOfConatct.push_back(std::move(candidates[i].person));
-        keys_.push_back(std::move(candidates[i].key));
+    for (const Entry& e : order) {
+        arrListOfConatct.push_back(std::move(candidates[e.index].person));
+        keys_.push_back(std::move(candidates[e.index].key));
     }
     arrContactCategory.clear();
     groupLocalContactByAlphabet();
@@ -254,12 +346,18 @@ void RetriveAllContactsBL::groupLocalContactByAlphabet() {
         return;
     }
     const auto& titles = sectionTitles();
+    auto sectionOf = [&](size_t contact) {
+        const int section = keys_[contact].section;
+        return section < 0 ? titles.size() - 1 : static_cast<size_t>(section);
+    };
+    std::vector<size_t> counts(titles.size(), 0);
+    for (size_t i = 0; i < arrListOfConatct.size(); ++i) ++counts[sectionOf(i)];
     std::vector<ContactSection> letters(titles.size());
-    for (size_t i = 0; i < titles.size(); ++i) letters[i] = ContactSection{ContactSection::Kind::Letter, titles[i], {}, false};
-    for (size_t i = 0; i < arrListOfConatct.size(); ++i) {
-        const int section = keys_[i].section;
-        letters[section < 0 ? titles.size() - 1 : static_cast<size_t>(section)].people.push_back(arrListOfConatct[i]);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        letters[i] = ContactSection{ContactSection::Kind::Letter, titles[i], {}, false};
+        letters[i].people.reserve(counts[i]);
     }
+    for (size_t i = 0; i < arrListOfConatct.size(); ++i) letters[sectionOf(i)].people.push_back(arrListOfConatct[i]);
     for (auto& section : letters)
         if (!section.people.empty()) arrContactCategory.push_back(std::move(section));
     sendDataToContactList();

@@ -1,6 +1,13 @@
 #include "people/RetriveAllContactsBL.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include "core/store/HXDBDataBaseCache.h"
 #include "people/P2pUser.h"
@@ -114,6 +121,72 @@ TEST_F(ContactsTest, SectionsFollowNorwegianCollationWithOthersLast) {
     EXPECT_EQ(list.arrListOfConatct.back()->strFirstCharacter, "#");
     EXPECT_EQ(list.getfirstCharacterFromName("Åse Berg"), "åse berg");
     EXPECT_EQ(list.getfirstCharacterFromName("9 Volt"), "#");
+}
+
+// Equal names keep the order of the address book: the same person twice (once per number)
+// and a name written composed and decomposed. Enough people that the sort does more than
+// insert them one by one.
+TEST_F(ContactsTest, EqualNamesKeepTheOrderOfTheAddressBook) {
+    const char* names[] = {"Kari Nordmann", "\u00C5se", "A\u030Ase", "Ola", "Per"};
+    std::vector<Person> people;
+    for (int i = 0; i < 60; ++i) people.push_back(contact(names[(i * 3) % 5], "", {std::to_string(41000100 + i)}));
+    load(people);
+    ASSERT_EQ(list.arrListOfConatct.size(), 60u);
+    std::map<std::string, std::vector<std::string>> numbersByName;  // both spellings of Åse as one
+    std::vector<std::string> order;
+    for (const auto& p : list.arrListOfConatct) {
+        const std::string name = p->strUserName == names[2] ? names[1] : p->strUserName.value_or("");
+        if (order.empty() || order.back() != name) order.push_back(name);
+        numbersByName[name].push_back(p->strMobileNumber.value_or(""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Kari Nordmann", "Ola", "Per", names[1]}));
+    for (const auto& [name, numbers] : numbersByName)
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << name;
+    ASSERT_EQ(list.arrContactCategory.size(), 4u);
+    EXPECT_EQ(list.arrContactCategory[3].title, "\u00C5");
+    EXPECT_EQ(list.arrContactCategory[3].people.size(), 24u);
+}
+
+// "Aa" at the start of a name is sorted as "Å" while the name is listed under A: the list of
+// contacts keeps the Norwegian order of the whole names, each section its own part of it.
+TEST_F(ContactsTest, NamesStartingWithAaAreOrderedAsAaButListedUnderA) {
+    load({contact("Aase", "Berg", {"41000001"}), contact("Zara", "", {"41000002"}), contact("\u00C5se", "", {"41000003"}),
+          contact("Anna", "", {"41000004"}), contact("", "", {"41000005"}, "Aamodt AS"), contact("Bj\u00F8rn", "", {"41000006"}),
+          contact("#1", "", {"41000007"}), contact("\u00D8ystein", "", {"41000008"})});
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"A: Anna, Aamodt AS, Aase Berg", "B: Bj\u00F8rn", "Z: Zara",
+                                                      "\u00D8: \u00D8ystein", "\u00C5: \u00C5se", "#: #1"}));
+    std::vector<std::string> names;
+    for (const auto& p : list.arrListOfConatct) names.push_back(p->strUserName.value_or(""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Bj\u00F8rn", "Zara", "\u00D8ystein", "Aamodt AS", "\u00C5se",
+                                               "Aase Berg", "#1"}));
+}
+
+// Many names of every kind against a plain stable sort with a Norwegian collator ("#" names
+// last): the list sorts a section at a time and merges, which must give the same order.
+TEST_F(ContactsTest, TheOrderIsThatOfAStableNorwegianSortOfTheWholeNames) {
+    const char* starts[] = {"Aa", "aa", "A", "\u00C5", "\u00E5", "\u00C6", "\u00D8", "\u00F8", "\u00C9", "E", "O",
+                            "\u00D6", "Z", "z", "Y", "\u00DC", "B", "3", "#", "\u042E", "", " "};
+    const char* rests[] = {"se", "nna", "modt", "rling", "", "ystein", "va", "ASE", "se Berg", "lise", "la"};
+    std::vector<Person> people;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = std::string(starts[(i * 7) % 22]) + rests[(i * 5) % 11];
+        people.push_back(contact(name, "", {std::to_string(41000000 + i)}));
+    }
+    load(people);
+    std::vector<std::string> expected;
+    for (const auto& p : people) expected.push_back(p.firstName);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale("nb", "NO"), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        const bool aOther = list.sectionTitleForName(a) == "#", bOther = list.sectionTitleForName(b) == "#";
+        if (aOther != bOther) return bOther;
+        UErrorCode s = U_ZERO_ERROR;
+        return collator->compare(icu::UnicodeString::fromUTF8(a), icu::UnicodeString::fromUTF8(b), s) == UCOL_LESS;
+    });
+    std::vector<std::string> names;
+    for (const auto& p : list.arrListOfConatct) names.push_back(p->strUserName.value_or(""));
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(ContactsTest, RecentPeopleComeFirstAndAnEmptyBookShowsNoRecord) {
