@@ -118,13 +118,18 @@ void PeopleTransctionHistoryBMO::filterMessageBasedOnDate(std::vector<Row> rows)
                 ++it;
             }
         }
+        // A page lists the newest first, so of two rows stamped in the same second the later
+        // one in the page is the older; rows without a time keep the page's order.
+        std::reverse(group.begin(), group.end());
+        std::stable_sort(group.begin(), group.end(), older);
+        const auto undated = std::find_if(group.begin(), group.end(), [](const Row& r) { return r->dateMessage; });
+        std::reverse(group.begin(), undated);
         auto section = std::find_if(transactionHistory->begin(), transactionHistory->end(),
                                     [&](const DaySection& s) { return s.day == day; });
         if (section != transactionHistory->end()) {
             section->rows.insert(section->rows.begin(), group.begin(), group.end());
             std::stable_sort(section->rows.begin(), section->rows.end(), older);
         } else if (!group.empty()) {
-            std::stable_sort(group.begin(), group.end(), older);
             transactionHistory->insert(transactionHistory->begin(), DaySection{day, std::move(group)});
         }
     }

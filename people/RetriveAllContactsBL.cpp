@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include "core/Localized.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "people/P2pUser.h"
@@ -23,8 +24,6 @@
 namespace tovan {
 
 namespace {
-
-std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
 constexpr const char* kOtherTitle = "#";
 

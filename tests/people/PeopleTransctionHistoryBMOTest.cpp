@@ -107,6 +107,20 @@ TEST_F(PeopleTransctionHistoryBMOTest, ARowWithoutReadableTimeKeepsItsPlace) {
     EXPECT_EQ(bad->strdateTime, "13.12.2026 21:15:00");  // as the service sent it
 }
 
+// A page lists the newest first: rows stamped in the same second show in the page's reverse
+// order (a payment right after a request shows after it), across pages as well.
+TEST_F(PeopleTransctionHistoryBMOTest, RowsOfTheSameSecondShowOldestFirst) {
+    answer({message("paid", "13.12.2026 09:15:00 AM"), message("asked", "13.12.2026 09:15:00 AM"),
+            message("x", ""), message("y", ""), message("earlier", "13.12.2026 09:14:00 AM")});
+    ASSERT_TRUE(load(true)->isSuccess());
+    EXPECT_EQ(layout(model->transactionHistory),
+              (std::vector<std::string>{": x y", "13.12.2026: earlier asked paid"}));
+    answer({message("older", "13.12.2026 09:15:00 AM")});
+    ASSERT_TRUE(load(false)->isSuccess());
+    EXPECT_EQ(layout(model->transactionHistory),
+              (std::vector<std::string>{": x y", "13.12.2026: earlier older asked paid"}));
+}
+
 TEST_F(PeopleTransctionHistoryBMOTest, ARefreshRestartsTheRowCount) {
     // The service's fixed history for a client without a session: 40 messages, 8 a day.
     Utils::setDeviceTokenId("no-session");
