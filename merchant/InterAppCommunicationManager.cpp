@@ -13,7 +13,6 @@
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "p2p/MerchantTransactionCategory.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"

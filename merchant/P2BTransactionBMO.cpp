@@ -11,7 +11,6 @@
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "ui/UtilsFormatting.h"
 

@@ -8,7 +8,6 @@
 #include "core/net/ServiceValueConverter.h"
 #include "instore/InStoreWrapper.h"
 #include "p2p/MerchantTransactionCategory.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"

@@ -18,7 +18,6 @@
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Formatters.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/graphics/Image.h"

@@ -12,7 +12,6 @@
 #include "onboarding/GetBankNameForAccountNumberParser.h"
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/UpdateBankDetailParser.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "ui/ErrorCell.h"

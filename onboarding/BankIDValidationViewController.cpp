@@ -7,7 +7,6 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/ValidateBankIDParser.h"
-#include "platform/base/Localization.h"
 #include "platform/net/Url.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Color.h"

@@ -9,7 +9,6 @@
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/UpdateCreditCardParser.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"

@@ -10,7 +10,6 @@
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/ValidateSSNANDMobileNumberParser.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"

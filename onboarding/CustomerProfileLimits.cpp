@@ -2,7 +2,6 @@
 
 #include "core/Localized.h"
 #include "onboarding/CustomerProfile.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "shell/AppDelegate.h"
 

@@ -18,7 +18,6 @@
 #include "onboarding/ValidateCardParser.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "platform/base/Formatters.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"

@@ -27,7 +27,6 @@
 #include "onboarding/TouchId.h"
 #include "onboarding/UpdatePINParser.h"
 #include "p2p/MerchantTransactionCategory.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"

@@ -10,7 +10,6 @@
 #include "onboarding/GenerateOTPParser.h"
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/ErrorCell.h"
 #include "ui/UITextFieldDiabledCP.h"

@@ -5,7 +5,6 @@
 #include <openssl/crypto.h>
 
 #include "core/Localized.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
 

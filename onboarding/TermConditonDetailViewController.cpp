@@ -3,7 +3,6 @@
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Color.h"

@@ -18,7 +18,6 @@
 #include "onboarding/TermConditonDetailViewController.h"
 #include "onboarding/TextFieldCustomCell.h"
 #include "onboarding/UpdateEmailAddressParser.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"

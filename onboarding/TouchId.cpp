@@ -7,7 +7,6 @@
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"

@@ -16,7 +16,6 @@
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/TovanPaymentCardView.h"
-#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Types.h"
 #include "platform/graphics/Image.h"

@@ -12,7 +12,6 @@
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/ValidateOTPParser.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "ui/UITextFieldDiabledCP.h"

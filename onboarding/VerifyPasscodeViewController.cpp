@@ -11,7 +11,6 @@
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/RegistrationForm.h"
 #include "onboarding/TouchId.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"

@@ -12,7 +12,6 @@
 #include "p2p/detail/CounterpartHeader.h"
 #include "people/P2pUser.h"
 #include "platform/base/Decimal.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Types.h"
 #include "platform/graphics/Image.h"

@@ -11,7 +11,6 @@
 #include "people/MessageViewController.h"
 #include "people/P2pUser.h"
 #include "platform/base/Decimal.h"
-#include "platform/base/Localization.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"

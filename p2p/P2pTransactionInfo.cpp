@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/ServiceValueConverter.h"
@@ -9,7 +10,6 @@
 #include "onboarding/CustomerProfile.h"
 #include "p2p/IP2PTransactionDataHandler.h"
 #include "people/P2pUser.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "p2p/detail/ModelSupport.h"
 
@@ -17,7 +17,6 @@ namespace tovan {
 
 namespace {
 
-using plat::Localization;
 using detail::hasTag;
 using detail::showNetworkActivity;
 using plat::ui::Color;
@@ -45,8 +44,8 @@ Color grey() { return Color::rgb255(200, 200, 200); }
 Color teal() { return Color::rgb255(0, 114, 114); }
 Color pink() { return Color::rgb255(224, 0, 118); }
 
-std::string text(const char* key) { return Localization::localizedString(key); }
-std::string text(const char* a, const char* b) { return text(a) + " - " + text(b); }
+// Two texts as one status line.
+std::string text(const char* a, const char* b) { return L(a) + " - " + L(b); }
 
 }  // namespace
 
@@ -149,17 +148,17 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
     const bool noProfile = counterpart.strProfileId.value_or("") == "0";
     const std::string name = counterpart.strUserName.value_or("");
     const std::string firstName = name.substr(0, name.find(' '));
-    auto byName = [&](const char* key) { return firstName + " " + text(key); };
-    const std::string receivedMoney = text(isKLVAccount ? "MONEY_RECEIVED" : "MONEY_SENT_TEXT");
+    auto byName = [&](const char* key) { return firstName + " " + L(key); };
+    const std::string receivedMoney = L(isKLVAccount ? "MONEY_RECEIVED" : "MONEY_SENT_TEXT");
     using P = StatusPresentation;
 
     if (sent && kind == 200) {
         switch (status) {
             case 1:
                 if (noProfile) return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_CREATE_PROFILE"), grey()};
-                return P{"delivered", text("MONEY_SENT_TEXT"), teal()};
+                return P{"delivered", L("MONEY_SENT_TEXT"), teal()};
             case 2: return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
-            case 3: return P{"delivered", text("MONEY_SENT_TEXT"), teal()};
+            case 3: return P{"delivered", L("MONEY_SENT_TEXT"), teal()};
             case 4:
                 if (noProfile) return P{"rejected", text("REJECTED_TEXT", "RECEIVER_DID_NOT_CREATE_PROFILE"), pink()};
                 return P{"rejected", text("REJECTED_TEXT", "MONEY_WILL_REFUNDED"), pink()};
@@ -171,18 +170,18 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
             case 5: return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_ACCEPT"), grey()};
             case 6: return P{"delivered", byName("ACCEPTED_TEXT"), teal()};
             case 7: return P{"rejected", byName("REQUEST_REJECTED_TEXT"), pink()};
-            case 8: return P{"rejected", text("MONEY_REQUEST_FAILED"), pink()};
-            case 9: return P{"rejected", text("MONEY_REQUEST_CANCELED"), pink()};
+            case 8: return P{"rejected", L("MONEY_REQUEST_FAILED"), pink()};
+            case 9: return P{"rejected", L("MONEY_REQUEST_CANCELED"), pink()};
             default: return std::nullopt;
         }
     }
     if (!sent && kind == 300) {
         switch (status) {
             case 5: return P{"pending", text("PENDING_TEXT", "PLEASE_ACCEPT"), grey()};
-            case 6: return P{"delivered", text("YOU_ACCEPTED_TEXT"), teal()};
-            case 7: return P{"rejected", text("YOU_REJECTED_TEXT"), pink()};
-            case 8: return P{"rejected", text("MONEY_REQUEST_FAILED"), pink()};
-            case 9: return P{"rejected", text("MONEY_REQUEST_CANCELED"), pink()};
+            case 6: return P{"delivered", L("YOU_ACCEPTED_TEXT"), teal()};
+            case 7: return P{"rejected", L("YOU_REJECTED_TEXT"), pink()};
+            case 8: return P{"rejected", L("MONEY_REQUEST_FAILED"), pink()};
+            case 9: return P{"rejected", L("MONEY_REQUEST_CANCELED"), pink()};
             default: return std::nullopt;
         }
     }
@@ -195,7 +194,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
                 return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
             default:
                 if (!limits.isBankIDAuthenticated && isOverReceiveLimit(limits, strTransactionAmount))
-                    return P{"pending", text("MONEY_PENDING_LABEL_BANKID"), grey()};
+                    return P{"pending", L("MONEY_PENDING_LABEL_BANKID"), grey()};
                 return P{"delivered", receivedMoney, teal()};
         }
     }

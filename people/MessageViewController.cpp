@@ -18,7 +18,6 @@
 #include "people/P2pUser.h"
 #include "people/PaymentHistoryDetailP2pViewController.h"
 #include "people/detail/PersonPicture.h"
-#include "platform/base/Localization.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"

@@ -11,7 +11,6 @@
 #include "core/store/HXDBFunctions.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/IP2PTransactionDataHandler.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"

@@ -13,7 +13,6 @@
 #include "people/P2pUser.h"
 #include "people/TransactionListCustomCell.h"
 #include "platform/base/Formatters.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"

@@ -15,7 +15,6 @@
 #include "core/net/ServiceValueConverter.h"
 #include "core/store/HXDBDataBaseCache.h"
 #include "people/P2pUser.h"
-#include "platform/base/Localization.h"
 #include "platform/base/TextFolding.h"
 #include "platform/base/Types.h"
 #include "platform/devices/AddressBook.h"

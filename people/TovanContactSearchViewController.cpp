@@ -7,7 +7,6 @@
 #include "p2p/P2PPaymentInfo.h"
 #include "people/P2pUser.h"
 #include "people/TovanSearchTableViewCell.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"

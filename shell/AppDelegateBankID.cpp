@@ -6,7 +6,6 @@
 #include "core/net/UtilsSession.h"
 #include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"

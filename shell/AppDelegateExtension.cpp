@@ -17,7 +17,6 @@
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PPaymentInfo.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"

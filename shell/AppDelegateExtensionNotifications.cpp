@@ -5,7 +5,6 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
-#include "platform/base/Localization.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"

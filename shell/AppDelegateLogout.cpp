@@ -1,7 +1,6 @@
 #include "core/Localized.h"
 #include "core/net/UtilsSession.h"
 #include "onboarding/PasscodeNewViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Storyboard.h"

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/Localized.h"
 #include "core/store/UtilsKeychain.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "p2p/MerchantTransactionCategory.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -213,12 +213,11 @@ void AppDelegate::showAlertForNewDeviceLoginWithCallerViewController(
     if (strDeviceToken.empty() || !isUserLogin) return;
     if (Utils::isApplicationforeground() && isLoginFromNewDevice) {
         isLoginFromNewDevice = false;
-        auto text = [](const char* key) { return plat::Localization::localizedString(key); };
         std::weak_ptr<plat::ui::ViewController> weakCaller = caller;
         AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-            text("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_HEADING"),
-            text("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_TEXT"), 1, text("CANCEL_BUTTON_TEXT"), std::nullopt,
-            {text("OK_BUTTON_TEXT")})
+            L("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_HEADING"),
+            L("ALERT_MOVE_PUSH_NOTIFICATION_TO_ANOTHER_DEVICE_TEXT"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt,
+            {L("OK_BUTTON_TEXT")})
             ->showWithDismissHandler([weakCaller](int64_t index, const std::string&) {
                 auto& app = AppDelegate::sharedDelegate();
                 if (index == 1) {

@@ -2,12 +2,12 @@
 #include <memory>
 #include <string>
 
+#include "core/Localized.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/CoredataConstant.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/PasscodeNewViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -33,8 +33,6 @@ std::string dataTypeOf(const Json& message) {
     auto it = message.find("dataType");
     return it != message.end() && it->is_string() ? it->get<std::string>() : "";
 }
-
-std::string localized(const std::string& key) { return plat::Localization::localizedString(key); }
 
 // Read at the moment of sending; callable from the session's queue (the session values and
 // the keychain are locked). Before the first exchange the channel key is the empty text.
@@ -90,7 +88,7 @@ void AppDelegate::sendMessagetoWatch(const Json& message) {
 void AppDelegate::sendSyncronousDatatoWatchWithCallbackCallBackHandler(const Json& message,
                                                                        std::function<void(const Json&)> callBackHandler) {
     if (!isWatchKitSessionAvailable()) {
-        customAlertMessageButton(localized("Alert"), localized("CONFIGURE_IWATCH_MESSAGE"), localized("OK_BUTTON_TEXT"));
+        customAlertMessageButton(L("Alert"), L("CONFIGURE_IWATCH_MESSAGE"), L("OK_BUTTON_TEXT"));
         return;
     }
     auto callBack = std::make_shared<std::function<void(const Json&)>>(std::move(callBackHandler));

@@ -15,7 +15,6 @@
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "platform/base/Exception.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/devices/AddressBook.h"
 #include "platform/base/NotificationCenter.h"

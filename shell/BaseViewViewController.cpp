@@ -10,7 +10,6 @@
 #include "core/net/detail/AnswerReader.h"
 #include "platform/base/Files.h"
 #include "platform/base/Formatters.h"
-#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/devices/AddressBook.h"
 #include "platform/graphics/Image.h"

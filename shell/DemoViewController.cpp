@@ -9,7 +9,6 @@
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
 #include "platform/base/Device.h"
-#include "platform/base/Localization.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"

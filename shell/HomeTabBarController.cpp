@@ -13,7 +13,6 @@
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/PendingTransactionBL.h"
 #include "people/PeopleViewController.h"
-#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "shell/TovanDownViewController.h"
 
-#include "platform/base/Localization.h"
+#include "core/Localized.h"
 #include "platform/base/Settings.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -31,7 +31,6 @@ void TovanDownViewController::viewDidLoad() {
 }
 
 void TovanDownViewController::designAllUI() {
-    auto L = [](const char* key) { return plat::Localization::localizedString(key); };
     const Rect screen = view()->bounds();
     const double width = screen.size.width;
     const double height = screen.size.height;

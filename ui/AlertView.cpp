@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/base/Localization.h"
+#include "core/Localized.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -12,8 +12,6 @@
 namespace tovan {
 
 namespace {
-
-std::string localized(const std::string& key) { return plat::Localization::localizedString(key); }
 
 // Wrappers that keep themselves alive while shown. A process reset lets them go, so that an
 // alert left open at the end of a run is not kept for ever.
@@ -72,22 +70,22 @@ std::shared_ptr<AlertView> AlertView::initWithTypeMessageTitleFromResource(int t
     std::string shownTitle = title;
     std::string shownMessage = message;
     if (fromResource) {
-        shownTitle = localized(title);
-        shownMessage = localized(message);
-        if (shownTitle.empty()) shownTitle = localized("ALERT_TITLE_TEXT");
-        if (shownMessage.empty()) shownMessage = localized("SERVER_PROCESSING_ERROR");
+        shownTitle = L(title);
+        shownMessage = L(message);
+        if (shownTitle.empty()) shownTitle = L("ALERT_TITLE_TEXT");
+        if (shownMessage.empty()) shownMessage = L("SERVER_PROCESSING_ERROR");
     }
     std::string cancel;
     std::vector<std::string> others;
     switch (type) {
-    case 0: cancel = localized("OK_BUTTON_TEXT"); break;
+    case 0: cancel = L("OK_BUTTON_TEXT"); break;
     case 2:
-        cancel = localized("YES_TEXT");
-        others.push_back(localized("NO_TEXT"));
+        cancel = L("YES_TEXT");
+        others.push_back(L("NO_TEXT"));
         break;
     default:
-        cancel = localized("OK_BUTTON_TEXT");
-        others.push_back(localized("CANCEL_BUTTON_TEXT"));
+        cancel = L("OK_BUTTON_TEXT");
+        others.push_back(L("CANCEL_BUTTON_TEXT"));
         break;
     }
     return initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
@@ -96,8 +94,8 @@ std::shared_ptr<AlertView> AlertView::initWithTypeMessageTitleFromResource(int t
 
 std::shared_ptr<AlertView> AlertView::initWithTypeMessageFromResource(int type, const std::string& message,
                                                                       bool fromResource) {
-    const std::string shownMessage = fromResource ? localized(message) : message;
-    return initWithTypeMessageTitleFromResource(type, shownMessage, localized("ALERT_WORD_TEXT"), false);
+    const std::string shownMessage = fromResource ? L(message) : message;
+    return initWithTypeMessageTitleFromResource(type, shownMessage, L("ALERT_WORD_TEXT"), false);
 }
 
 void AlertView::showWithDismissHandler(DismissHandler handler) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/Localized.h"
 #include "core/crypto/ChannelExchange.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
@@ -15,7 +16,6 @@
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
-#include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "onboarding/PasscodeNewViewController.h"
@@ -28,7 +28,6 @@ namespace tovan::DelegateChannel {
 
 namespace {
 
-using plat::Localization;
 using Response = std::optional<plat::net::HttpResponse>;
 using Body = std::optional<std::string>;
 using Error = std::optional<plat::net::HttpError>;
@@ -49,9 +48,7 @@ plat::ProcessLocal<State> gState;
 
 State& state() { return gState.instance(); }
 
-std::string text(const char* key) { return Localization::localizedString(key); }
-
-void hideIndicator() { Utils::showActivityIndicatorMessage(false, text("Loading...")); }
+void hideIndicator() { Utils::showActivityIndicatorMessage(false, L("Loading...")); }
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
@@ -62,10 +59,10 @@ void reportToInAppCaller(int64_t code, const std::string& message) { checkErrorF
 void offlineFailure() {
     delegate().openChannelDidFail();
     if (hasPendingInAppPayment()) {
-        reportToInAppCaller(123456789, text("NETWORK_NOT_AVAILABLE"));
+        reportToInAppCaller(123456789, L("NETWORK_NOT_AVAILABLE"));
         return;
     }
-    delegate().customAlertMessageButton(text("ERROR_TEXT"), text("NETWORK_NOT_AVAILABLE"), text("OK_BUTTON_TEXT"));
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), L("NETWORK_NOT_AVAILABLE"), L("OK_BUTTON_TEXT"));
 }
 
 bool transportFailed(const Response& response, const Error& error) {
@@ -76,18 +73,18 @@ void transportFailure(const Response& response, const Error& error, bool configu
     delegate().openChannelDidFail();
     const int64_t status = response ? response->statusCode : 0;
     if (hasPendingInAppPayment()) {
-        reportToInAppCaller(status, text("SERVER_PROCESSING_ERROR"));
+        reportToInAppCaller(status, L("SERVER_PROCESSING_ERROR"));
         return;
     }
     std::string message;
     if (configurationStep) {
-        message = text("SERVER_PROCESSING_ERROR");
+        message = L("SERVER_PROCESSING_ERROR");
     } else if (error) {
         message = error->text;
     } else {
         message = Utils::getHTTPErrorCodeString(status);
     }
-    delegate().customAlertMessageButton(text("ERROR_TEXT"), message, text("OK_BUTTON_TEXT"));
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
 }
 
 void serverFailure(int64_t code) {
@@ -121,8 +118,8 @@ std::shared_ptr<UtilityServiceAccess> serviceAccess(bool activityRequired) {
 void showUpdateAlert() {
     delegate().openChannelDidFail();
     AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        text("ERROR_TEXT"), text("APPLICATION_NEED_TO_UPDATE"), 1, text("CANCEL_BUTTON_TEXT"), std::nullopt,
-        {text("UPDATE_NOW_TEXT")})
+        L("ERROR_TEXT"), L("APPLICATION_NEED_TO_UPDATE"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt,
+        {L("UPDATE_NOW_TEXT")})
         ->showWithDismissHandler([](int64_t index, const std::string&) {
             if (index != 1) return;
             moveToAppStore();

@@ -7,8 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/Localized.h"
 #include "core/net/UtilsSession.h"
-#include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
@@ -20,8 +20,6 @@
 namespace tovan::Utils {
 
 namespace {
-
-std::string localized(const std::string& key) { return plat::Localization::localizedString(key); }
 
 constexpr unsigned kAutoresizingFlexibleWidth = 1u << 1;
 
@@ -59,8 +57,8 @@ void startBankIdStepUp() {
     setBankidAuthReqFor1026(true);
     auto& delegate = AppDelegate::sharedDelegate();
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        "", localized("ERROR_CODE_1026"), &delegate, localized("CANCEL_BUTTON_TEXT"),
-        {localized("BANKID_MOBILE_SCREEN_TITLE"), localized("BANKID_SCREEN_TITLE")});
+        "", L("ERROR_CODE_1026"), &delegate, L("CANCEL_BUTTON_TEXT"),
+        {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
     delegate.setSharedAlertView(alert);
     alert->tag = 1026;
     alert->show();
@@ -135,7 +133,7 @@ std::optional<std::string> errorMessageKey(int64_t code) {
 // A key the string table has no text for shows as itself: an error alert must never lose
 // its words (or its button) to a missing text.
 std::string textOrKey(const std::string& key) {
-    std::string text = localized(key);
+    std::string text = L(key);
     return text.empty() ? key : text;
 }
 
@@ -143,7 +141,7 @@ std::string textOrKey(const std::string& key) {
 
 std::string getErrorMessage(int64_t code) {
     const auto key = errorMessageKey(code);
-    return key ? localized(*key) : std::string();
+    return key ? L(*key) : std::string();
 }
 
 // Whether an alert shows is the code's matter, not the table's: a code whose text is missing
@@ -156,7 +154,7 @@ void showErrorMessage(int64_t code) {
                                                            textOrKey("OK_BUTTON_TEXT"));
 }
 
-std::string getHTTPErrorCodeString(int64_t) { return localized("SERVER_PROCESSING_ERROR"); }
+std::string getHTTPErrorCodeString(int64_t) { return L("SERVER_PROCESSING_ERROR"); }
 
 void showActivityIndicatorMessage(bool show, const std::string&) {
     auto window = AppDelegate::sharedDelegate().window;
@@ -187,7 +185,7 @@ void showActivityIndicatorMessage(bool show, const std::string&) {
     views.label->textAlignment = plat::ui::TextAlignment::Center;
     views.label->backgroundColor = plat::ui::Color::clearColor();
     views.label->textColor = plat::ui::Color::whiteColor();
-    views.label->setText(localized("Loading..."));
+    views.label->setText(L("Loading..."));
     window->addSubview(views.label);
 
     views.indicator = std::make_shared<plat::ui::ActivityIndicatorView>(plat::ui::ActivityIndicatorViewStyle::WhiteLarge);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/Localized.h"
-#include "platform/base/Localization.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 
