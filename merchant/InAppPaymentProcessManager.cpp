@@ -74,17 +74,10 @@ std::string encodeQuery(std::string_view text) {
 InAppPaymentProcessManager& InAppPaymentProcessManager::sharedManager() { return gManager.instance(); }
 
 int InAppPaymentProcessManager::readRequestURL(std::string_view url, const std::string& sourceApplication) {
+    // Another application's URL is none of this request's business.
+    if (!isRegisteredScheme(url)) return kStatusInvalidRequest;
     setAppIdentifierString(sourceApplication);
-    if (!isRegisteredScheme(url)) {
-        parseUrlComponents({});
-        return kStatusInvalidRequest;
-    }
-    auto items = queryItemsOfURL(url);
-    if (!items) {
-        parseUrlComponents({});
-        return kStatusInvalidRequest;
-    }
-    parseUrlComponents(*items);
+    parseUrlComponents(queryItemsOfURL(url));
     if (!isInAppDataValid()) return kStatusInvalidRequest;
     if (!isActionSale()) return kStatusUnknownAction;
     return 0;
@@ -97,9 +90,9 @@ bool InAppPaymentProcessManager::isRegisteredScheme(std::string_view url) {
     return !scheme.empty() && plat::equalsIgnoringAsciiCase(scheme, registered);
 }
 
-std::optional<std::vector<URLQueryItem>> InAppPaymentProcessManager::queryItemsOfURL(std::string_view url) {
+std::vector<URLQueryItem> InAppPaymentProcessManager::queryItemsOfURL(std::string_view url) {
     const size_t question = url.find('?');
-    if (question == std::string_view::npos) return std::vector<URLQueryItem>{};
+    if (question == std::string_view::npos) return {};
     std::string_view query = url.substr(question + 1);
     query = query.substr(0, query.find('#'));
     std::vector<URLQueryItem> items;
@@ -111,12 +104,12 @@ std::optional<std::vector<URLQueryItem>> InAppPaymentProcessManager::queryItemsO
         URLQueryItem item;
         const size_t equals = raw.find('=');
         auto name = decodeURLString(raw.substr(0, equals));
-        if (!name) return std::nullopt;
-        item.name = std::move(*name);
+        item.undecodable = !name;
+        item.name = std::move(name).value_or("");
         if (equals != std::string_view::npos) {
             auto value = decodeURLString(raw.substr(equals + 1));
-            if (!value) return std::nullopt;
-            item.value = std::move(*value);
+            if (!value) item.undecodable = true;
+            item.value = std::move(value).value_or("");
         }
         items.push_back(std::move(item));
         if (amp == std::string_view::npos) break;
@@ -148,10 +141,13 @@ void InAppPaymentProcessManager::parseUrlComponents(const std::vector<URLQueryIt
     clearAllData();
     versionNumberString.clear();
     callerConflict_ = false;
+    undecodable_ = false;
     // The platform's identifier of the opener; the query may not name another one.
     const std::string opener = appIdentifierString;
     for (const auto& item : items) {
-        const std::string value = item.value.value_or("");
+        // What did not decode counts as no value at all.
+        if (item.undecodable) undecodable_ = true;
+        const std::string value = item.undecodable ? std::string() : item.value.value_or("");
         if (item.name == "version") {
             versionNumberString = value;
         } else if (item.name == "action") {
@@ -161,7 +157,10 @@ void InAppPaymentProcessManager::parseUrlComponents(const std::vector<URLQueryIt
         } else if (item.name == "appID") {
             appIdString = value;
         } else if (item.name == "amount") {
-            amountString = value;
+            // Read once, here: "1 000" is 1000 for the check, the screen and the service alike.
+            amountString.clear();
+            for (char c : value)
+                if (c != ' ') amountString.push_back(c);
         } else if (item.name == "orderID") {
             orderIdString = value;
         } else if (item.name == "message") {
@@ -210,7 +209,7 @@ bool InAppPaymentProcessManager::isInAppDataValid() {
     if (length(dataString) > kMaximumDataLength) return false;
     // The calling application is the one the platform named.
     if (callerConflict_) return false;
-    return true;
+    return !undecodable_;
 }
 
 bool InAppPaymentProcessManager::isAmountValid(const std::string& amount) {

@@ -7,10 +7,13 @@
 
 namespace tovan {
 
-// One item of a URL's query: a name and, when the item has an "=", a value.
+// One item of a URL's query: a name and, when the item has an "=", a value. An item whose name
+// or value does not decode (a broken escape, text that is not UTF-8) is kept, marked, with
+// whatever of it did decode.
 struct URLQueryItem {
     std::string name;
     std::optional<std::string> value;
+    bool undecodable = false;
 };
 
 // The one payment request that a merchant's application hands over by opening a URL of this
@@ -47,7 +50,8 @@ public:
     // "sale" or "reserve" after mapping the item `action`, else empty.
     std::string actionString;
     std::string appIdString;
-    // Minor units (øre), digits only once blanks are removed; passed on unchanged.
+    // Minor units (øre) as the request gave them, blanks removed when read: what the payment
+    // shows and what the merchant service is sent both come from these digits.
     std::string amountString;
     std::string orderIdString;
     std::string messageString;
@@ -73,10 +77,11 @@ public:
     // Reads a URL opened by another application, as the platform reported it (the URL and
     // the opening application's identifier, empty when the platform gave none), into the
     // fields, and checks it: 0 when the request may go on, kStatusInvalidRequest when the URL
-    // is not a request for this application (another scheme, no query, a broken escape, text
-    // that is not UTF-8) or breaks a parameter rule, kStatusUnknownAction when only the action
-    // is unknown. A URL of another scheme leaves every request field empty, so nothing is
-    // answered to a fallback URL it may carry.
+    // breaks a parameter rule or an item does not decode (a broken escape, text that is not
+    // UTF-8), kStatusUnknownAction when only the action is unknown. The items that decode are
+    // still read, so a refused request keeps the fallback URL and order id it can be answered
+    // with. A URL of another scheme is no request: it changes no field and answers
+    // kStatusInvalidRequest.
     int readRequestURL(std::string_view url, const std::string& sourceApplication);
 
     // The URL's scheme is the one this application is registered under (the setting,
@@ -84,18 +89,18 @@ public:
     static bool isRegisteredScheme(std::string_view url);
     // The query items of the URL: the query (after the first "?", up to a "#") split at "&",
     // each item at its first "=", then each name and value percent-decoded once, so an escaped
-    // "&" or "=" stays inside its value. Nothing when an escape is broken or a name or value
-    // does not decode to UTF-8.
-    static std::optional<std::vector<URLQueryItem>> queryItemsOfURL(std::string_view url);
+    // "&" or "=" stays inside its value. A name or value that does not decode marks its item.
+    static std::vector<URLQueryItem> queryItemsOfURL(std::string_view url);
 
     // Every percent escape replaced; nothing when an escape is broken ("%" without two hex
     // digits) or the result is not UTF-8.
     static std::optional<std::string> decodeURLString(std::string_view text);
     // Empties the request fields (version too: a request without `version` is version 1), then
     // fills them from the items in order: a later item of the same name wins, an item without
-    // a value leaves its field empty, other names and empty names are ignored. `fallbackURL` is
-    // decoded once more (merchants escape the whole URL), and `appIdentifier` is taken only
-    // when the opener reported no identifier; a different one refuses the request.
+    // a value leaves its field empty, other names and empty names are ignored. `amount` loses
+    // its blanks; `fallbackURL` is decoded once more (merchants escape the whole URL), and
+    // `appIdentifier` is taken only when the opener reported no identifier; a different one
+    // refuses the request. An undecodable item empties its field and refuses the request.
     void parseUrlComponents(const std::vector<URLQueryItem>& items);
     // Empties action, appID, amount, orderID, message, merchantSerialNumber, data, fallbackURL.
     void clearAllData();
@@ -114,6 +119,8 @@ public:
 private:
     // The query item `appIdentifier` named another application than the one that opened the URL.
     bool callerConflict_ = false;
+    // An item of the request did not decode.
+    bool undecodable_ = false;
 };
 
 }  // namespace tovan

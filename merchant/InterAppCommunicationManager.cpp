@@ -68,12 +68,24 @@ bool InterAppCommunicationManager::isAcceptableFallbackUrl(const std::string& ur
         const char c = url[i];
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     }
+    // No blank or control character, and no backslash, which some readers take for a "/" and
+    // so for the end of the host.
     for (char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') return false;
     }
     const std::string scheme = lower(url.substr(0, colon));
     for (const char* refused : kRefusedSchemes)
         if (scheme == refused) return false;
+    // The answer names the payment's status, order and transaction: never in clear text.
+    if (scheme == "http") return false;
+    // An authority with a user part ("https://shop.example@evil.example/") shows one host and
+    // goes to another.
+    if (url.compare(colon + 1, 2, "//") == 0) {
+        const size_t start = colon + 3;
+        const size_t end = url.find_first_of("/?#", start);
+        if (url.substr(start, end == std::string::npos ? std::string::npos : end - start).find('@') != std::string::npos)
+            return false;
+    }
     // This application's own scheme would hand the answer back to this application.
     return !InAppPaymentProcessManager::isRegisteredScheme(url);
 }
@@ -81,6 +93,9 @@ bool InterAppCommunicationManager::isAcceptableFallbackUrl(const std::string& ur
 // --- step 1: the URL entry
 
 void InterAppCommunicationManager::handleOpenUrl(const std::string& url) {
+    // A URL of another scheme is no payment request: the request under way, its alert and its
+    // answer stay as they are.
+    if (!url.empty() && !InAppPaymentProcessManager::isRegisteredScheme(url)) return;
     auto& r = request();
     // Whatever came before, this is the request the next answer belongs to.
     answerPending_ = true;
@@ -137,9 +152,9 @@ void InterAppCommunicationManager::initilizeInappObject(InAppPaymentProcessManag
 
 void InterAppCommunicationManager::validateInappMerchant() {
     auto payment = pendingInApp();
-    if (!payment) return;
+    // One validation per request; a second call shows nothing that nobody would hide.
+    if (!payment || payment->isValidateMerchant) return;
     showLoader();
-    if (payment->isValidateMerchant) return;
     payment->isValidateMerchant = true;
     payment->validateMerchantWithCompletionHandler([this, payment](std::shared_ptr<Response> response) {
         hideLoader();

@@ -20,8 +20,10 @@ class Response;
 // Each request gets at most one answer: the first answer ends the request (the timer stops and
 // the request's fields are emptied), and any later answer until the next request is dropped.
 // The fallback URL is opened only when it is an absolute URL of another application; a URL of
-// this application's own scheme or of a system scheme (file, data, javascript, tel, sms, ...)
-// is never opened, and the user is told to return to the shop instead.
+// this application's own scheme or of a system scheme (file, data, javascript, tel, sms, ...),
+// an http: URL (the answer would travel in clear) and one whose authority holds a user part or
+// a backslash are never opened, and the user is told to return to the shop instead. A URL of
+// another scheme than this application's is no request and changes nothing.
 class InterAppCommunicationManager : public AppDelegateExtension, public plat::ui::AlertViewClickedButtonAtIndex {
 public:
     // The tag of every alert of this flow; dismissing one sends the answer.

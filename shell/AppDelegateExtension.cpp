@@ -450,6 +450,9 @@ void AppDelegateExtension::processExternalPaymentForInstore() {
 void AppDelegateExtension::openURLProcessingforInappWithSourceApplicationIdentiFier(const std::string& url,
                                                                                     const std::string& source) {
     plat::dispatchMainAsync([url, source] {
+        // Only a URL of this application's scheme is a payment request: any other leaves the
+        // open alerts, the caller and the request under way as they are.
+        if (!url.empty() && !InAppPaymentProcessManager::isRegisteredScheme(url)) return;
         AppDelegate::sharedDelegate().removeAllAlert();
         InAppPaymentProcessManager::sharedManager().setAppIdentifierString(source);
         InterAppCommunicationManager::sharedManager().handleOpenUrl(url);

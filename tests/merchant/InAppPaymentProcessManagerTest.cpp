@@ -143,6 +143,23 @@ TEST_F(InAppPaymentProcessManagerTest, TheRegisteredSchemeIsASetting) {
     EXPECT_EQ(read("shoppay" + url().substr(5)), 0);
 }
 
+// A request with an item that does not decode is refused, but what did decode is read, so it
+// can still be answered; a URL of another scheme touches no field at all.
+TEST_F(InAppPaymentProcessManagerTest, ARefusedRequestKeepsWhatDecodesAndAnotherSchemeChangesNothing) {
+    ASSERT_EQ(read(url({{"message", "a%zzb"}, {"amount", "1%20000"}})), Manager::kStatusInvalidRequest);
+    EXPECT_EQ(manager().fallbackUrlString, "shop://paid");
+    EXPECT_EQ(manager().orderIdString, "A17");
+    EXPECT_EQ(manager().amountString, "1000");
+    EXPECT_EQ(manager().messageString, "");
+
+    ASSERT_EQ(read(url()), 0);
+    const std::string other = "shop://pay?" + url({{"orderID", "B18"}}).substr(std::string("tovan://pay?").size());
+    EXPECT_EQ(read(other, "com.example.other"), Manager::kStatusInvalidRequest);
+    EXPECT_EQ(manager().orderIdString, "A17");
+    EXPECT_EQ(manager().appIdentifierString, "com.example.shop");
+    EXPECT_EQ(manager().errorMessageString, "");
+}
+
 // An "&" or "=" that the merchant escaped stays inside its value: it cannot add or replace items.
 TEST_F(InAppPaymentProcessManagerTest, EscapedSeparatorsCannotInjectItems) {
     ASSERT_EQ(read(url({{"message", "Thanks%26amount%3D99999900%26fallbackURL%3Devil%3A%2F%2Fx"},

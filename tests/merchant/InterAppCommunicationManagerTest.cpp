@@ -129,6 +129,73 @@ TEST_F(InAppFlowTest, ASecondRequestReplacesThePendingOneAndOnlyItIsAnswered) {
     EXPECT_EQ(answers()[0].rfind("https://other.example/back%3Fstatus%3D401", 0), 0u) << answers()[0];
 }
 
+// What the payment shows and what the merchant service is sent come from the same digits.
+TEST_F(InAppFlowTest, TheAmountShownAndSentComeFromTheSameDigits) {
+    registerPhone();
+    struct Case {
+        const char* amount;  // as the shop's URL carries it
+        const char* shown;   // the pending payment's kroner
+        const char* sent;    // the amount of the validate and approve bodies
+    };
+    const Case cases[] = {{"12900", "129.00", "12900"},
+                          {"1%20000", "10.00", "1000"},
+                          {"1%20000%2000", "1000.00", "100000"},
+                          {"0000100", "1.00", "0000100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        open(requestUrl(c.amount));
+        auto pending = delegate().objExternalPaymentRequest;
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->transaction->amount, c.shown);
+        EXPECT_EQ(InAppPaymentProcessManager::sharedManager().amountString, c.sent);
+    }
+}
+
+// A URL of another scheme is no payment request: the pending request, its alert and its one
+// answer stay as they were.
+TEST_F(InAppFlowTest, AUrlOfAnotherSchemeChangesNothing) {
+    registerPhone();
+    const std::string others[] = {"https://appbutikken.example/pay?" + requestUrl().substr(std::string("tovan://pay?").size()),
+                                  "shop://paid%3Fstatus%3D100", "mailto:someone@example.com"};
+    open(requestUrl());
+    auto pending = delegate().objExternalPaymentRequest;
+    ASSERT_TRUE(pending);
+    for (const auto& other : others) {
+        application->openURLFromApplication(other, "com.example.other");
+        plat::RunLoop::main().drain();
+    }
+    EXPECT_EQ(delegate().objExternalPaymentRequest, pending);
+    EXPECT_FALSE(delegate().sharedAlertView());
+    EXPECT_TRUE(manager().isAnswerPending());
+    EXPECT_EQ(InAppPaymentProcessManager::sharedManager().appIdentifierString, service::kInAppMerchantAppIdentifier);
+
+    // A refused request's alert stays up and its dismissal answers that request once.
+    open(requestUrl("99"));
+    auto alert = delegate().sharedAlertView();
+    ASSERT_TRUE(alert && alert->isVisible());
+    for (const auto& other : others) {
+        application->openURLFromApplication(other, "com.example.other");
+        plat::RunLoop::main().drain();
+    }
+    EXPECT_EQ(delegate().sharedAlertView(), alert);
+    EXPECT_TRUE(alert->isVisible());
+    dismissAlert();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0].rfind(status("201"), 0), 0u) << answers()[0];
+}
+
+// A request whose merchant was validated already shows no overlay that nothing would hide.
+TEST_F(InAppFlowTest, ASecondMerchantValidationLeavesTheScreenUsable) {
+    registerPhone();
+    open(requestUrl());
+    auto pending = delegate().objExternalPaymentRequest;
+    ASSERT_TRUE(pending);
+    pending->isValidateMerchant = true;
+    manager().validateInappMerchant();
+    ASSERT_TRUE(delegate().window);
+    EXPECT_TRUE(delegate().window->userInteractionEnabled);
+}
+
 TEST_F(InAppFlowTest, TheTimerAnswers401WhenTheConfiguredTimeHasPassed) {
     registerPhone();
     InAppPaymentProcessManager::sharedManager().setInAppTransactionTimeout(180);
@@ -144,7 +211,10 @@ TEST_F(InAppFlowTest, TheTimerAnswers401WhenTheConfiguredTimeHasPassed) {
 
 TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
     for (const char* fallback : {"tovan://pay", "TOVAN:x", "javascript:alert(1)", "file:///etc/passwd", "tel:+4712345678",
-                                 "sms:1", "data:text/html,x", "noscheme", "1http://x"}) {
+                                 "sms:1", "data:text/html,x", "noscheme", "1http://x", "http://appbutikken.example/paid",
+                                 "HTTP://appbutikken.example/paid", "https://shop.example@evil.example/",
+                                 "https://shop.example%40x@evil.example/paid", "shop://user@paid",
+                                 "https://evil.example\\@shop.example/", "https://evil.example\\.shop.example/"}) {
         SCOPED_TRACE(fallback);
         EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback));
         application->openedURLs.clear();
@@ -155,8 +225,48 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
         if (alert) alert->dismissWithClickedButtonIndexAnimated(0, false);
         plat::RunLoop::main().drain();
     }
-    for (const char* fallback : {"https://appbutikken.example/paid", "appbutikken://paid", "shop+app.v2:done"})
+    for (const char* fallback : {"https://appbutikken.example/paid", "appbutikken://paid", "shop+app.v2:done", "shop://paid",
+                                 "https://appbutikken.example/paid?by=a@b", "https://appbutikken.example/@paid"})
         EXPECT_TRUE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback)) << fallback;
+}
+
+// A request whose other items do not decode is refused, and still answered once through its
+// fallback URL when that decodes on its own; without one it gets no answer.
+TEST_F(InAppFlowTest, ARequestWithABrokenEscapeIsAnsweredWhenItsFallbackDecodes) {
+    registerPhone();
+    struct Case {
+        const char* name;
+        std::string url;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"bad escape in the message", requestUrl() + "&message=a%zzb", true},
+        {"text that is not UTF-8", requestUrl() + "&message=%C3%28", true},
+        {"bad escape in a name", requestUrl() + "&na%2me=1", true},
+        {"bad escape in the fallback", requestUrl("12900", "https%3A%2F%2Fappbutikken.example%2Fpaid%zz"), false},
+        {"bad escape inside the fallback's own escapes", requestUrl("12900", "https://appbutikken.example/pa%25zzid"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        application->openedURLs.clear();
+        open(c.url);
+        auto alert = delegate().sharedAlertView();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message, "IN_APP_INPUT_IS_NOT_VALID");
+        dismissAlert();
+        if (c.answered) {
+            ASSERT_EQ(answers().size(), 1u);
+            EXPECT_EQ(answers()[0].rfind(status("201"), 0), 0u) << answers()[0];
+            EXPECT_NE(answers()[0].find("orderID%3DA17"), std::string::npos) << answers()[0];
+        } else {
+            EXPECT_TRUE(answers().empty());
+            auto told = delegate().sharedAlertView();
+            EXPECT_TRUE(told && told->message == "IN_APP_NO_RETURN_ADDRESS_TEXT");
+            if (told) told->dismissWithClickedButtonIndexAnimated(0, false);
+            plat::RunLoop::main().drain();
+        }
+        EXPECT_FALSE(manager().isAnswerPending());
+    }
 }
 
 }  // namespace
