@@ -21,6 +21,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/HomeTabBarController.h"
+#include "shell/ShellPlaceholderScreens.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 
@@ -259,14 +260,17 @@ void P2bPaymentDetailViewController::loadMiniStoreReceipt() {
 }
 
 std::shared_ptr<plat::ui::ViewController> P2bPaymentDetailViewController::fetchMiniStoreReceiptViewController() {
-    auto made = plat::ui::Storyboard::storyboardWithNameBundle("Ministore")
-                    ->instantiateViewControllerWithIdentifier("miniStoreReceiptViewController");
+    return miniStoreReceiptViewControllerForTransaction(transactionBMO, 0);
+}
+
+std::shared_ptr<plat::ui::ViewController> P2bPaymentDetailViewController::miniStoreReceiptViewControllerForTransaction(
+    const std::shared_ptr<P2BTransactionBMO>& transaction, int64_t presentationStyle) {
+    auto made = instantiateShellScreen("Ministore", "miniStoreReceiptViewController");
     auto receipt = std::dynamic_pointer_cast<MiniStoreReceiptViewController>(made);
     if (!receipt) return made;
-    receipt->setURLToLoad(transactionBMO && transactionBMO->transaction ? transactionBMO->transaction->zudodedReceiptURL
-                                                                        : "");
-    receipt->setMiniStoreTransaction(transactionBMO);
-    receipt->setMiniStorePresentationStyle(0);
+    receipt->setURLToLoad(transaction && transaction->transaction ? transaction->transaction->zudodedReceiptURL : "");
+    receipt->setMiniStoreTransaction(transaction);
+    receipt->setMiniStorePresentationStyle(presentationStyle);
     return receipt;
 }
 

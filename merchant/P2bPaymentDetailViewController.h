@@ -59,6 +59,10 @@ public:
     void shareReceipt();
     void loadMiniStoreReceipt() override;
     std::shared_ptr<plat::ui::ViewController> fetchMiniStoreReceiptViewController();
+    // The mini store's receipt page of the transaction: its receipt address, the transaction
+    // and how it was opened (1 from the payment's result, 0 from this screen).
+    static std::shared_ptr<plat::ui::ViewController> miniStoreReceiptViewControllerForTransaction(
+        const std::shared_ptr<P2BTransactionBMO>& transaction, int64_t presentationStyle);
     void gotoMerchantWebsite() override;
     void clikOnLocationButton() override {}
     void clickOnLoyaltyProgram() override {}

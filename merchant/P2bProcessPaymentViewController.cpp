@@ -84,6 +84,7 @@ P2bProcessPaymentViewController::P2bProcessPaymentViewController() {
 
 P2bProcessPaymentViewController::~P2bProcessPaymentViewController() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
+    removeFailureTaps();
     if (timeOutInstore) timeOutInstore->invalidate();
 }
 
@@ -182,6 +183,8 @@ void P2bProcessPaymentViewController::viewDidLoad() {
     auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(shared_from_this());
     plat::dispatchMainAfter(0.3, [self, type] {
         if (Category::isTrancationProcessCall(type)) {
+            // Accepted without a tap, but never a payment the service has already settled.
+            if (self->refusedAsAlreadyServed()) return;
             self->startPaymentProcess();
         } else if (Category::isTrancationRejectCall(type)) {
             HUDProgress::showWithStatus(L("PAYMENT_CANCEL_TEXT"));
@@ -336,6 +339,12 @@ bool P2bProcessPaymentViewController::isAlreadyServed() const {
     }
 }
 
+bool P2bProcessPaymentViewController::refusedAsAlreadyServed() {
+    if (!isAlreadyServed()) return false;
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), L("REQUEST_ALREADY_SERVED"), L("OK_BUTTON_TEXT"));
+    return true;
+}
+
 void P2bProcessPaymentViewController::btnPayClickTouchUpInsight() {
     btnPay->userInteractionEnabled = false;
     bankIdRequiredValidateInApp = false;
@@ -344,9 +353,8 @@ void P2bProcessPaymentViewController::btnPayClickTouchUpInsight() {
         return;
     }
     // A payment the service has already settled is never sent again.
-    if (isAlreadyServed()) {
+    if (refusedAsAlreadyServed()) {
         btnPay->userInteractionEnabled = true;
-        delegate().customAlertMessageButton(L("ERROR_TEXT"), L("REQUEST_ALREADY_SERVED"), L("OK_BUTTON_TEXT"));
         return;
     }
     if (isBankIdRequired) {
@@ -520,12 +528,39 @@ void P2bProcessPaymentViewController::processFailurePaymentWithReasonOfError(con
         failureButton->setImageForState(plat::Image::imageNamed("icnCancel"), ControlState::Normal);
         failureButton->setTitleColorForState(Color::rgb255(0, 114, 114), ControlState::Normal);
     }
-    // Each failure view adds a recogniser of its own; a tap removes the one that fired.
+    // Each failure view adds a recogniser of its own; a tap removes the one that fired, and
+    // leaving the screen removes them all.
+    addFailureTap();
+}
+
+void P2bProcessPaymentViewController::addFailureTap() {
     auto tap = std::make_shared<plat::ui::TapGestureRecognizer>(
         weakly([](P2bProcessPaymentViewController& s, plat::ui::GestureRecognizer& r) { s.tapOnPaymentFailed(r); }));
     auto* navigation = navigationController();
     (navigation ? navigation->view() : view())->addGestureRecognizer(tap);
     failureTaps_.push_back(tap);
+}
+
+void P2bProcessPaymentViewController::removeFailureTaps() {
+    for (const auto& tap : failureTaps_)
+        if (auto* host = tap->view()) host->removeGestureRecognizer(tap);
+    failureTaps_.clear();
+}
+
+// The recognisers sit on the navigation controller's view, which the screens above this one
+// share: a tap there must not lead on from a failure view nobody sees.
+void P2bProcessPaymentViewController::viewDidDisappear(bool animated) {
+    BaseViewViewController::viewDidDisappear(animated);
+    failureTapAwaited_ = !failureTaps_.empty();
+    removeFailureTaps();
+}
+
+// Back on screen, a failure view that was still waiting for its tap takes one again.
+void P2bProcessPaymentViewController::viewWillAppear(bool animated) {
+    BaseViewViewController::viewWillAppear(animated);
+    if (!failureTapAwaited_) return;
+    failureTapAwaited_ = false;
+    if (paymentFailureView && !paymentFailureView->hidden) addFailureTap();
 }
 
 void P2bProcessPaymentViewController::tapOnPaymentFailed(plat::ui::GestureRecognizer& recognizer) {
@@ -642,8 +677,8 @@ void P2bProcessPaymentViewController::navigateToTransactionHistory() {
 }
 
 void P2bProcessPaymentViewController::navigateToMiniStoreReceipt() {
-    registerPlaceholderScreen("Ministore", "miniStoreReceiptViewController");
-    auto screen = instantiateShellScreen("Ministore", "miniStoreReceiptViewController");
+    // The receipt page of this order, opened from the payment's result.
+    auto screen = P2bPaymentDetailViewController::miniStoreReceiptViewControllerForTransaction(transactionInProcess, 1);
     if (auto* navigation = navigationController(); navigation && screen) navigation->pushViewControllerAnimated(screen, true);
 }
 

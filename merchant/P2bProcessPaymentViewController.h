@@ -81,6 +81,8 @@ public:
     double switchWidthConstant = 0;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // --- presentation
     void showNavigationBarEntity();
@@ -169,13 +171,19 @@ public:
 
     // The transaction is no longer waiting for the user (paid, refused, archived, expired).
     bool isAlreadyServed() const;
+    // Tells the user so, and answers true, when the transaction is no longer waiting.
+    bool refusedAsAlreadyServed();
 
 private:
     template <class F>
     auto weakly(F f);
     void addBarButton(bool left, const std::string& title, void (P2bProcessPaymentViewController::*action)());
+    void addFailureTap();
+    void removeFailureTaps();
     bool observesTimeOut_ = false;
     std::vector<std::shared_ptr<plat::ui::GestureRecognizer>> failureTaps_;
+    // The screen left while its failure view waited for a tap.
+    bool failureTapAwaited_ = false;
 };
 
 }  // namespace tovan

@@ -17,6 +17,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "purchases/MiniStoreReceiptViewController.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
@@ -158,6 +159,24 @@ TEST_F(PaymentScreenTest, AcceptAndRejectActionsStartByThemselvesAThirdOfASecond
             EXPECT_EQ(service().requestCount(), 0u);
         }
         advance(1);
+        root()->dismissViewControllerAnimatedCompletion(false);
+        root()->popToRootViewControllerAnimated(false);
+        plat::RunLoop::main().drain();
+    }
+}
+
+// An accept that starts by itself runs the same "already served" test as the pay button.
+TEST_F(PaymentScreenTest, AnAutomaticAcceptOfAServedPaymentSendsNothing) {
+    for (int64_t type : {4, 13}) {
+        SCOPED_TRACE(type);
+        service().clearRequestLog();
+        auto screen = show(type, std::to_string(8300 + type));
+        screen->transactionInProcess->transaction->tovanTransactionStatus = 3;
+        advance(0.3);
+        advance(0.3);
+        EXPECT_EQ(service().requestCount(), 0u);
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{"REQUEST_ALREADY_SERVED"});
+        ASSERT_TRUE(answerAlert("OK_BUTTON_TEXT"));
         root()->dismissViewControllerAnimatedCompletion(false);
         root()->popToRootViewControllerAnimated(false);
         plat::RunLoop::main().drain();
@@ -321,6 +340,57 @@ TEST_F(PaymentScreenTest, TheFailureViewLeadsOnByOutcomeAndKind) {
         root()->popToRootViewControllerAnimated(false);
         plat::RunLoop::main().drain();
     }
+}
+
+// The failure view's recognisers sit on the navigation's view: once the screen has left, a tap
+// on the screen above leads nowhere, and back on screen the failure view leads on again.
+TEST_F(PaymentScreenTest, AFailureViewThatLeftTheScreenTakesNoTapsOfOtherScreens) {
+    auto screen = show(2);
+    advance(0.3);
+    screen->paymentProcessStatus = 2;
+    screen->processFailurePaymentWithReasonOfError("PAYMENT_FAILED_TEXT", "Nei");
+    screen->processFailurePaymentWithReasonOfError("PAYMENT_FAILED_TEXT", "Nei");
+    auto other = std::make_shared<plat::ui::ViewController>();
+    other->storyboardIdentifier = "OtherScreen";
+    root()->pushViewControllerAnimated(other, false);
+    advance(0.5);
+    ASSERT_EQ(topIdentifier(), "OtherScreen");
+    EXPECT_TRUE(root()->view()->gestureRecognizers().empty());
+    ASSERT_TRUE(driver.tapView(other->view())) << driver.lastError;
+    advance(0.5);
+    EXPECT_EQ(topIdentifier(), "OtherScreen");
+
+    root()->popViewControllerAnimated(false);
+    advance(0.5);
+    ASSERT_EQ(top(), screen);
+    ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
+    advance(0.5);
+    EXPECT_EQ(topIdentifier(), "P2bPurchaseHistoryViewController");
+}
+
+// A paid mini-store order opens its receipt page with the receipt's address, the order and the
+// style of a page opened from the payment's result.
+TEST_F(PaymentScreenTest, APaidMiniStoreOrderOpensItsReceiptPage) {
+    const std::string receiptUrl = "https://minibutikken.example/receipt/7001";
+    service().setCannedReply("v1/payment/ministore/approve",
+                             service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", plat::Json::object()}}));
+    service().setCannedReply("v2/merchant/transaction/details",
+                             service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
+                                                   {"result", {{"transactionInfo", {{"tovanTransactionId", "7001"},
+                                                                                   {"zudodedReceiptUrl", receiptUrl}}}}}}));
+    auto screen = show(23);
+    advance(0.3);
+    screen->transactionInProcess->selectedCard = CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.at(0);
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/ministore/approve") == 1; });
+    advance(0.3);
+    waitFor([this] { return requestsTo("v2/merchant/transaction/details") == 1; });
+    advance(0.5);
+    auto receipt = std::dynamic_pointer_cast<MiniStoreReceiptViewController>(top());
+    ASSERT_TRUE(receipt) << topIdentifier();
+    EXPECT_EQ(receipt->URLToLoad, receiptUrl);
+    EXPECT_EQ(receipt->miniStoreTransaction, screen->transactionInProcess);
+    EXPECT_EQ(receipt->miniStorePresentationStyle, 1);
 }
 
 TEST_F(PaymentScreenTest, AFailedPaymentShowsTheServicesReasonAndAnInAppRequestIsAnsweredOnce) {
