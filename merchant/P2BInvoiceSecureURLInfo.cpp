@@ -3,6 +3,7 @@
 #include "core/net/P2PDataHandlerFactory.h"
 #include "merchant/TransactionDataHandler.h"
 #include "platform/base/LooseValue.h"
+#include "platform/base/RunLoop.h"
 
 namespace tovan {
 
@@ -19,7 +20,14 @@ void P2BInvoiceSecureURLInfo::fetchInvoiceSecureURLWithIdAndURLWithCompletionHan
     const std::string& invoiceId, const std::string& invoiceUrl,
     std::function<void(std::shared_ptr<Response>)> completion) {
     auto handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeWithCallerReference(0, shared_from_this());
-    if (!handler) return;
+    if (!handler) {
+        // No merchant service layer to send it with: the caller still hears that nothing went.
+        auto response = BaseDataHandler::notSentResponse(shared_from_this());
+        plat::dispatchMainAsync([response, completion = std::move(completion)] {
+            if (completion) completion(response);
+        });
+        return;
+    }
     handler->fetchInvoiceSecureURLForInvoiceIdAndURLWithCompletionHandler(invoiceId, invoiceUrl, std::move(completion));
 }
 

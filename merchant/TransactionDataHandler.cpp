@@ -17,9 +17,6 @@ namespace tovan {
 
 namespace {
 
-// The client error of a request that was not sent because the app could not build it.
-constexpr const char* kNotSent = "CE_1000";
-
 enum class PathKind { Reject, Approve, Authenticate };
 
 // The path of a pending transaction's reject, approve or authenticate by its merchant
@@ -74,13 +71,7 @@ private:
 };
 
 std::shared_ptr<Response> refusal(std::shared_ptr<iSerializableProtocol> owner) {
-    auto response = Response::initWithEmptyResult(std::move(owner));
-    if (!response) {
-        response = std::make_shared<Response>();
-        response->responseInfo = std::make_shared<ResponseInfo>();
-    }
-    response->responseInfo->setClientErrorCode(kNotSent);
-    return response;
+    return BaseDataHandler::notSentResponse(std::move(owner));
 }
 
 std::string serialOf(const std::shared_ptr<P2BTransactionBMO>& payment) {
@@ -143,6 +134,10 @@ void TransactionDataHandler::postPlain(const std::string& path, const HeaderDict
                                        const plat::Json& body, ResponseCompletion completion, Mark mark,
                                        std::shared_ptr<iSerializableProtocol> result) {
     auto owner = bmoObject.lock();
+    if (!dataManager) {
+        if (completion) completion(refusal(result ? result : owner));
+        return;
+    }
     postRaw(path, headers, body,
             [owner, result, s = serializer, mark, completion = std::move(completion)](int64_t status,
                                                                                      std::optional<std::string> text) {
@@ -159,6 +154,10 @@ void TransactionDataHandler::postTagged(const std::string& path, const HeaderDic
                                         const plat::Json& body, const plat::Json& params,
                                         ResponseCompletion completion) {
     auto owner = bmoObject.lock();
+    if (!dataManager) {
+        if (completion) completion(refusal(owner));
+        return;
+    }
     postRaw(path, headers, body,
             [owner, s = serializer, params, completion = std::move(completion)](int64_t status,
                                                                               std::optional<std::string> text) {

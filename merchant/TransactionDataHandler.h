@@ -14,10 +14,10 @@ class P2BTransactionBMO;
 // with a Response whose result is the owner (bmoObject). The owner is held until the answer
 // has been handled. Operations that read the owner expect a P2BTransactionBMO.
 //
-// A request whose required values are missing (an id, the amount, the card, the token), or
-// whose path depends on a merchant transaction type no path belongs to, is not sent: the
-// completion receives the client error "CE_1000" before the operation returns. Without
-// network the completion also runs before the operation returns ("CE_1234").
+// A request whose required values are missing (an id, the amount, the card, the token), whose
+// path depends on a merchant transaction type no path belongs to, or that has no transport, is
+// not sent: the completion receives the not-sent client error "CE_998" before the operation
+// returns. Without network the completion also runs before the operation returns ("CE_1234").
 class TransactionDataHandler : public BaseDataHandler {
 public:
     static std::shared_ptr<TransactionDataHandler> initWithSerializerAndWithDataAccesser(

@@ -89,13 +89,12 @@ void TouchId::validateForTouchIdWithCompletionHandler(std::function<void(bool)> 
 
 void TouchId::authenticateTouchIdWithPINWithCompletionHandler(const std::string& pin, ResponseBlock completion) {
     auto handler = P2PDataHandlerFactory::createApplictionDataHandlerForType(1);
-    if (!handler) return;
-    const auto nonce = Utils::generateRandomData(32);
-    const plat::Bytes encryptedPin = Utils::encryptDataToData(pin);
-    if (!nonce || encryptedPin.empty()) {
-        // No random bytes or no payload key: nothing can be proven.
-        auto response = Response::initWithEmptyResult(std::make_shared<TouchId>());
-        response->responseInfo->setClientErrorCode("CE_1000");
+    const auto nonce = handler ? Utils::generateRandomData(32) : std::nullopt;
+    const plat::Bytes encryptedPin = handler ? Utils::encryptDataToData(pin) : plat::Bytes();
+    if (!handler || !nonce || encryptedPin.empty()) {
+        // No service layer, no random bytes or no payload key: nothing is sent, and the PIN
+        // screen waiting for the answer hears so.
+        auto response = BaseDataHandler::notSentResponse(std::make_shared<TouchId>());
         plat::dispatchMainAsync([completion, response] {
             if (completion) completion(response);
         });

@@ -66,12 +66,7 @@ void IP2PTransactionDataHandler::post(const std::string& path, const plat::Json&
 }
 
 void IP2PTransactionDataHandler::refuse(AnswerCompletion done) {
-    auto response = Response::initWithEmptyResult(bmoObject.lock());
-    if (!response) {
-        response = std::make_shared<Response>();
-        response->responseInfo = std::make_shared<ResponseInfo>();
-    }
-    response->responseInfo->setClientErrorCode(kIncompleteRequest);
+    auto response = notSentResponse(bmoObject.lock());
     plat::dispatchMainAsync([response, done = std::move(done)] {
         if (done) done(response, plat::Json());
     });

@@ -22,8 +22,9 @@ class P2PPaymentInfo;
 // tag as a parameters dictionary {tag: tag}. Mobile numbers of other people arrive encrypted.
 //
 // A value the body needs that is missing (an empty text, or no transaction) sends nothing: the
-// completion receives a client error "CE_998" and the owner stays untouched. The same holds
-// for a request-money or authenticate call of a type that has no path. Completions run once,
+// completion receives the not-sent client error "CE_998" and the owner stays untouched. The
+// same holds for a request-money or authenticate call of a type that has no path, and for a
+// handler without a transport. Completions run once,
 // on the main thread; the handler lives until its answer has been delivered.
 class IP2PTransactionDataHandler : public BaseDataHandler {
 public:
@@ -32,7 +33,7 @@ public:
     using ResponseInfoCompletion = std::function<void(std::shared_ptr<ResponseInfo>)>;
 
     // The client error of a request that was not sent because a value it needs is missing.
-    static constexpr const char* kIncompleteRequest = "CE_998";
+    static constexpr const char* kIncompleteRequest = kNotSentClientErrorCode;
 
     IP2PTransactionDataHandler() = default;
     // A handler without owner.

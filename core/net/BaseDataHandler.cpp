@@ -26,6 +26,16 @@ std::string BaseDataHandler::getClientErrorCodeForHTTPStatusCode(int64_t code) {
     return "CE_1000";
 }
 
+std::shared_ptr<Response> BaseDataHandler::notSentResponse(std::shared_ptr<iSerializableProtocol> resultObject) {
+    auto response = Response::initWithEmptyResult(std::move(resultObject));
+    if (!response) {
+        response = std::make_shared<Response>();
+        response->responseInfo = std::make_shared<ResponseInfo>();
+    }
+    response->responseInfo->setClientErrorCode(kNotSentClientErrorCode);
+    return response;
+}
+
 std::shared_ptr<Response> BaseDataHandler::responseForReply(int64_t status, const std::optional<std::string>& body,
                                                             std::shared_ptr<iSerializableProtocol> resultObject,
                                                             const plat::Json& params,

@@ -33,9 +33,17 @@ public:
                                                               std::shared_ptr<iSerializableProtocol> owner);
     void setBmoObject(std::shared_ptr<iSerializableProtocol> owner) { bmoObject = owner; }
 
+    // The client error of a request the app never sent (a value it needs is missing, no path
+    // belongs to it, no transport is wired): one code in every service layer.
+    static constexpr const char* kNotSentClientErrorCode = "CE_998";
+
     // 100 to 599 "CE_1000", -1012 "CE_1012", -1001 "CE_1001", 1000 and 1234 "CE_1234",
     // anything else "CE_1000".
     static std::string getClientErrorCodeForHTTPStatusCode(int64_t code);
+
+    // The answer to a request that was not sent: an envelope around the result object (an
+    // empty one when there is none, or it cannot take a reply) with kNotSentClientErrorCode.
+    static std::shared_ptr<Response> notSentResponse(std::shared_ptr<iSerializableProtocol> resultObject);
 
     // The reply pipeline for (status, body): an envelope around the result object (none when
     // there is no result object); a status other than 200 gives its client code without

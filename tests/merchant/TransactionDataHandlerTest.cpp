@@ -241,6 +241,22 @@ TEST_F(TransactionDataHandlerTest, RequestsMissingARequiredValueOrAPathAreNotSen
          }},
         {"search without a token", 0,
          [](auto& h, auto, Done d) { h.fetchMerchantDetailsWithTokenIdSearchTextCompletionHandler("", "Kaffe", d); }},
+        {"a list without a transport", 0,
+         [](auto& h, auto, Done d) {
+             h.dataManager.reset();
+             h.fetchPurchaseListFromIndexToIndexWithCompletionHandler(0, 10, d);
+         }},
+        {"an approve without a transport", 9,
+         [](auto& h, auto, Done d) {
+             h.dataManager.reset();
+             h.approveRequestForIdAndSeletedCardIdWithCompletionHandler("7001", "5001", d);
+         }},
+        {"a fee without a transport", 2,
+         [token](auto& h, auto, Done d) {
+             h.dataManager.reset();
+             h.fetchTrasnactionFeeP2BtransactionAndSalesIdAndSalesUnitNumberForTransactionAmountWithCompletionHandler(
+                 token, "201", "K201", "250.00", d);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,9 +265,23 @@ TEST_F(TransactionDataHandlerTest, RequestsMissingARequiredValueOrAPathAreNotSen
         std::shared_ptr<Response> response;
         c.call(*handler, owner, [&](std::shared_ptr<Response> r) { response = std::move(r); });
         ASSERT_TRUE(response);  // answered before the call returned
-        EXPECT_EQ(response->responseInfo->clientErrorCode, "CE_1000");
+        EXPECT_EQ(response->responseInfo->clientErrorCode, BaseDataHandler::kNotSentClientErrorCode);
         EXPECT_FALSE(owner->transaction->isNeedTobeRemoved);
     }
+    EXPECT_EQ(service().requestCount(), 0u);
+}
+
+// Without the merchant service layer the invoice document's address still gets its answer.
+TEST_F(TransactionDataHandlerTest, WithoutTheMerchantLayerTheInvoiceAddressAnswersNotSent) {
+    P2PDataHandlerFactory::registerTransactionDataHandlerMaker([] { return P2PDataHandlerFactory::MadeTransactionDataHandler{}; });
+    auto info = std::make_shared<P2BInvoiceSecureURLInfo>();
+    auto response = run([&](Done d) {
+        info->fetchInvoiceSecureURLWithIdAndURLWithCompletionHandler("INV7003", "https://faktura.tovan.example/INV7003", d);
+    });
+    P2PDataHandlerFactory::registerTransactionDataHandlerClass<TransactionDataHandler>();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->responseInfo->clientErrorCode, BaseDataHandler::kNotSentClientErrorCode);
+    EXPECT_EQ(response->result, info);
     EXPECT_EQ(service().requestCount(), 0u);
 }
 

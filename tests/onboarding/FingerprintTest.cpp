@@ -5,6 +5,7 @@
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
+#include "core/net/BaseDataHandler.h"
 #include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
 #include "onboarding/TouchId.h"
@@ -179,6 +180,16 @@ TEST_F(FingerprintTest, UpdateNowOfAForcedUpdateOffersTheFingerprintAgain) {
     ASSERT_TRUE(driver.answerAlert("UPDATE_NOW_TEXT")) << driver.lastError;
     plat::Clock::advance(1);
     EXPECT_TRUE(runMainUntil([] { return LAContext::evaluationCount() == 1; }));
+}
+
+// A proof that cannot be made is not sent, and the PIN screen waiting for it hears so.
+TEST_F(FingerprintTest, WithoutAPayloadKeyThePinProofIsNotSentAndTheAnswerSaysSo) {
+    std::shared_ptr<Response> answer;
+    TouchId::authenticateTouchIdWithPINWithCompletionHandler("1357", [&answer](auto r) { answer = std::move(r); });
+    waitFor([&answer] { return answer != nullptr; });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->responseInfo->clientErrorCode, BaseDataHandler::kNotSentClientErrorCode);
+    EXPECT_TRUE(requestsAt("touchId/enableTouchId").empty());
 }
 
 TEST_F(FingerprintTest, EnablingProvesThePinWithAFreshNonceAndDisablingForgetsTheToken) {
