@@ -137,8 +137,10 @@ std::vector<HXSQLQuery> P2BMerchantInfo::queriesForMerchantOperationType(uint64_
             "from Merchant_Table WHERE sale_unit_id=?1)),(SELECT max(pk_latest_merchant_id) from " + table + ")+1),"
             "(SELECT pk_merchant_id from Merchant_Table WHERE sale_unit_id=?1), CURRENT_TIMESTAMP)",
             Parameters{saleUnitId});
+        // The 20 newest stay; of merchants stored within the same second the later row wins.
         queries.emplace_back("DELETE FROM " + table + " WHERE pk_latest_merchant_id NOT IN (SELECT "
-                             "pk_latest_merchant_id FROM " + table + " order by update_timestamp DESC limit 20)");
+                             "pk_latest_merchant_id FROM " + table +
+                             " order by update_timestamp DESC, pk_latest_merchant_id DESC limit 20)");
         // A merchant stays while either recent list holds it.
         queries.emplace_back(
             "DELETE FROM Merchant_Table WHERE pk_merchant_id NOT IN (SELECT merchant_id FROM "

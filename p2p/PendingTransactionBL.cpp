@@ -11,21 +11,31 @@ void PendingTransactionBL::chekMemoryForWebAcessLayer() {
 }
 
 void PendingTransactionBL::callPendingTransactionWithBlock(WebserviceCallback block) {
-    chekMemoryForWebAcessLayer();
-    setBlockWebserviceCallback(std::move(block));
+    // Each call gets a connection of its own and is answered through its own block: a second
+    // call while the first is under way neither cancels the first nor takes its answer.
+    auto access = std::make_shared<PaymentServiceAccess>();
+    objWebAcessPendingTransaction = access;
+    setBlockWebserviceCallback(block);
     std::weak_ptr<PendingTransactionBL> weak = shared_from_this();
-    objWebAcessPendingTransaction->getReceivePendingTransactionWithBlock(
-        [weak](const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
-               const std::optional<plat::net::HttpError>& error) {
-            if (auto self = weak.lock())
-                self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error,
-                                                                                     kPendingTransactionTag);
+    std::weak_ptr<PaymentServiceAccess> weakAccess = access;
+    access->getReceivePendingTransactionWithBlock(
+        [weak, weakAccess, block = std::move(block)](const std::optional<plat::net::HttpResponse>& response,
+                                                     const std::optional<std::string>& body,
+                                                     const std::optional<plat::net::HttpError>& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->setBlockWebserviceCallback(block);
+            self->answering_ = weakAccess;
+            self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error,
+                                                                                 kPendingTransactionTag);
+            self->answering_.reset();
         });
 }
 
 void PendingTransactionBL::webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {
     if (tag != kPendingTransactionTag) return;
-    cancelPendingTransactionRequest();
+    // The connection that answered is done; a later call's connection runs on.
+    if (auto answered = answering_.lock()) answered->removeConnection();
     // Any waiting amount that needs BankID holds the user's money: one such element is enough.
     bool required = false;
     if (reply && reply->is_object()) {

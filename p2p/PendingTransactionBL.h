@@ -24,8 +24,13 @@ public:
     // offline, the HTTP status, 8787 for an answer that is not JSON, or the answer's code.
     void callPendingTransactionWithBlock(WebserviceCallback block);
     void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;
+    // Cancels the latest call's connection.
     void cancelPendingTransactionRequest();
     void chekMemoryForWebAcessLayer();
+
+private:
+    // The connection whose answer is being read.
+    std::weak_ptr<PaymentServiceAccess> answering_;
 };
 
 }  // namespace tovan

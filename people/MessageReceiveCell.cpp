@@ -47,8 +47,13 @@ void MessageReceiveCell::updateTransctionHistoryCellWithProfileInfo(const P2pTra
     } else if (row.strType == "300") {
         arrowImage->hidden = true;
         std::string header = Localization::localizedString("%@ request kr %@");
+        // Each "%@" of the text in turn: a "%@" inside the name stays the name's.
+        size_t from = 0;
         for (const std::string& value : {firstName, amountText(row)}) {
-            if (auto at = header.find("%@"); at != std::string::npos) header.replace(at, 2, value);
+            const size_t at = header.find("%@", from);
+            if (at == std::string::npos) break;
+            header.replace(at, 2, value);
+            from = at + value.size();
         }
         lblHeaderTitle->setText(header);
         viewAcceptandReject->hidden = row.strTransactionStatus != "5";

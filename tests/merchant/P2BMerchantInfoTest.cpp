@@ -257,6 +257,21 @@ TEST_F(MerchantStoreTest, TwentyRecentMerchantsPerListInTheDatabaseAndInMemory) 
     EXPECT_EQ(ids(*cache.latestPaidMerchantList), storedIds(test::kRecentPaidMerchants));
 }
 
+// Merchants paid within the same second: the trim keeps the 20 stored last.
+TEST_F(MerchantStoreTest, TheTrimKeepsTheNewestOfMerchantsStoredInOneSecond) {
+    ASSERT_TRUE(store(merchant("1", "M1", 0), 1));
+    // Every entry gets the same time, as within one second.
+    ASSERT_TRUE(HXDBFunctions::sharedDBFunctions().executeDMQueries(
+        {HXSQLQuery("UPDATE Latest_Transaction_Merchant_Table SET update_timestamp = '2026-12-15 05:00:00'"),
+         HXSQLQuery("CREATE TRIGGER one_second AFTER INSERT ON Latest_Transaction_Merchant_Table BEGIN UPDATE "
+                    "Latest_Transaction_Merchant_Table SET update_timestamp = '2026-12-15 05:00:00' WHERE "
+                    "pk_latest_merchant_id = NEW.pk_latest_merchant_id; END")}));
+    for (int i = 2; i <= 21; ++i) ASSERT_TRUE(store(merchant(std::to_string(i), "M" + std::to_string(i), 0), 1));
+    EXPECT_EQ(count("SELECT * FROM Latest_Transaction_Merchant_Table"), 20);
+    EXPECT_EQ(count("SELECT * FROM Merchant_Table WHERE sale_unit_id = '21'"), 1);
+    EXPECT_EQ(count("SELECT * FROM Merchant_Table WHERE sale_unit_id = '1'"), 0);
+}
+
 TEST_F(MerchantStoreTest, ReadBackRecordsArePlainMerchantsWithTheirLogo) {
     auto stored = merchant("100", "Bakeriet", 42, "2026-12-01 10:15:30.5");
     stored->merchantSubType = 2;

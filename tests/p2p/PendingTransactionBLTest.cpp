@@ -79,6 +79,21 @@ TEST_F(PendingTransactionBLTest, FailuresKeepTheFlag) {
     EXPECT_TRUE(bl->isBankIdRequiredForPeningTransaction);
 }
 
+// Two calls under way at once: each is sent and each caller hears its own answer once.
+TEST_F(PendingTransactionBLTest, OverlappingCallsAreEachAnsweredOnce) {
+    auto bl = std::make_shared<PendingTransactionBL>();
+    answerFlags({false});
+    std::vector<int> answered(2, 0);
+    for (int i = 0; i < 2; ++i)
+        bl->callPendingTransactionWithBlock([&answered, i](const std::any&, int64_t code, int64_t) {
+            if (code == 0) ++answered[i];
+        });
+    EXPECT_TRUE(test::runMainUntil([&] { return answered[0] + answered[1] == 2; }));
+    settle();
+    EXPECT_EQ(answered, (std::vector<int>{1, 1}));
+    EXPECT_EQ(service().requestCount(), 2u);
+}
+
 // The service's own answer: money sent to the user and held for BankID.
 TEST_F(PendingTransactionBLTest, HeldMoneyFromTheService) {
     auto bl = std::make_shared<PendingTransactionBL>();

@@ -212,6 +212,9 @@ TEST_F(PeopleCellsTest, ConversationCellsByDirectionAndKind) {
         EXPECT_EQ(cell->transactionStatusImage->hidden, !c.status_);
         EXPECT_EQ(cell->messageDescription->text(), "Kino");
     }
+    // A name holding "%@" stays the name: the amount fills the text's own second "%@".
+    received.updateTransctionHistoryCellWithProfileInfo(*transaction("Received", "300", "5"), *person("%@Per Olsen"));
+    EXPECT_EQ(received.lblHeaderTitle->text(), "%@Per request kr 1\u00a0500,50");
     // A 24-hour time, whatever the device's clock shows.
     EXPECT_EQ(sent.messageTime->text(), "14:05");
     EXPECT_EQ(received.acceptRequest->currentTitle(), "ACCEPT_TEXT");
