@@ -1,6 +1,7 @@
 // A URL opened by another application, with or without the platform's caller identifier,
 // read into the shared in-app payment request and checked; every status it gives must come
-// from the answer vocabulary, and the answer URL is built for it.
+// from the answer vocabulary, the answer URL is built for it, and the fallback URL it read is
+// judged as an address an answer may go to.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "fuzz/FuzzProcess.h"
 #include "merchant/InAppPaymentProcessManager.h"
+#include "merchant/InterAppCommunicationManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tovan::fuzz::startFreshProcess();
@@ -26,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != 0 && status != Manager::kStatusInvalidRequest && status != Manager::kStatusUnknownAction) std::abort();
     (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
     (void)Manager::decodeURLString(url);
+    (void)tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(manager.fallbackUrlString);
+    (void)tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(url);
     return 0;
 }
