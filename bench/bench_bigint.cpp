@@ -105,17 +105,13 @@ bool sameResult() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!tovan::bench::initializeInterleaved(argc, argv, 9)) return 1;
     if (!sameResult()) {
         std::fprintf(stderr, "expModulo differs from BN_mod_exp\n");
         return 1;
     }
-    tovan::bench::CapturingReporter reporter{"mean"};
+    tovan::bench::CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (const auto ratio = reporter.ratio("BM_ExpModulo_Ours", "BM_ExpModulo_OpenSSL")) {
-        std::printf("expModulo ratio: %.2f\n", *ratio);
-    }
-    return 0;
+    return reporter.printRatio("expModulo", "BM_ExpModulo_Ours", "BM_ExpModulo_OpenSSL") ? 0 : 1;
 }

@@ -42,7 +42,7 @@ void BM_Chain(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 std::string b64(const plat::Bytes& bytes) { return tovan::GZOEncodeDecode::encodeByBase64(bytes); }
 
@@ -100,7 +100,7 @@ void BM_Floor(benchmark::State& state) {
     }
     BN_CTX_free(ctx);
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

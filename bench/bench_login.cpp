@@ -78,7 +78,7 @@ void BM_Login(benchmark::State& state) {
     }
     backToPinScreen();
 }
-BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
 void BM_Floor(benchmark::State& state) {
     const std::string device = tovan::deviceVendorIdentifier();
@@ -105,7 +105,7 @@ void BM_Floor(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -147,7 +147,7 @@ void BM_Send(benchmark::State& state) {
         closeFlow(flow);
     }
 }
-BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
 // The page as the web view fetches it: a GET pinned to the operator's key, completed on the
 // main loop.
@@ -215,7 +215,7 @@ void BM_Floor(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,39 +11,85 @@
 
 namespace tovan::bench {
 
-// Prints as usual and keeps each benchmark's time per iteration: the named aggregate ("mean"
-// or "median") when repetitions are asked for, otherwise the single run. The ratio programs
-// divide two of these times.
+// Ours over the floor: the ratio of the two medians, and the spread of the ratios of the
+// repetitions taken side by side (the i-th of one against the i-th of the other).
+struct Ratio {
+    double median = 0;
+    double lowest = 0;
+    double highest = 0;
+    size_t repetitions = 0;
+};
+
+// Prints as usual and keeps each benchmark's time per iteration of every repetition, in the
+// order they ran. The ratio programs divide two of these.
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
-    explicit CapturingReporter(std::string aggregate = "mean") : aggregate_(std::move(aggregate)) {}
-
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == aggregate_) {
-                times[name] = run.GetAdjustedRealTime();
-                fromAggregate_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !fromAggregate_.count(name)) {
-                times[name] = run.GetAdjustedRealTime();
-            }
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
 
-    // The time of benchmark a over that of b; none when either is missing or b took no time.
-    std::optional<double> ratio(const std::string& a, const std::string& b) const {
-        const auto over = times.find(a);
-        const auto under = times.find(b);
-        if (over == times.end() || under == times.end() || under->second <= 0) return std::nullopt;
-        return over->second / under->second;
+    // None when either side has no time or the floor took none.
+    std::optional<Ratio> ratio(const std::string& ours, const std::string& floor) const {
+        const auto a = times.find(ours);
+        const auto b = times.find(floor);
+        if (a == times.end() || b == times.end() || a->second.empty() || b->second.empty()) return std::nullopt;
+        const double under = median(b->second);
+        if (under <= 0) return std::nullopt;
+        Ratio r;
+        r.median = median(a->second) / under;
+        r.lowest = r.highest = r.median;
+        const size_t pairs = std::min(a->second.size(), b->second.size());
+        for (size_t i = 0; i < pairs; ++i) {
+            if (b->second[i] <= 0) continue;
+            const double each = a->second[i] / b->second[i];
+            if (r.repetitions++ == 0) r.lowest = r.highest = each;
+            r.lowest = std::min(r.lowest, each);
+            r.highest = std::max(r.highest, each);
+        }
+        return r;
+    }
+
+    // "<label> ratio: X (lowest L, highest H of N)"; false when there is no ratio.
+    bool printRatio(const char* label, const std::string& ours, const std::string& floor) const {
+        const auto r = ratio(ours, floor);
+        if (!r) return false;
+        std::printf("%s ratio: %.2f (lowest %.2f, highest %.2f of %zu)\n", label, r->median, r->lowest, r->highest,
+                    r->repetitions);
+        return true;
     }
 
 private:
-    std::string aggregate_;
-    std::set<std::string> fromAggregate_;
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
 };
+
+// Initialises the library with the benchmark's arguments plus, unless the caller chose a
+// number of repetitions, `repetitions` of each benchmark run in random interleaved order, so
+// that ours and its floor meet the same moments of a busy machine. False on an unknown argument.
+inline bool initializeInterleaved(int& argc, char**& argv, int repetitions) {
+    static std::vector<std::string> extra;
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given) {
+        extra = {"--benchmark_repetitions=" + std::to_string(repetitions), "--benchmark_enable_random_interleaving=true"};
+        for (auto& e : extra) args.push_back(e.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+    argv = args.data();
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
 
 }  // namespace tovan::bench

@@ -28,38 +28,25 @@ inline void freshProcess() {
     plat::ProcessState::resetAll();
 }
 
-// Runs the benchmarks, by default five rounds of each, interleaved, so that both sides meet
+// Runs the benchmarks, by default seven rounds of each, interleaved, so that both sides meet
 // the same moments of a busy disk, and prints "<label> ratio: " of the medians of `ours` over
-// `plain`.
+// `plain` with the spread of the rounds.
 inline int runDatabaseRatio(int argc, char** argv, const char* label, const char* ours, const char* plain) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) {
-        args.push_back(repetitions.data());
-        args.push_back(interleave.data());
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!initializeInterleaved(argc, argv, 7)) return 1;
     auto& home = ratioHome();
     home = test::makeTempFolder("tovan-bench");
     if (home.empty()) return 1;
     test::placeProcessStateIn(home);
     plat::RunLoop::main().bindToCurrentThread();
 
-    CapturingReporter reporter{"median"};
+    CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     plat::ProcessState::resetAll();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 
-    if (const auto ratio = reporter.ratio(ours, plain)) std::printf("%s ratio: %.2f\n", label, *ratio);
-    return 0;
+    return reporter.printRatio(label, ours, plain) ? 0 : 1;
 }
 
 }  // namespace tovan::bench

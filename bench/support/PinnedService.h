@@ -44,13 +44,12 @@ inline std::string postPinned(const std::string& key, const plat::Json& body) {
 
 // Runs the benchmarks in a process of its own (data directory, keychain and settings in a
 // temporary folder) with the local service pinned as the operator; `prepare` runs first, with
-// the service up, and `finish` after the runs, before the service stops. Prints "<label> ratio: R" for the measured benchmark against its floor; the
+// the service up, and `finish` after the runs, before the service stops. Prints "<label> ratio: R" of the medians for the measured benchmark against its floor, with the spread of the repetitions; the
 // exit status is 1 when there is no ratio.
 inline int runAgainstLocalService(int argc, char** argv, const char* label, const char* measured, const char* floor,
                                   const std::function<void(service::LocalService&)>& prepare,
                                   const std::function<void()>& finish = nullptr) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!initializeInterleaved(argc, argv, 7)) return 1;
     const std::filesystem::path dir = test::makeTempFolder("tovan-bench");
     if (dir.empty()) return 1;
     test::placeProcessStateIn(dir);
@@ -63,13 +62,9 @@ inline int runAgainstLocalService(int argc, char** argv, const char* label, cons
         service.start();
         service.pinInSettings();
         if (prepare) prepare(service);
-        CapturingReporter reporter{"mean"};
+        CapturingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        if (const auto ratio = reporter.ratio(measured, floor)) {
-            std::printf("%s ratio: %.2f\n", label, *ratio);
-        } else {
-            status = 1;
-        }
+        if (!reporter.printRatio(label, measured, floor)) status = 1;
         if (finish) finish();
         service.stop();
     }

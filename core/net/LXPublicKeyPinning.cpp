@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/ProcessState.h"
 #include "platform/base/Settings.h"
 
 namespace tovan {
@@ -27,6 +28,16 @@ std::string hexOfParam(EVP_PKEY* key, const char* name) {
     return text;
 }
 
+// The last leaf certificate that matched the pinned key, with the key it matched. Every
+// connection is still judged, but a certificate byte for byte the same as one already judged
+// against the same pinned key carries the same key, so the costly decoding is skipped.
+struct AcceptedLeaf {
+    plat::Bytes der;
+    std::string modulus;
+    std::string exponent;
+};
+plat::ProcessLocal<AcceptedLeaf> gAcceptedLeaf;
+
 }  // namespace
 
 void LXPublicKeyPinning::KeyFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -37,6 +48,17 @@ bool LXPublicKeyPinning::shouldAllowServerTrustForProtectionSpace(const Protecti
     const plat::Bytes& leaf = space.serverTrust->front();  // intermediates are not looked at
     if (leaf.empty()) return false;
 
+    const std::string pinnedModulus = plat::Settings::string("pinnedModulus");
+    const std::string pinnedExponent = plat::Settings::string("pinnedExponent");
+    if (pinnedModulus.empty()) return false;
+    {
+        std::lock_guard lock(gAcceptedLeaf.mutex());
+        const AcceptedLeaf& accepted = gAcceptedLeaf.get();
+        if (accepted.der == leaf && accepted.modulus == pinnedModulus && accepted.exponent == pinnedExponent) {
+            return true;
+        }
+    }
+
     RSAKey key = getRSAFromCertificateDataBytes(leaf);
     if (!key) return false;
     const std::string modulus = hexOfParam(key.get(), OSSL_PKEY_PARAM_RSA_N);
@@ -44,9 +66,10 @@ bool LXPublicKeyPinning::shouldAllowServerTrustForProtectionSpace(const Protecti
     const std::string exponent = hexOfParam(key.get(), OSSL_PKEY_PARAM_RSA_E);
     if (exponent.empty()) return false;
 
-    const std::string pinnedModulus = plat::Settings::string("pinnedModulus");
-    const std::string pinnedExponent = plat::Settings::string("pinnedExponent");
-    return !pinnedModulus.empty() && pinnedModulus == modulus && pinnedExponent == exponent;
+    if (pinnedModulus != modulus || pinnedExponent != exponent) return false;
+    std::lock_guard lock(gAcceptedLeaf.mutex());
+    gAcceptedLeaf.get() = AcceptedLeaf{leaf, pinnedModulus, pinnedExponent};
+    return true;
 }
 
 LXPublicKeyPinning::RSAKey LXPublicKeyPinning::getRSAFromCertificateDataBytes(const plat::Bytes& der) {

@@ -267,6 +267,28 @@ struct DivisionArith {
     void sqr(Value& r, const Value& a) const { mul(r, a, a); }
 };
 
+// t[0, n) += a * b[0, n); returns the carry out of the top limb. The additions are written
+// as 64-bit adds with their carries so that the compiler emits add/adc pairs rather than
+// widening every term to 128 bits, which about halves the instructions of the kernels.
+template <size_t N>
+inline u64 mulAddRow(u64* t, const u64* b, u64 a, size_t runtimeN) {
+    const size_t n = N ? N : runtimeN;
+    u64 carry = 0;
+#pragma GCC unroll 8
+    for (size_t j = 0; j < n; ++j) {
+        const u128 p = u128{a} * b[j];
+        u64 lo = static_cast<u64>(p);
+        u64 hi = static_cast<u64>(p >> 64);
+        lo += carry;
+        hi += lo < carry;
+        lo += t[j];
+        hi += lo < t[j];
+        t[j] = lo;
+        carry = hi;  // a * b + carry + t < 2^128, so hi never wraps
+    }
+    return carry;
+}
+
 // Montgomery kernels over 64-bit limbs for a modulus of n limbs, R = 2^(64n). Instantiated
 // for fixed N so that the compiler unrolls the common sizes; N = 0 takes n at run time.
 // t is scratch of 2n + 1 limbs.
@@ -277,16 +299,12 @@ struct MontgomeryKernel {
         const size_t n = N ? N : runtimeN;
         u64 top = 0;
         for (size_t i = 0; i < n; ++i) {
-            const u64 m = t[i] * nInv;
-            u64 carry = 0;
-            for (size_t j = 0; j < n; ++j) {
-                const u128 p = u128{m} * modulus[j] + t[i + j] + carry;
-                t[i + j] = static_cast<u64>(p);
-                carry = static_cast<u64>(p >> 64);
-            }
-            const u128 s = u128{t[i + n]} + carry + top;
-            t[i + n] = static_cast<u64>(s);
-            top = static_cast<u64>(s >> 64);
+            const u64 carry = mulAddRow<N>(t + i, modulus, t[i] * nInv, n);
+            u64 s = t[i + n] + carry;
+            const u64 c1 = s < carry;
+            s += top;
+            top = c1 + (s < top);
+            t[i + n] = s;
         }
         const u64* hi = t + n;
         bool subtract = top != 0;
@@ -302,9 +320,10 @@ struct MontgomeryKernel {
         if (subtract) {
             u64 borrow = 0;
             for (size_t i = 0; i < n; ++i) {
-                const u128 d = u128{hi[i]} - modulus[i] - borrow;
-                out[i] = static_cast<u64>(d);
-                borrow = static_cast<u64>(d >> 64) ? 1 : 0;
+                const u64 d = hi[i] - modulus[i];
+                const u64 b1 = hi[i] < modulus[i];
+                out[i] = d - borrow;
+                borrow = b1 | (d < borrow);
             }
         } else {
             std::copy(hi, hi + n, out);
@@ -315,32 +334,15 @@ struct MontgomeryKernel {
                     size_t runtimeN) {
         const size_t n = N ? N : runtimeN;
         std::fill(t, t + 2 * n + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            u64 carry = 0;
-            const u64 ai = a[i];
-            for (size_t j = 0; j < n; ++j) {
-                const u128 p = u128{ai} * b[j] + t[i + j] + carry;
-                t[i + j] = static_cast<u64>(p);
-                carry = static_cast<u64>(p >> 64);
-            }
-            t[i + n] = carry;
-        }
+        for (size_t i = 0; i < n; ++i) t[i + n] = mulAddRow<N>(t + i, b, a[i], n);
         reduce(out, t, modulus, nInv, n);
     }
 
     static void sqr(u64* out, const u64* a, u64* t, const u64* modulus, u64 nInv, size_t runtimeN) {
         const size_t n = N ? N : runtimeN;
         std::fill(t, t + 2 * n + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            u64 carry = 0;
-            const u64 ai = a[i];
-            for (size_t j = i + 1; j < n; ++j) {
-                const u128 p = u128{ai} * a[j] + t[i + j] + carry;
-                t[i + j] = static_cast<u64>(p);
-                carry = static_cast<u64>(p >> 64);
-            }
-            t[i + n] = carry;
-        }
+        // The products a[i] * a[j] for i < j once, then doubled, then the squares on the diagonal.
+        for (size_t i = 0; i + 1 < n; ++i) t[i + n] = mulAddRow<0>(t + 2 * i + 1, a + i + 1, a[i], n - i - 1);
         u64 shifted = 0;
         for (size_t k = 0; k < 2 * n; ++k) {
             const u64 next = t[k] >> 63;
@@ -350,11 +352,16 @@ struct MontgomeryKernel {
         u64 carry = 0;
         for (size_t i = 0; i < n; ++i) {
             const u128 p = u128{a[i]} * a[i];
-            const u128 lo = u128{t[2 * i]} + static_cast<u64>(p) + carry;
-            t[2 * i] = static_cast<u64>(lo);
-            const u128 hi = u128{t[2 * i + 1]} + static_cast<u64>(p >> 64) + static_cast<u64>(lo >> 64);
-            t[2 * i + 1] = static_cast<u64>(hi);
-            carry = static_cast<u64>(hi >> 64);
+            u64 lo = static_cast<u64>(p);
+            u64 hi = static_cast<u64>(p >> 64);
+            lo += carry;
+            hi += lo < carry;
+            lo += t[2 * i];
+            hi += lo < t[2 * i];
+            t[2 * i] = lo;
+            u64 up = t[2 * i + 1] + hi;
+            carry = up < hi;
+            t[2 * i + 1] = up;
         }
         reduce(out, t, modulus, nInv, n);
     }

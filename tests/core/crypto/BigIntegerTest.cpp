@@ -461,6 +461,33 @@ TEST(BigIntegerTest, DivisionMatchesOpenSslOnQuotientDigitCorrections) {
     }
 }
 
+// Operands whose limbs are all ones or nearly so drive every carry of the Montgomery kernels
+// to its limit: moduli 2^(64n) - 1 and 2^(64n) - 3, bases just under them, exponents of all ones.
+TEST(BigIntegerTest, ExpModuloMatchesOpenSslWhereEveryCarryIsTaken) {
+    std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+    for (int limbs : {1, 2, 8, 16, 31, 32, 33}) {
+        for (int below : {1, 3}) {
+            Bn m = newBn();
+            BN_set_bit(m.get(), 64 * limbs);
+            BN_sub_word(m.get(), below);
+            for (int baseBelow : {1, 2, 5}) {
+                Bn base = newBn();
+                BN_copy(base.get(), m.get());
+                BN_sub_word(base.get(), baseBelow);
+                Bn e = newBn();
+                BN_set_bit(e.get(), 256);
+                BN_sub_word(e.get(), 1);
+                SCOPED_TRACE("limbs " + std::to_string(limbs) + " m=" + bnHex(m.get()) + " base=m-" +
+                             std::to_string(baseBelow));
+                Bn expected = newBn();
+                BN_mod_exp(expected.get(), base.get(), e.get(), m.get(), ctx.get());
+                EXPECT_EQ(ours(base.get())->expModulo(ours(e.get()), ours(m.get()))->toRadix(10),
+                          bnDec(expected.get()));
+            }
+        }
+    }
+}
+
 TEST(BigIntegerTest, ModularArithmeticMatchesOpenSsl) {
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     Operands rng(99);

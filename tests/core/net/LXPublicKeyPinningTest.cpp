@@ -129,6 +129,24 @@ TEST_F(LXPublicKeyPinningTest, PinnedTextsCompareExactly) {
     EXPECT_FALSE(allows(ProtectionSpace::forServerLeaf(good)));  // no pin configured: nothing passes
 }
 
+// A certificate already accepted is remembered only with the key it matched: once the pin
+// changes, the same bytes are judged again and refused, and a changed byte is never waved through.
+TEST_F(LXPublicKeyPinningTest, AnAcceptedCertificatePassesAgainOnlyUnderTheSamePin) {
+    const auto good = certificate(pinned, pinned, "127.0.0.1");
+    ASSERT_TRUE(allows(ProtectionSpace::forServerLeaf(good)));
+    EXPECT_TRUE(allows(ProtectionSpace::forServerLeaf(good)));
+
+    auto altered = good;
+    altered[altered.size() / 2] ^= 0x01;
+    EXPECT_FALSE(allows(ProtectionSpace::forServerLeaf(altered)));
+
+    const std::string modulus = plat::Settings::string("pinnedModulus");
+    plat::Settings::set("pinnedModulus", hexParam(other, OSSL_PKEY_PARAM_RSA_N));
+    EXPECT_FALSE(allows(ProtectionSpace::forServerLeaf(good)));
+    plat::Settings::set("pinnedModulus", modulus);
+    EXPECT_TRUE(allows(ProtectionSpace::forServerLeaf(good)));
+}
+
 TEST_F(LXPublicKeyPinningTest, DerHelpersReadThePublicKeyAndRefuseTruncation) {
     unsigned char* out = nullptr;
     // The PKCS#1 RSAPublicKey form: SEQUENCE { INTEGER n, INTEGER e }.
