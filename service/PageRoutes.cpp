@@ -254,8 +254,9 @@ void installPageRoutes(LocalService& service) {
             std::lock_guard lock(state->mutex);
             hadPage = state->tokensWithPage.count(token) > 0;
         }
-        const bool valid = hadPage && member(body, "responseStatus") == "1" &&
-                           member(request.decrypted, "mobileNumber") == s->world().user().mobileNumber;
+        const std::string mobile = member(request.decrypted, "mobileNumber");
+        const bool valid = hadPage && member(body, "responseStatus") == "1" && s->world().person(mobile);
+        if (valid) s->world().confirmBankId(token, mobile);
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });
 }

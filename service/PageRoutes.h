@@ -29,8 +29,9 @@ class LocalService;
 //
 // Also the BankID requests: "utility/getBankIdURL" answers the address of pages/bankid on
 // the host the request came to, and VALIDATE_BANKID_URL answers 9000 only for a token that
-// was given a BankID page, "responseStatus" "1" and the registered user's number; otherwise
-// 1029 (BankID authentication failed).
+// was given a BankID page, "responseStatus" "1" and the number of a person the world knows
+// (which it then confirms for the token: OperatorWorld::confirmBankId); otherwise 1029 (BankID
+// authentication failed).
 void installPageRoutes(LocalService& service);
 
 // The card a person entered on the card page for a provider transaction and the acquirer took
