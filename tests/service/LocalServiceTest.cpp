@@ -321,6 +321,27 @@ TEST_F(LocalServiceTest, ATricklingClientIsCutAtTheDeadlineOfTheRequestHead) {
     EXPECT_EQ(after.response.statusCode, 404);
 }
 
+// Slow clients hold the workers only until the deadline of the request head, so a crowd of them
+// larger than the pool delays an ordinary request but cannot shut it out, whatever the read
+// time-out.
+TEST_F(LocalServiceTest, ACrowdOfSlowClientsOnlyDelaysAnOrdinaryRequest) {
+    LocalService::Options options;
+    options.workerThreads = 2;
+    options.maxQueuedConnections = 2;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 1;
+    RunningService running(options);
+    std::vector<std::unique_ptr<TrickleClient>> crowd;
+    for (int i = 0; i < 8; ++i) {
+        crowd.push_back(std::make_unique<TrickleClient>(running.service.port()));
+        ASSERT_TRUE(crowd.back()->connected());
+        crowd.back()->trickleAndWatch(0);
+    }
+    const HttpResult result = post(running, running.url("v1/unknown"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.response.statusCode, 404);
+}
+
 // Stopping drops connected clients at once instead of waiting out their time-outs.
 TEST_F(LocalServiceTest, StopsPromptlyWithSlowClientsConnected) {
     LocalService::Options options;
