@@ -182,6 +182,27 @@ void maskSecrets(plat::Json& fields) {
     }
 }
 
+// A form or query text with the values of secret parameters replaced by as many "*" (the card
+// acquirer's page posts the typed card number as a form).
+std::string maskFormSecrets(const std::string& form) {
+    if (form.find('=') == std::string::npos) return form;
+    std::string out;
+    for (size_t start = 0; start <= form.size();) {
+        size_t end = form.find('&', start);
+        if (end == std::string::npos) end = form.size();
+        const std::string pair = form.substr(start, end - start);
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos && isSecretMember(pair.substr(0, equals))) {
+            out += pair.substr(0, equals + 1) + std::string(pair.size() - equals - 1, '*');
+        } else {
+            out += pair;
+        }
+        if (end < form.size()) out += '&';
+        start = end + 1;
+    }
+    return out;
+}
+
 // cpp-httplib (0.11) bounds each read of a connection but not the whole request: a client that
 // sends a byte now and then keeps its worker for ever. This watch stands in front of it: the TLS
 // handshake's start registers the connection (its socket and the worker serving it), the
@@ -392,6 +413,9 @@ Reply LocalService::Impl::answer(Request request) {
         Request entry = request;
         if (entry.body.size() > kLoggedBodyBytes) std::string().swap(entry.body);
         maskSecrets(entry.decrypted);
+        entry.query = maskFormSecrets(entry.query);
+        if (entry.header("Content-Type").find("x-www-form-urlencoded") != std::string::npos)
+            entry.body = maskFormSecrets(entry.body);
         std::lock_guard lock(mutex);
         log.push_back(std::move(entry));
     }

@@ -233,6 +233,7 @@ struct OperatorWorld::Impl {
     std::map<std::string, std::string> tokenDevices;  // request token -> device id
     std::set<std::pair<std::string, std::string>> bankIdConfirmations;  // (token, number)
     std::string lastSmsNumber, lastSmsCode;
+    std::map<std::string, PageCard> pageCards;  // by provider transaction id
     // The fingerprint tokens issued per device (clear text), the codes scripted for the next
     // logins and the lock-screen token issued last (clear text).
     std::map<std::string, std::string> fingerprintTokens;
@@ -817,6 +818,18 @@ std::optional<std::pair<std::string, std::string>> OperatorWorld::lastSms() cons
     std::lock_guard lock(impl_->mutex);
     if (impl_->lastSmsCode.empty()) return std::nullopt;
     return std::make_pair(impl_->lastSmsNumber, impl_->lastSmsCode);
+}
+
+void OperatorWorld::rememberCardFromPage(const std::string& transactionId, const PageCard& card) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pageCards[transactionId] = card;
+}
+
+std::optional<OperatorWorld::PageCard> OperatorWorld::cardFromPage(const std::string& transactionId) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->pageCards.find(transactionId);
+    if (it == impl_->pageCards.end()) return std::nullopt;
+    return it->second;
 }
 
 plat::Json OperatorWorld::decryptedFields(const Request& request) const { return impl_->decode(request); }

@@ -108,6 +108,18 @@ public:
     void rememberSms(const std::string& mobileNumber, const std::string& code);
     std::optional<std::pair<std::string, std::string>> lastSms() const;
 
+    // A card a person typed on the card acquirer's page and the acquirer took: the number masked
+    // as the service reports numbers ("4925XXXXXXXX0004"), the scheme and the expiry. The last
+    // one taken per provider transaction is kept (the request log masks the typed number).
+    struct PageCard {
+        std::string maskedNumber;
+        std::string type;         // "MASTERCARD" or "VISA"
+        std::string expiryMonth;  // "MM"
+        std::string expiryYear;   // "YY"
+    };
+    void rememberCardFromPage(const std::string& transactionId, const PageCard& card);
+    std::optional<PageCard> cardFromPage(const std::string& transactionId) const;
+
     // The fields a request carried encrypted, in clear (the request log holds them masked);
     // null when it carried none.
     plat::Json decryptedFields(const Request& request) const;
