@@ -535,6 +535,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The embedded operator knows this phone as the one the number registered on, so the
+    // forgotten-PIN road by card works on it as on the person's own phone.
+    if (service && !options.registered.empty())
+        service->world().setRegisteredDevice(options.registered, plat::Device::identifierForVendor());
+
     if (!options.contacts.empty()) plat::Settings::set("addressBookFile", options.contacts);
 
     if (options.stepUp) {

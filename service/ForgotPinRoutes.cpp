@@ -11,12 +11,14 @@ namespace tovan::service {
 namespace {
 
 using detail::bodyOf;
+using detail::kProofsFrozen;
 using detail::kSessionExpired;
 using detail::kSuccess;
 using detail::member;
 using detail::tokenOf;
 
 constexpr int kUnknownNumber = 4002;
+constexpr int kBankIdNotConfirmed = 1029;  // BankID authentication failed
 
 // Members at the top level for the connection transport's parsers, and the data handlers'
 // envelope beside them.
@@ -51,57 +53,78 @@ std::string provenCardNumber(const std::string& maskedNumber) {
 void installForgotPinRoutes(LocalService& service) {
     LocalService* owner = &service;
     OperatorWorld& world = service.world();
-    // Handlers see the body and the members the service decrypted, behind a valid token, and
-    // only for the registered user's number.
+    // Handlers see the person of the number sent, the body and the members the service
+    // decrypted, behind a valid token. A number the world does not know answers 4002.
     auto route = [owner](auto decide) {
         return [owner, decide](const Request& request) {
             const plat::Json body = bodyOf(request);
-            if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
-            const OperatorWorld::User user = owner->world().user();
-            if (member(request.decrypted, "mobileNumber") != user.mobileNumber) return answer(kUnknownNumber);
-            return decide(user, body, request.decrypted, tokenOf(request, body));
+            const std::string token = tokenOf(request, body);
+            if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+            const auto person = owner->world().person(member(request.decrypted, "mobileNumber"));
+            if (!person) return answer(kUnknownNumber);
+            return decide(*person, body, request.decrypted, token);
         };
     };
-    // The card named and the digits typed for it.
-    auto cardProved = [](const OperatorWorld::User& user, const std::string& cardId, const std::string& typed) {
-        const ProfileCard card = registeredCard(user);
-        return cardId == card.id && !typed.empty() && typed == provenCardNumber(card.number);
+    // The card proofs run on the phone the profile is registered on (a new phone proves the
+    // number by SMS code instead); from any other phone the profile is not there (4002).
+    auto onOwnPhone = [owner](auto decide) {
+        return [owner, decide](const OperatorWorld::User& person, const plat::Json& body, const plat::Json& fields,
+                               const std::string& token) {
+            const std::string device = owner->world().registeredDevice(person.mobileNumber);
+            if (device.empty() || owner->world().deviceForToken(token) != device) return answer(kUnknownNumber);
+            return decide(person, body, fields, token);
+        };
+    };
+    // The card named and the digits typed for it. Wrong digits count like wrong SMS codes: the
+    // third in a row freezes the number, and while it is frozen no digits are judged (2006).
+    auto cardProof = [owner](const OperatorWorld::User& person, const std::string& cardId, const std::string& typed) {
+        OperatorWorld& w = owner->world();
+        if (w.isFrozen(person.mobileNumber)) return kProofsFrozen;
+        const ProfileCard card = registeredCard(person);
+        if (cardId == card.id && !typed.empty() && typed == provenCardNumber(card.number)) {
+            w.countRightProof(person.mobileNumber);
+            return kSuccess;
+        }
+        return w.countWrongProof(person.mobileNumber) ? kProofsFrozen : kCardDoesNotMatch;
     };
 
     service.setRoute(world.path("GET_CARD_INFO_URL"),
-                     route([owner](const OperatorWorld::User& user, const plat::Json&, const plat::Json&,
-                                   const std::string& token) {
-                         const ProfileCard card = registeredCard(user);
+                     route(onOwnPhone([owner](const OperatorWorld::User& person, const plat::Json&, const plat::Json&,
+                                              const std::string& token) {
+                         const ProfileCard card = registeredCard(person);
                          return answer(kSuccess, {{"paymentCardType", card.type},
                                                     {"paymentCardNumber", owner->world().encryptForToken(token, card.number)},
                                                     {"paymentCardExpiryYear", card.expiryYear},
                                                     {"paymentCardExpiryMonth", card.expiryMonth},
                                                     {"paymentCardDetailID", card.id}});
-                     }));
+                     })));
     service.setRoute(world.path("GET_VALIDATE_CARD_URL"),
-                     route([cardProved](const OperatorWorld::User& user, const plat::Json& body,
-                                        const plat::Json& fields, const std::string&) {
-                         const bool proved = cardProved(user, member(body, "paymentCardDetailID"),
-                                                        member(fields, "paymentCardNumber"));
-                         return answer(proved ? kSuccess : kCardDoesNotMatch);
-                     }));
+                     route(onOwnPhone([cardProof](const OperatorWorld::User& person, const plat::Json& body,
+                                                  const plat::Json& fields, const std::string&) {
+                         return answer(cardProof(person, member(body, "paymentCardDetailID"),
+                                                 member(fields, "paymentCardNumber")));
+                     })));
     service.setRoute(world.path("GET_REACTIVE_PROFILE_BY_CARD_URL"),
-                     route([owner, cardProved](const OperatorWorld::User& user, const plat::Json& body,
-                                               const plat::Json& fields, const std::string&) {
-                         if (!cardProved(user, member(body, "cardID"), member(fields, "cardNumber")))
-                             return answer(kCardDoesNotMatch);
+                     route(onOwnPhone([owner, cardProof](const OperatorWorld::User& person, const plat::Json& body,
+                                                         const plat::Json& fields, const std::string&) {
                          const std::string pin = member(fields, "newPinNumber");
                          if (!isNewPin(pin)) return answer(kInvalidNewPin);
-                         owner->world().setNewPin(pin);
+                         const int code = cardProof(person, member(body, "cardID"), member(fields, "cardNumber"));
+                         if (code != kSuccess) return answer(code);
+                         owner->world().setNewPin(person.mobileNumber, pin);
                          return answer(kSuccess);
-                     }));
+                     })));
+    // Only after the service itself confirmed a BankID identification of this number under
+    // this token; the status the phone sends proves nothing on its own.
     service.setRoute(world.path("GET_REACTIVE_PROFILE_BY_BANKID_URL"),
-                     route([owner](const OperatorWorld::User&, const plat::Json& body, const plat::Json& fields,
-                                   const std::string&) {
+                     route([owner](const OperatorWorld::User& person, const plat::Json& body, const plat::Json& fields,
+                                   const std::string& token) {
                          if (member(body, "bankIdStatus") != "1") return answer(kCardDoesNotMatch);
                          const std::string pin = member(fields, "newPinNumber");
                          if (!isNewPin(pin)) return answer(kInvalidNewPin);
-                         owner->world().setNewPin(pin);
+                         if (!owner->world().takeBankIdConfirmation(token, person.mobileNumber))
+                             return answer(kBankIdNotConfirmed);
+                         owner->world().setNewPin(person.mobileNumber, pin);
                          return answer(kSuccess);
                      }));
 }

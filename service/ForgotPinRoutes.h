@@ -5,15 +5,21 @@
 
 namespace tovan::service {
 
-// The forgotten-PIN road of the registered user, who proves who they are by card or BankID
-// and chooses a new PIN:
+// The forgotten-PIN road of a person the world knows (the registered user or a newcomer), who
+// proves who they are by card or BankID and chooses a new PIN:
 //   "reactivation/getCardInfo"                 the registered (default) card, its masked number
-//                                              encrypted; another number answers 4002
+//                                              encrypted
 //   "reactivation/validateCard"                the typed first six and last four digits against
 //                                              the card named by "paymentCardDetailID"
 //   "reactivation/reactivateProfileByCard"     the same check, then the new PIN
-//   "reactivation/reactivateProfileByBankID"   a confirmed BankID step ("bankIdStatus" "1"),
-//                                              then the new PIN
+//   "reactivation/reactivateProfileByBankID"   a BankID identification of the number that the
+//                                              service confirmed under the same token
+//                                              (VALIDATE_BANKID_URL) and "bankIdStatus" "1",
+//                                              then the new PIN; without the confirmation 1029
+// A number the world does not know answers 4002; so do the three card requests from any phone
+// but the one the profile is registered on (OperatorWorld::registeredDevice). Wrong card digits
+// count like wrong SMS codes: the third in a row freezes the number for "otpFreezeTime"
+// minutes, during which every card proof answers 2006 unjudged.
 // A new PIN also lifts the lock that wrong PINs put on the profile. The world's cards keep
 // zeros where their numbers are masked: the demo card 4571XXXXXXXX1234 is proved by 457100
 // and 1234. Replaces the world's plain answers of these requests.

@@ -22,6 +22,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -33,6 +34,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -162,6 +164,153 @@ private:
     bool shutdown_ = false;
 };
 
+// Members whose values the request log never holds in clear.
+bool isSecretMember(const std::string& name) {
+    static const std::set<std::string> secret = {"pinNumber",  "oldPinNumber",         "newPinNumber",
+                                                 "otpCode",    "smsCode",              "cardNumber",
+                                                 "paymentCardNumber", "socialSecurityNumber", "encryptionKey"};
+    return secret.count(name) > 0;
+}
+
+// The fields with each secret text replaced by as many "*": the member names stay, so a test or
+// a person reading the log still sees what was sent.
+void maskSecrets(plat::Json& fields) {
+    if (!fields.is_object()) return;
+    for (auto item : fields.items()) {
+        if (isSecretMember(item.key()) && item.value().is_string())
+            item.value() = std::string(item.value().get_ref<const std::string&>().size(), '*');
+    }
+}
+
+// A form or query text with the values of secret parameters replaced by as many "*" (the card
+// acquirer's page posts the typed card number as a form).
+std::string maskFormSecrets(const std::string& form) {
+    if (form.find('=') == std::string::npos) return form;
+    std::string out;
+    for (size_t start = 0; start <= form.size();) {
+        size_t end = form.find('&', start);
+        if (end == std::string::npos) end = form.size();
+        const std::string pair = form.substr(start, end - start);
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos && isSecretMember(pair.substr(0, equals))) {
+            out += pair.substr(0, equals + 1) + std::string(pair.size() - equals - 1, '*');
+        } else {
+            out += pair;
+        }
+        if (end < form.size()) out += '&';
+        start = end + 1;
+    }
+    return out;
+}
+
+// cpp-httplib (0.11) bounds each read of a connection but not the whole request: a client that
+// sends a byte now and then keeps its worker for ever. This watch stands in front of it: the TLS
+// handshake's start registers the connection (its socket and the worker serving it), the
+// reading of the request head ends the watch, and a connection still without a head at the
+// deadline has its socket shut down, which ends every read and write on it at once. Stopping
+// shuts down every watched socket, and any handshake that starts afterwards, the same way.
+class ConnectionWatch {
+public:
+    explicit ConnectionWatch(double deadlineSeconds) : deadline_(std::max(deadlineSeconds, 0.05)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ConnectionWatch() { stop(); }
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+    // Hooks the watch into the server's TLS context (before it listens).
+    void attach(SSL_CTX* ctx) {
+        SSL_CTX_set_app_data(ctx, this);
+        SSL_CTX_set_info_callback(ctx, &ConnectionWatch::onInfo);
+    }
+
+    // On the worker that reads the request, once its head is in.
+    void headRead() {
+        std::lock_guard lock(mutex_);
+        for (auto& [ssl, entry] : live_)
+            if (entry.worker == std::this_thread::get_id()) entry.headRead = true;
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+            for (auto& [ssl, entry] : live_) ::shutdown(entry.socket, SHUT_RDWR);
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Entry {
+        int socket = -1;
+        std::chrono::steady_clock::time_point started;
+        std::thread::id worker;
+        bool headRead = false;
+    };
+
+    // The index under which a watched connection's SSL points back at its watch; its free
+    // callback ends the watch before cpp-httplib closes the socket, so a socket number is never
+    // shut down after it was handed to another connection.
+    static int exIndex() {
+        static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &ConnectionWatch::onFree);
+        return index;
+    }
+
+    static void onInfo(const SSL* ssl, int where, int) {
+        if (!(where & SSL_CB_HANDSHAKE_START)) return;
+        auto* watch = static_cast<ConnectionWatch*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+        if (watch) watch->opened(const_cast<SSL*>(ssl));
+    }
+
+    static void onFree(void* parent, void* pointer, CRYPTO_EX_DATA*, int, long, void*) {
+        if (pointer) static_cast<ConnectionWatch*>(pointer)->closed(static_cast<const SSL*>(parent));
+    }
+
+    void opened(SSL* ssl) {
+        std::lock_guard lock(mutex_);
+        const int socket = SSL_get_fd(ssl);
+        if (socket < 0) return;
+        if (stopping_) {
+            ::shutdown(socket, SHUT_RDWR);
+            return;
+        }
+        if (live_.count(ssl)) return;  // a renegotiation: the first start counts
+        SSL_set_ex_data(ssl, exIndex(), this);
+        live_[ssl] = Entry{socket, std::chrono::steady_clock::now(), std::this_thread::get_id(), false};
+    }
+
+    void closed(const SSL* ssl) {
+        std::lock_guard lock(mutex_);
+        live_.erase(ssl);
+    }
+
+    void run() {
+        const auto deadline = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(deadline_));
+        const auto tick = std::min<std::chrono::steady_clock::duration>(deadline / 4, std::chrono::milliseconds(250));
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, tick);
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& [ssl, entry] : live_) {
+                if (!entry.headRead && now - entry.started >= deadline) {
+                    ::shutdown(entry.socket, SHUT_RDWR);
+                    entry.headRead = true;  // cut once
+                }
+            }
+        }
+    }
+
+    const double deadline_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<const SSL*, Entry> live_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // cpp-httplib listens with a backlog of 5, too few for a burst of parallel clients on a
 // busy machine; a second listen() on the bound socket widens it.
 class TlsServer : public httplib::SSLServer {
@@ -213,6 +362,7 @@ struct LocalService::Impl {
     std::vector<Request> log;
     RequestDecoder decoder;
     std::unique_ptr<OperatorWorld> world;
+    std::unique_ptr<ConnectionWatch> watch;  // while running
 
     void handle(const httplib::Request& in, httplib::Response& out, std::string body);
     Reply answer(Request request);
@@ -262,6 +412,10 @@ Reply LocalService::Impl::answer(Request request) {
         // request (the handler still gets it).
         Request entry = request;
         if (entry.body.size() > kLoggedBodyBytes) std::string().swap(entry.body);
+        maskSecrets(entry.decrypted);
+        entry.query = maskFormSecrets(entry.query);
+        if (entry.header("Content-Type").find("x-www-form-urlencoded") != std::string::npos)
+            entry.body = maskFormSecrets(entry.body);
         std::lock_guard lock(mutex);
         log.push_back(std::move(entry));
     }
@@ -345,6 +499,8 @@ void LocalService::start() {
 
     auto server = std::make_unique<TlsServer>(cert.get(), key.get());
     if (!server->is_valid()) throw std::runtime_error("local service: TLS set-up failed");
+    auto watch = std::make_unique<ConnectionWatch>(impl_->options.headerDeadlineSeconds);
+    watch->attach(server->ssl_context());
     // Clients never reuse a connection; closing after one exchange frees the worker at once,
     // and short socket time-outs keep stop() quick when a client stalls.
     server->set_keep_alive_max_count(1);
@@ -381,6 +537,21 @@ void LocalService::start() {
         }
         impl->handle(in, out, std::move(body));
     };
+    // Runs once a request's head is in, before any of its body is read.
+    ConnectionWatch* watching = watch.get();
+    server->set_pre_routing_handler([watching](const httplib::Request& in, httplib::Response& out) {
+        watching->headRead();
+        // Every request of the operator is JSON or a form; a multipart body is refused before
+        // it is read (cpp-httplib would need a reader of its own for it).
+        const std::string type = in.get_header_value("Content-Type");
+        if (type.size() >= 10 && plat::equalsIgnoringAsciiCase(type.substr(0, 10), "multipart/")) {
+            out.status = 415;
+            out.set_content(plat::Json({{"responseCode", "415"}, {"message", "Unsupported Media Type"}}).dump(),
+                            "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     const char* anyPath = "/.*";
     server->Get(anyPath, handler);
     server->Options(anyPath, handler);
@@ -406,6 +577,7 @@ void LocalService::start() {
     }
     impl_->port = port;
     TlsServer* raw = server.get();
+    impl_->watch = std::move(watch);
     impl_->listener = std::thread([raw] {
         // A peer that hangs up must not kill the process: writes to it fail with EPIPE
         // instead. The workers inherit this mask from the listening thread.
@@ -421,9 +593,11 @@ void LocalService::start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!raw->is_running()) {
+        impl_->watch->stop();
         raw->stop();
         impl_->listener.join();
         impl_->server.reset();
+        impl_->watch.reset();
         throw std::runtime_error("local service: did not start listening");
     }
 }
@@ -436,9 +610,12 @@ void LocalService::stop() {
         impl_->stopping = true;
     }
     impl_->wake.notify_all();
+    // Open connections end now rather than at their clients' pace.
+    impl_->watch->stop();
     impl_->server->stop();
     if (impl_->listener.joinable()) impl_->listener.join();
     impl_->server.reset();
+    impl_->watch.reset();
     impl_->port = 0;
 }
 
@@ -500,6 +677,8 @@ void LocalService::setRequestDecoder(RequestDecoder decoder) {
 
 OperatorWorld& LocalService::world() { return *impl_->world; }
 
+const OperatorWorld& LocalService::world() const { return *impl_->world; }
+
 std::vector<Request> LocalService::requestLog() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->log;
@@ -516,6 +695,7 @@ void LocalService::clearRequestLog() {
 }
 
 void LocalService::logEntry(Request entry) {
+    maskSecrets(entry.decrypted);
     std::lock_guard lock(impl_->mutex);
     impl_->log.push_back(std::move(entry));
 }

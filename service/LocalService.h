@@ -63,6 +63,9 @@ public:
         // A client that sends nothing for this long (handshake, headers or body) is dropped,
         // so silent clients cannot hold the workers.
         int readTimeoutSeconds = 5;
+        // The whole handshake and request head must arrive within this, however the bytes
+        // trickle in: a slow client is cut then, not kept alive by each byte.
+        double headerDeadlineSeconds = 10;
         int port = 0;               // 0: a free port chosen at start
     };
     // Request bodies above this are answered 413 unread.
@@ -79,7 +82,8 @@ public:
     // Makes a new certificate and returns once the service listens on 127.0.0.1 at the
     // options' port, or an ephemeral one. Throws std::runtime_error when it cannot.
     void start();
-    // Wakes delayed replies, stops listening and joins the service's threads.
+    // Wakes delayed replies, drops every open connection, stops listening and joins the
+    // service's threads; it does not wait out slow clients.
     void stop();
     bool isRunning() const;
 
@@ -105,7 +109,11 @@ public:
     // in process and without a reply's delay (for the request-decoding fuzz target).
     Reply answer(Request request);
     OperatorWorld& world();
+    const OperatorWorld& world() const;
 
+    // The requests as received, with the values of secret members (PINs, codes, card and
+    // identity numbers, payload keys) masked, in the decrypted fields and in service entries
+    // alike. OperatorWorld::decryptedFields reads a logged request's fields in clear.
     std::vector<Request> requestLog() const;
     size_t requestCount() const;
     void clearRequestLog();

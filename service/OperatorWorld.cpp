@@ -5,13 +5,16 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/base/Files.h"
 #include "platform/base/JsonReader.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "service/P2PLedger.h"
 #include "service/detail/Replies.h"
@@ -29,6 +32,8 @@ constexpr int kUnknownUser = 4002;        // no profile for the number
 constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
 constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
 constexpr int kWrongPinLimit = 3;
+constexpr int kWrongProofLimit = 3;    // SMS codes and card digits, per number
+constexpr double kCodeWindowSeconds = 3600;
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
@@ -213,11 +218,24 @@ struct OperatorWorld::Impl {
     // Resolved path -> encrypted members.
     std::map<std::string, std::vector<EncryptedField>> fieldsByPath;
     std::vector<std::string> tokenPaths;
-    // The login side of the user: wrong PINs in a row, the lock they lead to, the fingerprint
-    // tokens issued per device (clear text), the codes scripted for the next logins and the
-    // lock-screen token issued last (clear text).
-    int wrongPins = 0;
-    bool locked = false;
+    // What the world keeps per mobile number: the login's wrong PINs in a row and the lock
+    // they lead to, the phone the profile is registered on, and the proofs of the number
+    // (wrong ones in a row, the freeze they lead to, the times codes were sent).
+    struct Account {
+        int wrongPins = 0;
+        bool locked = false;
+        std::string device;
+        int wrongProofs = 0;
+        double frozenUntil = 0;
+        std::deque<double> codesSent;
+    };
+    std::map<std::string, Account> accounts;
+    std::map<std::string, std::string> tokenDevices;  // request token -> device id
+    std::set<std::pair<std::string, std::string>> bankIdConfirmations;  // (token, number)
+    std::string lastSmsNumber, lastSmsCode;
+    std::map<std::string, PageCard> pageCards;  // by provider transaction id
+    // The fingerprint tokens issued per device (clear text), the codes scripted for the next
+    // logins and the lock-screen token issued last (clear text).
     std::map<std::string, std::string> fingerprintTokens;
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
@@ -269,17 +287,42 @@ struct OperatorWorld::Impl {
     Reply withToken(const Request& request, const std::function<Reply(const plat::Json& body, const Request&)>& next);
     Reply login(const plat::Json& body, const Request& request);
     Reply enableFingerprint(const plat::Json& body, const Request& request);
-    // Caller holds mutex. A wrong PIN counts towards the lock.
-    int wrongPin() {
-        if (++wrongPins >= kWrongPinLimit) locked = true;
-        return locked ? kProfileLocked : kWrongPin;
+    // Caller holds mutex. The PIN of a person the world knows; null for any other number.
+    std::string* pinOf(const std::string& mobileNumber) {
+        if (mobileNumber.empty()) return nullptr;
+        if (mobileNumber == user.mobileNumber) return &user.pin;
+        auto it = newcomers.find(mobileNumber);
+        return it != newcomers.end() ? &it->second.pin : nullptr;
     }
-    // Caller holds mutex: the PIN check of the login and the PIN routes.
-    int checkPin(const std::string& pin) {
-        if (locked) return kProfileLocked;
-        if (pin != user.pin) return wrongPin();
-        wrongPins = 0;
+    // Caller holds mutex. The number of the person whose login authorised the token.
+    std::string numberForToken(const std::string& token) const {
+        auto owner = newcomerTokens.find(token);
+        return owner != newcomerTokens.end() && newcomers.count(owner->second) ? owner->second : user.mobileNumber;
+    }
+    // Caller holds mutex. A wrong PIN counts towards the person's lock.
+    int wrongPin(const std::string& mobileNumber) {
+        Account& account = accounts[mobileNumber];
+        if (++account.wrongPins >= kWrongPinLimit) account.locked = true;
+        return account.locked ? kProfileLocked : kWrongPin;
+    }
+    // Caller holds mutex: the PIN check of the login and the PIN routes, for any person the
+    // world knows (wrong credentials for another number).
+    int checkPin(const std::string& mobileNumber, const std::string& pin) {
+        const std::string* expected = pinOf(mobileNumber);
+        if (!expected) return kWrongCredentials;
+        Account& account = accounts[mobileNumber];
+        if (account.locked) return kProfileLocked;
+        if (pin.empty() || pin != *expected) return wrongPin(mobileNumber);
+        account.wrongPins = 0;
         return kSuccess;
+    }
+    // Caller holds mutex. The configured freeze in seconds ("otpFreezeTime" is in minutes).
+    double freezeSeconds() const {
+        const plat::Json value = configuration.value("otpFreezeTime", plat::Json(2));
+        double minutes = 2;
+        if (value.is_number()) minutes = value.get<double>();
+        else if (value.is_string()) minutes = std::strtod(value.get<std::string>().c_str(), nullptr);
+        return minutes > 0 && minutes < 24 * 60 ? minutes * 60 : 2 * 60;
     }
 };
 
@@ -300,16 +343,16 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const User& person = isNewcomer ? newcomer->second : user;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
-    if (isNewcomer) {
-        // A newcomer has no fingerprint login yet and no lock of its own.
-        code = touchToken.empty() && member(f, "pinNumber") == person.pin ? kSuccess : kWrongPin;
+    if (isNewcomer && !touchToken.empty()) {
+        // A newcomer has no fingerprint login yet.
+        code = kWrongPin;
     } else if (!touchToken.empty()) {
         // The fingerprint proof: the device's token keyed with the payload key of the token.
         auto it = fingerprintTokens.find(member(body, "deviceID"));
-        if (locked) code = kProfileLocked;
+        if (accounts[mobileNumber].locked) code = kProfileLocked;
         else if (it == fingerprintTokens.end() || hmacSha512(key, plat::toBytes(it->second)) != touchToken) code = kWrongPin;
     } else {
-        code = checkPin(member(f, "pinNumber"));
+        code = checkPin(mobileNumber, member(f, "pinNumber"));
     }
     if (code != kSuccess) return answer(code);
     const auto next = unbase64(member(f, "encryptionKey"));
@@ -318,6 +361,10 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const std::string authorised = randomHex(16);
     payloadKeys[authorised] = *next;
     if (isNewcomer) newcomerTokens[authorised] = mobileNumber;
+    // The phone that proved the PIN is the one the profile is registered on from now on.
+    const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
+    tokenDevices[authorised] = device;
+    if (!device.empty()) accounts[mobileNumber].device = device;
     lastToken = authorised;
     lastLockScreenToken = randomHex(16);
     const auto lockToken = aesEncrypt(key, plat::toBytes(lastLockScreenToken));
@@ -467,6 +514,7 @@ Reply OperatorWorld::Impl::requestToken(const Request& request) {
     {
         std::lock_guard lock(mutex);
         payloadKeys[token] = *key;
+        tokenDevices[token] = member(body, "deviceID");
         lastToken = token;
     }
     return answer(kSuccess, {{"tokenID", token}});
@@ -577,19 +625,21 @@ void OperatorWorld::install(LocalService& service) {
                      }));
     service.setRoute(w->path("VALIDATE_PIN_USER_URL"), checked([w](const plat::Json& f) {
                          std::lock_guard lock(w->mutex);
-                         if (member(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
-                         return answer(w->checkPin(member(f, "pinNumber")));
+                         return answer(w->checkPin(member(f, "mobileNumber"), member(f, "pinNumber")));
                      }));
-    // A change proves the current PIN again.
-    service.setRoute(w->path("UPDATE_PIN_URL"), checked([w](const plat::Json& f) {
-                         std::lock_guard lock(w->mutex);
-                         const int code = w->checkPin(member(f, "oldPinNumber"));
-                         const std::string next = member(f, "pinNumber");
-                         if (code != kSuccess) return answer(code);
-                         if (next.size() != 4) return answer(kWrongCredentials);
-                         w->user.pin = next;
-                         return answer(kSuccess);
-                     }));
+    // A change proves the current PIN of the session's person again.
+    service.setRoute(w->path("UPDATE_PIN_URL"), [w](const Request& request) {
+        return w->withToken(request, [w](const plat::Json& body, const Request& r) {
+            std::lock_guard lock(w->mutex);
+            const std::string number = w->numberForToken(tokenOf(r, body));
+            const int code = w->checkPin(number, member(r.decrypted, "oldPinNumber"));
+            const std::string next = member(r.decrypted, "pinNumber");
+            if (code != kSuccess) return answer(code);
+            if (next.size() != 4) return answer(kWrongCredentials);
+            if (std::string* pin = w->pinOf(number)) *pin = next;
+            return answer(kSuccess);
+        });
+    });
     service.setRoute("touchId/enableTouchId", [w](const Request& request) {
         return w->withToken(request, [w](const plat::Json& body, const Request& r) { return w->enableFingerprint(body, r); });
     });
@@ -682,12 +732,107 @@ OperatorWorld::User OperatorWorld::user() const {
     return impl_->user;
 }
 
-void OperatorWorld::setNewPin(const std::string& pin) {
+std::optional<OperatorWorld::User> OperatorWorld::person(const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    impl_->user.pin = pin;
-    impl_->wrongPins = 0;
-    impl_->locked = false;
+    if (mobileNumber.empty()) return std::nullopt;
+    if (mobileNumber == impl_->user.mobileNumber) return impl_->user;
+    auto it = impl_->newcomers.find(mobileNumber);
+    if (it == impl_->newcomers.end()) return std::nullopt;
+    return it->second;
 }
+
+void OperatorWorld::setNewPin(const std::string& mobileNumber, const std::string& pin) {
+    std::lock_guard lock(impl_->mutex);
+    std::string* current = impl_->pinOf(mobileNumber);
+    if (!current) return;
+    *current = pin;
+    Impl::Account& account = impl_->accounts[mobileNumber];
+    account.wrongPins = 0;
+    account.locked = false;
+}
+
+std::string OperatorWorld::deviceForToken(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->tokenDevices.find(token);
+    return it != impl_->tokenDevices.end() ? it->second : std::string();
+}
+
+void OperatorWorld::setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->accounts[mobileNumber].device = deviceID;
+}
+
+std::string OperatorWorld::registeredDevice(const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->accounts.find(mobileNumber);
+    return it != impl_->accounts.end() ? it->second.device : std::string();
+}
+
+void OperatorWorld::confirmBankId(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->bankIdConfirmations.emplace(token, mobileNumber);
+}
+
+bool OperatorWorld::takeBankIdConfirmation(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bankIdConfirmations.erase({token, mobileNumber}) > 0;
+}
+
+bool OperatorWorld::isFrozen(const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->accounts.find(mobileNumber);
+    return it != impl_->accounts.end() && plat::Clock::now() < it->second.frozenUntil;
+}
+
+bool OperatorWorld::countWrongProof(const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    Impl::Account& account = impl_->accounts[mobileNumber];
+    if (++account.wrongProofs < kWrongProofLimit) return false;
+    account.wrongProofs = 0;
+    account.frozenUntil = plat::Clock::now() + impl_->freezeSeconds();
+    return true;
+}
+
+void OperatorWorld::countRightProof(const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->accounts[mobileNumber].wrongProofs = 0;
+}
+
+bool OperatorWorld::mayIssueCode(const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    auto& sent = impl_->accounts[mobileNumber].codesSent;
+    const double now = plat::Clock::now();
+    while (!sent.empty() && sent.front() <= now - kCodeWindowSeconds) sent.pop_front();
+    if (sent.size() >= size_t(kCodesPerHour)) return false;
+    sent.push_back(now);
+    return true;
+}
+
+void OperatorWorld::rememberSms(const std::string& mobileNumber, const std::string& code) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lastSmsNumber = mobileNumber;
+    impl_->lastSmsCode = code;
+}
+
+std::optional<std::pair<std::string, std::string>> OperatorWorld::lastSms() const {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->lastSmsCode.empty()) return std::nullopt;
+    return std::make_pair(impl_->lastSmsNumber, impl_->lastSmsCode);
+}
+
+void OperatorWorld::rememberCardFromPage(const std::string& transactionId, const PageCard& card) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pageCards[transactionId] = card;
+}
+
+std::optional<OperatorWorld::PageCard> OperatorWorld::cardFromPage(const std::string& transactionId) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->pageCards.find(transactionId);
+    if (it == impl_->pageCards.end()) return std::nullopt;
+    return it->second;
+}
+
+plat::Json OperatorWorld::decryptedFields(const Request& request) const { return impl_->decode(request); }
 
 void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {
     std::lock_guard lock(impl_->mutex);
@@ -714,18 +859,19 @@ P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
 
 void OperatorWorld::addNewcomer(const User& person) {
     std::lock_guard lock(impl_->mutex);
-    if (person.mobileNumber.empty() || person.mobileNumber == impl_->user.mobileNumber) return;
+    if (person.mobileNumber.empty() || person.mobileNumber == impl_->user.mobileNumber ||
+        impl_->newcomers.count(person.mobileNumber))
+        return;
     impl_->newcomers[person.mobileNumber] = person;
+    impl_->accounts[person.mobileNumber].wrongPins = 0;
+    impl_->accounts[person.mobileNumber].locked = false;
 }
 
 OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const {
     std::lock_guard lock(impl_->mutex);
-    auto owner = impl_->newcomerTokens.find(token);
-    if (owner != impl_->newcomerTokens.end()) {
-        auto person = impl_->newcomers.find(owner->second);
-        if (person != impl_->newcomers.end()) return person->second;
-    }
-    return impl_->user;
+    const std::string number = impl_->numberForToken(token);
+    auto person = impl_->newcomers.find(number);
+    return person != impl_->newcomers.end() ? person->second : impl_->user;
 }
 
 void OperatorWorld::setUser(const User& user) {

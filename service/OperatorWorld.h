@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,18 +66,67 @@ public:
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
-    // A new PIN after the user proved who they are again; it lifts the lock of wrong PINs.
-    void setNewPin(const std::string& pin);
+    // The world's user or a newcomer with that number; none for a number the world does not know.
+    std::optional<User> person(const std::string& mobileNumber) const;
+    // A new PIN after the person proved who they are again; it lifts the lock of wrong PINs.
+    // Nothing happens for a number the world does not know.
+    void setNewPin(const std::string& mobileNumber, const std::string& pin);
     // A person who registered while the service runs (PIN added, profile activated): logs in
-    // with the number and PIN like the user (no fingerprint, no lock). The world's user's
-    // number is refused.
+    // with the number and PIN like the user (no fingerprint), with a lock of their own. A
+    // number the world already knows is refused.
     void addNewcomer(const User& person);
     // The person whose login authorised the token: a newcomer, else the world's user.
     User userForToken(const std::string& token) const;
 
+    // The device (vendor identifier) whose channel wrapped the token's payload key; empty for
+    // an unknown token. A logged-in session's token keeps the device of the token it came from.
+    std::string deviceForToken(const std::string& token) const;
+    // The phone a person's profile is registered on: set by the activation of a registration,
+    // by each login with the right PIN, or here (a phone set up as registered before). Empty
+    // until then, and the card proofs of a forgotten PIN are refused from every device.
+    void setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID);
+    std::string registeredDevice(const std::string& mobileNumber) const;
+
+    // A BankID identification the service confirmed for a number under a token (the page's
+    // approval validated); the re-activation by BankID takes it, once.
+    void confirmBankId(const std::string& token, const std::string& mobileNumber);
+    bool takeBankIdConfirmation(const std::string& token, const std::string& mobileNumber);
+
+    // Proofs of a number (SMS codes, card digits): the third wrong one in a row freezes the
+    // number for the configuration's "otpFreezeTime" minutes, during which every proof is
+    // refused unjudged. Time is plat::Clock's.
+    bool isFrozen(const std::string& mobileNumber) const;
+    // Counts a wrong proof; true when it froze the number.
+    bool countWrongProof(const std::string& mobileNumber);
+    void countRightProof(const std::string& mobileNumber);
+    // Whether a new SMS code may go to the number now (at most kCodesPerHour in an hour);
+    // counts it when it may.
+    static constexpr int kCodesPerHour = 5;
+    bool mayIssueCode(const std::string& mobileNumber);
+
+    // The last SMS code the service sent and its number (held here: the log keeps it masked).
+    void rememberSms(const std::string& mobileNumber, const std::string& code);
+    std::optional<std::pair<std::string, std::string>> lastSms() const;
+
+    // A card a person typed on the card acquirer's page and the acquirer took: the number masked
+    // as the service reports numbers ("4925XXXXXXXX0004"), the scheme and the expiry. The last
+    // one taken per provider transaction is kept (the request log masks the typed number).
+    struct PageCard {
+        std::string maskedNumber;
+        std::string type;         // "MASTERCARD" or "VISA"
+        std::string expiryMonth;  // "MM"
+        std::string expiryYear;   // "YY"
+    };
+    void rememberCardFromPage(const std::string& transactionId, const PageCard& card);
+    std::optional<PageCard> cardFromPage(const std::string& transactionId) const;
+
+    // The fields a request carried encrypted, in clear (the request log holds them masked);
+    // null when it carried none.
+    plat::Json decryptedFields(const Request& request) const;
+
     // The login: the next logins answer these codes in turn before any check (9000 goes on
-    // to the real check). Wrong PINs answer 4041; the third in a row locks the profile, which
-    // then answers 4042. A number the world does not know answers 4002.
+    // to the real check). Wrong PINs answer 4041; the third in a row locks the person's
+    // profile, which then answers 4042. A number the world does not know answers 4002.
     void scriptLoginCodes(std::vector<int> codes);
     // The fingerprint token (clear text) issued to a device; empty when none.
     std::string fingerprintTokenFor(const std::string& deviceID) const;

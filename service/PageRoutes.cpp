@@ -160,22 +160,7 @@ struct BankIdState {
 
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId) {
     if (pspTransactionId.empty()) return std::nullopt;
-    const auto log = service.requestLog();
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-        if (it->basePath != kP2PBasePath || it->path != "pages/card/submit") continue;
-        const std::string form = it->method == "POST" ? it->body : it->query;
-        if (parameter(form, "pspTransactionId") != pspTransactionId) continue;
-        const std::string number = digitsOnly(parameter(form, "cardNumber"));
-        const std::string expiry = parameter(form, "expiry");
-        if (!cardFault(number, expiry).empty()) continue;
-        EnteredCard card;
-        card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
-        card.type = number[0] == '2' || number[0] == '5' ? "MASTERCARD" : "VISA";
-        card.expiryMonth = expiry.substr(0, 2);
-        card.expiryYear = expiry.substr(3, 2);
-        return card;
-    }
-    return std::nullopt;
+    return service.world().cardFromPage(pspTransactionId);
 }
 
 std::string bankIdMessageUrl(int status, const std::string& text) {
@@ -211,6 +196,16 @@ void installPageRoutes(LocalService& service) {
         const std::string transactionId = parameter(form, "pspTransactionId");
         const std::string fault = cardFault(parameter(form, "cardNumber"), parameter(form, "expiry"));
         if (!fault.empty()) return htmlPage("Card registration", cardForm(transactionId, fault, *s));
+        if (!transactionId.empty()) {
+            const std::string number = digitsOnly(parameter(form, "cardNumber"));
+            const std::string expiry = parameter(form, "expiry");
+            EnteredCard card;
+            card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
+            card.type = number[0] == '2' || number[0] == '5' ? "MASTERCARD" : "VISA";
+            card.expiryMonth = expiry.substr(0, 2);
+            card.expiryYear = expiry.substr(3, 2);
+            s->world().rememberCardFromPage(transactionId, card);
+        }
         return redirectTo(outcomeUrl(*s, "pspTransactionId=" + percentEscapeAll(transactionId), "OK"));
     });
     service.setRoute("pages/3dsecure", [s](const Request& request) {
@@ -254,8 +249,9 @@ void installPageRoutes(LocalService& service) {
             std::lock_guard lock(state->mutex);
             hadPage = state->tokensWithPage.count(token) > 0;
         }
-        const bool valid = hadPage && member(body, "responseStatus") == "1" &&
-                           member(request.decrypted, "mobileNumber") == s->world().user().mobileNumber;
+        const std::string mobile = member(request.decrypted, "mobileNumber");
+        const bool valid = hadPage && member(body, "responseStatus") == "1" && s->world().person(mobile);
+        if (valid) s->world().confirmBankId(token, mobile);
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });
 }

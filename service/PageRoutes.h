@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "service/OperatorWorld.h"
+
 namespace tovan::service {
 
 class LocalService;
@@ -29,20 +31,16 @@ class LocalService;
 //
 // Also the BankID requests: "utility/getBankIdURL" answers the address of pages/bankid on
 // the host the request came to, and VALIDATE_BANKID_URL answers 9000 only for a token that
-// was given a BankID page, "responseStatus" "1" and the registered user's number; otherwise
-// 1029 (BankID authentication failed).
+// was given a BankID page, "responseStatus" "1" and the number of a person the world knows
+// (which it then confirms for the token: OperatorWorld::confirmBankId); otherwise 1029 (BankID
+// authentication failed).
 void installPageRoutes(LocalService& service);
 
 // The card a person entered on the card page for a provider transaction and the acquirer took
-// (the last one when the form was sent more than once), from the request log: the number
-// masked as the service reports numbers ("4925XXXXXXXX0004"), the scheme by the first digit
-// ("MASTERCARD" for 2 and 5, else "VISA") and the expiry. None when no card was taken.
-struct EnteredCard {
-    std::string maskedNumber;
-    std::string type;
-    std::string expiryMonth;  // "MM"
-    std::string expiryYear;   // "YY"
-};
+// (the last one when the form was sent more than once): the number masked as the service
+// reports numbers ("4925XXXXXXXX0004"), the scheme by the first digit ("MASTERCARD" for 2 and
+// 5, else "VISA") and the expiry. None when no card was taken.
+using EnteredCard = OperatorWorld::PageCard;
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId);
 
 // The address of the 3-D Secure page for a card payment held until the card issuer's check, on

@@ -15,12 +15,13 @@ namespace tovan::service {
 namespace {
 
 using detail::bodyOf;
+using detail::kProofsFrozen;
+using detail::kRefused;
 using detail::kSessionExpired;
 using detail::kSuccess;
 using detail::member;
 using detail::tokenOf;
 
-constexpr int kFreezeAfterWrongCodes = 3;
 constexpr const char* kNewcomerCardId = "7001";
 
 Reply answer(int code, plat::Json result = plat::Json::object()) {
@@ -88,8 +89,7 @@ std::string randomDigits(size_t count) {
 
 struct Registrations {
     struct Person {
-        std::string smsCode;
-        int wrongCodes = 0;
+        std::string smsCode;  // empty when no code is pending
         std::string bankAccountNumber;
         std::string firstName, lastName, socialSecurityNumber;
         std::string pin;  // clear text, as the service checks it
@@ -101,18 +101,16 @@ struct Registrations {
     std::mutex mutex;
     std::map<std::string, Person> people;               // by mobile number
     std::map<std::string, std::string> registeringBy;   // request token -> mobile number
+    std::map<std::string, std::string> codeProvedBy;    // request token -> number whose code it gave
     std::map<std::string, CardTransaction> transactions;  // by provider transaction id
 };
 
 }  // namespace
 
 std::optional<SentSms> lastSentSms(const LocalService& service) {
-    const auto log = service.requestLog();
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-        if (it->method != "SMS") continue;
-        return SentSms{member(it->decrypted, "mobileNumber"), member(it->decrypted, "smsCode")};
-    }
-    return std::nullopt;
+    const auto sent = service.world().lastSms();
+    if (!sent) return std::nullopt;
+    return SentSms{sent->first, sent->second};
 }
 
 void installRegistrationRoutes(LocalService& service) {
@@ -129,17 +127,22 @@ void installRegistrationRoutes(LocalService& service) {
             return decide(token, body, request.decrypted);
         };
     };
-    // A new code for the number, "sent" by writing it to the log. Called with the lock held.
+    // A new code for the number, "sent" by writing it to the log (masked) and keeping it in the
+    // world; false when the number is frozen or has had its codes for the hour. Called with the
+    // lock held.
     auto sendSms = [owner, state](const std::string& mobileNumber) {
+        OperatorWorld& world = owner->world();
+        if (world.isFrozen(mobileNumber) || !world.mayIssueCode(mobileNumber)) return false;
         auto& person = state->people[mobileNumber];
         person.smsCode = randomDigits(4);
-        person.wrongCodes = 0;
+        world.rememberSms(mobileNumber, person.smsCode);
         Request sms;
         sms.method = "SMS";
         sms.path = "sms";
         sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", person.smsCode}};
-        sms.body = sms.decrypted.dump();
+        sms.body = plat::Json{{"mobileNumber", mobileNumber}}.dump();
         owner->logEntry(std::move(sms));
+        return true;
     };
 
     service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const std::string& token,
@@ -149,12 +152,15 @@ void installRegistrationRoutes(LocalService& service) {
         const std::string mobile = member(fields, "mobileNumber");
         if (!isIdentityNumber(ssn)) return answer(kInvalidIdentityNumber);
         if (!isMobileNumber(mobile)) return answer(kInvalidIdentityNumber);
-        if (mobile == owner->world().user().mobileNumber) return answer(kNumberTaken);
+        if (owner->world().person(mobile)) return answer(kNumberTaken);
         const bool known = ssn == NewPerson::socialSecurityNumber;
         std::lock_guard lock(state->mutex);
+        if (!sendSms(mobile)) return answer(kProofsFrozen);
+        // A token starts one registration at a time, from its first step.
         state->registeringBy[token] = mobile;
-        sendSms(mobile);
+        state->codeProvedBy.erase(token);
         auto& person = state->people[mobile];
+        person.pin.clear();
         person.firstName = known ? NewPerson::firstName : member(body, "firstName");
         person.lastName = known ? NewPerson::lastName : member(body, "lastName");
         person.socialSecurityNumber = ssn;
@@ -170,27 +176,32 @@ void installRegistrationRoutes(LocalService& service) {
         const bool reactivation = member(body, "profileReactivation") == "true";
         std::lock_guard lock(state->mutex);
         const bool registering = state->people.count(mobile) > 0;
-        // Re-activation is for the registered user; a new code in registration for a number
-        // that passed the identity check.
-        if (reactivation ? mobile != owner->world().user().mobileNumber : !registering) return answer(kUnknownNumber);
-        sendSms(mobile);
+        // Re-activation is for a person the world knows; a new code in registration for a
+        // number that passed the identity check.
+        if (reactivation ? !owner->world().person(mobile) : !registering) return answer(kUnknownNumber);
+        if (!sendSms(mobile)) return answer(kProofsFrozen);
         return answer(kSuccess);
     }));
 
-    service.setRoute(world.path("VALIDATE_OTP_URL"), route([state](const std::string&, const plat::Json&,
-                                                                     const plat::Json& fields) {
+    // A frozen number's tries are not judged at all, so guessing gains nothing while it lasts,
+    // and the freeze voids the code it guarded.
+    service.setRoute(world.path("VALIDATE_OTP_URL"), route([owner, state](const std::string& token, const plat::Json&,
+                                                                            const plat::Json& fields) {
         const std::string mobile = member(fields, "mobileNumber");
+        OperatorWorld& world = owner->world();
         std::lock_guard lock(state->mutex);
+        if (world.isFrozen(mobile)) return answer(kSmsCodeFrozen);
         auto it = state->people.find(mobile);
         if (it == state->people.end() || it->second.smsCode.empty()) return answer(kWrongSmsCode);
         auto& person = it->second;
         if (member(fields, "otpCode") == person.smsCode) {
             person.smsCode.clear();
-            person.wrongCodes = 0;
+            world.countRightProof(mobile);
+            state->codeProvedBy[token] = mobile;
             return answer(kSuccess);
         }
-        if (++person.wrongCodes >= kFreezeAfterWrongCodes) {
-            person.wrongCodes = 0;
+        if (world.countWrongProof(mobile)) {
+            person.smsCode.clear();
             return answer(kSmsCodeFrozen);
         }
         return answer(kWrongSmsCode);
@@ -219,30 +230,42 @@ void installRegistrationRoutes(LocalService& service) {
                                  {"pspTransactionId", transaction}});
     }));
 
-    // The registration's PIN and the activation. A token that is not registering anybody
-    // (a registered phone changing course) is answered as before, 9000.
-    service.setRoute(world.path("ADD_PIN_URL"), route([state](const std::string& token, const plat::Json&,
-                                                                const plat::Json& fields) {
-        const std::string pin = member(fields, "pinNumber");
-        if (!allDigits(pin, 4)) return answer(kInvalidPin);
-        std::lock_guard lock(state->mutex);
+    // The number a token is registering once that number's code was right under the token;
+    // empty otherwise. Called with the lock held.
+    auto provedRegistration = [state](const std::string& token) {
         auto registering = state->registeringBy.find(token);
-        if (registering != state->registeringBy.end()) state->people[registering->second].pin = pin;
+        auto proved = state->codeProvedBy.find(token);
+        if (registering == state->registeringBy.end() || proved == state->codeProvedBy.end() ||
+            proved->second != registering->second)
+            return std::string();
+        return registering->second;
+    };
+
+    // The registration's PIN and the activation, for a token whose number proved its code.
+    service.setRoute(world.path("ADD_PIN_URL"), route([state, provedRegistration](const std::string& token,
+                                                                                  const plat::Json&,
+                                                                                  const plat::Json& fields) {
+        const std::string pin = member(fields, "pinNumber");
+        std::lock_guard lock(state->mutex);
+        const std::string mobile = provedRegistration(token);
+        if (mobile.empty()) return answer(kRefused);
+        if (!allDigits(pin, 4)) return answer(kInvalidPin);
+        state->people[mobile].pin = pin;
         return answer(kSuccess);
     }));
 
-    service.setRoute(world.path("ACTIVATE_PROFILE_URL"), route([owner, state](const std::string& token,
-                                                                              const plat::Json& body,
-                                                                              const plat::Json&) {
+    service.setRoute(world.path("ACTIVATE_PROFILE_URL"), route([owner, state, provedRegistration](
+                                                                  const std::string& token, const plat::Json& body,
+                                                                  const plat::Json&) {
         OperatorWorld::User newcomer;
         {
             std::lock_guard lock(state->mutex);
-            auto registering = state->registeringBy.find(token);
-            if (registering == state->registeringBy.end()) return answer(kSuccess);
-            const Registrations::Person& person = state->people[registering->second];
+            const std::string mobile = provedRegistration(token);
+            if (mobile.empty()) return answer(kRefused);
+            const Registrations::Person& person = state->people[mobile];
             if (person.pin.empty()) return answer(kNoPinYet);
             const std::string number = NewPerson::cardNumber;
-            newcomer.mobileNumber = registering->second;
+            newcomer.mobileNumber = mobile;
             newcomer.pin = person.pin;
             newcomer.firstName = person.firstName;
             newcomer.lastName = person.lastName;
@@ -253,8 +276,14 @@ void installRegistrationRoutes(LocalService& service) {
             newcomer.cardId = kNewcomerCardId;
             newcomer.maskedCardNumber = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
             newcomer.otp.clear();
+            // The registration is done: the token cannot activate the number again.
+            state->registeringBy.erase(token);
+            state->codeProvedBy.erase(token);
+            state->people.erase(mobile);
         }
+        if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
         owner->world().addNewcomer(newcomer);
+        owner->world().setRegisteredDevice(newcomer.mobileNumber, owner->world().deviceForToken(token));
         return answer(kSuccess);
     }));
 

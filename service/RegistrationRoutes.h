@@ -25,7 +25,7 @@ inline constexpr int kInvalidIdentityNumber = 4011;
 inline constexpr int kNumberTaken = 4014;
 inline constexpr int kUnknownNumber = 4002;
 inline constexpr int kWrongSmsCode = 2005;
-inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row
+inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row, and every try until the freeze ends
 inline constexpr int kInvalidAccount = 4021;
 inline constexpr int kUnknownCardTransaction = 4053;
 inline constexpr int kInvalidPin = 4008;
@@ -35,8 +35,15 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // new codes, the code check, the bank-name lookup, the bank account (answered with the card
 // acquirer's page and a transaction id), the first card's report, the PIN and the activation
 // with the e-mail address, after which the person logs in with number and PIN. Every SMS code the
-// service "sends" is a log entry of method "SMS", path "sms", whose body is
-// {"mobileNumber", "smsCode"}. Replaces the world's plain answers of these requests.
+// service "sends" is a log entry of method "SMS", path "sms", whose fields are
+// {"mobileNumber", "smsCode"} (the code masked, as every secret of the log).
+// The steps are kept per request token and refused out of order: the PIN and the activation
+// only after the code of the number the token is registering was right (else 1024; an
+// activation before the PIN 4009). The third wrong code in a row voids the code and freezes
+// the number for "otpFreezeTime" minutes: every code check answers 2006 until then, right or
+// wrong, and no new code goes out. At most OperatorWorld::kCodesPerHour codes go to a number
+// in an hour (then 2006). A number the world knows cannot register again (4014).
+// Replaces the world's plain answers of these requests.
 void installRegistrationRoutes(LocalService& service);
 
 // The last SMS code the service sent, with the number it went to, from the request log.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <openssl/bn.h>
+
 #include "core/crypto/BigInteger.h"
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/UtilsCrypto.h"
@@ -61,8 +63,26 @@ struct Powers {
     BigInteger::Ptr a, k;
 };
 
-// The costly part: pure arithmetic on immutable values, safe on any thread.
+// A composite p splits the group into small subgroups in which the shared secret can be
+// found, so p must pass OpenSSL's primality test (as many rounds as its size asks for).
+bool isProbablePrime(const BigInteger& p) {
+    const std::string digits = p.toRadix(10);
+    BIGNUM* bn = nullptr;
+    if (BN_dec2bn(&bn, digits.c_str()) != static_cast<int>(digits.size())) {
+        BN_free(bn);
+        return false;
+    }
+    BN_CTX* ctx = BN_CTX_new();
+    const bool prime = ctx && BN_check_prime(bn, ctx, nullptr) == 1;
+    BN_CTX_free(ctx);
+    BN_free(bn);
+    return prime;
+}
+
+// The costly part: the primality test and pure arithmetic on immutable values, safe on any
+// thread.
 std::optional<Powers> exponentiate(const Group& group, const BigInteger::Ptr& secret) {
+    if (!isProbablePrime(*group.p)) return std::nullopt;
     try {
         Powers powers{group.g->expModulo(secret, group.p), group.b->expModulo(secret, group.p)};
         if (!powers.a || !powers.k) return std::nullopt;

@@ -39,17 +39,19 @@ public:
     static int minPrimeBits();
     static int minExponentBits();
 
-    // The server's values are usable: p parses, is odd, greater than 3 and of an accepted
-    // size; 2 <= g <= p - 2; 2 <= B <= p - 2; 15 <= L and the exponent of an accepted size.
+    // The server's values pass the cheap checks: p parses, is odd, greater than 3 and of an
+    // accepted size; 2 <= g <= p - 2; 2 <= B <= p - 2; 15 <= L and the exponent of an accepted
+    // size. Whether p is prime is tested with the exponentiations (it costs as much).
     static bool isAcceptable(const Offer& offer);
-    // nullopt when the offer is not acceptable or the random generator fails.
+    // nullopt when the offer is not acceptable, p is not prime or the random generator fails.
     static std::optional<Agreement> agree(const Offer& offer);
 
     using Done = std::function<void(std::optional<Agreement>)>;
     // The same without holding up the main thread (main thread only): the offer is checked at
     // once and false returned, without calling done, when it is not acceptable. Otherwise the
-    // two modular exponentiations run on a global queue and done receives the agreement
-    // (nullopt when the arithmetic or the random generator fails) on the main loop.
+    // primality test of p and the two modular exponentiations run on a global queue and done
+    // receives the agreement (nullopt when p is not prime, or the arithmetic or the random
+    // generator fails) on the main loop.
     static bool agreeInBackground(const Offer& offer, Done done);
 };
 

@@ -16,6 +16,7 @@
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "onboarding/PasscodeNewViewController.h"
@@ -87,6 +88,16 @@ void transportFailure(const Response& response, const Error& error, bool configu
     delegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
 }
 
+// A reply too large or nested too deep to read is no answer of the service: it ends the chain
+// with the alert of an answer without a code (8787 would end it silently, and the person
+// would wait at a blank screen for nothing).
+int64_t chainCode(int64_t code, const Body& body) {
+    if (code != 8787 || !body) return code;
+    plat::JsonRefusal why = plat::JsonRefusal::None;
+    if (plat::readJson(*body, &why)) return code;
+    return why == plat::JsonRefusal::TooDeep || why == plat::JsonRefusal::TooLarge ? 0 : code;
+}
+
 void serverFailure(int64_t code) {
     delegate().openChannelDidFail();
     if (hasPendingInAppPayment()) {
@@ -150,7 +161,7 @@ void openReply(const Completion& completion, const Response& response, const Bod
         return;
     }
     OpenChannelForDHA reply;
-    const int64_t code = reply.parseJSONResponse(body);
+    const int64_t code = chainCode(reply.parseJSONResponse(body), body);
     if (code != 9000) {
         serverFailure(code);
         return;
@@ -177,7 +188,7 @@ void finalizeReply(bool activityRequired, const Completion& completion, const Re
         transportFailure(response, error, false);
         return;
     }
-    const int64_t code = FinalizeChannelForDHA().parseJSONResponse(body);
+    const int64_t code = chainCode(FinalizeChannelForDHA().parseJSONResponse(body), body);
     if (code != 9000 || state().pendingChannelKey.empty()) {
         clearExchange();
         serverFailure(code != 9000 ? code : kServerError);
@@ -197,7 +208,7 @@ void tokenReply(bool fetchConfiguration, bool activityRequired, const Completion
         return;
     }
     RequestTokenParser reply;
-    const int64_t code = reply.parseJSONResponse(body);
+    const int64_t code = chainCode(reply.parseJSONResponse(body), body);
     if (delegate().isAppNewDownload) {
         hideIndicator();
         values().appDownloadURL = reply.appDownloadURL;
@@ -223,7 +234,7 @@ void configReply(const Response& response, const Body& body, const Error& error)
         return;
     }
     GetConfigParametersParser reply;
-    const int64_t code = reply.parseJSONResponse(body);
+    const int64_t code = chainCode(reply.parseJSONResponse(body), body);
     if (code != 9000) {
         serverFailure(code);
         return;

@@ -21,6 +21,8 @@ size_t utf16Length(std::string_view utf8);
 
 // True when the bytes form valid UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+std::string withValidUtf8(std::string_view bytes);
 
 // Equal texts when ASCII letters are folded to lower case (header names, "YES"/"true").
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);

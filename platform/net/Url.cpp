@@ -1,6 +1,7 @@
 #include "platform/net/Url.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/base/Types.h"
 
@@ -76,6 +77,17 @@ bool hasScheme(std::string_view text) {
     return true;
 }
 
+// Unreserved characters, percent escapes, sub-delimiters, ":" and "@" of user information and
+// port, and the brackets of an address literal.
+bool isAuthorityText(std::string_view authority) {
+    for (char c : authority) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || u == 0) return false;
+        if (!std::isalnum(u) && !std::strchr("-._~%!$&'()*+,;=:@[]", c)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int UrlParts::effectivePort() const {
@@ -106,6 +118,9 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
         const size_t slash = rest.find('/');
         std::string_view authority = rest.substr(0, slash);
         p.path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+        // Only what an authority may hold: readers disagree on the rest ("\\" ends the host for
+        // some and belongs to the user name for others), so such an address names no host.
+        if (!isAuthorityText(authority)) return std::nullopt;
         if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
         std::string_view host = authority;
         const size_t portColon = authority.rfind(':');

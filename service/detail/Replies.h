@@ -13,6 +13,8 @@ namespace tovan::service::detail {
 // Result codes of the operator's answers.
 inline constexpr int kSuccess = 9000;
 inline constexpr int kSessionExpired = 1003;  // unknown or missing request token
+inline constexpr int kRefused = 1024;         // the general refusal: a step out of order
+inline constexpr int kProofsFrozen = 2006;    // too many wrong proofs of the number: wait
 
 // The "responseInfo" of a successful answer.
 inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }

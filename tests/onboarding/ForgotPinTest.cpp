@@ -147,6 +147,7 @@ protected:
     std::shared_ptr<ForgotPinScreen> showMode(int64_t mode) {
         if (Utils::getTokenID().empty()) openSession();
         Utils::setMobileNumberInKeychain("91234567");
+        world().setRegisteredDevice("91234567", plat::Device::identifierForVendor());
         auto screen = std::dynamic_pointer_cast<ForgotPinScreen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
         screen->setForgotScreen(mode);
         window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(screen));

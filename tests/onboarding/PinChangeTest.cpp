@@ -75,8 +75,15 @@ TEST_F(PinChangeTest, RefusedCurrentPinStaysAndTheLimitLogsOut) {
     EXPECT_EQ(Utils::getPinNumber(), "") << "the logout forgets a held PIN";
 }
 
+// The operator takes a registration's PIN only after the number's SMS code (the registration
+// road's tests walk that); here it takes the PIN as it comes.
+void acceptRegistrationPin(service::LocalService& operatorService) {
+    operatorService.setCannedReply("pin/addPIN", service::Reply::json({{"errorCode", 9000}}));
+}
+
 TEST_F(PinChangeTest, RegistrationAddsTheConfirmedPinAndKeepsItOnlyInMemory) {
     launchRegistered();
+    acceptRegistrationPin(service());
     auto screen = pushPinScreen(0);
     typePin("1357");
     typePin("1357");
@@ -100,7 +107,7 @@ TEST_F(PinChangeTest, RefusedRegistrationPinCanBeConfirmedAgain) {
     EXPECT_EQ(screen->selectScreen, 1);
     EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4008"});
     delegate().removeAllAlert();
-    service().clearCannedReply("pin/addPIN");
+    acceptRegistrationPin(service());
     typePin("1357");
     plat::Clock::advance(1);
     settle();

@@ -6,9 +6,11 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/PasscodeNewViewController.h"
+#include "platform/base/Device.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
+#include "service/OperatorWorld.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/UtilsFormatting.h"
@@ -31,6 +33,8 @@ protected:
     void launchRegistered() {
         plat::UserDefaults::standard().setObject("Application Launched First Time", "Already Launched First");
         Utils::setMobileNumberInKeychain("91234567");
+        // The operator knows this phone as the one the user registered on.
+        service().world().setRegisteredDevice("91234567", plat::Device::identifierForVendor());
         launchAndRoute();
         settle();
         ASSERT_TRUE(pinScreen());
@@ -83,8 +87,9 @@ protected:
         const auto body = plat::Json::parse(request.body);
         return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string("<none>");
     }
-    static std::string decrypted(const service::Request& request, const char* key) {
-        const auto& d = request.decrypted;
+    // A member the request carried encrypted, in clear (the log keeps secrets masked).
+    std::string decrypted(const service::Request& request, const char* key) {
+        const auto d = service().world().decryptedFields(request);
         return d.is_object() && d.contains(key) && d[key].is_string() ? d[key].get<std::string>() : std::string("<none>");
     }
 

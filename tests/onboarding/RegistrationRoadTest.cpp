@@ -183,7 +183,8 @@ TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {
     tap("next");
     waitFor([this] { return bool(top<VeriFyMobileNumberViewController>()); });
     step();
-    const std::string wrong = sentCode() == "0000" ? "1111" : "0000";
+    const std::string right = sentCode();
+    const std::string wrong = right == "0000" ? "1111" : "0000";
     for (int attempt = 1; attempt <= 3; ++attempt) {
         type(wrong);
         tap("next");
@@ -193,6 +194,25 @@ TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {
     }
     EXPECT_TRUE(windowCovered());
     EXPECT_FALSE(driver.tap("next"));
+
+    // The freeze voided the code: once the entry is back, it is refused, and a new one works.
+    plat::Clock::advance(120);
+    settle();
+    ASSERT_FALSE(windowCovered());
+    type(right);
+    tap("next");
+    step();
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_2005"});
+    driver.answerAlert("OK_BUTTON_TEXT");
+    step();
+    tap("resendCode");
+    step();
+    driver.answerAlert("OK_BUTTON_TEXT");
+    step();
+    type(sentCode());
+    tap("next");
+    step();
+    EXPECT_TRUE(top<AccountNumberViewController>()) << driver.screenText();
 }
 
 }  // namespace

@@ -32,8 +32,12 @@ protected:
         }
         Utils::setMobileNumberInKeychain("91234567");
         Utils::setPinNumber("1357");
+        // The operator activates only what a registration proved before (the registration
+        // road's tests walk that); here it takes the activation as it comes.
+        activationAccepted();
         return show<TermsAndConditionViewController>("TermsAndConditionViewController");
     }
+    void activationAccepted() { service().setCannedReply(kActivate, service::Reply::json({{"errorCode", 9000}})); }
     void typeAddresses(const std::string& address, const std::string& confirmation) {
         tap("email");
         if (!address.empty()) type(address);
@@ -147,7 +151,7 @@ TEST_F(TermsTest, TheActivationReportsTheBankIdStatusWhileTheServiceAskedForBank
 
     // The BankID step succeeded: its notification creates the profile again.
     delegate().removeAllAlert();
-    service().clearCannedReply(kActivate);
+    activationAccepted();
     Utils::setBankIDStatus(2);
     plat::NotificationCenter::defaultCenter().post("BankID_Notification");
     waitFor([this] { return homeOnTop(); });

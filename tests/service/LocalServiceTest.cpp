@@ -1,5 +1,7 @@
 #include "service/LocalService.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -7,10 +9,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/ssl.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -249,6 +253,137 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.response.statusCode, 404);
     for (int fd : silent) ::close(fd);
+}
+
+// A TCP connection to the service that speaks only as much TLS as a test needs: the bytes of a
+// client hello, which it can send one at a time.
+class TrickleClient {
+public:
+    explicit TrickleClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        // The hello an OpenSSL client would send, taken from a handshake on memory buffers.
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        SSL* ssl = SSL_new(ctx);
+        BIO* in = BIO_new(BIO_s_mem());
+        BIO* out = BIO_new(BIO_s_mem());
+        SSL_set_bio(ssl, in, out);
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out, &data);
+        hello_.assign(data, data + std::max(length, 0L));
+        SSL_free(ssl);
+        SSL_CTX_free(ctx);
+    }
+    ~TrickleClient() { ::close(fd_); }
+
+    bool connected() const { return connected_ && hello_.size() > 10; }
+    // Sends the next byte of the hello, then waits up to `seconds` for the service to hang up.
+    // True once it has.
+    bool trickleAndWatch(double seconds) {
+        if (sent_ < hello_.size() && ::send(fd_, hello_.data() + sent_, 1, MSG_NOSIGNAL) == 1) ++sent_;
+        pollfd watch{fd_, POLLIN, 0};
+        if (::poll(&watch, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+        char byte = 0;
+        return ::recv(fd_, &byte, 1, 0) <= 0 || (watch.revents & (POLLHUP | POLLERR));
+    }
+    size_t sent() const { return sent_; }
+    size_t helloSize() const { return hello_.size(); }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string hello_;
+    size_t sent_ = 0;
+};
+
+// A client that sends its handshake a byte now and then is cut at the head's deadline, though
+// each byte comes well inside the read time-out.
+TEST_F(LocalServiceTest, ATricklingClientIsCutAtTheDeadlineOfTheRequestHead) {
+    LocalService::Options options;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 1;
+    RunningService running(options);
+    TrickleClient slow(running.service.port());
+    ASSERT_TRUE(slow.connected());
+    bool cut = false;
+    for (int turn = 0; turn < 100 && !cut; ++turn) cut = slow.trickleAndWatch(0.2);
+    EXPECT_TRUE(cut) << "still open after " << slow.sent() << " bytes";
+    EXPECT_LT(slow.sent(), slow.helloSize()) << "cut while the hello was still coming";
+    // The service goes on serving.
+    const HttpResult after = post(running, running.url("v1/unknown"));
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.response.statusCode, 404);
+}
+
+// Slow clients hold the workers only until the deadline of the request head, so a crowd of them
+// larger than the pool delays an ordinary request but cannot shut it out, whatever the read
+// time-out.
+TEST_F(LocalServiceTest, ACrowdOfSlowClientsOnlyDelaysAnOrdinaryRequest) {
+    LocalService::Options options;
+    options.workerThreads = 2;
+    options.maxQueuedConnections = 2;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 1;
+    RunningService running(options);
+    std::vector<std::unique_ptr<TrickleClient>> crowd;
+    for (int i = 0; i < 8; ++i) {
+        crowd.push_back(std::make_unique<TrickleClient>(running.service.port()));
+        ASSERT_TRUE(crowd.back()->connected());
+        crowd.back()->trickleAndWatch(0);
+    }
+    const HttpResult result = post(running, running.url("v1/unknown"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.response.statusCode, 404);
+}
+
+// Stopping drops connected clients at once instead of waiting out their time-outs.
+TEST_F(LocalServiceTest, StopsPromptlyWithSlowClientsConnected) {
+    LocalService::Options options;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 60;
+    auto running = std::make_unique<RunningService>(options);
+    std::vector<std::unique_ptr<TrickleClient>> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<TrickleClient>(running->service.port()));
+        ASSERT_TRUE(clients.back()->connected());
+        clients.back()->trickleAndWatch(0);
+    }
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        running->service.stop();
+        stopped = true;
+    });
+    // Far inside the clients' 60 s: only a stop that cuts them ends in time.
+    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return stopped.load(); }, 20.0));
+    stopper.join();
+    for (auto& client : clients) EXPECT_TRUE(client->trickleAndWatch(5)) << "hung up on";
+}
+
+// A multipart body is none the operator reads: a clear refusal before any of it is read.
+TEST_F(LocalServiceTest, MultipartRequestsAreRefusedWithUnsupportedMediaType) {
+    RunningService running;
+    bool handled = false;
+    running.service.setRoute("v1/upload", [&](const Request&) {
+        handled = true;
+        return Reply::json({});
+    });
+    HttpRequest request;
+    request.method = "POST";
+    request.url = running.url("v1/upload");
+    request.headers = {{"Content-Type", "multipart/form-data; boundary=XyZ"}};
+    request.body = plat::toBytes("--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ--\r\n");
+    const HttpResult result = HttpClient::sendBlocking(request, running.trustsOwnCertificate());
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.response.statusCode, 415);
+    const auto body = plat::Json::parse(plat::toString(result.response.body), nullptr, false);
+    EXPECT_EQ(body.value("responseCode", ""), "415");
+    EXPECT_FALSE(handled);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(PaymentRedirect, RecognisesOnlyTheConfiguredAddressAndReadsItsOutcome) {
         {"https://psp.example.no:8443/return?responseCode=OK", RedirectOutcome::NotRedirect},
         {"http://psp.example.no/return?responseCode=OK", RedirectOutcome::NotRedirect},
         {"https://psp.example.no/return2?responseCode=OK", RedirectOutcome::NotRedirect},
+        {"https://evil.example\\@psp.example.no/return?responseCode=OK", RedirectOutcome::NotRedirect},
         {"https://psp.example.no/", RedirectOutcome::NotRedirect},
         {"not a url", RedirectOutcome::NotRedirect},
     };

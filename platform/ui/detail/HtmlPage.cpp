@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/base/Types.h"
+
 namespace plat::ui::detail {
 
 namespace {
@@ -358,6 +360,11 @@ private:
 
 HtmlPage HtmlPage::read(std::string_view html) {
     if (html.size() > kMaxBytes) return {};
+    // Every text taken from the page is UTF-8, as everything after the web view expects.
+    if (!isValidUtf8(html)) {
+        const std::string repaired = withValidUtf8(html);
+        return Reader(repaired).run();
+    }
     return Reader(html).run();
 }
 

@@ -89,7 +89,7 @@ TEST_F(ApplicationDataHandlerTest, UnauthenticatedTokenCommitsItsKeyWithTheToken
     EXPECT_NE(Utils::getTokenID(), oldToken);
     EXPECT_EQ(Utils::getTokenID(), service().world().lastIssuedToken());
     EXPECT_EQ(Utils::getRandomKey(), service().world().payloadKeyForToken(Utils::getTokenID()));
-    EXPECT_EQ(last().decrypted["encryptionKey"], Utils::getRandomKey());
+    EXPECT_EQ(service().world().decryptedFields(last())["encryptionKey"], Utils::getRandomKey());
 }
 
 TEST_F(ApplicationDataHandlerTest, HandlerWithoutOwnerAnswersWithoutEnvelope) {

@@ -7,6 +7,7 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/Device.h"
+#include "service/OperatorWorld.h"
 #include "tests/core/net/PinnedService.h"
 
 namespace tovan {
@@ -177,11 +178,13 @@ TEST_F(ServiceCatalogueTest, EveryRequestSendsItsExactBody) {
         EXPECT_EQ(log[0].body, row.body);
         EXPECT_EQ(log[0].header("Content-Length"), std::to_string(row.body.size()));
         if (!row.decrypted.is_null()) {
+            // The log masks secrets; the world reads the fields in clear.
+            const plat::Json clear = service().world().decryptedFields(log[0]);
             for (const auto& [key, value] : row.decrypted.items()) {
                 if (value.is_null()) {
                     EXPECT_TRUE(log[0].decrypted.contains(key)) << key;
                 } else {
-                    EXPECT_EQ(log[0].decrypted[key], value) << key;
+                    EXPECT_EQ(clear[key], value) << key;
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 
 #include "core/crypto/BigInteger.h"
 #include "core/crypto/ChannelExchange.h"
@@ -7,6 +8,7 @@
 #include "core/net/DelegateChannel.h"
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
@@ -59,7 +61,8 @@ TEST_F(StartupChainTest, ChainAgreesKeysWithTheServiceAndStoresTokenAndConfigura
     EXPECT_EQ(Utils::getTokenID(), world().lastIssuedToken());
     EXPECT_EQ(Utils::getRandomKey(), world().payloadKeyForToken(Utils::getTokenID()));
     const auto log = service().requestLog();
-    EXPECT_EQ(log[2].decrypted["encryptionKey"], Utils::getRandomKey());
+    EXPECT_EQ(world().decryptedFields(log[2])["encryptionKey"], Utils::getRandomKey());
+    EXPECT_EQ(log[2].decrypted["encryptionKey"], std::string(Utils::getRandomKey().size(), '*')) << "masked in the log";
     // Configuration stored.
     EXPECT_EQ(Utils::getInActivityTimeoutPeriod(), 300);
     EXPECT_EQ(Utils::getOtpFreezeTime(), 120);
@@ -218,10 +221,12 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
         std::string p, g, b;
         int l;
         bool acceptable;
+        bool composite = false;  // passes the cheap checks; the primality test refuses it
     };
     // Odd numbers of 8192 and 8193 bits (size is checked before anything else about p).
     const std::string p8192 = BigInteger::bigintWithStringRadix(std::string(2048, 'f'), 16)->toRadix(10);
     const std::string p8193 = BigInteger::bigintWithStringRadix("1" + std::string(2048, 'f'), 16)->toRadix(10);
+    const std::string p2048Composite = BigInteger::bigintWithStringRadix(std::string(512, 'f'), 16)->toRadix(10);
     const std::vector<Offer> offers = {
         {p, "2", "5", 2048, true},
         {p, "2", pMinus2, 1791, true},    // a 224-bit exponent
@@ -234,6 +239,8 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
         {"18446744073709550147", "5", "8", 511, false},
         {p8192, "2", "5", 2048, true},
         {p8193, "2", "5", 2048, false},   // above 8192 bits
+        {p2048Composite, "2", "5", 2048, false, true},  // 2^2048 - 1
+        {p.substr(0, p.size() - 1) + std::to_string((p.back() - '0') - 2), "2", "5", 2048, false, true},  // p - 2
         {p, "1", "5", 2048, false},       // g below 2
         {p, pMinus1, "5", 2048, false},   // g above p - 2
         {p, "2", "1", 2048, false},       // B below 2
@@ -249,8 +256,11 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
     };
     for (const auto& o : offers) {
         SCOPED_TRACE(o.p.substr(0, 12) + " g=" + o.g.substr(0, 12) + " B=" + o.b.substr(0, 12) + " L=" + std::to_string(o.l));
-        EXPECT_EQ(ChannelExchange::isAcceptable({o.p, o.g, o.b, o.l}), o.acceptable);
+        EXPECT_EQ(ChannelExchange::isAcceptable({o.p, o.g, o.b, o.l}), o.acceptable || o.composite);
         if (o.acceptable) continue;
+        bool failed = false;
+        plat::NotificationCenter::defaultCenter().addObserver(this, DC::kOpenChannelDidFailNotification,
+                                                              [&failed](const auto&) { failed = true; });
         service().clearRequestLog();
         service().setCannedReply("channel/openChannel",
                                  service::Reply::json({{"modulo", b64(o.p)},
@@ -259,7 +269,9 @@ TEST_F(StartupChainTest, UnusableServerValuesAreAServerFailure) {
                                                        {"length", o.l},
                                                        {"errorCode", 9000}}));
         DC::openChannelforDHA(nullptr);
-        waitFor([&] { return service().requestCount() >= 1; });
+        waitFor([&] { return failed; });
+        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        EXPECT_TRUE(failed);
         EXPECT_EQ(paths(), std::vector<std::string>{"channel/openChannel"});
         EXPECT_TRUE(Utils::getSHA512EncryptedKey().empty());
         EXPECT_TRUE(Utils::getDHAPrimeNumber().empty());
@@ -286,7 +298,11 @@ TEST_F(StartupChainTest, ExchangeWithASmallGroupAgreesWithTheServiceOnlyWhenTheS
 // comes back on main.
 TEST_F(StartupChainTest, ExchangeArithmeticLeavesTheMainLoopFree) {
     // 4096-bit modulus and exponent: long enough that the main loop has turns to spare.
-    const std::string p = BigInteger::bigintWithStringRadix(std::string(1024, 'f'), 16)->toRadix(10);
+    BIGNUM* prime4096 = BN_get_rfc3526_prime_4096(nullptr);
+    char* digits = BN_bn2dec(prime4096);
+    const std::string p = digits;
+    OPENSSL_free(digits);
+    BN_free(prime4096);
     std::optional<ChannelExchange::Agreement> agreement;
     bool done = false, doneOnMain = false, loopRanMeanwhile = false;
     ASSERT_TRUE(ChannelExchange::agreeInBackground({p, "2", "5", 8 * 4096 - 1}, [&](auto result) {
@@ -357,6 +373,14 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
         {"result code",
          [this] { service().setCannedReply("channel/openChannel", service::Reply::json({{"errorCode", 4711}})); },
          {4711, ""}, "ERROR_CODE_1024"},
+        // A reply nested too deep to read is no answer: the alert of an answer without a code.
+        {"nested too deep",
+         [this] {
+             service::Reply deep;
+             deep.body = R"({"errorCode":9000,"x":)" + std::string(100, '[') + std::string(100, ']') + "}";
+             service().setCannedReply("channel/openChannel", deep);
+         },
+         {0, ""}, "ERROR_CODE_1024"},
     };
     for (bool pending : {false, true}) {
         for (const auto& c : cases) {

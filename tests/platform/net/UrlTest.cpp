@@ -27,7 +27,9 @@ TEST(UrlTest, PartsOfAbsoluteAddressesAndWhatIsNoAddress) {
     EXPECT_EQ(parseUrl("js2ios://%7B%7D")->host, "%7b%7d") << "a message is read as an address too";
     EXPECT_EQ(parseUrl("mailto:kari@example.no")->path, "kari@example.no");
     for (const char* bad : {"", "/relative", "1http://h/", "https://h:0/", "https://h:65536/", "https://h:8x/",
-                            "https://h/a b", "https://h/\n"})
+                            "https://h/a b", "https://h/\n", "https://evil.example\\@psp.tovan.no/redirect",
+                            "https://h\\x/", "https://h|x/", "https://h{x}/", "https://h^/", "https://h\"/",
+                            "https://h<x>/", "https://h`/", "https://h\xc3\xa6/"})
         EXPECT_FALSE(parseUrl(bad)) << bad;
 }
 

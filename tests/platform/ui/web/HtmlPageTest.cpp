@@ -70,4 +70,26 @@ TEST(HtmlPageTest, BrokenAndOversizedPagesGiveWhatCanBeRead) {
     EXPECT_TRUE(HtmlPage::read(std::string(HtmlPage::kMaxBytes + 1, 'a')).texts.empty());
 }
 
+TEST(HtmlPageTest, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+    struct Case {
+        std::string html, text;
+    };
+    const Case cases[] = {
+        {"<p>bl\xE5" "b\xE6" "r</p>", "bl\uFFFDb\uFFFDr"},           // Latin-1 letters
+        {"<p>\xC3\xA6\xC3</p>", "\u00E6\uFFFD"},                        // a cut sequence
+        {"<p>\xC0\xAF</p>", "\uFFFD\uFFFD"},                            // an overlong "/"
+        {"<p>\xED\xA0\x80x</p>", "\uFFFD\uFFFD\uFFFDx"},                 // a surrogate
+        {"<p>bl\u00E5b\u00E6r</p>", "bl\u00E5b\u00E6r"},
+    };
+    for (const auto& c : cases) {
+        const HtmlPage page = HtmlPage::read("<title>\xFF</title>" + c.html + "<a href='/\xFE'>\xFD</a>");
+        ASSERT_EQ(page.texts.size(), 1u) << c.html;
+        EXPECT_EQ(page.texts[0], c.text);
+        EXPECT_EQ(page.title, "\uFFFD");
+        ASSERT_EQ(page.links.size(), 1u);
+        EXPECT_EQ(page.links[0].text, "\uFFFD");
+        EXPECT_EQ(page.links[0].href, "/\uFFFD");
+    }
+}
+
 }  // namespace

@@ -112,7 +112,13 @@ TEST_F(WebPageTest, ACardFormSubmitsAndItsRedirectIsDecidedLikeANavigation) {
     const auto posted = requestsAt("pages/card/submit");
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1].method, "POST");
-    EXPECT_EQ(posted[1].body, "pspTransactionId=T42&cardNumber=4571+0000+0000+0001&expiry=12%2F30");
+    EXPECT_EQ(posted[1].body, "pspTransactionId=T42&cardNumber=*******************&expiry=12%2F30")
+        << "the log masks the typed number";
+    const auto taken = tovan::service::cardEnteredOnPage(service(), "T42");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->maskedNumber, "4571XXXXXXXX0001");
+    EXPECT_EQ(taken->expiryMonth, "12");
+    EXPECT_EQ(taken->expiryYear, "30");
 }
 
 TEST_F(WebPageTest, TheOtherPagesEndAtTheConfiguredRedirectAddress) {
