@@ -18,7 +18,6 @@
 #include "core/net/UtilsSession.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
-#include "onboarding/PasscodeNewViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/PendingInAppPayment.h"
@@ -124,7 +123,7 @@ void showUpdateAlert() {
             if (index != 1) return;
             moveToAppStore();
             delegate().isPhoneDeactivated = false;
-            if (delegate().pinScreen) delegate().pinScreen->callTouchID();
+            delegate().offerFingerprintOnPinScreen();
         });
 }
 
