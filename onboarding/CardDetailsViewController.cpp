@@ -132,7 +132,13 @@ void CardDetailsViewController::sendRegistrationReport() {
         Utils::getTokenID(), strPspTransactionId, kPspStatus, false, Utils::getCardID(),
         [weak](const auto& response, const auto& body, const auto& error) {
             auto s = std::dynamic_pointer_cast<CardDetailsViewController>(weak.lock());
-            if (!s || Form::transportFailed(response, error)) return;
+            if (!s) return;
+            if (Form::transportFailed(response, error)) {
+                // The service never answered, so the card may not be registered: the page's
+                // next outcome is taken up again rather than leaving only the way out.
+                s->outcomeTaken_ = false;
+                return;
+            }
             UpdateCreditCardParser reply;
             const int64_t status = reply.parseJSONResponse(body);
             if (status != 9000) {

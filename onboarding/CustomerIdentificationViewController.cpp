@@ -43,11 +43,8 @@ CustomerIdentificationViewController::~CustomerIdentificationViewController() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     Form::wipe(mutableStringSSN);
     Form::wipe(mutableStringMobile);
-    if (_custSecNumTextField) {
-        std::string text = _custSecNumTextField->text();
-        Form::wipe(text);
-        _custSecNumTextField->setText("");
-    }
+    // The field's own text, not a copy of it.
+    if (_custSecNumTextField) _custSecNumTextField->wipeText();
 }
 
 std::shared_ptr<UITextFieldDiabledCP> CustomerIdentificationViewController::makeField(int64_t tag,

@@ -57,8 +57,10 @@ std::shared_ptr<CustomerProfile> CustomerProfile::customerProfileShareInstance()
 void CustomerProfile::parserObjectForCustomerProfile(const std::optional<std::string>& body) {
     const std::optional<plat::Json> parsed = body ? plat::readJsonObject(*body) : std::nullopt;
     // An answer without a status of the service's own is no answer to act on: the error path
-    // (and its logout) is for real service statuses only.
-    if (!parsed || !parsed->contains("errorCode")) {
+    // (and its logout) is for real service statuses only. The status is read as every other
+    // answer's is.
+    const int64_t status = parsed ? serviceStatusOfReply(*parsed) : kUnreadableAnswer;
+    if (status == kUnreadableAnswer) {
         statusCode = kUnreadableAnswer;
         callBlock(std::any(), kUnreadableAnswer, kProfileTag);
         return;
@@ -68,7 +70,7 @@ void CustomerProfile::parserObjectForCustomerProfile(const std::optional<std::st
     std::string defaultCardId;
     bool defaultCardFound = false;
     try {
-        scratch.statusCode = integer(answer, "errorCode");
+        scratch.statusCode = status;
         if (scratch.statusCode != 9000) {
             statusCode = scratch.statusCode;
             profileErrorPath(scratch.statusCode);

@@ -30,8 +30,20 @@ constexpr LimitAlert kYearly{"SEND_LIMIT_REACHED_HEADING", "YEARLY_SENT_AMOUNT_L
                              "KEYPAD_OK_BUTTON_TEXT", false};                                                    // A6
 constexpr LimitAlert kYearlyWithoutBankId{"SEND_LIMIT_REACHED_HEADING", "YEARLY_LIMIT_REACHED_WITHOUT_BANKID",
                                           "CANCEL_BUTTON_TEXT", true};                                           // A7
+constexpr LimitAlert kNoAmount{"ERROR_TEXT", "AMOUNT_NOT_VALID", "KEYPAD_OK_BUTTON_TEXT", false};
 constexpr LimitAlert kCardStatus{"ALERT_REACHED_SEND_LIMIT_HEADING", "ALERT_REACHED_SEND_LIMIT_TEXT",
                                  "CANCEL_BUTTON_TEXT", true};                                                    // A8
+
+// Digits with at most one "." among them, as amounts are sent.
+bool isPlainDecimal(const std::string& text) {
+    size_t digits = 0, points = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++points;
+        else return false;
+    }
+    return digits > 0 && points <= 1;
+}
 
 }  // namespace
 
@@ -53,7 +65,11 @@ bool CustomerProfile::checkUserAmountValidationBeforMakePayment(const std::strin
     if (weeklySentTransactionCount >= plat::loose::integerValue(maxWeeklySentTransactionCountLimit)) {
         return refuse(kWeeklyCount);
     }
+    // An amount that is no positive decimal would pass every limit below (an empty text reads
+    // as not-a-number, which sorts below every limit) and be sent as it stands.
+    if (!isPlainDecimal(amount)) return refuse(kNoAmount);
     const plat::Decimal value = plat::Decimal::fromString(amount);
+    if (!(value > plat::Decimal(0))) return refuse(kNoAmount);
     // Reaching a limit exactly is within it; the later tests still run.
     const plat::Decimal weekly = value.adding(plat::Decimal(weeklySentAmount));
     if (weekly > plat::Decimal(maxWeeklySendLimit)) {

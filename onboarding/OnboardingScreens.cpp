@@ -2,16 +2,20 @@
 
 #include <memory>
 
+#include "core/net/ApplicationDataHandler.h"
+#include "core/store/UtilsKeychain.h"
 #include "onboarding/AccountNumberViewController.h"
 #include "onboarding/CardDetailsViewController.h"
 #include "onboarding/CustomerIdentificationViewController.h"
 #include "onboarding/BankIDValidationViewController.h"
+#include "onboarding/CustomerProfile.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/TermConditonDetailViewController.h"
 #include "onboarding/TermsAndConditionViewController.h"
+#include "onboarding/TouchId.h"
 #include "onboarding/VerifyPasscodeViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "shell/HomeTabBarController.h"
@@ -40,4 +44,11 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<VerifyPasscodeViewController>("MainStoryboard", "VerifyPasscodeViewController");
 }
 
+
+void registerOnboardingModels() {
+    Utils::registerMobileNumberListener([](const std::string& number) {
+        CustomerProfile::customerProfileShareInstance()->strUserMobileNumber = number;
+    });
+    ApplicationDataHandler::registerTouchIdAnswerMaker([] { return std::make_shared<TouchId>(); });
+}
 }  // namespace tovan

@@ -8,4 +8,9 @@ namespace tovan {
 // "TabMenu", where the login takes it from. Called once at start.
 void registerOnboardingScreens();
 
+// Lets the lower layers reach the login subsystem's models: the keychain tells the customer
+// profile the stored number, and the fingerprint answers are read into TouchId. Called once
+// at start, beside the other subsystems' models.
+void registerOnboardingModels();
+
 }  // namespace tovan

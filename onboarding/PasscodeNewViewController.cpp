@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include <openssl/crypto.h>
 
 #include "core/Localized.h"
 #include "core/crypto/GZOEncodeDecode.h"
@@ -30,6 +29,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/security/SecretWipe.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -53,12 +53,6 @@ constexpr int64_t kAnalyticsParameter = 11;
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 AppDelegateExtension& coordinator() { return AppDelegateExtension::sharedManager(); }
-
-// Overwrites a secret's bytes before it is let go.
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
 
 bool isDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -93,10 +87,10 @@ PasscodeNewViewController::PasscodeNewViewController() { storyboardIdentifier = 
 
 PasscodeNewViewController::~PasscodeNewViewController() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
-    wipe(tempPasscodeString);
-    wipe(existingPIN);
-    wipe(tempPassString);
-    if (passcodeView) wipe(passcodeView->mutablePasscode);
+    plat::wipeSecret(tempPasscodeString);
+    plat::wipeSecret(existingPIN);
+    plat::wipeSecret(tempPassString);
+    if (passcodeView) plat::wipeSecret(passcodeView->mutablePasscode);
 }
 
 std::shared_ptr<PasscodeNewViewController> PasscodeNewViewController::self() {
@@ -161,13 +155,14 @@ void PasscodeNewViewController::initializeControls() {
     lblEnterPasscode->setText(L("ENTER_PIN_TITLE"));
 
     // The entry survives a second set-up of a screen that already had one.
-    const std::string kept = passcodeView ? passcodeView->mutablePasscode : std::string();
+    std::string kept = passcodeView ? passcodeView->mutablePasscode : std::string();
     if (!passcodeView) {
         passcodeView = std::make_shared<PasscodeField>();
         view()->addSubview(passcodeView);
     }
     passcodeView->initialize();
     passcodeView->mutablePasscode = kept;
+    plat::wipeSecret(kept);
     passcodeView->accessibilityIdentifier = "pinDots";
     passcodeView->setFrame({(width - 193) / 2, dotsTop, 193, 40});
     passcodeView->hideRoundBorder();
@@ -257,9 +252,10 @@ void PasscodeNewViewController::viewDidAppear(bool animated) {
         return;
     }
     wrongAttempts = 0;
-    const std::string kept = entry();
+    std::string kept = entry();
     passcodeView->initialize();
     passcodeView->mutablePasscode = kept;
+    plat::wipeSecret(kept);
     redraw();
     showKeyboard();
 }
@@ -319,7 +315,8 @@ void PasscodeNewViewController::keyPressed(const std::string& digit) { passcodeV
 void PasscodeNewViewController::ValidatethePINCode() {
     // A backspace inside the 0.1 s leaves nothing to check.
     if (entry().size() != 4) return;
-    const std::string pin = entry();
+    // The entry itself, not a copy that would outlive it unwiped.
+    const std::string& pin = entry();
     switch (selectScreen) {
     case 0:
     case 7:
@@ -372,7 +369,7 @@ void PasscodeNewViewController::acceptFirstEntry(int64_t nextState, const std::s
         navigation->view()->layer.addAnimationForKey(showPushAnimationFromRight(), "animation");
     selectScreen = nextState;
     lblEnterPasscode->setText(prompt);
-    wipe(tempPasscodeString);
+    plat::wipeSecret(tempPasscodeString);
     tempPasscodeString = entry();
     clearEntry();
     passcodeView->hideRoundBorder();
@@ -389,7 +386,7 @@ void PasscodeNewViewController::mismatch(int64_t backState) {
         navigation->view()->layer.addAnimationForKey(showPushAnimationFromLeft(), "animation");
     selectScreen = backState;
     lblEnterPasscode->setText(L("ENTER_PIN_TITLE"));
-    wipe(tempPasscodeString);
+    plat::wipeSecret(tempPasscodeString);
     passcodeView->hideRoundBorder();
     wrongPasswordLabel->hidden = true;
     lblSuggestion->hidden = false;
@@ -397,7 +394,7 @@ void PasscodeNewViewController::mismatch(int64_t backState) {
 }
 
 void PasscodeNewViewController::clearEntry() {
-    if (passcodeView) wipe(passcodeView->mutablePasscode);
+    if (passcodeView) plat::wipeSecret(passcodeView->mutablePasscode);
     redraw();
 }
 
@@ -609,7 +606,7 @@ void PasscodeNewViewController::loginAnswer(const std::optional<plat::net::HttpR
         code = 8787;
     }
     if (code == 9139) {
-        wipe(tempPassString);
+        plat::wipeSecret(tempPassString);
         tempPassString = entry();
         auto terms = std::dynamic_pointer_cast<TermConditonDetailViewController>(
             instantiateShellScreen("MainStoryboard", "TermConditonDetailViewController"));
@@ -664,7 +661,7 @@ void PasscodeNewViewController::loginSucceeded(const LoginP2PUserParser& reply, 
     delegate().duePaymentTabChangeCheckStatus = 0;
     // No PIN outlives the login: neither the entry nor the registration's PIN.
     clearEntry();
-    wipe(tempPassString);
+    plat::wipeSecret(tempPassString);
     Utils::clearPinNumber();
 
     if (!delegate().objExternalPaymentRequest && !delegate().objExternalPaymentP2p) {
@@ -691,12 +688,12 @@ void PasscodeNewViewController::loginSucceeded(const LoginP2PUserParser& reply, 
 void PasscodeNewViewController::termsAcceptedWithSuccess(bool success) {
     if (!success) {
         wrongPasswordLabel->hidden = true;
-        wipe(tempPassString);
+        plat::wipeSecret(tempPassString);
         clearEntry();
         return;
     }
     passcodeView->mutablePasscode = tempPassString;
-    wipe(tempPassString);
+    plat::wipeSecret(tempPassString);
     selectScreen = 2;
     isForTermsAccepted = true;
     startLogin(false);
@@ -777,7 +774,7 @@ void PasscodeNewViewController::validateCurrentPIN() {
             if (screen->transportFailed(response, error)) return;
             const int64_t code = UpdatePINParser().parseJSONResponse(body);
             if (code == 9000) {
-                wipe(screen->existingPIN);
+                plat::wipeSecret(screen->existingPIN);
                 screen->existingPIN = screen->entry();
                 if (auto* navigation = screen->navigationController())
                     navigation->view()->layer.addAnimationForKey(showPushAnimationFromRight(), "animation");
@@ -814,8 +811,8 @@ void PasscodeNewViewController::updatePIN() {
             screen->trackAnalyticsEventWithEventDescriptionWithValueWithParameter("Edit pin code", "Pin code updated",
                                                                                   kAnalyticsParameter);
             delegate().customAlertMessageButton("", L("UPDATE_PIN_MESSAGE"), L("OK_BUTTON_TEXT"));
-            wipe(screen->tempPasscodeString);
-            wipe(screen->existingPIN);
+            plat::wipeSecret(screen->tempPasscodeString);
+            plat::wipeSecret(screen->existingPIN);
             screen->clearEntry();
             if (auto* navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
         });
@@ -865,7 +862,7 @@ void PasscodeNewViewController::reactivateProfileByCard() {
 void PasscodeNewViewController::reactivationSucceeded() {
     Utils::setMaskedCardID("");
     wrongAttempts = 0;
-    wipe(tempPasscodeString);
+    plat::wipeSecret(tempPasscodeString);
     // The entry still holds the confirmed PIN: the login sends it.
     startLogin(false);
 }
@@ -896,8 +893,8 @@ void PasscodeNewViewController::cancelButtonAction() {
         if (!navigation) return;
         for (const auto& screen : navigation->viewControllers()) {
             if (screen->storyboardIdentifier == "KLV_Setting_ViewController") {
-                wipe(tempPasscodeString);
-                wipe(existingPIN);
+                plat::wipeSecret(tempPasscodeString);
+                plat::wipeSecret(existingPIN);
                 navigation->popToViewControllerAnimated(screen.get(), true);
                 return;
             }
@@ -920,7 +917,7 @@ void PasscodeNewViewController::backButtonClickForHome() {
 void PasscodeNewViewController::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) {
     if (alertView.tag == kLeaveSetUpAlertTag && buttonIndex == 1) {
         // The set-up is abandoned: no chosen PIN stays behind (the base forgets the held one).
-        wipe(tempPasscodeString);
+        plat::wipeSecret(tempPasscodeString);
         clearEntry();
     }
     // Only the maximum-attempts alert is this screen's own; the fingerprint notice has none.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include <openssl/crypto.h>
 
 #include "core/Localized.h"
+#include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
 
@@ -119,9 +119,6 @@ void eraseAt(std::string& digits, size_t position) {
     digits.erase(std::min(position, digits.size() - 1), 1);
 }
 
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
+void wipe(std::string& secret) { plat::wipeSecret(secret); }
 
 }  // namespace tovan::RegistrationForm

@@ -24,6 +24,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "platform/security/SecretWipe.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/PendingInAppPayment.h"
@@ -356,10 +357,14 @@ void TermsAndConditionViewController::loginUser() {
     }
     delegate().notificationTokenDuringLogin = Utils::getDeviceTokenForRemoteNotification();
     const std::string nextKeyText = GZOEncodeDecode::encodeByBase64(*nextKey);
+    // The held PIN is copied out only for the encryption, and the copy wiped at once.
+    std::string pin = Utils::getPinNumber();
+    const std::string encryptedPin = Utils::encryptData(pin);
+    plat::wipeSecret(pin);
     auto weak = std::weak_ptr<plat::ui::ViewController>(shared_from_this());
     std::make_shared<UtilityServiceAccess>()
         ->loginP2PForTokenIDWithPINNumberApplVersionDeviceIdEmailMobileNumberEncryptionKeyNotificationTokenIsForTermsWithTouchTokenCompletionBlock(
-            Utils::getTokenID(), Utils::encryptData(Utils::getPinNumber()), DelegateChannel::kApplicationShortVersion,
+            Utils::getTokenID(), encryptedPin, DelegateChannel::kApplicationShortVersion,
             deviceVendorIdentifier(), "", Utils::encryptData(Utils::getMobileNumber()), wrappedKey,
             delegate().notificationTokenDuringLogin, false, std::nullopt,
             [weak, nextKeyText](const auto& response, const auto& body, const auto& error) {

@@ -390,7 +390,12 @@ void InitiatePaymentViewController::fetchSurchargefeeForTransaction(bool navigat
         feeTimer->invalidate();
         feeTimer.reset();
     }
-    if (!isValidAmount(storedAmount())) return;
+    // On the way to the next screen the overlay is up: whatever ends the request here takes it
+    // down again.
+    if (!isValidAmount(storedAmount())) {
+        if (navigate) hideLoader();
+        return;
+    }
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
     if (isMerchantMode()) {
         initiateP2bTransaction->getSurchrgeFeeOftheTrasnactionWithCompletionHandler(
@@ -400,7 +405,10 @@ void InitiatePaymentViewController::fetchSurchargefeeForTransaction(bool navigat
             });
         return;
     }
-    if (!initiateP2PTransaction) return;
+    if (!initiateP2PTransaction) {
+        if (navigate) hideLoader();
+        return;
+    }
     // On the way to the next screen the answer must arrive while the screen waits for it.
     auto strong = navigate ? std::dynamic_pointer_cast<InitiatePaymentViewController>(shared_from_this()) : nullptr;
     initiateP2PTransaction->getTransactionFeeOfTransactonWithCompleteHandler(

@@ -1,6 +1,8 @@
 #include "p2p/P2PScreens.h"
 
+#include "core/net/P2PDataHandlerFactory.h"
 #include "p2p/D3SecureVerifyViewController.h"
+#include "p2p/IP2PTransactionDataHandler.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/P2PProcessViewController.h"
 #include "people/MessageViewController.h"
@@ -16,4 +18,6 @@ void registerP2PScreens() {
     registerScreenUnlessTaken<MessageViewController>("P2PPayment", "MessageViewController");
 }
 
+
+void registerP2PModels() { P2PDataHandlerFactory::registerPeopleDataHandlerClass<IP2PTransactionDataHandler>(); }
 }  // namespace tovan

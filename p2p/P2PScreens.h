@@ -6,4 +6,8 @@ namespace tovan {
 // titled placeholder for each later screen this flow opens that is not registered yet.
 void registerP2PScreens();
 
+// Lets the lower layers make the person-to-person data handler (the factory and the paging
+// request). Called once at start, beside the other subsystems' models.
+void registerP2PModels();
+
 }  // namespace tovan

@@ -270,7 +270,11 @@ std::vector<HXSQLQuery> P2pUser::insertQueriesForUser(const P2pUser& p) {
     batch.emplace_back(
         "DELETE FROM Latest_Selected_User_Table WHERE pk_latest_user_id NOT IN (SELECT pk_latest_user_id FROM "
         "Latest_Selected_User_Table ORDER BY update_timestamp DESC, pk_latest_user_id DESC LIMIT 20)");
-    batch.emplace_back("DELETE FROM User_Table WHERE pk_user_id NOT IN (SELECT user_id FROM Latest_Selected_User_Table)");
+    // A pick without a person (NULL, as an earlier build could store) must not make NOT IN
+    // false for every row.
+    batch.emplace_back(
+        "DELETE FROM User_Table WHERE pk_user_id NOT IN (SELECT user_id FROM Latest_Selected_User_Table WHERE user_id "
+        "IS NOT NULL)");
     // Pictures that no person and no merchant uses any more.
     batch.push_back(HXDBFunctions::deleteUnusedImagesQuery());
     return batch;
@@ -279,7 +283,9 @@ std::vector<HXSQLQuery> P2pUser::insertQueriesForUser(const P2pUser& p) {
 void P2pUser::insertUserIntoLocalDBWithCompletionHandler(const std::shared_ptr<P2pUser>& person,
                                                          StoreCompletion completion) {
     bool stored = false;
-    if (person) {
+    // A person whose number did not decrypt has no row to point at: the pick would be stored
+    // without a person.
+    if (person && !person->strMobileNumber.value_or("").empty()) {
         stored = HXDBFunctions::sharedDBFunctions().executeDMQueries(insertQueriesForUser(*person));
         if (stored) HXDBDataBaseCache::sharedDBCache().insertOrUpdateSearchedUserListWithUserInfo(person);
     }

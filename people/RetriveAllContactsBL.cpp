@@ -60,8 +60,8 @@ std::string digitsOf(const std::string& text) {
 // and then merged. Almost every name sorts inside the span of its own section letter, so
 // most sections simply follow the one before (one comparison shows it), and the comparisons
 // of names of different letters, most of all comparisons of a whole sort, are never made.
-// Names that sort elsewhere (a leading "Aa" is sorted as "Å" but listed under A) are merged
-// into the later sections they belong among, by binary search.
+// Names that sort elsewhere are merged into the later sections they belong among, by binary
+// search.
 template <typename Entry, typename Before>
 std::vector<Entry> sortedBySection(std::vector<Entry> entries, size_t sections, const Before& before) {
     std::vector<size_t> start(sections + 1, 0);
@@ -144,8 +144,18 @@ struct RetriveAllContactsBL::Collation {
     // each is compared with the letters once.
     int sectionIndex(const icu::UnicodeString& name) const {
         if (name.isEmpty() || !letter) return -1;
-        // A Latin letter with no mark after it (marks start at U+0300): the usual case.
         const char16_t head = name.charAt(0);
+        // The collation sorts a leading "Aa" as "Å", so the name is filed under Å, among the
+        // names it sorts with.
+        if ((head == u'A' || head == u'a') && name.length() >= 2 && (name.charAt(1) == u'a' || name.charAt(1) == u'A') &&
+            (name.length() == 2 || name.charAt(2) < 0x300)) {
+            const std::u16string pair{head, name.charAt(1)};
+            auto known = sectionOfCharacter.find(pair);
+            if (known == sectionOfCharacter.end())
+                known = sectionOfCharacter.emplace(pair, letterIndex(name.tempSubString(0, 2))).first;
+            if (known->second >= 0) return known->second;
+        }
+        // A Latin letter with no mark after it (marks start at U+0300): the usual case.
         if (head < latinSections.size() && (name.length() == 1 || name.charAt(1) < 0x300)) {
             int& known = latinSections[head];
             if (known == kUnknown) known = letterIndex(name.tempSubString(0, 1));

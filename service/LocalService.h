@@ -61,8 +61,10 @@ public:
         size_t workerThreads = 32;
         size_t maxQueuedConnections = 128;
         // A client that sends nothing for this long (handshake, headers or body) is dropped,
-        // so silent clients cannot hold the workers.
-        int readTimeoutSeconds = 5;
+        // so silent clients cannot hold the workers. The app's client finishes its handshake
+        // only after its main thread has judged the key, which on a busy machine took over
+        // 5 s: a shorter wait dropped such requests unseen.
+        int readTimeoutSeconds = 15;
         // The whole handshake and request head must arrive within this, however the bytes
         // trickle in: a slow client is cut then, not kept alive by each byte.
         double headerDeadlineSeconds = 10;

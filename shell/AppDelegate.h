@@ -214,6 +214,9 @@ public:
     // The delegate as the application holds it (the singleton, not owned).
     static std::shared_ptr<AppDelegate> sharedDelegatePointer();
     std::shared_ptr<PasscodeNewViewController> pinScreen;
+    // Asks the PIN screen, when one is registered, to offer fingerprint login; for the layers
+    // below the login screens, which know that screen by name only.
+    void offerFingerprintOnPinScreen();
     std::shared_ptr<plat::ui::View> windowBGView;
     std::shared_ptr<plat::devices::CentralManager> bluetoothManager;
     std::shared_ptr<plat::devices::LocationManager> locationManager;

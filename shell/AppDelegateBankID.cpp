@@ -98,7 +98,7 @@ void AppDelegate::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool s
     if (!success) return;
     plat::NotificationCenter::defaultCenter().post("BankID_Notification");
     isPhoneDeactivated = false;
-    if (pinScreen) pinScreen->callTouchID();
+    offerFingerprintOnPinScreen();
 }
 
 void AppDelegate::answerBankIdStepUpAlert(int64_t buttonIndex) {

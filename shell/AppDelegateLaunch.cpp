@@ -359,4 +359,8 @@ void AppDelegate::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, 
     answerBankIdStepUpAlert(buttonIndex);
 }
 
+void AppDelegate::offerFingerprintOnPinScreen() {
+    if (pinScreen) pinScreen->callTouchID();
+}
+
 }  // namespace tovan

@@ -30,7 +30,7 @@ void AppDelegate::logoutAppDueToOtherDevice(bool otherDevice) {
                     ->showWithDismissHandler([](int64_t, const std::string&) {
                         auto& d = AppDelegate::sharedDelegate();
                         d.isPhoneDeactivated = false;
-                        if (d.pinScreen) d.pinScreen->callTouchID();
+                        d.offerFingerprintOnPinScreen();
                     });
             } else {
                 delegate.customAlertMessageButton("", L("SESSION_EXPIRED"), L("OK_BUTTON_TEXT"));

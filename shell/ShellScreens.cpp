@@ -33,6 +33,8 @@ void registerShellScreens() {
 }
 
 void registerSubsystemModels() {
+    registerOnboardingModels();
+    registerP2PModels();
     registerPeopleModels();
     registerMerchantModels();
     registerPurchaseModels();

@@ -14,8 +14,9 @@ class InActivityLogout;
 // introduction, splash, service-down and root tab bar screens. Called once at start.
 void registerShellScreens();
 
-// Lets the lower layers make the models and handlers of the later subsystems (the paging
-// loader's list models, the merchant data handler): each subsystem registers its own.
+// Lets the lower layers make and reach the models and handlers of the later subsystems (the
+// paging loader's list models, the merchant and people data handlers, the fingerprint answer,
+// the profile's stored number): each subsystem registers its own.
 // Called once at start; calling it again changes nothing.
 void registerSubsystemModels();
 

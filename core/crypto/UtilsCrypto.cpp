@@ -7,6 +7,7 @@
 #include "core/net/UtilsSession.h"
 #include "platform/base/Settings.h"
 #include "platform/security/SecureRandom.h"
+#include "platform/security/SecretWipe.h"
 
 namespace tovan::Utils {
 
@@ -75,8 +76,12 @@ std::string generateEncryptionKey() {
 }
 
 plat::Bytes encryptDataToData(const std::string& text) {
-    return GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(decodedKey(getRandomKey()),
-                                                                          plat::toBytes(text), ivBytes());
+    // The clear text is often a PIN or an identity number: its copy is wiped, not just freed.
+    plat::Bytes clear = plat::toBytes(text);
+    plat::Bytes sealed =
+        GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(decodedKey(getRandomKey()), clear, ivBytes());
+    plat::wipeSecret(clear);
+    return sealed;
 }
 
 std::string encryptData(const std::string& text) { return GZOEncodeDecode::encodeByBase64(encryptDataToData(text)); }

@@ -2,11 +2,27 @@
 
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/TemplateBody.h"
+#include "core/net/TouchIdRequest.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
-#include "onboarding/TouchId.h"
 
 namespace tovan {
+
+namespace {
+
+ApplicationDataHandler::AnswerMaker& touchIdAnswerMaker() {
+    static ApplicationDataHandler::AnswerMaker maker;
+    return maker;
+}
+
+std::shared_ptr<iSerializableProtocol> newTouchIdAnswer() {
+    const auto& maker = touchIdAnswerMaker();
+    return maker ? maker() : nullptr;
+}
+
+}  // namespace
+
+void ApplicationDataHandler::registerTouchIdAnswerMaker(AnswerMaker maker) { touchIdAnswerMaker() = std::move(maker); }
 
 void ApplicationDataHandler::post(const std::string& url, const HeaderDictionary& headers, const plat::Json& body,
                                   const plat::Json& params, ResponseCompletion completion) {
@@ -37,7 +53,7 @@ void ApplicationDataHandler::authenticateTouchIdFromServerWithPinClientNonceWith
     request.deviceId = deviceVendorIdentifier();
     request.tokenId = Utils::getTokenID();
     postForResult(Utils::getP2PBaseURL() + "touchId/enableTouchId", {}, request.readObject(nullptr), nullptr,
-                  std::make_shared<TouchId>(), std::move(completion));
+                  newTouchIdAnswer(), std::move(completion));
 }
 
 void ApplicationDataHandler::disableTouchIdFromServerWithCompletionHandler(ResponseCompletion completion) {
@@ -45,7 +61,7 @@ void ApplicationDataHandler::disableTouchIdFromServerWithCompletionHandler(Respo
     request.deviceId = deviceVendorIdentifier();
     request.tokenId = Utils::getTokenID();
     postForResult(Utils::getP2PBaseURL() + "touchId/disableTouchId", {}, request.readObject(nullptr), nullptr,
-                  std::make_shared<TouchId>(), std::move(completion));
+                  newTouchIdAnswer(), std::move(completion));
 }
 
 void ApplicationDataHandler::updateReceiveInvoiceStatusWithcompletionHandler(bool receive,

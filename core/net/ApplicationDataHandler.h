@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/net/BaseDataHandler.h"
@@ -12,6 +14,12 @@ namespace tovan {
 // none. No operation encrypts anything itself. Blocks run on the main thread.
 class ApplicationDataHandler : public BaseDataHandler {
 public:
+    // The fingerprint answers are read into the login subsystem's TouchId, whose maker that
+    // subsystem registers at start-up; without it their envelope has no result. Program
+    // wiring: it outlives ProcessState resets.
+    using AnswerMaker = std::function<std::shared_ptr<iSerializableProtocol>()>;
+    static void registerTouchIdAnswerMaker(AnswerMaker maker);
+
     void updateReceiveInvoiceStatusWithcompletionHandler(bool receive, ResponseCompletion completion);
     // Switches fingerprint login on for this phone with the PIN proof and the encrypted client
     // nonce; the envelope's result is a new TouchId holding the issued token.

@@ -61,14 +61,11 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
         if (!reply.is_object()) {
             code = kUnreadableAnswer;
         } else {
-            auto it = reply.find("errorCode");
-            const int64_t value = it == reply.end() ? 0 : BaseParser::integerValue(strConvertNulltoString(*it));
-            if (value == 9000) {
+            code = serviceStatusOfReply(reply);
+            if (code == 9000) {
                 webserviceResponceParseWithServicetag(reply, tag);
                 return;
             }
-            // A reply without a usable code cannot be read; 0 would reach the block as success.
-            code = value != 0 ? value : kUnreadableAnswer;
         }
     } else {
         code = failureCodeOfExchange(response, error);
@@ -79,6 +76,15 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
         return;
     }
     deliverFailure(code, tag);
+}
+
+int64_t BaseBO::serviceStatusOfReply(const plat::Json& reply) {
+    if (!reply.is_object()) return kUnreadableAnswer;
+    auto it = reply.find("errorCode");
+    // A flag or a container is no status; 0 would reach a block as success.
+    if (it == reply.end() || it->is_boolean() || it->is_structured() || it->is_binary()) return kUnreadableAnswer;
+    const int64_t value = BaseParser::integerValue(BaseParser::strConvertNulltoString(*it));
+    return value != 0 ? value : kUnreadableAnswer;
 }
 
 int64_t BaseBO::failureCodeOfExchange(const std::optional<plat::net::HttpResponse>& response,

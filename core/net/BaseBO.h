@@ -61,6 +61,10 @@ public:
     virtual void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {}
     // Integer of "responseCode", else of "errorCode"; 5000 when neither is present.
     virtual int64_t errorCodeFromWebservice(const plat::Json& reply);
+    // The service's own status in a reply object: its "errorCode" as an integer, or 8787 when
+    // the reply carries none to act on (missing, null, empty, not a number, 0, a flag or a
+    // container).
+    static int64_t serviceStatusOfReply(const plat::Json& reply);
     // Failure hook when no block is set.
     virtual void webServiceErrorWithWebserviceTagWithErrorMessage(int64_t code, int64_t tag,
                                                                   const std::string& message) {}

@@ -19,7 +19,6 @@
 #include "platform/base/JsonReader.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
-#include "onboarding/PasscodeNewViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/PendingInAppPayment.h"
@@ -135,7 +134,7 @@ void showUpdateAlert() {
             if (index != 1) return;
             moveToAppStore();
             delegate().isPhoneDeactivated = false;
-            if (delegate().pinScreen) delegate().pinScreen->callTouchID();
+            delegate().offerFingerprintOnPinScreen();
         });
 }
 

@@ -4,7 +4,6 @@
 #include "core/net/DataHandler.h"
 #include "core/net/JsonSerializer.h"
 #include "core/net/SynchronousDataHandler.h"
-#include "p2p/IP2PTransactionDataHandler.h"
 
 namespace tovan {
 
@@ -33,11 +32,15 @@ P2PDataHandlerFactory::TransactionDataHandlerMaker& transactionDataHandlerMaker(
     return maker;
 }
 
-// The registered merchant handler, wired like the others; none before the registration.
-template <typename Accessor>
-P2PDataHandlerFactory::MadeTransactionDataHandler makeTransactionDataHandler(std::shared_ptr<iSerializableProtocol> caller,
-                                                                            bool withCaller) {
-    const auto& maker = transactionDataHandlerMaker();
+P2PDataHandlerFactory::PeopleDataHandlerMaker& peopleDataHandlerMaker() {
+    static P2PDataHandlerFactory::PeopleDataHandlerMaker maker;
+    return maker;
+}
+
+// The registered handler, wired like the others; none before the registration.
+template <typename Accessor, typename Maker>
+auto makeRegistered(const Maker& maker, std::shared_ptr<iSerializableProtocol> caller, bool withCaller)
+    -> decltype(maker()) {
     if (!maker) return {};
     auto made = maker();
     if (!made.base) return {};
@@ -45,10 +48,20 @@ P2PDataHandlerFactory::MadeTransactionDataHandler makeTransactionDataHandler(std
     return made;
 }
 
+template <typename Accessor>
+P2PDataHandlerFactory::MadeTransactionDataHandler makeTransactionDataHandler(std::shared_ptr<iSerializableProtocol> caller,
+                                                                            bool withCaller) {
+    return makeRegistered<Accessor>(transactionDataHandlerMaker(), std::move(caller), withCaller);
+}
+
 }  // namespace
 
 void P2PDataHandlerFactory::registerTransactionDataHandlerMaker(TransactionDataHandlerMaker maker) {
     transactionDataHandlerMaker() = std::move(maker);
+}
+
+void P2PDataHandlerFactory::registerPeopleDataHandlerMaker(PeopleDataHandlerMaker maker) {
+    peopleDataHandlerMaker() = std::move(maker);
 }
 
 std::shared_ptr<TransactionDataHandler> P2PDataHandlerFactory::createTransactionDataHandlerForType(int64_t type) {
@@ -78,7 +91,13 @@ std::shared_ptr<IP2PTransactionDataHandler>
 P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(
     int64_t type, std::shared_ptr<iSerializableProtocol> caller) {
     if (type != 1) return nullptr;
-    return make<IP2PTransactionDataHandler, DataHandler>(std::move(caller), true);
+    return makeRegistered<DataHandler>(peopleDataHandlerMaker(), std::move(caller), true).handler;
+}
+
+std::shared_ptr<BaseDataHandler> P2PDataHandlerFactory::createTransactionDataHandlerBaseForTypeForPeopleWithCallerReference(
+    int64_t type, std::shared_ptr<iSerializableProtocol> caller) {
+    if (type != 1) return nullptr;
+    return makeRegistered<DataHandler>(peopleDataHandlerMaker(), std::move(caller), true).base;
 }
 
 std::shared_ptr<ApplicationDataHandler> P2PDataHandlerFactory::createApplictionDataHandlerForType(int64_t type) {

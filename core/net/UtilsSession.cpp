@@ -4,11 +4,10 @@
 #include <memory>
 #include <mutex>
 
-#include <openssl/crypto.h>
-
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/ProcessState.h"
+#include "platform/security/SecretWipe.h"
 
 namespace tovan::Utils {
 
@@ -119,8 +118,7 @@ std::string getPinNumber() { return get(&Session::pinNumber); }
 void clearPinNumber() {
     std::lock_guard lock(sessionMutex());
     std::string& pin = session().pinNumber;
-    if (!pin.empty()) OPENSSL_cleanse(pin.data(), pin.size());
-    pin.clear();
+    plat::wipeSecret(pin);
     pin.shrink_to_fit();
 }
 void setMaskedCardNo(const std::string& number) { put(&Session::maskedCardNo, number); }

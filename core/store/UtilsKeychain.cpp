@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "core/net/ServiceValueConverter.h"
-#include "onboarding/CustomerProfile.h"
 #include "platform/base/ProcessState.h"
 #include "platform/security/Keychain.h"
 #include "shell/AppDelegate.h"
@@ -12,6 +11,11 @@
 namespace tovan::Utils {
 
 namespace {
+
+MobileNumberListener& mobileNumberListener() {
+    static MobileNumberListener listener;
+    return listener;
+}
 
 constexpr const char* kMobileNumberItem = "KLV_DATA";
 constexpr const char* kAliasProfileIdItem = "KLV_DATA_ALIAS_PROFILE_ID";
@@ -54,10 +58,12 @@ void removePinFromKeychain() { keychain().reset(kPinItem); }
 
 std::string getPINFromKeyChain() { return ""; }
 
+void registerMobileNumberListener(MobileNumberListener listener) { mobileNumberListener() = std::move(listener); }
+
 void setMobileNumberInKeychain(const std::string& number) {
     writeAlways(kMobileNumberItem, number + kMobileNumberSuffix);
     const bool none = number.empty() || number == kNoMobileNumber;
-    CustomerProfile::customerProfileShareInstance()->strUserMobileNumber = none ? std::string() : number;
+    if (const auto& listener = mobileNumberListener()) listener(none ? std::string() : number);
 }
 
 void setAliasProfileIdKeychain(const std::string& alias) {

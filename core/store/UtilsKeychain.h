@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/base/Types.h"
@@ -14,8 +15,13 @@ void removePinFromKeychain();
 std::string getPINFromKeyChain();
 
 // "KLV_DATA": the number followed by "+KLV_MOBILE_NUMBER"; "123456789" stands for no number.
-// Also sets the profile's strUserMobileNumber (empty for the placeholder or an empty number).
+// Also hands the registered listener (the profile's strUserMobileNumber) the number, empty for
+// the placeholder or an empty number.
 void setMobileNumberInKeychain(const std::string& number);
+// The customer profile belongs to the login subsystem, which registers how it hears of the
+// stored number at start-up. Program wiring: it outlives ProcessState resets.
+using MobileNumberListener = std::function<void(const std::string& number)>;
+void registerMobileNumberListener(MobileNumberListener listener);
 void setAliasProfileIdKeychain(const std::string& alias);
 void setLockScreenToken(const std::string& token);
 std::string getAliasProfileIdKeyChain();

@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/security/SecretWipe.h"
 #include "platform/ui/KeyboardFocus.h"
 
 namespace plat::ui {
@@ -13,6 +14,13 @@ void TextField::setText(std::string text) {
     text_ = std::move(text);
     attributedText_.reset();
     selectedRange = {utf16::length(text_), 0};
+}
+
+void TextField::wipeText() {
+    plat::wipeSecret(text_);
+    if (attributedText_) plat::wipeSecret(attributedText_->string);
+    attributedText_.reset();
+    selectedRange = {0, 0};
 }
 
 void TextField::setAttributedText(std::optional<AttributedString> text) {

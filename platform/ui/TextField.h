@@ -59,6 +59,9 @@ public:
 
     const std::string& text() const { return text_; }
     void setText(std::string text);
+    // Empties the field by overwriting the text it holds, for a field that took a secret;
+    // asks nobody and sends no event, as setText.
+    void wipeText();
     const std::optional<AttributedString>& attributedText() const { return attributedText_; }
     void setAttributedText(std::optional<AttributedString> text);
 

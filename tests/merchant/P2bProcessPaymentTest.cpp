@@ -305,7 +305,11 @@ TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccess
     ASSERT_TRUE(driver.tap("Approve")) << driver.lastError << "\n" << driver.screenText();
     waitFor([this] { return requestsTo("registration/validateBankID") == 1; });
     advance(0.5);
-    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 2; });
+    // The limits are read again and the payment runs again at once, side by side: their
+    // requests reach the service in either order.
+    waitFor([&] {
+        return requestsTo("v1/payment/p2b/approve") == 2 && requestsTo("profile/fetchLimits") >= limitsBefore + 1;
+    });
     EXPECT_FALSE(screen->isBankIdRequired);
     EXPECT_EQ(requestsTo("profile/fetchLimits"), limitsBefore + 1);
     advance(0.3);

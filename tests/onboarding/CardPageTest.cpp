@@ -133,20 +133,52 @@ TEST_F(CardPageTest, FailedLoadHidesTheOverlayAndCancelStaysReachable) {
     EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"CANCEL_SET_UP_HEADING|CANCEL_SET_UP_TEXT"});
 }
 
-// The outcome is acted on once: a second redirect neither reports again nor closes again.
-TEST_F(CardPageTest, SecondOutcomeIsIgnored) {
+// The outcome is acted on once once the service has answered the report: a second redirect
+// neither reports again nor closes again. A report the service never answered leaves the page
+// taking the next outcome, so the card can still be registered.
+TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
+    struct Case {
+        const char* name;
+        service::Reply first;
+        std::vector<std::string> firstAlerts;
+        size_t reports;  // after a second "OK"
+        bool wheel;      // the card wheel follows the second "OK"
+    };
+    auto cut = service::Reply::json({{"errorCode", "9000"}});
+    cut.closeMidBody = true;
+    const Case cases[] = {
+        {"refusal then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 1, false},
+        {"transport failure then OK", cut, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}, 2, true},
+        {"server error then OK", service::Reply::json(plat::Json::object(), 500), {"ERROR_TEXT|SERVER_PROCESSING_ERROR"},
+         2, true},
+    };
     openSession();
-    service().setCannedReply(kRegisterCard, service::Reply::json({{"errorCode", "4053"}}));
-    auto page = registrationPage();
-    EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4053"});
-    driver.answerAlert("OK_BUTTON_TEXT");
-    step();
-    EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
-    EXPECT_FALSE(navigate(*page, redirect("responseCode=Cancel")));
-    EXPECT_EQ(requestsTo(kRegisterCard), 1u);
-    EXPECT_TRUE(visibleAlerts().empty());
-    EXPECT_EQ(top<CardDetailsViewController>(), page) << "a refused report leaves the page";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequestLog();
+        service().setCannedReply(kRegisterCard, c.first);
+        auto page = registrationPage();
+        EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
+        EXPECT_EQ(visibleAlerts(), c.firstAlerts);
+        driver.answerAlert("OK_BUTTON_TEXT");
+        step();
+        EXPECT_FALSE(windowCovered());
+        EXPECT_EQ(top<CardDetailsViewController>(), page) << "the page stays after a failed report";
+
+        service().setCannedReply(kRegisterCard, service::Reply::json({{"errorCode", "9000"}, {"paymentCardType", "VISA"},
+                                                                      {"paymentCardExpiryMonth", "12"},
+                                                                      {"paymentCardExpiryYear", "2029"}}));
+        EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
+        if (!c.wheel) {
+            EXPECT_FALSE(navigate(*page, redirect("responseCode=Cancel")));
+        }
+        EXPECT_EQ(requestsTo(kRegisterCard), c.reports);
+        EXPECT_TRUE(visibleAlerts().empty());
+        EXPECT_EQ(bool(top<TovanPaymentCardSelectionViewController>()), c.wheel);
+        if (!c.wheel) {
+            EXPECT_EQ(top<CardDetailsViewController>(), page) << "a refused report leaves the page";
+        }
+    }
 }
 
 // Add and replace report to the service and tell the opener; the page closes either way.

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "core/store/UtilsKeychain.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "tests/onboarding/ProfileFixture.h"
 
 namespace tovan::test {
@@ -217,16 +219,27 @@ TEST_F(ProfileReaderTest, UnreadableAnswersKeepThePreviousProfileAndReport8787) 
         {"text as an object", with([](plat::Json& a) { a["lastName"] = {{"x", 1}}; })},
         {"registered card as a text", with([](plat::Json& a) { a["paymentCardInfo"] = "card"; })},
         {"no status", with([](plat::Json& a) { a.erase("errorCode"); })},
+        // A status the service did not send never takes the error path, which logs out.
+        {"status null", with([](plat::Json& a) { a["errorCode"] = nullptr; })},
+        {"status empty", with([](plat::Json& a) { a["errorCode"] = ""; })},
+        {"status not a number", with([](plat::Json& a) { a["errorCode"] = "OK"; })},
+        {"status 0", with([](plat::Json& a) { a["errorCode"] = 0; })},
+        {"status \"0\"", with([](plat::Json& a) { a["errorCode"] = "0"; })},
+        {"status true", with([](plat::Json& a) { a["errorCode"] = true; })},
+        {"status false", with([](plat::Json& a) { a["errorCode"] = false; })},
+        {"status a list", with([](plat::Json& a) { a["errorCode"] = plat::Json::array({9000}); })},
         {"a list", "[1, 2]"},
         {"not JSON", "<html>Service Unavailable</html>"},
         {"empty", ""},
         {"too deep", std::string(200, '[') + std::string(200, ']')},
     };
     read(fullAnswer());
+    Utils::setPinNumber("2468");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
         profile->parserObjectForCustomerProfile(c.body);
+        plat::Clock::advance(0);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].code, 8787);
         EXPECT_EQ(calls[0].tag, 1538);
@@ -234,6 +247,8 @@ TEST_F(ProfileReaderTest, UnreadableAnswersKeepThePreviousProfileAndReport8787) 
         EXPECT_EQ(profile->firstName, "Kari");
         EXPECT_EQ(profile->paymentCardInfoArray.size(), 2u);
         EXPECT_EQ(profile->maxWeeklySendLimit, 5000);
+        EXPECT_TRUE(plat::ui::Application::sharedApplication().visibleAlerts().empty()) << "no error shown";
+        EXPECT_EQ(Utils::getPinNumber(), "2468") << "no logout";
     }
     calls.clear();
     profile->parserObjectForCustomerProfile(std::nullopt);

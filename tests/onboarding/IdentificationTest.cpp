@@ -67,6 +67,21 @@ TEST_F(IdentificationTest, IdentityNumberKeystrokeRules) {
     }
 }
 
+// When the screen goes, no byte of the identity number stays in the field that held it.
+TEST_F(IdentificationTest, TheIdentityNumberIsWipedFromItsFieldWhenTheScreenGoes) {
+    open();
+    typeInto("identityNumber", "15058543206");
+    const std::shared_ptr<plat::ui::TextField> field = screen->_custSecNumTextField;
+    const std::weak_ptr<IdentificationScreen> gone = screen;
+    screen.reset();
+    window->setRootViewController(std::make_shared<plat::ui::ViewController>());
+    step();
+    ASSERT_TRUE(gone.expired());
+    const std::string& held = field->text();
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(std::string(held.data(), held.capacity()).find_first_not_of('\0'), std::string::npos);
+}
+
 TEST_F(IdentificationTest, TwelfthDigitMovesTheFocusToTheFirstName) {
     open();
     typeInto("identityNumber", "150585432061");

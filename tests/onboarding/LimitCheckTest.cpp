@@ -120,6 +120,13 @@ TEST_F(LimitCheckTest, SendLadderWithEachBoundaryOnBothSides) {
         {"A8 empty card status", [](CustomerProfile& p) { p.paymentCardStatus = std::string(); }, "1",
          "ALERT_REACHED_SEND_LIMIT_TEXT"},
         {"no card status passes", [](CustomerProfile& p) { p.paymentCardStatus.reset(); }, "1", ""},
+        // An amount that is no positive decimal is never let through, whatever the limits.
+        {"empty amount", nullptr, "", "AMOUNT_NOT_VALID"},
+        {"amount 0", nullptr, "0", "AMOUNT_NOT_VALID"},
+        {"amount 0.00", nullptr, "0.00", "AMOUNT_NOT_VALID"},
+        {"negative amount", nullptr, "-5", "AMOUNT_NOT_VALID"},
+        {"amount with a blank", nullptr, "1 000", "AMOUNT_NOT_VALID"},
+        {"amount with trailing text", nullptr, "5kr", "AMOUNT_NOT_VALID"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,6 +69,18 @@ protected:
         settle();
     }
 
+    // A plain view over the whole window stands (the loader or the code screen's freeze).
+    bool windowCovered() const {
+        const auto views = window->subviews();
+        for (size_t i = 1; i < views.size(); ++i) {
+            const auto& v = views[i];
+            if (!v->viewController() && !v->hidden && v->frame.size.width >= window->bounds().size.width &&
+                v->frame.size.height >= window->bounds().size.height)
+                return true;
+        }
+        return false;
+    }
+
     static std::vector<std::string> visibleAlerts() {
         std::vector<std::string> alerts;
         for (const auto& a : plat::ui::Application::sharedApplication().visibleAlerts())

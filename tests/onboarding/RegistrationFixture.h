@@ -55,18 +55,6 @@ protected:
         return sms ? sms->smsCode : std::string();
     }
 
-    // A plain view over the whole window stands (the loader or the code screen's freeze).
-    bool windowCovered() const {
-        const auto views = window->subviews();
-        for (size_t i = 1; i < views.size(); ++i) {
-            const auto& v = views[i];
-            if (!v->viewController() && !v->hidden && v->frame.size.width >= window->bounds().size.width &&
-                v->frame.size.height >= window->bounds().size.height)
-                return true;
-        }
-        return false;
-    }
-
     bool nextEnabled() {
         auto* nav = dynamic_cast<plat::ui::NavigationController*>(window->rootViewController().get());
         auto screen = nav ? nav->topViewController() : nullptr;

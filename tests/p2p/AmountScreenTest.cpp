@@ -9,6 +9,7 @@
 #include "merchant/P2BMerchantInfo.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2BTransactionInfo.h"
+#include "core/net/UtilsErrorText.h"
 #include "shell/AppDelegate.h"
 #include "tests/p2p/P2PFlowFixture.h"
 
@@ -139,6 +140,37 @@ TEST_F(AmountScreenTest, SendLimitsAreExactDecimalAndKeepTheScreen) {
     typeAmount("500");
     tap("NEXT_BUTTON_TEXT");
     EXPECT_TRUE(flowTopAs<P2PProcessViewController>()) << driver.screenText();
+}
+
+// A preset amount that is no positive decimal (an accepted request or a settlement without
+// one) stops at the send check with its alert: no fee is asked for and nothing is left
+// covering the screen.
+TEST_F(AmountScreenTest, APresetAmountThatIsNoPositiveDecimalStopsAtTheSendCheck) {
+    for (const char* preset : {"", "0", "0.00", "-5"}) {
+        SCOPED_TRACE(preset);
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(6, per());
+        payment->transaction->strTransactionAmount = preset;
+        auto amount = openAmountScreen(payment);
+        const size_t fees = requestsTo(kFee);
+        amount->nextButtonClick();
+        quiet();
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|AMOUNT_NOT_VALID"});
+        EXPECT_FALSE(windowCovered());
+        EXPECT_EQ(requestsTo(kFee), fees);
+        EXPECT_EQ(flowTop(), amount);
+        ASSERT_TRUE(driver.answerAlert("KEYPAD_OK_BUTTON_TEXT"));
+        amount->dismissViewControllerAnimatedCompletion(false);
+        quiet();
+    }
+    // The fee request on the way to the next screen takes the overlay down when it has nothing
+    // to ask for.
+    payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(6, per());
+    auto amount = openAmountScreen(payment);
+    Utils::showActivityIndicatorMessage(true, "");
+    ASSERT_TRUE(windowCovered());
+    amount->fetchSurchargefeeForTransaction(true);
+    quiet();
+    EXPECT_FALSE(windowCovered());
 }
 
 TEST_F(AmountScreenTest, TypesWithoutAFlowDoNothingOnNext) {

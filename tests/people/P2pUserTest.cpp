@@ -421,6 +421,28 @@ TEST_F(P2pUserTest, APersonWithoutProfileIdIsNotRemembered) {
     EXPECT_EQ(count("User_Table"), 1);
 }
 
+// A person whose number did not decrypt is not remembered; a pick left without a person (as an
+// earlier build stored it) does not stop the people nobody picked any more from going.
+TEST_F(P2pUserTest, APersonWithoutANumberIsNotRememberedAndAPickWithoutAPersonPrunesNothingAway) {
+    ASSERT_TRUE(store(person(1)));
+    for (const std::optional<std::string>& number : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        auto nobody = person(2);
+        nobody->strMobileNumber = number;
+        EXPECT_FALSE(store(nobody));
+    }
+    EXPECT_EQ(count("User_Table"), 1);
+    EXPECT_EQ(count("Latest_Selected_User_Table"), 1);
+    EXPECT_EQ(numbers(*HXDBDataBaseCache::sharedDBCache().latestSearchedUserList),
+              std::vector<std::string>{"40000001"});
+
+    // The newest pick has no person: the 19 picks beside it keep their people, the rest go.
+    ASSERT_TRUE(db().executeDMQueries({HXSQLQuery(
+        "INSERT INTO Latest_Selected_User_Table (user_id, update_timestamp) VALUES (NULL, '2999-01-01 00:00:00')")}));
+    for (int i = 2; i <= 21; ++i) ASSERT_TRUE(store(person(i))) << i;
+    EXPECT_EQ(count("Latest_Selected_User_Table"), 20);
+    EXPECT_EQ(count("User_Table"), 19);
+}
+
 TEST_F(P2pUserTest, AnAlteredDatabaseReadsAsNothingAnEmptyOneAsNoPeople) {
     auto people = read();
     ASSERT_TRUE(people);

@@ -147,18 +147,21 @@ TEST_F(ContactsTest, EqualNamesKeepTheOrderOfTheAddressBook) {
     EXPECT_EQ(list.arrContactCategory[3].people.size(), 24u);
 }
 
-// "Aa" at the start of a name is sorted as "Å" while the name is listed under A: the list of
-// contacts keeps the Norwegian order of the whole names, each section its own part of it.
-TEST_F(ContactsTest, NamesStartingWithAaAreOrderedAsAaButListedUnderA) {
+// "Aa" at the start of a name is sorted as "Å", and the name is filed under Å with the names it
+// sorts among; the list of contacts keeps the Norwegian order of the whole names.
+TEST_F(ContactsTest, NamesStartingWithAaAreOrderedAndFiledAsAa) {
     load({contact("Aase", "Berg", {"41000001"}), contact("Zara", "", {"41000002"}), contact("\u00C5se", "", {"41000003"}),
           contact("Anna", "", {"41000004"}), contact("", "", {"41000005"}, "Aamodt AS"), contact("Bj\u00F8rn", "", {"41000006"}),
-          contact("#1", "", {"41000007"}), contact("\u00D8ystein", "", {"41000008"})});
-    EXPECT_EQ(layout(list), (std::vector<std::string>{"A: Anna, Aamodt AS, Aase Berg", "B: Bj\u00F8rn", "Z: Zara",
-                                                      "\u00D8: \u00D8ystein", "\u00C5: \u00C5se", "#: #1"}));
+          contact("#1", "", {"41000007"}), contact("\u00D8ystein", "", {"41000008"}), contact("aasmund", "", {"41000009"}),
+          contact("A", "", {"41000010"})});
+    EXPECT_EQ(layout(list), (std::vector<std::string>{"A: A, Anna", "B: Bj\u00F8rn", "Z: Zara", "\u00D8: \u00D8ystein",
+                                                      "\u00C5: Aamodt AS, \u00C5se, Aase Berg, aasmund", "#: #1"}));
     std::vector<std::string> names;
     for (const auto& p : list.arrListOfConatct) names.push_back(p->strUserName.value_or(""));
-    EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Bj\u00F8rn", "Zara", "\u00D8ystein", "Aamodt AS", "\u00C5se",
-                                               "Aase Berg", "#1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "Anna", "Bj\u00F8rn", "Zara", "\u00D8ystein", "Aamodt AS",
+                                               "\u00C5se", "Aase Berg", "aasmund", "#1"}));
+    EXPECT_EQ(list.sectionTitleForName("Aa"), "\u00C5");
+    EXPECT_EQ(list.sectionTitleForName("Ab"), "A");
 }
 
 // Many names of every kind against a plain stable sort with a Norwegian collator ("#" names
@@ -187,6 +190,12 @@ TEST_F(ContactsTest, TheOrderIsThatOfAStableNorwegianSortOfTheWholeNames) {
     std::vector<std::string> names;
     for (const auto& p : list.arrListOfConatct) names.push_back(p->strUserName.value_or(""));
     EXPECT_EQ(names, expected);
+    // Each section holds a run of that order: read section by section, the list is the same.
+    std::vector<std::string> bySection;
+    for (const auto& section : list.arrContactCategory)
+        if (section.kind != ContactSection::Kind::Recent)
+            for (const auto& p : section.people) bySection.push_back(p->strUserName.value_or(""));
+    EXPECT_EQ(bySection, names);
 }
 
 TEST_F(ContactsTest, RecentPeopleComeFirstAndAnEmptyBookShowsNoRecord) {

@@ -6,7 +6,6 @@
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
-#include "p2p/IP2PTransactionDataHandler.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
 
@@ -21,7 +20,7 @@ void postListPage(ListService service, const std::string& endpointKey, const pla
         handler = P2PDataHandlerFactory::createTransactionDataHandlerBaseForTypeWithCallerReference(0, model);
         url = Utils::getP2BBaseURL() + url.substr(std::min(url.size(), Utils::getP2PBaseURL().size()));
     } else {
-        handler = P2PDataHandlerFactory::createTransactionDataHandlerForTypeForPeopleWithCallerReference(1, model);
+        handler = P2PDataHandlerFactory::createTransactionDataHandlerBaseForTypeForPeopleWithCallerReference(1, model);
     }
     if (!handler) {
         // No handler is registered for the service: the list answers with nothing.

@@ -45,6 +45,8 @@ TEST_F(BaseBOTest, AnswerCodes) {
         {status(200), "{\"errorCode\":\"(null)\"}", std::nullopt, 8787},
         {status(200), R"({"errorCode":0})", std::nullopt, 8787},
         {status(200), R"({"errorCode":{"a":1}})", std::nullopt, 8787},
+        {status(200), R"({"errorCode":true})", std::nullopt, 8787},
+        {status(200), R"({"errorCode":"OK"})", std::nullopt, 8787},
         {status(200), R"({"errorCode":1031})", std::nullopt, 1031},
         {status(200), R"({})", std::nullopt, 8787},
         {status(200), R"([1])", std::nullopt, 8787},
