@@ -428,7 +428,12 @@ void SplitBillMessageViewController::backButtonClickForHome() {
         if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
     } else if (GroupDetailScreenNavigation == 2) {
         hideKeyBoardFlag = true;
-        if (auto* navigation = navigationController()) navigation->dismissViewControllerAnimatedCompletion(true);
+        // The whole modal stack of the editor that created the group goes, with whatever this
+        // screen presented over it.
+        auto* navigation = navigationController();
+        auto* presenter = navigation ? navigation->presentingViewController() : nullptr;
+        if (presenter) presenter->dismissViewControllerAnimatedCompletion(true);
+        else if (navigation) navigation->dismissViewControllerAnimatedCompletion(true);
     }
 }
 

@@ -85,6 +85,7 @@ void SplitBillViewController::viewDidLoad() {
         L("CANCEL_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [self](auto&) {
             if (auto s = self()) s->backButtonClickForHome();
         });
+    cancel->accessibilityIdentifier = "cancelGroup";
     navigationItem.setLeftBarButtonItem(cancel);
     if (!objGroupBO->strCreatedTime.empty()) strGroupCreateDate = objGroupBO->strCreatedTime;
 
@@ -105,6 +106,7 @@ void SplitBillViewController::viewDidLoad() {
         [self](auto&) {
             if (auto s = self()) s->splitBillNextButtonClick();
         });
+    next->accessibilityIdentifier = parentScreen == 2 ? "saveGroup" : "createGroup";
     navigationItem.setRightBarButtonItem(next);
     if (parentScreen == 2) {
         showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("GROUP_SETTINGS_TITLE"), true, true);
@@ -267,6 +269,7 @@ std::shared_ptr<plat::ui::TableViewCell> SplitBillViewController::tableViewCellF
             cell->selectionStyle = plat::ui::TableViewCellSelectionStyle::None;
         } else {
             detail::showImageNamed(*cell->imgUser, "tovan_send_contact");
+            cell->accessibilityIdentifier = "addParticipant";
             cell->btnCross->hidden = true;
             cell->lblTitle->setText(L("ADD_PARTICIPANT_TEXT"));
             cell->lblTitle->textColor = Color::rgb255(146, 146, 146);
