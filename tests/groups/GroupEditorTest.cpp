@@ -2,8 +2,11 @@
 
 #include "groups/GroupBO.h"
 #include "groups/GroupInfoBase.h"
+#include "groups/GroupMemberStatuslistViewController.h"
 #include "groups/SplitBillViewController.h"
 #include "people/P2pUser.h"
+#include "platform/base/LooseValue.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/Driver.h"
 #include "shell/AppDelegate.h"
 #include "tests/groups/GroupFixture.h"
@@ -133,6 +136,32 @@ TEST_F(GroupEditorTest, MembersSeeTheGroupReadOnly) {
     EXPECT_TRUE(screen->isHideDeleteButton);
     EXPECT_FALSE(screen->hasAddRow());
     EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*screen->splitBillInfoTableView, 2), 1);
+}
+
+// Only the logged-in admin picks who paid, never someone who is done; the pick goes out by id.
+TEST_F(GroupEditorTest, WhoPaidListPicksForTheAdminOnly) {
+    for (const bool userIsAdmin : {true, false}) {
+        SCOPED_TRACE(userIsAdmin);
+        auto group = GroupBO::createGroupshareInstance(GroupInfoBase{});
+        group->arrGroupParticipant = std::vector<std::shared_ptr<GroupParticipantBO>>{
+            test::member("1", false, true, userIsAdmin), test::member("2", true), test::member("3", false)};
+        (*group->arrGroupParticipant)[0]->isSeleted = true;
+        std::vector<std::string> picked;
+        plat::NotificationCenter::defaultCenter().addObserver(this, "whopaidThisKey", [&](const plat::Notification& n) {
+            picked.push_back(plat::loose::nullSafeMember(n.userInfo, "selectParticipant"));
+        });
+        auto list = std::make_shared<GroupMemberStatuslistViewController>();
+        list->loadViewIfNeeded();
+        ASSERT_EQ(list->tableViewNumberOfRowsInSection(*list->tblListOfMember, 0), 3);
+        list->tableViewDidSelectRowAtIndexPath(*list->tblListOfMember, {0, 1});
+        EXPECT_EQ(alertMessage(), userIsAdmin ? "P2 ALREADY_MARKED_AS_IAM_DONE_TEXT" : "");
+        list->tableViewDidSelectRowAtIndexPath(*list->tblListOfMember, {0, 2});
+        EXPECT_EQ(picked, userIsAdmin ? std::vector<std::string>{"3"} : std::vector<std::string>{});
+        EXPECT_EQ((*group->arrGroupParticipant)[2]->isSeleted, userIsAdmin);
+        EXPECT_EQ((*group->arrGroupParticipant)[0]->isSeleted, !userIsAdmin);
+        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        group->removeShareInstanceBO();
+    }
 }
 
 }  // namespace
