@@ -175,6 +175,39 @@ TEST_F(GroupChatScreenTest, AnAdminRequestsForOthers) {
     EXPECT_EQ(SplitBillMessageViewController::settlementAmountText("100.5"), "100.50");
 }
 
+// Before the settlement starts, the admin's choice asks first; Yes declares everybody done,
+// fetches the rows again and opens the amount screen for the same pair with its new id.
+TEST_F(GroupChatScreenTest, StartingTheSettlementAsksFirst) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    auto row = std::make_shared<SplitSettlementBO>();
+    row->getSettlementBOWithArrGroupmember({{"splitBillParticipantFrom", "3011"}, {"splitBillParticipantTo", "3012"},
+                                            {"amount", "50"}, {"expenseSettlementId", ""}},
+                                           *group->arrGroupParticipant);
+    ASSERT_EQ(row->settleMentStatus, 2);
+    answer("SplitBillExpense/fetchSettlementExpense",
+           {{"errorCode", "9000"},
+            {"splitBillExpenseSettlementDTOList", plat::Json{{{"splitBillParticipantFrom", "3011"},
+                                                              {"splitBillParticipantTo", "3012"},
+                                                              {"amount", "50"},
+                                                              {"expenseSettlementId", "88"}}}}});
+    screen->meakeSettlementFroUser(row);
+    EXPECT_EQ(alertMessage(), "CONFIRMATION_START_SETTLEMENT_MESSAGE_TEXT");
+    ASSERT_TRUE(plat::ui::Driver().answerAlert("YES_TEXT"));
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillParticipants/markAsSettled"), 1u);
+    EXPECT_TRUE(group->isAllParticipantmakeIAmdone());
+    auto shown = screen->presentedViewController() ? screen->presentedViewController() : navigation->presentedViewController();
+    auto* presented = dynamic_cast<plat::ui::NavigationController*>(shown.get());
+    ASSERT_TRUE(presented);
+    auto* amount = dynamic_cast<InitiatePaymentViewController*>(presented->topViewController().get());
+    ASSERT_TRUE(amount && amount->initiateP2PTransaction);
+    EXPECT_EQ(amount->initiateP2PTransaction->transactionType, 12);
+    EXPECT_EQ(amount->initiateP2PTransaction->transaction->strRequestId, "88");
+    EXPECT_EQ(amount->initiateP2PTransaction->transaction->strTransactionAmount, "50.00");
+    EXPECT_FALSE(screen->objSeleteSettlement);
+}
+
 class GroupChatPanelTest : public test::TovanTest, public ChatMesageView_DelegateSend {
 protected:
     void sendMessage(const std::shared_ptr<GroupChatBO>& message) override { sent.push_back(message->strMessagedetail); }
