@@ -242,8 +242,14 @@ TEST_F(GroupChatPanelTest, LengthRuleAndBlankMessages) {
         EXPECT_EQ(box.text(), text);
     }
     EXPECT_EQ(sent, (std::vector<std::string>{" hei "}));
-    EXPECT_EQ(ChatMesageView::rowHeightForText(""), 85);
-    EXPECT_EQ(MessageCellTableViewCell::bubbleHeightForText(""), 76);
+    // Heights from the text metric (lines of 18 points in 15-point text): under 15 points a row
+    // of 85 and a bubble of 76, otherwise the text plus 60 and plus 51.
+    const struct { const char* text; double row; double bubble; } heights[] = {
+        {"", 85, 76}, {"Hei", 78, 69}, {"a\nb\nc", 114, 105}};
+    for (const auto& h : heights) {
+        EXPECT_EQ(ChatMesageView::rowHeightForText(h.text), h.row) << h.text;
+        EXPECT_EQ(MessageCellTableViewCell::bubbleHeightForText(h.text), h.bubble) << h.text;
+    }
     EXPECT_EQ(ChatMesageView::headerTextForDay("2016-11-03"), "03.11.2016");
 }
 
