@@ -550,7 +550,12 @@ void SplitBillViewController::webserviceResponceWithServiceTag(const std::any&, 
             if (auto s = std::dynamic_pointer_cast<SplitBillViewController>(weak.lock())) s->removeMemory();
             if (auto group = GroupBO::groupShardInstance()) group->removeShareInstanceBO();
         };
-        if (auto* navigation = navigationController()) navigation->dismissViewControllerAnimatedCompletion(true, done);
+        // A group screen opened right after creating the group closes the whole stack itself.
+        auto* navigation = navigationController();
+        bool closing = false;
+        for (auto* vc = navigation ? navigation->presentingViewController() : nullptr; vc; vc = vc->presentingViewController())
+            closing = closing || vc->isBeingDismissed();
+        if (navigation && !closing) navigation->dismissViewControllerAnimatedCompletion(true, done);
         else done();
         hideLoader();
     }
