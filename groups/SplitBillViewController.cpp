@@ -481,6 +481,8 @@ void SplitBillViewController::openPicker(plat::ui::ImagePickerControllerSourceTy
 }
 
 void SplitBillViewController::updateUserPhoto(const plat::Bytes& jpeg) {
+    // A picture that could not be read or encoded changes nothing.
+    if (jpeg.empty()) return;
     iMageChange = true;
     dataImage = jpeg;
     objGroupBO->strGroupImageId.clear();

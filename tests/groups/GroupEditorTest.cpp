@@ -7,6 +7,10 @@
 #include "people/P2pUser.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PixelBuffer.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/Driver.h"
 #include "shell/AppDelegate.h"
 #include "tests/groups/GroupFixture.h"
@@ -162,6 +166,30 @@ TEST_F(GroupEditorTest, WhoPaidListPicksForTheAdminOnly) {
         plat::NotificationCenter::defaultCenter().removeObserver(this);
         group->removeShareInstanceBO();
     }
+}
+
+// A picked photo becomes a 60-point JPEG of the group and enables Create; a picture that
+// cannot be read changes nothing.
+TEST_F(GroupEditorTest, PickedPhotoBecomesTheGroupsPhoto) {
+    auto screen = editor(1);
+    screen->nameChanged("Hytta");
+    auto picker = std::make_shared<plat::ui::ImagePickerController>();
+    screen->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, plat::ui::PickedMediaInfo{});
+    EXPECT_FALSE(screen->iMageChange);
+    EXPECT_FALSE(screen->dataImage);
+    plat::ui::PickedMediaInfo info;
+    info.originalImage = plat::Image::withPixels(plat::PixelBuffer(640, 480));
+    screen->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, info);
+    ASSERT_TRUE(screen->dataImage);
+    EXPECT_EQ(plat::codec::sniff(*screen->dataImage), plat::codec::Format::Jpeg);
+    const auto pixels = plat::codec::decode(*screen->dataImage);
+    ASSERT_TRUE(pixels);
+    EXPECT_LE(pixels->width(), 120);
+    EXPECT_EQ(pixels->width(), pixels->height());
+    EXPECT_EQ(screen->objGroupBO->imgUploadImage, *screen->dataImage);
+    EXPECT_FALSE(doneEnabled(*screen));  // still nobody in the group
+    screen->addParticipant(contact("41234567"));
+    EXPECT_TRUE(doneEnabled(*screen));
 }
 
 }  // namespace

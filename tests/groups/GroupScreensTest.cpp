@@ -82,6 +82,15 @@ TEST_F(GroupTabScreenTest, SnapsAndTrimsTheList) {
     quiet();
 }
 
+// A user without groups sees the empty state instead of the list.
+TEST_F(GroupTabScreenTest, NoGroupsShowTheEmptyState) {
+    answer("SplitBillGroup/fetchAllGroups", {{"errorCode", "9000"}, {"totalUnreadCount", "0"}, {"groupList", plat::Json::array()}});
+    loadGroups();
+    EXPECT_TRUE(tab->groupListTable->hidden);
+    EXPECT_FALSE(tab->noGroupFound->hidden);
+    EXPECT_EQ(tab->noGroupFoundLable->text(), "NO_GROUP_YET_TEXT");
+}
+
 class GroupChatScreenTest : public test::GroupScreensFixture {
 protected:
     // Opens the group with the id and lets the screen load.
