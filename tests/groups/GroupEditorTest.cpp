@@ -84,6 +84,11 @@ TEST_F(GroupEditorTest, CreateModeEnablingRules) {
 // is not limited.
 TEST_F(GroupEditorTest, NameFieldRules) {
     auto screen = editor(1);
+    auto emojis = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\xF0\x9F\x98\x80";
+        return out;
+    };
     plat::ui::TextField field;
     const struct { std::string current; plat::ui::Range range; std::string typed; bool accepted; } cases[] = {
         {"", {0, 0}, " ", false},
@@ -92,6 +97,8 @@ TEST_F(GroupEditorTest, NameFieldRules) {
         {std::string(50, 'a'), {50, 0}, "b", false},
         {std::string(50, 'a'), {0, 10}, std::string(30, 'c'), true},
         {"", {0, 0}, std::string(5000, 'x'), true},
+        {emojis(25), {50, 0}, "a", false},  // emoji count two UTF-16 units each
+        {emojis(24) + "a", {49, 0}, "b", true},
     };
     for (const auto& c : cases) {
         field.setText(c.current);

@@ -10,6 +10,9 @@
 #include "groups/GroupTableViewCell.h"
 #include "groups/MessageCellTableViewCell.h"
 #include "groups/SplitBillMessageViewController.h"
+#include "groups/SplitBillViewController.h"
+#include "service/GroupLedger.h"
+#include "service/OperatorWorld.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "p2p/P2pTransactionInfo.h"
@@ -215,6 +218,32 @@ TEST_F(GroupChatScreenTest, StartingTheSettlementAsksFirst) {
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strRequestId, "88");
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strTransactionAmount, "50.00");
     EXPECT_FALSE(screen->objSeleteSettlement);
+}
+
+// A failed edit leaves the removed people out of the list but no longer pending: a second Done
+// with nothing else changed closes the editor without a request.
+TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
+    auto* screen = openGroup("301");
+    auto editor = std::make_shared<SplitBillViewController>();
+    editor->setParentScreen(2);
+    editor->setGroupScreenStatus(2);
+    screen->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(editor), false);
+    plat::Clock::advance(1);
+    ASSERT_EQ(editor->arrListOfParticipant.size(), 3u);
+    editor->deleteParticipantClick(1);
+    ASSERT_EQ(editor->arrRemoveUser.size(), 1u);
+    answer("SplitBillGroup/editGroup", {{"errorCode", "1024"}});
+    editor->splitBillNextButtonClick();
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroup/editGroup"), 1u);
+    EXPECT_EQ(lastBodyAt("SplitBillGroup/editGroup")["deleteParticipantList"], (plat::Json{3013}));
+    EXPECT_TRUE(editor->arrRemoveUser.empty());
+    EXPECT_EQ(editor->arrListOfParticipant.size(), 2u);
+    AppDelegate::sharedDelegate().removeAllAlert();
+    editor->splitBillNextButtonClick();
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroup/editGroup"), 1u);
+    EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
 }
 
 class GroupChatPanelTest : public test::TovanTest, public ChatMesageView_DelegateSend {
