@@ -2,6 +2,7 @@
 
 #include "platform/base/Settings.h"
 #include "service/ForgotPinRoutes.h"
+#include "service/GroupRoutes.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
@@ -481,6 +482,7 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installForgotPinRoutes(*this);
     installPageRoutes(*this);
     installP2PRoutes(*this);
+    installGroupRoutes(*this);
     // After the push routes: the merchant operations answer the request details in full.
     installMerchantRoutes(*this);
 }

@@ -16,6 +16,7 @@
 #include "platform/base/JsonReader.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
+#include "service/GroupLedger.h"
 #include "service/P2PLedger.h"
 #include "service/detail/Replies.h"
 
@@ -193,6 +194,9 @@ const std::vector<std::pair<std::string, std::vector<EncryptedField>>>& encrypte
         {"payment/requestPaymentV02", {{"senderMobileNumber"}}},
         {"splitBillPayment/requestPayment", {{"senderMobileNumber"}}},
         {"chatV02/getMessagesByUserV02", {{"mobileNumber"}}},
+        // Groups: the numbers of people without a profile.
+        {"SplitBillGroup/createGroup", {{"unregisteredUsersList", FieldKind::TextArray}}},
+        {"SplitBillGroup/editGroup", {{"unregisteredUsersList", FieldKind::TextArray}}},
     };
     return table;
 }
@@ -240,6 +244,7 @@ struct OperatorWorld::Impl {
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
     P2PLedger ledger;
+    GroupLedger groups;
     // People who registered while the service ran, by mobile number, and the tokens their
     // logins authorised (token -> number).
     std::map<std::string, User> newcomers;
@@ -857,6 +862,8 @@ std::string OperatorWorld::lastLockScreenToken() const {
 
 P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
 
+GroupLedger& OperatorWorld::groups() { return impl_->groups; }
+
 void OperatorWorld::addNewcomer(const User& person) {
     std::lock_guard lock(impl_->mutex);
     if (person.mobileNumber.empty() || person.mobileNumber == impl_->user.mobileNumber ||
@@ -876,6 +883,7 @@ OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const 
 
 void OperatorWorld::setUser(const User& user) {
     impl_->ledger.setUserNumber(user.mobileNumber);
+    impl_->groups.setUser({"1000", user.firstName, user.lastName, user.mobileNumber});
     std::lock_guard lock(impl_->mutex);
     impl_->user = user;
 }

@@ -16,6 +16,7 @@ namespace tovan::service {
 // (unwrapped from "encryptionKey"), the configuration, and one registered user. Every
 // method is thread-safe: routes run on the service's threads.
 class P2PLedger;
+class GroupLedger;
 
 class OperatorWorld {
 public:
@@ -143,6 +144,8 @@ public:
 
     // The people the user can pay and what has passed between them (service/P2PLedger.h).
     P2PLedger& ledger();
+    // The groups, their members and their chat (service/GroupLedger.h).
+    GroupLedger& groups();
 
     // The card issuer's answer to a card payment of the user: whether 3-D Secure comes first.
     // The user's second usable card (kSecureCardId) always asks for it, every card does

@@ -8,6 +8,7 @@
 #include "service/ListRoutes.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/GroupLedger.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
@@ -154,13 +155,15 @@ void installP2PRoutes(LocalService& service) {
                                    {"totalUnreadCount", std::to_string(unread)},
                                    {"users", window(rows, body)}});
     });
-    // The people tab's badge counts what the people list counts; the other two stay fixed.
+    // The people and groups tabs' badges count what their lists count; purchases stay fixed.
     service.setRoute("profile/getUnreadCounts", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
         const bool known = owner->world().knowsToken(tokenOf(request, body));
-        const int64_t people = known ? ledger().unreadCount(owner->world().user().mobileNumber) : 2;
+        const std::string me = owner->world().user().mobileNumber;
+        const int64_t people = known ? ledger().unreadCount(me) : 2;
+        const int64_t groups = known ? owner->world().groups().unreadCount(me) : 1;
         return envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
-                                   {"groupUnreadCount", "1"},
+                                   {"groupUnreadCount", std::to_string(groups)},
                                    {"purchaseUnreadCount", "3"}});
     });
     service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {

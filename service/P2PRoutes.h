@@ -10,8 +10,8 @@ class LocalService;
 //   "profile/searchP2PProfile"              the user and the ledger's people by number
 //   "chatV01/getAllRecentMessagesV01"       latest entry per counterpart, by "searchText", with
 //                                           each one's "unreadCount" and their "totalUnreadCount"
-//   "profile/getUnreadCounts"               the unread count of the people list; groups 1 and
-//                                           purchases 3
+//   "profile/getUnreadCounts"               the unread counts of the people list and of the
+//                                           groups (service/GroupLedger.h); purchases 3
 //   "chatV02/getMessagesByUserV02"          the conversation with "mobileNumber" (encrypted),
 //                                           newest first ("messages"); reading it marks it read
 //   "chatV01/sendMessageV01"                a chat message

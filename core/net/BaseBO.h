@@ -2,14 +2,18 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Formatters.h"
 #include "platform/base/Types.h"
 #include "platform/net/HttpClient.h"
 
 namespace tovan {
+
+class GroupParticipantBO;
 
 // Base of the business objects that call a service-access class: turns one raw answer into
 // either the reply dictionary for the subclass's parse hook or a failure code for the
@@ -68,6 +72,20 @@ public:
     // Failure hook when no block is set.
     virtual void webServiceErrorWithWebserviceTagWithErrorMessage(int64_t code, int64_t tag,
                                                                   const std::string& message) {}
+
+    // --- group functions (defined with the groups)
+    // The first participant whose id is exactly the id (ids are digit texts; a "*" or "?" in
+    // one never matches another participant), or none.
+    std::shared_ptr<GroupParticipantBO> getparticiPantIdWithArrayofGroupMember(
+        const std::string& participantId, const std::vector<std::shared_ptr<GroupParticipantBO>>& members) const;
+    // The same on the mobile number, compared as the people models compare numbers.
+    std::shared_ptr<GroupParticipantBO> getparticpantWithArrayofGroupMember(
+        const std::string& mobileNumber, const std::vector<std::shared_ptr<GroupParticipantBO>>& members) const;
+    // One participant's share of the amount text among `count`, rounded down (toward negative
+    // infinity) to the øre in exact decimal, written with two decimals: 100 among 3 "33.33",
+    // -10 among 3 "-3.34".
+    virtual std::string addExpenseToParticipantWithAmountWithParticipantCount(const std::string& amount,
+                                                                              int64_t count);
 
 protected:
     // The code of an exchange that brought no HTTP 200: the status when an answer came, else

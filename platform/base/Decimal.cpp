@@ -1,6 +1,7 @@
 #include "platform/base/Decimal.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace plat {
 
@@ -21,6 +22,38 @@ std::string increment(std::string digits) {
         digits[i] = '0';
     }
     return "1" + digits;
+}
+
+// Digit strings without leading zeros ("" for 0) compared as numbers.
+int compareDigits(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+// a - b for digit strings with a >= b; the result without leading zeros.
+std::string subtractDigits(const std::string& a, const std::string& b) {
+    std::string out = a;
+    int borrow = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t ai = out.size() - 1 - i;
+        int digit = (out[ai] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        borrow = digit < 0 ? 1 : 0;
+        if (digit < 0) digit += 10;
+        out[ai] = static_cast<char>('0' + digit);
+    }
+    const size_t first = out.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+// Significant digits times ten to the exponent, cut to the digits and range a decimal holds
+// by the same rules as reading a number.
+Decimal fromParts(bool negative, const std::string& digits, int64_t exponent) {
+    if (digits.empty()) return Decimal();
+    std::string text = negative ? "-" : "";
+    text += digits;
+    text += 'e';
+    text += std::to_string(exponent);
+    return Decimal::fromString(text);
 }
 }  // namespace
 
@@ -198,6 +231,49 @@ Decimal Decimal::adding(const Decimal& other) const {
     }
     if (d.exponent_ > kMaxExponent) return notANumber();
     return d;
+}
+
+Decimal Decimal::multiplying(const Decimal& other) const {
+    if (nan_ || other.nan_) return notANumber();
+    if (digits_.empty() || other.digits_.empty()) return Decimal();
+    std::vector<int> product(digits_.size() + other.digits_.size(), 0);
+    for (size_t i = digits_.size(); i-- > 0;) {
+        for (size_t j = other.digits_.size(); j-- > 0;) {
+            product[i + j + 1] += (digits_[i] - '0') * (other.digits_[j] - '0');
+        }
+    }
+    for (size_t k = product.size(); k-- > 1;) {
+        product[k - 1] += product[k] / 10;
+        product[k] %= 10;
+    }
+    std::string digits;
+    for (int d : product)
+        if (!digits.empty() || d != 0) digits += static_cast<char>('0' + d);
+    return fromParts(negative_ != other.negative_, digits,
+                     static_cast<int64_t>(exponent_) + other.exponent_);
+}
+
+Decimal Decimal::dividing(const Decimal& other) const {
+    if (nan_ || other.nan_ || other.digits_.empty()) return notANumber();
+    if (digits_.empty()) return Decimal();
+    // Enough zeros after the dividend for one digit more than a decimal keeps.
+    const int64_t extra = std::max<int64_t>(
+        0, static_cast<int64_t>(other.digits_.size()) + static_cast<int64_t>(kMaxDigits) + 1 -
+               static_cast<int64_t>(digits_.size()));
+    const std::string dividend = digits_ + std::string(static_cast<size_t>(extra), '0');
+    std::string quotient;
+    std::string remainder;
+    for (char c : dividend) {
+        if (!remainder.empty() || c != '0') remainder += c;
+        int digit = 0;
+        while (compareDigits(remainder, other.digits_) >= 0) {
+            remainder = subtractDigits(remainder, other.digits_);
+            ++digit;
+        }
+        if (!quotient.empty() || digit != 0) quotient += static_cast<char>('0' + digit);
+    }
+    return fromParts(negative_ != other.negative_, quotient,
+                     static_cast<int64_t>(exponent_) - extra - other.exponent_);
 }
 
 int Decimal::compare(const Decimal& other) const {

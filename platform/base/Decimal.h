@@ -49,6 +49,11 @@ public:
     // than 38 significant digits keeps the first 38, as reading a longer number does, and one
     // beyond the exponent range is not-a-number.
     Decimal adding(const Decimal& other) const;
+    // The product and the quotient (the platform's multiplying and dividing): exact up to 38
+    // significant digits, further digits cut off. Not-a-number when either is, when dividing
+    // by zero, and when the result leaves the exponent range.
+    Decimal multiplying(const Decimal& other) const;
+    Decimal dividing(const Decimal& other) const;
 
     // Total order: not-a-number sorts before every number and equals itself.
     int compare(const Decimal& other) const;  // -1, 0, 1

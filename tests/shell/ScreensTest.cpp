@@ -15,6 +15,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "service/GroupLedger.h"
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/ScreenRoutes.h"
@@ -329,7 +330,9 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     // The people tab's badge and its own list count the same unread messages of the world.
     EXPECT_EQ(badge(0), std::to_string(service().world().ledger().unreadCount(service().world().user().mobileNumber)));
     EXPECT_NE(badge(0), "0");
-    EXPECT_EQ(badge(1), "1");
+    // The groups tab's badge counts the unread chat messages of the user's groups.
+    EXPECT_EQ(badge(1), std::to_string(service().world().groups().unreadCount(service().world().user().mobileNumber)));
+    EXPECT_NE(badge(1), "0");
     EXPECT_EQ(badge(2), "3");
     EXPECT_TRUE(AppDelegate::sharedDelegate().isMenuCacheAvailable);
     const auto selected = home->viewControllers()[1]->tabBarItem()->titleTextAttributesForState(

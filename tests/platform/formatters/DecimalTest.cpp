@@ -157,4 +157,28 @@ TEST(Decimal, AddsExactlyAcrossSignsAndScales) {
         EXPECT_EQ(Decimal::fromString(c.a).adding(Decimal::fromString(c.b)).toString(), c.sum) << c.a << " + " << c.b;
 }
 
+// Products and quotients keep 38 significant digits and cut the rest; dividing by zero and
+// leaving the exponent range give not-a-number.
+TEST(Decimal, MultipliesAndDividesToThirtyEightDigits) {
+    const struct { const char* a; const char* b; const char* product; const char* quotient; } cases[] = {
+        {"12.5", "200", "2500", "0.0625"},
+        {"-10", "3", "-30", "-3.3333333333333333333333333333333333333"},
+        {"100", "3", "300", "33.333333333333333333333333333333333333"},
+        {"0.05", "2", "0.1", "0.025"},
+        {"0", "7", "0", "0"},
+        {"2500000", "2000", "5000000000", "1250"},
+        {"1", "0", "0", "NaN"},
+        {"1e120", "1e10", "NaN", "1e110"},
+        {"1e-120", "1e20", "1e-100", "NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        const Decimal a = Decimal::fromString(c.a), b = Decimal::fromString(c.b);
+        EXPECT_EQ(a.multiplying(b).toString(), Decimal::fromString(c.product).toString());
+        EXPECT_EQ(a.dividing(b).toString(), Decimal::fromString(c.quotient).toString());
+    }
+    EXPECT_TRUE(Decimal::notANumber().multiplying(2).isNaN());
+    EXPECT_TRUE(Decimal(2).dividing(Decimal::notANumber()).isNaN());
+}
+
 }  // namespace

@@ -1,0 +1,155 @@
+#include "service/GroupRoutes.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/LooseValue.h"
+#include "service/GroupLedger.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service {
+
+namespace {
+
+using detail::bodyOf;
+using detail::kSessionExpired;
+using detail::member;
+using detail::tokenOf;
+
+Reply answer(const GroupLedger::Answer& a) {
+    plat::Json reply = a.members.is_object() ? a.members : plat::Json::object();
+    reply["errorCode"] = a.code;
+    return Reply::json(reply);
+}
+
+Reply refused(int code) { return answer({code, plat::Json::object()}); }
+
+// An index the app sends as text ("10") or as a number (10).
+int64_t indexOf(const plat::Json& body, const char* key) {
+    if (!body.contains(key)) return 0;
+    return plat::loose::integerValue(plat::loose::nullSafeMember(body, key));
+}
+
+std::vector<std::string> textsOf(const plat::Json& body, const char* key) {
+    std::vector<std::string> out;
+    if (!body.is_object() || !body.contains(key) || !body[key].is_array()) return out;
+    for (const auto& item : body[key]) {
+        if (item.is_string() || item.is_number_integer()) out.push_back(plat::loose::textOf(item));
+    }
+    return out;
+}
+
+}  // namespace
+
+void installGroupRoutes(LocalService& service) {
+    LocalService* owner = &service;
+    using Next = std::function<Reply(const plat::Json& body, const Request& request, const std::string& token,
+                                     const std::string& me)>;
+    auto session = [owner](Next next) {
+        return [owner, next = std::move(next)](const Request& request) {
+            const plat::Json body = bodyOf(request);
+            const std::string token = tokenOf(request, body);
+            if (!owner->world().knowsToken(token)) return refused(kSessionExpired);
+            return next(body, request, token, owner->world().user().mobileNumber);
+        };
+    };
+    auto groups = [owner]() -> GroupLedger& { return owner->world().groups(); };
+    auto encrypter = [owner](const std::string& token) {
+        return [owner, token](const std::string& number) { return owner->world().encryptForToken(token, number); };
+    };
+    auto lookup = [owner](const std::string& profileId) -> std::optional<GroupLedger::Person> {
+        const auto u = owner->world().user();
+        if (profileId == "1000") return GroupLedger::Person{"1000", u.firstName, u.lastName, u.mobileNumber};
+        for (const auto& p : owner->world().ledger().people()) {
+            if (p.profileId != "0" && p.profileId == profileId)
+                return GroupLedger::Person{p.profileId, p.firstName, p.lastName, p.mobileNumber};
+        }
+        return std::nullopt;
+    };
+    // The unregistered numbers as the service decrypted them; one that does not decrypt
+    // refuses the call rather than adding a blank participant.
+    auto numbersOf = [](const Request& r) -> std::optional<std::vector<std::string>> {
+        std::vector<std::string> out;
+        const plat::Json& f = r.decrypted;
+        if (!f.is_object() || !f.contains("unregisteredUsersList")) return out;
+        for (const auto& n : f["unregisteredUsersList"]) {
+            if (!n.is_string() || n.get<std::string>().empty()) return std::nullopt;
+            out.push_back(n.get<std::string>());
+        }
+        return out;
+    };
+
+    service.setRoute("SplitBillGroup/fetchAllGroups", session([groups](const plat::Json& body, const Request&,
+                                                                      const std::string&, const std::string& me) {
+                         return answer(groups().groupList(me, indexOf(body, "startIndex"), indexOf(body, "endIndex")));
+                     }));
+    service.setRoute("SplitBillGroup/createGroup",
+                     session([groups, encrypter, lookup, numbersOf](const plat::Json& body, const Request& r,
+                                                                    const std::string& token, const std::string& me) {
+                         const auto numbers = numbersOf(r);
+                         if (!numbers) return refused(GroupLedger::kBadRequest);
+                         return answer(groups().createGroup(me, member(body, "groupName"), !member(body, "groupImg").empty(),
+                                                            textsOf(body, "registeredUsersList"), *numbers, lookup,
+                                                            encrypter(token)));
+                     }));
+    service.setRoute("SplitBillGroup/editGroup",
+                     session([groups, lookup, numbersOf](const plat::Json& body, const Request& r, const std::string&,
+                                                         const std::string& me) {
+                         const auto numbers = numbersOf(r);
+                         if (!numbers) return refused(GroupLedger::kBadRequest);
+                         std::optional<std::string> name;
+                         if (body.contains("groupName")) name = member(body, "groupName");
+                         return answer(groups().editGroup(me, member(body, "groupId"), name,
+                                                          !member(body, "groupImg").empty(),
+                                                          textsOf(body, "registeredUsersList"), *numbers,
+                                                          textsOf(body, "deleteParticipantList"), lookup));
+                     }));
+    service.setRoute("SplitBillGroup/deleteGroup", session([groups](const plat::Json& body, const Request&,
+                                                                    const std::string&, const std::string& me) {
+                         return answer(groups().deleteGroup(me, member(body, "groupId")));
+                     }));
+    service.setRoute("SplitBillParticipants/fetchAllParticipants",
+                     session([groups, encrypter](const plat::Json& body, const Request&, const std::string& token,
+                                                 const std::string& me) {
+                         return answer(groups().participants(me, plat::loose::nullSafeMember(body, "groupId"), encrypter(token)));
+                     }));
+    service.setRoute("SplitBillGroupChat/fetchAllGroupChat",
+                     session([groups, encrypter](const plat::Json& body, const Request&, const std::string& token,
+                                                 const std::string& me) {
+                         return answer(groups().chatPage(me, plat::loose::nullSafeMember(body, "groupId"),
+                                                         indexOf(body, "startIndex"), indexOf(body, "endIndex"),
+                                                         encrypter(token)));
+                     }));
+    service.setRoute("SplitBillGroupChat/sendMessageOnGroupChat",
+                     session([groups](const plat::Json& body, const Request&, const std::string&, const std::string& me) {
+                         return answer(groups().sendMessage(me, plat::loose::nullSafeMember(body, "groupId"),
+                                                            member(body, "message")));
+                     }));
+    service.setRoute("SplitBillParticipants/markAsSettled",
+                     session([groups](const plat::Json& body, const Request&, const std::string&, const std::string& me) {
+                         return answer(groups().markAsSettled(me, plat::loose::nullSafeMember(body, "groupId"),
+                                                              plat::loose::nullSafeMember(body, "splitBillParticipantId"),
+                                                              member(body, "hasSettled") == "True",
+                                                              member(body, "settleAll") == "True"));
+                     }));
+    const std::pair<const char*, const char*> lists[] = {
+        {"SplitBillExpense/fetchSettlementExpense", "splitBillExpenseSettlementDTOList"},
+        {"SplitBillExpense/fetchGroupBurden", "splitBillGroupBurdenViewDTOLst"},
+        {"SplitBillExpense/fetchAllExpensesByParticipant", "splitBillExpenseCustomViewDTOLst"}};
+    for (const auto& [path, listName] : lists) {
+        service.setRoute(path, session([groups, listName = listName](const plat::Json& body, const Request&,
+                                                                     const std::string&, const std::string& me) {
+                             auto a = groups().memberList(me, plat::loose::nullSafeMember(body, "groupId"), listName);
+                             if (a.code == 9000 && std::string(listName) == "splitBillExpenseCustomViewDTOLst")
+                                 a.members["totalAmount"] = "0.00";
+                             return answer(a);
+                         }));
+    }
+}
+
+}  // namespace tovan::service

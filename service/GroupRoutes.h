@@ -1,0 +1,27 @@
+#pragma once
+
+namespace tovan::service {
+
+class LocalService;
+
+// The group calls against the world's groups (service/GroupLedger.h), each behind a known
+// request token (else 1003), answered with "errorCode" and the answer's members at the top:
+//   "SplitBillGroup/fetchAllGroups"               the caller's groups, latest change first,
+//                                                 "startIndex" to "endIndex" (texts or numbers)
+//   "SplitBillGroup/createGroup"                  a group with the caller as admin; unregistered
+//                                                 numbers arrive encrypted
+//   "SplitBillGroup/editGroup"                    name, photo, added and removed participants
+//                                                 (admin only)
+//   "SplitBillGroup/deleteGroup"                  (admin only)
+//   "SplitBillParticipants/fetchAllParticipants"  members only; a deleted group has nobody, a
+//                                                 removed member sees only the admin
+//   "SplitBillGroupChat/fetchAllGroupChat"        newest first; what is handed out is read
+//   "SplitBillGroupChat/sendMessageOnGroupChat"   members only, never a blank message
+//   "SplitBillParticipants/markAsSettled"         own flag, or others' (admin only)
+//   "SplitBillExpense/fetchSettlementExpense", "SplitBillExpense/fetchGroupBurden",
+//   "SplitBillExpense/fetchAllExpensesByParticipant"
+//                                                 empty lists for members
+// Refusals: GroupLedger::kNotMember, kNotAdmin, kNoSuchGroup, kBadRequest.
+void installGroupRoutes(LocalService& service);
+
+}  // namespace tovan::service
