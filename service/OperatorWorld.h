@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,13 @@ public:
     void setFingerprintToken(const std::string& deviceID, const std::string& token);
     // The lock-screen token (clear text) of the last successful login.
     std::string lastLockScreenToken() const;
+
+    // A profile deleted by its user: its number logs in no more until the service starts again.
+    void deleteProfile(const std::string& mobileNumber);
+    bool isProfileDeleted(const std::string& mobileNumber) const;
+    // A picture uploaded to the service (PNG), served under its id in place of a made-up one.
+    void setUploadedPicture(const std::string& id, plat::Bytes png);
+    std::optional<plat::Bytes> uploadedPicture(const std::string& id) const;
 
     // A world file's changes (service/WorldFile.h). Call before the service starts: routes read
     // the user without a lock.

@@ -13,9 +13,14 @@ class LocalService;
 //   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
 //                                    the cards, the registered card and the limits
 //   "profile/fetchLimits"            the counts and limits alone
-//   "profile/UpdateP2PProfilePhoto"  a non-empty photo gives the profile photo id "1", empty removes it
+//   "profile/UpdateP2PProfilePhoto"  a picture (Base64 of a PNG or JPEG) becomes the photo under a
+//                                    new id, served by the picture route; empty removes it;
+//                                    anything else answers 1024
+//   "profile/invoice/true|false"     the next profile answers "invoiceOpted" Y or N
 //   "profile/updateEmailAddress"     the next profile answer carries the new address
-//   "login/logoutP2PUser", "profile/deleteP2PProfile"   answered 9000
+//   "login/logoutP2PUser"            answered 9000
+//   "profile/deleteP2PProfile"       answered 9000; the number logs in no more (4002) until the
+//                                    service starts again
 //   "psp/initializePSP"              the card acquirer's page (pages/card) and a new provider
 //                                    transaction id
 //   "paymentCard/deletePaymentCard"  removes the card (a removed default passes to the first
