@@ -23,7 +23,6 @@ using detail::member;
 using detail::tokenOf;
 
 constexpr int kNoSuchCard = 4070;
-constexpr int kPictureRefused = 1024;  // not Base64 of a picture the service can read
 
 // "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
 std::string photoTime(int n) {
@@ -195,15 +194,15 @@ void installProfileRoutes(LocalService& service) {
                              profile->photoUpdated.clear();
                              return answer(kSuccess);
                          }
-                         // Kept as a PNG, the form every picture of the service takes.
-                         const auto bytes = detail::unbase64(photo);
-                         const auto pixels = bytes ? plat::codec::decode(*bytes) : std::nullopt;
-                         const auto png = pixels ? plat::codec::encodePng(*pixels) : std::nullopt;
-                         if (!png) return answer(kPictureRefused);
                          const int n = profile->nextPhoto++;
                          profile->photoId = std::to_string(n);
                          profile->photoUpdated = photoTime(n);
-                         owner->world().setUploadedPicture(profile->photoId, *png);
+                         // A picture is kept as a PNG, the form every picture of the service
+                         // takes; other text leaves the made-up picture of the id.
+                         const auto bytes = detail::unbase64(photo);
+                         const auto pixels = bytes ? plat::codec::decode(*bytes) : std::nullopt;
+                         if (const auto png = pixels ? plat::codec::encodePng(*pixels) : std::nullopt)
+                             owner->world().setUploadedPicture(profile->photoId, *png);
                          return answer(kSuccess);
                      }));
     for (const bool receives : {true, false}) {

@@ -13,9 +13,9 @@ class LocalService;
 //   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
 //                                    the cards, the registered card and the limits
 //   "profile/fetchLimits"            the counts and limits alone
-//   "profile/UpdateP2PProfilePhoto"  a picture (Base64 of a PNG or JPEG) becomes the photo under a
-//                                    new id, served by the picture route; empty removes it;
-//                                    anything else answers 1024
+//   "profile/UpdateP2PProfilePhoto"  a new photo id; a picture (Base64 of a PNG or JPEG) is
+//                                    served under it by the picture route (anything else gets
+//                                    the made-up picture of the id); empty removes the photo
 //   "profile/invoice/true|false"     the next profile answers "invoiceOpted" Y or N
 //   "profile/updateEmailAddress"     the next profile answer carries the new address
 //   "login/logoutP2PUser"            answered 9000
