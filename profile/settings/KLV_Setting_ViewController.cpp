@@ -405,9 +405,6 @@ void KLV_Setting_ViewController::showClearCacheQuestion() {
     });
 }
 
-void KLV_Setting_ViewController::clearAllDataFromPhone() {
-    if (!plat::devices::WatchSession::isSupported()) return;
-    if (ProfileStores::watchStoreHoldsAny()) ProfileStores::clearWatchStore();
-}
+void KLV_Setting_ViewController::clearAllDataFromPhone() { AppDelegate::sharedDelegate().clearAllDataFromPhone(); }
 
 }  // namespace tovan
