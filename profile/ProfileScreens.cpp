@@ -1,6 +1,7 @@
 #include "profile/ProfileScreens.h"
 
 #include "profile/BalanceViewController.h"
+#include "profile/ChangeEmail_IdViewController.h"
 #include "profile/MyProfileAccountViewController.h"
 #include "profile/MyProfileViewController.h"
 #include "profile/settings/KLV_Setting_ViewController.h"
@@ -18,7 +19,7 @@ void registerProfileScreens() {
     registerScreenUnlessTaken<MyProfileViewController>("MainStoryboard", MyProfileViewController::kIdentifier);
     registerScreenUnlessTaken<MyProfileAccountViewController>("MainStoryboard", "MyProfileAccountViewController");
     registerScreenUnlessTaken<BalanceViewController>("MainStoryboard", "BalanceViewController");
-    registerPlaceholderScreen("MainStoryboard", "ChangeEmail_Id");
+    registerScreenUnlessTaken<ChangeEmail_IdViewController>("MainStoryboard", ChangeEmail_IdViewController::kIdentifier);
     registerScreenUnlessTaken<KLV_Setting_ViewController>("MainStoryboard", KLV_Setting_ViewController::kIdentifier);
     registerScreenUnlessTaken<FavoriteContactsViewController>("MainStoryboard", FavoriteContactsViewController::kIdentifier);
     registerScreenUnlessTaken<SetMaximumPriceViewController>("MainStoryboard", SetMaximumPriceViewController::kIdentifier);

@@ -216,6 +216,7 @@ struct OperatorWorld::Impl {
     // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
     // PNG).
     std::set<std::string> deletedProfiles;
+    std::set<std::string> bankIdApprovedTokens;
     std::map<std::string, plat::Bytes> uploadedPictures;
 
     std::string path(const std::string& keyOrPath) const {
@@ -728,6 +729,16 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
 bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->deletedProfiles.count(mobileNumber) != 0;
+}
+
+void OperatorWorld::recordBankIdApproval(const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->bankIdApprovedTokens.insert(token);
+}
+
+bool OperatorWorld::hasBankIdApproval(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bankIdApprovedTokens.count(token) != 0;
 }
 
 void OperatorWorld::setUploadedPicture(const std::string& id, plat::Bytes png) {

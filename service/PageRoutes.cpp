@@ -256,6 +256,8 @@ void installPageRoutes(LocalService& service) {
         }
         const bool valid = hadPage && member(body, "responseStatus") == "1" &&
                            member(request.decrypted, "mobileNumber") == s->world().user().mobileNumber;
+        // What the payout-account change rests on: the service's own record, not the app's word.
+        if (valid) s->world().recordBankIdApproval(token);
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });
 }

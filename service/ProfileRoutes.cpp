@@ -9,7 +9,9 @@
 #include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/ForgotPinRoutes.h"
 #include "service/PageRoutes.h"
+#include "service/RegistrationRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -23,6 +25,8 @@ using detail::member;
 using detail::tokenOf;
 
 constexpr int kNoSuchCard = 4070;
+constexpr int kAccountTaken = 4017;    // registered to another user
+constexpr int kNotProved = 1029;       // no BankID step or card check of the service's own for the login
 
 // "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
 std::string photoTime(int n) {
@@ -56,6 +60,7 @@ struct Profile {
     std::string photoUpdated;
     int nextPhoto = 9001;
     bool receivesInvoices = false;
+    std::string accountNumber;  // empty: the world user's
     int nextCard = 6001;
     int nextPspTransaction = 1;
 };
@@ -110,7 +115,8 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
                         {"lastName", user.lastName},
                         {"mobileNumber", encrypt(user.mobileNumber)},
                         {"emailAddress", profile.email.empty() ? user.email : profile.email},
-                        {"bankAccountNumber", encrypt(user.bankAccountNumber)},
+                        {"bankAccountNumber", encrypt(profile.accountNumber.empty() ? user.bankAccountNumber
+                                                                                    : profile.accountNumber)},
                         {"balanceAmount", "1250.00"},
                         {"invoiceOpted", profile.receivesInvoices ? "Y" : "N"},
                         {"totalAvailableLimit", "500.00"},
@@ -224,6 +230,32 @@ void installProfileRoutes(LocalService& service) {
                          owner->world().deleteProfile(owner->world().userForToken(token).mobileNumber);
                          return answer(kSuccess);
                      }));
+    // The payout account changes only on the service's own proof for this login: a BankID step
+    // it confirmed, or the card check it makes here on the number sent. The app's
+    // "isBankIdAuthenticated" alone proves nothing.
+    service.setRoute(service.world().path("UPDATE_ACCOUNT_NUMBER_URL"), [owner, profile](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        const std::string token = tokenOf(request, body);
+        if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+        const std::string account = member(request.decrypted, "bankAccountNumber");
+        if (account.size() != 11 || account.find_first_not_of("0123456789") != std::string::npos)
+            return answer(kInvalidAccount);
+        if (account == OperatorWorld::kTakenAccountNumber) return answer(kAccountTaken);
+        bool proved = false;
+        std::lock_guard lock(profile->mutex);
+        if (body.contains("isBankIdAuthenticated")) {
+            proved = owner->world().hasBankIdApproval(token);
+        } else {
+            const std::string cardId = member(body, "cardId");
+            const std::string typed = member(request.decrypted, "cardNumber");
+            for (const auto& card : profile->cards(*owner))
+                if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) proved = true;
+        }
+        if (!proved) return answer(kNotProved);
+        profile->accountNumber = account;
+        return answer(kSuccess, {{"bankAccountNumber", account.substr(0, 4) + "." + account.substr(4, 2) + "." +
+                                                           account.substr(6)}});
+    });
     // The card acquirer's page of this service (pages/card), for a new provider transaction.
     service.setRoute("psp/initializePSP", route([owner, profile](const plat::Json&, const std::string&) {
                          std::lock_guard lock(profile->mutex);
