@@ -497,7 +497,8 @@ TEST_F(AccountChangeTest, ABankIdProofSendsTheStatusAndNoCard) {
     EXPECT_EQ(decrypted(sent[0], "bankAccountNumber"), "15031234562");
     EXPECT_FALSE(Utils::getBankidAuthReqFor1026()) << "mode 0 asks no later login for BankID";
     ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0], (plat::Json{{"AccountNumber", ""}}));
+    // The service confirmed the BankID step itself, so it changed the account and echoes it.
+    EXPECT_EQ(changed[0], (plat::Json{{"AccountNumber", "1503.12.34562"}}));
     EXPECT_TRUE(top<MyProfileViewController>());
 }
 

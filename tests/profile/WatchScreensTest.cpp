@@ -56,8 +56,11 @@ protected:
     // Runs until the watch has answered and the screen has taken the answer.
     void sync(const std::function<void()>& tapSync) {
         tapSync();
-        ASSERT_TRUE(WatchSession::waitUntilIdle());
-        step();
+        // A second message (the removals) may follow the first one's answer.
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(WatchSession::waitUntilIdle());
+            step();
+        }
     }
     static size_t stored(const char* entity) {
         auto& store = CoredataConstant::sharedDBManager();
