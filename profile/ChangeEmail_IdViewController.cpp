@@ -38,6 +38,7 @@ void ChangeEmail_IdViewController::viewDidLoad() {
     navigationItem.setRightBarButtonItem(RegistrationForm::barButton(L("Done_Text"), [weak] {
         if (auto s = std::dynamic_pointer_cast<ChangeEmail_IdViewController>(weak.lock())) s->doneBtnAction();
     }));
+    navigationItem.rightBarButtonItem()->accessibilityIdentifier = "done";
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("E-MAIL_LABEL"), false, true);
     customBackButton(L("PROFILE_BUTTON_TITLE"));
     disableNextButton();
