@@ -25,6 +25,8 @@ public:
     std::shared_ptr<plat::ui::Label> lblName;
     std::shared_ptr<plat::ui::Label> lblContactNumber;
     std::shared_ptr<plat::ui::Button> btnfavorite;  // never made
+    // Held while the row waits for its person's picture; a reused cell drops it.
+    std::shared_ptr<void> pictureListener;
 
     static std::shared_ptr<plat::ui::Label> createLableWithTextWithFontWithTextAlignmentWithTextColor(
         plat::ui::Rect frame, const std::string& text, plat::ui::Font font, plat::ui::TextAlignment alignment,

@@ -371,11 +371,27 @@ std::shared_ptr<plat::ui::TableViewCell> FavoriteContactsViewController::tableVi
     }
     cell->lblName->setText(name.empty() ? L("NO_NAME_TEXT") : name);
     cell->lblContactNumber->setText(number);
+    cell->pictureListener.reset();
+    cell->imgUser->index.reset();
     if (picture) {
         cell->imgUser->image = picture;
         cell->imgUser->imageName = "contactPicture";
     } else {
         ViewHelpers::showImageNamed(*cell->imgUser, "tovan_contact");
+        if (row.person && row.person->isImageAvailable && !row.person->isImageLoaded) {
+            // The picture lands when it comes, unless the cell shows another row by then.
+            row.person->index = indexPath;
+            cell->imgUser->index = indexPath;
+            std::weak_ptr<LazypicView> weakPicture = cell->imgUser;
+            cell->pictureListener = row.person->addImageUpdateCallback([weakPicture](P2pUser& updated) {
+                auto view = weakPicture.lock();
+                if (!view || !updated.index || !view->index || *updated.index != *view->index) return;
+                auto image = updated.profileImage ? plat::Image::imageWithContentsOfFile(*updated.profileImage) : nullptr;
+                if (!image) return;
+                view->image = image;
+                view->imageName = "contactPicture";
+            });
+        }
     }
     return cell;
 }
