@@ -17,6 +17,8 @@
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
+#include "platform/devices/FakeWatch.h"
+#include "platform/devices/WatchSession.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/security/StartUpCheck.h"
@@ -28,6 +30,7 @@
 #include "service/OperatorWorld.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "service/WatchApplication.h"
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
 
@@ -333,6 +336,10 @@ private:
              &Console::sms},
             {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
              &Console::open},
+            {"watch", "pair|install|reachable on|off|answer success|refuse|too-large|silent|show",
+             "the paired watch: pair it, install its application, bring it in or out of reach, choose how it "
+             "answers, or show what its application holds",
+             true, &Console::watch},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -396,6 +403,38 @@ private:
         report(driver_.answerAlert(button));
     }
     void back(const std::string&) { report(driver_.back()); }
+    void watch(const std::string& argument) {
+        using tovan::service::WatchApplication;
+        auto& fake = plat::devices::FakeWatch::shared();
+        auto& application = WatchApplication::shared();
+        const auto [verb, rest] = splitWord(argument);
+        if (verb == "pair") {
+            fake.setPaired(true);
+        } else if (verb == "install") {
+            application.install();
+            fake.setAppInstalled(true);
+            fake.setReachable(true);
+        } else if (verb == "reachable") {
+            const auto on = onOff("watch reachable", rest);
+            if (!on) return;
+            fake.setReachable(*on);
+            // Back in reach, the watch takes what the phone queued meanwhile.
+            if (*on) application.takeQueued();
+        } else if (verb == "answer") {
+            if (rest == "success") application.setAnswer(WatchApplication::Answer::Success);
+            else if (rest == "refuse") application.setAnswer(WatchApplication::Answer::Refuse);
+            else if (rest == "too-large") application.setAnswer(WatchApplication::Answer::TooLarge);
+            else if (rest == "silent") application.setAnswer(WatchApplication::Answer::Silent);
+            else return complain("watch answer needs success, refuse, too-large or silent");
+        } else if (verb == "show") {
+            std::cout << "watch " << application.describe().dump() << "\n" << std::flush;
+            return;
+        } else {
+            return complain("watch needs pair, install, reachable on|off, answer ... or show");
+        }
+        plat::devices::WatchSession::waitUntilIdle();
+        driver_.settle();
+    }
     void swipe(const std::string& argument) {
         const auto [way, target] = splitWord(argument);
         unsigned direction = 0;

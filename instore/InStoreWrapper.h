@@ -26,6 +26,8 @@ public:
     InStoreWrapper& operator=(const InStoreWrapper&) = delete;
 
     virtual void startActiveScan() {}
+    // Ends the foreground terminal detection on every adapter.
+    virtual void endActiveScan() {}
     // Approves the pending in-store payment (authenticationRequired NO), or reports its 3-D
     // Secure outcome (YES). With no terminal current it does nothing and never completes.
     virtual void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(

@@ -96,18 +96,12 @@ bool AccountNumberViewController::textFieldShouldChangeCharactersInRangeReplacem
                                                                                          const std::string& string) {
     const bool inserts = !string.empty();
     // One digit per key; the number pad sends nothing else, and nothing else is taken.
-    if (inserts && (string.size() != 1 || !Form::isDigits(string))) return false;
-    if (inserts && withoutDots(formattedNumber).size() >= kDigits) return false;
+    const auto next = Form::accountNumberAfterKey(formattedNumber, string);
+    if (!next) return false;
     disableNextButton();
     Form::placeAboveKeyboard(*errorLabel, *view());
     ErrorCell::removeErrorView(accountRow);
-    if (!inserts && !formattedNumber.empty()) {
-        if (formattedNumber.size() == 6 || formattedNumber.size() == 9) formattedNumber.pop_back();
-        formattedNumber.pop_back();
-    } else if (inserts) {
-        if (formattedNumber.size() == 4 || formattedNumber.size() == 7) formattedNumber += '.';
-        formattedNumber += string;
-    }
+    formattedNumber = *next;
     textFieldTextWithRangeWithTableViewCell(range, inserts);
     return false;
 }

@@ -29,7 +29,6 @@ void registerOnboardingScreens() {
     registerScreenUnlessTaken<ForGotPinViewController>("MainStoryboard", "ForGotPinViewController");
     registerScreenUnlessTaken<TermConditonDetailViewController>("MainStoryboard", "TermConditonDetailViewController");
     registerScreenUnlessTaken<HomeTabBarController>("TabMenu", "HomeTabBarController");
-    registerPlaceholderScreen("MainStoryboard", "KLV_Setting_ViewController");
     // Registration and re-activation.
     registerScreenUnlessTaken<CustomerIdentificationViewController>("MainStoryboard", "CustomerIdentificationViewController");
     registerScreenUnlessTaken<VeriFyMobileNumberViewController>("MainStoryboard", "VeriFyMobileNumberViewController");

@@ -74,6 +74,19 @@ void showError(plat::ui::Label& label, const plat::ui::View& view, const std::st
     label.hidden = false;
 }
 
+std::optional<std::string> accountNumberAfterKey(const std::string& formatted, const std::string& key) {
+    std::string text = formatted;
+    if (key.empty()) {
+        if (text.size() == 6 || text.size() == 9) text.pop_back();
+        if (!text.empty()) text.pop_back();
+        return text;
+    }
+    const size_t digits = static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != '.'; }));
+    if (key.size() != 1 || !isDigits(key) || digits >= 11) return std::nullopt;
+    if (text.size() == 4 || text.size() == 7) text += '.';
+    return text + key;
+}
+
 std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std::function<void()> action) {
     return plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         title, plat::ui::BarButtonItemStyle::Plain, [action = std::move(action)](plat::ui::BarButtonItem&) { action(); });

@@ -30,6 +30,11 @@ std::shared_ptr<plat::ui::Label> makeErrorLabel(double width);
 void placeAboveKeyboard(plat::ui::Label& label, const plat::ui::View& view);
 void showError(plat::ui::Label& label, const plat::ui::View& view, const std::string& text);
 
+// The account field's text (grouped 1234.56.78901) after one key: a digit goes at the end, a
+// dot first after the fourth and the sixth digit; a backspace removes the last digit and a dot
+// it leaves bare. nullopt for a key that is refused: not one digit, or a twelfth digit.
+std::optional<std::string> accountNumberAfterKey(const std::string& formatted, const std::string& key);
+
 std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std::function<void()> action);
 
 // A transport error or an HTTP status other than 200: the "SERVER_PROCESSING_ERROR" alert,

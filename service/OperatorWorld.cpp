@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -63,20 +64,6 @@ std::string bnDecimal(const BIGNUM* bn) {
     char* text = BN_bn2dec(bn);
     std::string out = text ? text : "";
     OPENSSL_free(text);
-    return out;
-}
-
-std::optional<plat::Bytes> unbase64(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    if (text.empty()) return plat::Bytes{};
-    plat::Bytes out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    size_t length = static_cast<size_t>(n);
-    if (text[text.size() - 1] == '=') --length;
-    if (text[text.size() - 2] == '=') --length;
-    out.resize(length);
     return out;
 }
 
@@ -249,6 +236,11 @@ struct OperatorWorld::Impl {
     // logins authorised (token -> number).
     std::map<std::string, User> newcomers;
     std::map<std::string, std::string> newcomerTokens;
+    // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
+    // PNG).
+    std::set<std::string> deletedProfiles;
+    std::set<std::string> bankIdApprovedTokens;
+    std::map<std::string, plat::Bytes> uploadedPictures;
 
     std::string path(const std::string& keyOrPath) const {
         auto it = endpoints.find(keyOrPath);
@@ -345,6 +337,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     auto newcomer = newcomers.find(mobileNumber);
     const bool isNewcomer = mobileNumber != user.mobileNumber && newcomer != newcomers.end();
     if (mobileNumber != user.mobileNumber && !isNewcomer) return answer(kUnknownUser);
+    if (deletedProfiles.count(mobileNumber)) return answer(kUnknownUser);
     const User& person = isNewcomer ? newcomer->second : user;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
@@ -879,6 +872,38 @@ OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const 
     const std::string number = impl_->numberForToken(token);
     auto person = impl_->newcomers.find(number);
     return person != impl_->newcomers.end() ? person->second : impl_->user;
+}
+
+void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->deletedProfiles.insert(mobileNumber);
+}
+
+bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->deletedProfiles.count(mobileNumber) != 0;
+}
+
+void OperatorWorld::recordBankIdApproval(const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->bankIdApprovedTokens.insert(token);
+}
+
+bool OperatorWorld::hasBankIdApproval(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bankIdApprovedTokens.count(token) != 0;
+}
+
+void OperatorWorld::setUploadedPicture(const std::string& id, plat::Bytes png) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->uploadedPictures[id] = std::move(png);
+}
+
+std::optional<plat::Bytes> OperatorWorld::uploadedPicture(const std::string& id) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->uploadedPictures.find(id);
+    if (it == impl_->uploadedPictures.end()) return std::nullopt;
+    return it->second;
 }
 
 void OperatorWorld::setUser(const User& user) {

@@ -135,6 +135,16 @@ public:
     // The lock-screen token (clear text) of the last successful login.
     std::string lastLockScreenToken() const;
 
+    // A profile deleted by its user: its number logs in no more until the service starts again.
+    void deleteProfile(const std::string& mobileNumber);
+    bool isProfileDeleted(const std::string& mobileNumber) const;
+    // A BankID step the service itself confirmed for the login behind the token.
+    void recordBankIdApproval(const std::string& token);
+    bool hasBankIdApproval(const std::string& token) const;
+    // A picture uploaded to the service (PNG), served under its id in place of a made-up one.
+    void setUploadedPicture(const std::string& id, plat::Bytes png);
+    std::optional<plat::Bytes> uploadedPicture(const std::string& id) const;
+
     // A world file's changes (service/WorldFile.h). Call before the service starts: routes read
     // the user without a lock.
     void setUser(const User& user);
@@ -152,6 +162,8 @@ public:
     // above kSecureValidationKroner; the default card below that does not. Person-to-person
     // and merchant payments ask here alike.
     static constexpr const char* kSecureCardId = "5003";
+    // A valid bank account that another user of the service has registered.
+    static constexpr const char* kTakenAccountNumber = "97101234561";
     static constexpr int64_t kSecureValidationKroner = 5000;
     static bool cardPaymentNeedsSecureValidation(const std::string& cardId, int64_t oere);
 

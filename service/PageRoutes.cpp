@@ -251,7 +251,11 @@ void installPageRoutes(LocalService& service) {
         }
         const std::string mobile = member(request.decrypted, "mobileNumber");
         const bool valid = hadPage && member(body, "responseStatus") == "1" && s->world().person(mobile);
-        if (valid) s->world().confirmBankId(token, mobile);
+        if (valid) {
+            s->world().confirmBankId(token, mobile);
+            // What the payout-account change rests on: the service's own record, not the app's word.
+            if (mobile == s->world().user().mobileNumber) s->world().recordBankIdApproval(token);
+        }
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -35,8 +36,12 @@ plat::Bytes picturePngForId(const std::string& id) {
 }
 
 void installPictureRoutes(LocalService& service) {
-    service.setRoute("SplitBillGroup/fetchRequestedImage", [](const Request& request) {
+    LocalService* owner = &service;
+    service.setRoute("SplitBillGroup/fetchRequestedImage", [owner](const Request& request) {
         const std::string id = idOf(request, "photoId");
+        if (auto uploaded = owner->world().uploadedPicture(id)) {
+            return Reply::json({{"responseInfo", success()}, {"requestedImage", base64(*uploaded)}});
+        }
         if (!isPictureId(id)) {
             return Reply::json({{"responseInfo", {{"responseCode", "1001"}, {"responseMessage", "No picture"}}},
                                 {"requestedImage", nullptr}});

@@ -5,9 +5,13 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/ForgotPinRoutes.h"
 #include "service/PageRoutes.h"
+#include "service/RegistrationRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -21,6 +25,14 @@ using detail::member;
 using detail::tokenOf;
 
 constexpr int kNoSuchCard = 4070;
+constexpr int kAccountTaken = 4017;    // registered to another user
+constexpr int kNotProved = 1029;       // no BankID step or card check of the service's own for the login
+
+// "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
+std::string photoTime(int n) {
+    auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    return "14.12.2026 " + two(10 + n / 3600 % 12) + ":" + two(n / 60 % 60) + ":" + two(n % 60);
+}
 
 Reply answer(int code, plat::Json result = plat::Json::object()) {
     plat::Json reply = plat::Json::object();
@@ -42,7 +54,13 @@ struct Profile {
     // Made from the world's user on first use: a world file changes the user after install.
     std::optional<std::vector<ProfileCard>> cardList;
     std::string email;  // empty: the world user's
-    bool hasPhoto = false;
+    // The user's photo: its id (empty: none) and the time it was changed; every upload gets
+    // a new id, so the app fetches the new picture instead of its cached one.
+    std::string photoId;
+    std::string photoUpdated;
+    int nextPhoto = 9001;
+    bool receivesInvoices = false;
+    std::string accountNumber;  // empty: the world user's
     int nextCard = 6001;
     int nextPspTransaction = 1;
 };
@@ -91,15 +109,16 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
         if (card.isDefault && !defaultCard) defaultCard = &card;
     }
     plat::Json reply = {{"userLoyaltyCount", "3"},
-                        {"profilePhotoId", profile.hasPhoto ? "1" : ""},
-                        {"profilePhotoUpdatedDate", profile.hasPhoto ? "14.12.2026 10:00:00" : ""},
+                        {"profilePhotoId", profile.photoId},
+                        {"profilePhotoUpdatedDate", profile.photoUpdated},
                         {"firstName", user.firstName},
                         {"lastName", user.lastName},
                         {"mobileNumber", encrypt(user.mobileNumber)},
                         {"emailAddress", profile.email.empty() ? user.email : profile.email},
-                        {"bankAccountNumber", encrypt(user.bankAccountNumber)},
+                        {"bankAccountNumber", encrypt(profile.accountNumber.empty() ? user.bankAccountNumber
+                                                                                    : profile.accountNumber)},
                         {"balanceAmount", "1250.00"},
-                        {"invoiceOpted", "N"},
+                        {"invoiceOpted", profile.receivesInvoices ? "Y" : "N"},
                         {"totalAvailableLimit", "500.00"},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
@@ -173,19 +192,70 @@ void installProfileRoutes(LocalService& service) {
                      }));
     service.setRoute("profile/fetchLimits",
                      route([](const plat::Json&, const std::string&) { return answer(kSuccess, limitsAnswer()); }));
-    service.setRoute("profile/UpdateP2PProfilePhoto", route([profile](const plat::Json& body, const std::string&) {
+    service.setRoute("profile/UpdateP2PProfilePhoto", route([owner, profile](const plat::Json& body, const std::string&) {
+                         const std::string photo = member(body, "profileImage");
                          std::lock_guard lock(profile->mutex);
-                         profile->hasPhoto = !member(body, "profileImage").empty();
+                         if (photo.empty()) {
+                             profile->photoId.clear();
+                             profile->photoUpdated.clear();
+                             return answer(kSuccess);
+                         }
+                         const int n = profile->nextPhoto++;
+                         profile->photoId = std::to_string(n);
+                         profile->photoUpdated = photoTime(n);
+                         // A picture is kept as a PNG, the form every picture of the service
+                         // takes; other text leaves the made-up picture of the id.
+                         const auto bytes = detail::unbase64(photo);
+                         const auto pixels = bytes ? plat::codec::decode(*bytes) : std::nullopt;
+                         if (const auto png = pixels ? plat::codec::encodePng(*pixels) : std::nullopt)
+                             owner->world().setUploadedPicture(profile->photoId, *png);
                          return answer(kSuccess);
                      }));
+    for (const bool receives : {true, false}) {
+        service.setRoute(std::string("profile/invoice/") + (receives ? "true" : "false"),
+                         route([profile, receives](const plat::Json&, const std::string&) {
+                             std::lock_guard lock(profile->mutex);
+                             profile->receivesInvoices = receives;
+                             return detail::envelope(kSuccess);
+                         }));
+    }
     service.setRoute("profile/updateEmailAddress", route([profile](const plat::Json& body, const std::string&) {
                          std::lock_guard lock(profile->mutex);
                          profile->email = member(body, "emailAddress");
                          return answer(kSuccess);
                      }));
-    for (const char* path : {"login/logoutP2PUser", "profile/deleteP2PProfile"}) {
-        service.setRoute(path, route([](const plat::Json&, const std::string&) { return answer(kSuccess); }));
-    }
+    service.setRoute("login/logoutP2PUser", route([](const plat::Json&, const std::string&) { return answer(kSuccess); }));
+    // The profile is gone until the service starts again: its number logs in no more.
+    service.setRoute("profile/deleteP2PProfile", route([owner](const plat::Json&, const std::string& token) {
+                         owner->world().deleteProfile(owner->world().userForToken(token).mobileNumber);
+                         return answer(kSuccess);
+                     }));
+    // The payout account changes only on the service's own proof for this login: a BankID step
+    // it confirmed, or the card check it makes here on the number sent. The app's
+    // "isBankIdAuthenticated" alone proves nothing.
+    service.setRoute(service.world().path("UPDATE_ACCOUNT_NUMBER_URL"), [owner, profile](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        const std::string token = tokenOf(request, body);
+        if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+        const std::string account = member(request.decrypted, "bankAccountNumber");
+        if (account.size() != 11 || account.find_first_not_of("0123456789") != std::string::npos)
+            return answer(kInvalidAccount);
+        if (account == OperatorWorld::kTakenAccountNumber) return answer(kAccountTaken);
+        bool proved = false;
+        std::lock_guard lock(profile->mutex);
+        if (body.contains("isBankIdAuthenticated")) {
+            proved = owner->world().hasBankIdApproval(token);
+        } else {
+            const std::string cardId = member(body, "cardId");
+            const std::string typed = member(request.decrypted, "cardNumber");
+            for (const auto& card : profile->cards(*owner))
+                if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) proved = true;
+        }
+        if (!proved) return answer(kNotProved);
+        profile->accountNumber = account;
+        return answer(kSuccess, {{"bankAccountNumber", account.substr(0, 4) + "." + account.substr(4, 2) + "." +
+                                                           account.substr(6)}});
+    });
     // The card acquirer's page of this service (pages/card), for a new provider transaction.
     service.setRoute("psp/initializePSP", route([owner, profile](const plat::Json&, const std::string&) {
                          std::lock_guard lock(profile->mutex);

@@ -13,9 +13,14 @@ class LocalService;
 //   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
 //                                    the cards, the registered card and the limits
 //   "profile/fetchLimits"            the counts and limits alone
-//   "profile/UpdateP2PProfilePhoto"  a non-empty photo gives the profile photo id "1", empty removes it
+//   "profile/UpdateP2PProfilePhoto"  a new photo id; a picture (Base64 of a PNG or JPEG) is
+//                                    served under it by the picture route (anything else gets
+//                                    the made-up picture of the id); empty removes the photo
+//   "profile/invoice/true|false"     the next profile answers "invoiceOpted" Y or N
 //   "profile/updateEmailAddress"     the next profile answer carries the new address
-//   "login/logoutP2PUser", "profile/deleteP2PProfile"   answered 9000
+//   "login/logoutP2PUser"            answered 9000
+//   "profile/deleteP2PProfile"       answered 9000; the number logs in no more (4002) until the
+//                                    service starts again
 //   "psp/initializePSP"              the card acquirer's page (pages/card) and a new provider
 //                                    transaction id
 //   "paymentCard/deletePaymentCard"  removes the card (a removed default passes to the first

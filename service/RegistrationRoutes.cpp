@@ -207,13 +207,14 @@ void installRegistrationRoutes(LocalService& service) {
         return answer(kWrongSmsCode);
     }));
 
-    service.setRoute(world.path("GET_BANK_NAME"), route([owner](const std::string&, const plat::Json&,
+    service.setRoute(world.path("GET_BANK_NAME"), route([owner](const std::string&, const plat::Json& body,
                                                                  const plat::Json& fields) {
         const std::string account = member(fields, "accountNumber");
         if (!isAccountNumber(account)) return answer(kInvalidAccount);
+        const bool taken = member(body, "checkBankAccountExists") == "true" && account == OperatorWorld::kTakenAccountNumber;
         return answer(kSuccess, {{"bankName", bankNameFor(account, owner->world().user())},
                                  {"isKLV", account.rfind("1234", 0) == 0 ? "true" : "false"},
-                                 {"checkBankAccountExists", "0"}});
+                                 {"checkBankAccountExists", taken ? "1" : "0"}});
     }));
 
     service.setRoute(world.path("ADD_ACCOUNT_NUMBER_URL"), route([owner, state](const std::string& token,

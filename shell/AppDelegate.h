@@ -191,8 +191,10 @@ public:
     void sendSyncronousDatatoWatch(const plat::Json& message);
     // Queues the message, cancelling queued transfers of the same "dataType" first.
     void sendMessagetoWatch(const plat::Json& message);
-    // The callback receives {"Status": ...} on the main thread: the watch's own status,
-    // "7009" (payload too large) or "Error". Not called when the watch is not available.
+    // The callback receives {"Status": ...} once, on the main thread: the watch's own status,
+    // "7009" (payload too large), or "Error" for any other failure: the watch not available
+    // (after its alert), a send error, or no reply within the setting
+    // "watchReplyTimeoutSeconds".
     void sendSyncronousDatatoWatchWithCallbackCallBackHandler(const plat::Json& message,
                                                               std::function<void(const plat::Json&)> callBackHandler);
     void shareDhkKeyiWatch();

@@ -10,6 +10,7 @@
 #include "onboarding/PasscodeNewViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Settings.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
@@ -87,16 +88,27 @@ void AppDelegate::sendMessagetoWatch(const Json& message) {
 
 void AppDelegate::sendSyncronousDatatoWatchWithCallbackCallBackHandler(const Json& message,
                                                                        std::function<void(const Json&)> callBackHandler) {
+    // Every call is answered exactly once, so a screen waiting with its overlay never waits
+    // for good: after the alert when the watch is away, on the watch's reply or send error, or
+    // as "Error" when nothing came within the time-out.
+    auto callBack = std::make_shared<std::function<void(const Json&)>>(std::move(callBackHandler));
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [callBack, answered](const Json& status) {
+        if (*answered) return;
+        *answered = true;
+        if (*callBack) (*callBack)(Json{{"Status", status}});
+    };
     if (!isWatchKitSessionAvailable()) {
         customAlertMessageButton(L("Alert"), L("CONFIGURE_IWATCH_MESSAGE"), L("OK_BUTTON_TEXT"));
+        plat::dispatchMainAsync([finish] { finish("Error"); });
         return;
     }
-    auto callBack = std::make_shared<std::function<void(const Json&)>>(std::move(callBackHandler));
-    auto answer = [callBack](Json status) {
-        plat::dispatchMainAsync([callBack, status = std::move(status)] {
-            if (*callBack) (*callBack)(Json{{"Status", status}});
-        });
+    auto answer = [finish](Json status) {
+        plat::dispatchMainAsync([finish, status = std::move(status)] { finish(status); });
     };
+    const Json setting = plat::Settings::value("watchReplyTimeoutSeconds");
+    const double timeout = setting.is_number() && setting.get<double>() > 0 ? setting.get<double>() : 10.0;
+    plat::dispatchMainAfter(timeout, [finish] { finish("Error"); });
     watchKitSession->sendMessageReplyHandlerErrorHandler(
         message,
         [answer](const Json& reply) {

@@ -11,6 +11,7 @@
 #include "p2p/P2PScreens.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
+#include "profile/ProfileScreens.h"
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "platform/ui/Storyboard.h"
@@ -35,6 +36,7 @@ void registerPlaceholderScreen(const std::string& storyboard, const std::string&
 void registerShellPlaceholderScreens() {
     registerOnboardingScreens();
     registerP2PScreens();
+    registerProfileScreens();
     registerScreenUnlessTaken<P2bProcessPaymentViewController>("MainStoryboard", "P2bProcessPaymentViewController");
     registerScreenUnlessTaken<P2bPaymentDetailViewController>("MainStoryboard", "P2bPaymentDetailViewController");
     registerScreenUnlessTaken<InitiatePaymentViewController>("P2PPayment", "InitiatePaymentViewController");

@@ -6,6 +6,7 @@
 #include "p2p/P2PScreens.h"
 #include "people/PaymentHistoryDetailP2pViewController.h"
 #include "people/PeopleModels.h"
+#include "profile/ProfileScreens.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -46,6 +47,7 @@ std::shared_ptr<plat::ui::Window> installApplication(std::shared_ptr<InActivityL
     registerOnboardingScreens();
     registerP2PScreens();
     registerPeopleScreens();
+    registerProfileScreens();
     registerShellPlaceholderScreens();
     registerSubsystemModels();
     detail::pinOperatorPages();

@@ -92,6 +92,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                              "v1/payment/invoice/authenticate", "v1/payment/inapp/approve", "v1/payment/inapp/authenticate",
                              "v1/payment/p2bDirect/approve", "v1/payment/p2bDirect/authenticate"})
         gPaths.push_back(path);
+    // The profile's photo, invoice choice and deletion.
+    for (const char* path : {"profile/UpdateP2PProfilePhoto", "profile/invoice/true", "profile/invoice/false",
+                             "profile/deleteP2PProfile"})
+        gPaths.push_back(path);
     openChannel(*endpoints);
     return 0;
 }

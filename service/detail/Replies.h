@@ -1,6 +1,7 @@
 #pragma once
 #include <openssl/evp.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/base/JsonReader.h"
@@ -66,6 +67,21 @@ inline std::string base64(const plat::Bytes& bytes) {
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
                                   static_cast<int>(bytes.size()));
     out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+// The bytes of a standard Base64 text; none when it is not one.
+inline std::optional<plat::Bytes> unbase64(const std::string& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    if (text.empty()) return plat::Bytes{};
+    plat::Bytes out(text.size() / 4 * 3);
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    size_t length = static_cast<size_t>(n);
+    if (text[text.size() - 1] == '=') --length;
+    if (text[text.size() - 2] == '=') --length;
+    out.resize(length);
     return out;
 }
 

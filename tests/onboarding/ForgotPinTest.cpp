@@ -481,9 +481,9 @@ TEST_F(AccountChangeTest, ACardProofSendsTheNewAccountAndReturnsToTheProfile) {
     EXPECT_EQ(member(sent[0], "cardId"), "5001");
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0], (plat::Json{{"AccountNumber", "1503.12.34562"}}));
-    auto profile = CustomerProfile::customerProfileShareInstance();
-    EXPECT_EQ(profile->accountNumber, "15031234562");
-    EXPECT_TRUE(profile->isUserdetailmodified);
+    // The profile screen reloads the profile on the change; the canned answer left the
+    // service's own account as it was.
+    EXPECT_EQ(requestsTo("profile/getProfileInfoV03"), 1u);
     EXPECT_TRUE(top<MyProfileViewController>()) << "back past the account screen";
 }
 
@@ -498,7 +498,8 @@ TEST_F(AccountChangeTest, ABankIdProofSendsTheStatusAndNoCard) {
     EXPECT_EQ(decrypted(sent[0], "bankAccountNumber"), "15031234562");
     EXPECT_FALSE(Utils::getBankidAuthReqFor1026()) << "mode 0 asks no later login for BankID";
     ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0], (plat::Json{{"AccountNumber", ""}}));
+    // The service confirmed the BankID step itself, so it changed the account and echoes it.
+    EXPECT_EQ(changed[0], (plat::Json{{"AccountNumber", "1503.12.34562"}}));
     EXPECT_TRUE(top<MyProfileViewController>());
 }
 

@@ -225,11 +225,12 @@ TEST_F(AppDelegateWatchTest, SendWithReplyPassesTheWatchStatusOrTheErrorOnTheMai
     }
 }
 
-TEST_F(AppDelegateWatchTest, SendWithReplyToAnUnreachableWatchShowsTheNoticeAndNeverCallsBack) {
+// The screen waiting for the answer hears "Error" after the notice, so its overlay goes.
+TEST_F(AppDelegateWatchTest, SendWithReplyToAnUnreachableWatchShowsTheNoticeAndAnswersError) {
     link(true, true, false);
-    bool called = false;
+    std::vector<Json> answers;
     app().sendSyncronousDatatoWatchWithCallbackCallBackHandler({{"dataType", "SyncFavoriteMessage"}},
-                                                              [&](const Json&) { called = true; });
+                                                              [&](const Json& reply) { answers.push_back(reply); });
     ASSERT_TRUE(WatchSession::waitUntilIdle());
     plat::Clock::advance(1);
     ASSERT_EQ(visibleAlerts(), 1u);
@@ -237,7 +238,8 @@ TEST_F(AppDelegateWatchTest, SendWithReplyToAnUnreachableWatchShowsTheNoticeAndN
     EXPECT_EQ(alert->alertTitle(), "Alert");
     EXPECT_EQ(alert->alertMessage(), "CONFIGURE_IWATCH_MESSAGE");
     EXPECT_EQ(alert->shownButtonTitles(), std::vector<std::string>{"OK_BUTTON_TEXT"});
-    EXPECT_FALSE(called);
+    plat::Clock::advance(30);
+    EXPECT_EQ(answers, (std::vector<Json>{Json{{"Status", "Error"}}})) << "once, not again at the time-out";
     EXPECT_TRUE(queuedKinds().empty());
     EXPECT_TRUE(watch().receivedMessages().empty());
 }

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "core/crypto/UtilsCrypto.h"
+#include "core/net/ProfileServiceAccess.h"
+#include "onboarding/ForGotPinViewController.h"
+#include "profile/BalanceStatusTableViewCell.h"
+#include "profile/BalanceViewController.h"
+#include "profile/ChangeEmail_IdViewController.h"
+#include "profile/MyProfileAccountViewController.h"
+#include "service/OperatorWorld.h"
+#include "tests/profile/ProfileScreenFixture.h"
+#include "ui/UITextFieldDiabledCP.h"
+
+namespace tovan::test {
+namespace {
+
+constexpr const char* kLookup = "bankAccount/getBankNameForAccount";
+constexpr const char* kChange = "bankAccount/updateBankAccount";
+
+class ProfileEditorsTest : public ProfileScreenTest {
+protected:
+    // The screen from the profile's row, over the profile.
+    template <class Screen>
+    std::shared_ptr<Screen> openFromProfile(const char* row) {
+        openProfile();
+        tap(row);
+        auto screen = std::dynamic_pointer_cast<Screen>(navigation()->topViewController());
+        EXPECT_TRUE(screen) << driver.screenText();
+        return screen;
+    }
+    void key(MyProfileAccountViewController& screen, const std::string& text) {
+        screen.textFieldShouldChangeCharactersInRangeReplacementString(*screen.txtAccount,
+                                                                       {screen.txtAccount->text().size(), 0}, text);
+    }
+    bool doneEnabled() {
+        auto item = navigation()->topViewController()->navigationItem.rightBarButtonItem();
+        return item && item->enabled;
+    }
+};
+
+// Typing, deleting and pasting keep the 4.2.5 grouping; a twelfth digit and anything but
+// digits are not taken; an invalid eleventh digit shows the error and sends nothing.
+TEST_F(ProfileEditorsTest, AccountFieldGroupsDigitsAndLooksUpOnlyValidNumbers) {
+    auto screen = openFromProfile<MyProfileAccountViewController>("Account_Number_Title");
+    ASSERT_TRUE(screen);
+    step();
+    EXPECT_EQ(screen->txtAccount->text(), "1234.56.78903");
+    const size_t arrival = requestsTo(kLookup);
+    EXPECT_EQ(arrival, 1u) << "the current account's bank on arrival";
+    screen->textFieldShouldClear(*screen->txtAccount);
+    struct Case {
+        std::vector<std::string> keys;  // "" is a backspace
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"1", "5", "0", "3", "1"}, "1503.1"},
+        {{"1", "5", "0", "3", "1", ""}, "1503"},
+        {{"1", "5", "0", "3", "1", "2", "3", ""}, "1503.12"},
+        {{"1", "5", "0", "3", "1", "2", "3", "", ""}, "1503.1"},
+        {{"1503.12 345"}, "1503.12.345"},
+        {{"15031234562", "7"}, "1503.12.34562"},
+    };
+    for (const auto& c : cases) {
+        screen->textFieldShouldClear(*screen->txtAccount);
+        for (const auto& k : c.keys) key(*screen, k);
+        EXPECT_EQ(screen->txtAccount->text(), c.shown);
+    }
+    step();
+    screen->textFieldShouldClear(*screen->txtAccount);
+    key(*screen, "15031234563");
+    step();
+    EXPECT_FALSE(screen->lblError->hidden) << "ERROR_ACCOUNTNUMBER_VALID";
+    EXPECT_EQ(requestsTo(kLookup), arrival + 1) << "only the valid number was looked up";
+    EXPECT_FALSE(doneEnabled());
+}
+
+// Two lookups under way: only the answer for the digits shown counts, whichever comes last.
+TEST_F(ProfileEditorsTest, AStaleLookupAnswerNeverDecidesDone) {
+    auto screen = openFromProfile<MyProfileAccountViewController>("Account_Number_Title");
+    ASSERT_TRUE(screen);
+    step();
+    // The free number's answer is slow; the taken number's comes at once.
+    service().setRoute(kLookup, [](const service::Request& request) {
+        const std::string account = request.decrypted.value("accountNumber", "");
+        const bool taken = account == service::OperatorWorld::kTakenAccountNumber;
+        service::Reply reply = service::Reply::json(
+            {{"errorCode", "9000"}, {"bankName", "Nordlys Bank"}, {"checkBankAccountExists", taken ? "1" : "0"}});
+        if (!taken) reply.delaySeconds = 0.5;
+        return reply;
+    });
+    screen->textFieldShouldClear(*screen->txtAccount);
+    key(*screen, "15031234562");  // free, answered late
+    screen->textFieldShouldClear(*screen->txtAccount);
+    key(*screen, service::OperatorWorld::kTakenAccountNumber);
+    waitFor([&] { return requestsTo(kLookup) >= 3; });
+    step();
+    EXPECT_EQ(screen->bankNameDigits, service::OperatorWorld::kTakenAccountNumber);
+    EXPECT_TRUE(screen->bankNameResult->isAccountExist);
+    EXPECT_FALSE(doneEnabled()) << "the late answer for the other number is dropped";
+    screen->saveBtnAction();
+    step();
+    EXPECT_EQ(navigation()->topViewController(), screen) << "a taken account goes no further";
+
+    // Offline the eleventh digit sends nothing and enables nothing.
+    driver.setNetworkReachable(false);
+    screen->textFieldShouldClear(*screen->txtAccount);
+    key(*screen, "15031234562");
+    driver.answerAlert("OK_BUTTON_TEXT");
+    EXPECT_FALSE(doneEnabled());
+    driver.setNetworkReachable(true);
+}
+
+// The service changes the payout account only on its own proof for the login.
+TEST_F(ProfileEditorsTest, ServiceChangesTheAccountOnlyOnItsOwnProof) {
+    openSession();
+    struct Case {
+        const char* name;
+        std::string bankIdStatus;
+        std::string cardNumber;
+        int code;
+    };
+    const Case cases[] = {
+        {"the app says BankID", "1", "", 1029},
+        {"a wrong card", "", "457100******9999", 1029},
+        {"the registered card", "", "457100******1234", 9000},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> answer;
+        std::make_shared<ProfileServiceAccess>()->updateBankDetailsForTokenIDWithAccountNumberBankIDStatusCardIDMaskedCardNoCompletionBlock(
+            Utils::getTokenID(), Utils::encryptData("15031234562"), c.bankIdStatus, "5001", c.cardNumber,
+            [&answer](const auto&, const auto& body, const auto&) { answer = body.value_or(""); });
+        waitFor([&] { return answer.has_value(); });
+        EXPECT_EQ(plat::Json::parse(*answer).value("errorCode", ""), std::to_string(c.code)) << c.name;
+    }
+    EXPECT_EQ(member(requestsAt(kChange)[0], "isBankIdAuthenticated"), "1") << "the field stays on the wire";
+    bool loaded = false;
+    CustomerProfile::customerProfileShareInstance()->getUserdetailfromWebservice(
+        [&loaded](const std::any&, int64_t, int64_t) { loaded = true; });
+    waitFor([&] { return loaded; });
+    EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->accountNumber, "15031234562");
+}
+
+TEST_F(ProfileEditorsTest, EmailChangeComparesExactlyChecksLowerCaseAndSendsAsTyped) {
+    auto screen = openFromProfile<ChangeEmail_IdViewController>("E-MAIL_LABEL");
+    ASSERT_TRUE(screen);
+    struct Case {
+        const char* typed;
+        bool done;
+    };
+    for (const Case c : {Case{"kari@example.no", false}, Case{"", false}, Case{"Kari@example.no", true}}) {
+        screen->txtEmail->setText(c.typed);
+        screen->textFieldDidChange();
+        EXPECT_EQ(doneEnabled(), c.done) << c.typed;
+    }
+    screen->txtEmail->setText("not an address");
+    screen->textFieldDidChange();
+    screen->textFieldShouldReturn(*screen->txtEmail);
+    EXPECT_FALSE(screen->lblError->hidden);
+    EXPECT_EQ(requestsTo("profile/updateEmailAddress"), 0u);
+
+    screen->txtEmail->setText("KARI.NORDMANN@EXAMPLE.NO");
+    screen->textFieldDidChange();
+    EXPECT_FALSE(screen->textFieldShouldReturn(*screen->txtEmail)) << "no line break";
+    step();
+    ASSERT_EQ(requestsTo("profile/updateEmailAddress"), 1u);
+    EXPECT_EQ(member(requestsAt("profile/updateEmailAddress")[0], "emailAddress"), "KARI.NORDMANN@EXAMPLE.NO");
+    EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->emailAddress, "KARI.NORDMANN@EXAMPLE.NO");
+    EXPECT_TRUE(profileOn(*navigation())) << "back on the profile once the reload answered";
+}
+
+TEST_F(ProfileEditorsTest, BalanceBarsFillAgainstTheirLimits) {
+    using plat::Decimal;
+    struct Case {
+        std::optional<Decimal> amount, limit;
+        double fill;
+    };
+    const Case cases[] = {
+        {Decimal::fromString("24000.00"), Decimal::fromString("25000.00"), 0.96},
+        {Decimal::fromString("25000"), Decimal::fromString("25000"), 1},
+        {Decimal::fromString("30000"), Decimal::fromString("25000"), 1},
+        {Decimal(), Decimal::fromString("25000"), 0},
+        {Decimal::fromString("10"), Decimal(), 1},
+        {Decimal(), Decimal(), 0},
+        {Decimal::fromString("-5"), Decimal::fromString("100"), 0},
+        {std::nullopt, Decimal::fromString("100"), 0},
+        {Decimal::fromString("5"), std::nullopt, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(BalanceStatusTableViewCell::fillFor(c.amount, c.limit), c.fill, 1e-6)
+            << (c.amount ? c.amount->toString() : "none") << " / " << (c.limit ? c.limit->toString() : "none");
+
+    auto screen = openFromProfile<BalanceViewController>("BALANCE_VIEW_CONTROLLER_TITLE");
+    ASSERT_TRUE(screen);
+    step();
+    EXPECT_FALSE(screen->statusTable->hidden);
+    EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(*screen->statusTable, {1, 0}), 45) << "no BankID yet";
+    CustomerProfile::customerProfileShareInstance()->isBankIDAuthenticated = true;
+    EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(*screen->statusTable, {1, 0}), 0);
+    EXPECT_EQ(screen->tableViewHeightForFooterInSection(*screen->statusTable, 1), 0);
+}
+
+}  // namespace
+}  // namespace tovan::test

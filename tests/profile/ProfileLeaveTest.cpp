@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/store/CoredataConstant.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/devices/FakeWatch.h"
+#include "platform/devices/WatchSession.h"
+#include "service/OperatorWorld.h"
+#include "shell/HomeTabBarController.h"
+#include "tests/profile/ProfileScreenFixture.h"
+#include "ui/LazypicCacheIndex.h"
+
+namespace tovan::test {
+namespace {
+
+using plat::devices::FakeWatch;
+using plat::devices::WatchSession;
+
+class ProfileLeaveTest : public ProfileScreenTest {
+protected:
+    void TearDown() override {
+        WatchSession::waitUntilIdle();
+        ProfileScreenTest::TearDown();
+    }
+    void confirm(const char* row, const char* button) {
+        // The last rows sit below the fold.
+        if (auto screen = profileOn(*navigation()); screen && screen->tblMyprofile)
+            screen->tblMyprofile->simulateScrollTo(screen->tblMyprofile->maximumContentOffset());
+        ASSERT_TRUE(driver.tap(row)) << driver.lastError << "\n" << driver.screenText();
+        ASSERT_TRUE(driver.answerAlert(button)) << driver.lastError;
+        step();
+    }
+    // The phone's watch session as at start-up, with the watch application there or not.
+    static void linkWatch(bool installed) {
+        FakeWatch::shared().setPaired(true);
+        FakeWatch::shared().setAppInstalled(installed);
+        FakeWatch::shared().setReachable(installed);
+        AppDelegate::sharedDelegate().setupWatchKitSession();
+        ASSERT_TRUE(WatchSession::waitUntilIdle());
+    }
+    static size_t watchRecords() {
+        auto& store = CoredataConstant::sharedDBManager();
+        size_t count = 0;
+        for (const char* entity : {"MessageTemplate", "FavoriteContact", "Maximumprice"})
+            count += CoredataConstant::retriveMessageTemplateWithmanagedObjectContextRetivevalue(entity,
+                                                                                                store.managedObjectContext())
+                         .value_or(CoredataConstant::ObjectList{})
+                         .size();
+        return count;
+    }
+    // What the watch received telling it to clear its data.
+    static std::vector<plat::Json> clearMessages() {
+        std::vector<plat::Json> clears;
+        for (const auto& list : {FakeWatch::shared().receivedMessages(), FakeWatch::shared().receivedUserInfo()})
+            for (const auto& message : list)
+                if (message.value("dataType", "") == "clearAllData") clears.push_back(message);
+        return clears;
+    }
+    static std::filesystem::path cachedPicture() { return LazypicCacheIndex::imageCachePath() / "77_Userimage.png"; }
+};
+
+// The whole road from the home tab bar's profile button back to the PIN screen.
+TEST_F(ProfileLeaveTest, LogoutFromTheTabBarEndsOnThePinScreen) {
+    launchRegistered();
+    typePin("1357");
+    finishLogin(pinScreen());
+    ASSERT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+    tap("profileButton");
+    ASSERT_TRUE(profileOn(*navigation()));
+    confirm("ALERT_LOGOUT_HEADING", "OK");
+    EXPECT_EQ(requestsTo("login/logoutP2PUser"), 1u);
+    EXPECT_EQ(rootIdentifier(), "PasscodeNewViewController");
+    EXPECT_FALSE(delegate().isUserLogin);
+    EXPECT_TRUE(Utils::getTokenID().empty());
+    EXPECT_TRUE(CustomerProfile::customerProfileShareInstance()->firstName.empty());
+}
+
+TEST_F(ProfileLeaveTest, LogoutWithoutNetworkStillEndsTheSession) {
+    auto screen = openProfile();
+    driver.setNetworkReachable(false);
+    confirm("ALERT_LOGOUT_HEADING", "OK");
+    EXPECT_EQ(requestsTo("login/logoutP2PUser"), 0u);
+    EXPECT_EQ(opener->told, std::vector<std::string>{"Logout"});
+    EXPECT_TRUE(Utils::getTokenID().empty());
+    EXPECT_FALSE(screen->tblMyprofile) << "the screen let go of its state";
+    EXPECT_FALSE(windowCovered());
+}
+
+TEST_F(ProfileLeaveTest, CancelledConfirmationsAndLogoutAfterBackSendNothing) {
+    auto screen = openProfile();
+    confirm("ALERT_LOGOUT_HEADING", "CANCEL_BUTTON_TEXT");
+    confirm("DELETE_PROFILE_HEADING_BUTTON", "CANCEL_BUTTON_TEXT");
+    screen->isBackButtonClicked = true;
+    screen->tblMyprofile->simulateScrollTo(screen->tblMyprofile->maximumContentOffset());
+    ASSERT_TRUE(driver.tap("ALERT_LOGOUT_HEADING"));
+    EXPECT_TRUE(visibleAlerts().empty());
+    step();
+    EXPECT_EQ(requestsTo("login/logoutP2PUser") + requestsTo("profile/deleteP2PProfile"), 0u);
+    EXPECT_TRUE(opener->told.empty());
+}
+
+// Only a profile the service deleted is wiped from the phone; an error or no network leaves
+// the user logged in with everything in place.
+TEST_F(ProfileLeaveTest, DeletionWipesThePhoneOnlyAfterTheServiceDeletedIt) {
+    struct Case {
+        const char* name;
+        int code;  // 0: the service's own answer
+        bool network;
+        bool wiped;
+    };
+    // The refusal comes last: its canned answer stays for the rest of the test.
+    for (const Case c : {Case{"offline", 0, false, false}, Case{"deleted", 0, true, true},
+                         Case{"refused", 1024, true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto screen = openProfile();
+        const std::string token = Utils::getTokenID();
+        if (c.code) {
+            service().setRoute("profile/deleteP2PProfile", [code = c.code](const service::Request&) {
+                return service::Reply::json({{"errorCode", std::to_string(code)}});
+            });
+        }
+        driver.setNetworkReachable(c.network);
+        confirm("DELETE_PROFILE_HEADING_BUTTON", "DELETE_BUTTON_TEXT");
+        driver.setNetworkReachable(true);
+        EXPECT_FALSE(windowCovered());
+        if (!c.wiped) {
+            EXPECT_TRUE(opener->told.empty());
+            EXPECT_EQ(Utils::getTokenID(), token);
+            EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->firstName, "Kari");
+            EXPECT_EQ(visibleAlerts().size(), 1u) << "the error is shown";
+            EXPECT_EQ(profileOn(*navigation()), screen) << "the profile stays";
+            driver.answerAlert("OK_BUTTON_TEXT");
+            continue;
+        }
+        EXPECT_EQ(opener->told, std::vector<std::string>{"Delete"});
+        EXPECT_TRUE(service().world().isProfileDeleted("91234567"));
+        EXPECT_TRUE(CustomerProfile::customerProfileShareInstance()->firstName.empty());
+        EXPECT_EQ(scans->ends, 1) << "the terminal detection ends";
+        waitFor([] { return !Utils::getTokenID().empty(); });
+    }
+}
+
+// What deletion clears besides the session, with and without the watch application.
+TEST_F(ProfileLeaveTest, DeletionClearsTheWatchStoreAndPicturesAndKeepsThePayInStoreChoice) {
+    struct Case {
+        const char* name;
+        bool installed;
+        bool records;
+        bool told;
+    };
+    for (const Case c : {Case{"watch, records", true, true, true}, Case{"watch, nothing stored", true, false, false},
+                         Case{"no watch application, records", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        linkWatch(c.installed);
+        const size_t clearsBefore = clearMessages().size();
+        if (c.records) CoredataConstant::sharedDBManager().saveMessageList({"Hei"});
+        std::filesystem::create_directories(LazypicCacheIndex::imageCachePath());
+        std::ofstream(cachedPicture()) << "png";
+        plat::UserDefaults::standard().setBool("instoreBackgroundState", true);
+        Utils::setPayInstoreStatusToUserDefault(1);
+
+        openProfile();
+        confirm("DELETE_PROFILE_HEADING_BUTTON", "DELETE_BUTTON_TEXT");
+        ASSERT_TRUE(WatchSession::waitUntilIdle());
+        ASSERT_EQ(opener->told, std::vector<std::string>{"Delete"});
+
+        EXPECT_EQ(watchRecords(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(cachedPicture()));
+        EXPECT_EQ(LazypicCacheIndex::shared().fileSize, 0u);
+        EXPECT_FALSE(plat::UserDefaults::standard().boolForKey("instoreBackgroundState"));
+        EXPECT_TRUE(Utils::retriveInstorePaystatusFromUserDefault()) << "the pay-in-store choice stays";
+        EXPECT_EQ(plat::UserDefaults::standard().stringForKey("Application Launched First Time"), "");
+        const auto clears = clearMessages();
+        ASSERT_EQ(clears.size() - clearsBefore, c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(clears.back(), (plat::Json{{"dataType", "clearAllData"}})) << "the one key";
+        }
+        // Deletion asks for a new session, as a fresh phone would.
+        waitFor([] { return !Utils::getTokenID().empty(); });
+    }
+}
+
+}  // namespace
+}  // namespace tovan::test

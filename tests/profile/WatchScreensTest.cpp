@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "core/store/CoredataConstant.h"
+#include "people/P2pUser.h"
+#include "platform/devices/FakeWatch.h"
+#include "platform/devices/WatchSession.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBuffer.h"
+#include "profile/watch/AddMessageTemplateViewController.h"
+#include "profile/watch/FavoriteContactsViewController.h"
+#include "profile/watch/SetMaximumPriceViewController.h"
+#include "service/WatchApplication.h"
+#include "tests/profile/ProfileScreenFixture.h"
+
+namespace tovan::test {
+namespace {
+
+using plat::Json;
+using plat::devices::FakeWatch;
+using plat::devices::WatchSession;
+using service::WatchApplication;
+
+std::shared_ptr<P2pUser> personWith(const std::string& name, const std::string& number) {
+    auto person = std::make_shared<P2pUser>();
+    person->strUserName = name;
+    person->strMobileNumber = number;
+    person->strRegisterInP2P = "Y";
+    return person;
+}
+
+// The watch paired, in reach and with its application, answering as its model does.
+class WatchScreensTest : public ProfileScreenTest {
+protected:
+    void SetUp() override {
+        ProfileScreenTest::SetUp();
+        WatchApplication::shared().install();
+        FakeWatch::shared().setPaired(true);
+        FakeWatch::shared().setAppInstalled(true);
+        FakeWatch::shared().setReachable(true);
+        AppDelegate::sharedDelegate().setupWatchKitSession();
+        ASSERT_TRUE(WatchSession::waitUntilIdle());
+    }
+    void TearDown() override {
+        WatchSession::waitUntilIdle();
+        ProfileScreenTest::TearDown();
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> push(const char* identifier) {
+        auto screen = std::dynamic_pointer_cast<Screen>(instantiateShellScreen("MainStoryboard", identifier));
+        window->setRootViewController(
+            plat::ui::NavigationController::initWithRootViewController(std::make_shared<plat::ui::ViewController>()));
+        navigation()->pushViewControllerAnimated(screen, false);
+        step();
+        return screen;
+    }
+    // Runs until the watch has answered and the screen has taken the answer.
+    void sync(const std::function<void()>& tapSync) {
+        tapSync();
+        // A second message (the removals) may follow the first one's answer.
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(WatchSession::waitUntilIdle());
+            step();
+        }
+    }
+    static size_t stored(const char* entity) {
+        auto& store = CoredataConstant::sharedDBManager();
+        return CoredataConstant::retriveMessageTemplateWithmanagedObjectContextRetivevalue(entity, store.managedObjectContext())
+            .value_or(CoredataConstant::ObjectList{})
+            .size();
+    }
+    std::string onlyAlert() {
+        const auto alerts = visibleAlerts();
+        std::string text = alerts.size() == 1 ? alerts[0] : "<" + std::to_string(alerts.size()) + " alerts>";
+        AppDelegate::sharedDelegate().removeAllAlert();
+        return text;
+    }
+};
+
+// What the store and the overlay look like after each way the watch can answer an addition.
+TEST_F(WatchScreensTest, FavouritesAreStoredOnlyAfterSuccessAndTheOverlayAlwaysGoes) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* alert;
+        size_t stored;
+    };
+    const Case cases[] = {
+        {"refused", [] { WatchApplication::shared().setAnswer(WatchApplication::Answer::Refuse); },
+         "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", 0},
+        {"too large", [] { WatchApplication::shared().setAnswer(WatchApplication::Answer::TooLarge); },
+         "SORRY_TEXT !|PAYLOAD_IS_TOO_LARGE", 0},
+        {"silent", [] { WatchApplication::shared().setAnswer(WatchApplication::Answer::Silent); },
+         "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", 0},
+        {"gone mid-send", [] { FakeWatch::shared().failNextMessageWithError(plat::devices::WatchErrorNotReachable); },
+         "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", 0},
+        {"success", [] {}, "SUCCESS_TEXT|SYNCH_DATA_SUCCESSFULY_TEXT", 1},
+    };
+    auto screen = push<FavoriteContactsViewController>(FavoriteContactsViewController::kIdentifier);
+    screen->addParticipant(personWith("Per Olsen", "41234567"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchApplication::shared().setAnswer(WatchApplication::Answer::Success);
+        c.arrange();
+        sync([&] { screen->syncAllContacts(); });
+        EXPECT_FALSE(windowCovered()) << "the overlay goes on every answer";
+        EXPECT_EQ(onlyAlert(), c.alert);
+        EXPECT_EQ(stored("FavoriteContact"), c.stored);
+        EXPECT_EQ(screen->pendingAdditions().size(), 1 - c.stored);
+    }
+    ASSERT_EQ(WatchApplication::shared().favourites().size(), 1u);
+    EXPECT_EQ(WatchApplication::shared().favourites()[0].phoneNumber, "41234567");
+}
+
+TEST_F(WatchScreensTest, FavouriteEditsLimitDuplicatesRestoresAndOrder) {
+    auto screen = push<FavoriteContactsViewController>(FavoriteContactsViewController::kIdentifier);
+    screen->addParticipant(personWith("Per Olsen", "41234567"));
+    screen->addParticipant(personWith("Ingrid Hansen", "92345678"));
+    sync([&] { screen->syncAllContacts(); });
+    AppDelegate::sharedDelegate().removeAllAlert();
+    ASSERT_EQ(stored("FavoriteContact"), 2u);
+
+    screen->addParticipant(personWith("Per again", "41234567"));
+    EXPECT_EQ(onlyAlert(), "Alert|Contact is already present");
+    // Remove a stored one and add the same person again: the record comes back, nothing pending.
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->listOfcontact, plat::ui::TableViewCellEditingStyle::Delete,
+                                                         {0, 0});
+    EXPECT_EQ(screen->arrRemoveObject.size(), 1u);
+    EXPECT_TRUE(screen->btnSync->enabled);
+    screen->addParticipant(personWith("Per Olsen", "41234567"));
+    EXPECT_TRUE(screen->arrRemoveObject.empty());
+    EXPECT_TRUE(screen->pendingAdditions().empty());
+    EXPECT_FALSE(screen->btnSync->enabled);
+
+    // Fill to ten: the add button refuses the eleventh before any search opens.
+    for (int i = 0; i < 8; ++i) screen->addParticipant(personWith("P" + std::to_string(i), "9000000" + std::to_string(i)));
+    screen->rightButtonClick();
+    EXPECT_EQ(onlyAlert(), "SORRY_TEXT !|MAXIMUM_LIMIT_CONTACTS_ALERT_TEXT");
+
+    // Additions go first, then removals; a refused removal keeps the additions stored and the
+    // removal pending, with the record still listed.
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->listOfcontact, plat::ui::TableViewCellEditingStyle::Delete,
+                                                         {0, 0});
+    const size_t before = FakeWatch::shared().receivedMessages().size();
+    FakeWatch::shared().setMessageResponder([](const Json& message) -> std::optional<Json> {
+        if (message.value("dataType", "") == "SyncFavoriteContactsDelete") return Json{{"Status", "Failure"}};
+        return WatchApplication::shared().receive(message);
+    });
+    sync([&] { screen->syncAllContacts(); });
+    const auto sent = FakeWatch::shared().receivedMessages();
+    ASSERT_EQ(sent.size() - before, 2u);
+    EXPECT_EQ(sent[before]["dataType"], "SyncFavoriteContacts");
+    EXPECT_EQ(sent[before + 1]["dataType"], "SyncFavoriteContactsDelete");
+    EXPECT_EQ(onlyAlert(), "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT");
+    EXPECT_EQ(stored("FavoriteContact"), 10u);
+    EXPECT_EQ(screen->arrRemoveObject.size(), 1u);
+    EXPECT_EQ(screen->arrFavoriteContact.size(), 10u);
+}
+
+// A picture is scaled by the larger side ratio from its top-left corner and cut to 60 x 60.
+TEST_F(WatchScreensTest, WatchPicturesAreCutFromTheTopLeft) {
+    struct Case {
+        int width, height;
+        plat::PixelBuffer::Rgba kept;
+    };
+    const plat::PixelBuffer::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    for (const Case c : {Case{120, 60, red}, Case{30, 60, red}}) {
+        // Left (or top) half red, the other half blue.
+        plat::PixelBuffer pixels(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) pixels.set(x, y, (c.width > c.height ? x < c.width / 2 : y < c.height / 2) ? red : blue);
+        auto image = FavoriteContactsViewController::imageByScalingAndCroppingForSizeForImage({60, 60},
+                                                                                            *plat::Image::withPixels(pixels));
+        ASSERT_TRUE(image);
+        const auto bitmap = image->bitmap();
+        ASSERT_EQ(bitmap.width(), 60);
+        ASSERT_EQ(bitmap.height(), 60);
+        EXPECT_EQ(bitmap.at(30, 30), c.kept) << c.width << "x" << c.height << ": only the first half shows";
+    }
+}
+
+// Texts differing only in case are duplicates, and "*" is a character like any other.
+TEST_F(WatchScreensTest, TemplatesCompareIgnoringCaseWithoutPatterns) {
+    auto screen = push<AddMessageTemplateViewController>(AddMessageTemplateViewController::kIdentifier);
+    auto add = [&](const std::string& text) {
+        screen->textViwMessage->setText(text);
+        screen->btnMessageClick();
+    };
+    add("Hei");
+    add("Ha*");
+    sync([&] { screen->rightButtonClick(); });
+    EXPECT_EQ(onlyAlert(), "SUCCESS_TEXT|SYNCH_DATA_SUCCESSFULY_TEXT");
+    ASSERT_EQ(stored("MessageTemplate"), 2u);
+
+    add("HEI");
+    EXPECT_EQ(onlyAlert(), "Alert|Message already present");
+    EXPECT_EQ(screen->textViwMessage->text(), "HEI") << "the typed text stays";
+    // Remove "Ha*"; "Hallo" is no match for it, "ha*" is.
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->tblSendMesage, plat::ui::TableViewCellEditingStyle::Delete,
+                                                         {0, 1});
+    add("Hallo");
+    EXPECT_EQ(screen->newTexts(), std::vector<std::string>{"Hallo"});
+    EXPECT_EQ(screen->arrRemoveObject.size(), 1u);
+    add("ha*");
+    EXPECT_TRUE(screen->arrRemoveObject.empty()) << "restored";
+    sync([&] { screen->rightButtonClick(); });
+    AppDelegate::sharedDelegate().removeAllAlert();
+    EXPECT_EQ(stored("MessageTemplate"), 3u);
+    EXPECT_EQ(WatchApplication::shared().templates(), (std::vector<std::string>{"Hei", "Ha*", "Hallo"}));
+
+    WatchApplication::shared().setAnswer(WatchApplication::Answer::Refuse);
+    add("Ny");
+    sync([&] { screen->rightButtonClick(); });
+    EXPECT_EQ(onlyAlert(), "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT");
+    EXPECT_EQ(stored("MessageTemplate"), 3u);
+    EXPECT_FALSE(windowCovered());
+}
+
+TEST_F(WatchScreensTest, MaximumIsCheckedAgainstTheLowerLimitAndSentAsStored) {
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    auto screen = push<SetMaximumPriceViewController>(SetMaximumPriceViewController::kIdentifier);
+    tap("maximumAmount");
+    ASSERT_TRUE(driver.type("9999"));
+    EXPECT_EQ(screen->txtFiledPrice->text(), "999");
+    EXPECT_EQ(onlyAlert(), "Alert !|MAXIMUM_AMOUNT_INFO_TEXT");
+    struct Case {
+        const char* sender;
+        const char* receiver;
+        const char* typed;
+        const char* alert;
+        const char* kept;  // stored afterwards
+    };
+    const Case cases[] = {
+        {"5000", "300", "301", "Alert !|AMOUNT_TOO_HIGH_TEXT", ""},
+        {"300", "5000", "301", "Alert !|AMOUNT_TOO_HIGH_TEXT", ""},
+        {"", "5000", "1", "Alert !|AMOUNT_TOO_HIGH_TEXT", ""},
+        {"5000", "300", "300", "SUCCESS_TEXT|SYNCH_DATA_SUCCESSFULY_TEXT", "300"},
+        {"5000.00", "25000.00", "0500", "SUCCESS_TEXT|SYNCH_DATA_SUCCESSFULY_TEXT", "500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        profile->senderbankIDAmountLimit = c.sender;
+        profile->receiverbankIDAmountLimit = c.receiver;
+        screen->txtFiledPrice->setText(c.typed);
+        sync([&] { screen->rightButtonClick(); });
+        EXPECT_EQ(onlyAlert(), c.alert);
+        if (*c.kept) {
+            EXPECT_EQ(SetMaximumPriceViewController::getMaximumLimit(), c.kept);
+        }
+    }
+    EXPECT_EQ(WatchApplication::shared().maximum(), "500") << "the watch got the same digits as the store";
+}
+
+}  // namespace
+}  // namespace tovan::test
