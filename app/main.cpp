@@ -90,7 +90,10 @@ void usage(std::ostream& out) {
            "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
            "                 folder, then among the resources (demo-contacts.json is the demo's)\n"
            "  --help         this text\n"
-           "Once the first screen is shown, the command help lists the commands.\n";
+           "Once the first screen is shown, the command help lists the commands.\n"
+           "The texts follow the locale: LANG=nb_NO.UTF-8 (or LC_ALL, LC_MESSAGES) gives the Norwegian\n"
+           "texts, anything else the English ones.\n"
+           "Settings: TOVAN_HOME (data directory), TOVAN_KEYCHAIN, TOVAN_SETTINGS (a JSON file), TOVAN_RESOURCES.\n";
 }
 
 // The phone's language is the person's locale (LC_ALL, LC_MESSAGES, LANG, as other programs

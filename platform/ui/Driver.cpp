@@ -522,14 +522,18 @@ bool Driver::keyboardTakenByAlert() const {
     return true;
 }
 
-bool Driver::type(const std::string& text) {
+bool Driver::type(const std::string& text) { return typeKeys(text, true); }
+
+bool Driver::typeOnHardwareKeyboard(const std::string& text) { return typeKeys(text, false); }
+
+bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
     settle();
     if (keyboardTakenByAlert()) return fail("an alert is in the way: nothing typed");
     auto* focus = Responder::currentFirstResponder();
     if (!dynamic_cast<TextField*>(focus) && !dynamic_cast<TextView*>(focus)) return fail("no text input has the focus");
     const auto keys = keystrokes(text);
     // Every key is looked for before the first is pressed, so a refused text types nothing.
-    const KeyboardType keyboard = keyboardOf(focus);
+    const KeyboardType keyboard = onScreenKeyboard ? keyboardOf(focus) : KeyboardType::Default;
     for (const auto& key : keys)
         if (!Keyboard::offersKey(keyboard, key))
             return fail("the " + Keyboard::name(keyboard) + " has no key " + keyName(key) + ": nothing typed");
@@ -543,7 +547,7 @@ bool Driver::type(const std::string& text) {
         auto* field = dynamic_cast<TextField*>(focus);
         auto* textView = dynamic_cast<TextView*>(focus);
         if (!field && !textView) return fail("the focus left the input while typing");
-        if (!Keyboard::offersKey(keyboardOf(focus), key))
+        if (onScreenKeyboard && !Keyboard::offersKey(keyboardOf(focus), key))
             return fail("the focus moved to a " + Keyboard::name(keyboardOf(focus)) + ", which has no key " +
                         keyName(key) + "; the rest were not typed");
         if (field) {

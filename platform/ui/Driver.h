@@ -64,6 +64,9 @@ public:
     // lacks one of the keys, or while an alert takes the keyboard; a key that brings up an
     // alert ends the typing there.
     bool type(const std::string& text);
+    // The same keys from a keyboard attached to the phone, which has every key whatever the
+    // field's keyboard type: what reaches a field's own checks beyond its on-screen keyboard.
+    bool typeOnHardwareKeyboard(const std::string& text);
     bool backspace(int count = 1);
     bool answerAlert(const std::string& buttonTitle);
     // The back button, else the left bar button that stands in for it, whatever its title.
@@ -126,6 +129,7 @@ public:
 
 private:
     bool fail(std::string message);
+    bool typeKeys(const std::string& text, bool onScreenKeyboard);
     // An alert is up and the focused input is not one of its fields.
     bool keyboardTakenByAlert() const;
     bool tapElement(const Element& element);
