@@ -10,11 +10,13 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -373,6 +375,46 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     EXPECT_FALSE(driver.saveScreen((folder / "missing" / "screen.png").string()));
     EXPECT_NE(driver.lastError.find("cannot write"), std::string::npos) << driver.lastError;
     std::filesystem::remove_all(folder);
+}
+
+// The picture of a screen in a tab bar shows what a person reads on its bars: the title and
+// bar buttons, each tab's title and its badge; a picture without a resource is a quiet box.
+TEST_F(DriverTest, ThePictureShowsTheNavigationBarAndTheTabBarWithItsBadges) {
+    auto people = std::make_shared<ViewController>();
+    people->setTitle("PEOPLE_TAB");
+    people->navigationItem.title = "PEOPLE_TITLE";
+    people->navigationItem.setRightBarButtonItem(
+        BarButtonItem::initWithTitleStyleTargetAction("EDIT", BarButtonItemStyle::Plain, nullptr));
+    auto missing = std::make_shared<ImageView>(plat::Image::imageNamed("no-such-picture"));
+    missing->imageName = "no-such-picture";
+    missing->frame = {20, 100, 40, 40};
+    people->view()->addSubview(missing);
+    auto groups = std::make_shared<ViewController>();
+    groups->setTitle("GROUPS_TAB");
+    groups->tabBarItem()->setBadgeValue("12");
+    auto tabs = std::make_shared<TabBarController>();
+    auto peopleTab = NavigationController::initWithRootViewController(people);
+    peopleTab->tabBarItem()->title = "PEOPLE_TAB";
+    tabs->setViewControllers({peopleTab, groups});
+    window->setRootViewController(tabs);
+    driver.settle();
+    ASSERT_NE(driver.screenImage(), nullptr);
+    // The window's own drawing, whose record lists every text.
+    const auto picture = plat::renderView(*window, window->frame.size, 1);
+    ASSERT_NE(picture, nullptr);
+    std::vector<std::string> texts;
+    bool placeholder = false;
+    for (const auto& c : picture->picture->commands) {
+        if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
+        if (c.kind == plat::DrawCommand::Kind::FillRect && c.text == "placeholder") placeholder = true;
+    }
+    for (const char* text : {"PEOPLE_TITLE", "EDIT", "PEOPLE_TAB", "GROUPS_TAB", "12"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    EXPECT_TRUE(placeholder);
+    const auto badge = groups->tabBarItem()->badgeView();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_GT(badge->frame.size.width, 0) << "a badge has a place on its tab";
+    EXPECT_GT(badge->frame.origin.x, 0);
 }
 
 TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
