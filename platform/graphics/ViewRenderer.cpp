@@ -567,8 +567,56 @@ private:
         }
     }
 
+    // What a view that draws itself recorded: filled rectangles and ellipses, texts, pictures.
+    void drawOwnDrawing(const Picture& drawing, Rect area, double alpha) {
+        for (const auto& c : drawing.commands) {
+            const Rect& r = c.rect;
+            if (c.kind == DrawCommand::Kind::FillRect || (c.kind == DrawCommand::Kind::Mark && c.text == "ellipse")) {
+                cairo_new_path(cr_);
+                if (c.kind == DrawCommand::Kind::FillRect) {
+                    cairo_rectangle(cr_, r.minX(), r.minY(), r.size.width, r.size.height);
+                } else if (r.size.width > 0 && r.size.height > 0) {
+                    cairo_save(cr_);
+                    cairo_translate(cr_, r.midX(), r.midY());
+                    cairo_scale(cr_, r.size.width / 2, r.size.height / 2);
+                    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+                    cairo_restore(cr_);
+                }
+                setColor(cr_, c.color, alpha);
+                cairo_fill(cr_);
+                record(DrawCommand::Kind::FillRect, r.offsetBy(area.minX(), area.minY()), c.color, c.text);
+            } else if (c.kind == DrawCommand::Kind::DrawText) {
+                drawText(c.text, r, {Font::systemFontOfSize(15), c.color}, area, alpha);
+            } else if (c.kind == DrawCommand::Kind::DrawImage && c.image && c.image->hasBitmap()) {
+                drawImage(*c.image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            }
+        }
+    }
+
+    // A link or a form button of a web page: blue link text, or a filled button.
+    void drawPageControl(const ui::VisibleElement& element, Rect local, Rect area, double alpha) {
+        const Color blue = Color::rgba(0, 0.478, 1);
+        const Font font = Font::systemFontOfSize(16);
+        if (element.kind == "link") {
+            drawText(element.text, {{8, 0}, {local.size.width - 16, local.size.height}}, {font, blue}, area, alpha);
+            return;
+        }
+        selectFont(cr_, font);
+        const double width = std::min(local.size.width - 16, advance(cr_, element.text) + 32);
+        const Rect box{{8, 4}, {width, std::max(0.0, local.size.height - 8)}};
+        roundedPath(box, 6);
+        setColor(cr_, blue, alpha);
+        cairo_fill(cr_);
+        record(DrawCommand::Kind::FillRect, box.offsetBy(area.minX(), area.minY()), blue);
+        drawText(element.text, box, {font, Color::whiteColor(), TextAlignment::Center}, area, alpha);
+    }
+
     void drawContent(const View& view, Rect area, double alpha) {
         const Rect local{{0, 0}, view.frame.size};
+        if (const Picture* own = view.ownDrawing()) {
+            drawOwnDrawing(*own, area, alpha);
+            return;
+        }
         if (const auto* bar = dynamic_cast<const ui::NavigationBar*>(&view)) {
             drawBarBackground(view, bar->barTintColor, bar->backgroundImage, local, area, alpha);
             return;
@@ -590,6 +638,13 @@ private:
                 drawPlainText(cr_, label->text(), local, style, alpha);
             if (!label->text().empty()) record(DrawCommand::Kind::DrawText, area, label->textColor, label->text());
         } else if (const auto* field = dynamic_cast<const ui::TextField*>(&view)) {
+            if (field->borderStyle != ui::TextBorderStyle::None) {
+                roundedPath({{0.5, 0.5}, {local.size.width - 1, local.size.height - 1}},
+                            field->borderStyle == ui::TextBorderStyle::RoundedRect ? 5 : 0);
+                cairo_set_line_width(cr_, 1);
+                setColor(cr_, Color::white(0.78), alpha);
+                cairo_stroke(cr_);
+            }
             const bool placeholder = field->text().empty();
             std::string shown = field->text();
             if (field->secureTextEntry) {
@@ -610,6 +665,8 @@ private:
                 record(DrawCommand::Kind::DrawText, area, textView->textColor, textView->text());
         } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
             drawButton(*button, local, area, alpha);
+        } else if (const auto element = view.visibleElement(); element && (element->kind == "link" || element->kind == "button")) {
+            drawPageControl(*element, local, area, alpha);
         }
     }
 

@@ -82,6 +82,7 @@ std::string URLRequest::valueForHTTPHeaderField(const std::string& field) const 
 WebView::WebView() : WebView(Rect{}) {}
 
 WebView::WebView(Rect frame, WebViewConfiguration configuration) : View(frame), configuration(configuration) {
+    backgroundColor = Color::whiteColor();  // a page is drawn on white unless it says otherwise
     scrollView = std::make_shared<ScrollView>(Rect{0, 0, frame.size.width, frame.size.height});
     addSubview(scrollView);
 }
@@ -326,6 +327,7 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
                 continue;
             }
             auto input = std::make_shared<TextField>();
+            input->borderStyle = TextBorderStyle::RoundedRect;
             input->setText(field.value);
             input->placeholder = field.label;
             input->accessibilityIdentifier = field.name;

@@ -377,8 +377,20 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     std::filesystem::remove_all(folder);
 }
 
+// A view that draws itself, as the PIN dots do: one filled dot and one empty position.
+class DotsView : public View {
+public:
+    DotsView() : View(Rect{20, 200, 100, 40}) {
+        drawn.commands.push_back({plat::DrawCommand::Kind::Mark, {10, 10, 18, 18}, Color::blackColor(), nullptr, "ellipse"});
+        drawn.commands.push_back({plat::DrawCommand::Kind::FillRect, {40, 18, 18, 3}, Color::blackColor(), nullptr, {}});
+    }
+    const plat::Picture* ownDrawing() const override { return &drawn; }
+    plat::Picture drawn;
+};
+
 // The picture of a screen in a tab bar shows what a person reads on its bars: the title and
-// bar buttons, each tab's title and its badge; a picture without a resource is a quiet box.
+// bar buttons, each tab's title and its badge; a picture without a resource is a quiet box,
+// and a view that draws itself shows its drawing.
 TEST_F(DriverTest, ThePictureShowsTheNavigationBarAndTheTabBarWithItsBadges) {
     auto people = std::make_shared<ViewController>();
     people->setTitle("PEOPLE_TAB");
@@ -389,6 +401,7 @@ TEST_F(DriverTest, ThePictureShowsTheNavigationBarAndTheTabBarWithItsBadges) {
     missing->imageName = "no-such-picture";
     missing->frame = {20, 100, 40, 40};
     people->view()->addSubview(missing);
+    people->view()->addSubview(std::make_shared<DotsView>());
     auto groups = std::make_shared<ViewController>();
     groups->setTitle("GROUPS_TAB");
     groups->tabBarItem()->setBadgeValue("12");
@@ -404,10 +417,15 @@ TEST_F(DriverTest, ThePictureShowsTheNavigationBarAndTheTabBarWithItsBadges) {
     ASSERT_NE(picture, nullptr);
     std::vector<std::string> texts;
     bool placeholder = false;
+    std::optional<Rect> dot;
     for (const auto& c : picture->picture->commands) {
         if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
         if (c.kind == plat::DrawCommand::Kind::FillRect && c.text == "placeholder") placeholder = true;
+        if (c.kind == plat::DrawCommand::Kind::FillRect && c.text == "ellipse") dot = c.rect;
     }
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->size.width, 18);
+    EXPECT_EQ(picture->bitmap().at(int(dot->midX()), int(dot->midY())).r, 0) << "the dot is filled";
     for (const char* text : {"PEOPLE_TITLE", "EDIT", "PEOPLE_TAB", "GROUPS_TAB", "12"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     EXPECT_TRUE(placeholder);
