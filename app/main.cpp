@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,9 @@ constexpr double kStartUpNoteEvery = 10;
 // The first screen loads its own content once it is shown (the introduction reads its feed a
 // second after it appears), so it has to stay quiet this long before the start-up counts as done.
 constexpr double kQuietSeconds = 1.5;
+// The longest `wait`, and how long `wait-for` waits when not told.
+constexpr double kLongestWait = 3600;
+constexpr double kWaitForSeconds = 10;
 // How far one `scroll` moves a list: less than a screen, so no row is skipped.
 constexpr double kScrollStep = 300;
 
@@ -89,7 +93,10 @@ void usage(std::ostream& out) {
            "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
            "                 folder, then among the resources (demo-contacts.json is the demo's)\n"
            "  --help         this text\n"
-           "Once the first screen is shown, the command help lists the commands.\n";
+           "Once the first screen is shown, the command help lists the commands.\n"
+           "The texts follow the locale: LANG=nb_NO.UTF-8 (or LC_ALL, LC_MESSAGES) gives the Norwegian\n"
+           "texts, anything else the English ones.\n"
+           "Settings: TOVAN_HOME (data directory), TOVAN_KEYCHAIN, TOVAN_SETTINGS (a JSON file), TOVAN_RESOURCES.\n";
 }
 
 // The phone's language is the person's locale (LC_ALL, LC_MESSAGES, LANG, as other programs
@@ -306,7 +313,7 @@ private:
             {"backspace", "[N]", "delete N characters (1) in the focused field", false, &Console::backspace},
             {"alert", "[BUTTON]", "answer the alert with its button BUTTON (or its only button)", false,
              &Console::alert},
-            {"back", "", "tap the back button", false, &Console::back},
+            {"back", "", "tap the back button (or the left bar button in its place)", false, &Console::back},
             {"swipe", "left|right|up|down [TEXT]", "swipe pages, a carousel, a list or the row TEXT", true,
              &Console::swipe},
             {"scroll", "up|down [TEXT]", "scroll the list (the one holding TEXT)", true, &Console::scroll},
@@ -331,7 +338,11 @@ private:
              &Console::activate},
             {"push", "JSON", "a push notification with this payload (with its \"aps\") arrives", true,
              &Console::push},
-            {"wait", "SECONDS", "let SECONDS (0 to 3600) pass", true, &Console::wait},
+            {"wait", "SECONDS", "let SECONDS (0 to 3600, decimal) pass", true, &Console::wait},
+            {"wait-for", "TEXT-OR-SCREEN [SECONDS]",
+             "wait until the screen shows TEXT (an element, an alert's text or button) or is the screen "
+             "TEXT-OR-SCREEN; at most SECONDS (10)",
+             true, &Console::waitFor},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
              &Console::sms},
             {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
@@ -516,12 +527,43 @@ private:
         for (; openedShown_ < opened.size(); ++openedShown_) std::cout << "opened " << opened[openedShown_] << "\n";
         std::cout << std::flush;
     }
+    // Seconds as a person writes them: decimal digits with an optional fraction ("2", "0.5");
+    // no sign, exponent, hexadecimal or "inf".
+    static std::optional<double> decimalSeconds(const std::string& text) {
+        const auto point = text.find('.');
+        const std::string whole = text.substr(0, point);
+        const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+        const auto digits = [](const std::string& part) {
+            return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (whole.empty() || whole.size() > 9 || !digits(whole)) return std::nullopt;
+        if (point != std::string::npos && (fraction.empty() || !digits(fraction))) return std::nullopt;
+        const double seconds = std::strtod(text.c_str(), nullptr);
+        if (seconds > kLongestWait) return std::nullopt;
+        return seconds;
+    }
     void wait(const std::string& argument) {
-        char* end = nullptr;
-        const double seconds = std::strtod(argument.c_str(), &end);
-        if ((end && *end) || !(seconds >= 0) || seconds > 3600)
-            return complain("wait needs a number of seconds (0 to 3600)");
-        driver_.wait(seconds);
+        const auto seconds = decimalSeconds(argument);
+        if (!seconds) return complain("wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)");
+        driver_.wait(*seconds);
+    }
+    // TEXT-OR-SCREEN [SECONDS]: a last word that is a number is the seconds, unless it is the
+    // only word.
+    void waitFor(const std::string& argument) {
+        std::string what = argument;
+        double seconds = kWaitForSeconds;
+        const auto space = argument.find_last_of(" \t");
+        if (space != std::string::npos) {
+            const std::string last = argument.substr(space + 1);
+            if (const auto given = decimalSeconds(last)) {
+                seconds = *given;
+                what = trim(argument.substr(0, space));
+            } else if (!last.empty() && std::isdigit(static_cast<unsigned char>(last[0])) &&
+                       last.find_first_not_of("0123456789.") == std::string::npos) {
+                return complain("wait-for needs its seconds from 0 to 3600 (like 5 or 0.5)");
+            }
+        }
+        report(driver_.waitFor(what, seconds));
     }
 
     void sms(const std::string&) {

@@ -105,7 +105,7 @@ CustomerProfile::showAlertWithAlertMessageWithCancelbuttonWithFirstButtonWithSec
     if (first) others.push_back(*first);
     if (second) others.push_back(*second);
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        title, message, this, cancel, std::move(others));
+        alertTitleOrDefault(title), message, this, cancel, std::move(others));
     alert->tag = tag;
     AppDelegate::sharedDelegate().setSharedAlertView(alert);
     alert->show();

@@ -37,6 +37,7 @@ public:
     // What the last display pass drew, in the view's coordinates: Mark "ellipse" commands for
     // digits and FillRect commands for empty positions, each in dotColor.
     const plat::Picture& drawing() const { return drawing_; }
+    const plat::Picture* ownDrawing() const override { return &drawing_; }
 
 private:
     plat::Picture drawing_;

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "merchant/P2BTransactionBMO.h"
-#include "platform/ui/ViewController.h"
+#include "ui/StandInScreen.h"
 
 namespace tovan {
 
 // The mini store's receipt page. Only what the merchant receipt screen sets is here until
-// the mini store's pages are built.
-class MiniStoreReceiptViewController : public plat::ui::ViewController {
+// the mini store's pages are built; until then it stands in with a way back.
+class MiniStoreReceiptViewController : public StandInScreen {
 public:
-    MiniStoreReceiptViewController() { setTitle("miniStoreReceiptViewController"); }
+    MiniStoreReceiptViewController() : StandInScreen("miniStoreReceiptViewController") {}
 
     std::string URLToLoad;
     std::shared_ptr<P2BTransactionBMO> miniStoreTransaction;

@@ -4,7 +4,7 @@
 
 #include "merchant/P2BMerchantInfo.h"
 #include "platform/ui/Object.h"
-#include "platform/ui/ViewController.h"
+#include "ui/StandInScreen.h"
 
 namespace tovan {
 
@@ -14,10 +14,11 @@ public:
     virtual void loadProcessPaymentForMerchant() = 0;
 };
 
-// The merchant's web store. Only what the tab screens use is here until the store is built.
-class MiniStoreWebViewController : public plat::ui::ViewController {
+// The merchant's web store. Only what the tab screens use is here until the store is built;
+// until then it stands in with a way back.
+class MiniStoreWebViewController : public StandInScreen {
 public:
-    MiniStoreWebViewController() { setTitle("miniStoreWebViewController"); }
+    MiniStoreWebViewController() : StandInScreen("miniStoreWebViewController") {}
 
     std::shared_ptr<P2BMerchantInfo> merchantInfo;
     int64_t transactionType = 0;

@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/LooseValue.h"
@@ -13,6 +16,7 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -51,15 +55,15 @@ const plat::Json& section(const plat::Json& body, const char* key) {
 // The sale-unit type tells the app the merchant's kind: 1 a shop's payment requests, 5 a web
 // shop, 6 an invoice issuer.
 struct Merchant {
-    std::string saleUnitId, name, serial, subType, saleUnitType;
+    std::string saleUnitId, name, serial, subType, saleUnitType, orgNumber;
 };
 
 const Merchant kMerchants[] = {
-    {"201", "Tovan Kaffebar", "K201", "P2B", "1"},
-    {"202", "Nettbutikken", "N202", "P2B", "5"},
-    {"203", "Tovan Energi", "E203", "P2B", "6"},
-    {"204", "Minibutikken", "M204", "MINISTORE", "1"},
-    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1"},
+    {"201", "Tovan Kaffebar", "K201", "P2B", "1", "912345679"},
+    {"202", "Nettbutikken", "N202", "P2B", "5", "923456781"},
+    {"203", "Tovan Energi", "E203", "P2B", "6", "934567892"},
+    {"204", "Minibutikken", "M204", "MINISTORE", "1", "945678903"},
+    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", "956789014"},
 };
 
 const Merchant* merchantBy(const std::string& key) {
@@ -70,7 +74,7 @@ const Merchant* merchantBy(const std::string& key) {
 
 plat::Json merchantJson(const Merchant& m) {
     return {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
-            {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"},
+            {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"}, {"orgNumber", m.orgNumber},
             {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
 }
 
@@ -85,7 +89,32 @@ struct Payment {
     // pending until the app reports the check's outcome.
     bool awaitsSecureValidation = false;
     bool direct = false;  // a payment to a sale unit the user started, not a request
+    std::string madeAt{};  // when it came to wait for the user, as the service writes times
+    std::string paidAt{};  // when it was paid; empty until then
+    std::string cardId{};  // the card it was approved with
 };
+
+// A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS", local time.
+std::string serviceStamp(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S:000", &local);
+    return text;
+}
+
+// The status as the operator words it on a receipt.
+std::string statusText(int64_t status) {
+    switch (status) {
+        case 3: return "Paid";
+        case 5: return "Waiting for payment";
+        case 7: return "Rejected";
+        case 20: return "Archived";
+        case 21: return "Expired";
+        case 22: return "Scheduled";
+        default: return "Unknown";
+    }
+}
 
 // An amount in kroner as the app sends it ("250", "250.5", "250.00"): øre.
 int64_t oreOfKroner(const std::string& amount) {
@@ -143,10 +172,19 @@ struct World {
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
 
+    // What waits for the user has waited since the service started.
+    World() {
+        const std::string now = serviceStamp(std::time(nullptr));
+        for (auto& [id, p] : payments) p.madeAt = now;
+    }
+
     // An id asked about that the world does not hold is a pending request of the coffee bar.
     Payment& payment(const std::string& id) {
         auto it = payments.find(id);
-        if (it == payments.end()) it = payments.emplace(id, Payment{"201", 25000, 5, id.rfind("INV", 0) == 0, ""}).first;
+        if (it == payments.end()) {
+            it = payments.emplace(id, Payment{"201", 25000, 5, id.rfind("INV", 0) == 0, ""}).first;
+            it->second.madeAt = serviceStamp(std::time(nullptr));
+        }
         return it->second;
     }
     std::string newId() { return std::to_string(nextId++); }
@@ -154,6 +192,7 @@ struct World {
     // Pays a pending payment with the card, or, when the card's issuer asks for it (the same
     // rule as for payments to persons), holds it for the 3-D Secure check. True when held.
     bool approve(const std::string& id, Payment& p, const std::string& cardId) {
+        p.cardId = cardId;
         if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, p.amountOre)) {
             p.awaitsSecureValidation = true;
             return true;
@@ -164,6 +203,7 @@ struct World {
     void pay(const std::string& id, Payment& p) {
         p.status = 3;
         p.awaitsSecureValidation = false;
+        p.paidAt = serviceStamp(std::time(nullptr));
         // A request paid at the coffee bar's counter waits for the user's check-out.
         if (p.merchant == "201" && !p.direct) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
     }
@@ -181,12 +221,26 @@ struct World {
     }
 };
 
+// The card a payment was approved with, as the receipt shows it: its type and its number
+// (encrypted for the session, as every card number the operator sends).
+using Encrypt = std::function<std::string(const std::string&)>;
+void addCard(plat::Json& t, const Payment& p, const OperatorWorld::User& user, const Encrypt& encrypt) {
+    if (p.cardId.empty()) return;
+    for (const auto& card : demoProfileCards(user)) {
+        if (card.id != p.cardId) continue;
+        t["cardType"] = card.type;
+        if (encrypt) t["senderCardNumber"] = encrypt(card.number);
+        return;
+    }
+}
+
 plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr) {
     plat::Json t = {{p.invoice ? "tovanInvoiceID" : "tovanTransactionId", id},
                     {"tovanTransactionStatus", p.status},
+                    {"statusText", statusText(p.status)},
                     {"amount", p.amountOre},
                     {"transactionText", p.text},
-                    {"transactionTimeStamp", "01.12.2026 10:15:00:000"}};
+                    {"transactionTimeStamp", p.paidAt.empty() ? p.madeAt : p.paidAt}};
     if (checkOut) t["isCheckedOut"] = checkOut->state;
     if (checkOut && !checkOut->time.empty()) t["checkOutTime"] = checkOut->time;
     if (p.invoice) {
@@ -203,12 +257,24 @@ void installMerchantRoutes(LocalService& service) {
     auto world = std::make_shared<World>();
     LocalService* owner = &service;
     // Runs the operation with the body when the request token is known.
+    // Runs the operation with the body (and, when it takes one, the token) when the request
+    // token is known.
     auto route = [owner](auto next) {
         return [owner, next](const Request& request) {
             const plat::Json body = bodyOf(request);
-            if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
-            return next(body);
+            const std::string token = tokenOf(request, body);
+            if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+            if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&>)
+                return next(body, token);
+            else
+                return next(body);
         };
+    };
+    // The paying card's members of a transaction, for the session of the token.
+    auto withCard = [owner](plat::Json t, const Payment& p, const std::string& token) {
+        addCard(t, p, owner->world().userForToken(token),
+                [owner, token](const std::string& text) { return owner->world().encryptForToken(token, text); });
+        return t;
     };
 
     // --- details
@@ -229,15 +295,15 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"invoiceInfo", transactionJson(id, p)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
-    service.setRoute("v2/merchant/transaction/details", route([world](const plat::Json& body) {
+    service.setRoute("v2/merchant/transaction/details", route([world, withCard](const plat::Json& body,
+                                                                                const std::string& token) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const Payment& p = world->payment(id);
         const auto checkOut = world->checkOuts.find(id);
-        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, checkOut == world->checkOuts.end()
-                                                                                 ? nullptr
-                                                                                 : &checkOut->second)},
+        const CheckOut* out = checkOut == world->checkOuts.end() ? nullptr : &checkOut->second;
+        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, p, out), p, token)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
 
@@ -255,8 +321,8 @@ void installMerchantRoutes(LocalService& service) {
     // The approve answers the transaction with the 3-D Secure demand and, when there is one,
     // the page that checks it; an invoice's answer also names the payment made for it, which
     // the app authenticates.
-    auto approve = [world, owner](const char* idKey) {
-        return [world, owner, idKey](const plat::Json& body) {
+    auto approve = [world, owner, withCard](const char* idKey) {
+        return [world, owner, withCard, idKey](const plat::Json& body, const std::string& token) {
             const plat::Json& info = section(body, "transactionInfo");
             const std::string id = text(info, idKey);
             const std::string card = text(info, "paymentCardId");
@@ -265,19 +331,20 @@ void installMerchantRoutes(LocalService& service) {
             Payment& p = world->payment(id);
             if (p.status != 5) return answer(kPaymentNotPending);
             const bool held = world->approve(id, p, card);
-            plat::Json t = transactionJson(id, p);
+            plat::Json t = withCard(transactionJson(id, p), p, token);
             t["tovanTransactionId"] = id;
             t["is3DRequired"] = held ? "true" : "false";
             t["terminalURL"] = held ? secureValidationPageUrl(*owner, id) : "";
             return answer(kSuccess, {{"transactionInfo", t}});
         };
     };
-    auto authenticate = [world](const plat::Json& body) {
+    auto authenticate = [world, withCard](const plat::Json& body, const std::string& token) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         std::lock_guard lock(world->mutex);
         const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
         if (code != kSuccess) return refused(code);
-        return answer(kSuccess, {{"transactionInfo", transactionJson(id, world->payments[id])}});
+        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, world->payments[id]),
+                                                              world->payments[id], token)}});
     };
     for (const char* kind : {"p2b", "ecomm"}) {
         const std::string base = std::string("v1/payment/") + kind + "/";
@@ -417,7 +484,7 @@ void installMerchantRoutes(LocalService& service) {
         std::lock_guard lock(world->mutex);
         CheckOut& checkOut = world->checkOuts[id];
         if (checkOut.state == "ITEM_ALREADY_CHECKED_OUT") return answer(kAlreadyCheckedOut);
-        checkOut = {"ITEM_ALREADY_CHECKED_OUT", "01.12.2026 10:20:00:000"};
+        checkOut = {"ITEM_ALREADY_CHECKED_OUT", serviceStamp(std::time(nullptr))};
         return answer(kSuccess, {{"isCheckedOut", "ITEM_ALREADY_CHECKED_OUT"}});
     }));
 }

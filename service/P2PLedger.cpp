@@ -190,6 +190,7 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     e.cardId = cardId;
     e.settlementId = settlementId;
     e.status = receiver && receiver->profileId == "0" ? "1" : "3";
+    e.madeAt = std::time(nullptr);
     return addLocked(std::move(e));
 }
 
@@ -209,7 +210,38 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     e.message = message;
     e.settlementId = settlementId;
     e.status = "5";
+    e.madeAt = std::time(nullptr);
     return addLocked(std::move(e));
+}
+
+namespace {
+
+// "1250.5" or "1250.50" in øre; the digits after the second decimal are dropped.
+int64_t oreOfAmount(const std::string& amount) {
+    int64_t ore = 0;
+    size_t i = 0;
+    for (; i < amount.size() && amount[i] >= '0' && amount[i] <= '9' && ore < (int64_t{1} << 50); ++i)
+        ore = ore * 10 + (amount[i] - '0');
+    int64_t fraction = 0;
+    int digits = 0;
+    if (i < amount.size() && amount[i] == '.')
+        for (++i; i < amount.size() && digits < 2 && amount[i] >= '0' && amount[i] <= '9'; ++i, ++digits)
+            fraction = fraction * 10 + (amount[i] - '0');
+    if (digits == 1) fraction *= 10;
+    return ore * 100 + fraction;
+}
+
+}  // namespace
+
+P2PLedger::Made P2PLedger::madeSince(const std::string& from, const std::string& type, std::time_t since) const {
+    std::lock_guard lock(mutex_);
+    Made made;
+    for (const auto& e : entries_) {
+        if (e.madeAt == 0 || e.madeAt < since || e.from != from || e.type != type) continue;
+        ++made.count;
+        made.ore += oreOfAmount(e.amount);
+    }
+    return made;
 }
 
 std::optional<P2PLedger::Entry> P2PLedger::sendMessage(const std::string& from, const std::string& to,

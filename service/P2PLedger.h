@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ public:
         std::string timeStamp;        // "dd.MM.yyyy hh:mm:ss a"
         bool isBankIDRequired = false;  // received money held until the receiver confirms
         bool unread = false;            // the counterpart ("to") has not opened the conversation since
+        std::time_t madeAt = 0;         // when it was made while the service runs; 0 in the demo history
     };
 
     // The demo people:
@@ -78,6 +80,14 @@ public:
     // Money that arrived for the number and waits (status 1).
     std::vector<Entry> pendingReceived(const std::string& mobileNumber) const;
     void addEntry(Entry entry);
+
+    // What the number has made while the service runs (the demo history not counted) of one
+    // type ("200" money sent, "300" requests) at or after since: how many, and their sum in øre.
+    struct Made {
+        int64_t count = 0;
+        int64_t ore = 0;
+    };
+    Made madeSince(const std::string& from, const std::string& type, std::time_t since) const;
 
     // --- the lists, newest first, seen from the number's side.
     // The latest entry with each counterpart, whose name or number holds the search text.

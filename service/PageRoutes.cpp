@@ -67,11 +67,68 @@ std::string parameter(const std::string& query, const std::string& name) {
     return {};
 }
 
-Reply htmlPage(const std::string& title, const std::string& body, int status = 200) {
+// The pages' words in the two languages the phone may ask for.
+struct PageTexts {
+    const char* language;  // the page's lang and Content-Language
+    const char* approve;
+    const char* cancel;
+    const char* bankIdConfirm;  // %s: the kind of BankID
+    const char* bankIdMobile;
+    const char* bankId;
+    const char* cardTitle;
+    const char* cardIntro;
+    const char* cardNumber;
+    const char* expiry;
+    const char* registerCard;
+    const char* cardNumberInvalid;
+    const char* expiryInvalid;
+    const char* secureIntro;
+    const char* complete;
+    const char* termsTitle;
+    const char* terms1;
+    const char* terms2;
+    const char* accept;
+    const char* proceed;
+};
+
+constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you are with %s.", "BankID on mobile",
+                                  "BankID", "Card registration", "Enter the card you want to pay with.",
+                                  "Card number", "MM/YY", "Register card", "The card number is not valid.",
+                                  "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
+                                  "Complete", "Terms of service",
+                                  "Tovan moves money between persons and pays merchants from your card or bank account.",
+                                  "You keep your PIN to yourself and tell us at once if your phone is lost.", "Accept",
+                                  "Continue"};
+constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du er med %s.", "BankID på mobil",
+                                    "BankID", "Kortregistrering", "Skriv inn kortet du vil betale med.",
+                                    "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
+                                    "Utløpsdatoen må skrives MM/ÅÅ.",
+                                    "Kortutstederen din ber deg bekrefte denne betalingen.", "Fullfør",
+                                    "Vilkår for bruk",
+                                    "Tovan flytter penger mellom personer og betaler butikker fra kortet eller "
+                                    "bankkontoen din.",
+                                    "Du holder PIN-koden for deg selv og sier fra til oss med en gang hvis telefonen "
+                                    "blir borte.",
+                                    "Godta", "Fortsett"};
+
+// The phone's language as its request states it (Accept-Language): Norwegian for a first
+// choice of nb, no or nn, English otherwise.
+const PageTexts& pageTexts(const Request& request) {
+    std::string first = request.header("Accept-Language");
+    first = first.substr(0, first.find_first_of(",;"));
+    first = first.substr(0, first.find_first_of("-_"));
+    std::string lower;
+    for (char c : first)
+        if (c != ' ' && c != '\t') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower == "nb" || lower == "no" || lower == "nn" ? kNorwegianPages : kEnglishPages;
+}
+
+Reply htmlPage(const PageTexts& texts, const std::string& title, const std::string& body, int status = 200) {
     Reply reply;
     reply.status = status;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Language", texts.language}};
+    reply.body = "<!DOCTYPE html>\n<html lang=\"" + std::string(texts.language) +
+                 "\"><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
                  "</title></head>\n<body>\n<h1>" + htmlEscape(title) + "</h1>\n" + body + "</body></html>\n";
     return reply;
 }
@@ -80,11 +137,12 @@ std::string link(const std::string& href, const std::string& text) {
     return "<p><a href=\"" + htmlEscape(href) + "\">" + htmlEscape(text) + "</a></p>\n";
 }
 
-Reply redirectTo(const std::string& url) {
+Reply redirectTo(const PageTexts& texts, const std::string& url) {
     Reply reply;
     reply.status = 302;
     reply.headers = {{"Location", url}, {"Content-Type", "text/html; charset=utf-8"}};
-    reply.body = "<!DOCTYPE html>\n<html><body><a href=\"" + htmlEscape(url) + "\">Continue</a></body></html>\n";
+    reply.body = "<!DOCTYPE html>\n<html><body><a href=\"" + htmlEscape(url) + "\">" + htmlEscape(texts.proceed) +
+                 "</a></body></html>\n";
     return reply;
 }
 
@@ -114,33 +172,33 @@ bool passesLuhn(const std::string& digits) {
     return sum % 10 == 0;
 }
 
-// Why the acquirer refuses a card; empty when it takes it.
-std::string cardFault(const std::string& cardNumber, const std::string& expiry) {
+// Why the acquirer refuses a card; nullptr when it takes it.
+const char* cardFault(const PageTexts& texts, const std::string& cardNumber, const std::string& expiry) {
     const std::string digits = digitsOnly(cardNumber);
     bool numeric = !digits.empty();
     for (char c : digits) numeric = numeric && c >= '0' && c <= '9';
-    if (!numeric || digits.size() < 13 || digits.size() > 19 || !passesLuhn(digits))
-        return "The card number is not valid.";
+    if (!numeric || digits.size() < 13 || digits.size() > 19 || !passesLuhn(digits)) return texts.cardNumberInvalid;
     const bool shaped = expiry.size() == 5 && expiry[2] == '/' && std::isdigit(static_cast<unsigned char>(expiry[0])) &&
                         std::isdigit(static_cast<unsigned char>(expiry[1])) &&
                         std::isdigit(static_cast<unsigned char>(expiry[3])) &&
                         std::isdigit(static_cast<unsigned char>(expiry[4]));
     const int month = shaped ? (expiry[0] - '0') * 10 + (expiry[1] - '0') : 0;
-    if (!shaped || month < 1 || month > 12) return "The expiry date must be MM/YY.";
-    return {};
+    if (!shaped || month < 1 || month > 12) return texts.expiryInvalid;
+    return nullptr;
 }
 
-std::string cardForm(const std::string& transactionId, const std::string& fault, LocalService& service) {
+std::string cardForm(const PageTexts& texts, const std::string& transactionId, const char* fault,
+                     LocalService& service) {
     std::string body;
-    if (!fault.empty()) body += "<p>" + htmlEscape(fault) + "</p>\n";
-    body += "<p>Enter the card you want to pay with.</p>\n"
+    if (fault) body += "<p>" + htmlEscape(fault) + "</p>\n";
+    body += "<p>" + htmlEscape(texts.cardIntro) + "</p>\n"
             "<form method=\"post\" action=\"/" + std::string(kP2PBasePath) + "pages/card/submit\">\n"
             "<input type=\"hidden\" name=\"pspTransactionId\" value=\"" + htmlEscape(transactionId) + "\">\n"
-            "<input type=\"text\" name=\"cardNumber\" placeholder=\"Card number\">\n"
-            "<input type=\"text\" name=\"expiry\" placeholder=\"MM/YY\">\n"
-            "<button type=\"submit\">Register card</button>\n"
+            "<input type=\"text\" name=\"cardNumber\" placeholder=\"" + htmlEscape(texts.cardNumber) + "\">\n"
+            "<input type=\"text\" name=\"expiry\" placeholder=\"" + htmlEscape(texts.expiry) + "\">\n"
+            "<button type=\"submit\">" + htmlEscape(texts.registerCard) + "</button>\n"
             "</form>\n";
-    body += link(outcomeUrl(service, "pspTransactionId=" + percentEscapeAll(transactionId), "Cancel"), "Cancel");
+    body += link(outcomeUrl(service, "pspTransactionId=" + percentEscapeAll(transactionId), "Cancel"), texts.cancel);
     return body;
 }
 
@@ -181,21 +239,26 @@ void installPageRoutes(LocalService& service) {
     auto state = std::make_shared<BankIdState>();
 
     service.setRoute("pages/bankid", [](const Request& request) {
+        const PageTexts& texts = pageTexts(request);
         const bool mobile = parameter(request.query, "mobile") == "true";
-        std::string body = "<p>Confirm who you are with " + std::string(mobile ? "BankID on mobile" : "BankID") +
-                           ".</p>\n";
-        body += link(bankIdMessageUrl(1, "APPROVED"), "Approve");
-        body += link(bankIdMessageUrl(0, "CANCELLED"), "Cancel");
-        return htmlPage("BankID", body);
+        std::string confirm = texts.bankIdConfirm;
+        confirm.replace(confirm.find("%s"), 2, mobile ? texts.bankIdMobile : texts.bankId);
+        std::string body = "<p>" + htmlEscape(confirm) + "</p>\n";
+        body += link(bankIdMessageUrl(1, "APPROVED"), texts.approve);
+        body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel);
+        return htmlPage(texts, "BankID", body);
     });
     service.setRoute("pages/card", [s](const Request& request) {
-        return htmlPage("Card registration", cardForm(parameter(request.query, "pspTransactionId"), {}, *s));
+        const PageTexts& texts = pageTexts(request);
+        return htmlPage(texts, texts.cardTitle,
+                        cardForm(texts, parameter(request.query, "pspTransactionId"), nullptr, *s));
     });
     service.setRoute("pages/card/submit", [s](const Request& request) {
+        const PageTexts& texts = pageTexts(request);
         const std::string form = request.method == "POST" ? request.body : request.query;
         const std::string transactionId = parameter(form, "pspTransactionId");
-        const std::string fault = cardFault(parameter(form, "cardNumber"), parameter(form, "expiry"));
-        if (!fault.empty()) return htmlPage("Card registration", cardForm(transactionId, fault, *s));
+        if (const char* fault = cardFault(texts, parameter(form, "cardNumber"), parameter(form, "expiry")))
+            return htmlPage(texts, texts.cardTitle, cardForm(texts, transactionId, fault, *s));
         if (!transactionId.empty()) {
             const std::string number = digitsOnly(parameter(form, "cardNumber"));
             const std::string expiry = parameter(form, "expiry");
@@ -206,22 +269,22 @@ void installPageRoutes(LocalService& service) {
             card.expiryYear = expiry.substr(3, 2);
             s->world().rememberCardFromPage(transactionId, card);
         }
-        return redirectTo(outcomeUrl(*s, "pspTransactionId=" + percentEscapeAll(transactionId), "OK"));
+        return redirectTo(texts, outcomeUrl(*s, "pspTransactionId=" + percentEscapeAll(transactionId), "OK"));
     });
     service.setRoute("pages/3dsecure", [s](const Request& request) {
+        const PageTexts& texts = pageTexts(request);
         const std::string first = "transactionId=" + percentEscapeAll(parameter(request.query, "transactionId"));
-        std::string body = "<p>Your card issuer asks you to confirm this payment.</p>\n";
-        body += link(outcomeUrl(*s, first, "OK"), "Complete");
-        body += link(outcomeUrl(*s, first, "Cancel"), "Cancel");
-        return htmlPage("3-D Secure", body);
+        std::string body = "<p>" + htmlEscape(texts.secureIntro) + "</p>\n";
+        body += link(outcomeUrl(*s, first, "OK"), texts.complete);
+        body += link(outcomeUrl(*s, first, "Cancel"), texts.cancel);
+        return htmlPage(texts, "3-D Secure", body);
     });
-    service.setRoute("pages/terms", [s](const Request&) {
-        std::string body =
-            "<p>Tovan moves money between persons and pays merchants from your card or bank account.</p>\n"
-            "<p>You keep your PIN to yourself and tell us at once if your phone is lost.</p>\n";
-        body += link(outcomeUrl(*s, "page=terms", "OK"), "Accept");
-        body += link(outcomeUrl(*s, "page=terms", "Cancel"), "Cancel");
-        return htmlPage("Terms of service", body);
+    service.setRoute("pages/terms", [s](const Request& request) {
+        const PageTexts& texts = pageTexts(request);
+        std::string body = "<p>" + htmlEscape(texts.terms1) + "</p>\n<p>" + htmlEscape(texts.terms2) + "</p>\n";
+        body += link(outcomeUrl(*s, "page=terms", "OK"), texts.accept);
+        body += link(outcomeUrl(*s, "page=terms", "Cancel"), texts.cancel);
+        return htmlPage(texts, texts.termsTitle, body);
     });
 
     service.setRoute("utility/getBankIdURL", [s, state](const Request& request) {

@@ -1,6 +1,8 @@
 #include "service/ProfileRoutes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/ForgotPinRoutes.h"
+#include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "service/detail/Replies.h"
@@ -78,20 +81,65 @@ plat::Json cardObject(const ProfileCard& card, const std::string& encryptedNumbe
             {"isDefault", flag(card.isDefault)}};
 }
 
-// The counts every answer shares; the two answers spell the BankID amount limits differently.
-plat::Json counts() {
-    return {{"dailyRequestPaymentCountLimit", std::to_string(kDemoDailyRequestCountLimit)},
-            {"weeklyRequestPaymentCountLimit", std::to_string(kDemoWeeklyRequestCountLimit)},
-            {"dailyRequestPaymentCount", std::to_string(kDemoDailyRequestCount)},
-            {"weeklyRequestPaymentCount", std::to_string(kDemoWeeklyRequestCount)},
-            {"dailySentTransactionCount", std::to_string(kDemoDailySentCount)},
-            {"weeklySentTransactionCount", std::to_string(kDemoWeeklySentCount)}};
+// What the user has used of the limits: the demo world's starting point plus what they
+// have sent and asked for while the service runs (today, this week from Monday, this year).
+struct Used {
+    int64_t dailySent = kDemoDailySentCount;
+    int64_t weeklySent = kDemoWeeklySentCount;
+    int64_t dailyRequests = kDemoDailyRequestCount;
+    int64_t weeklyRequests = kDemoWeeklyRequestCount;
+    int64_t weeklySentOre = kDemoWeeklySentAmount * 100;
+    int64_t yearlySentOre = 0;  // beyond kDemoYearlySentAmount
+};
+
+Used usedBy(LocalService& service, const std::string& mobileNumber) {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    std::tm week = day;
+    week.tm_mday -= (day.tm_wday + 6) % 7;  // back to Monday
+    std::tm year = day;
+    year.tm_mon = 0;
+    year.tm_mday = 1;
+    const std::time_t today = std::mktime(&day), thisWeek = std::mktime(&week), thisYear = std::mktime(&year);
+    const P2PLedger& ledger = service.world().ledger();
+    Used used;
+    used.dailySent += ledger.madeSince(mobileNumber, "200", today).count;
+    const auto weekSent = ledger.madeSince(mobileNumber, "200", thisWeek);
+    used.weeklySent += weekSent.count;
+    used.weeklySentOre += weekSent.ore;
+    used.yearlySentOre = ledger.madeSince(mobileNumber, "200", thisYear).ore;
+    used.dailyRequests += ledger.madeSince(mobileNumber, "300", today).count;
+    used.weeklyRequests += ledger.madeSince(mobileNumber, "300", thisWeek).count;
+    return used;
 }
 
-plat::Json sentAmounts() {
-    return {{"sentYearlyAmount", kDemoYearlySentAmount},
+std::string kroner(int64_t ore) {
+    std::string fraction = std::to_string(ore % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return std::to_string(ore / 100) + "." + fraction;
+}
+
+// The counts every answer shares; the two answers spell the BankID amount limits differently.
+plat::Json counts(const Used& used) {
+    return {{"dailyRequestPaymentCountLimit", std::to_string(kDemoDailyRequestCountLimit)},
+            {"weeklyRequestPaymentCountLimit", std::to_string(kDemoWeeklyRequestCountLimit)},
+            {"dailyRequestPaymentCount", std::to_string(used.dailyRequests)},
+            {"weeklyRequestPaymentCount", std::to_string(used.weeklyRequests)},
+            {"dailySentTransactionCount", std::to_string(used.dailySent)},
+            {"weeklySentTransactionCount", std::to_string(used.weeklySent)}};
+}
+
+plat::Json sentAmounts(const Used& used) {
+    const int64_t yearly = std::atoll(kDemoYearlySentAmount) * 100 + used.yearlySentOre;
+    // Whole kroner as the demo world has always answered it, with øre only when there are some.
+    const std::string weekly = used.weeklySentOre % 100 == 0 ? std::to_string(used.weeklySentOre / 100)
+                                                             : kroner(used.weeklySentOre);
+    return {{"sentYearlyAmount", kroner(yearly)},
             {"receivedYearlyAmount", "3150.50"},
-            {"sentWeeklyAmount", std::to_string(kDemoWeeklySentAmount)},
+            {"sentWeeklyAmount", weekly},
             {"weeklySentAmountLimit", std::to_string(kDemoWeeklySentAmountLimit)},
             {"dailySentTransactionCountLimit", std::to_string(kDemoDailySentCountLimit)},
             {"weeklySentTransactionCountLimit", std::to_string(kDemoWeeklySentCountLimit)}};
@@ -129,7 +177,8 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
                         {"currentYear", "2026"},
                         {"defaultPaymentSourceDetails", "CARD"},
                         {"maximumNumberOfCard", "5"}};
-    reply.update(counts());
+    const Used used = usedBy(service, user.mobileNumber);
+    reply.update(counts(used));
     if (defaultCard) {
         reply["paymentCardInfo"] = {{"paymentCardNumber", encrypt(defaultCard->number)},
                                     {"paymentCardExpiryYear", defaultCard->expiryYear},
@@ -146,14 +195,14 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
                        {"yearlyReceivedAmountLimit", "25000.00"},
                        {"yearlySentAmountLimit", kDemoYearlySentAmountLimit},
                        {"transferLimitText", "Med BankID kan du sende inntil 100 000 kroner i året."}};
-    view.update(sentAmounts());
+    view.update(sentAmounts(used));
     reply["transactionViewDTO"] = view;
     return reply;
 }
 
-plat::Json limitsAnswer() {
-    plat::Json reply = counts();
-    reply.update(sentAmounts());
+plat::Json limitsAnswer(const Used& used) {
+    plat::Json reply = counts(used);
+    reply.update(sentAmounts(used));
     reply["receiverBankIdAmountLimit"] = "100000.00";
     reply["senderBankIdAmountLimit"] = kDemoYearlySentAmountLimit;
     reply["isBankIdAuthenticated"] = "false";
@@ -191,7 +240,10 @@ void installProfileRoutes(LocalService& service) {
                                                   {"lstTransactionDTO", plat::Json::array()}});
                      }));
     service.setRoute("profile/fetchLimits",
-                     route([](const plat::Json&, const std::string&) { return answer(kSuccess, limitsAnswer()); }));
+                     route([owner](const plat::Json&, const std::string& token) {
+                         return answer(kSuccess,
+                                       limitsAnswer(usedBy(*owner, owner->world().userForToken(token).mobileNumber)));
+                     }));
     service.setRoute("profile/UpdateP2PProfilePhoto", route([owner, profile](const plat::Json& body, const std::string&) {
                          const std::string photo = member(body, "profileImage");
                          std::lock_guard lock(profile->mutex);

@@ -135,8 +135,22 @@ int main(int argc, char** argv) {
     }
     std::cout << std::flush;
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // Every SMS code the service "sends" is printed, so that a person at the app can type it
+    // (the app's own `sms` command only reaches an embedded service).
+    size_t logSeen = 0;
+    const timespec poll{0, 200 * 1000 * 1000};
+    for (;;) {
+        if (sigtimedwait(&stopSignals, nullptr, &poll) >= 0) break;
+        const auto log = service.requestLog();
+        if (log.size() < logSeen) logSeen = 0;  // the log was cleared
+        for (; logSeen < log.size(); ++logSeen) {
+            const auto& entry = log[logSeen];
+            if (entry.method != "SMS" || !entry.decrypted.is_object()) continue;
+            std::cout << "tovan-service: sms to " << entry.decrypted.value("mobileNumber", std::string())
+                      << ": " << entry.decrypted.value("smsCode", std::string()) << "\n"
+                      << std::flush;
+        }
+    }
     service.stop();
     std::cout << "tovan-service: stopped\n";
     return 0;

@@ -151,7 +151,7 @@ std::shared_ptr<plat::ui::AlertView> BaseViewViewController::showRegisteredAlert
     const std::string& title, const std::string& message, std::optional<std::string> cancel,
     std::vector<std::string> others, plat::ui::AlertViewDelegate* delegate, int64_t tag) {
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        title, message, delegate, std::move(cancel), std::move(others));
+        alertTitleOrDefault(title), message, delegate, std::move(cancel), std::move(others));
     AppDelegate::sharedDelegate().setSharedAlertView(alert);
     alert->show();
     alert->tag = tag;

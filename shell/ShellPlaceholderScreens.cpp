@@ -15,14 +15,15 @@
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "platform/ui/Storyboard.h"
+#include "ui/StandInScreen.h"
 
 namespace tovan {
 
 namespace {
 
-class PlaceholderScreen : public plat::ui::ViewController {
+class PlaceholderScreen : public StandInScreen {
 public:
-    explicit PlaceholderScreen(const std::string& identifier) { setTitle(identifier); }
+    explicit PlaceholderScreen(const std::string& identifier) : StandInScreen(identifier) {}
 };
 
 }  // namespace

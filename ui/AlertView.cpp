@@ -46,8 +46,10 @@ AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButt
     using plat::ui::AlertAction;
     using plat::ui::AlertActionStyle;
     auto wrapper = std::make_shared<AlertView>();
+    // An alert always says what it is about: one built without a title gets the general one.
+    const bool untitled = presentationStyle != 0 && title.value_or("").empty();
     auto controller = plat::ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-        title, message,
+        untitled ? std::optional<std::string>(alertTitleOrDefault("")) : title, message,
         presentationStyle == 0 ? plat::ui::AlertControllerStyle::ActionSheet : plat::ui::AlertControllerStyle::Alert);
     std::weak_ptr<AlertView> weak = wrapper;
     auto answer = [weak](AlertAction& action) {

@@ -39,8 +39,14 @@ TVNCustomMenuCollectionViewCell::TVNCustomMenuCollectionViewCell() : CollectionV
     customFirstCharacterLable = std::make_shared<plat::ui::Label>(plat::ui::Rect{0, 0, 60, 60});
     customFirstCharacterLable->textAlignment = plat::ui::TextAlignment::Center;
     customFirstCharacterLable->hidden = true;
-    customTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{0, 66, 60, 30});
+    // Titles such as "Request money" take two short lines under the picture, shrunk a little
+    // where a word is still too wide, rather than being cut off.
+    customTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{-4, 62, 68, 34});
     customTitleLabel->textAlignment = plat::ui::TextAlignment::Center;
+    customTitleLabel->font = plat::ui::Font::systemFontOfSize(12);
+    customTitleLabel->numberOfLines = 2;
+    customTitleLabel->adjustsFontSizeToFitWidth = true;
+    customTitleLabel->minimumScaleFactor = 0.75;
     contentView->addSubview(menuImageView);
     contentView->addSubview(customFirstCharacterLable);
     contentView->addSubview(customTitleLabel);

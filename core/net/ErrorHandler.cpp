@@ -83,7 +83,8 @@ void ErrorHandler::handleErrorForOnlyMandatoryErrorWithCompletion(const std::sha
 
 void ErrorHandler::bankIdStepUp() {
     Utils::setBankidAuthReqFor1026(true);
-    detail::showAlert("", Localization::localizedString("ERROR_CODE_1026"),
+    detail::showAlert(Localization::localizedString("BANKID_STEP_UP_TITLE"),
+                      Localization::localizedString("ERROR_CODE_1026"),
                       Localization::localizedString("CANCEL_BUTTON_TEXT"),
                       {Localization::localizedString("BANKID_MOBILE_SCREEN_TITLE"),
                        Localization::localizedString("BANKID_SCREEN_TITLE")},

@@ -57,7 +57,7 @@ void startBankIdStepUp() {
     setBankidAuthReqFor1026(true);
     auto& delegate = AppDelegate::sharedDelegate();
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        "", L("ERROR_CODE_1026"), &delegate, L("CANCEL_BUTTON_TEXT"),
+        L("BANKID_STEP_UP_TITLE"), L("ERROR_CODE_1026"), &delegate, L("CANCEL_BUTTON_TEXT"),
         {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
     delegate.setSharedAlertView(alert);
     alert->tag = 1026;

@@ -96,6 +96,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* path : {"profile/UpdateP2PProfilePhoto", "profile/invoice/true", "profile/invoice/false",
                              "profile/deleteP2PProfile"})
         gPaths.push_back(path);
+    // The operator's web pages, in the language the request asks for.
+    for (const char* path : {"pages/bankid", "pages/card", "pages/card/submit", "pages/3dsecure", "pages/terms",
+                             "v2/merchant/transaction/details", "v1/payment/p2b/checkout", "profile/fetchLimits"})
+        gPaths.push_back(path);
     openChannel(*endpoints);
     return 0;
 }
@@ -110,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.path = ownPath ? input.ConsumeRandomLengthString(64) : gPaths[input.ConsumeIntegralInRange<size_t>(0, gPaths.size() - 1)];
     const int token = input.ConsumeIntegralInRange(0, 3);  // none, header, body, body with sealed texts
     if (token == 1) request.headers.emplace_back("Authorization", "Token " + gToken);
+    if (input.ConsumeBool()) request.headers.emplace_back("Accept-Language", input.ConsumeRandomLengthString(24));
     const std::string body = input.ConsumeRemainingBytesAsString();
     request.body = token >= 2 ? withToken(body, token == 3) : body;
 

@@ -163,6 +163,12 @@ bool makePrivateDirectory(const fs::path& dir, std::string* error) {
         if (error) *error = "the folder " + quoted(dir) + " belongs to another user";
         return false;
     }
+    // A folder others could write is refused rather than narrowed: someone else may already
+    // have placed files in it. One they could only read is made owner-only.
+    if ((st.st_mode & 022) != 0) {
+        if (error) *error = "the folder " + quoted(dir) + " can be written by other users (chmod go-w)";
+        return false;
+    }
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
         if (error) *error = "the folder " + quoted(dir) + " cannot be made private: " + systemError(errno);
         return false;

@@ -27,7 +27,21 @@ constexpr const char* kHostKey = "restHost";
 struct Loaded {
     Json values;
     std::string problem;
-    bool told = false;  // the problem reached stderr or a caller of problem()
+    std::string warning;  // keys of the file the program does not know: used by nothing
+    bool told = false;    // the problem reached stderr or a caller of problem()
+    bool warned = false;
+};
+
+// The numbers a setting may hold: whole numbers within these bounds.
+struct Range {
+    const char* key;
+    int64_t least;
+    int64_t most;
+};
+constexpr Range kRanges[] = {
+    {"maxPicturePixels", 1, int64_t{1} << 40},
+    {"channelMinimumPrimeBits", 1, 65536},
+    {"channelMinimumExponentBits", 1, 65536},
 };
 
 std::mutex gMutex;
@@ -51,11 +65,15 @@ using files::quoted;
 
 // The overrides of the settings file; an empty object when there is no file. Sets problem
 // when the file must not be used.
-Json readOverrides(const fs::path& path, const Json& defaults, std::string& problem) {
+Json readOverrides(const fs::path& path, bool named, const Json& defaults, std::string& problem,
+                   std::string& warning) {
     const std::string name = "the settings file " + quoted(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) problem = name + " cannot be read: " + std::strerror(errno);
+        // The data directory's own file is optional; one named in TOVAN_SETTINGS is meant to be there.
+        const bool missing = errno == ENOENT || (!named && errno == ENOTDIR);  // the data directory's check says why
+        if (!missing) problem = name + " cannot be read: " + std::strerror(errno);
+        else if (named) problem = name + " named by TOVAN_SETTINGS does not exist";
         return Json::object();
     }
     if (!S_ISREG(st.st_mode)) {
@@ -86,14 +104,37 @@ Json readOverrides(const fs::path& path, const Json& defaults, std::string& prob
         problem = name + " does not hold a JSON object";
         return Json::object();
     }
+    std::string unknown;
     for (auto& [key, value] : json.items()) {
         auto known = defaults.find(key);
-        if (known != defaults.end() && !sameType(*known, value)) {
+        if (known == defaults.end()) {
+            unknown += (unknown.empty() ? "\"" : ", \"") + key + "\"";
+            continue;
+        }
+        if (!sameType(*known, value)) {
             problem = "the setting \"" + key + "\" in " + quoted(path) + " must be " + typeName(*known) +
                       ", not " + typeName(value);
             return Json::object();
         }
+        for (const Range& range : kRanges) {
+            if (key != range.key) continue;
+            bool within = false;
+            if (value.is_number_unsigned()) {
+                const uint64_t n = value.get<uint64_t>();
+                within = n >= static_cast<uint64_t>(range.least) && n <= static_cast<uint64_t>(range.most);
+            } else if (value.is_number_integer()) {
+                const int64_t n = value.get<int64_t>();
+                within = n >= range.least && n <= range.most;
+            }
+            if (!within) {
+                problem = "the setting \"" + key + "\" in " + quoted(path) + " must be a whole number from " +
+                          std::to_string(range.least) + " to " + std::to_string(range.most) + ", not " +
+                          value.dump();
+                return Json::object();
+            }
+        }
     }
+    if (!unknown.empty()) warning = name + " has settings the program does not know, which do nothing: " + unknown;
     return json;
 }
 
@@ -172,7 +213,9 @@ Loaded& settings() {
     if (gSettings) return *gSettings;
     Loaded loaded;
     loaded.values = files::readJsonObject(files::resourcePath("settings.json")).value_or(Json::object());
-    const Json overrides = readOverrides(Settings::filePath(), loaded.values, loaded.problem);
+    const char* named = std::getenv("TOVAN_SETTINGS");
+    const Json overrides =
+        readOverrides(Settings::filePath(), named && *named, loaded.values, loaded.problem, loaded.warning);
     Json merged = loaded.values;
     for (auto& [key, value] : overrides.items()) merged[key] = value;
     if (loaded.problem.empty()) loaded.problem = hostProblem(merged);
@@ -187,11 +230,19 @@ Loaded& settings() {
     return *gSettings;
 }
 
+// Caller holds gMutex. Unknown keys are worth one line, once; they stop nothing.
+void warnOnce(Loaded& loaded) {
+    if (!loaded.warned && !loaded.warning.empty() && loaded.problem.empty())
+        std::cerr << "tovan: warning: " << loaded.warning << "\n";
+    loaded.warned = true;
+}
+
 // Caller holds gMutex.
 Loaded& toldSettings() {
     Loaded& loaded = settings();
     if (!loaded.told && !loaded.problem.empty()) std::cerr << "tovan: " << loaded.problem << "\n";
     loaded.told = true;
+    warnOnce(loaded);
     return loaded;
 }
 
@@ -219,6 +270,7 @@ std::string Settings::problem() {
     std::lock_guard lock(gMutex);
     Loaded& loaded = settings();
     loaded.told = true;  // the caller reports it
+    warnOnce(loaded);
     return loaded.problem;
 }
 

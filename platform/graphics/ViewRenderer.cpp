@@ -19,6 +19,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TabBarItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
@@ -359,6 +362,7 @@ private:
         }
         drawSublayers(view, alpha);
         drawContent(view, area, alpha);
+        if (const auto* tabs = dynamic_cast<const ui::TabBar*>(&view)) drawTabBarItems(*tabs, local, area, alpha);
         const auto element = view.visibleElement();
         record(DrawCommand::Kind::Mark, area, {}, element ? element->kind : "view");
         for (const auto& sub : view.subviews()) {
@@ -368,6 +372,8 @@ private:
             walk(*sub, {offset_.x + shift.x, offset_.y + shift.y}, alpha);
             cairo_restore(cr_);
         }
+        // The bar's items go over whatever the bar's own views draw.
+        if (const auto* bar = dynamic_cast<const ui::NavigationBar*>(&view)) drawNavigationItems(*bar, local, area, alpha);
         cairo_restore(cr_);
         if (view.layer.borderWidth > 0) {
             const double w = view.layer.borderWidth;
@@ -436,12 +442,192 @@ private:
         record_.commands.push_back(command);
     }
 
+    // A bar without a colour of its own is the phone's translucent white.
+    void drawBarBackground(const View& view, const std::optional<Color>& tint, const std::shared_ptr<Image>& image,
+                           Rect local, Rect area, double alpha) {
+        if (view.backgroundColor && view.backgroundColor->alpha > 0) return;  // already filled
+        const Color fill = tint.value_or(Color::white(0.97));
+        cairo_rectangle(cr_, 0, 0, local.size.width, local.size.height);
+        setColor(cr_, fill, alpha);
+        cairo_fill(cr_);
+        record(DrawCommand::Kind::FillRect, area, fill);
+        if (image && image->hasBitmap()) drawImage(*image, local, area, alpha);
+    }
+
+    // A picture named by the screen that the resources do not hold: a quiet box of its frame,
+    // so the layout still shows where it goes.
+    void drawPlaceholder(Rect local, Rect area, double alpha) {
+        const Color fill = Color::white(0.93), line = Color::white(0.85);
+        roundedPath(local, std::min({4.0, local.size.width / 2, local.size.height / 2}));
+        setColor(cr_, fill, alpha);
+        cairo_fill_preserve(cr_);
+        cairo_set_line_width(cr_, 0.5);
+        setColor(cr_, line, alpha);
+        cairo_stroke(cr_);
+        record(DrawCommand::Kind::FillRect, area, fill, "placeholder");
+    }
+
+    void drawText(const std::string& text, Rect rect, const TextStyle& style, Rect area, double alpha) {
+        if (text.empty()) return;
+        drawPlainText(cr_, text, rect, style, alpha);
+        record(DrawCommand::Kind::DrawText, rect.offsetBy(area.minX(), area.minY()), style.color, text);
+    }
+
+    // One bar button: its custom view, its picture or its title; the width it took.
+    double drawBarButton(const ui::BarButtonItem& item, double x, bool fromRight, Rect bar, Rect area, double alpha) {
+        if (item.customView) {
+            const Size size = item.customView->frame.size;
+            const double left = fromRight ? x - size.width : x;
+            const Point at{left, (bar.size.height - size.height) / 2};
+            cairo_save(cr_);
+            cairo_translate(cr_, at.x, at.y);
+            walk(*item.customView, {area.minX() + at.x, area.minY() + at.y}, alpha);
+            cairo_restore(cr_);
+            return size.width;
+        }
+        if (item.image && item.image->hasBitmap()) {
+            const double side = std::min(30.0, bar.size.height - 8);
+            const Rect r{{fromRight ? x - side : x, (bar.size.height - side) / 2}, {side, side}};
+            drawImage(*item.image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            return side;
+        }
+        const Font font = Font::systemFontOfSize(17);
+        selectFont(cr_, font);
+        const double width = std::min(advance(cr_, item.title), bar.size.width / 3);
+        const Color color = item.enabled ? item.tintColor.value_or(Color::rgba(0, 0.478, 1)) : Color::white(0.6);
+        drawText(item.title, {{fromRight ? x - width : x, 0}, {width, bar.size.height}}, {font, color}, area, alpha);
+        return width;
+    }
+
+    // The top screen's navigation item on the bar: left items (or the back button), the title
+    // in the middle and the right items.
+    void drawNavigationItems(const ui::NavigationBar& bar, Rect local, Rect area, double alpha) {
+        auto* navigation = dynamic_cast<ui::NavigationController*>(bar.superview() ? bar.superview()->viewController()
+                                                                                   : nullptr);
+        if (!navigation || !navigation->topViewController()) return;
+        const auto& item = navigation->topViewController()->navigationItem;
+        constexpr double kMargin = 8, kGap = 8;
+        double left = kMargin;
+        for (const auto& button : item.leftBarButtonItems)
+            if (button) left += drawBarButton(*button, left, false, local, area, alpha) + kGap;
+        const auto& stack = navigation->viewControllers();
+        if ((item.leftBarButtonItems.empty() || item.leftItemsSupplementBackButton) && stack.size() > 1 &&
+            !item.hidesBackButton) {
+            const auto& previous = stack[stack.size() - 2]->navigationItem;
+            ui::BarButtonItem back;
+            back.title = "\u2039 " + (previous.backBarButtonItem ? previous.backBarButtonItem->title
+                                      : previous.title.empty() ? std::string("Back") : previous.title);
+            left += drawBarButton(back, left, false, local, area, alpha) + kGap;
+        }
+        double right = local.size.width - kMargin;
+        for (const auto& button : item.rightBarButtonItems)
+            if (button) right -= drawBarButton(*button, right, true, local, area, alpha) + kGap;
+        if (item.titleView) {
+            const Size size = item.titleView->frame.size;
+            const Point at{(local.size.width - size.width) / 2, (local.size.height - size.height) / 2};
+            cairo_save(cr_);
+            cairo_translate(cr_, at.x, at.y);
+            walk(*item.titleView, {area.minX() + at.x, area.minY() + at.y}, alpha);
+            cairo_restore(cr_);
+        } else if (!item.title.empty()) {
+            // Centred on the bar, kept clear of the buttons on either side.
+            const double room = std::max(0.0, std::min(local.size.width / 2 - left, right - local.size.width / 2));
+            const Rect r{{local.size.width / 2 - room, 0}, {2 * room, local.size.height}};
+            TextStyle style{bar.titleFont, bar.titleColor, TextAlignment::Center, 1, true, 0.7, Vertical::Centre};
+            drawText(item.title, r, style, area, alpha);
+        }
+    }
+
+    // Each tab's picture and title in its share of the bar, the selected one in the tint;
+    // the badges are the items' own views, drawn over them.
+    void drawTabBarItems(const ui::TabBar& bar, Rect local, Rect area, double alpha) {
+        drawBarBackground(bar, bar.barTintColor, bar.backgroundImage, local, area, alpha);
+        if (bar.items.empty()) return;
+        const double width = local.size.width / double(bar.items.size());
+        for (size_t i = 0; i < bar.items.size(); ++i) {
+            const auto& item = bar.items[i];
+            if (!item) continue;
+            const bool selected = item == bar.selectedItem;
+            const Rect slot{{double(i) * width, 0}, {width, local.size.height}};
+            const auto& picture = selected && item->selectedImage ? item->selectedImage : item->image;
+            const double side = 26;
+            const Rect r{{slot.minX() + (width - side) / 2, 4}, {side, side}};
+            if (picture && picture->hasBitmap())
+                drawImage(*picture, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            else if (picture)
+                drawPlaceholder(r, r.offsetBy(area.minX(), area.minY()), alpha);
+            const auto attributes = item->titleTextAttributesForState(selected ? ui::ControlState::Selected
+                                                                               : ui::ControlState::Normal);
+            const Font font = attributes && attributes->font ? *attributes->font : Font::systemFontOfSize(10);
+            const Color fallback = selected ? bar.selectedImageTintColor.value_or(Color::rgba(0, 0.478, 1))
+                                            : Color::white(0.45);
+            const Color color = attributes && attributes->color ? *attributes->color : fallback;
+            drawText(item->title, {{slot.minX() + 2, local.size.height - 17}, {width - 4, 15}},
+                     {font, color, TextAlignment::Center, 1, true, 0.6, Vertical::Centre}, area, alpha);
+        }
+    }
+
+    // What a view that draws itself recorded: filled rectangles and ellipses, texts, pictures.
+    void drawOwnDrawing(const Picture& drawing, Rect area, double alpha) {
+        for (const auto& c : drawing.commands) {
+            const Rect& r = c.rect;
+            if (c.kind == DrawCommand::Kind::FillRect || (c.kind == DrawCommand::Kind::Mark && c.text == "ellipse")) {
+                cairo_new_path(cr_);
+                if (c.kind == DrawCommand::Kind::FillRect) {
+                    cairo_rectangle(cr_, r.minX(), r.minY(), r.size.width, r.size.height);
+                } else if (r.size.width > 0 && r.size.height > 0) {
+                    cairo_save(cr_);
+                    cairo_translate(cr_, r.midX(), r.midY());
+                    cairo_scale(cr_, r.size.width / 2, r.size.height / 2);
+                    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+                    cairo_restore(cr_);
+                }
+                setColor(cr_, c.color, alpha);
+                cairo_fill(cr_);
+                record(DrawCommand::Kind::FillRect, r.offsetBy(area.minX(), area.minY()), c.color, c.text);
+            } else if (c.kind == DrawCommand::Kind::DrawText) {
+                drawText(c.text, r, {Font::systemFontOfSize(15), c.color}, area, alpha);
+            } else if (c.kind == DrawCommand::Kind::DrawImage && c.image && c.image->hasBitmap()) {
+                drawImage(*c.image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            }
+        }
+    }
+
+    // A link or a form button of a web page: blue link text, or a filled button.
+    void drawPageControl(const ui::VisibleElement& element, Rect local, Rect area, double alpha) {
+        const Color blue = Color::rgba(0, 0.478, 1);
+        const Font font = Font::systemFontOfSize(16);
+        if (element.kind == "link") {
+            drawText(element.text, {{8, 0}, {local.size.width - 16, local.size.height}}, {font, blue}, area, alpha);
+            return;
+        }
+        selectFont(cr_, font);
+        const double width = std::min(local.size.width - 16, advance(cr_, element.text) + 32);
+        const Rect box{{8, 4}, {width, std::max(0.0, local.size.height - 8)}};
+        roundedPath(box, 6);
+        setColor(cr_, blue, alpha);
+        cairo_fill(cr_);
+        record(DrawCommand::Kind::FillRect, box.offsetBy(area.minX(), area.minY()), blue);
+        drawText(element.text, box, {font, Color::whiteColor(), TextAlignment::Center}, area, alpha);
+    }
+
     void drawContent(const View& view, Rect area, double alpha) {
         const Rect local{{0, 0}, view.frame.size};
+        if (const Picture* own = view.ownDrawing()) {
+            drawOwnDrawing(*own, area, alpha);
+            return;
+        }
+        if (const auto* bar = dynamic_cast<const ui::NavigationBar*>(&view)) {
+            drawBarBackground(view, bar->barTintColor, bar->backgroundImage, local, area, alpha);
+            return;
+        }
         if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
             if (imageView->image && imageView->image->hasBitmap()) {
                 const Rect r = imageRect(*imageView->image, local, view.contentMode);
                 drawImage(*imageView->image, r, r.offsetBy(area.minX(), area.minY()), alpha);
+            } else if ((imageView->image || !imageView->imageName.empty()) && local.size.width > 0 &&
+                       local.size.height > 0) {
+                drawPlaceholder(local, area, alpha);
             }
         } else if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
             TextStyle style{label->font, label->textColor, label->textAlignment, label->numberOfLines,
@@ -452,6 +638,13 @@ private:
                 drawPlainText(cr_, label->text(), local, style, alpha);
             if (!label->text().empty()) record(DrawCommand::Kind::DrawText, area, label->textColor, label->text());
         } else if (const auto* field = dynamic_cast<const ui::TextField*>(&view)) {
+            if (field->borderStyle != ui::TextBorderStyle::None) {
+                roundedPath({{0.5, 0.5}, {local.size.width - 1, local.size.height - 1}},
+                            field->borderStyle == ui::TextBorderStyle::RoundedRect ? 5 : 0);
+                cairo_set_line_width(cr_, 1);
+                setColor(cr_, Color::white(0.78), alpha);
+                cairo_stroke(cr_);
+            }
             const bool placeholder = field->text().empty();
             std::string shown = field->text();
             if (field->secureTextEntry) {
@@ -472,6 +665,8 @@ private:
                 record(DrawCommand::Kind::DrawText, area, textView->textColor, textView->text());
         } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
             drawButton(*button, local, area, alpha);
+        } else if (const auto element = view.visibleElement(); element && (element->kind == "link" || element->kind == "button")) {
+            drawPageControl(*element, local, area, alpha);
         }
     }
 

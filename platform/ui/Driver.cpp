@@ -1,6 +1,9 @@
 #include "platform/ui/Driver.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +14,7 @@
 #include "platform/devices/LocationManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ViewRenderer.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/NavigationController.h"
@@ -64,6 +69,15 @@ std::vector<std::string> keystrokes(const std::string& text) {
     }
     if (!current.empty()) keys.push_back(utf16::fromCodePoints(current));
     return keys;
+}
+
+// The class's name without its namespace, as a person reading the screen needs it.
+std::string className(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string text = status == 0 && name ? name.get() : type.name();
+    if (const auto colons = text.rfind("::"); colons != std::string::npos) text = text.substr(colons + 2);
+    return text;
 }
 
 bool horizontal(unsigned direction) { return (direction & (SwipeDirection::Left | SwipeDirection::Right)) != 0; }
@@ -160,6 +174,20 @@ void walk(const std::shared_ptr<View>& view, std::vector<Driver::Element>& out) 
 
 }  // namespace
 
+std::shared_ptr<View> Driver::overlay() const {
+    // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
+    // touch meant for what lies below it, the navigation bar included.
+    auto* w = window();
+    if (!w) return nullptr;
+    const auto views = w->subviews();
+    for (size_t i = 1; i < views.size(); ++i) {
+        const auto& v = views[i];
+        if (v->viewController() || v->hidden || v->alpha <= 0.01 || !v->userInteractionEnabled) continue;
+        if (v->frame.size.width >= w->bounds().size.width && v->frame.size.height >= w->bounds().size.height) return v;
+    }
+    return nullptr;
+}
+
 bool Driver::fail(std::string message) {
     lastError = std::move(message);
     return false;
@@ -201,7 +229,8 @@ std::string Driver::screenIdentifier() const {
     if (!top) return "-";
     if (!top->storyboardIdentifier.empty()) return top->storyboardIdentifier;
     if (!top->restorationIdentifier.empty()) return top->restorationIdentifier;
-    return "-";
+    // Without an identifier the screen goes by its class.
+    return className(typeid(*top));
 }
 
 std::string Driver::screenTitle() const {
@@ -237,6 +266,11 @@ std::string Driver::screenText() const {
             os << " in " << tabs->storyboardIdentifier;
     }
     os << "\n";
+    if (const auto cover = overlay()) {
+        std::string name = cover->accessibilityIdentifier;
+        if (name.empty()) name = className(typeid(*cover));
+        os << "overlay " << quoted(name) << " takes the touches\n";
+    }
     for (const auto& e : elements()) {
         os << e.kind << " " << quoted(e.text);
         if (!e.detail.empty()) os << " " << e.detail;
@@ -457,17 +491,7 @@ bool Driver::tap(const std::string& what) {
             }
         return fail("an alert is in the way of \"" + what + "\"");
     }
-    // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
-    // touch meant for what lies below it, the navigation bar included.
-    if (auto* w = window()) {
-        const auto views = w->subviews();
-        for (size_t i = 1; i < views.size(); ++i) {
-            const auto& v = views[i];
-            if (v->viewController() || v->hidden || v->alpha <= 0.01 || !v->userInteractionEnabled) continue;
-            if (v->frame.size.width >= w->bounds().size.width && v->frame.size.height >= w->bounds().size.height)
-                return fail("a view over the whole window takes the touch meant for \"" + what + "\"");
-        }
-    }
+    if (overlay()) return fail("a view over the whole window takes the touch meant for \"" + what + "\"");
     auto list = elements();
     const Element* e = find(list, what);
     if (!e) return fail("nothing called \"" + what + "\" on the screen");
@@ -476,25 +500,63 @@ bool Driver::tap(const std::string& what) {
     return tapElement(*e);
 }
 
-bool Driver::type(const std::string& text) {
-    settle();
+namespace {
+
+KeyboardType keyboardOf(Responder* focus) {
+    if (auto* field = dynamic_cast<TextField*>(focus)) return field->keyboardType;
+    if (auto* textView = dynamic_cast<TextView*>(focus)) return textView->keyboardType;
+    return KeyboardType::Default;
+}
+
+std::string keyName(const std::string& key) { return key == "\n" ? "return" : quoted(key); }
+
+}  // namespace
+
+bool Driver::keyboardTakenByAlert() const {
+    const auto shown = alert();
+    if (!shown) return false;
+    // A field of the alert itself keeps the keyboard.
     auto* focus = Responder::currentFirstResponder();
-    auto* field = dynamic_cast<TextField*>(focus);
-    auto* textView = dynamic_cast<TextView*>(focus);
-    if (!field && !textView) return fail("no text input has the focus");
-    for (const auto& key : keystrokes(text)) {
+    for (const auto& f : shown->alertTextFields())
+        if (f.get() == focus) return false;
+    return true;
+}
+
+bool Driver::type(const std::string& text) { return typeKeys(text, true); }
+
+bool Driver::typeOnHardwareKeyboard(const std::string& text) { return typeKeys(text, false); }
+
+bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
+    settle();
+    if (keyboardTakenByAlert()) return fail("an alert is in the way: nothing typed");
+    auto* focus = Responder::currentFirstResponder();
+    if (!dynamic_cast<TextField*>(focus) && !dynamic_cast<TextView*>(focus)) return fail("no text input has the focus");
+    const auto keys = keystrokes(text);
+    // Every key is looked for before the first is pressed, so a refused text types nothing.
+    const KeyboardType keyboard = onScreenKeyboard ? keyboardOf(focus) : KeyboardType::Default;
+    for (const auto& key : keys)
+        if (!Keyboard::offersKey(keyboard, key))
+            return fail("the " + Keyboard::name(keyboard) + " has no key " + keyName(key) + ": nothing typed");
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = keys[i];
+        // What a key brings up (an alert, another input) decides where the next one goes.
+        if (i > 0 && keyboardTakenByAlert())
+            return fail("an alert came up after " + std::to_string(i) + " of " + std::to_string(keys.size()) +
+                        " keys; the rest were not typed");
         focus = Responder::currentFirstResponder();
-        field = dynamic_cast<TextField*>(focus);
-        textView = dynamic_cast<TextView*>(focus);
+        auto* field = dynamic_cast<TextField*>(focus);
+        auto* textView = dynamic_cast<TextView*>(focus);
+        if (!field && !textView) return fail("the focus left the input while typing");
+        if (onScreenKeyboard && !Keyboard::offersKey(keyboardOf(focus), key))
+            return fail("the focus moved to a " + Keyboard::name(keyboardOf(focus)) + ", which has no key " +
+                        keyName(key) + "; the rest were not typed");
         if (field) {
             if (key == "\n")
                 field->tapReturnKey();
             else
                 field->insertText(key);
-        } else if (textView) {
-            textView->insertText(key);
         } else {
-            return fail("the focus left the input while typing");
+            textView->insertText(key);
         }
         settle();
     }
@@ -503,7 +565,9 @@ bool Driver::type(const std::string& text) {
 
 bool Driver::backspace(int count) {
     settle();
+    if (keyboardTakenByAlert()) return fail("an alert is in the way: nothing deleted");
     for (int i = 0; i < count; ++i) {
+        if (i > 0 && keyboardTakenByAlert()) return fail("an alert came up; the rest were not deleted");
         auto* focus = Responder::currentFirstResponder();
         if (auto* field = dynamic_cast<TextField*>(focus))
             field->deleteBackward();
@@ -533,8 +597,13 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
 bool Driver::back() {
     settle();
     if (alert()) return fail("an alert is in the way");
-    for (const auto& e : elements())
+    const auto list = elements();
+    for (const auto& e : list)
         if (e.kind == "back") return tapElement(e);
+    // A screen that puts its own button in place of the back button ("Back", "Home", "Cancel")
+    // is left through it, as a person would.
+    for (const auto& e : list)
+        if (e.kind == "nav-left") return tapElement(e);
     return fail("no back button");
 }
 
@@ -813,6 +882,61 @@ void Driver::wait(double seconds) {
     } else {
         RunLoop::main().runUntil([] { return false; }, seconds);
     }
+}
+
+bool Driver::shows(const std::string& what) const {
+    if (what.empty()) return false;
+    if (screenIdentifier() == what) return true;
+    if (auto* top = topScreen(); top && top->tabBarController() && top->tabBarController()->storyboardIdentifier == what)
+        return true;
+    for (const auto& e : elements())
+        if (e.text == what || (!e.identifier.empty() && e.identifier == what)) return true;
+    for (const auto& a : Application::sharedApplication().visibleAlerts()) {
+        if (a->alertTitle() == what || a->alertMessage() == what) return true;
+        for (const auto& b : a->shownButtonTitles())
+            if (b == what) return true;
+    }
+    return false;
+}
+
+bool Driver::waitFor(const std::string& what, double seconds) {
+    if (what.empty()) return fail("say what to wait for: a text or a screen");
+    // At rest: nothing moves, no overlay takes the touches and no request is under way whose
+    // answer could still change the screen.
+    const auto seen = [&] {
+        return !screenInMotion() && !overlay() && plat::net::HttpClient::transfersInFlight() == 0 && shows(what);
+    };
+    settle();
+    bool found = seen();
+    if (Clock::isManual()) {
+        constexpr double kStep = 0.1;
+        for (double waited = 0; !found && waited < seconds; waited += kStep) {
+            Clock::advance(std::min(kStep, seconds - waited));
+            found = seen();
+        }
+    } else {
+        // A request's count drops on its worker before its answer reaches the main loop, so
+        // the screen counts as shown once it still is after that answer has run.
+        const double deadline = Clock::now() + seconds;
+        for (;;) {
+            if (found) {
+                RunLoop::main().drain();
+                if (seen()) break;
+            }
+            const double left = deadline - Clock::now();
+            if (left <= 0) {
+                found = false;
+                break;
+            }
+            found = RunLoop::main().runUntil(seen, left);
+        }
+    }
+    settle();
+    if (found) return true;
+    std::ostringstream os;
+    os << "\"" << what << "\" did not show within " << seconds << (seconds == 1 ? " second" : " seconds");
+    if (shows(what)) os << " free of the view over the whole window";
+    return fail(os.str());
 }
 
 void Driver::settle() {

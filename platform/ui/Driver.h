@@ -60,9 +60,16 @@ public:
 
     bool tap(const std::string& what);
     bool tapView(const std::shared_ptr<View>& view);
-    bool type(const std::string& text);  // "\n" is the return key
+    // "\n" is the return key. Refused whole (nothing typed) when the focused input's keyboard
+    // lacks one of the keys, or while an alert takes the keyboard; a key that brings up an
+    // alert ends the typing there.
+    bool type(const std::string& text);
+    // The same keys from a keyboard attached to the phone, which has every key whatever the
+    // field's keyboard type: what reaches a field's own checks beyond its on-screen keyboard.
+    bool typeOnHardwareKeyboard(const std::string& text);
     bool backspace(int count = 1);
     bool answerAlert(const std::string& buttonTitle);
+    // The back button, else the left bar button that stands in for it, whatever its title.
     bool back();
     // A swipe (SwipeDirection) on what, or on the first thing on the screen that takes it when
     // what is empty: a swipe recogniser for that direction, a table row (swipe to delete), or a
@@ -106,6 +113,15 @@ public:
     void setBluetoothPowered(bool on);
     // Lets time pass: the manual clock advances; on the real clock the main loop runs.
     void wait(double seconds);
+    // The screen shows what: its identifier, an element's text or accessibility identifier,
+    // or an alert's title, message or button.
+    bool shows(const std::string& what) const;
+    // A plain view over the whole window (a loading overlay) that takes every touch; nullptr
+    // when there is none.
+    std::shared_ptr<View> overlay() const;
+    // Lets time pass until the screen, at rest (nothing moving, no request under way) and free
+    // of an overlay, shows what; false (lastError says) when it does not within seconds.
+    bool waitFor(const std::string& what, double seconds);
     // Runs what is due now.
     void settle();
 
@@ -113,6 +129,9 @@ public:
 
 private:
     bool fail(std::string message);
+    bool typeKeys(const std::string& text, bool onScreenKeyboard);
+    // An alert is up and the focused input is not one of its fields.
+    bool keyboardTakenByAlert() const;
     bool tapElement(const Element& element);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
     // The views that may move for an action on what: from the element named up to the window,

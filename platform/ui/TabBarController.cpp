@@ -7,6 +7,15 @@
 
 namespace plat::ui {
 
+void TabBar::layoutItems() {
+    if (items.empty()) return;
+    const double width = frame.size.width / double(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i]->view()->frame = {double(i) * width, 0, width, frame.size.height};
+        items[i]->placeBadge();
+    }
+}
+
 void TabBarController::loadView() {
     auto v = std::make_shared<View>(Screen::mainScreen().bounds);
     bar_ = std::make_shared<TabBar>();
@@ -15,6 +24,7 @@ void TabBarController::loadView() {
     setView(v);
     for (auto& tab : tabs_) bar_->items.push_back(tab->tabBarItem());
     for (auto& item : bar_->items) bar_->addSubview(item->view());
+    bar_->layoutItems();
     if (!tabs_.empty()) {
         auto selectedView = tabs_[selected_]->view();
         selectedView->frame = v->bounds();
@@ -46,6 +56,7 @@ void TabBarController::setViewControllersAnimated(std::vector<std::shared_ptr<Vi
             bar_->items.push_back(tab->tabBarItem());
             bar_->addSubview(tab->tabBarItem()->view());
         }
+        bar_->layoutItems();
     }
     if (old != selectedViewController() || (old && old->parentViewController() != this)) {
         auto keep = selected_;

@@ -20,6 +20,8 @@ public:
     bool translucent = true;
     std::vector<std::shared_ptr<TabBarItem>> items;
     std::shared_ptr<TabBarItem> selectedItem;
+    // Gives the items' views equal shares of the bar's width, as the phone lays them out.
+    void layoutItems();
 };
 
 class TabBarControllerDelegate : public virtual Object {};

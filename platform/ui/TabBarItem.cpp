@@ -1,5 +1,9 @@
 #include "platform/ui/TabBarItem.h"
 
+#include <algorithm>
+
+#include "platform/ui/AttributedString.h"
+
 namespace plat::ui {
 
 BadgeView::BadgeView() {
@@ -30,6 +34,17 @@ void TabBarItem::setBadgeValue(std::optional<std::string> value) {
     }
     badgeView_->valueLabel->setText(*badgeValue_);
     if (badgeColor) badgeView_->backgroundColor = *badgeColor;
+    placeBadge();
+}
+
+void TabBarItem::placeBadge() {
+    if (!badgeView_ || !badgeValue_) return;
+    constexpr double kHeight = 18;
+    const double width = std::max(kHeight, 8 + 7 * double(utf16::length(*badgeValue_)));
+    badgeView_->frame = {view()->frame.size.width / 2 + 4, 2, width, kHeight};
+    badgeView_->layer.cornerRadius = kHeight / 2;
+    badgeView_->valueLabel->frame = {0, 0, width, kHeight};
+    badgeView_->valueLabel->textAlignment = TextAlignment::Center;
 }
 
 }  // namespace plat::ui

@@ -46,6 +46,8 @@ public:
     // The item's view in the tab bar (created on first use) and its badge view, if shown.
     std::shared_ptr<View> view();
     std::shared_ptr<BadgeView> badgeView() const { return badgeView_; }
+    // Puts the badge at the top right of the item's picture, sized to its value.
+    void placeBadge();
 
 private:
     std::optional<std::string> badgeValue_;

@@ -13,6 +13,7 @@
 
 namespace plat {
 class Image;  // platform/graphics/Image.h
+struct Picture;  // platform/graphics/Picture.h
 }
 
 namespace plat::ui {
@@ -128,6 +129,9 @@ public:
     void sizeToFit();
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
     virtual void setNeedsDisplay() {}
+    // A view that draws itself keeps what its last display pass drew (in its own coordinates),
+    // so that a picture of the screen shows it; nullptr for the views that do not.
+    virtual const plat::Picture* ownDrawing() const { return nullptr; }
     void endEditing(bool force);  // resigns a first responder among this view and its subviews
 
     // Hooks around moves in the tree.

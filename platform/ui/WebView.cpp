@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Device.h"
 #include "platform/base/Exception.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
@@ -81,6 +82,7 @@ std::string URLRequest::valueForHTTPHeaderField(const std::string& field) const 
 WebView::WebView() : WebView(Rect{}) {}
 
 WebView::WebView(Rect frame, WebViewConfiguration configuration) : View(frame), configuration(configuration) {
+    backgroundColor = Color::whiteColor();  // a page is drawn on white unless it says otherwise
     scrollView = std::make_shared<ScrollView>(Rect{0, 0, frame.size.width, frame.size.height});
     addSubview(scrollView);
 }
@@ -203,6 +205,12 @@ void WebView::fetch(uint64_t id) {
     http.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
     http.url = request.url;
     http.headers = request.headers;
+    // As a phone's browser engine does: the page is asked for in the device's languages.
+    if (net::headerValue(http.headers, "Accept-Language").empty()) {
+        std::string languages;
+        for (const auto& language : Device::preferredLanguages()) languages += (languages.empty() ? "" : ", ") + language;
+        if (!languages.empty()) net::setHeader(http.headers, "Accept-Language", languages);
+    }
     if (!request.httpBody.empty()) http.body = request.httpBody;
     http.timeoutSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : 60;
     http.cachePolicy = static_cast<int>(request.cachePolicy);
@@ -319,6 +327,7 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
                 continue;
             }
             auto input = std::make_shared<TextField>();
+            input->borderStyle = TextBorderStyle::RoundedRect;
             input->setText(field.value);
             input->placeholder = field.label;
             input->accessibilityIdentifier = field.name;

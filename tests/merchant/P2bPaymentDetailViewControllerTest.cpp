@@ -122,6 +122,21 @@ TEST_F(P2bPaymentDetailViewControllerTest, FetchesTheReceiptChecksOutAfterConfir
     EXPECT_NE(driver.screenText().find("label \"ORDER_CHECKED_OUT_TEXT\""), std::string::npos) << driver.screenText();
 }
 
+// The receipt tells what happened to this payment: when it was paid, its status, the card it
+// was paid with and the merchant's organisation number, all from the operator's answer.
+TEST_F(P2bPaymentDetailViewControllerTest, TheReceiptSaysWhenHowAndToWhomThePaymentWasMade) {
+    auto screen = push(paidPurchase());
+    const auto& paid = *screen->transactionBMO->transaction;
+    EXPECT_FALSE(paid.transactionTimeStamp.empty());
+    EXPECT_EQ(paid.transactionTimeStamp.find("01.12.2026"), std::string::npos) << paid.transactionTimeStamp;
+    EXPECT_EQ(paid.statusText, "Paid");
+    EXPECT_EQ(paid.senderCardNumber, "x.xx34");
+    EXPECT_EQ(paid.cardType, "VISA");
+    const std::string shown = driver.screenText();
+    for (const char* line : {"label \"Paid\"", "label \"x.xx34\"", "label \"ORG_ID_TEXT: 912345679\""})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+}
+
 // An answer that the purchase was already checked out counts as a check-out once its alert has
 // been read; any other failure leaves the screen as it was.
 TEST_F(P2bPaymentDetailViewControllerTest, AlreadyCheckedOutAnswersCountAsCheckedOut) {

@@ -38,7 +38,7 @@ TEST_F(AccountNumberTest, NumberIsShownInGroupsOfFourTwoAndFive) {
             if (*k == '<')
                 driver.backspace();
             else
-                type(std::string(1, *k));
+                typeOnHardwareKeyboard(std::string(1, *k));  // letters reach the screen's own rules
         }
         EXPECT_EQ(shown(), s.shown) << s.keys;
     }

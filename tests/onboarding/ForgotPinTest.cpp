@@ -348,7 +348,7 @@ TEST_F(ForgotPinTest, FailedBankIdStepsShowTheFailureAndTheScreenStays) {
         EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdMobile"), "true");
         tapOnPage(leave);
         EXPECT_FALSE(bankIdPage()) << leave;
-        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|BANK_ID_AUTHENTICATION_FAILED"}) << leave;
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_AUTHENTICATION_FAILED"}) << leave;
         EXPECT_EQ(top<ForgotPinScreen>(), screen) << leave;
         EXPECT_FALSE(screen->isBankIdAuthenticated);
         delegate().removeAllAlert();

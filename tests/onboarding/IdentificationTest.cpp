@@ -24,9 +24,10 @@ protected:
         ASSERT_TRUE(screen);
     }
     // Types each key into the field named by its accessibility id; the focus goes there first.
+    // The keys come from an attached keyboard, so the screen's own rules meet every key.
     void typeInto(const char* field, const std::string& keys) {
         tap(field);
-        type(keys);
+        typeOnHardwareKeyboard(keys);
     }
     void fillValidForm() {
         typeInto("identityNumber", service::NewPerson::socialSecurityNumber);

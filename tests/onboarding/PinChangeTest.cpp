@@ -53,7 +53,7 @@ TEST_F(PinChangeTest, CurrentPinThenANewOneThatDiffersReplacesIt) {
     EXPECT_EQ(decrypted(update[0], "pinNumber"), "2468");
     EXPECT_EQ(decrypted(update[0], "oldPinNumber"), "1357");
     EXPECT_EQ(world().user().pin, "2468");
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|UPDATE_PIN_MESSAGE"});
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|UPDATE_PIN_MESSAGE"});
     EXPECT_EQ(navigation()->topViewController()->storyboardIdentifier, "KLV_Setting_ViewController");
     EXPECT_EQ(screen->existingPIN, "");
     EXPECT_EQ(screen->tempPasscodeString, "");

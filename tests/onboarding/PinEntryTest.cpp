@@ -52,7 +52,8 @@ TEST_F(PinEntryTest, LettersAFifthDigitAndABackspaceOnNothingChangeNothing) {
     auto screen = pushPinScreen(0);
     ASSERT_TRUE(driver.backspace());
     EXPECT_EQ(screen->entry(), "");
-    ASSERT_TRUE(driver.type("a1b"));
+    EXPECT_FALSE(driver.type("a1b")) << "the number pad has no letters";
+    ASSERT_TRUE(driver.typeOnHardwareKeyboard("a1b"));
     EXPECT_EQ(screen->entry(), "1");
     EXPECT_EQ(screen->dummyTextField->text(), "") << "the hidden field never holds a digit";
     ASSERT_TRUE(driver.type("35"));

@@ -40,7 +40,7 @@ TEST_F(ReactivationTest, MobileNumberKeystrokes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         open();
-        type(c.typed);
+        typeOnHardwareKeyboard(c.typed);  // letters too: the screen's own rules decide
         EXPECT_EQ(screen->_mobileNumTextField->text(), c.shown);
         EXPECT_EQ(screen->mutableStringMobile, c.shown);
         EXPECT_EQ(error(), c.error);

@@ -48,6 +48,11 @@ protected:
         ASSERT_TRUE(driver.tap(what)) << what << ": " << driver.lastError << "\n" << driver.screenText();
     }
     void type(const std::string& text) { ASSERT_TRUE(driver.type(text)) << text << ": " << driver.lastError; }
+    // Keys from an attached keyboard, which has letters also where the on-screen keyboard is
+    // a number pad: what the screens' own keystroke rules must refuse.
+    void typeOnHardwareKeyboard(const std::string& text) {
+        ASSERT_TRUE(driver.typeOnHardwareKeyboard(text)) << text << ": " << driver.lastError;
+    }
 
     // The code the service "sent" last.
     std::string sentCode() {

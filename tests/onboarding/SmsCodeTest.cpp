@@ -52,7 +52,8 @@ TEST_F(SmsCodeTest, FourDigitsEnableNextAndAFifthIsRefused) {
     EXPECT_EQ(screen->otpTxtField->text(), "1234");
     driver.backspace();
     EXPECT_FALSE(nextEnabled());
-    type("x");
+    EXPECT_FALSE(driver.type("x")) << "the number pad has no letters";
+    typeOnHardwareKeyboard("x");
     EXPECT_EQ(screen->otpTxtField->text(), "123") << "only digits are taken";
 }
 
@@ -135,7 +136,7 @@ TEST_F(SmsCodeTest, ResendCarriesTheReactivationFlagOnlyInReactivation) {
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(member(sent.back(), "profileReactivation"), mode == 0 ? "true" : "<none>");
         EXPECT_EQ(decrypted(sent.back(), "mobileNumber"), service::NewPerson::mobileNumber);
-        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|OTP_AGAIN_MESSAGE"});
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|OTP_AGAIN_MESSAGE"});
         driver.answerAlert("OK_BUTTON_TEXT");
     }
 }

@@ -10,6 +10,8 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2BTransactionInfo.h"
 #include "core/net/UtilsErrorText.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "shell/AppDelegate.h"
 #include "tests/p2p/P2PFlowFixture.h"
 
@@ -33,7 +35,8 @@ TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         amount->txtAmount->setText("");
-        ASSERT_TRUE(driver.type(c.typed)) << driver.lastError;
+        // From an attached keyboard, so that the screen's own rules meet letters and separators.
+        ASSERT_TRUE(driver.typeOnHardwareKeyboard(c.typed)) << driver.lastError;
         EXPECT_EQ(amount->txtAmount->text(), c.shown);
         EXPECT_EQ(amount->navigationItem.rightBarButtonItem()->enabled, c.next);
         if (c.next) {
@@ -41,6 +44,11 @@ TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
         }
     }
     EXPECT_FALSE(amount->txtAmount->canPerformActionWithSender("paste:", nullptr));
+    // The on-screen number pad has no separator: "1,50" types nothing rather than 150.
+    amount->txtAmount->setText("12");
+    EXPECT_FALSE(driver.type("1,50"));
+    EXPECT_EQ(driver.lastError, "the number pad has no key \",\": nothing typed");
+    EXPECT_EQ(amount->txtAmount->text(), "12");
     // Deleting is always possible; an invalid amount hides the fee and keeps the last valid one.
     plat::Clock::advance(InitiatePaymentViewController::kFeeDelay);
     quiet();
@@ -98,7 +106,7 @@ TEST_F(AmountScreenTest, MessageTakesAtMost511UnitsAndOnlyAfterAValidAmount) {
     amount->txtMessage->setText(std::string(510, 'a'));
     ASSERT_TRUE(driver.type("\xF0\x9F\x98\x80"));
     EXPECT_EQ(amount->txtMessage->text().size(), 510u);
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|MAX_LENGTH_OF_MESSAGE"});
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|MAX_LENGTH_OF_MESSAGE"});
     ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
     ASSERT_TRUE(amount->txtMessage->becomeFirstResponder());
     ASSERT_TRUE(driver.type("b"));
@@ -118,7 +126,7 @@ TEST_F(AmountScreenTest, BlockedCounterpartStopsNextBeforeAnyLimitCheck) {
         typeAmount("100");
         const size_t fees = requestsTo(kFee);
         tap("NEXT_BUTTON_TEXT");
-        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|FRAUD_MESSAGE"});
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|FRAUD_MESSAGE"});
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
         EXPECT_EQ(requestsTo(kFee), fees);
         EXPECT_EQ(flowTop(), amount);
@@ -171,6 +179,18 @@ TEST_F(AmountScreenTest, APresetAmountThatIsNoPositiveDecimalStopsAtTheSendCheck
     amount->fetchSurchargefeeForTransaction(true);
     quiet();
     EXPECT_FALSE(windowCovered());
+}
+
+// The demo world starts at 9 of 10 payments today; one payment made meanwhile is counted by
+// the operator, so the next amount screen refuses the eleventh.
+TEST_F(AmountScreenTest, APaymentMadeTodayCountsTowardsTheDailyLimit) {
+    ASSERT_TRUE(service().world().ledger().sendMoney(service().world().user().mobileNumber, "41234567", "100.00",
+                                                     "0.00", "", "5001", "", "S1"));
+    auto amount = openSend(3);
+    typeAmount("100");
+    tap("NEXT_BUTTON_TEXT");
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"TRANSACTIONS_EXCEEDED|DAILY_SENT_COUNT_LIMIT_REACHED"});
+    EXPECT_EQ(flowTop(), amount);
 }
 
 TEST_F(AmountScreenTest, TypesWithoutAFlowDoNothingOnNext) {

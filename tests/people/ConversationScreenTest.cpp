@@ -173,7 +173,7 @@ TEST_F(ConversationScreenTest, MessageLimitCountsUtf16Units) {
         ASSERT_TRUE(driver.type(c.typed));
         EXPECT_EQ(screen->textViwMessage->text(), c.taken ? c.before + c.typed : c.before);
         EXPECT_EQ(visibleAlerts(), c.taken ? std::vector<std::string>{}
-                                           : std::vector<std::string>{"|MAX_LENGTH_OF_MESSAGE"});
+                                           : std::vector<std::string>{"ALERT_TITLE_TEXT|MAX_LENGTH_OF_MESSAGE"});
         if (!c.taken) {
             EXPECT_FALSE(screen->btnSendMessage->userInteractionEnabled);
             ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
@@ -189,7 +189,7 @@ TEST_F(ConversationScreenTest, MessageLimitCountsUtf16Units) {
     ASSERT_TRUE(screen->textViwMessage->insertText(std::string(20, 'b')));
     EXPECT_EQ(plat::utf16Length(screen->textViwMessage->text()), 520u);
     tap("SEND_TEXT");
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"|MAX_LENGTH_OF_MESSAGE"});
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|MAX_LENGTH_OF_MESSAGE"});
     ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
     quiet();
     EXPECT_EQ(requestsTo(kSend), 0u);

@@ -130,7 +130,7 @@ TEST_F(ForcedLogoutTest, LoginOnAnotherDevice) {
     expectForcedLogout(1031, "LOGGED_ON_ANOTHER_DEVICE_HEADING|LOGGED_ON_ANOTHER_DEVICE_TEXT", true);
 }
 
-TEST_F(ForcedLogoutTest, ExpiredSession) { expectForcedLogout(1003, "|SESSION_EXPIRED", false); }
+TEST_F(ForcedLogoutTest, ExpiredSession) { expectForcedLogout(1003, "ALERT_TITLE_TEXT|SESSION_EXPIRED", false); }
 
 TEST_F(LaunchSequenceTest, ServiceDownScreenOnceAndReopenedChannelOnNextActivation) {
     launchAndRoute();

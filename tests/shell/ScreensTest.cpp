@@ -344,6 +344,22 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     plat::NotificationCenter::defaultCenter().post("LoadLoginInfo");
     ASSERT_TRUE(test::runMainUntil([&] { return tab->userNameLabel->text() == "Kari Nordmann"; }, 30.0))
         << tab->userNameLabel->text();
+
+    // Each of the four fixed items leads to a screen a person can leave again, also where that
+    // screen stands in for one not built yet.
+    for (size_t row = 0; row < 4; ++row) {
+        Driver driver;
+        driver.settle();
+        const std::string home = driver.screenIdentifier();
+        tab->customCollectionControllerDidSelectItemAtIndexPathWithSeletedItem(
+            *tab->customCollectionViewController, plat::ui::IndexPath::indexPathForRowInSection(int64_t(row), 0), strip[row]);
+        ASSERT_TRUE(test::runMainUntil([&] { driver.wait(0.1); return driver.screenIdentifier() != home; })) << row;
+        driver.wait(1);  // the presentation comes to rest
+        const std::string opened = driver.screenIdentifier();
+        ASSERT_TRUE(driver.back()) << opened << ": " << driver.lastError;
+        EXPECT_TRUE(test::runMainUntil([&] { driver.wait(0.1); return driver.screenIdentifier() == home; }))
+            << opened << " left for " << driver.screenIdentifier();
+    }
 }
 
 }  // namespace

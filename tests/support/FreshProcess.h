@@ -23,7 +23,8 @@ inline std::filesystem::path makeTempFolder(const std::string& prefix) {
 inline void placeProcessStateIn(const std::filesystem::path& folder) {
     setenv("TOVAN_HOME", (folder / "home").c_str(), 1);
     setenv("TOVAN_KEYCHAIN", (folder / "state" / "keychain").c_str(), 1);
-    setenv("TOVAN_SETTINGS", (folder / "home" / "settings.json").c_str(), 1);
+    // The settings file is the data directory's own settings.json, which need not exist.
+    unsetenv("TOVAN_SETTINGS");
     // The user's own Secret Service is never touched: keychain keys stay in the key file
     // unless a test starts a private one.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);

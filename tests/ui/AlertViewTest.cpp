@@ -95,6 +95,12 @@ TEST_F(AlertViewTest, ResourceTextsFallBackOnlyWhenLookedUp) {
     EXPECT_EQ(worded->activeAlertcontroller->alertMessage(), "Hello");
     auto unworded = AlertView::initWithTypeMessageFromResource(0, "", false);
     EXPECT_EQ(unworded->activeAlertcontroller->alertMessage(), "");
+    // No alert goes without a title, also when its caller gives none.
+    auto untitled = AlertView::initWithTypeMessageTitleFromResource(0, "HELLO", "", false);
+    EXPECT_EQ(untitled->activeAlertcontroller->alertTitle(), "Notice");
+    auto bare = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+        std::nullopt, "M", 1, "OK", std::nullopt, {});
+    EXPECT_EQ(bare->activeAlertcontroller->alertTitle(), "Notice");
 }
 
 TEST_F(AlertViewTest, CancelIsAlwaysIndexZeroAndDestructiveShiftsTheOthers) {

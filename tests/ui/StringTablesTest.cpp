@@ -441,6 +441,30 @@ TEST(StringTableFiles, EveryTableHasTheSameKeysEachWithATextAndTheSamePlaceholde
     }
 }
 
+// A refusal a person can act on says what was wrong, in both languages, rather than asking
+// them to try again later.
+TEST(StringTableFiles, AWrongPinAndAWrongSmsCodeSayWhatWasWrong) {
+    const auto tables = loadTables();
+    const struct {
+        const char* table;
+        const char* key;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"en.json", "ERROR_CODE_4041", "Wrong PIN", "try again later"},
+        {"nb.json", "ERROR_CODE_4041", "Feil PIN", "Prøv igjen senere"},
+        {"en.json", "ERROR_CODE_2005", "SMS code is wrong", "try again later"},
+        {"nb.json", "ERROR_CODE_2005", "SMS-koden er feil", "Prøv igjen senere"},
+    };
+    for (const auto& c : cases) {
+        const auto& table = tables.at(c.table);
+        ASSERT_TRUE(table.contains(c.key)) << c.table << " " << c.key;
+        const std::string text = table[c.key].get<std::string>();
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.table << " " << c.key << ": " << text;
+        EXPECT_EQ(text.find(c.never), std::string::npos) << c.table << " " << c.key << ": " << text;
+    }
+}
+
 TEST(StringTableFiles, PlaceholdersAreReadInOrder) {
     EXPECT_EQ(placeholders("%@ paid %ld kr, 100%% of %1$@"), (std::vector<std::string>{"%@", "%ld", "%1$@"}));
     EXPECT_TRUE(placeholders("no places").empty());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Localized.h"
 #include "platform/base/ProcessState.h"
 #include "shell/AppDelegate.h"
 
@@ -44,7 +45,7 @@ std::shared_ptr<plat::ui::AlertView> showAlert(const std::string& title, const s
     delegate->onDismiss = std::move(onDismiss);
     liveDelegates().push_back(delegate);
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        title, message, delegate.get(), cancelButton, otherButtons);
+        alertTitleOrDefault(title), message, delegate.get(), cancelButton, otherButtons);
     alert->tag = tag;
     AppDelegate::sharedDelegate().setSharedAlertView(alert);
     alert->show();

@@ -92,7 +92,7 @@ TEST_F(ErrorHandlerTest, BankIdStepUpReportsAtOnce) {
     EXPECT_TRUE(Utils::getBankidAuthReqFor1026());
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->alertTitle(), "");
+    EXPECT_EQ(shown[0]->alertTitle(), "BANKID_STEP_UP_TITLE");
     EXPECT_EQ(shown[0]->alertMessage(), "ERROR_CODE_1026");
     EXPECT_EQ(shown[0]->shownButtonTitles(),
               (std::vector<std::string>{"CANCEL_BUTTON_TEXT", "BANKID_MOBILE_SCREEN_TITLE", "BANKID_SCREEN_TITLE"}));

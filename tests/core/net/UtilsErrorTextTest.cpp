@@ -119,7 +119,7 @@ TEST_F(UtilsErrorTextTest, BankIdCodeRaisesTheStepUpAlertAndItsFlags) {
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(registered->tag, 1026);
     EXPECT_TRUE(registered->isVisible());
-    EXPECT_EQ(registered->alertTitle(), "");
+    EXPECT_EQ(registered->alertTitle(), "BANKID_STEP_UP_TITLE");
     EXPECT_EQ(registered->alertMessage(), "ERROR_CODE_1026");
     EXPECT_EQ(registered->shownButtonTitles(),
               (std::vector<std::string>{"CANCEL_BUTTON_TEXT", "BANKID_MOBILE_SCREEN_TITLE", "BANKID_SCREEN_TITLE"}));

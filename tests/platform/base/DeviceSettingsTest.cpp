@@ -127,6 +127,14 @@ TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
          "the setting \"fieldIV\" in"},
         {"list for text", R"({"restHost": "https://pay.example", "pinnedModulus": ["AB"]})", 0600,
          "the setting \"pinnedModulus\" in"},
+        {"negative pixels", R"({"restHost": "https://pay.example", "maxPicturePixels": -1})", 0600,
+         "the setting \"maxPicturePixels\" in"},
+        {"no pixels", R"({"restHost": "https://pay.example", "maxPicturePixels": 0})", 0600,
+         "must be a whole number from 1 to"},
+        {"a fraction of a bit", R"({"restHost": "https://pay.example", "channelMinimumPrimeBits": 2047.5})", 0600,
+         "must be a whole number from 1 to"},
+        {"bits beyond any group", R"({"restHost": "https://pay.example", "channelMinimumExponentBits": 1e30})", 0600,
+         "must be a whole number from 1 to"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +158,28 @@ TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
         EXPECT_NE(problem.find(Settings::filePath().string()), std::string::npos) << problem;
         EXPECT_EQ(told, "tovan: " + problem + "\n");
     }
+}
+
+// The data directory's own settings file is optional; a file named in TOVAN_SETTINGS is meant
+// to be there. Keys the program does not know are named on one line and stop nothing.
+TEST_F(DeviceSettingsTest, ANamedSettingsFileMustExistAndUnknownKeysAreNamedOnce) {
+    const fs::path named = tempDir / "named.json";
+    setenv("TOVAN_SETTINGS", named.c_str(), 1);
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(Settings::problem(), "the settings file " + plat::files::quoted(named) +
+                                       " named by TOVAN_SETTINGS does not exist");
+
+    writeFile(named, R"({"restHost": "https://pay.example", "maxPicturePixel": 5, "colour": "red"})");
+    fs::permissions(named, static_cast<fs::perms>(0600));
+    plat::ProcessState::resetAll();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Settings::string("restHost"), "https://pay.example");
+    EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
+    EXPECT_EQ(Settings::problem(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tovan: warning: the settings file " + plat::files::quoted(named) +
+                  " has settings the program does not know, which do nothing: \"maxPicturePixel\", \"colour\"\n");
+    unsetenv("TOVAN_SETTINGS");
 }
 
 TEST_F(DeviceSettingsTest, SettingsPathThatIsNoRegularFileOrBelongsToAnotherUserIsRefused) {

@@ -327,6 +327,19 @@ TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find("the user defaults were not saved"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A data directory others can write is refused as it is, never quietly narrowed.
+    for (const unsigned mode : {0777u, 0770u, 0702u}) {
+        SCOPED_TRACE(mode);
+        const fs::path open = tempDir / ("open-" + std::to_string(mode));
+        fs::create_directories(open);
+        fs::permissions(open, static_cast<fs::perms>(mode));
+        setenv("TOVAN_HOME", open.c_str(), 1);
+        plat::ProcessState::resetAll();
+        const std::string problem = files::dataDirectoryProblem();
+        EXPECT_NE(problem.find("can be written by other users"), std::string::npos) << problem;
+        EXPECT_EQ(fileMode(open), mode);
+    }
 }
 
 TEST_F(StorageTest, UnchangedDefaultsWriteNothing) {

@@ -10,11 +10,14 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
@@ -191,6 +194,130 @@ TEST_F(DriverTest, APersonTypesTapsAnswersPushesPresentsAndGoesBack) {
     EXPECT_EQ(name->helpTaps, 1);
 }
 
+// A field of each keyboard type on a screen of its own, focused.
+std::shared_ptr<TextField> focusedFieldWithKeyboard(Driver& driver, KeyboardType keyboard) {
+    auto screen = std::make_shared<ViewController>();
+    auto field = std::make_shared<TextField>();
+    field->keyboardType = keyboard;
+    field->accessibilityIdentifier = "input";
+    screen->view()->addSubview(field);
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(screen);
+    w->makeKeyAndVisible();
+    driver.settle();
+    EXPECT_TRUE(driver.tap("input"));
+    return field;
+}
+
+TEST_F(DriverTest, AKeyboardTypesOnlyTheKeysItHas) {
+    const struct {
+        KeyboardType keyboard;
+        std::string typed;
+        std::string error;  // empty: typed as it stands
+    } cases[] = {
+        {KeyboardType::NumberPad, "0123456789", ""},
+        {KeyboardType::NumberPad, "1,50", "the number pad has no key \",\": nothing typed"},
+        {KeyboardType::NumberPad, "500,01", "the number pad has no key \",\": nothing typed"},
+        {KeyboardType::NumberPad, "12.5", "the number pad has no key \".\": nothing typed"},
+        {KeyboardType::NumberPad, "-5", "the number pad has no key \"-\": nothing typed"},
+        {KeyboardType::NumberPad, "1 000", "the number pad has no key \" \": nothing typed"},
+        {KeyboardType::NumberPad, "١٢", "the number pad has no key \"١\": nothing typed"},
+        {KeyboardType::NumberPad, "12\n", "the number pad has no key return: nothing typed"},
+        {KeyboardType::PhonePad, "+4791234567", ""},
+        {KeyboardType::PhonePad, "9123 4567", "the phone pad has no key \" \": nothing typed"},
+        {KeyboardType::DecimalPad, "12.5", ""},  // the device's locale is en_US
+        {KeyboardType::DecimalPad, "12,5", "the decimal pad has no key \",\": nothing typed"},
+        {KeyboardType::Default, "Åse 1,50 😀\n", ""},
+        {KeyboardType::EmailAddress, "ola@example.no", ""},
+    };
+    for (const auto& c : cases) {
+        auto field = focusedFieldWithKeyboard(driver, c.keyboard);
+        ASSERT_TRUE(field->isFirstResponder()) << c.typed;
+        const bool typed = driver.type(c.typed);
+        EXPECT_EQ(typed, c.error.empty()) << c.typed;
+        if (c.error.empty()) {
+            EXPECT_EQ(field->text(), c.typed.back() == '\n' ? c.typed.substr(0, c.typed.size() - 1) : c.typed);
+        } else {
+            EXPECT_EQ(driver.lastError, c.error);
+            EXPECT_EQ(field->text(), "") << c.typed << ": a refused text types nothing";
+        }
+    }
+}
+
+// Shows an alert once its text reaches three characters, as a screen's length check does.
+class AlertAtThree : public TextFieldShouldChangeCharacters {
+public:
+    int alerts = 0;
+    bool textFieldShouldChangeCharactersInRangeReplacementString(TextField& f, Range r, const std::string& s) override {
+        if (utf16::length(f.text()) - r.length + utf16::length(s) <= 3) return true;
+        ++alerts;
+        AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("TOO_LONG", "", nullptr, "OK", {})
+            ->show();
+        return false;
+    }
+};
+
+TEST_F(DriverTest, AnAlertTakesTheKeyboardFromTheFieldBelowIt) {
+    auto field = focusedFieldWithKeyboard(driver, KeyboardType::Default);
+    auto check = std::make_shared<AlertAtThree>();
+    field->delegate = check.get();
+    // The fourth key brings up the alert; the keys after it reach nothing.
+    EXPECT_FALSE(driver.type("abcdefgh"));
+    EXPECT_EQ(driver.lastError, "an alert came up after 4 of 8 keys; the rest were not typed");
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(check->alerts, 1);
+    ASSERT_NE(driver.alert(), nullptr);
+    EXPECT_TRUE(field->isFirstResponder()) << "the field keeps its focus under the alert";
+    EXPECT_FALSE(driver.type("x"));
+    EXPECT_EQ(driver.lastError, "an alert is in the way: nothing typed");
+    EXPECT_FALSE(driver.backspace(2));
+    EXPECT_EQ(driver.lastError, "an alert is in the way: nothing deleted");
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(check->alerts, 1);
+    ASSERT_TRUE(driver.answerAlert("OK"));
+    EXPECT_TRUE(driver.backspace());
+    EXPECT_EQ(field->text(), "ab");
+}
+
+TEST_F(DriverTest, BackTakesTheLeftBarButtonWhateverItsTitle) {
+    auto home = std::make_shared<ViewController>();
+    home->setTitle("HOME_SCREEN");
+    auto conversation = std::make_shared<ViewController>();
+    conversation->setTitle("CONVERSATION");
+    int homeTaps = 0;
+    conversation->navigationItem.setLeftBarButtonItem(BarButtonItem::initWithTitleStyleTargetAction(
+        "Home", BarButtonItemStyle::Plain, [&](BarButtonItem&) {
+            ++homeTaps;
+            conversation->navigationController()->popViewControllerAnimated(false);
+        }));
+    auto navigation = NavigationController::initWithRootViewController(home);
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(navigation);
+    w->makeKeyAndVisible();
+    EXPECT_FALSE(driver.back()) << "the first screen has no way back";
+    navigation->pushViewControllerAnimated(conversation, false);
+    driver.settle();
+    ASSERT_TRUE(driver.back()) << driver.lastError;
+    EXPECT_EQ(homeTaps, 1);
+    EXPECT_EQ(driver.screenTitle(), "HOME_SCREEN");
+}
+
+TEST_F(DriverTest, WaitsForATextOrAScreenUntilItsSeconds) {
+    auto later = std::make_shared<Label>();
+    later->setText("LATER");
+    later->hidden = true;
+    driver.topScreen()->view()->addSubview(later);
+    const double start = plat::Clock::now();
+    plat::RunLoop::main().postAfter(2, [later] { later->hidden = false; });
+    EXPECT_FALSE(driver.waitFor("LATER", 1));
+    EXPECT_EQ(driver.lastError, "\"LATER\" did not show within 1 second");
+    EXPECT_TRUE(driver.waitFor("LATER", 5)) << driver.lastError;
+    EXPECT_LT(plat::Clock::now() - start, 2.5) << "it stops waiting once the text shows";
+    EXPECT_TRUE(driver.waitFor("NameViewController", 0));  // a screen by its identifier
+    EXPECT_TRUE(driver.waitFor("HELP", 0));                // a bar button
+    EXPECT_FALSE(driver.waitFor("", 5));
+}
+
 TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
     auto alertWindow = std::make_shared<Window>();
     alertWindow->setRootViewController(std::make_shared<ViewController>());
@@ -250,6 +377,64 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     std::filesystem::remove_all(folder);
 }
 
+// A view that draws itself, as the PIN dots do: one filled dot and one empty position.
+class DotsView : public View {
+public:
+    DotsView() : View(Rect{20, 200, 100, 40}) {
+        drawn.commands.push_back({plat::DrawCommand::Kind::Mark, {10, 10, 18, 18}, Color::blackColor(), nullptr, "ellipse"});
+        drawn.commands.push_back({plat::DrawCommand::Kind::FillRect, {40, 18, 18, 3}, Color::blackColor(), nullptr, {}});
+    }
+    const plat::Picture* ownDrawing() const override { return &drawn; }
+    plat::Picture drawn;
+};
+
+// The picture of a screen in a tab bar shows what a person reads on its bars: the title and
+// bar buttons, each tab's title and its badge; a picture without a resource is a quiet box,
+// and a view that draws itself shows its drawing.
+TEST_F(DriverTest, ThePictureShowsTheNavigationBarAndTheTabBarWithItsBadges) {
+    auto people = std::make_shared<ViewController>();
+    people->setTitle("PEOPLE_TAB");
+    people->navigationItem.title = "PEOPLE_TITLE";
+    people->navigationItem.setRightBarButtonItem(
+        BarButtonItem::initWithTitleStyleTargetAction("EDIT", BarButtonItemStyle::Plain, nullptr));
+    auto missing = std::make_shared<ImageView>(plat::Image::imageNamed("no-such-picture"));
+    missing->imageName = "no-such-picture";
+    missing->frame = {20, 100, 40, 40};
+    people->view()->addSubview(missing);
+    people->view()->addSubview(std::make_shared<DotsView>());
+    auto groups = std::make_shared<ViewController>();
+    groups->setTitle("GROUPS_TAB");
+    groups->tabBarItem()->setBadgeValue("12");
+    auto tabs = std::make_shared<TabBarController>();
+    auto peopleTab = NavigationController::initWithRootViewController(people);
+    peopleTab->tabBarItem()->title = "PEOPLE_TAB";
+    tabs->setViewControllers({peopleTab, groups});
+    window->setRootViewController(tabs);
+    driver.settle();
+    ASSERT_NE(driver.screenImage(), nullptr);
+    // The window's own drawing, whose record lists every text.
+    const auto picture = plat::renderView(*window, window->frame.size, 1);
+    ASSERT_NE(picture, nullptr);
+    std::vector<std::string> texts;
+    bool placeholder = false;
+    std::optional<Rect> dot;
+    for (const auto& c : picture->picture->commands) {
+        if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
+        if (c.kind == plat::DrawCommand::Kind::FillRect && c.text == "placeholder") placeholder = true;
+        if (c.kind == plat::DrawCommand::Kind::FillRect && c.text == "ellipse") dot = c.rect;
+    }
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->size.width, 18);
+    EXPECT_EQ(picture->bitmap().at(int(dot->midX()), int(dot->midY())).r, 0) << "the dot is filled";
+    for (const char* text : {"PEOPLE_TITLE", "EDIT", "PEOPLE_TAB", "GROUPS_TAB", "12"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    EXPECT_TRUE(placeholder);
+    const auto badge = groups->tabBarItem()->badgeView();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_GT(badge->frame.size.width, 0) << "a badge has a place on its tab";
+    EXPECT_GT(badge->frame.origin.x, 0);
+}
+
 TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
     class Watching : public Application {
     public:
@@ -278,7 +463,7 @@ TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
     w->makeKeyAndVisible();
     driver.settle();
     EXPECT_EQ(driver.screenText(),
-              "screen - \"PEOPLE_TAB\"\n"
+              "screen ViewController \"PEOPLE_TAB\"\n"
               "button \"PAY\"\n"
               "tab \"PEOPLE_TAB\" selected\n"
               "tab \"GROUPS_TAB\" badge 2\n");
@@ -351,9 +536,10 @@ protected:
     }
 
     // Runs the program with these arguments, its resources found without TOVAN_RESOURCES.
-    Run run(const std::filesystem::path& executable, const std::string& arguments) {
+    Run run(const std::filesystem::path& executable, const std::string& arguments,
+            const std::filesystem::path& folder = {}) {
         const auto errors = scratch / "stderr";
-        const std::string command = "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
+        const std::string command = (folder.empty() ? std::string() : "cd " + folder.string() + " && ") + "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
                                     " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " +
                                     executable.string() + " " + arguments + " </dev/null 2>" + errors.string();
         const auto [status, output] = tovan::test::runCommand(command);
@@ -398,6 +584,10 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                     std::string(64 * 1024 + 1, 'x') +
                                     "\n"
                                     "wait 0.01\n"
+                                    "wait 0x10\n"
+                                    "wait 1e3\n"
+                                    "wait-for NOTHING 0.2\n"
+                                    "wait-for DemoViewController 5\n"
                                     "screen\n"
                                     "swipe left\n"
                                     "swipe left demoCarousel\n"
@@ -415,6 +605,9 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                "error: tap needs TEXT\n"
                                "error: unknown command \"fly\" (help lists the commands)\n"
                                "error: line 6 is longer than 64 KiB; skipped\n"
+                               "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
+                               "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
+                               "error: \"NOTHING\" did not show within 0.2 seconds\n"
                                "error: nothing on the screen moves with a swipe left\n";
     EXPECT_NE(result.err.find(errors), std::string::npos) << result.err;
 
@@ -433,7 +626,7 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     for (const char* command : {"screen", "save-screen FILE", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
                                 "scroll", "segment", "photo", "link URL", "allow KIND", "deny KIND", "network on|off",
                                 "bluetooth on|off", "background", "foreground", "resign", "activate", "push JSON",
-                                "wait SECONDS", "quit"})
+                                "wait SECONDS", "wait-for TEXT-OR-SCREEN [SECONDS]", "quit"})
         EXPECT_NE(commands.find("\n" + std::string(command)), std::string::npos) << command << " in " << commands;
     const std::string last = out.substr(again + first.size());
     EXPECT_EQ(last.rfind("screen DemoViewController", 0), 0u) << last;
@@ -480,12 +673,19 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     std::string options;
     // A script may name the screen it ends on, "# ends on: IDENTIFIER": its last printed screen.
     std::string endsOn;
+    // Its "Start with" line, "#   tovan OPTIONS --script app/scripts/NAME", names the same options.
+    std::string startWith;
     std::ifstream in(script);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("# options: ", 0) == 0) options = line.substr(11);
         if (line.rfind("# ends on: ", 0) == 0) endsOn = line.substr(11);
+        if (line.rfind("#   tovan ", 0) == 0) startWith = line.substr(10);
     }
-    const Run result = run(prefix / "bin" / "tovan", options + " --keys --script " + script.string());
+    ASSERT_FALSE(startWith.empty()) << script << " says how to start it";
+    EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + GetParam()) << script;
+    // As the README shows it: no --keys, English texts, run from a folder of its own (where a
+    // picture the script saves lands).
+    const Run result = run(prefix / "bin" / "tovan", options + " --script " + script.string(), scratch);
     EXPECT_EQ(result.status, 0) << script << result.err;
     EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
     if (options.find("--registered") != std::string::npos) {
@@ -493,7 +693,15 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
         EXPECT_NE(result.out.find("in HomeTabBarController"), std::string::npos) << script << result.out;
     } else {
         EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
-        EXPECT_NE(result.out.find("button \"SIGN_UP_TEXT\""), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("button \"Sign up\""), std::string::npos) << result.out;
+    }
+    // A picture the script saves lands in the folder it runs in, nowhere else.
+    for (auto at = result.out.find("saved the screen to "); at != std::string::npos;
+         at = result.out.find("saved the screen to ", at + 1)) {
+        const auto end = result.out.find('\n', at);
+        const std::string file = result.out.substr(at + 20, end - at - 20);
+        EXPECT_EQ(file.find('/'), std::string::npos) << script << " saves " << file << " outside its folder";
+        EXPECT_TRUE(fs::is_regular_file(scratch / file)) << file;
     }
     if (!endsOn.empty()) {
         const auto at = result.out.rfind("\nscreen ");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Device.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -132,6 +133,35 @@ TEST_F(WebPageTest, TheOtherPagesEndAtTheConfiguredRedirectAddress) {
     EXPECT_EQ(web->pageLinks()[0].url, "https://psp.example/back?page=terms&responseCode=OK");
     load(running->url("pages/nothing"));
     EXPECT_TRUE(web->pageLinks().empty());
+}
+
+// The pages are asked for in the phone's languages and answer in Norwegian for a Norwegian
+// phone, English for any other.
+TEST_F(WebPageTest, ThePagesFollowThePhonesLanguage) {
+    const struct {
+        std::vector<std::string> languages;
+        std::string acceptLanguage;
+        std::vector<std::string> secureLinks;
+        std::string cardFault;
+    } cases[] = {
+        {{"nb-NO"}, "nb-NO", {"Fullfør", "Avbryt"}, "Kortnummeret er ikke gyldig."},
+        {{"no", "en-US"}, "no, en-US", {"Fullfør", "Avbryt"}, "Kortnummeret er ikke gyldig."},
+        {{"en-US", "nb-NO"}, "en-US, nb-NO", {"Complete", "Cancel"}, "The card number is not valid."},
+        {{"sv-SE"}, "sv-SE", {"Complete", "Cancel"}, "The card number is not valid."},
+    };
+    for (const auto& c : cases) {
+        plat::Device::setPreferredLanguages(c.languages);
+        load(running->url("pages/3dsecure?transactionId=77"));
+        EXPECT_EQ(linkTexts(), c.secureLinks) << c.acceptLanguage;
+        EXPECT_EQ(requestsAt("pages/3dsecure").back().header("Accept-Language"), c.acceptLanguage);
+        load(running->url("pages/card?pspTransactionId=T1"));
+        ASSERT_TRUE(web->setPageField("cardNumber", "4571 0000 0000 0002"));
+        ASSERT_TRUE(web->setPageField("expiry", "12/30"));
+        ASSERT_TRUE(web->submitPageForm(0));
+        ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+        ASSERT_GT(web->pageTexts().size(), 1u);
+        EXPECT_EQ(web->pageTexts()[1], c.cardFault) << c.acceptLanguage;
+    }
 }
 
 TEST_F(WebPageTest, AServerThePolicyDoesNotTrustIsNeverAsked) {
