@@ -23,13 +23,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "instore/terminal/TKProviderSupportCheck.h"
+#include "instore/terminal/TKTerminalAdvertisementDataParser.h"
 #include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "service/SimulatedTerminals.h"
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
+#include "tests/support/InMemoryTerminalLink.h"
 
 namespace {
 
@@ -333,6 +337,10 @@ private:
              &Console::sms},
             {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
              &Console::open},
+            {"terminal", "show NAME | pay NAME KRONER",
+             "a shop's card terminal: show its state, advertisement, messages and violations; or pay KRONER "
+             "there (the cashier keys it, the app accepts it over an in-memory link)",
+             true, &Console::terminal},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -491,6 +499,86 @@ private:
         if (!sent) return complain("the operator has sent no SMS yet");
         std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
         report(driver_.type(sent->smsCode));
+    }
+
+    // A shop's simulated card terminal by name; reports the names it knows otherwise.
+    static tovan::service::TerminalEngine* findTerminal(const std::string& name) {
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (auto* engine = terminals.find(name)) return engine;
+        std::string known;
+        for (const auto& each : terminals.names()) known += (known.empty() ? "" : ", ") + each;
+        complain("no terminal named \"" + name + "\" (terminals: " + known + ")");
+        return nullptr;
+    }
+    static std::string kroner(uint64_t oere) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu.%02llu kr", static_cast<unsigned long long>(oere / 100),
+                      static_cast<unsigned long long>(oere % 100));
+        return text;
+    }
+    // Kroner with at most two decimals, above 0 and at most 1 000 000; none otherwise.
+    static std::optional<uint64_t> readKroner(const std::string& text) {
+        const auto dot = text.find('.');
+        const std::string whole = text.substr(0, dot);
+        const std::string cents = dot == std::string::npos ? "" : text.substr(dot + 1);
+        const auto digits = [](const std::string& t) {
+            return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (whole.empty() || whole.size() > 7 || !digits(whole) || cents.size() > 2 || !digits(cents)) return std::nullopt;
+        const uint64_t oere = std::stoull(whole) * 100 + (cents.empty() ? 0 : std::stoull(cents) * (cents.size() == 1 ? 10 : 1));
+        if (oere == 0 || oere > 100000000) return std::nullopt;
+        return oere;
+    }
+    void terminal(const std::string& argument) {
+        const auto [action, rest] = splitWord(argument);
+        if (action == "show") return terminalShow(rest);
+        if (action == "pay") return terminalPay(rest);
+        complain("terminal needs show NAME or pay NAME KRONER");
+    }
+    void terminalShow(const std::string& name) {
+        if (name.empty()) return complain("terminal show needs NAME");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        std::ostringstream out;
+        out << "terminal " << engine->config().name << ": " << tovan::service::TerminalEngine::stateName(engine->state());
+        if (engine->keyedAmount()) out << ", amount " << kroner(*engine->keyedAmount());
+        if (engine->resultSent()) out << ", result " << *engine->resultSent();
+        out << "\n";
+        // The advertisement as the app reads it.
+        if (const auto ad = tovan::TKTerminalAdvertisementDataParser::parseData(engine->manufacturerData())) {
+            char id[8];
+            std::snprintf(id, sizeof id, "0x%04llx", static_cast<unsigned long long>(ad->bleConnectionId));
+            out << "advertisement: merchant id " << ad->merchantId.value_or("(none)") << ", connection id " << id
+                << ", providers " << ad->supportedPaymentProvidersBitmask
+                << (tovan::TKProviderSupportCheck::supportsMultipleProviders(ad->supportedPaymentProvidersBitmask)
+                        ? " (several)"
+                        : "")
+                << ", txPower " << ad->txPower << "\n";
+        } else {
+            out << "advertisement: unreadable\n";
+        }
+        out << "messages:" << (engine->messages().empty() ? " none" : "") << "\n";
+        for (const auto& record : engine->messages()) out << "  " << record.text() << "\n";
+        out << "violations:" << (engine->violations().empty() ? " none" : "") << "\n";
+        for (const auto& violation : engine->violations()) out << "  " << violation << "\n";
+        std::cout << out.str() << std::flush;
+    }
+    void terminalPay(const std::string& argument) {
+        const auto space = argument.find_last_of(" \t");
+        if (space == std::string::npos) return complain("terminal pay needs NAME KRONER");
+        const std::string name = trim(argument.substr(0, space));
+        const auto oere = readKroner(argument.substr(space + 1));
+        if (!oere) return complain("terminal pay needs an amount in kroner above 0 and at most 1000000 (89 or 89.50)");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        if (engine->phonePresent()) return complain("another phone is connected to " + engine->config().name);
+        tovan::test::useInMemoryTerminalLink();
+        const auto session = tovan::test::payAtSimulatedTerminal(*engine, *oere, "console");
+        tovan::TKTerminalConnection::setFactory(nullptr);
+        std::ostringstream out;
+        out << "paid " << kroner(*oere) << " at " << engine->config().name << "; event history:\n";
+        for (const auto& line : tovan::test::describeHistory(*session)) out << "  " << line << "\n";
+        std::cout << out.str() << std::flush;
     }
 
     plat::ui::Driver& driver_;
