@@ -38,8 +38,9 @@ void TKSession::startSessionWithTerminalTerminalDetectionError(std::shared_ptr<T
                                                                plat::ErrorPtr terminalDetectionError) {
     terminal_ = terminal;
     if (terminal && !terminalDetectionError)
-        terminalClient_ = TKTerminalClient::initWithConfigTerminalSerializerDelegate(
-            config_, terminal, std::make_shared<TKBerTlvSerializer>(), this);
+        terminalClient_ = clientFactory ? clientFactory(terminal, this)
+                                        : TKTerminalClient::initWithConfigTerminalSerializerDelegate(
+                                              config_, terminal, std::make_shared<TKBerTlvSerializer>(), this);
     emitEvent(std::make_shared<TKTerminalTappedEvent>(terminalClient_, terminalDetectionError));
 }
 

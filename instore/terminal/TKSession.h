@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     TKSession(std::string identifier, std::shared_ptr<TKConfig> config);
     static std::shared_ptr<TKSession> initWithIdentifierConfig(const std::string& identifier,
                                                                std::shared_ptr<TKConfig> config);
+
+    // Makes the session's terminal client; the facade's factory when set, else a client over
+    // the process's terminal link.
+    using ClientFactory =
+        std::function<std::shared_ptr<TKTerminalClient>(std::shared_ptr<TKTerminal>, TKTerminalClientDelegate*)>;
+    ClientFactory clientFactory;
 
     void startSessionWithTerminalTerminalDetectionError(std::shared_ptr<TKTerminal> terminal,
                                                         plat::ErrorPtr terminalDetectionError);

@@ -14,11 +14,6 @@ std::shared_ptr<TKTerminalClient> TKTerminalClient::initWithConfigTerminalSerial
 
 TKTerminalClient::~TKTerminalClient() { disconnectFromTerminal(); }
 
-template <class Interface, class Call>
-void TKTerminalClient::notify(Call&& call) {
-    if (auto* listener = delegate.as<Interface>()) call(*listener);
-}
-
 std::shared_ptr<TKTransactionRequest> TKTerminalClient::transactionRequestWithUserIdClientData(
     const std::string& userId, const TKDictionary& clientData) const {
     std::optional<std::string> appId;

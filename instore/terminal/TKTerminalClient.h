@@ -30,10 +30,10 @@ public:
 
     std::shared_ptr<TKTransactionRequest> transactionRequestWithUserIdClientData(const std::string& userId,
                                                                                 const TKDictionary& clientData) const;
-    void connectWithTransactionRequest(std::shared_ptr<TKTransactionRequest> request);
-    void reportTransactionStatusForTransaction(int64_t status, const std::shared_ptr<TKTransaction>& transaction);
+    virtual void connectWithTransactionRequest(std::shared_ptr<TKTransactionRequest> request);
+    virtual void reportTransactionStatusForTransaction(int64_t status, const std::shared_ptr<TKTransaction>& transaction);
     void disconnectFromTerminal();
-    void disconnectWithReason(int64_t reason);
+    virtual void disconnectWithReason(int64_t reason);
     void sendMessageWithSerializable(const TKSerializable& object);
 
     const std::shared_ptr<TKConfig> config;
@@ -51,15 +51,21 @@ public:
     void disconnectedWithError(plat::ErrorPtr error) override;
     void didReceiveMessage(const TKMessage& message) override;
 
+protected:
+    template <class Interface, class Call>
+    void notify(Call&& call);
+
 private:
     void didReceiveTransaction(const std::shared_ptr<TKTransaction>& transaction);
     void didReceiveTerminalTransactionResult(const TKTransactionTerminalResultResponse& response);
     void didReceiveCancelTransactionRequest(const TKCancelTransactionRequest& request);
     void didReceiveLoopbackRequest(const TKLoopbackRequest& request);
     void didReceiveLoopbackResponse(const TKLoopbackResponse&) {}
-
-    template <class Interface, class Call>
-    void notify(Call&& call);
 };
+
+template <class Interface, class Call>
+void TKTerminalClient::notify(Call&& call) {
+    if (auto* listener = delegate.as<Interface>()) call(*listener);
+}
 
 }  // namespace tovan

@@ -31,8 +31,8 @@ class TKTerminalConnection : public virtual plat::ui::Object {
 public:
     using Factory = std::function<std::shared_ptr<TKTerminalConnection>(TKTerminalConnectionDelegate* delegate)>;
 
-    // A new link of the process's kind reporting to delegate. With no factory set, the link
-    // reports at the next turn that Bluetooth cannot be used (TKError code 2).
+    // A new link of the process's kind reporting to delegate: the Bluetooth LE link unless a
+    // factory was set.
     static std::shared_ptr<TKTerminalConnection> initWithDelegate(TKTerminalConnectionDelegate* delegate);
     static void setFactory(Factory factory);
 

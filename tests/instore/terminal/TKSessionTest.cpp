@@ -9,6 +9,7 @@
 #include "instore/terminal/TKSession.h"
 #include "instore/terminal/TKTerminalClient.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/devices/CentralManager.h"
 #include "service/SimulatedTerminals.h"
 #include "tests/support/InMemoryTerminalLink.h"
 #include "tests/support/TovanTest.h"
@@ -186,8 +187,9 @@ TEST_F(TKSessionTest, ConnectFailureIsReportedWithoutEndingTheSession) {
     EXPECT_EQ(session->connectionStatus(), TKTerminalClient::Disconnected);
     EXPECT_TRUE(session->terminal()) << "the session goes on";
 
-    // With no way to reach a terminal at all, the link reports Bluetooth unusable.
+    // Over the radio with Bluetooth off, the link reports Bluetooth unusable.
     TKTerminalConnection::setFactory(nullptr);
+    plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOff);
     auto unreachable = tapAndStart();
     test::settleMainLoop();
     ASSERT_TRUE(unreachable->lastError());
