@@ -182,12 +182,20 @@ void LocationManager::reportRegionState(const BeaconRegion& region) {
                 state = s.insideRegions.count(region.proximityUUID) ? RegionState::Inside : RegionState::Outside;
         }
         if (state == RegionState::Unknown) return;  // no region events without the permission
+        auto& told = manager->reportedStates_;
+        auto last = std::find_if(told.begin(), told.end(), [&](const auto& entry) { return entry.first == region.identifier; });
+        if (last != told.end() && last->second == state) return;
+        if (last != told.end()) last->second = state;
+        else told.emplace_back(region.identifier, state);
         if (auto* d = manager->delegate.get()) d->locationManagerDidDetermineStateForRegion(*manager, state, region);
     });
 }
 
 void LocationManager::startMonitoringForRegion(const BeaconRegion& region) {
     stopMonitoringForRegion(region);
+    reportedStates_.erase(std::remove_if(reportedStates_.begin(), reportedStates_.end(),
+                                         [&](const auto& entry) { return entry.first == region.identifier; }),
+                          reportedStates_.end());
     monitored_.push_back(region);
     ui::Weak<LocationManager> self(this);
     RunLoop::main().post([self, region] {

@@ -90,7 +90,8 @@ public:
 
     // Beacon regions. Monitoring reports the region's state when it starts and whenever the
     // phone enters or leaves the region (setInsideBeaconRegion), while authorised at all times
-    // with services on; ranging reports the beacons in reach once a second.
+    // with services on; a state is told once until it changes. Ranging reports the beacons in
+    // reach once a second.
     void startMonitoringForRegion(const BeaconRegion& region);
     void stopMonitoringForRegion(const BeaconRegion& region);
     void startRangingBeaconsInRegion(const BeaconRegion& region);
@@ -121,6 +122,7 @@ private:
     std::optional<Location> last_;
     std::vector<BeaconRegion> monitored_;
     std::vector<BeaconRegion> ranged_;
+    std::vector<std::pair<std::string, RegionState>> reportedStates_;  // the last state told, by region
     std::shared_ptr<struct RangingTimer> rangingTimer_;
 };
 
