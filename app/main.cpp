@@ -337,9 +337,11 @@ private:
              &Console::sms},
             {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
              &Console::open},
-            {"terminal", "show NAME | pay NAME KRONER",
-             "a shop's card terminal: show its state, advertisement, messages and violations; or pay KRONER "
-             "there (the cashier keys it, the app accepts it over an in-memory link)",
+            {"terminal", "show [NAME] | pay NAME KRONER | place NAME [near|far] | ...",
+             "a shop's card terminal: show [NAME] (state, advertisement, radio, messages, violations); "
+             "pay NAME KRONER (the app pays there over an in-memory link); place NAME [near|far] "
+             "(on the radio, near the phone at -45 dBm or across the shop at -75), move NAME near|far, "
+             "remove NAME; amount NAME KRONER (the cashier keys it), cancel NAME, disconnect NAME",
              true, &Console::terminal},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
@@ -533,10 +535,67 @@ private:
         const auto [action, rest] = splitWord(argument);
         if (action == "show") return terminalShow(rest);
         if (action == "pay") return terminalPay(rest);
-        complain("terminal needs show NAME or pay NAME KRONER");
+        if (action == "place" || action == "move") return terminalPlace(action, rest);
+        if (action == "remove" || action == "cancel" || action == "disconnect") return terminalAct(action, rest);
+        if (action == "amount") return terminalAmount(rest);
+        complain("terminal needs show, pay, place, move, remove, amount, cancel or disconnect");
+    }
+    // "NAME WORD": the name and the last word; the word is empty when the text has one word.
+    static std::pair<std::string, std::string> nameAndLast(const std::string& text) {
+        const auto space = text.find_last_of(" \t");
+        if (space == std::string::npos) return {text, {}};
+        return {trim(text.substr(0, space)), text.substr(space + 1)};
+    }
+    void terminalPlace(const std::string& action, const std::string& argument) {
+        auto [name, where] = nameAndLast(argument);
+        if (where != "near" && where != "far") {
+            if (action == "move") return complain("terminal move needs NAME near|far");
+            name = argument;
+            where = "near";
+        }
+        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (action == "move" && !terminals.device(name)) return complain(engine->config().name + " is not placed");
+        action == "place" ? terminals.place(name, where == "near") : terminals.move(name, where == "near");
+        driver_.settle();
+        std::cout << engine->config().name << " is " << (where == "near" ? "held against the phone" : "across the shop")
+                  << "\n" << std::flush;
+    }
+    void terminalAct(const std::string& action, const std::string& name) {
+        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (action == "remove") {
+            if (!terminals.remove(name)) return complain(engine->config().name + " is not placed");
+        } else if (action == "cancel") {
+            if (engine->state() != tovan::service::TerminalEngine::State::WaitingForStatus)
+                return complain(engine->config().name + " has no transaction waiting for the phone");
+            engine->cancelTransaction();
+        } else {
+            auto* device = terminals.device(name);
+            if (!device || !device->isConnected()) return complain("no phone is connected to " + engine->config().name);
+            device->disconnect();
+        }
+        driver_.settle();
+    }
+    void terminalAmount(const std::string& argument) {
+        const auto [name, amount] = nameAndLast(argument);
+        const auto oere = readKroner(amount);
+        if (name.empty() || !oere)
+            return complain("terminal amount needs NAME KRONER (above 0 and at most 1000000, like 89 or 89.50)");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        engine->keyAmount(*oere);
+        driver_.settle();
     }
     void terminalShow(const std::string& name) {
-        if (name.empty()) return complain("terminal show needs NAME");
+        if (name.empty()) {
+            for (const auto& each : tovan::service::SimulatedTerminals::shared().names()) terminalShow(each);
+            return;
+        }
         auto* engine = findTerminal(name);
         if (!engine) return;
         std::ostringstream out;
@@ -557,6 +616,14 @@ private:
         } else {
             out << "advertisement: unreadable\n";
         }
+        if (auto* device = tovan::service::SimulatedTerminals::shared().device(name)) {
+            out << "radio: placed, advertising every " << tovan::service::SimulatedTerminals::kAdvertisingInterval
+                << " s at " << device->rssi.value_or(0) << " dBm ("
+                << (device->rssi == tovan::service::SimulatedTerminals::kNearRssi ? "near" : "far") << "), "
+                << (device->isConnected() ? "a phone connected" : "no phone connected") << "\n";
+        } else {
+            out << "radio: not placed\n";
+        }
         out << "messages:" << (engine->messages().empty() ? " none" : "") << "\n";
         for (const auto& record : engine->messages()) out << "  " << record.text() << "\n";
         out << "violations:" << (engine->violations().empty() ? " none" : "") << "\n";
@@ -564,10 +631,9 @@ private:
         std::cout << out.str() << std::flush;
     }
     void terminalPay(const std::string& argument) {
-        const auto space = argument.find_last_of(" \t");
-        if (space == std::string::npos) return complain("terminal pay needs NAME KRONER");
-        const std::string name = trim(argument.substr(0, space));
-        const auto oere = readKroner(argument.substr(space + 1));
+        const auto [name, amount] = nameAndLast(argument);
+        if (amount.empty()) return complain("terminal pay needs NAME KRONER");
+        const auto oere = readKroner(amount);
         if (!oere) return complain("terminal pay needs an amount in kroner above 0 and at most 1000000 (89 or 89.50)");
         auto* engine = findTerminal(name);
         if (!engine) return;

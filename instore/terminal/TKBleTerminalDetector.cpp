@@ -15,7 +15,6 @@ namespace tovan {
 using namespace plat::devices;
 
 namespace {
-constexpr size_t kRssiWindow = 20;
 constexpr size_t kPitchWindow = 25;
 constexpr size_t kAccelerationWindow = 20;
 constexpr size_t kValidMillis = 2000;
@@ -45,8 +44,7 @@ TKBleTerminalDetector::TKBleTerminalDetector(double initialDetectionDistance, do
 TKBleTerminalDetector::~TKBleTerminalDetector() = default;
 
 void TKBleTerminalDetector::resetMeasurements() {
-    peripheralRssiAverageDict.clear();
-    peripheralObservationDict.clear();
+    peripheralTracks.clear();
     connectionAttemptsOutOfRangeDates.clear();
     pitchSampler = std::make_unique<TKValueSampler>(kPitchWindow, kValidMillis);
     accelerationSampler = std::make_unique<TKValueSampler>(kAccelerationWindow, kValidMillis);
@@ -118,17 +116,26 @@ void TKBleTerminalDetector::centralManagerDidDiscoverPeripheralAdvertisementData
     CentralManager&, const std::shared_ptr<Peripheral>& peripheral, const AdvertisementData& advertisementData,
     std::optional<int> rssi) {
     if (!detecting || !peripheral) return;
-    const TKTerminalAdvertisementData* data = terminalAdvertisementDataForPeripheral(*peripheral, advertisementData);
+    // One lookup per advertisement: the track points into the parsed-data cache.
+    auto found = peripheralTracks.find(peripheral->identifier());
+    const TKTerminalAdvertisementData* data =
+        found != peripheralTracks.end() ? found->second.data : terminalAdvertisementDataForPeripheral(*peripheral, advertisementData);
     if (!data || !rssi || *rssi == kUnknownRssi) return;
     if (!TKProviderSupportCheck::isProviderSupportedByBitmask(data->supportedPaymentProvidersBitmask, providerBitmask))
         return;
-    const std::string& id = peripheral->identifier();
-    auto window = peripheralRssiAverageDict.try_emplace(id, kRssiWindow, kValidMillis).first;
-    window->second.addSample(*rssi);
-    const double average = window->second.movingAverage();
+    if (found == peripheralTracks.end()) found = peripheralTracks.try_emplace(peripheral->identifier()).first;
+    PeripheralTrack& track = found->second;
+    track.data = data;
+    track.rssiWindow.addSample(*rssi);
+    const double average = track.rssiWindow.movingAverage();
     const double distance = TKDistanceCalculator::distanceFromSourceWithTxPowerRssiDeviceFactor(data->txPower, average, deviceFactor);
-    peripheralObservationDict.insert_or_assign(id, TKTerminalObservation(*data, distance, now()));
-    peripherals_[id] = peripheral;
+    if (track.observation) {
+        track.observation->distance = distance;
+        track.observation->timeStamp = now();
+    } else {
+        track.observation.emplace(*data, distance, now());
+    }
+    if (track.peripheral.expired()) track.peripheral = peripheral;
     if (shakeEnabled_) return;
     if (peripheral->state() == PeripheralState::Disconnected && distance <= initialDetectionDistance)
         notifyDelegateTerminalDetected(createTerminalFromTerminalAdvertismentData(*data));
@@ -146,27 +153,35 @@ void TKBleTerminalDetector::handleMotion(const DeviceMotion& motion) {
         notifyDelegateTerminalDetected(createTerminalFromTerminalAdvertismentData(*found));
         return;
     }
-    if (!peripheralObservationDict.empty()) connectionAttemptsOutOfRangeDates.push_back(now());
+    if (observationCount() > 0) connectionAttemptsOutOfRangeDates.push_back(now());
 }
 
 std::optional<TKTerminalAdvertisementData>
 TKBleTerminalDetector::findClosestAdvertisedTerminalInRangeWithDistanceThreshold(double threshold) {
     const double at = now();
     const TKTerminalObservation* closest = nullptr;
-    std::vector<std::string> expired;
-    for (const auto& [id, observation] : peripheralObservationDict) {
+    std::vector<PeripheralTrack*> expired;
+    for (auto& [id, track] : peripheralTracks) {
+        if (!track.observation) continue;
+        const TKTerminalObservation& observation = *track.observation;
         if (at - observation.timeStamp > kObservationMaxAge) {
-            expired.push_back(id);
+            expired.push_back(&track);
             continue;
         }
-        const auto peripheral = peripherals_[id].lock();
+        const auto peripheral = track.peripheral.lock();
         if (peripheral && peripheral->state() != PeripheralState::Disconnected) continue;
         if (!closest || observation.distance < closest->distance) closest = &observation;
     }
     std::optional<TKTerminalAdvertisementData> chosen;
     if (closest && closest->distance <= threshold) chosen = closest->advertisementData;
-    for (const auto& id : expired) peripheralObservationDict.erase(id);
+    for (auto* track : expired) track->observation.reset();
     return chosen;
+}
+
+size_t TKBleTerminalDetector::observationCount() const {
+    size_t count = 0;
+    for (const auto& [id, track] : peripheralTracks) count += track.observation.has_value();
+    return count;
 }
 
 void TKBleTerminalDetector::findRecentAttemptsAfterShakes() {

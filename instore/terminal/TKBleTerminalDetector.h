@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "instore/terminal/TKTerminalAdvertisementData.h"
 #include "instore/terminal/TKTerminalObservation.h"
@@ -49,10 +50,18 @@ public:
         plat::devices::CentralManager& central, const std::shared_ptr<plat::devices::Peripheral>& peripheral,
         const plat::devices::AdvertisementData& advertisementData, std::optional<int> rssi) override;
 
-    // The tables, by peripheral identifier.
-    std::map<std::string, TKTerminalAdvertisementData> peripheralUUIDToDataDict;
-    std::map<std::string, TKValueSampler> peripheralRssiAverageDict;
-    std::map<std::string, TKTerminalObservation> peripheralObservationDict;
+    // What the detector holds of each peripheral, by identifier: its parsed advertisement (a
+    // cache for the detector's whole life), and since the last reset its signal window, its
+    // latest observation and the peripheral itself.
+    struct PeripheralTrack {
+        TKValueSampler rssiWindow{20, 2000};
+        std::optional<TKTerminalObservation> observation;
+        std::weak_ptr<plat::devices::Peripheral> peripheral;
+        const TKTerminalAdvertisementData* data = nullptr;  // into the cache
+    };
+    std::unordered_map<std::string, TKTerminalAdvertisementData> peripheralUUIDToDataDict;
+    std::unordered_map<std::string, PeripheralTrack> peripheralTracks;
+    size_t observationCount() const;
     std::unique_ptr<TKValueSampler> pitchSampler;
     std::unique_ptr<TKValueSampler> accelerationSampler;
     std::deque<double> connectionAttemptsOutOfRangeDates;  // seconds since 1970, oldest first
@@ -69,7 +78,6 @@ private:
     const TKTerminalAdvertisementData* terminalAdvertisementDataForPeripheral(
         const plat::devices::Peripheral& peripheral, const plat::devices::AdvertisementData& advertisementData);
     static std::shared_ptr<TKTerminal> createTerminalFromTerminalAdvertismentData(const TKTerminalAdvertisementData& data);
-    std::map<std::string, std::weak_ptr<plat::devices::Peripheral>> peripherals_;
     bool shakeEnabled_;
 };
 

@@ -66,7 +66,7 @@ TEST_F(TKDetectorTest, ShakeOffReportsATerminalHeldCloseOnce) {
             EXPECT_FALSE(tap->isDetecting());
         } else {
             EXPECT_TRUE(tap->isDetecting());
-            EXPECT_EQ(tap->peripheralObservationDict.size(), c.rssi == -59 ? 1u : 0u);
+            EXPECT_EQ(tap->observationCount(), c.rssi == -59 ? 1u : 0u);
         }
     }
 }
