@@ -87,7 +87,7 @@ std::unique_ptr<TKTerminalBeaconMonitor> TKFacade::createBeaconMonitor() {
     auto& application = plat::ui::Application::sharedApplication();
     return std::make_unique<TKTerminalBeaconMonitor>(
         this, application.applicationState() == plat::ui::ApplicationState::Background,
-        [] { return plat::ui::Application::sharedApplication().backgroundTimeRemaining; },
+        [] { return plat::ui::Application::sharedApplication().remainingBackgroundTime(); },
         [] {
             auto& app = plat::ui::Application::sharedApplication();
             auto task = std::make_shared<uint64_t>(0);

@@ -149,6 +149,27 @@ TEST_F(TKFacadeTest, BeaconEntryLeavesAConnectedSessionAlone) {
     EXPECT_EQ(facade->currentSession(), session);
 }
 
+// The facade's monitor reads the application's background time, which counts down on the
+// clock, and renews it with a background task once 3 s or less remain.
+TEST_F(TKFacadeTest, BackgroundTimeCountsDownAndIsRenewed) {
+    auto& application = plat::ui::Application::sharedApplication();
+    application.backgroundTimeRemaining = 10;
+    TKFacade::initWithConfig(config);
+    auto facade = TKFacade::sharedInstance();
+    facade->setEnableBackgroundSession(true);
+    application.enterBackground();
+    LocationManager::setInsideBeaconRegion(TKTerminalBeaconMonitor::kProximityUUID, true);
+    run(0.5);
+    ASSERT_TRUE(facade->terminalBeaconMonitor().isRanging());
+    const size_t tasks = application.backgroundTaskCount();
+    EXPECT_GE(tasks, 1u);
+    EXPECT_DOUBLE_EQ(application.remainingBackgroundTime(), 9.5);
+    run(6.0);  // ticks at 3.5 s (7 s left) and 6.5 s (4 s left): nothing new
+    EXPECT_EQ(application.backgroundTaskCount(), tasks);
+    run(3.0);  // the tick at 9.5 s finds 1 s left
+    EXPECT_GT(application.backgroundTaskCount(), tasks);
+}
+
 TEST_F(TKFacadeTest, ConfigurationChangesReachTheDetector) {
     TKFacade::initWithConfig(config);
     auto facade = TKFacade::sharedInstance();
