@@ -343,6 +343,17 @@ std::shared_ptr<Response> notSent(const std::shared_ptr<P2BTransactionBMO>& owne
     return response;
 }
 
+// Runs send with a fresh proof and nonce, or answers the completion that nothing was sent.
+void withProof(const std::shared_ptr<P2BTransactionBMO>& owner, const P2BTransactionBMO::ResponseBlock& completion,
+               const std::function<void(const std::string& proof, const std::string& nonce)>& send) {
+    const auto proof = P2BTransactionBMO::lockScreenProofAndNonce();
+    if (!proof) {
+        if (completion) completion(notSent(owner));
+        return;
+    }
+    send(proof->first, proof->second);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> P2BTransactionBMO::lockScreenProofAndNonce() {
@@ -367,13 +378,10 @@ void P2BTransactionBMO::validateInstoreMerchant(ResponseBlock completion) {
                                                                                                std::move(completion));
         return;
     }
-    const auto proof = lockScreenProofAndNonce();
-    if (!proof) {
-        if (completion) completion(notSent(self));
-        return;
-    }
-    lockScreenHandlerFor(self)->validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
-        proof->first, proof->second, merchant, getClientInfoForLockScreenPayment(), std::move(completion));
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)->validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
+            proof, nonce, merchant, getClientInfoForLockScreenPayment(), completion);
+    });
 }
 
 void P2BTransactionBMO::fetchInstorePendingTransactionDetailWithCompletionHandler(ResponseBlock completion) {
@@ -388,11 +396,11 @@ void P2BTransactionBMO::fetchInstorePendingTransactionDetailWithCompletionHandle
             transaction ? transaction->tovanTransactionId : "", std::move(done));
         return;
     }
-    const auto proof = lockScreenProofAndNonce();
-    if (!proof) return done(notSent(self));
-    lockScreenHandlerFor(self)
-        ->lockScreenInstoreTransactionRequestDetailAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
-            proof->first, proof->second, self, getClientInfoForLockScreenPayment(), std::move(done));
+    withProof(self, done, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenInstoreTransactionRequestDetailAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, self, getClientInfoForLockScreenPayment(), done);
+    });
 }
 
 void P2BTransactionBMO::approveInstoreTransaction(ResponseBlock completion) {
@@ -403,14 +411,11 @@ void P2BTransactionBMO::approveInstoreTransaction(ResponseBlock completion) {
             std::move(completion));
         return;
     }
-    const auto proof = lockScreenProofAndNonce();
-    if (!proof) {
-        if (completion) completion(notSent(self));
-        return;
-    }
-    lockScreenHandlerFor(self)
-        ->lockScreenInstoreApproveTransactionAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
-            proof->first, proof->second, self, getClientInfoForLockScreenPayment(), std::move(completion));
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenInstoreApproveTransactionAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, self, getClientInfoForLockScreenPayment(), completion);
+    });
 }
 
 void P2BTransactionBMO::updateInstoreTransactionWithComplehandler(uint64_t reason, ResponseBlock completion) {
@@ -421,14 +426,11 @@ void P2BTransactionBMO::updateInstoreTransactionWithComplehandler(uint64_t reaso
             Utils::getAuthToken(), word, self, std::move(completion));
         return;
     }
-    const auto proof = lockScreenProofAndNonce();
-    if (!proof) {
-        if (completion) completion(notSent(self));
-        return;
-    }
-    lockScreenHandlerFor(self)
-        ->lockScreenUpdateFailureTransactionAndCnonceAndFailureReasonAndTransactonInfoAndClientInfoWithCompletionHandler(
-            proof->first, proof->second, word, self, getClientInfoForLockScreenPayment(), std::move(completion));
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenUpdateFailureTransactionAndCnonceAndFailureReasonAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, word, self, getClientInfoForLockScreenPayment(), completion);
+    });
 }
 
 void P2BTransactionBMO::setDefaultcard() {

@@ -164,6 +164,17 @@ std::optional<std::string> exactOere(const std::string& text) {
     return std::to_string(oere);
 }
 
+// A lock-screen body: customer, merchant, client and (when given) transaction, in that order.
+plat::Json lockScreenBody(const std::shared_ptr<P2BMerchantInfo>& merchant, const plat::Json& clientInfo,
+                          const plat::Json* transaction = nullptr) {
+    plat::Json body = plat::Json::object();
+    body["customerInfo"] = instoreCustomerInfo();
+    body["merchantInfo"] = instoreMerchantInfo(merchant);
+    body["clientInfo"] = clientInfo;
+    if (transaction) body["transactionInfo"] = *transaction;
+    return body;
+}
+
 HeaderDictionary lockScreenHeaders(const std::string& proof, const std::string& nonce) {
     return {{"Authorization", "Token " + proof}, {"X-Client-Nonce", nonce}};
 }
@@ -234,11 +245,8 @@ void TransactionDataHandler::validateMerchantForInstoreTokenIdAndMerchantInfoWit
 void TransactionDataHandler::validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
     const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BMerchantInfo>& merchant,
     const plat::Json& clientInfo, ResponseCompletion completion) {
-    plat::Json body = plat::Json::object();
-    body["customerInfo"] = instoreCustomerInfo();
-    body["merchantInfo"] = instoreMerchantInfo(merchant);
-    body["clientInfo"] = clientInfo;
-    postTagged("v1/payment/instore/terminal/lockscreen/validatemerchant", lockScreenHeaders(proof, nonce), body,
+    postTagged("v1/payment/instore/terminal/lockscreen/validatemerchant", lockScreenHeaders(proof, nonce),
+               lockScreenBody(merchant, clientInfo),
                tagParams("InstoreValidateMerchant"), std::move(completion));
 }
 
@@ -248,11 +256,7 @@ void TransactionDataHandler::
         const plat::Json& clientInfo, ResponseCompletion completion) {
     OrderedObject transaction;
     transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId).add("amount", transactionOf(payment).amount);
-    plat::Json body = plat::Json::object();
-    body["customerInfo"] = instoreCustomerInfo();
-    body["merchantInfo"] = instoreMerchantInfo(payment ? payment->merchant : nullptr);
-    body["clientInfo"] = clientInfo;
-    body["transactionInfo"] = transaction.json();
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
     postTagged("v1/payment/instore/terminal/lockscreen/requestdetails", lockScreenHeaders(proof, nonce), body, nullptr,
                std::move(completion));
 }
@@ -269,11 +273,7 @@ void TransactionDataHandler::
     }
     OrderedObject transaction;
     transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId).add("amount", oere);
-    plat::Json body = plat::Json::object();
-    body["customerInfo"] = instoreCustomerInfo();
-    body["merchantInfo"] = instoreMerchantInfo(payment ? payment->merchant : nullptr);
-    body["clientInfo"] = clientInfo;
-    body["transactionInfo"] = transaction.json();
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
     postTagged("v1/payment/instore/terminal/lockscreen/approve", lockScreenHeaders(proof, nonce), body, nullptr,
                std::move(completion));
 }
@@ -291,11 +291,7 @@ void TransactionDataHandler::
     transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId)
         .add("amount", oere)
         .add("updateFor", failureReason);
-    plat::Json body = plat::Json::object();
-    body["customerInfo"] = instoreCustomerInfo();
-    body["merchantInfo"] = instoreMerchantInfo(payment ? payment->merchant : nullptr);
-    body["clientInfo"] = clientInfo;
-    body["transactionInfo"] = transaction.json();
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
     postTagged("v1/payment/instore/terminal/lockscreen/updatetransaction", lockScreenHeaders(proof, nonce), body,
                tagParams("InstoreValidateMerchant"), std::move(completion));
 }
