@@ -8,6 +8,7 @@
 #include "instore/terminal/TKError.h"
 #include "instore/terminal/TKMessageAssembler.h"
 #include "instore/terminal/TKSession.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/devices/CentralManager.h"
 #include "platform/devices/RadioPeripheral.h"
