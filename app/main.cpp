@@ -26,14 +26,18 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "instore/terminal/TKProviderSupportCheck.h"
+#include "instore/terminal/TKTerminalAdvertisementDataParser.h"
 #include "onboarding/RegisteredPhone.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "service/WatchApplication.h"
+#include "service/SimulatedTerminals.h"
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
+#include "tests/support/InMemoryTerminalLink.h"
 
 namespace {
 
@@ -351,6 +355,12 @@ private:
              "the paired watch: pair it, install its application, bring it in or out of reach, choose how it "
              "answers, or show what its application holds",
              true, &Console::watch},
+            {"terminal", "show [NAME] | pay NAME KRONER | place NAME [near|far] | ...",
+             "a shop's card terminal: show [NAME] (state, advertisement, radio, messages, violations); "
+             "pay NAME KRONER (the app pays there over an in-memory link); place NAME [near|far] "
+             "(on the radio, near the phone at -45 dBm or across the shop at -75), move NAME near|far, "
+             "remove NAME; amount NAME KRONER (the cashier keys it), cancel NAME, disconnect NAME",
+             true, &Console::terminal},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -572,6 +582,150 @@ private:
         if (!sent) return complain("the operator has sent no SMS yet");
         std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
         report(driver_.type(sent->smsCode));
+    }
+
+    // A shop's simulated card terminal by name; reports the names it knows otherwise.
+    static tovan::service::TerminalEngine* findTerminal(const std::string& name) {
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (auto* engine = terminals.find(name)) return engine;
+        std::string known;
+        for (const auto& each : terminals.names()) known += (known.empty() ? "" : ", ") + each;
+        complain("no terminal named \"" + name + "\" (terminals: " + known + ")");
+        return nullptr;
+    }
+    static std::string kroner(uint64_t oere) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu.%02llu kr", static_cast<unsigned long long>(oere / 100),
+                      static_cast<unsigned long long>(oere % 100));
+        return text;
+    }
+    // Kroner with at most two decimals, above 0 and at most 1 000 000; none otherwise.
+    static std::optional<uint64_t> readKroner(const std::string& text) {
+        const auto dot = text.find('.');
+        const std::string whole = text.substr(0, dot);
+        const std::string cents = dot == std::string::npos ? "" : text.substr(dot + 1);
+        const auto digits = [](const std::string& t) {
+            return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (whole.empty() || whole.size() > 7 || !digits(whole) || cents.size() > 2 || !digits(cents)) return std::nullopt;
+        const uint64_t oere = std::stoull(whole) * 100 + (cents.empty() ? 0 : std::stoull(cents) * (cents.size() == 1 ? 10 : 1));
+        if (oere == 0 || oere > 100000000) return std::nullopt;
+        return oere;
+    }
+    void terminal(const std::string& argument) {
+        const auto [action, rest] = splitWord(argument);
+        if (action == "show") return terminalShow(rest);
+        if (action == "pay") return terminalPay(rest);
+        if (action == "place" || action == "move") return terminalPlace(action, rest);
+        if (action == "remove" || action == "cancel" || action == "disconnect") return terminalAct(action, rest);
+        if (action == "amount") return terminalAmount(rest);
+        complain("terminal needs show, pay, place, move, remove, amount, cancel or disconnect");
+    }
+    // "NAME WORD": the name and the last word; the word is empty when the text has one word.
+    static std::pair<std::string, std::string> nameAndLast(const std::string& text) {
+        const auto space = text.find_last_of(" \t");
+        if (space == std::string::npos) return {text, {}};
+        return {trim(text.substr(0, space)), text.substr(space + 1)};
+    }
+    void terminalPlace(const std::string& action, const std::string& argument) {
+        auto [name, where] = nameAndLast(argument);
+        if (where != "near" && where != "far") {
+            if (action == "move") return complain("terminal move needs NAME near|far");
+            name = argument;
+            where = "near";
+        }
+        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (action == "move" && !terminals.device(name)) return complain(engine->config().name + " is not placed");
+        action == "place" ? terminals.place(name, where == "near") : terminals.move(name, where == "near");
+        driver_.settle();
+        std::cout << engine->config().name << " is " << (where == "near" ? "held against the phone" : "across the shop")
+                  << "\n" << std::flush;
+    }
+    void terminalAct(const std::string& action, const std::string& name) {
+        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        auto& terminals = tovan::service::SimulatedTerminals::shared();
+        if (action == "remove") {
+            if (!terminals.remove(name)) return complain(engine->config().name + " is not placed");
+        } else if (action == "cancel") {
+            if (engine->state() != tovan::service::TerminalEngine::State::WaitingForStatus)
+                return complain(engine->config().name + " has no transaction waiting for the phone");
+            engine->cancelTransaction();
+        } else {
+            auto* device = terminals.device(name);
+            if (!device || !device->isConnected()) return complain("no phone is connected to " + engine->config().name);
+            device->disconnect();
+        }
+        driver_.settle();
+    }
+    void terminalAmount(const std::string& argument) {
+        const auto [name, amount] = nameAndLast(argument);
+        const auto oere = readKroner(amount);
+        if (name.empty() || !oere)
+            return complain("terminal amount needs NAME KRONER (above 0 and at most 1000000, like 89 or 89.50)");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        engine->keyAmount(*oere);
+        driver_.settle();
+    }
+    void terminalShow(const std::string& name) {
+        if (name.empty()) {
+            for (const auto& each : tovan::service::SimulatedTerminals::shared().names()) terminalShow(each);
+            return;
+        }
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        std::ostringstream out;
+        out << "terminal " << engine->config().name << ": " << tovan::service::TerminalEngine::stateName(engine->state());
+        if (engine->keyedAmount()) out << ", amount " << kroner(*engine->keyedAmount());
+        if (engine->resultSent()) out << ", result " << *engine->resultSent();
+        out << "\n";
+        // The advertisement as the app reads it.
+        if (const auto ad = tovan::TKTerminalAdvertisementDataParser::parseData(engine->manufacturerData())) {
+            char id[8];
+            std::snprintf(id, sizeof id, "0x%04llx", static_cast<unsigned long long>(ad->bleConnectionId));
+            out << "advertisement: merchant id " << ad->merchantId.value_or("(none)") << ", connection id " << id
+                << ", providers " << ad->supportedPaymentProvidersBitmask
+                << (tovan::TKProviderSupportCheck::supportsMultipleProviders(ad->supportedPaymentProvidersBitmask)
+                        ? " (several)"
+                        : "")
+                << ", txPower " << ad->txPower << "\n";
+        } else {
+            out << "advertisement: unreadable\n";
+        }
+        if (auto* device = tovan::service::SimulatedTerminals::shared().device(name)) {
+            out << "radio: placed, advertising every " << tovan::service::SimulatedTerminals::kAdvertisingInterval
+                << " s at " << device->rssi.value_or(0) << " dBm ("
+                << (device->rssi == tovan::service::SimulatedTerminals::kNearRssi ? "near" : "far") << "), "
+                << (device->isConnected() ? "a phone connected" : "no phone connected") << "\n";
+        } else {
+            out << "radio: not placed\n";
+        }
+        out << "messages:" << (engine->messages().empty() ? " none" : "") << "\n";
+        for (const auto& record : engine->messages()) out << "  " << record.text() << "\n";
+        out << "violations:" << (engine->violations().empty() ? " none" : "") << "\n";
+        for (const auto& violation : engine->violations()) out << "  " << violation << "\n";
+        std::cout << out.str() << std::flush;
+    }
+    void terminalPay(const std::string& argument) {
+        const auto [name, amount] = nameAndLast(argument);
+        if (amount.empty()) return complain("terminal pay needs NAME KRONER");
+        const auto oere = readKroner(amount);
+        if (!oere) return complain("terminal pay needs an amount in kroner above 0 and at most 1000000 (89 or 89.50)");
+        auto* engine = findTerminal(name);
+        if (!engine) return;
+        if (engine->phonePresent()) return complain("another phone is connected to " + engine->config().name);
+        tovan::test::useInMemoryTerminalLink();
+        const auto session = tovan::test::payAtSimulatedTerminal(*engine, *oere, "console");
+        tovan::TKTerminalConnection::setFactory(nullptr);
+        std::ostringstream out;
+        out << "paid " << kroner(*oere) << " at " << engine->config().name << "; event history:\n";
+        for (const auto& line : tovan::test::describeHistory(*session)) out << "  " << line << "\n";
+        std::cout << out.str() << std::flush;
     }
 
     plat::ui::Driver& driver_;

@@ -4,13 +4,19 @@
 #include <cctype>
 
 #include "core/Localized.h"
+#include "core/crypto/GZOEncodeDecode.h"
+#include "core/crypto/UtilsCrypto.h"
+#include "core/net/DelegateChannel.h"
 #include "core/net/P2PDataHandlerFactory.h"
+#include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
 #include "instore/InStoreWrapper.h"
 #include "merchant/TransactionDataHandler.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
+#include "platform/base/Device.h"
 #include "platform/base/LooseValue.h"
 #include "ui/UtilsFormatting.h"
 
@@ -316,6 +322,115 @@ std::string P2BTransactionBMO::getFailureReason(uint64_t reason) {
         case 3: return "ECR_TIMEOUT";
         default: return "ECR_CANCEL";
     }
+}
+
+// --- in-store payments
+
+namespace {
+
+std::shared_ptr<TransactionDataHandler> lockScreenHandlerFor(const std::shared_ptr<P2BTransactionBMO>& owner) {
+    return P2PDataHandlerFactory::createTransactionDataHandlerForLockScreenPaymentWithCallerReference(0, owner);
+}
+
+// The answer to a request that could not be made safely: nothing was sent.
+std::shared_ptr<Response> notSent(const std::shared_ptr<P2BTransactionBMO>& owner) {
+    auto response = Response::initWithEmptyResult(owner);
+    if (!response) {
+        response = std::make_shared<Response>();
+        response->responseInfo = std::make_shared<ResponseInfo>();
+    }
+    response->responseInfo->setClientErrorCode("CE_1000");
+    return response;
+}
+
+// Runs send with a fresh proof and nonce, or answers the completion that nothing was sent.
+void withProof(const std::shared_ptr<P2BTransactionBMO>& owner, const P2BTransactionBMO::ResponseBlock& completion,
+               const std::function<void(const std::string& proof, const std::string& nonce)>& send) {
+    const auto proof = P2BTransactionBMO::lockScreenProofAndNonce();
+    if (!proof) {
+        if (completion) completion(notSent(owner));
+        return;
+    }
+    send(proof->first, proof->second);
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> P2BTransactionBMO::lockScreenProofAndNonce() {
+    const auto random = Utils::generateRandomData(32);
+    if (!random || random->size() != 32) return std::nullopt;
+    plat::Bytes material = plat::toBytes(Utils::getLockScreenToken());
+    material.insert(material.end(), random->begin(), random->end());
+    return std::make_pair(Utils::hashDataWithSHA512(material), GZOEncodeDecode::encodeByBase64(*random));
+}
+
+plat::Json P2BTransactionBMO::getClientInfoForLockScreenPayment() const {
+    return plat::Json{{"deviceId", deviceVendorIdentifier()},
+                      {"devicePlatform", "iOS"},
+                      {"applicationVersion", DelegateChannel::kApplicationShortVersion},
+                      {"deviceOS", plat::Device::systemVersion()}};
+}
+
+void P2BTransactionBMO::validateInstoreMerchant(ResponseBlock completion) {
+    auto self = shared_from_this();
+    if (Utils::isApplicationforeground()) {
+        handlerFor(self)->validateMerchantForInstoreTokenIdAndMerchantInfoWithCompletionHandler(Utils::getTokenID(), merchant,
+                                                                                               std::move(completion));
+        return;
+    }
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)->validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
+            proof, nonce, merchant, getClientInfoForLockScreenPayment(), completion);
+    });
+}
+
+void P2BTransactionBMO::fetchInstorePendingTransactionDetailWithCompletionHandler(ResponseBlock completion) {
+    auto self = shared_from_this();
+    const bool active = Utils::isApplicationforeground();
+    auto done = [self, active, completion = std::move(completion)](std::shared_ptr<Response> response) {
+        self->merchantTransactionType = active ? 27 : 33;
+        if (completion) completion(std::move(response));
+    };
+    if (active) {
+        handlerFor(self)->fetchPendingTransactionDetailsForTransactionIdWithCompletionHandler(
+            transaction ? transaction->tovanTransactionId : "", std::move(done));
+        return;
+    }
+    withProof(self, done, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenInstoreTransactionRequestDetailAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, self, getClientInfoForLockScreenPayment(), done);
+    });
+}
+
+void P2BTransactionBMO::approveInstoreTransaction(ResponseBlock completion) {
+    auto self = shared_from_this();
+    if (Utils::isApplicationforeground()) {
+        handlerFor(self)->approveRequestForIdAndSeletedCardIdWithCompletionHandler(
+            transaction ? transaction->tovanTransactionId : "", selectedCard ? selectedCard->strCardId : "",
+            std::move(completion));
+        return;
+    }
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenInstoreApproveTransactionAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, self, getClientInfoForLockScreenPayment(), completion);
+    });
+}
+
+void P2BTransactionBMO::updateInstoreTransactionWithComplehandler(uint64_t reason, ResponseBlock completion) {
+    auto self = shared_from_this();
+    const std::string word = getFailureReason(reason);
+    if (Utils::isApplicationforeground()) {
+        handlerFor(self)->updateInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(
+            Utils::getAuthToken(), word, self, std::move(completion));
+        return;
+    }
+    withProof(self, completion, [&](const std::string& proof, const std::string& nonce) {
+        lockScreenHandlerFor(self)
+            ->lockScreenUpdateFailureTransactionAndCnonceAndFailureReasonAndTransactonInfoAndClientInfoWithCompletionHandler(
+                proof, nonce, word, self, getClientInfoForLockScreenPayment(), completion);
+    });
 }
 
 void P2BTransactionBMO::setDefaultcard() {

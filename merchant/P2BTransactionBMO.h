@@ -81,6 +81,19 @@ public:
     void autheticateInappTransactionWithCompletionHandler(bool secure3D, ResponseBlock completion);
     void autheticateP2BSendTrasnactionWithCompletionHandler(bool secure3D, ResponseBlock completion);
 
+    // --- in-store payments: while the application is active the requests go out as usual; while
+    // it is not (lock screen) they block until answered and carry a fresh proof and nonce. When
+    // no random bytes can be had for them nothing is sent and the completion gets a client error.
+    void validateInstoreMerchant(ResponseBlock completion);
+    // Sets the state to 27 (active) or 33 (not active) when the reply arrives, whatever it is.
+    void fetchInstorePendingTransactionDetailWithCompletionHandler(ResponseBlock completion);
+    void approveInstoreTransaction(ResponseBlock completion);
+    void updateInstoreTransactionWithComplehandler(uint64_t reason, ResponseBlock completion);
+    plat::Json getClientInfoForLockScreenPayment() const;
+    // Base64 of SHA-512 over the lock-screen token and 32 fresh random bytes, and the Base64 of
+    // those bytes; none when the random source fails.
+    static std::optional<std::pair<std::string, std::string>> lockScreenProofAndNonce();
+
     // --- dispatch by merchant transaction type
     // 1-3 direct, 22 in-app, 26-36 the in-store coordinator, any other the request's approve.
     void approveTransaction(ResponseBlock completion);

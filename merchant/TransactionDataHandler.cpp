@@ -1,10 +1,12 @@
 #include "merchant/TransactionDataHandler.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
+#include "core/store/UtilsKeychain.h"
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/P2BInvoiceSchedulePaymentRequest.h"
 #include "merchant/P2BInvoiceSecureURLInfo.h"
@@ -109,6 +111,65 @@ LiteralBody inAppBody(const std::string& serialNumber, const std::string& cardId
 
 plat::Json tagParams(const char* tag) { return plat::Json{{tag, tag}}; }
 
+// An in-store body object: its keys in their order; a key without a value is left out together
+// with every key after it.
+class OrderedObject {
+public:
+    OrderedObject& add(const char* key, const std::optional<std::string>& value) {
+        if (!value || value->empty()) stopped_ = true;
+        if (!stopped_) json_[key] = *value;
+        return *this;
+    }
+    const plat::Json& json() const { return json_; }
+
+private:
+    plat::Json json_ = plat::Json::object();
+    bool stopped_ = false;
+};
+
+plat::Json instoreMerchantInfo(const std::shared_ptr<P2BMerchantInfo>& merchant) {
+    OrderedObject info;
+    info.add("merchantProvidedId", merchant ? merchant->merchantId : std::nullopt)
+        .add("terminalId", merchant ? merchant->terminalId : std::nullopt)
+        .add("terminalSerial", merchant ? merchant->serialNumber : std::nullopt);
+    return info.json();
+}
+
+plat::Json instoreCustomerInfo() {
+    OrderedObject info;
+    info.add("tovanUserId", Utils::getAliasProfileIdKeyChain());
+    return info.json();
+}
+
+// The amount text ("123.45", "89", "0.5") as øre, read exactly; none for anything else.
+std::optional<std::string> exactOere(const std::string& text) {
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const auto digits = [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 15 || !digits(whole) || fraction.size() > 2 || !digits(fraction))
+        return std::nullopt;
+    const uint64_t oere = std::stoull(whole) * 100 + (fraction.empty() ? 0 : std::stoull(fraction) * (fraction.size() == 1 ? 10 : 1));
+    return std::to_string(oere);
+}
+
+// A lock-screen body: customer, merchant, client and (when given) transaction, in that order.
+plat::Json lockScreenBody(const std::shared_ptr<P2BMerchantInfo>& merchant, const plat::Json& clientInfo,
+                          const plat::Json* transaction = nullptr) {
+    plat::Json body = plat::Json::object();
+    body["customerInfo"] = instoreCustomerInfo();
+    body["merchantInfo"] = instoreMerchantInfo(merchant);
+    body["clientInfo"] = clientInfo;
+    if (transaction) body["transactionInfo"] = *transaction;
+    return body;
+}
+
+HeaderDictionary lockScreenHeaders(const std::string& proof, const std::string& nonce) {
+    return {{"Authorization", "Token " + proof}, {"X-Client-Nonce", nonce}};
+}
+
 }  // namespace
 
 std::shared_ptr<TransactionDataHandler> TransactionDataHandler::initWithSerializerAndWithDataAccesser(
@@ -169,6 +230,85 @@ void TransactionDataHandler::postTagged(const std::string& path, const HeaderDic
 std::shared_ptr<Response> TransactionDataHandler::processResponseForStatusAndDataString(
     const plat::Json& params, int64_t status, const std::optional<std::string>& text) {
     return BaseDataHandler::responseForReply(status, text, bmoObject.lock(), params, serializer.get());
+}
+
+// --- in-store payments
+
+void TransactionDataHandler::validateMerchantForInstoreTokenIdAndMerchantInfoWithCompletionHandler(
+    const std::string& token, const std::shared_ptr<P2BMerchantInfo>& merchant, ResponseCompletion completion) {
+    postTagged("v1/payment/instore/terminal/validatemerchant", tokenHeader(token),
+               plat::Json{{"merchantInfo", instoreMerchantInfo(merchant)}}, tagParams("InstoreValidateMerchant"),
+               std::move(completion));
+}
+
+void TransactionDataHandler::validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
+    const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BMerchantInfo>& merchant,
+    const plat::Json& clientInfo, ResponseCompletion completion) {
+    postTagged("v1/payment/instore/terminal/lockscreen/validatemerchant", lockScreenHeaders(proof, nonce),
+               lockScreenBody(merchant, clientInfo),
+               tagParams("InstoreValidateMerchant"), std::move(completion));
+}
+
+void TransactionDataHandler::
+    lockScreenInstoreTransactionRequestDetailAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BTransactionBMO>& payment,
+        const plat::Json& clientInfo, ResponseCompletion completion) {
+    OrderedObject transaction;
+    transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId).add("amount", transactionOf(payment).amount);
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
+    postTagged("v1/payment/instore/terminal/lockscreen/requestdetails", lockScreenHeaders(proof, nonce), body, nullptr,
+               std::move(completion));
+}
+
+void TransactionDataHandler::
+    lockScreenInstoreApproveTransactionAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BTransactionBMO>& payment,
+        const plat::Json& clientInfo, ResponseCompletion completion) {
+    // An amount that is not a decimal number of kroner is not sent.
+    const auto oere = exactOere(transactionOf(payment).amount);
+    if (!oere) {
+        if (completion) completion(refusal(bmoObject.lock()));
+        return;
+    }
+    OrderedObject transaction;
+    transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId).add("amount", oere);
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
+    postTagged("v1/payment/instore/terminal/lockscreen/approve", lockScreenHeaders(proof, nonce), body, nullptr,
+               std::move(completion));
+}
+
+void TransactionDataHandler::
+    lockScreenUpdateFailureTransactionAndCnonceAndFailureReasonAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::string& failureReason,
+        const std::shared_ptr<P2BTransactionBMO>& payment, const plat::Json& clientInfo, ResponseCompletion completion) {
+    const auto oere = exactOere(transactionOf(payment).amount);
+    if (!oere) {
+        if (completion) completion(refusal(bmoObject.lock()));
+        return;
+    }
+    OrderedObject transaction;
+    transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId)
+        .add("amount", oere)
+        .add("updateFor", failureReason);
+    const plat::Json body = lockScreenBody(payment ? payment->merchant : nullptr, clientInfo, &transaction.json());
+    postTagged("v1/payment/instore/terminal/lockscreen/updatetransaction", lockScreenHeaders(proof, nonce), body,
+               tagParams("InstoreValidateMerchant"), std::move(completion));
+}
+
+void TransactionDataHandler::updateInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(
+    const std::string& token, const std::string& failureReason, const std::shared_ptr<P2BTransactionBMO>& payment,
+    ResponseCompletion completion) {
+    OrderedObject transaction;
+    transaction.add("tovanTransactionId", transactionOf(payment).tovanTransactionId).add("updateFor", failureReason);
+    postTagged("v1/payment/instore/terminal/updatetransaction", tokenHeader(token),
+               plat::Json{{"transactionInfo", transaction.json()}}, tagParams("TransactionFailReason"), std::move(completion));
+}
+
+void TransactionDataHandler::updateLockScreenInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(
+    const std::string& token, const std::string& failureReason, const std::shared_ptr<P2BTransactionBMO>& payment,
+    ResponseCompletion completion) {
+    updateInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(token, failureReason, payment,
+                                                                                 std::move(completion));
 }
 
 // --- lists and details

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/net/BaseDataHandler.h"
+#include "merchant/P2BMerchantInfo.h"
 
 namespace tovan {
 
@@ -85,6 +86,29 @@ public:
     void initiateCheckOutForTransactionIdAndSalesUnitNumberWithCompletionHandler(const std::string& transactionId,
                                                                                   const std::string& saleUnitId,
                                                                                   ResponseCompletion completion);
+
+    // --- in-store payments at a shop's terminal. The lock-screen forms prove the device's
+    // right with a proof and nonce made for each request; their bodies go out as serialised.
+    void validateMerchantForInstoreTokenIdAndMerchantInfoWithCompletionHandler(
+        const std::string& token, const std::shared_ptr<P2BMerchantInfo>& merchant, ResponseCompletion completion);
+    void validateMerchantForLockScreenAndCnonceAndMerchantInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BMerchantInfo>& merchant,
+        const plat::Json& clientInfo, ResponseCompletion completion);
+    void lockScreenInstoreTransactionRequestDetailAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BTransactionBMO>& payment,
+        const plat::Json& clientInfo, ResponseCompletion completion);
+    void lockScreenInstoreApproveTransactionAndCnonceAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::shared_ptr<P2BTransactionBMO>& payment,
+        const plat::Json& clientInfo, ResponseCompletion completion);
+    void lockScreenUpdateFailureTransactionAndCnonceAndFailureReasonAndTransactonInfoAndClientInfoWithCompletionHandler(
+        const std::string& proof, const std::string& nonce, const std::string& failureReason,
+        const std::shared_ptr<P2BTransactionBMO>& payment, const plat::Json& clientInfo, ResponseCompletion completion);
+    void updateInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(
+        const std::string& token, const std::string& failureReason, const std::shared_ptr<P2BTransactionBMO>& payment,
+        ResponseCompletion completion);
+    void updateLockScreenInstoreTransactionAndFailureReasonAndMerchantInfoWithCompletionHandler(
+        const std::string& token, const std::string& failureReason, const std::shared_ptr<P2BTransactionBMO>& payment,
+        ResponseCompletion completion);
 
     // --- merchant search
     void fetchSearchMerchListFromWebServiceforTokenIdAndSearchTextWithStartIndexAndEndIndexAndLatituteAndLongituteWithCompletionHandler(

@@ -113,6 +113,10 @@ public:
 
     // --- in-store and in-application hooks (their flows are not built yet)
     void processInstoreTransactionAftreLogin(bool afterLogin) {}
+    // Location services on and authorised always or when in use.
+    bool checkLocationPermission();
+    // Location services on and authorised always (what in-store payment needs).
+    bool checkLocationPermissionInstore();
     // (location services on, authorised always or when in use)
     void checkLocationServiceAuthorizationStaus(const std::function<void(bool enabled, bool authorised)>& block);
     // (location services on, authorised always)

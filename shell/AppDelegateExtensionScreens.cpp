@@ -4,6 +4,20 @@
 
 namespace tovan {
 
+bool AppDelegateExtension::checkLocationPermission() {
+    bool answer = false;
+    checkLocationServiceAuthorizationStaus([&](bool enabled, bool authorised) { answer = enabled && authorised; });
+    return answer;
+}
+
+bool AppDelegateExtension::checkLocationPermissionInstore() {
+    bool answer = false;
+    checkLocationServiceStausforInstore([&](bool enabled, bool authorised) { answer = enabled && authorised; });
+    return answer;
+}
+
+// With location services off in-store detection cannot work, so the in-store answer is
+// (NO, NO) then, as its sibling's is, even with the permission at all times.
 void AppDelegateExtension::checkLocationServiceAuthorizationStaus(
     const std::function<void(bool enabled, bool authorised)>& block) {
     using Status = plat::devices::AuthorizationStatus;

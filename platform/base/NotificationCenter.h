@@ -1,6 +1,8 @@
 #pragma once
+#include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,9 @@ struct Notification {
     std::string name;
     const void* object = nullptr;  // the sender, compared by identity only
     Json userInfo;                 // null when there is none
+    // User information that is no JSON value (an event object, a record), by key; read with
+    // std::any_cast to the type the poster documents.
+    std::map<std::string, std::any> objects = {};
 };
 
 // The in-process notification centre. Observers run synchronously on the posting thread,

@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+
+#include <memory>
+#include <vector>
 
 #include "platform/ui/Object.h"
 
@@ -28,6 +33,14 @@ struct Location {
     double distanceFromLocation(const Location& other) const;
 };
 
+// A beacon region: beacons of one proximity UUID (no major or minor value here).
+struct BeaconRegion {
+    std::string proximityUUID;
+    std::string identifier;
+    bool notifyEntryStateOnDisplay = false;
+};
+enum class RegionState { Unknown = 0, Inside = 1, Outside = 2 };
+
 // All optional; called on the main thread.
 class LocationManagerDelegate : public virtual ui::Object {
 public:
@@ -35,6 +48,11 @@ public:
                                                                 const std::optional<Location>& oldLocation) {}
     virtual void locationManagerDidChangeAuthorizationStatus(LocationManager& manager, AuthorizationStatus status) {}
     virtual void locationManagerDidFailWithError(LocationManager& manager, int64_t code) {}
+    virtual void locationManagerDidStartMonitoringForRegion(LocationManager& manager, const BeaconRegion& region) {}
+    virtual void locationManagerDidDetermineStateForRegion(LocationManager& manager, RegionState state,
+                                                           const BeaconRegion& region) {}
+    virtual void locationManagerDidRangeBeaconsInRegion(LocationManager& manager, size_t beacons,
+                                                        const BeaconRegion& region) {}
 };
 
 // Location services. The device's position and the application's authorisation are process
@@ -70,6 +88,17 @@ public:
     bool isUpdatingLocation() const { return updating_; }
     std::optional<Location> location() const { return last_; }  // the last fix reported
 
+    // Beacon regions. Monitoring reports the region's state when it starts and whenever the
+    // phone enters or leaves the region (setInsideBeaconRegion), while authorised at all times
+    // with services on; a state is told once until it changes. Ranging reports the beacons in
+    // reach once a second.
+    void startMonitoringForRegion(const BeaconRegion& region);
+    void stopMonitoringForRegion(const BeaconRegion& region);
+    void startRangingBeaconsInRegion(const BeaconRegion& region);
+    void stopRangingBeaconsInRegion(const BeaconRegion& region);
+    bool isMonitoring(const std::string& identifier) const;
+    bool isRanging(const std::string& identifier) const;
+
     // --- the driver and tests (any thread)
     static void setLocationServicesEnabled(bool enabled);  // on unless set
     // Decides without asking (e.g. changed in the settings); managers are told.
@@ -79,13 +108,22 @@ public:
     // The device's position (central Oslo unless set).
     static void setCurrentCoordinate(LocationCoordinate2D coordinate);
     static LocationCoordinate2D currentCoordinate();
+    // The phone comes within reach of a beacon of this proximity UUID, or leaves it.
+    static void setInsideBeaconRegion(const std::string& proximityUUID, bool inside);
+    static bool isInsideBeaconRegion(const std::string& proximityUUID);
 
 private:
     void request(AuthorizationStatus granted);
     void report(bool failWhenDenied = true);  // main thread
     void authorizationChanged(AuthorizationStatus status);
+    void reportRegionState(const BeaconRegion& region);  // at a later turn
+    void rangeTick();
     bool updating_ = false;
     std::optional<Location> last_;
+    std::vector<BeaconRegion> monitored_;
+    std::vector<BeaconRegion> ranged_;
+    std::vector<std::pair<std::string, RegionState>> reportedStates_;  // the last state told, by region
+    std::shared_ptr<struct RangingTimer> rangingTimer_;
 };
 
 }  // namespace plat::devices

@@ -359,6 +359,7 @@ bool UserNotificationCenter::simulateResponse(const std::string& notificationIde
     auto& s = state();
     Notification notification;
     bool customDismiss = false;
+    bool needsUnlock = false;
     {
         std::lock_guard lock(s.mutex);
         auto it = std::find_if(s.delivered.begin(), s.delivered.end(),
@@ -373,10 +374,14 @@ bool UserNotificationCenter::simulateResponse(const std::string& notificationIde
             const bool known = category && std::any_of(category->actions.begin(), category->actions.end(),
                                                        [&](const auto& a) { return a.identifier == actionIdentifier; });
             if (!known && !s.offersLegacyAction(categoryId, actionIdentifier)) return false;
+            if (category)
+                for (const auto& action : category->actions)
+                    if (action.identifier == actionIdentifier && (action.options & ActionOptionAuthenticationRequired))
+                        needsUnlock = true;
         }
         s.delivered.erase(it);
     }
-    RunLoop::main().post([notification, actionIdentifier, customDismiss] {
+    auto respond = [notification, actionIdentifier, customDismiss] {
         auto& st = state();
         ui::Weak<UserNotificationCenterDelegate> delegate;
         {
@@ -411,8 +416,26 @@ bool UserNotificationCenter::simulateResponse(const std::string& notificationIde
         } else {
             detail::deliverActionToApplication(actionIdentifier, notification, [] {});
         }
-    });
+    };
+    if (needsUnlock && !ui::Application::sharedApplication().protectedDataAvailable) {
+        std::lock_guard lock(s.mutex);
+        s.awaitingUnlock.push_back(respond);
+        return true;
+    }
+    RunLoop::main().post(respond);
     return true;
+}
+
+void UserNotificationCenter::setDeviceLocked(bool locked) {
+    ui::Application::sharedApplication().protectedDataAvailable = !locked;
+    if (locked) return;
+    auto& s = state();
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(s.mutex);
+        waiting.swap(s.awaitingUnlock);
+    }
+    for (auto& respond : waiting) RunLoop::main().post(std::move(respond));
 }
 
 std::vector<unsigned> UserNotificationCenter::presentationOptionsChosen() const {

@@ -105,8 +105,13 @@ public:
     // its category. The notification leaves the delivered list and the response reaches the
     // delegate at the next turn of the main loop. False (and nothing happens) when no delivered
     // notification has that identifier or its category has no such action.
+    // An action that requires authentication, chosen while the device is locked, reaches the
+    // application only once the device is unlocked (setDeviceLocked(false)).
     bool simulateResponse(const std::string& notificationIdentifier,
                           const std::string& actionIdentifier = NotificationDefaultActionIdentifier);
+    // Locks or unlocks the device (the application's protectedDataAvailable follows); unlocking
+    // lets the responses that waited for it through, in the order they were chosen.
+    void setDeviceLocked(bool locked);
     // Presentation options the delegate chose, one entry per will-present completion.
     std::vector<unsigned> presentationOptionsChosen() const;
     // How each notification that fell due while the application was active and the centre had

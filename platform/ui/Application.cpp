@@ -24,6 +24,7 @@ struct Application::State {
     };
     std::map<uint64_t, Task> backgroundTasks;
     uint64_t nextTask = 1;
+    double enteredBackgroundAt = 0;
 };
 
 namespace {
@@ -118,6 +119,7 @@ void Application::enterBackground() {
     if (state_ == ApplicationState::Background) return;
     resignActive();
     setState(ApplicationState::Background);
+    s_->enteredBackgroundAt = Clock::now();
     if (delegate) delegate->applicationDidEnterBackground(*this);
     post(ApplicationDidEnterBackgroundNotification);
     for (auto& [id, task] : s_->backgroundTasks) {
@@ -312,6 +314,12 @@ void Application::endBackgroundTask(uint64_t identifier) {
     if (it == s_->backgroundTasks.end()) return;
     if (it->second.timer) RunLoop::main().cancel(it->second.timer);
     s_->backgroundTasks.erase(it);
+}
+
+double Application::remainingBackgroundTime() const {
+    if (state_ != ApplicationState::Background) return backgroundTimeRemaining;
+    const double left = backgroundTimeRemaining - (Clock::now() - s_->enteredBackgroundAt);
+    return left > 0 ? left : 0;
 }
 
 size_t Application::backgroundTaskCount() const { return s_->backgroundTasks.size(); }

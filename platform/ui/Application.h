@@ -135,7 +135,11 @@ public:
     bool statusBarHidden = false;
     int statusBarStyle = 0;
     bool protectedDataAvailable = true;
+    // The background execution time a stay in the background starts with (tests set it).
     double backgroundTimeRemaining = 180;
+    // What is left of it now: counts down on the clock from the entry into the background, never
+    // below 0; in the foreground the whole budget.
+    double remainingBackgroundTime() const;
     // Remote-notification registration lives with the notification services
     // (plat::notify::ApplicationNotifications), so there is one registration state.
     // Background tasks: the expiration handler runs when backgroundTimeRemaining passes on the clock.

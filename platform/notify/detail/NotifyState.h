@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ struct NotifyState {
     std::vector<unsigned> presentationOptions;
     std::vector<UserNotificationCenter::ForegroundPresentation> foregroundPresentations;
     int outstandingResponses = 0;
+    // Responses to actions that need the device unlocked, chosen while it was locked; they run
+    // in order once it is unlocked.
+    std::vector<std::function<void()>> awaitingUnlock;
     uint64_t nextRemote = 1;
 
     Bytes token;

@@ -236,6 +236,34 @@ TEST_F(NotificationCenterTest, DeliveredNotificationsAreListedAndAnActionReaches
     EXPECT_EQ(center().deliveredNotifications()[0].request.identifier, "other");
 }
 
+// On a locked device an action that requires authentication waits for the unlock; one that does
+// not runs at once and leaves the application in the background.
+TEST_F(NotificationCenterTest, AuthenticationRequiredActionsWaitForTheUnlock) {
+    ASSERT_TRUE(authorise());
+    auto centerDelegate = std::make_shared<RecordingCenterDelegate>();
+    center().setDelegate(centerDelegate.get());
+    center().setNotificationCategories({NotificationCategory::categoryWithIdentifierActionsIntentIdentifiersOptions(
+        "LOCKED_CATEGORY",
+        {NotificationAction::actionWithIdentifierTitleOptions("PAY", "PAY_TEXT", ActionOptionAuthenticationRequired),
+         NotificationAction::actionWithIdentifierTitleOptions("LOOK", "LOOK_TEXT", ActionOptionNone)},
+        {}, CategoryOptionNone)});
+    Application::sharedApplication().enterBackground();
+    center().setDeviceLocked(true);
+    EXPECT_FALSE(Application::sharedApplication().protectedDataAvailable);
+    add(request("pay", "LOCKED_CATEGORY"));
+    add(request("look", "LOCKED_CATEGORY"));
+    ASSERT_TRUE(center().simulateResponse("pay", "PAY"));
+    ASSERT_TRUE(center().simulateResponse("look", "LOOK"));
+    RunLoop::main().drain();
+    ASSERT_EQ(centerDelegate->responses.size(), 1u);
+    EXPECT_EQ(centerDelegate->responses[0].actionIdentifier, "LOOK");
+    EXPECT_EQ(Application::sharedApplication().applicationState(), ui::ApplicationState::Background);
+    center().setDeviceLocked(false);
+    RunLoop::main().drain();
+    ASSERT_EQ(centerDelegate->responses.size(), 2u);
+    EXPECT_EQ(centerDelegate->responses[1].actionIdentifier, "PAY");
+}
+
 TEST_F(NotificationCenterTest, TimeIntervalRequestsWaitOnTheClockAndCanBeReplacedOrRemoved) {
     ASSERT_TRUE(authorise());
     add(request("later", "", NotificationTrigger::triggerWithTimeIntervalRepeats(5, false)));

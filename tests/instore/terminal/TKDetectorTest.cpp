@@ -1,0 +1,150 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "instore/terminal/TKBleTerminalDetector.h"
+#include "platform/base/RunLoop.h"
+#include "platform/devices/MotionManager.h"
+#include "platform/devices/RadioPeripheral.h"
+#include "service/SimulatedTerminals.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan {
+namespace {
+
+using plat::devices::RadioPeripheral;
+
+class DetectionRecorder : public TKTerminalTapDetectorDelegate {
+public:
+    void terminalDetectorDidDetectTerminal(TKTerminalTapDetector&, const std::shared_ptr<TKTerminal>& terminal) override {
+        detected.push_back(terminal);
+    }
+    void terminalDetectorDidFailWithError(TKTerminalTapDetector&, plat::ErrorPtr error) override { errors.push_back(error); }
+    std::vector<std::shared_ptr<TKTerminal>> detected;
+    std::vector<plat::ErrorPtr> errors;
+};
+
+class TKDetectorTest : public test::TovanTest {
+protected:
+    void SetUp() override {
+        TovanTest::SetUp();
+        terminals().place("Tovan Kaffebar", false);
+        device = terminals().device("Tovan Kaffebar");
+    }
+    static service::SimulatedTerminals& terminals() { return service::SimulatedTerminals::shared(); }
+    std::unique_ptr<TKBleTerminalDetector> detector(bool shake, uint64_t providers = 1) {
+        return std::make_unique<TKBleTerminalDetector>(0.2, 0.875, 3.0, shake, providers, 1.0, &recorder);
+    }
+    static void run(double seconds) { plat::Clock::advance(seconds); }
+
+    DetectionRecorder recorder;
+    RadioPeripheral* device = nullptr;
+};
+
+TEST_F(TKDetectorTest, ShakeOffReportsATerminalHeldCloseOnce) {
+    struct Case {
+        std::optional<int> rssi;
+        uint64_t providers;
+        bool detected;
+    };
+    // -45 with txPower -59 is about 0.067 away; -59 is 1.011; 127 and no reading are skipped;
+    // a terminal serving none of the app's providers is never observed.
+    const Case cases[] = {{-45, 1, true}, {-59, 1, false}, {127, 1, false}, {std::nullopt, 1, false}, {-45, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rssi.value_or(0));
+        recorder.detected.clear();
+        device->rssi = c.rssi;
+        auto tap = detector(false, c.providers);
+        tap->startDetection();
+        run(1.0);
+        ASSERT_EQ(recorder.detected.size(), c.detected ? 1u : 0u);
+        if (c.detected) {
+            EXPECT_EQ(recorder.detected[0]->internalIdentifier, 0x0201u);
+            EXPECT_EQ(recorder.detected[0]->merchantId, "K201");
+            EXPECT_TRUE(recorder.detected[0]->supportsMultiplePaymentProviders);
+            EXPECT_FALSE(tap->isDetecting());
+        } else {
+            EXPECT_TRUE(tap->isDetecting());
+            EXPECT_EQ(tap->observationCount(), c.rssi == -59 ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(TKDetectorTest, AConnectedTerminalIsNeverReported) {
+    // Another central of the phone holds the terminal.
+    class Holder : public plat::devices::CentralManagerDelegate {
+    public:
+        void centralManagerDidUpdateState(plat::devices::CentralManager& central) override {
+            central.scanForPeripheralsWithServicesOptions({});
+        }
+        void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(
+            plat::devices::CentralManager& central, const std::shared_ptr<plat::devices::Peripheral>& peripheral,
+            const plat::devices::AdvertisementData&, std::optional<int>) override {
+            central.connectPeripheral(peripheral);
+        }
+    } holder;
+    auto other = std::make_shared<plat::devices::CentralManager>(&holder);
+    run(0.5);
+    ASSERT_TRUE(device->isConnected());
+    device->rssi = -45;
+    for (bool shake : {false, true}) {
+        auto tap = detector(shake);
+        tap->startDetection();
+        run(0.5);
+        for (int i = 0; i < 5; ++i) plat::devices::MotionManager::pushReading({0.0, {1.5, 0, 0}});
+        run(0.5);
+        EXPECT_TRUE(recorder.detected.empty()) << shake;
+    }
+}
+
+TEST_F(TKDetectorTest, ShakeOnWidensTheThresholdAfterFailedAttempts) {
+    device->rssi = -75;  // across the shop: about 2.9 away
+    auto tap = detector(true);
+    tap->startDetection();
+    run(0.5);
+    EXPECT_DOUBLE_EQ(tap->currentDynamicDistanceThreshold(), 0.2);
+    const plat::devices::DeviceMotion shake{0.0, {1.5, 0, 0}};
+    plat::devices::MotionManager::pushReading(shake);
+    run(0.0);
+    ASSERT_EQ(tap->connectionAttemptsOutOfRangeDates.size(), 1u);
+    run(1.5);
+    plat::devices::MotionManager::pushReading(shake);
+    run(0.0);
+    EXPECT_DOUBLE_EQ(tap->currentDynamicDistanceThreshold(), 0.5375);
+    EXPECT_TRUE(recorder.detected.empty());
+
+    // Held low (pitch below -1.2) the phone never triggers.
+    auto low = detector(true);
+    low->startDetection();
+    run(0.5);
+    for (int i = 0; i < 5; ++i) plat::devices::MotionManager::pushReading({-1.5, {1.5, 0, 0}});
+    run(0.0);
+    EXPECT_TRUE(low->connectionAttemptsOutOfRangeDates.empty());
+
+    // Brought close (once the far readings have expired) and shaken: reported.
+    device->rssi = -45;
+    run(2.5);
+    plat::devices::MotionManager::pushReading(shake);
+    run(0.0);
+    ASSERT_FALSE(recorder.detected.empty());
+}
+
+TEST_F(TKDetectorTest, ShakeOnWithNothingHeardRecordsNoAttemptAndBluetoothOffFails) {
+    terminals().remove("Tovan Kaffebar");
+    auto tap = detector(true);
+    tap->startDetection();
+    run(0.5);
+    plat::devices::MotionManager::pushReading({0.0, {1.5, 0, 0}});
+    run(0.0);
+    EXPECT_TRUE(tap->connectionAttemptsOutOfRangeDates.empty());
+
+    plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOff);
+    run(0.0);
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(recorder.errors[0]->code, 2);
+    EXPECT_FALSE(tap->isDetecting());
+}
+
+}  // namespace
+}  // namespace tovan

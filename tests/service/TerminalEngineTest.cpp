@@ -1,0 +1,144 @@
+#include "service/TerminalEngine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "instore/terminal/TKBerTlvSerializer.h"
+#include "instore/terminal/TKMessageAssembler.h"
+#include "instore/terminal/TKMessageChunker.h"
+#include "instore/terminal/TKTerminalAdvertisementDataParser.h"
+#include "service/SimulatedTerminals.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan::service {
+namespace {
+
+// The terminal engine driven by the app's own framing and TLV writer, and read back by the
+// app's reader: the two sides are written apart, so each checks the other.
+class TerminalEngineTest : public test::TovanTest {
+public:
+    void SetUp() override {
+        TovanTest::SetUp();
+        engine = SimulatedTerminals::shared().find("tovan kaffebar");
+        ASSERT_NE(engine, nullptr);
+        attach(*engine);
+    }
+    void attach(TerminalEngine& terminal) {
+        engine = &terminal;
+        received.clear();
+        hungUp = false;
+        fromTerminal = TKMessageAssembler();
+        engine->phoneConnected(
+            [this](bool header, const plat::Bytes& chunk) {
+                if (auto message = fromTerminal.addChunk(TKChunk(header ? TKChunk::kHeader : TKChunk::kData, chunk)))
+                    received.push_back(serializer.deserializeData(message->payload));
+            },
+            [this] { hungUp = true; });
+    }
+    void phoneSends(const TKSerializable& object) { phoneSendsPayload(*serializer.serializeSerializable(object)); }
+    void phoneSendsPayload(const plat::Bytes& payload) {
+        for (const auto& chunk : TKMessageChunker().chunkMessage(TKMessage(0, payload)))
+            engine->receiveChunk(chunk.type == TKChunk::kHeader, chunk.data);
+    }
+    bool violated(const std::string& part) const {
+        for (const auto& text : engine->violations())
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    TerminalEngine* engine = nullptr;
+    TKBerTlvSerializer serializer;
+    TKMessageAssembler fromTerminal;
+    std::vector<std::shared_ptr<TKSerializable>> received;
+    bool hungUp = false;
+};
+
+TEST_F(TerminalEngineTest, AdvertisesWhatTheAppsParserReads) {
+    const auto advertised = TKTerminalAdvertisementDataParser::parseData(engine->manufacturerData());
+    ASSERT_TRUE(advertised);
+    EXPECT_EQ(advertised->merchantId, "K201");
+    EXPECT_EQ(advertised->bleConnectionId, 0x0201u);
+    EXPECT_EQ(advertised->supportedPaymentProvidersBitmask, 3u);
+    EXPECT_EQ(advertised->txPower, -59);
+}
+
+TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
+    phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
+    EXPECT_EQ(engine->state(), TerminalEngine::State::WaitingForRequest);
+    EXPECT_TRUE(received.empty()) << "no amount keyed yet";
+    engine->keyAmount(8900);
+    ASSERT_EQ(received.size(), 1u);
+    auto transaction = std::dynamic_pointer_cast<TKTransaction>(received[0]);
+    ASSERT_TRUE(transaction);
+    EXPECT_EQ(transaction->amountInCents, 8900u);
+    EXPECT_EQ(transaction->transactionId, engine->transactionId());
+    phoneSends(TKTransactionStatusReportRequest(1));
+    ASSERT_EQ(received.size(), 2u);
+    auto result = std::dynamic_pointer_cast<TKTransactionTerminalResultResponse>(received[1]);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->terminalResult, 1);
+    EXPECT_TRUE(hungUp);
+    EXPECT_TRUE(engine->violations().empty());
+    EXPECT_NE(engine->messages()[0].text().find("appId=\"tovan-no-1\""), std::string::npos);
+}
+
+TEST_F(TerminalEngineTest, RecordsWhatThePhoneGetsWrong) {
+    struct Case {
+        const char* name;
+        std::function<void(TerminalEngineTest&)> run;
+        const char* violation;
+    };
+    const Case cases[] = {
+        {"wrong application id",
+         [](TerminalEngineTest& t) { t.phoneSends(TKTransactionRequest("someone-else", "u", {})); },
+         "application id \"someone-else\""},
+        {"no user id", [](TerminalEngineTest& t) { t.phoneSends(TKTransactionRequest("tovan-no-1", std::nullopt, {})); },
+         "no user id"},
+        {"status before E1",
+         [](TerminalEngineTest& t) {
+             t.phoneSends(TKTransactionRequest("tovan-no-1", "u", {}));
+             t.phoneSends(TKTransactionStatusReportRequest(1));
+         },
+         "a status before the transaction"},
+        {"status other than 1, 2, 5, 7",
+         [](TerminalEngineTest& t) {
+             t.phoneSends(TKTransactionRequest("tovan-no-1", "u", {}));
+             t.engine->keyAmount(100);
+             t.phoneSends(TKTransactionStatusReportRequest(3));
+         },
+         "other than 1, 2, 5 or 7"},
+        {"status first", [](TerminalEngineTest& t) { t.phoneSends(TKTransactionStatusReportRequest(1)); },
+         "the first message was E2"},
+        {"wrong loopback answer",
+         [](TerminalEngineTest& t) {
+             t.phoneSends(TKTransactionRequest("tovan-no-1", "u", {}));
+             t.engine->sendLoopback("abc");
+             t.phoneSends(TKLoopbackResponse("abd"));
+         },
+         "loopback answer \"abd\" to \"abc\""},
+        {"unreadable payload", [](TerminalEngineTest& t) { t.phoneSendsPayload({0xE0, 0x05, 0xC0}); }, "unreadable"},
+        {"oversized announcement",
+         [](TerminalEngineTest& t) { t.engine->receiveChunk(true, {0x13, 0, 0x7F, 0, 0, 0}); }, "announced"},
+        {"more than announced",
+         [](TerminalEngineTest& t) {
+             t.engine->receiveChunk(true, {0x13, 0, 0, 0, 0, 1});
+             t.engine->receiveChunk(false, {1, 2});
+         },
+         "more bytes than"},
+    };
+    const TerminalEngine::Config kaffebar = engine->config();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalEngine fresh(kaffebar);
+        attach(fresh);
+        c.run(*this);
+        EXPECT_TRUE(violated(c.violation)) << (engine->violations().empty() ? "none" : engine->violations().front());
+        engine = nullptr;
+    }
+}
+
+}  // namespace
+}  // namespace tovan::service
