@@ -78,11 +78,12 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--contacts FILE]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--info-card] [--contacts FILE]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
            "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
            "  --step-up      the embedded operator asks the first login for BankID (code 1026)\n"
+           "  --info-card    the embedded operator's login names its active information card\n"
            "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
            "                 folder, then among the resources (demo-contacts.json is the demo's)\n"
            "  --help         this text\n"
@@ -109,6 +110,7 @@ struct Options {
     bool keys = false;
     std::string registered;  // a mobile number that has registered on this phone before
     bool stepUp = false;     // the embedded operator answers the first login with 1026
+    bool infoCard = false;   // the embedded operator's login names its active information card
     std::string contacts;    // the address-book file, as found
 };
 
@@ -142,6 +144,8 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.registered = argv[++i];
         } else if (argument == "--step-up") {
             options.stepUp = true;
+        } else if (argument == "--info-card") {
+            options.infoCard = true;
         } else if (argument == "--contacts") {
             if (i + 1 >= argc) {
                 std::cerr << "tovan: --contacts needs a file\n";
@@ -540,6 +544,10 @@ int main(int argc, char** argv) {
     if (options.stepUp) {
         if (service) service->world().scriptLoginCodes({1026});
         else say("--step-up needs the embedded operator; ignored");
+    }
+    if (options.infoCard) {
+        if (service) service->world().setActiveInfoCard(true);
+        else say("--info-card needs the embedded operator; ignored");
     }
 
     auto application = std::make_shared<tovan::InActivityLogout>();

@@ -1,6 +1,10 @@
 #include "service/MerchantRoutes.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -52,15 +56,31 @@ const plat::Json& section(const plat::Json& body, const char* key) {
 // shop, 6 an invoice issuer.
 struct Merchant {
     std::string saleUnitId, name, serial, subType, saleUnitType;
+    double latitude = 0, longitude = 0;  // where the shop stands
 };
 
+// Around the demo position (59.9139, 10.7522, central Oslo).
 const Merchant kMerchants[] = {
-    {"201", "Tovan Kaffebar", "K201", "P2B", "1"},
-    {"202", "Nettbutikken", "N202", "P2B", "5"},
-    {"203", "Tovan Energi", "E203", "P2B", "6"},
-    {"204", "Minibutikken", "M204", "MINISTORE", "1"},
-    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1"},
+    {"201", "Tovan Kaffebar", "K201", "P2B", "1", 59.9127, 10.7461},
+    {"202", "Nettbutikken", "N202", "P2B", "5", 59.9111, 10.7528},
+    {"203", "Tovan Energi", "E203", "P2B", "6", 59.9300, 10.7200},
+    {"204", "Minibutikken", "M204", "MINISTORE", "1", 59.9149, 10.7540},
+    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", 59.9420, 10.7800},
 };
+
+// Great-circle distance in metres.
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kEarthRadius = 6371000.0, kRadians = 3.14159265358979323846 / 180.0;
+    const double dLat = (lat2 - lat1) * kRadians, dLon = (lon2 - lon1) * kRadians;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRadians) * std::cos(lat2 * kRadians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadius * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+// The mini store's pages live on the operator's own pages, as its shop and its hand-back.
+std::string miniStorePage(const std::string& root, const std::string& rest) {
+    return root + kP2PBasePath + "pages/ministore" + rest;
+}
 
 const Merchant* merchantBy(const std::string& key) {
     for (const auto& m : kMerchants)
@@ -68,10 +88,15 @@ const Merchant* merchantBy(const std::string& key) {
     return nullptr;
 }
 
-plat::Json merchantJson(const Merchant& m) {
-    return {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
-            {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"},
-            {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+plat::Json merchantJson(const Merchant& m, const std::string& root = "") {
+    plat::Json json = {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
+                       {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"},
+                       {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+    if (m.subType == "MINISTORE" && !root.empty()) {
+        json["storeURL"] = miniStorePage(root, "?saleUnitId=" + m.saleUnitId);
+        json["redirectionURL"] = miniStorePage(root, "/paid");
+    }
+    return json;
 }
 
 struct Payment {
@@ -142,6 +167,7 @@ struct World {
     const std::vector<std::string> dueList = {"7001", "7002", "INV7006", "INV7005", "INV7003", "INV7008", "INV7007"};
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
+    std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
 
     // An id asked about that the world does not hold is a pending request of the coffee bar.
     Payment& payment(const std::string& id) {
@@ -163,6 +189,7 @@ struct World {
     }
     void pay(const std::string& id, Payment& p) {
         p.status = 3;
+        paidInOrder.push_back(id);
         p.awaitsSecureValidation = false;
         // A request paid at the coffee bar's counter waits for the user's check-out.
         if (p.merchant == "201" && !p.direct) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
@@ -181,7 +208,8 @@ struct World {
     }
 };
 
-plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr) {
+plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr,
+                           const std::string& root = "") {
     plat::Json t = {{p.invoice ? "tovanInvoiceID" : "tovanTransactionId", id},
                     {"tovanTransactionStatus", p.status},
                     {"amount", p.amountOre},
@@ -194,7 +222,56 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
         t["dueIn"] = std::to_string(p.dueInDays);
         t["invoiceURL"] = "https://faktura.tovan.example/" + id;
     }
+    // A mini-store order: its receipt is the shop's receipt page.
+    if (p.merchant == "204" && !root.empty()) {
+        t["transactionSource"] = "MINISTORE";
+        t["zudodedReceiptUrl"] = miniStorePage(root, "/receipt?transactionId=" + id);
+    }
     return t;
+}
+
+std::string lowered(std::string value) {
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+}
+
+Reply htmlReply(const std::string& title, const std::string& body, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body>\n<h1>" +
+                 title + "</h1>\n" + body + "</body></html>\n";
+    return reply;
+}
+
+// The world's purchase history: kPurchaseHistory paid purchases, newest first, every ninth
+// day back from 1 December 2026 (so across the New Year), mostly at the coffee bar, which is
+// paid more than once, and at the other shops in turn. Each is (transaction, sale unit).
+constexpr int kPurchaseHistory = 40;
+std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
+    static const char* const kShops[] = {"201", "204", "201", "202", "205", "201", "203", "201"};
+    std::vector<std::pair<plat::Json, std::string>> rows;
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 1;
+    day.tm_hour = 12;
+    for (int i = 0; i < kPurchaseHistory; ++i) {
+        std::tm when = day;
+        when.tm_mday -= 9 * i;
+        std::mktime(&when);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%d.%m.%Y 12:00:00:000", &when);
+        const std::string id = "H" + std::to_string(8000 + i);
+        plat::Json t = {{"tovanTransactionId", id},
+                        {"tovanTransactionStatus", i % 11 == 5 ? 2 : 3},
+                        {"amount", 4500 + 1250 * (i % 7)},
+                        {"transactionText", "Kjøp " + std::to_string(i + 1)},
+                        {"cardType", i % 2 ? "MASTERCARD" : "VISA"},
+                        {"transactionTimeStamp", stamp}};
+        rows.emplace_back(std::move(t), kShops[i % 8]);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -212,13 +289,13 @@ void installMerchantRoutes(LocalService& service) {
     };
 
     // --- details
-    service.setRoute("v1/payment/request/details", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/request/details", route([world, owner](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const Payment& p = world->payment(id);
-        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)},
-                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, nullptr, owner->rootUrl())},
+                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
     service.setRoute("v1/payment/invoice/details", route([world](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanInvoiceId");
@@ -229,7 +306,7 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"invoiceInfo", transactionJson(id, p)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
-    service.setRoute("v2/merchant/transaction/details", route([world](const plat::Json& body) {
+    service.setRoute("v2/merchant/transaction/details", route([world, owner](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
@@ -237,8 +314,9 @@ void installMerchantRoutes(LocalService& service) {
         const auto checkOut = world->checkOuts.find(id);
         return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, checkOut == world->checkOuts.end()
                                                                                  ? nullptr
-                                                                                 : &checkOut->second)},
-                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
+                                                                                 : &checkOut->second,
+                                                                     owner->rootUrl())},
+                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
 
     // --- approve, authenticate and reject of pending payments, by kind
@@ -380,15 +458,98 @@ void installMerchantRoutes(LocalService& service) {
             const Payment& p = world->payments.at(id);
             if (p.status != 5 && !(p.invoice && (p.status == 21 || p.status == 22))) continue;
             if (p.status == 5) ++waiting;
-            plat::Json row = transactionJson(id, p);
-            row["merchantInfo"] = merchantJson(*merchantBy(p.merchant));
-            row["transactionMonth"] = "2026-12";
-            due.push_back(std::move(row));
+            due.push_back({{"transactionInfo", transactionJson(id, p)}, {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
         }
         const ListWindow w = windowOf(body);
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(due.size()); ++i) page.push_back(due[i]);
-        return answer(kSuccess, {{"transactionList", page}, {"totalRequestCount", std::to_string(waiting)}});
+        return answer(kSuccess, {{"transactions", page}, {"totalRequestCount", std::to_string(waiting)}});
+    });
+
+    // --- the latest purchases of a session: what the user paid in this run, newest first,
+    // then the world's history (kPurchaseHistory rows); a client without a session gets the
+    // list's fixed rows.
+    service.setRoute("v2/merchant/transaction/latest", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return purchasesFiller(request);
+        std::lock_guard lock(world->mutex);
+        std::vector<plat::Json> rows;
+        for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
+            const Payment& p = world->payments.at(*it);
+            rows.push_back({{"transactionInfo", transactionJson(*it, p, nullptr, owner->rootUrl())},
+                            {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
+        }
+        for (const auto& purchase : purchaseHistory()) {
+            rows.push_back({{"transactionInfo", purchase.first},
+                            {"merchantInfo", merchantJson(*merchantBy(purchase.second), owner->rootUrl())}});
+        }
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
+        return answer(kSuccess, {{"transactions", page}});
+    });
+
+    // --- merchant search of a session: the world's merchants whose name or serial holds the
+    // text, nearest first with their distance when the phone sent its position.
+    service.setRoute("saleUnit/searchWithLocation", [owner](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return merchantSearchFiller(request);
+        const std::string wanted = lowered(text(body, "searchString"));
+        const plat::Json& location = section(body, "locationInfo");
+        const std::string latitude = text(location, "latitude"), longitude = text(location, "longitude");
+        const bool located = !latitude.empty() && !longitude.empty();
+        std::vector<std::pair<double, plat::Json>> found;
+        for (const auto& m : kMerchants) {
+            if (lowered(m.name).find(wanted) == std::string::npos && lowered(m.serial).find(wanted) == std::string::npos)
+                continue;
+            plat::Json row = merchantJson(m, owner->rootUrl());
+            double metres = 0;
+            if (located) {
+                metres = metresBetween(std::atof(latitude.c_str()), std::atof(longitude.c_str()), m.latitude, m.longitude);
+                char distance[32];
+                std::snprintf(distance, sizeof distance, "%.1f", metres);
+                row["distance"] = distance;
+            }
+            found.emplace_back(metres, std::move(row));
+        }
+        if (located) {
+            std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(found.size()); ++i) page.push_back(found[i].second);
+        return answer(kSuccess, page);
+    });
+
+    // --- the mini store's pages (plain HTML, GET): the shop makes a fresh order each time it
+    // is shown, and its "Buy" link hands that order back to the app at the redirect address.
+    service.setRoute("pages/ministore", [owner, world](const Request&) {
+        std::string id;
+        {
+            std::lock_guard lock(world->mutex);
+            id = world->newId();
+            world->payments[id] = Payment{"204", 8900, 5, false, "Minibutikken ordre " + id};
+        }
+        const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
+        return htmlReply("Minibutikken",
+                         "<p>Sokker, 3 par: 89,00 kr</p>\n<p><a href=\"" + buy + "\">Buy</a></p>\n"
+                         "<p><a href=\"tel:+4722000000\">Call the shop</a></p>\n");
+    });
+    service.setRoute("pages/ministore/paid", [](const Request&) {
+        return htmlReply("Minibutikken", "<p>The order is handed to Tovan.</p>\n");
+    });
+    service.setRoute("pages/ministore/receipt", [world](const Request& request) {
+        const std::string query = request.query;
+        const std::string prefix = "transactionId=";
+        const size_t at = query.find(prefix);
+        std::string id = at == std::string::npos ? std::string() : query.substr(at + prefix.size());
+        id = id.substr(0, id.find('&'));
+        std::lock_guard lock(world->mutex);
+        auto it = world->payments.find(id);
+        if (it == world->payments.end() || it->second.merchant != "204") return htmlReply("Minibutikken", "", 404);
+        const bool paid = it->second.status == 3;
+        return htmlReply("Minibutikken", "<p>Order " + id + (paid ? " is paid" : " is not paid") +
+                                             ": 89,00 kr</p>\n<p>Thank you for shopping with us.</p>\n");
     });
 
     // --- invoices and check-out

@@ -99,7 +99,7 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
                         {"emailAddress", profile.email.empty() ? user.email : profile.email},
                         {"bankAccountNumber", encrypt(user.bankAccountNumber)},
                         {"balanceAmount", "1250.00"},
-                        {"invoiceOpted", "N"},
+                        {"invoiceOpted", user.invoiceOpted},
                         {"totalAvailableLimit", "500.00"},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},

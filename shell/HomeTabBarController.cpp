@@ -77,11 +77,13 @@ public:
         rows.clear();
         const double width = view()->bounds().size.width;
         double y = 200;
-        for (const auto& payment : duePayments->paymentArray) {
-            const std::string invoiceId = plat::loose::nullSafeMember(payment, "tovanInvoiceID");
-            const std::string id = invoiceId.empty() ? plat::loose::nullSafeMember(payment, "tovanTransactionId") : invoiceId;
+        if (!duePayments->paymentArray) return;
+        for (const auto& payment : *duePayments->paymentArray) {
+            if (!payment || !payment->transaction) continue;
+            const std::string& invoiceId = payment->transaction->tovanInvoiceId;
+            const std::string id = invoiceId.empty() ? payment->transaction->tovanTransactionId : invoiceId;
             if (id.empty()) continue;
-            const int64_t type = openedType(payment);
+            const int64_t type = openedType(*payment);
             auto row = std::make_shared<plat::ui::Button>(plat::ui::Rect{10, y, width - 20, kRowHeight});
             row->setTitleForState(L("DUEPAYMENT_TEXT") + " " + id, plat::ui::ControlState::Normal);
             row->accessibilityIdentifier = "due-" + id;
@@ -100,12 +102,10 @@ public:
     }
     // The kind a tapped row opens as, by its merchant's kind: a shop's payment request (9), a web
     // shop's checkout (15) or an invoice (19); a row without a merchant is a shop's request.
-    static int64_t openedType(const plat::Json& row) {
-        auto merchant = std::make_shared<P2BMerchantInfo>();
-        merchant->merchantType = 1;
-        if (row.is_object() && row.contains("merchantInfo")) merchant->writeToObjectWithParams(row["merchantInfo"], nullptr);
+    static int64_t openedType(const P2BTransactionBMO& row) {
+        const int64_t merchantType = row.merchant ? row.merchant->merchantType : 1;
         const int64_t type = MerchantTransactionCategory::getTransactionTypeWithIdentifierFromApplication(
-            merchant->merchantType, "TAPONNOTIFICATION");
+            merchantType, "TAPONNOTIFICATION");
         return type == 37 ? 9 : type;
     }
     // A payment picked from the due list, after its details: a request or checkout while it

@@ -13,6 +13,8 @@
 #include "profile/MyProfileViewController.h"
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
+#include "purchases/P2BInfoCardViewController.h"
+#include "purchases/P2PActionCardViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace tovan {
@@ -43,6 +45,8 @@ void registerShellPlaceholderScreens() {
     registerScreenUnlessTaken<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
     registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
     registerScreenUnlessTaken<MiniStoreReceiptViewController>("Ministore", "miniStoreReceiptViewController");
+    registerScreenUnlessTaken<P2BInfoCardViewController>("TabMenu", "InfoCardViewController");
+    registerScreenUnlessTaken<P2PActionCardViewController>("TabMenu", "ActionCardViewController");
     registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
     registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
     registerPlaceholderScreen("MainStoryboard", "DemoViewController");
