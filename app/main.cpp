@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/LocationManager.h"
 #include "platform/base/Files.h"
 #include "platform/base/HeapPolicy.h"
 #include "platform/base/JsonReader.h"
@@ -323,6 +324,8 @@ private:
              &Console::allow},
             {"deny", "KIND", "refuse contacts, location, photos, notifications or bluetooth when asked", true,
              &Console::deny},
+            {"location", "LAT LON|off", "put the phone at a position (degrees), or switch location services off",
+             true, &Console::location},
             {"network", "on|off", "switch the network on or off", true, &Console::network},
             {"bluetooth", "on|off", "switch Bluetooth on or off", true, &Console::bluetooth},
             {"background", "", "send the app to the background", false, &Console::background},
@@ -439,6 +442,23 @@ private:
         if (argument == "off") return false;
         complain(std::string(command) + " needs on or off");
         return std::nullopt;
+    }
+    void location(const std::string& argument) {
+        if (argument == "off") {
+            plat::devices::LocationManager::setLocationServicesEnabled(false);
+            return;
+        }
+        std::istringstream in(argument);
+        double latitude = 0, longitude = 0;
+        std::string rest;
+        if (!(in >> latitude >> longitude) || (in >> rest) || latitude < -90 || latitude > 90 || longitude < -180 ||
+            longitude > 180) {
+            complain("location needs a latitude and a longitude in degrees, or off");
+            return;
+        }
+        plat::devices::LocationManager::setLocationServicesEnabled(true);
+        plat::devices::LocationManager::setCurrentCoordinate({latitude, longitude});
+        driver_.settle();
     }
     void network(const std::string& argument) {
         if (auto on = onOff("network", argument)) driver_.setNetworkReachable(*on);

@@ -117,18 +117,20 @@ Reply merchantSearchFiller(const Request& request) {
     return Reply::json({{"responseInfo", success()}, {"result", rows(total, w, [&](int64_t i) { return found[i]; })}});
 }
 
+Reply saleUnitHistoryFiller(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const Window w = windowOf(body);
+    const std::string saleUnit = body.contains("merchantInfo") ? plat::loose::nullSafeMember(body["merchantInfo"], "saleUnitId") : "";
+    return Reply::json({{"responseInfo", success()},
+                        {"result", {{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
+                                         return plat::Json{{"tovanTransactionId", saleUnit + "-" + std::to_string(i)},
+                                                           {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
+                                     })}}}});
+}
+
 void installListRoutes(LocalService& service) {
     service.setRoute("v2/merchant/transaction/latest", purchasesFiller);
-    service.setRoute("v2/merchant/transaction", [](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const Window w = windowOf(body);
-        const std::string saleUnit = body.contains("merchantInfo") ? plat::loose::nullSafeMember(body["merchantInfo"], "saleUnitId") : "";
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
-                                             return plat::Json{{"tovanTransactionId", saleUnit + "-" + std::to_string(i)},
-                                                               {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
-                                         })}}}});
-    });
+    service.setRoute("v2/merchant/transaction", saleUnitHistoryFiller);
     service.setRoute("v2/merchant/transaction/due", duePaymentsFiller);
     service.setRoute("v2/merchant/transaction/archive", [](const Request& request) {
         return paymentList(request, kArchivedPaymentCount, false);

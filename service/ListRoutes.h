@@ -44,6 +44,7 @@ Reply duePaymentsFiller(const Request& request);
 // The same for the purchase list ("P0" and on) and the merchant search ("Merchant <n>").
 Reply purchasesFiller(const Request& request);
 Reply merchantSearchFiller(const Request& request);
+Reply saleUnitHistoryFiller(const Request& request);
 
 inline constexpr int64_t kPurchaseCount = 25;
 inline constexpr int64_t kSaleUnitTransactionCount = 60;

@@ -15,6 +15,7 @@
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
 #include "service/detail/Replies.h"
@@ -466,6 +467,24 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"transactions", page}, {"totalRequestCount", std::to_string(waiting)}});
     });
 
+    // --- the tabs' unread counts: the purchases tab counts the requests that wait for the user
+    // (as the due list's total does); a client without a session gets the fixed counts.
+    service.setRoute("profile/getUnreadCounts", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        const bool known = owner->world().knowsToken(tokenOf(request, body));
+        int64_t waiting = 3;
+        if (known) {
+            std::lock_guard lock(world->mutex);
+            waiting = 0;
+            for (const auto& id : world->dueList)
+                if (world->payments.at(id).status == 5) ++waiting;
+        }
+        const int64_t people = known ? owner->world().ledger().unreadCount(owner->world().user().mobileNumber) : 2;
+        return detail::envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
+                                           {"groupUnreadCount", "1"},
+                                           {"purchaseUnreadCount", std::to_string(waiting)}});
+    });
+
     // --- the latest purchases of a session: what the user paid in this run, newest first,
     // then the world's history (kPurchaseHistory rows); a client without a session gets the
     // list's fixed rows.
@@ -487,6 +506,26 @@ void installMerchantRoutes(LocalService& service) {
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
         return answer(kSuccess, {{"transactions", page}});
+    });
+
+    // --- one sale unit's history for a session: its purchases of this run and of the world's
+    // history, newest first, as flat transactions ("transactionList").
+    service.setRoute("v2/merchant/transaction", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return saleUnitHistoryFiller(request);
+        const std::string saleUnit = text(section(body, "merchantInfo"), "saleUnitId");
+        std::lock_guard lock(world->mutex);
+        std::vector<plat::Json> rows;
+        for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
+            const Payment& p = world->payments.at(*it);
+            if (p.merchant == saleUnit) rows.push_back(transactionJson(*it, p, nullptr, owner->rootUrl()));
+        }
+        for (const auto& purchase : purchaseHistory())
+            if (purchase.second == saleUnit) rows.push_back(purchase.first);
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
+        return answer(kSuccess, {{"transactionList", page}});
     });
 
     // --- merchant search of a session: the world's merchants whose name or serial holds the

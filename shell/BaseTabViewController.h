@@ -113,9 +113,11 @@ public:
     void updateProfileImage() override {}
     void logoutDeleteApplication(const std::string& kind) override;
 
-private:
+protected:
     // Presents the screen in a new navigation controller without the bar's hairline.
     void presentInNavigation(const std::shared_ptr<plat::ui::ViewController>& screen);
+
+private:
     void presentFromStoryboard(const std::string& storyboard, const std::string& identifier);
 };
 

@@ -14,6 +14,8 @@
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "purchases/P2BInfoCardViewController.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
+#include "purchases/TovanMerchantSearchViewController.h"
 #include "purchases/P2PActionCardViewController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -46,8 +48,9 @@ void registerShellPlaceholderScreens() {
     registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
     registerScreenUnlessTaken<MiniStoreReceiptViewController>("Ministore", "miniStoreReceiptViewController");
     registerScreenUnlessTaken<P2BInfoCardViewController>("TabMenu", "InfoCardViewController");
+    registerScreenUnlessTaken<P2bPurchaseHistoryViewController>("MainStoryboard", "P2bPurchaseHistoryViewController");
     registerScreenUnlessTaken<P2PActionCardViewController>("TabMenu", "ActionCardViewController");
-    registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
+    registerScreenUnlessTaken<TovanMerchantSearchViewController>("TovanSearch", "TovanMerchantSearchViewController");
     registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
     registerPlaceholderScreen("MainStoryboard", "DemoViewController");
     registerPlaceholderScreen("MainStoryboard", "TovanDownViewController");

@@ -330,7 +330,7 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     EXPECT_EQ(badge(0), std::to_string(service().world().ledger().unreadCount(service().world().user().mobileNumber)));
     EXPECT_NE(badge(0), "0");
     EXPECT_EQ(badge(1), "1");
-    EXPECT_EQ(badge(2), "3");
+    EXPECT_EQ(badge(2), "5") << "the demo world's waiting requests and invoices";
     EXPECT_TRUE(AppDelegate::sharedDelegate().isMenuCacheAvailable);
     const auto selected = home->viewControllers()[1]->tabBarItem()->titleTextAttributesForState(
         plat::ui::ControlState::Selected);
