@@ -58,6 +58,7 @@ const plat::Json& section(const plat::Json& body, const char* key) {
 struct Merchant {
     std::string saleUnitId, name, serial, subType, saleUnitType;
     double latitude = 0, longitude = 0;  // where the shop stands
+    std::string status = "100";          // "100" active; "400" inactive and "200" blocked to the app
 };
 
 // Around the demo position (59.9139, 10.7522, central Oslo).
@@ -67,6 +68,9 @@ const Merchant kMerchants[] = {
     {"203", "Tovan Energi", "E203", "P2B", "6", 59.9300, 10.7200},
     {"204", "Minibutikken", "M204", "MINISTORE", "1", 59.9149, 10.7540},
     {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", 59.9420, 10.7800},
+    // Shops the user bought from earlier that can no longer be paid.
+    {"206", "Skoluka", "S206", "P2B", "1", 59.9500, 10.7000, "400"},
+    {"207", "Kioskbua", "B207", "P2B", "1", 59.9000, 10.8000, "200"},
 };
 
 // Great-circle distance in metres.
@@ -91,7 +95,7 @@ const Merchant* merchantBy(const std::string& key) {
 
 plat::Json merchantJson(const Merchant& m, const std::string& root = "") {
     plat::Json json = {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
-                       {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"},
+                       {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", m.status},
                        {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
     if (m.subType == "MINISTORE" && !root.empty()) {
         json["storeURL"] = miniStorePage(root, "?saleUnitId=" + m.saleUnitId);
@@ -245,12 +249,12 @@ Reply htmlReply(const std::string& title, const std::string& body, int status = 
     return reply;
 }
 
-// The world's purchase history: kPurchaseHistory paid purchases, newest first, every ninth
+// The world's purchase history: kPurchaseHistory paid purchases, newest first, every tenth
 // day back from 1 December 2026 (so across the New Year), mostly at the coffee bar, which is
-// paid more than once, and at the other shops in turn. Each is (transaction, sale unit).
+// paid more than once, and at the other shops in turn (also the two that can no longer be paid). Each is (transaction, sale unit).
 constexpr int kPurchaseHistory = 40;
 std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
-    static const char* const kShops[] = {"201", "204", "201", "202", "205", "201", "203", "201"};
+    static const char* const kShops[] = {"201", "204", "201", "202", "205", "201", "203", "201", "206", "207"};
     std::vector<std::pair<plat::Json, std::string>> rows;
     std::tm day{};
     day.tm_year = 2026 - 1900;
@@ -259,7 +263,7 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
     day.tm_hour = 12;
     for (int i = 0; i < kPurchaseHistory; ++i) {
         std::tm when = day;
-        when.tm_mday -= 9 * i;
+        when.tm_mday -= 10 * i;
         std::mktime(&when);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%d.%m.%Y 12:00:00:000", &when);
@@ -270,7 +274,7 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
                         {"transactionText", "Kjøp " + std::to_string(i + 1)},
                         {"cardType", i % 2 ? "MASTERCARD" : "VISA"},
                         {"transactionTimeStamp", stamp}};
-        rows.emplace_back(std::move(t), kShops[i % 8]);
+        rows.emplace_back(std::move(t), kShops[i % 10]);
     }
     return rows;
 }

@@ -20,6 +20,8 @@ class LocalService;
 //                                                  "INV7008" scheduled
 //   sale unit 204 "Minibutikken"    serial "M204"  mini store; order "7004" pending
 //   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
+//   sale unit 206 "Skoluka"         serial "S206"  shop, status "400" (inactive: not to be paid)
+//   sale unit 207 "Kioskbua"        serial "B207"  shop, status "200" (blocked: not to be paid)
 // Any other request id the service is asked about is a pending request of Tovan Kaffebar.
 //
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows

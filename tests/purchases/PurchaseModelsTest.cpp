@@ -129,7 +129,7 @@ TEST_F(PurchaseModelsTest, RecentMerchantsReadBackInOrderWithoutRepeats) {
     PurchaseBMO::MerchantList shops;
     for (const auto& m : bmo->merchantsOfPurchases())
         if (m->merchantType == 1) shops.push_back(m);
-    EXPECT_EQ(saleUnits(stored(shops)), (std::vector<std::string>{"201", "204", "205"}));
+    EXPECT_EQ(saleUnits(stored(shops)), (std::vector<std::string>{"201", "204", "205", "206", "207"}));
 }
 
 TEST_F(PurchaseModelsTest, DuePagesReplaceMergeByIdAndCount) {
@@ -224,7 +224,7 @@ TEST_F(PurchaseModelsTest, SearchPagesTwentyAtATimeAndDropsAnswersForAnOlderText
     service().clearCannedReply("saleUnit/searchWithLocation");
     ASSERT_TRUE(run([&](Done d) { search->refreshP2BMerchantWithCompletionHandler({}, d); })->isSuccess());
     EXPECT_FALSE(lastBody().contains("searchString"));
-    EXPECT_EQ(search->merchantList->size(), 5u) << "the world's merchants near the demo position";
+    EXPECT_EQ(search->merchantList->size(), 7u) << "the world's merchants near the demo position";
 }
 
 TEST_F(PurchaseModelsTest, ThePositionIsSentOnlyWhenPermittedAndOffTheZeroAxes) {
