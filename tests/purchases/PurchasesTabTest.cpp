@@ -287,5 +287,69 @@ TEST_F(PurchasesTabTest, TheHistoryShowsMonthsNewestFirstAndGoesBackByTheRoadIn)
     EXPECT_EQ(late.transactionMonth, "December 2024");
 }
 
+// The purchases list: its next page, the pay drawer only for shops, and shops that may not be
+// paid.
+TEST_F(PurchasesTabTest, PurchasesPageOnOpenTheDrawerOfShopsAndRefuseShopsThatCannotBePaid) {
+    tab->updateUIForSelectedTab(1);
+    auto purchases = tab->historyViewController;
+    ASSERT_TRUE(test::runMainUntil([&] { return purchases->purchaseInfoArray.size() == 11; }));
+    settle();
+    plat::RunLoop::main().drain();
+    service().clearRequestLog();
+    purchases->isWebServiceCallFinished = true;
+    purchases->scrollDirectionUpward = true;
+    plat::ui::Point target{0, 1e6};
+    purchases->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*purchases->purchaseListTable, {0, 1}, &target);
+    ASSERT_TRUE(test::runMainUntil([&] { return purchases->purchaseInfoArray.size() == 22; }));
+    settle();
+    EXPECT_EQ(Json::parse(requestsAt("v2/merchant/transaction/latest").back().body)["pageInfo"]["startIndex"], 11);
+
+    // Rows 3 (a web shop) and 0 (a shop): only the shop's drawer opens; a second swipe closes it.
+    plat::ui::Driver driver;
+    EXPECT_EQ(purchases->purchaseInfoArray[3]->merchant->merchantType, 5);
+    driver.swipe("purchase-3", plat::ui::SwipeDirection::Right);
+    EXPECT_FALSE(purchases->isCellOpen);
+    driver.swipe("purchase-0", plat::ui::SwipeDirection::Right);
+    EXPECT_TRUE(purchases->isCellOpen);
+    driver.swipe("purchase-0", plat::ui::SwipeDirection::Right);
+    EXPECT_FALSE(purchases->isCellOpen);
+
+    const struct {
+        size_t row;
+        const char* name;
+        const char* refusal;
+    } shops[] = {{8, "Skoluka", "INACTIVE_PROFILE_TEXT"}, {9, "Kioskbua", "FRAUD_MESSAGE"}};
+    for (const auto& shop : shops) {
+        ASSERT_EQ(purchases->purchaseInfoArray[shop.row]->merchant->saleUnitName, shop.name);
+        purchases->sendMoneyToBusiness(100 + static_cast<int64_t>(shop.row));
+        auto alert = driver.alert();
+        ASSERT_TRUE(alert) << shop.name;
+        EXPECT_EQ(alert->alertMessage(), shop.refusal);
+        EXPECT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+        plat::Clock::advance(1);
+        EXPECT_FALSE(tab->presentedViewController() || navigation->presentedViewController()) << "nothing opens";
+    }
+}
+
+// A history opened after an in-app payment (22) is dismissed and the pending external payment
+// cleared.
+TEST_F(PurchasesTabTest, BackFromAHistoryAfterAnInAppPaymentClearsThePendingPayment) {
+    auto history = std::make_shared<P2bPurchaseHistoryViewController>();
+    auto merchant = std::make_shared<P2BMerchantInfo>();
+    merchant->saleUnitId = "205";
+    merchant->merchantType = 3;
+    history->setObjMerchantTransactionHistory(P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(22, merchant));
+    AppDelegate::sharedDelegate().objExternalPaymentRequest = history->objMerchantTransactionHistory;
+    navigation->presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(history), false);
+    plat::Clock::advance(1);
+    settle();
+    EXPECT_FALSE(history->buyButton) << "only a shop offers buying again";
+    history->backButtonClickForHome();
+    plat::Clock::advance(1);
+    plat::RunLoop::main().drain();
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(AppDelegate::sharedDelegate().objExternalPaymentRequest);
+}
+
 }  // namespace
 }  // namespace tovan
