@@ -2,8 +2,11 @@
 // refusals, and a merchant's history (amount layout, months, the road back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "onboarding/CustomerProfile.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Driver.h"
@@ -329,6 +332,29 @@ TEST_F(PurchasesTabTest, PurchasesPageOnOpenTheDrawerOfShopsAndRefuseShopsThatCa
         plat::Clock::advance(1);
         EXPECT_FALSE(tab->presentedViewController() || navigation->presentedViewController()) << "nothing opens";
     }
+}
+
+// A row paid elsewhere leaves the list as soon as the tab shows again; the banner follows the
+// profile's invoice choice.
+TEST_F(PurchasesTabTest, APaidRowLeavesOnReturnAndTheBannerFollowsTheInvoiceChoice) {
+    EXPECT_FALSE(due->disableInviceView->hidden) << "a user who does not receive invoices in the app";
+    EXPECT_EQ(due->dynamicHeaderHeight, 223);
+    EXPECT_EQ(due->dynamicMinHeaderHeight, 90);
+    auto paid = (*due->groupedPaymentListArray)[0];
+    due->tableViewDidSelectRowAtIndexPath(*due->paymentTableView, {0, 0});
+    plat::RunLoop::main().drain();
+    ASSERT_TRUE(dynamic_cast<P2bProcessPaymentViewController*>(top()));
+    paid->transaction->isNeedTobeRemoved = true;
+    CustomerProfile::customerProfileShareInstance()->invoiceStatus = 1;
+    navigation->popToRootViewControllerAnimated(false);
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(std::count(due->groupedPaymentListArray->begin(), due->groupedPaymentListArray->end(), paid), 0);
+    EXPECT_FALSE(due->seletedTransaction);
+    settle();
+    plat::RunLoop::main().drain();
+    EXPECT_TRUE(due->disableInviceView->hidden);
+    EXPECT_EQ(due->dynamicHeaderHeight, 183);
+    EXPECT_EQ(due->dynamicMaxDragHeight, 270);
 }
 
 // A history opened after an in-app payment (22) is dismissed and the pending external payment
