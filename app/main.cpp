@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/LocationManager.h"
 #include "platform/base/Files.h"
 #include "platform/base/HeapPolicy.h"
 #include "platform/base/JsonReader.h"
@@ -89,11 +90,12 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--contacts FILE]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--info-card] [--contacts FILE]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
            "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
            "  --step-up      the embedded operator asks the first login for BankID (code 1026)\n"
+           "  --info-card    the embedded operator's login names its active information card\n"
            "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
            "                 folder, then among the resources (demo-contacts.json is the demo's)\n"
            "  --help         this text\n"
@@ -123,6 +125,7 @@ struct Options {
     bool keys = false;
     std::string registered;  // a mobile number that has registered on this phone before
     bool stepUp = false;     // the embedded operator answers the first login with 1026
+    bool infoCard = false;   // the embedded operator's login names its active information card
     std::string contacts;    // the address-book file, as found
 };
 
@@ -156,6 +159,8 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.registered = argv[++i];
         } else if (argument == "--step-up") {
             options.stepUp = true;
+        } else if (argument == "--info-card") {
+            options.infoCard = true;
         } else if (argument == "--contacts") {
             if (i + 1 >= argc) {
                 std::cerr << "tovan: --contacts needs a file\n";
@@ -333,6 +338,8 @@ private:
              &Console::allow},
             {"deny", "KIND", "refuse contacts, location, photos, notifications or bluetooth when asked", true,
              &Console::deny},
+            {"location", "LAT LON|off", "put the phone at a position (degrees), or switch location services off",
+             true, &Console::location},
             {"network", "on|off", "switch the network on or off", true, &Console::network},
             {"bluetooth", "on|off", "switch Bluetooth on or off", true, &Console::bluetooth},
             {"background", "", "send the app to the background", false, &Console::background},
@@ -495,6 +502,23 @@ private:
         if (argument == "off") return false;
         complain(std::string(command) + " needs on or off");
         return std::nullopt;
+    }
+    void location(const std::string& argument) {
+        if (argument == "off") {
+            plat::devices::LocationManager::setLocationServicesEnabled(false);
+            return;
+        }
+        std::istringstream in(argument);
+        double latitude = 0, longitude = 0;
+        std::string rest;
+        if (!(in >> latitude >> longitude) || (in >> rest) || latitude < -90 || latitude > 90 || longitude < -180 ||
+            longitude > 180) {
+            complain("location needs a latitude and a longitude in degrees, or off");
+            return;
+        }
+        plat::devices::LocationManager::setLocationServicesEnabled(true);
+        plat::devices::LocationManager::setCurrentCoordinate({latitude, longitude});
+        driver_.settle();
     }
     void network(const std::string& argument) {
         if (auto on = onOff("network", argument)) driver_.setNetworkReachable(*on);
@@ -780,6 +804,10 @@ int main(int argc, char** argv) {
     if (options.stepUp) {
         if (service) service->world().scriptLoginCodes({1026});
         else say("--step-up needs the embedded operator; ignored");
+    }
+    if (options.infoCard) {
+        if (service) service->world().setActiveInfoCard(true);
+        else say("--info-card needs the embedded operator; ignored");
     }
 
     auto application = std::make_shared<tovan::InActivityLogout>();

@@ -78,11 +78,13 @@ void P2bPaymentDetailViewController::viewDidLoad() {
     auto weak = std::weak_ptr<plat::ui::ViewController>(shared_from_this());
     if (!transactionBMO || transactionBMO->merchantTransactionType != 37) {
         navigationItem.hidesBackButton = true;
-        navigationItem.setLeftBarButtonItem(plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
+        auto done = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
             L("PAYMENT_DONE_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [weak](plat::ui::BarButtonItem&) {
                 if (auto self = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(weak.lock()))
                     self->doneButtonClick();
-            }));
+            });
+        done->accessibilityIdentifier = "paymentDone";
+        navigationItem.setLeftBarButtonItem(done);
     } else {
         customBackButton(L("BACK_BUTTON_TITLE"));
     }

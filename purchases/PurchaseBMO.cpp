@@ -1,6 +1,7 @@
 #include "purchases/PurchaseBMO.h"
 
 #include "core/net/detail/PagedListRequest.h"
+#include "merchant/P2BTransactionBMO.h"
 
 namespace tovan {
 
@@ -24,7 +25,13 @@ void PurchaseBMO::loadPurchaseListFromIndexToIndexWithCompletionHandler(int64_t 
 plat::Json PurchaseBMO::readObject(const plat::Json&) { return plat::Json::object(); }
 
 void PurchaseBMO::writeToObjectWithParams(const plat::Json& json, const plat::Json&) {
-    allPurchaseArray = detail::rowsOf(json, "transactionList");
+    allPurchaseArray.clear();
+    pageRows = detail::rowsOf(json, "transactions");
+    for (const auto& row : pageRows) {
+        purchaseInfo = std::make_shared<P2BTransactionBMO>();
+        purchaseInfo->writeToObjectWithParams(row, nullptr);
+        allPurchaseArray.push_back(purchaseInfo);
+    }
 }
 
 }  // namespace tovan

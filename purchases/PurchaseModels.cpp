@@ -1,6 +1,7 @@
 #include "purchases/PurchaseModels.h"
 
 #include "core/net/P2PCommonLazyLoader.h"
+#include "merchant/P2BMerchantInfo.h"
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "purchases/P2PPaymentBMO.h"
 #include "purchases/PurchaseBMO.h"
@@ -28,7 +29,7 @@ private:
         return [held = std::move(held), done = std::move(done)](std::shared_ptr<Response> response) {
             std::optional<bool> ended;
             Page page = rowsPage(response, [&] {
-                const Rows& rows = std::static_pointer_cast<PurchaseBMO>(response->result)->allPurchaseArray;
+                const Rows& rows = std::static_pointer_cast<PurchaseBMO>(response->result)->pageRows;
                 ended = rows.size() < kShortPage;
                 Rows all = held;
                 all.insert(all.end(), rows.begin(), rows.end());
@@ -41,8 +42,9 @@ private:
     std::shared_ptr<PurchaseBMO> bmo_ = std::make_shared<PurchaseBMO>();
 };
 
-// Types 5 and 6: due or archived payments, grouped by month for the screen, with the count
-// when the server sends one.
+// Types 5 and 6: due or archived payments with the count of waiting requests. The rows the
+// screen works on are the model's own list (getPaymentBMO()->paymentArray), which the loader's
+// rows mirror one for one.
 class PaymentListSource : public P2PLazyListSource {
 public:
     explicit PaymentListSource(bool archived) : archived_(archived) {}
@@ -66,10 +68,9 @@ private:
             page.info = infoOf(response);
             if (response && response->isSuccess()) {
                 auto result = std::static_pointer_cast<P2PPaymentBMO>(response->result);
-                page.kept = result->paymentArray;
-                page.shown = result->monthWiseGroupPaymentArray;
-                page.extras = Extras{};
-                if (result->totalRequestCount) (*page.extras)["totalRequestCount"] = *result->totalRequestCount;
+                page.kept = result->rowImages();
+                page.shown = page.kept;
+                page.extras = Extras{{"totalRequestCount", result->totalRequestCount}};
             }
             done(std::move(page));
         };
@@ -78,7 +79,8 @@ private:
     std::shared_ptr<P2PPaymentBMO> bmo_ = std::make_shared<P2PPaymentBMO>();
 };
 
-// Type 10: the merchants found so far go to the screen whatever the answer.
+// Type 10: the merchants found so far go to the screen whatever the answer; the screen reads
+// them from the model handed on under "MerchantSearchValue".
 class MerchantSearchSource : public P2PLazyListSource {
 public:
     void refresh(const std::any& param, PageBlock done) override {
@@ -94,7 +96,11 @@ private:
         return [bmo = bmo_, done = std::move(done)](std::shared_ptr<Response> response) {
             Page page;
             page.info = infoOf(response);
-            page.shown = bmo->merchantList;
+            page.shown = Rows{};
+            for (const auto& merchant : bmo->merchantList.value_or(P2BMerchantSearchBMO::MerchantList{})) {
+                page.shown->push_back({{"saleUnitId", merchant->saleUnitId.value_or("")},
+                                       {"saleUnitName", merchant->saleUnitName.value_or("")}});
+            }
             page.extras = Extras{{"MerchantSearchValue", bmo}};
             done(std::move(page));
         };

@@ -55,9 +55,8 @@ namespace {
 
 Reply paymentList(const Request& request, int64_t count, bool withCount) {
     const Window w = windowOf(bodyOf(request));
-    plat::Json result = {{"transactionList", rows(count, w, [](int64_t i) {
-                              return plat::Json{{"tovanTransactionId", "D" + std::to_string(i)},
-                                                {"transactionMonth", "2024-" + std::to_string(12 - i / 5)}};
+    plat::Json result = {{"transactions", rows(count, w, [](int64_t i) {
+                              return plat::Json{{"transactionInfo", {{"tovanTransactionId", "D" + std::to_string(i)}}}};
                           })}};
     if (withCount) result["totalRequestCount"] = std::to_string(count);
     return Reply::json({{"responseInfo", success()}, {"result", result}});
@@ -93,46 +92,52 @@ Reply userHistoryFiller(const Request& request) {
                                      })}}}});
 }
 
+Reply purchasesFiller(const Request& request) {
+    const Window w = windowOf(bodyOf(request));
+    return Reply::json({{"responseInfo", success()},
+                        {"result", {{"transactions", rows(kPurchaseCount, w, [](int64_t i) {
+                                         return plat::Json{
+                                             {"transactionInfo", {{"tovanTransactionId", "P" + std::to_string(i)}}},
+                                             {"merchantInfo", {{"saleUnitId", std::to_string(100 + i % 5)}}}};
+                                     })}}}});
+}
+
+Reply merchantSearchFiller(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const Window w = windowOf(body);
+    const std::string text = lower(plat::loose::nullSafeMember(body, "searchString"));
+    plat::Json found = plat::Json::array();
+    for (int64_t i = 0; i < kMerchantCount; ++i) {
+        const std::string name = "Merchant " + std::to_string(i);
+        const std::string serial = "S" + std::to_string(i);
+        if (lower(name).find(text) != std::string::npos || lower(serial).find(text) != std::string::npos)
+            found.push_back(detail::saleUnit(i, name));
+    }
+    const int64_t total = static_cast<int64_t>(found.size());
+    return Reply::json({{"responseInfo", success()}, {"result", rows(total, w, [&](int64_t i) { return found[i]; })}});
+}
+
+Reply saleUnitHistoryFiller(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const Window w = windowOf(body);
+    const std::string saleUnit = body.contains("merchantInfo") ? plat::loose::nullSafeMember(body["merchantInfo"], "saleUnitId") : "";
+    return Reply::json({{"responseInfo", success()},
+                        {"result", {{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
+                                         return plat::Json{{"tovanTransactionId", saleUnit + "-" + std::to_string(i)},
+                                                           {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
+                                     })}}}});
+}
+
 void installListRoutes(LocalService& service) {
-    service.setRoute("v2/merchant/transaction/latest", [](const Request& request) {
-        const Window w = windowOf(bodyOf(request));
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"transactionList", rows(kPurchaseCount, w, [](int64_t i) {
-                                             return plat::Json{{"tovanTransactionId", "P" + std::to_string(i)},
-                                                               {"merchant", {{"saleUnitId", std::to_string(100 + i % 5)}}}};
-                                         })}}}});
-    });
-    service.setRoute("v2/merchant/transaction", [](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const Window w = windowOf(body);
-        const std::string saleUnit = body.contains("merchantInfo") ? plat::loose::nullSafeMember(body["merchantInfo"], "saleUnitId") : "";
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
-                                             return plat::Json{{"tovanTransactionId", saleUnit + "-" + std::to_string(i)},
-                                                               {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
-                                         })}}}});
-    });
+    service.setRoute("v2/merchant/transaction/latest", purchasesFiller);
+    service.setRoute("v2/merchant/transaction", saleUnitHistoryFiller);
     service.setRoute("v2/merchant/transaction/due", duePaymentsFiller);
     service.setRoute("v2/merchant/transaction/archive", [](const Request& request) {
         return paymentList(request, kArchivedPaymentCount, false);
     });
     service.setRoute("chatV01/getAllRecentMessagesV01", latestPeopleFiller);
     service.setRoute("chatV02/getMessagesByUserV02", userHistoryFiller);
-    service.setRoute("saleUnit/searchWithLocation", [](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const Window w = windowOf(body);
-        const std::string text = lower(plat::loose::nullSafeMember(body, "searchString"));
-        plat::Json found = plat::Json::array();
-        for (int64_t i = 0; i < kMerchantCount; ++i) {
-            const std::string name = "Merchant " + std::to_string(i);
-            const std::string serial = "S" + std::to_string(i);
-            if (lower(name).find(text) != std::string::npos || lower(serial).find(text) != std::string::npos)
-                found.push_back(detail::saleUnit(i, name));
-        }
-        const int64_t total = static_cast<int64_t>(found.size());
-        return Reply::json({{"responseInfo", success()},
-                            {"result", rows(total, w, [&](int64_t i) { return found[i]; })}});
-    });
+    service.setRoute("saleUnit/searchWithLocation", merchantSearchFiller);
 }
 
 }  // namespace tovan::service

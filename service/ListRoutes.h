@@ -11,7 +11,7 @@ struct Request;
 
 // Paged lists with fixed contents, each answering the window from its start index to its end
 // index (both included) of:
-//   "v2/merchant/transaction/latest"   kPurchaseCount purchases ("transactionList")
+//   "v2/merchant/transaction/latest"   kPurchaseCount purchases ("transactions")
 //   "v2/merchant/transaction"          kSaleUnitTransactionCount transactions of any sale unit,
 //                                      20 to a "transactionMonth"
 //   "v2/merchant/transaction/due"      kDuePaymentCount payments, with "totalRequestCount"
@@ -41,6 +41,10 @@ Reply userHistoryFiller(const Request& request);
 // The fixed rows of the due list ("D0" and on) for clients without a session, such as the
 // paging fixtures; a session is answered from the merchant world (service/MerchantRoutes.h).
 Reply duePaymentsFiller(const Request& request);
+// The same for the purchase list ("P0" and on) and the merchant search ("Merchant <n>").
+Reply purchasesFiller(const Request& request);
+Reply merchantSearchFiller(const Request& request);
+Reply saleUnitHistoryFiller(const Request& request);
 
 inline constexpr int64_t kPurchaseCount = 25;
 inline constexpr int64_t kSaleUnitTransactionCount = 60;

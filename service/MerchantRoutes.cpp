@@ -1,6 +1,10 @@
 #include "service/MerchantRoutes.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -14,6 +18,7 @@
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
@@ -56,15 +61,35 @@ const plat::Json& section(const plat::Json& body, const char* key) {
 // shop, 6 an invoice issuer.
 struct Merchant {
     std::string saleUnitId, name, serial, subType, saleUnitType, orgNumber;
+    double latitude = 0, longitude = 0;  // where the shop stands
+    std::string status = "100";          // "100" active; "400" inactive and "200" blocked to the app
 };
 
+// Around the demo position (59.9139, 10.7522, central Oslo).
 const Merchant kMerchants[] = {
-    {"201", "Tovan Kaffebar", "K201", "P2B", "1", "912345679"},
-    {"202", "Nettbutikken", "N202", "P2B", "5", "923456781"},
-    {"203", "Tovan Energi", "E203", "P2B", "6", "934567892"},
-    {"204", "Minibutikken", "M204", "MINISTORE", "1", "945678903"},
-    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", "956789014"},
+    {"201", "Tovan Kaffebar", "K201", "P2B", "1", "912345679", 59.9127, 10.7461},
+    {"202", "Nettbutikken", "N202", "P2B", "5", "923456781", 59.9111, 10.7528},
+    {"203", "Tovan Energi", "E203", "P2B", "6", "934567892", 59.9300, 10.7200},
+    {"204", "Minibutikken", "M204", "MINISTORE", "1", "945678903", 59.9149, 10.7540},
+    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", "956789014", 59.9420, 10.7800},
+    // Shops the user bought from earlier that can no longer be paid.
+    {"206", "Skoluka", "S206", "P2B", "1", "967890125", 59.9500, 10.7000, "400"},
+    {"207", "Kioskbua", "B207", "P2B", "1", "978901236", 59.9000, 10.8000, "200"},
 };
+
+// Great-circle distance in metres.
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kEarthRadius = 6371000.0, kRadians = 3.14159265358979323846 / 180.0;
+    const double dLat = (lat2 - lat1) * kRadians, dLon = (lon2 - lon1) * kRadians;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRadians) * std::cos(lat2 * kRadians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadius * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+// The mini store's pages live on the operator's own pages, as its shop and its hand-back.
+std::string miniStorePage(const std::string& root, const std::string& rest) {
+    return root + kP2PBasePath + "pages/ministore" + rest;
+}
 
 const Merchant* merchantBy(const std::string& key) {
     for (const auto& m : kMerchants)
@@ -72,10 +97,15 @@ const Merchant* merchantBy(const std::string& key) {
     return nullptr;
 }
 
-plat::Json merchantJson(const Merchant& m) {
-    return {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
-            {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", "100"}, {"orgNumber", m.orgNumber},
-            {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+plat::Json merchantJson(const Merchant& m, const std::string& root = "") {
+    plat::Json json = {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
+                       {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", m.status},
+                       {"orgNumber", m.orgNumber}, {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+    if (m.subType == "MINISTORE" && !root.empty()) {
+        json["storeURL"] = miniStorePage(root, "?saleUnitId=" + m.saleUnitId);
+        json["redirectionURL"] = miniStorePage(root, "/paid");
+    }
+    return json;
 }
 
 struct Payment {
@@ -171,6 +201,7 @@ struct World {
     const std::vector<std::string> dueList = {"7001", "7002", "INV7006", "INV7005", "INV7003", "INV7008", "INV7007"};
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
+    std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
 
     // What waits for the user has waited since the service started.
     World() {
@@ -202,6 +233,7 @@ struct World {
     }
     void pay(const std::string& id, Payment& p) {
         p.status = 3;
+        paidInOrder.push_back(id);
         p.awaitsSecureValidation = false;
         p.paidAt = serviceStamp(std::time(nullptr));
         // A request paid at the coffee bar's counter waits for the user's check-out.
@@ -234,7 +266,8 @@ void addCard(plat::Json& t, const Payment& p, const OperatorWorld::User& user, c
     }
 }
 
-plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr) {
+plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr,
+                           const std::string& root = "") {
     plat::Json t = {{p.invoice ? "tovanInvoiceID" : "tovanTransactionId", id},
                     {"tovanTransactionStatus", p.status},
                     {"statusText", statusText(p.status)},
@@ -248,7 +281,56 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
         t["dueIn"] = std::to_string(p.dueInDays);
         t["invoiceURL"] = "https://faktura.tovan.example/" + id;
     }
+    // A mini-store order: its receipt is the shop's receipt page.
+    if (p.merchant == "204" && !root.empty()) {
+        t["transactionSource"] = "MINISTORE";
+        t["zudodedReceiptUrl"] = miniStorePage(root, "/receipt?transactionId=" + id);
+    }
     return t;
+}
+
+std::string lowered(std::string value) {
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+}
+
+Reply htmlReply(const std::string& title, const std::string& body, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body>\n<h1>" +
+                 title + "</h1>\n" + body + "</body></html>\n";
+    return reply;
+}
+
+// The world's purchase history: kPurchaseHistory paid purchases, newest first, every tenth
+// day back from 1 December 2026 (so across the New Year), mostly at the coffee bar, which is
+// paid more than once, and at the other shops in turn (also the two that can no longer be paid). Each is (transaction, sale unit).
+constexpr int kPurchaseHistory = 40;
+std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
+    static const char* const kShops[] = {"201", "204", "201", "202", "205", "201", "203", "201", "206", "207"};
+    std::vector<std::pair<plat::Json, std::string>> rows;
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 1;
+    day.tm_hour = 12;
+    for (int i = 0; i < kPurchaseHistory; ++i) {
+        std::tm when = day;
+        when.tm_mday -= 10 * i;
+        std::mktime(&when);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%d.%m.%Y 12:00:00:000", &when);
+        const std::string id = "H" + std::to_string(8000 + i);
+        plat::Json t = {{"tovanTransactionId", id},
+                        {"tovanTransactionStatus", i % 11 == 5 ? 2 : 3},
+                        {"amount", 4500 + 1250 * (i % 7)},
+                        {"transactionText", "Kjøp " + std::to_string(i + 1)},
+                        {"cardType", i % 2 ? "MASTERCARD" : "VISA"},
+                        {"transactionTimeStamp", stamp}};
+        rows.emplace_back(std::move(t), kShops[i % 10]);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -278,13 +360,13 @@ void installMerchantRoutes(LocalService& service) {
     };
 
     // --- details
-    service.setRoute("v1/payment/request/details", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/request/details", route([world, owner](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const Payment& p = world->payment(id);
-        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p)},
-                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, nullptr, owner->rootUrl())},
+                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
     service.setRoute("v1/payment/invoice/details", route([world](const plat::Json& body) {
         const std::string id = text(section(body, "transactionInfo"), "tovanInvoiceId");
@@ -295,16 +377,16 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"invoiceInfo", transactionJson(id, p)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
-    service.setRoute("v2/merchant/transaction/details", route([world, withCard](const plat::Json& body,
-                                                                                const std::string& token) {
+    service.setRoute("v2/merchant/transaction/details", route([world, withCard, owner](const plat::Json& body,
+                                                                                       const std::string& token) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const Payment& p = world->payment(id);
         const auto checkOut = world->checkOuts.find(id);
         const CheckOut* out = checkOut == world->checkOuts.end() ? nullptr : &checkOut->second;
-        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, p, out), p, token)},
-                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
+        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, p, out, owner->rootUrl()), p, token)},
+                                 {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
 
     // --- approve, authenticate and reject of pending payments, by kind
@@ -447,15 +529,136 @@ void installMerchantRoutes(LocalService& service) {
             const Payment& p = world->payments.at(id);
             if (p.status != 5 && !(p.invoice && (p.status == 21 || p.status == 22))) continue;
             if (p.status == 5) ++waiting;
-            plat::Json row = transactionJson(id, p);
-            row["merchantInfo"] = merchantJson(*merchantBy(p.merchant));
-            row["transactionMonth"] = "2026-12";
-            due.push_back(std::move(row));
+            due.push_back({{"transactionInfo", transactionJson(id, p)}, {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
         }
         const ListWindow w = windowOf(body);
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(due.size()); ++i) page.push_back(due[i]);
-        return answer(kSuccess, {{"transactionList", page}, {"totalRequestCount", std::to_string(waiting)}});
+        return answer(kSuccess, {{"transactions", page}, {"totalRequestCount", std::to_string(waiting)}});
+    });
+
+    // --- the tabs' unread counts: the purchases tab counts the requests that wait for the user
+    // (as the due list's total does); a client without a session gets the fixed counts.
+    service.setRoute("profile/getUnreadCounts", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        const bool known = owner->world().knowsToken(tokenOf(request, body));
+        int64_t waiting = 3;
+        if (known) {
+            std::lock_guard lock(world->mutex);
+            waiting = 0;
+            for (const auto& id : world->dueList)
+                if (world->payments.at(id).status == 5) ++waiting;
+        }
+        const int64_t people = known ? owner->world().ledger().unreadCount(owner->world().user().mobileNumber) : 2;
+        return detail::envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
+                                           {"groupUnreadCount", "1"},
+                                           {"purchaseUnreadCount", std::to_string(waiting)}});
+    });
+
+    // --- the latest purchases of a session: what the user paid in this run, newest first,
+    // then the world's history (kPurchaseHistory rows); a client without a session gets the
+    // list's fixed rows.
+    service.setRoute("v2/merchant/transaction/latest", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return purchasesFiller(request);
+        std::lock_guard lock(world->mutex);
+        std::vector<plat::Json> rows;
+        for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
+            const Payment& p = world->payments.at(*it);
+            rows.push_back({{"transactionInfo", transactionJson(*it, p, nullptr, owner->rootUrl())},
+                            {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
+        }
+        for (const auto& purchase : purchaseHistory()) {
+            rows.push_back({{"transactionInfo", purchase.first},
+                            {"merchantInfo", merchantJson(*merchantBy(purchase.second), owner->rootUrl())}});
+        }
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
+        return answer(kSuccess, {{"transactions", page}});
+    });
+
+    // --- one sale unit's history for a session: its purchases of this run and of the world's
+    // history, newest first, as flat transactions ("transactionList").
+    service.setRoute("v2/merchant/transaction", [owner, world](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return saleUnitHistoryFiller(request);
+        const std::string saleUnit = text(section(body, "merchantInfo"), "saleUnitId");
+        std::lock_guard lock(world->mutex);
+        std::vector<plat::Json> rows;
+        for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
+            const Payment& p = world->payments.at(*it);
+            if (p.merchant == saleUnit) rows.push_back(transactionJson(*it, p, nullptr, owner->rootUrl()));
+        }
+        for (const auto& purchase : purchaseHistory())
+            if (purchase.second == saleUnit) rows.push_back(purchase.first);
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
+        return answer(kSuccess, {{"transactionList", page}});
+    });
+
+    // --- merchant search of a session: the world's merchants whose name or serial holds the
+    // text, nearest first with their distance when the phone sent its position.
+    service.setRoute("saleUnit/searchWithLocation", [owner](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return merchantSearchFiller(request);
+        const std::string wanted = lowered(text(body, "searchString"));
+        const plat::Json& location = section(body, "locationInfo");
+        const std::string latitude = text(location, "latitude"), longitude = text(location, "longitude");
+        const bool located = !latitude.empty() && !longitude.empty();
+        std::vector<std::pair<double, plat::Json>> found;
+        for (const auto& m : kMerchants) {
+            if (lowered(m.name).find(wanted) == std::string::npos && lowered(m.serial).find(wanted) == std::string::npos)
+                continue;
+            plat::Json row = merchantJson(m, owner->rootUrl());
+            double metres = 0;
+            if (located) {
+                metres = metresBetween(std::atof(latitude.c_str()), std::atof(longitude.c_str()), m.latitude, m.longitude);
+                char distance[32];
+                std::snprintf(distance, sizeof distance, "%.1f", metres);
+                row["distance"] = distance;
+            }
+            found.emplace_back(metres, std::move(row));
+        }
+        if (located) {
+            std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        const ListWindow w = windowOf(body);
+        plat::Json page = plat::Json::array();
+        for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(found.size()); ++i) page.push_back(found[i].second);
+        return answer(kSuccess, page);
+    });
+
+    // --- the mini store's pages (plain HTML, GET): the shop makes a fresh order each time it
+    // is shown, and its "Buy" link hands that order back to the app at the redirect address.
+    service.setRoute("pages/ministore", [owner, world](const Request&) {
+        std::string id;
+        {
+            std::lock_guard lock(world->mutex);
+            id = world->newId();
+            world->payments[id] = Payment{"204", 8900, 5, false, "Minibutikken ordre " + id};
+        }
+        const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
+        return htmlReply("Minibutikken",
+                         "<p>Sokker, 3 par: 89,00 kr</p>\n<p><a href=\"" + buy + "\">Buy</a></p>\n"
+                         "<p><a href=\"tel:+4722000000\">Call the shop</a></p>\n");
+    });
+    service.setRoute("pages/ministore/paid", [](const Request&) {
+        return htmlReply("Minibutikken", "<p>The order is handed to Tovan.</p>\n");
+    });
+    service.setRoute("pages/ministore/receipt", [world](const Request& request) {
+        const std::string query = request.query;
+        const std::string prefix = "transactionId=";
+        const size_t at = query.find(prefix);
+        std::string id = at == std::string::npos ? std::string() : query.substr(at + prefix.size());
+        id = id.substr(0, id.find('&'));
+        std::lock_guard lock(world->mutex);
+        auto it = world->payments.find(id);
+        if (it == world->payments.end() || it->second.merchant != "204") return htmlReply("Minibutikken", "", 404);
+        const bool paid = it->second.status == 3;
+        return htmlReply("Minibutikken", "<p>Order " + id + (paid ? " is paid" : " is not paid") +
+                                             ": 89,00 kr</p>\n<p>Thank you for shopping with us.</p>\n");
     });
 
     // --- invoices and check-out

@@ -20,6 +20,8 @@ class LocalService;
 //                                                  "INV7008" scheduled
 //   sale unit 204 "Minibutikken"    serial "M204"  mini store; order "7004" pending
 //   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
+//   sale unit 206 "Skoluka"         serial "S206"  shop, status "400" (inactive: not to be paid)
+//   sale unit 207 "Kioskbua"        serial "B207"  shop, status "200" (blocked: not to be paid)
 // Any other request id the service is asked about is a pending request of Tovan Kaffebar.
 //
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
@@ -33,7 +35,16 @@ class LocalService;
 // the requests and checkouts while pending, the invoices also while expired or scheduled, each
 // with its merchant ("saleUnitType" 1 shop, 5 web shop, 6 invoice issuer); "totalRequestCount"
 // counts the pending ones. A client without a session gets the list's fixed rows
-// (duePaymentsFiller, service/ListRoutes.h).
+// (duePaymentsFiller, service/ListRoutes.h); the same holds for the two lists below.
+//
+// "v2/merchant/transaction/latest" answers a session with what the user paid in this run,
+// newest first, then 40 paid purchases of the world's history ("transactions", each with its
+// "transactionInfo" and "merchantInfo"). "saleUnit/searchWithLocation" answers a session with
+// the world's merchants whose name or serial holds "searchString", nearest first with their
+// "distance" in metres when "locationInfo" holds a position. Minibutikken's shop is the page
+// "pages/ministore" (a fresh order each time, whose "Buy" link goes to its redirect address
+// "pages/ministore/paid" with "transactionId"); its orders carry their receipt page
+// "pages/ministore/receipt" as "zudodedReceiptUrl".
 void installMerchantRoutes(LocalService& service);
 
 // The in-app merchant: the app id and identifier it validates with and its fallback URL.

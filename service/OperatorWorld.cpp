@@ -188,6 +188,35 @@ const std::vector<std::pair<std::string, std::vector<EncryptedField>>>& encrypte
     return table;
 }
 
+// The information card the world publishes: three pages, each in Norwegian and English, with
+// a picture from the operator's pages.
+plat::Json activeInfoCard(const std::string& root) {
+    struct Page {
+        const char *nbTitle, *nbText, *nbButton, *enTitle, *enText, *enButton;
+    };
+    const Page pages[] = {
+        {"Velkommen til Tovan", "Send og motta penger med mobilnummeret.", "Neste", "Welcome to Tovan",
+         "Send and receive money with a mobile number.", "Next"},
+        {"Betal i butikken", "Betal butikker og nettbutikker rett fra appen.", "Neste", "Pay in shops",
+         "Pay shops and web shops straight from the app.", "Next"},
+        {"Del utgifter", "Lag en gruppe og gjør opp med vennene dine.", "Ferdig", "Share expenses",
+         "Make a group and settle up with your friends.", "Done"},
+    };
+    plat::Json list = plat::Json::array();
+    int n = 1;
+    for (const auto& page : pages) {
+        const std::string picture = root + "p2pMobileWebService/pages/infocard-picture?page=" + std::to_string(n++);
+        list.push_back({{"nb", {{"title", page.nbTitle}, {"description", page.nbText}, {"image", picture},
+                                {"button", page.nbButton}}},
+                        {"en", {{"title", page.enTitle}, {"description", page.enText}, {"image", picture},
+                                {"button", page.enButton}}}});
+    }
+    return {{"infoCardId", "1"},
+            {"publishedDate", "01.12.2026"},
+            {"infoCardName", "Velkommen"},
+            {"infoCardTemplate", {{"infocard", {{"page", list}}}}}};
+}
+
 }  // namespace
 
 struct OperatorWorld::Impl {
@@ -235,6 +264,7 @@ struct OperatorWorld::Impl {
     // People who registered while the service ran, by mobile number, and the tokens their
     // logins authorised (token -> number).
     std::map<std::string, User> newcomers;
+    bool infoCardActive = false;
     std::map<std::string, std::string> newcomerTokens;
     // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
     // PNG).
@@ -369,7 +399,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     return answer(kSuccess, {{"tokenID", authorised},
                              {"isNewDevice", "false"},
                              {"termsUpdated", "false"},
-                             {"infoCardId", "1"},
+                             {"infoCardId", infoCardActive ? "1" : ""},
                              {"tovanAnonymousId", "A" + person.cardId},
                              {"lockScreenToken", lockToken ? base64(*lockToken) : std::string()}});
 }
@@ -560,6 +590,20 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
         impl_->fieldsByPath[impl_->path(keyOrPath)] = fields;
     }
     impl_->tokenPaths = {impl_->path("REQUEST_UNAUTHORIZED_TOKEN_URL"), "login/requestUnAuthenticedToken"};
+    const User undecided = undecidedInvoiceUser();
+    impl_->newcomers[undecided.mobileNumber] = undecided;
+}
+
+OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
+    User person;
+    person.mobileNumber = "92345678";
+    person.pin = "2468";
+    person.firstName = "Ingrid";
+    person.lastName = "Hansen";
+    person.socialSecurityNumber = "02028512345";
+    person.email = "ingrid@example.no";
+    person.invoiceOpted = "";
+    return person;
 }
 
 OperatorWorld::~OperatorWorld() = default;
@@ -592,12 +636,25 @@ void OperatorWorld::install(LocalService& service) {
     }
     for (const char* path : {"profile/UpdateP2PProfilePhoto", "psp/initializePSP", "paymentCard/deletePaymentCard",
                              "v1/paymentCard/updateAlias", "login/UpdateNotificationToken", "chatV01/sendMessageV01",
-                             "profile/invoice/true", "profile/invoice/false",
                              "v1/profile/togglelockscreenpayment"}) {
         service.setRoute(path, plain());
     }
     service.setRoute("utility/getBankIdURL", plain({{"bankIdURL", "https://bankid.tovan.no/start"}}));
-    service.setRoute("login/getActiveInfoCardDetails", plain({{"infoCardId", "1"}, {"title", "Velkommen"}}));
+    // The invoice choice of the action card: the next profile answer tells it.
+    for (const bool receive : {true, false}) {
+        service.setRoute(receive ? "profile/invoice/true" : "profile/invoice/false",
+                         [w, receive, owner = &service](const Request& request) {
+                             return w->withToken(request, [&](const plat::Json& body, const Request& r) {
+                                 owner->world().setInvoiceOptedForToken(tokenOf(r, body), receive ? "Y" : "N");
+                                 return answer(kSuccess);
+                             });
+                         });
+    }
+    service.setRoute("login/getActiveInfoCardDetails", [w, owner = &service](const Request& request) {
+        return w->withToken(request, [&](const plat::Json&, const Request&) {
+            return answer(kSuccess, activeInfoCard(owner->rootUrl()));
+        });
+    });
     service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
                                                             {"emailAddress", u.email}}));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
@@ -865,6 +922,22 @@ void OperatorWorld::addNewcomer(const User& person) {
     impl_->newcomers[person.mobileNumber] = person;
     impl_->accounts[person.mobileNumber].wrongPins = 0;
     impl_->accounts[person.mobileNumber].locked = false;
+}
+
+void OperatorWorld::setActiveInfoCard(bool active) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->infoCardActive = active;
+}
+
+void OperatorWorld::setInvoiceOptedForToken(const std::string& token, const std::string& opted) {
+    std::lock_guard lock(impl_->mutex);
+    auto owner = impl_->newcomerTokens.find(token);
+    if (owner != impl_->newcomerTokens.end()) {
+        auto person = impl_->newcomers.find(owner->second);
+        if (person != impl_->newcomers.end()) person->second.invoiceOpted = opted;
+        return;
+    }
+    impl_->user.invoiceOpted = opted;
 }
 
 OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const {

@@ -33,7 +33,12 @@ public:
         std::string cardId = "5001";
         std::string maskedCardNumber = "4571XXXXXXXX1234";
         std::string otp = "123456";
+        // "Y" invoices come to the app, "N" they do not, empty: not decided yet.
+        std::string invoiceOpted = "N";
     };
+    // A second registered person, who has not decided whether invoices should come to the
+    // app (the action card after the login).
+    static User undecidedInvoiceUser();
 
     OperatorWorld();
     ~OperatorWorld();
@@ -78,6 +83,11 @@ public:
     void addNewcomer(const User& person);
     // The person whose login authorised the token: a newcomer, else the world's user.
     User userForToken(const std::string& token) const;
+    // Whether the login names the operator's active information card ("infoCardId" "1"; off:
+    // the empty text), which the app then shows once per phone. Off unless set.
+    void setActiveInfoCard(bool active);
+    // The invoice choice of the person whose login authorised the token ("Y" or "N").
+    void setInvoiceOptedForToken(const std::string& token, const std::string& opted);
 
     // The device (vendor identifier) whose channel wrapped the token's payload key; empty for
     // an unknown token. A logged-in session's token keeps the device of the token it came from.

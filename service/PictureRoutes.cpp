@@ -37,6 +37,14 @@ plat::Bytes picturePngForId(const std::string& id) {
 
 void installPictureRoutes(LocalService& service) {
     LocalService* owner = &service;
+    // The pictures of the information card's pages, plain PNG over GET.
+    service.setRoute("pages/infocard-picture", [](const Request& request) {
+        Reply reply;
+        const plat::Bytes png = picturePngForId("infocard-" + request.query);
+        reply.headers = {{"Content-Type", "image/png"}};
+        reply.body.assign(png.begin(), png.end());
+        return reply;
+    });
     service.setRoute("SplitBillGroup/fetchRequestedImage", [owner](const Request& request) {
         const std::string id = idOf(request, "photoId");
         if (auto uploaded = owner->world().uploadedPicture(id)) {

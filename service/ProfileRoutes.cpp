@@ -62,7 +62,6 @@ struct Profile {
     std::string photoId;
     std::string photoUpdated;
     int nextPhoto = 9001;
-    bool receivesInvoices = false;
     std::string accountNumber;  // empty: the world user's
     int nextCard = 6001;
     int nextPspTransaction = 1;
@@ -166,7 +165,7 @@ plat::Json profileAnswer(LocalService& service, Profile& profile, const std::str
                         {"bankAccountNumber", encrypt(profile.accountNumber.empty() ? user.bankAccountNumber
                                                                                     : profile.accountNumber)},
                         {"balanceAmount", "1250.00"},
-                        {"invoiceOpted", profile.receivesInvoices ? "Y" : "N"},
+                        {"invoiceOpted", user.invoiceOpted},
                         {"totalAvailableLimit", "500.00"},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
@@ -265,9 +264,8 @@ void installProfileRoutes(LocalService& service) {
                      }));
     for (const bool receives : {true, false}) {
         service.setRoute(std::string("profile/invoice/") + (receives ? "true" : "false"),
-                         route([profile, receives](const plat::Json&, const std::string&) {
-                             std::lock_guard lock(profile->mutex);
-                             profile->receivesInvoices = receives;
+                         route([owner, receives](const plat::Json&, const std::string& token) {
+                             owner->world().setInvoiceOptedForToken(token, receives ? "Y" : "N");
                              return detail::envelope(kSuccess);
                          }));
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "service/ListRoutes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -17,17 +18,18 @@ void installScreenRoutes(LocalService& service, int64_t merchantCount) {
         plat::Json list = plat::Json::array();
         // Two purchases at merchants of another type come first; they never reach the menu.
         for (int i = 0; i < 2; ++i) {
-            list.push_back({{"tovanTransactionId", "X" + std::to_string(i)},
-                            {"merchant", {{"saleUnitId", "90" + std::to_string(i)},
+            list.push_back({{"transactionInfo", {{"tovanTransactionId", "X" + std::to_string(i)}}},
+                            {"merchantInfo", {{"saleUnitId", "90" + std::to_string(i)},
                                           {"saleUnitName", "Kiosk " + std::to_string(i)},
                                           {"saleUnitType", "2"}}}});
         }
         for (int64_t i = 0; i < merchantCount && list.size() < 40; ++i) {
-            list.push_back({{"tovanTransactionId", "P" + std::to_string(i)},
-                            {"merchant", saleUnit(i, "Butikk " + std::to_string(i))}});
+            list.push_back({{"transactionInfo", {{"tovanTransactionId", "P" + std::to_string(i)}}},
+                            {"merchantInfo", saleUnit(i, "Butikk " + std::to_string(i))}});
         }
-        return Reply::json({{"responseInfo", success()}, {"result", {{"transactionList", list}}}});
+        return Reply::json({{"responseInfo", success()}, {"result", {{"transactions", list}}}});
     });
+    service.setRoute("saleUnit/searchWithLocation", merchantSearchFiller);
 }
 
 }  // namespace tovan::service

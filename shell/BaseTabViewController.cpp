@@ -12,7 +12,10 @@
 #include "onboarding/TouchId.h"
 #include "people/TovanContactSearchViewController.h"
 #include "profile/MyProfileViewController.h"
+#include "purchases/P2BInfoCardBMO.h"
+#include "purchases/P2BInfoCardViewController.h"
 #include "purchases/P2BMerchantSearchBMO.h"
+#include "purchases/P2PActionCardViewController.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LooseValue.h"
@@ -428,10 +431,45 @@ void BaseTabViewController::navigateContactSearchPage(int64_t searchType) {
 // --- notices and profile answers
 
 void BaseTabViewController::checkForActiveInfoOrActionCard() {
-    // The information and action cards come with the purchases screens; until a card can be
-    // shown, the step goes straight to the arrival notices.
+    if (CustomerProfile::customerProfileShareInstance()->invoiceStatus == 3) {
+        processSelectiveInvoice();
+    } else {
+        auto card = std::make_shared<P2BInfoCardBMO>();
+        auto weak = std::weak_ptr<ViewController>(shared_from_this());
+        card->checkAndfetchActiveInfoCardWithCompletionHandler([weak](std::shared_ptr<Response> response) {
+            if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock()))
+                self->processActiveInfoCard(response);
+        });
+    }
     if (plat::UserDefaults::standard().boolForKey("TOUCHID_TOKEN_KEY_DELETE_REQUIRED_FROM_SERVER")) disableTouchId();
-    showAlertForNewDeviceNotificaton();
+}
+
+void BaseTabViewController::processSelectiveInvoice() {
+    auto screen = std::dynamic_pointer_cast<P2PActionCardViewController>(
+        instantiateShellScreen("TabMenu", "ActionCardViewController"));
+    if (!screen) {
+        showAlertForNewDeviceNotificaton();
+        return;
+    }
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    screen->showActiveActionCardDetailsOnViewControllerWithCompletionHandler(*this, [weak] {
+        if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) self->showAlertForNewDeviceNotificaton();
+    });
+}
+
+void BaseTabViewController::processActiveInfoCard(const std::shared_ptr<Response>& response) {
+    auto screen = response && response->isSuccess() ? std::dynamic_pointer_cast<P2BInfoCardViewController>(
+                                                          instantiateShellScreen("TabMenu", "InfoCardViewController"))
+                                                    : nullptr;
+    if (!screen) {
+        showAlertForNewDeviceNotificaton();
+        return;
+    }
+    screen->setMainBusinessCumDataModel(std::dynamic_pointer_cast<P2BInfoCardBMO>(response->result));
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    screen->showActiveInfoCardDetailsOnViewControllerWithCompletionHandler(*this, [weak] {
+        if (auto self = std::dynamic_pointer_cast<BaseTabViewController>(weak.lock())) self->showAlertForNewDeviceNotificaton();
+    });
 }
 
 void BaseTabViewController::showAlertForNewDeviceNotificaton() {

@@ -95,8 +95,11 @@ public:
     void updateDBForMechant(const std::shared_ptr<P2BMerchantInfo>& merchant);
 
     // --- notices and profile answers
-    // The information or action card after a login; without a card, the arrival notices.
+    // After a login: the action card for a user who has not decided about invoices, else the
+    // operator's information card when one is active and not seen; then the arrival notices.
     void checkForActiveInfoOrActionCard();
+    void processSelectiveInvoice();
+    void processActiveInfoCard(const std::shared_ptr<Response>& response);
     void showAlertForNewDeviceNotificaton();
     void showBankIdAutheticationForPendingTransaction();
     void touchIdSecurityMessage();
@@ -110,9 +113,11 @@ public:
     void updateProfileImage() override {}
     void logoutDeleteApplication(const std::string& kind) override;
 
-private:
+protected:
     // Presents the screen in a new navigation controller without the bar's hairline.
     void presentInNavigation(const std::shared_ptr<plat::ui::ViewController>& screen);
+
+private:
     void presentFromStoryboard(const std::string& storyboard, const std::string& identifier);
 };
 

@@ -18,7 +18,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "purchases/P2PPaymentBMO.h"
+#include "purchases/P2PPurchaseBaseViewController.h"
 #include "purchases/PurchaseBMO.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
@@ -51,99 +51,6 @@ public:
     void viewDidAppear(bool animated) override {
         BaseTabViewController::viewDidAppear(animated);
         if (asksForLoginInfo) plat::NotificationCenter::defaultCenter().post("LoadLoginInfo");
-    }
-};
-
-// Until the purchases tab exists: the stand-in lists the merchant payments that wait for the
-// user, one button each, and a tap opens the payment screen for it once the service has
-// confirmed that it is still pending.
-class PendingPaymentsTabViewController : public StandInTabViewController {
-public:
-    static constexpr double kRowHeight = 44;
-    std::shared_ptr<P2PPaymentBMO> duePayments;
-    std::vector<std::shared_ptr<plat::ui::Button>> rows;
-
-    void viewDidAppear(bool animated) override {
-        StandInTabViewController::viewDidAppear(animated);
-        duePayments = std::make_shared<P2PPaymentBMO>();
-        duePayments->setIsDataRefreshNeeded(true);
-        std::weak_ptr<ViewController> weak = shared_from_this();
-        duePayments->refreshDuePaymentListWithCompletionHandler([weak](std::shared_ptr<Response> response) {
-            auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock());
-            if (self && response && response->isSuccess()) self->showRows();
-        });
-    }
-    void showRows() {
-        for (const auto& row : rows) row->removeFromSuperview();
-        rows.clear();
-        const double width = view()->bounds().size.width;
-        double y = 200;
-        for (const auto& payment : duePayments->paymentArray) {
-            const std::string invoiceId = plat::loose::nullSafeMember(payment, "tovanInvoiceID");
-            const std::string id = invoiceId.empty() ? plat::loose::nullSafeMember(payment, "tovanTransactionId") : invoiceId;
-            if (id.empty()) continue;
-            const int64_t type = openedType(payment);
-            auto row = std::make_shared<plat::ui::Button>(plat::ui::Rect{10, y, width - 20, kRowHeight});
-            row->setTitleForState(L("DUEPAYMENT_TEXT") + " " + id, plat::ui::ControlState::Normal);
-            row->accessibilityIdentifier = "due-" + id;
-            std::weak_ptr<ViewController> weak = shared_from_this();
-            row->addTargetActionForControlEvents(
-                this,
-                [weak, id, type](plat::ui::Control&) {
-                    if (auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock()))
-                        self->open(id, type);
-                },
-                plat::ui::ControlEvents::TouchUpInside);
-            view()->addSubview(row);
-            rows.push_back(row);
-            y += kRowHeight;
-        }
-    }
-    // The kind a tapped row opens as, by its merchant's kind: a shop's payment request (9), a web
-    // shop's checkout (15) or an invoice (19); a row without a merchant is a shop's request.
-    static int64_t openedType(const plat::Json& row) {
-        auto merchant = std::make_shared<P2BMerchantInfo>();
-        merchant->merchantType = 1;
-        if (row.is_object() && row.contains("merchantInfo")) merchant->writeToObjectWithParams(row["merchantInfo"], nullptr);
-        const int64_t type = MerchantTransactionCategory::getTransactionTypeWithIdentifierFromApplication(
-            merchant->merchantType, "TAPONNOTIFICATION");
-        return type == 37 ? 9 : type;
-    }
-    // A payment picked from the due list, after its details: a request or checkout while it
-    // waits, an invoice also when expired or scheduled (the screen shows which).
-    void open(const std::string& id, int64_t type) {
-        auto payment = std::make_shared<P2BTransactionBMO>();
-        payment->merchantTransactionType = type;
-        payment->transaction = std::make_shared<P2BTransactionInfo>();
-        const bool invoice = MerchantTransactionCategory::isTrancationTypeInvoice(type);
-        (invoice ? payment->transaction->tovanInvoiceId : payment->transaction->tovanTransactionId) = id;
-        showLoader();
-        std::weak_ptr<ViewController> weak = shared_from_this();
-        auto answer = [weak, payment, invoice](std::shared_ptr<Response> response) {
-            auto self = std::dynamic_pointer_cast<PendingPaymentsTabViewController>(weak.lock());
-            if (!self) return;
-            self->hideLoader();
-            if (!response || !response->isSuccess()) {
-                const auto info = response ? response->responseInfo : nullptr;
-                AppDelegateExtension::sharedManager().showErrorInWebserviceWithMessage(
-                    info ? plat::loose::integerValue(info->responseCode) : 0, info ? info->responseMessage : "");
-                return;
-            }
-            const int32_t status = payment->transaction->tovanTransactionStatus;
-            if (status != 5 && !(invoice && (status == 21 || status == 22))) {
-                AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("REQUEST_ALREADY_SERVED"),
-                                                                      L("OK_BUTTON_TEXT"));
-                return;
-            }
-            auto screen = instantiateShellScreen("MainStoryboard", "P2bProcessPaymentViewController");
-            if (auto* process = dynamic_cast<P2bProcessPaymentViewController*>(screen.get()))
-                process->setTransactionInProcess(payment);
-            auto* navigation = self->tabBarController() ? self->tabBarController()->navigationController()
-                                                        : self->navigationController();
-            if (navigation && screen) navigation->pushViewControllerAnimated(screen, true);
-        };
-        if (invoice) payment->fetchInvoiceDetailwithCompletionHandler(answer);
-        else payment->fetchPendingTransactionDetailWithCompletionHandler(answer);
     }
 };
 
@@ -180,6 +87,7 @@ std::vector<std::weak_ptr<BaseTabViewController>> HomeTabBarController::tabsWith
 void HomeTabBarController::makeTabs() {
     registerScreenUnlessTaken<PeopleViewController>(PeopleViewController::kStoryboard, PeopleViewController::kIdentifier);
     registerGroupScreens();
+    registerScreenUnlessTaken<P2PPurchaseBaseViewController>("MainStoryboard", P2PPurchaseBaseViewController::kIdentifier);
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
     for (const auto& tab : kTabs) {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
@@ -188,9 +96,8 @@ void HomeTabBarController::makeTabs() {
             screen->loadViewIfNeeded();
         } else {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
-            auto base = &tab == &kTabs[2] ? std::make_shared<PendingPaymentsTabViewController>()
-                                           : std::make_shared<StandInTabViewController>();
-            base->asksForLoginInfo = &tab != &kTabs[2];
+            auto base = std::make_shared<StandInTabViewController>();
+            base->asksForLoginInfo = true;
             base->storyboardIdentifier = tab.identifier;
             base->loadViewIfNeeded();
             base->installMenuStrip();

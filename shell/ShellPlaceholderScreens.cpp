@@ -14,6 +14,10 @@
 #include "profile/ProfileScreens.h"
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
+#include "purchases/P2BInfoCardViewController.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
+#include "purchases/TovanMerchantSearchViewController.h"
+#include "purchases/P2PActionCardViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "ui/StandInScreen.h"
 
@@ -46,7 +50,10 @@ void registerShellPlaceholderScreens() {
     registerScreenUnlessTaken<TovanContactSearchViewController>("TovanSearch", "TovanContactSearchViewController");
     registerScreenUnlessTaken<MiniStoreWebViewController>("Ministore", "miniStoreWebViewController");
     registerScreenUnlessTaken<MiniStoreReceiptViewController>("Ministore", "miniStoreReceiptViewController");
-    registerPlaceholderScreen("TovanSearch", "TovanMerchantSearchViewController");
+    registerScreenUnlessTaken<P2BInfoCardViewController>("TabMenu", "InfoCardViewController");
+    registerScreenUnlessTaken<P2bPurchaseHistoryViewController>("MainStoryboard", "P2bPurchaseHistoryViewController");
+    registerScreenUnlessTaken<P2PActionCardViewController>("TabMenu", "ActionCardViewController");
+    registerScreenUnlessTaken<TovanMerchantSearchViewController>("TovanSearch", "TovanMerchantSearchViewController");
     registerPlaceholderScreen("PaymentFlow", "TovanPaymentCardSelectionViewController");
     registerPlaceholderScreen("MainStoryboard", "DemoViewController");
     registerPlaceholderScreen("MainStoryboard", "TovanDownViewController");

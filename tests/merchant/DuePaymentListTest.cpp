@@ -25,15 +25,13 @@ protected:
         EXPECT_TRUE(response && response->isSuccess());
         return list;
     }
-    static std::string idOf(const plat::Json& row) {
-        const std::string invoice = plat::loose::nullSafeMember(row, "tovanInvoiceID");
-        return invoice.empty() ? plat::loose::nullSafeMember(row, "tovanTransactionId") : invoice;
+    static std::string idOf(const std::shared_ptr<P2BTransactionBMO>& row) {
+        const std::string& invoice = row->transaction->tovanInvoiceId;
+        return invoice.empty() ? row->transaction->tovanTransactionId : invoice;
     }
     // The kind a tap on the row opens the payment screen with, by the merchant's kind.
-    static int64_t openedType(const plat::Json& row) {
-        P2BMerchantInfo merchant;
-        merchant.writeToObjectWithParams(row["merchantInfo"], nullptr);
-        return MerchantTransactionCategory::getTransactionTypeWithIdentifierFromApplication(merchant.merchantType,
+    static int64_t openedType(const std::shared_ptr<P2BTransactionBMO>& row) {
+        return MerchantTransactionCategory::getTransactionTypeWithIdentifierFromApplication(row->merchant->merchantType,
                                                                                            "TAPONNOTIFICATION");
     }
 };
@@ -53,21 +51,22 @@ TEST_F(DuePaymentListTest, TheUserSeesEveryKindThatWaitsAndPaidOrRemovedOnesLeav
         {"INV7007", "Tovan Energi", 19, 21, "-40"},
     };
     auto list = load();
-    ASSERT_EQ(list->paymentArray.size(), std::size(rows));
+    ASSERT_TRUE(list->paymentArray);
+    ASSERT_EQ(list->paymentArray->size(), std::size(rows));
     EXPECT_EQ(list->totalRequestCount, "5") << "expired and scheduled invoices wait for nothing";
     for (size_t i = 0; i < std::size(rows); ++i) {
-        const auto& row = list->paymentArray[i];
+        const auto& row = (*list->paymentArray)[i];
         SCOPED_TRACE(rows[i].id);
         EXPECT_EQ(idOf(row), rows[i].id);
-        EXPECT_EQ(plat::loose::nullSafeMember(row["merchantInfo"], "saleUnitName"), rows[i].merchant);
+        EXPECT_EQ(row->merchant->saleUnitName, rows[i].merchant);
         EXPECT_EQ(openedType(row), rows[i].openedAs);
-        EXPECT_EQ(plat::loose::integerValue(plat::loose::nullSafeMember(row, "tovanTransactionStatus")), rows[i].status);
-        EXPECT_EQ(plat::loose::nullSafeMember(row, "dueIn"), rows[i].dueIn ? rows[i].dueIn : "");
+        EXPECT_EQ(row->transaction->tovanTransactionStatus, rows[i].status);
+        EXPECT_EQ(row->transaction->dueIn, rows[i].dueIn ? rows[i].dueIn : "");
     }
     // Pages follow the window asked for.
     auto tail = load(5);
-    ASSERT_EQ(tail->paymentArray.size(), 2u);
-    EXPECT_EQ(idOf(tail->paymentArray[0]), "INV7008");
+    ASSERT_EQ(tail->paymentArray->size(), 2u);
+    EXPECT_EQ(idOf((*tail->paymentArray)[0]), "INV7008");
 
     // The coffee bar's request paid and an invoice removed: neither waits any more.
     auto request = payment(9);
@@ -77,7 +76,7 @@ TEST_F(DuePaymentListTest, TheUserSeesEveryKindThatWaitsAndPaidOrRemovedOnesLeav
     ASSERT_TRUE(run([&](Done d) { invoice->archiveTransactionwithCompletionHandler(d); })->isSuccess());
     list = load();
     std::vector<std::string> ids;
-    for (const auto& row : list->paymentArray) ids.push_back(idOf(row));
+    for (const auto& row : *list->paymentArray) ids.push_back(idOf(row));
     EXPECT_EQ(ids, (std::vector<std::string>{"7002", "INV7006", "INV7005", "INV7008", "INV7007"}));
     EXPECT_EQ(list->totalRequestCount, "3");
 }

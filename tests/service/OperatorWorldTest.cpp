@@ -81,7 +81,7 @@ TEST_F(OperatorWorldTest, ListWindowsAtTheEdgesOfTheIntegerRange) {
         for (const plat::Json& body : {c.window, plat::Json{{"pageInfo", c.window}}}) {
             const plat::Json reply = post("v2/merchant/transaction/due", body);
             EXPECT_EQ(reply["responseInfo"]["responseCode"], "9000");
-            EXPECT_EQ(reply["result"]["transactionList"].size(), c.rows);
+            EXPECT_EQ(reply["result"]["transactions"].size(), c.rows);
         }
     }
 }

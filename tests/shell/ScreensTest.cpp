@@ -333,7 +333,7 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     // The groups tab's badge counts the unread chat messages of the user's groups.
     EXPECT_EQ(badge(1), std::to_string(service().world().groups().unreadCount(service().world().user().mobileNumber)));
     EXPECT_NE(badge(1), "0");
-    EXPECT_EQ(badge(2), "3");
+    EXPECT_EQ(badge(2), "5") << "the demo world's waiting requests and invoices";
     EXPECT_TRUE(AppDelegate::sharedDelegate().isMenuCacheAvailable);
     const auto selected = home->viewControllers()[1]->tabBarItem()->titleTextAttributesForState(
         plat::ui::ControlState::Selected);

@@ -90,7 +90,7 @@ TEST_F(TabScreensTest, ConfirmedMerchantOpensItsMiniStoreOrTheAmountScreenAndIsR
     auto* store = dynamic_cast<MiniStoreWebViewController*>(presentedScreen());
     ASSERT_TRUE(store);
     EXPECT_EQ(store->transactionType, 23);
-    EXPECT_EQ(store->merchantInfo->saleUnitId, "100");
+    EXPECT_EQ(store->merchantInfo.lock()->saleUnitId, "100");
     EXPECT_EQ(store->miniStoreDelegate.get(), tab.get());
     Driver().wait(1.0);
     home->dismissViewControllerAnimatedCompletion(false);
@@ -127,7 +127,7 @@ TEST_F(TabScreensTest, ConfirmedMerchantOpensItsMiniStoreOrTheAmountScreenAndIsR
     Driver().settle();
     auto* reopened = dynamic_cast<MiniStoreWebViewController*>(presentedScreen());
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->merchantInfo->saleUnitId, "101");
+    EXPECT_EQ(reopened->merchantInfo.lock()->saleUnitId, "101");
 }
 
 // The purchases tab may be selected between the merchant request and its answer (waiting

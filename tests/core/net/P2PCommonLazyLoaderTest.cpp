@@ -44,12 +44,12 @@ protected:
         auto log = service().requestLog();
         return log.empty() ? plat::Json() : plat::Json::parse(log.back().body)["pageInfo"];
     }
-    // A merchant list route that answers `count` rows whatever is asked.
-    void answerRows(const std::string& path, int count, const char* month = nullptr) {
-        service().setRoute(path, [count, month](const service::Request&) {
+    // A purchase list route that answers `count` rows whatever is asked.
+    void answerRows(const std::string& path, int count) {
+        service().setRoute(path, [count](const service::Request&) {
             plat::Json rows = plat::Json::array();
-            for (int i = 0; i < count; ++i) rows.push_back({{"id", i}, {"transactionMonth", month ? month : "m"}});
-            return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"transactionList", rows}}}});
+            for (int i = 0; i < count; ++i) rows.push_back({{"transactionInfo", {{"tovanTransactionId", std::to_string(i)}}}});
+            return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"transactions", rows}}}});
         });
     }
 };
@@ -127,14 +127,15 @@ TEST_F(P2PCommonLazyLoaderTest, SaleUnitHistoryContinuesAfterTheTransactionsOfAl
     EXPECT_EQ(lastPageInfo(), (plat::Json{{"startIndex", 7}, {"endIndex", 57}}));
 }
 
-TEST_F(P2PCommonLazyLoaderTest, PaymentListsHandOnTheirCountWhenTheServerSendsOne) {
+TEST_F(P2PCommonLazyLoaderTest, PaymentListsHandOnTheirCountAndZeroWhenTheServerSendsNone) {
     Loader due(5);
     Answer answer = refresh(due);
     ASSERT_TRUE(answer.extras);
     EXPECT_EQ(std::any_cast<std::string>(answer.extras->at("totalRequestCount")), "12");
     ASSERT_TRUE(answer.rows);
-    EXPECT_EQ(answer.rows->size(), 3u);  // months of 5, 5 and 1 of the first 11 payments
+    EXPECT_EQ(answer.rows->size(), 11u);
     EXPECT_EQ(due.fetchDataArray().size(), 11u);
+    EXPECT_EQ(due.getPaymentBMO()->paymentArray->size(), 11u);
     EXPECT_TRUE(due.getPaymentBMO()->isDataRefreshNeeded);
     next(due);
     EXPECT_EQ(lastPageInfo(), (plat::Json{{"startIndex", 11}, {"endIndex", 21}}));
@@ -144,7 +145,7 @@ TEST_F(P2PCommonLazyLoaderTest, PaymentListsHandOnTheirCountWhenTheServerSendsOn
     Loader archived(6);
     Answer plain = refresh(archived);
     ASSERT_TRUE(plain.extras);
-    EXPECT_TRUE(plain.extras->empty());
+    EXPECT_EQ(std::any_cast<std::string>(plain.extras->at("totalRequestCount")), "0");
     EXPECT_EQ(service().requestLog().back().path, "v2/merchant/transaction/archive");
 }
 
