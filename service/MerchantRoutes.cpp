@@ -17,6 +17,7 @@
 #include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
+#include "service/GroupLedger.h"
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
@@ -537,8 +538,9 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"transactions", page}, {"totalRequestCount", std::to_string(waiting)}});
     });
 
-    // --- the tabs' unread counts: the purchases tab counts the requests that wait for the user
-    // (as the due list's total does); a client without a session gets the fixed counts.
+    // --- the tabs' unread counts: people and groups count what their lists count, the purchases
+    // tab the requests that wait for the user (as the due list's total does); a client without
+    // a session gets the fixed counts.
     service.setRoute("profile/getUnreadCounts", [owner, world](const Request& request) {
         const plat::Json body = bodyOf(request);
         const bool known = owner->world().knowsToken(tokenOf(request, body));
@@ -549,9 +551,11 @@ void installMerchantRoutes(LocalService& service) {
             for (const auto& id : world->dueList)
                 if (world->payments.at(id).status == 5) ++waiting;
         }
-        const int64_t people = known ? owner->world().ledger().unreadCount(owner->world().user().mobileNumber) : 2;
+        const std::string me = owner->world().user().mobileNumber;
+        const int64_t people = known ? owner->world().ledger().unreadCount(me) : 2;
+        const int64_t groups = known ? owner->world().groups().unreadCount(me) : 1;
         return detail::envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
-                                           {"groupUnreadCount", "1"},
+                                           {"groupUnreadCount", std::to_string(groups)},
                                            {"purchaseUnreadCount", std::to_string(waiting)}});
     });
 

@@ -155,17 +155,6 @@ void installP2PRoutes(LocalService& service) {
                                    {"totalUnreadCount", std::to_string(unread)},
                                    {"users", window(rows, body)}});
     });
-    // The people and groups tabs' badges count what their lists count; purchases stay fixed.
-    service.setRoute("profile/getUnreadCounts", [owner, ledger](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const bool known = owner->world().knowsToken(tokenOf(request, body));
-        const std::string me = owner->world().user().mobileNumber;
-        const int64_t people = known ? ledger().unreadCount(me) : 2;
-        const int64_t groups = known ? owner->world().groups().unreadCount(me) : 1;
-        return envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
-                                   {"groupUnreadCount", std::to_string(groups)},
-                                   {"purchaseUnreadCount", "3"}});
-    });
     service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return userHistoryFiller(request);

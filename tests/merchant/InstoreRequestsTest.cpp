@@ -100,7 +100,7 @@ TEST_F(InstoreRequestsTest, LockScreenUpdatesByEndReasonAndBadAmountsAreNotSent)
         auto response = run([&](auto done) { p->approveInstoreTransaction(done); });
         ASSERT_TRUE(response);
         EXPECT_FALSE(response->isSuccess());
-        EXPECT_EQ(response->responseInfo->clientErrorCode, "CE_1000");
+        EXPECT_EQ(response->responseInfo->clientErrorCode, "CE_998");  // never sent
         EXPECT_TRUE(service().requestLog().empty());
     }
 }
