@@ -1,11 +1,13 @@
 #include "expenses/ExpenseScreens.h"
 
+#include "expenses/ExpensesViewController.h"
 #include "expenses/SplitAmountViewController.h"
 #include "shell/ShellPlaceholderScreens.h"
 
 namespace tovan {
 
 void registerExpenseScreens() {
+    registerScreenUnlessTaken<ExpensesViewController>("MainStoryboard", ExpensesViewController::kIdentifier);
     registerScreenUnlessTaken<SplitAmountViewController>("MainStoryboard", SplitAmountViewController::kIdentifier);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
+#include "expenses/ExpensesViewController.h"
 #include "expenses/SplitSettlementBO.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupChatBO.h"
@@ -378,6 +379,12 @@ void SplitBillMessageViewController::rightButtonClick() {
     hideKeyBoard(true);
     if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", "ExpensesViewController")) return;
     auto screen = Utils::getViewControllerObjectFromStoryBoard("ExpensesViewController");
+    if (auto* expense = dynamic_cast<ExpensesViewController*>(screen.get())) {
+        expense->setSelectScreenDetail(0);
+        expense->setExpenseType(0);
+        auto group = GroupBO::groupShardInstance();
+        expense->setObjSeletedGroupParticipant(group ? group->getLoginUser() : nullptr);
+    }
     if (screen) presentViewControllerAnimatedCompletion(wrapped(screen), true);
 }
 
