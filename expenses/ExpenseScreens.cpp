@@ -1,5 +1,6 @@
 #include "expenses/ExpenseScreens.h"
 
+#include "expenses/ExpencesDetailViewController.h"
 #include "expenses/ExpensesViewController.h"
 #include "expenses/SplitAmountViewController.h"
 #include "shell/ShellPlaceholderScreens.h"
@@ -7,6 +8,7 @@
 namespace tovan {
 
 void registerExpenseScreens() {
+    registerScreenUnlessTaken<ExpencesDetailViewController>("MainStoryboard", ExpencesDetailViewController::kIdentifier);
     registerScreenUnlessTaken<ExpensesViewController>("MainStoryboard", ExpensesViewController::kIdentifier);
     registerScreenUnlessTaken<SplitAmountViewController>("MainStoryboard", SplitAmountViewController::kIdentifier);
 }

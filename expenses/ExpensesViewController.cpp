@@ -5,6 +5,7 @@
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsRequest.h"
+#include "expenses/ExpencesDetailViewController.h"
 #include "expenses/ExpensesBO.h"
 #include "expenses/SplitAmountViewController.h"
 #include "expenses/TableCellAddExpences.h"
@@ -509,6 +510,10 @@ void ExpensesViewController::moveToExpenseDetailView() {
         return;
     }
     auto screen = Utils::getViewControllerObjectFromStoryBoard("ExpencesDetailViewController");
+    if (auto* details = dynamic_cast<ExpencesDetailViewController*>(screen.get())) {
+        details->setObjSeletedGroupParticipant(objSeletedGroupParticipant);
+        details->setScreenExpense(1);
+    }
     if (auto* nav = navigationController(); nav && screen) nav->pushViewControllerAnimated(screen, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
+#include "expenses/ExpencesDetailViewController.h"
 #include "expenses/ExpensesViewController.h"
 #include "expenses/SplitSettlementBO.h"
 #include "groups/GroupBO.h"
@@ -371,7 +372,10 @@ void SplitBillMessageViewController::tableSeletedtableCell(const std::shared_ptr
     hideKeyBoard(true);
     if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", "ExpencesDetailViewController")) return;
     auto screen = Utils::getViewControllerObjectFromStoryBoard("ExpencesDetailViewController");
-    (void)participant;
+    if (auto* details = dynamic_cast<ExpencesDetailViewController*>(screen.get())) {
+        details->setObjSeletedGroupParticipant(participant);
+        details->setScreenExpense(0);
+    }
     if (auto* navigation = navigationController(); navigation && screen) navigation->pushViewControllerAnimated(screen, true);
 }
 
