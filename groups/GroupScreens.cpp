@@ -1,5 +1,6 @@
 #include "groups/GroupScreens.h"
 
+#include "groups/GroupMemberStatuslistViewController.h"
 #include "groups/GroupViewController.h"
 #include "groups/SplitBillMessageViewController.h"
 #include "groups/SplitBillViewController.h"
@@ -11,6 +12,8 @@ void registerGroupScreens() {
     registerScreenUnlessTaken<GroupViewController>(GroupViewController::kStoryboard, GroupViewController::kIdentifier);
     registerScreenUnlessTaken<SplitBillMessageViewController>("MainStoryboard", SplitBillMessageViewController::kIdentifier);
     registerScreenUnlessTaken<SplitBillViewController>("MainStoryboard", "SplitBillViewController");
+    registerScreenUnlessTaken<GroupMemberStatuslistViewController>("MainStoryboard",
+                                                                   GroupMemberStatuslistViewController::kIdentifier);
 }
 
 }  // namespace tovan

@@ -170,7 +170,7 @@ void GroupViewController::cancelAllConnection() {
     objAllGroup->cancelAllOperation();
 }
 
-void GroupViewController::navigateGroupDetailPage(const std::shared_ptr<GroupInfoBase>& group) {
+void GroupViewController::navigateGroupDetailPage(std::shared_ptr<GroupInfoBase> group) {
     if (!group) return;
     cancelAllConnection();
     GroupBO::createGroupshareInstance(*group);

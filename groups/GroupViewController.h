@@ -52,7 +52,8 @@ public:
     void webServiceErrorWithWebserviceTagWithErrorMessage(int64_t code, int64_t tag, const std::string& message) override;
     void checkGroupListPresentorNot(bool firstPage);
     void showUnreadCount(bool selected);
-    void navigateGroupDetailPage(const std::shared_ptr<GroupInfoBase>& group);
+    // Takes its own reference: the row may be trimmed from the list on the way.
+    void navigateGroupDetailPage(std::shared_ptr<GroupInfoBase> group);
     void cancelAllConnection();
     void resetOperation() {}
 

@@ -4,6 +4,7 @@
 #include "expenses/ExpensesBO.h"
 #include "groups/AllGroupListBO.h"
 #include "groups/GroupBO.h"
+#include "groups/GroupInfoBase.h"
 #include "groups/GroupServiceAcess.h"
 #include "platform/net/Reachability.h"
 #include "tests/groups/GroupFixture.h"
