@@ -10,6 +10,7 @@
 #include "expenses/SplitAmountViewController.h"
 #include "expenses/TableCellAddExpences.h"
 #include "groups/GroupBO.h"
+#include "groups/GroupMemberStatuslistViewController.h"
 #include "groups/detail/GroupViews.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
@@ -401,6 +402,8 @@ void ExpensesViewController::splitEquallyButton() {
 void ExpensesViewController::userImageTapped() {
     if (!isAdmin || !plat::ui::Storyboard::hasIdentifier("MainStoryboard", "GroupMemberStatuslistViewController")) return;
     auto screen = Utils::getViewControllerObjectFromStoryBoard("GroupMemberStatuslistViewController");
+    if (auto* picker = dynamic_cast<GroupMemberStatuslistViewController*>(screen.get()))
+        picker->setObjSeletParticipant(objSeletedGroupParticipant);
     if (auto* nav = navigationController(); nav && screen) nav->pushViewControllerAnimated(screen, true);
 }
 
