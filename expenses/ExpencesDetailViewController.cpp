@@ -57,6 +57,10 @@ void ExpencesDetailViewController::viewDidLoad() {
         false, false);
     isSettlementDone = group && group->showSwitchEnableOrdisable();
     customBackButton(L("EXPENSE_DETAIL_LEFT_BAR_BUTTON_TITLE"));
+    if (auto back = navigationItem.leftBarButtonItem()) {
+        back->accessibilityIdentifier = "expenseDetailsBack";
+        if (back->customView) back->customView->accessibilityIdentifier = "expenseDetailsBack";
+    }
 
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
     const double height = plat::ui::Screen::mainScreen().bounds.size.height - 64;
