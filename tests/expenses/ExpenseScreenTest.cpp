@@ -107,6 +107,35 @@ TEST_F(ExpenseScreenTest, StaleBurdenIsRefusedOnce) {
     EXPECT_EQ(added.shares.size(), 4u);
 }
 
+// Changing the amount of an expense split by amounts resets the split to equal, once asked.
+TEST_F(ExpenseScreenTest, AmountChangeResetsASplitByAmounts) {
+    openAdd();
+    ASSERT_TRUE(driver.tap("expenseAmount"));
+    driver.type("100");
+    ASSERT_TRUE(driver.tap("expenseDescription"));
+    driver.type("Ved");
+    ASSERT_TRUE(driver.tap("splitType")) << driver.lastError;
+    plat::Clock::advance(1);
+    ASSERT_TRUE(driver.selectSegment("Kr")) << driver.lastError;
+    for (const auto& [field, amount] : {std::pair{"splitField0", "60"}, std::pair{"splitField1", "40"}}) {
+        ASSERT_TRUE(driver.tap(field)) << driver.lastError;
+        driver.type(amount);
+    }
+    ASSERT_TRUE(driver.tap("doneSplit")) << driver.lastError;
+    plat::Clock::advance(1);
+    ASSERT_EQ(screen->expensesBO->intDisbutionValue, ExpensesBO::kByAmounts);
+    EXPECT_EQ(screen->expensesBO->getActiveParticipants().size(), 2u);
+
+    ASSERT_TRUE(driver.tap("expenseAmount"));
+    driver.type("0");
+    ASSERT_TRUE(driver.alert() != nullptr);
+    EXPECT_NE(driver.screenText().find("EXPENSE_MODIFIED_ALERT_TEXT"), std::string::npos);
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+    EXPECT_EQ(screen->expensesBO->intDisbutionValue, ExpensesBO::kEqual);
+    EXPECT_EQ(screen->expensesBO->getActiveParticipants().size(), 4u);
+    EXPECT_EQ((*screen->expensesBO->arrExpensesDistribution[0])["amount"], "250");  // 1000 among four
+}
+
 // The burden comparison is on sorted copies: the working list keeps its order by burden.
 TEST(ExpenseBurdenComparison, ComparesWithoutReordering) {
     std::optional<std::vector<GroupBurdenEntry>> working =
