@@ -521,7 +521,11 @@ void ExpensesViewController::moveToExpenseDetailView() {
 }
 
 void ExpensesViewController::updateExpensesevalue() {
-    if (amountField) amountField->setText(expensesBO->strTotalAmount);
+    // The field holds whole kroner; the service writes totals with two decimals ("300.00").
+    std::string total = expensesBO->strTotalAmount;
+    const Decimal value = Decimal::fromString(total);
+    if (!value.isNaN() && value == value.rounded(0, Decimal::Rounding::Down)) total = value.rounded(0, Decimal::Rounding::Down).toString();
+    if (amountField) amountField->setText(total);
     if (descriptionField) descriptionField->setText(expensesBO->strExpenseName);
     if (objSeletedGroupParticipant) objSeletedGroupParticipant->isSeleted = true;
     if (descriptionField) descriptionField->enabled = hasChangeRight();

@@ -105,5 +105,25 @@ TEST_F(ExpenseDetailsTest, LastMemberConfirms) {
     EXPECT_FALSE(screen->isSettlementDone);
 }
 
+// An expense opened from the details and saved: the edit goes to the service, the screen pops
+// back to the details, which fetch their list again.
+TEST_F(ExpenseDetailsTest, EditFromDetailsEndsOnTheDetails) {
+    openPageOf("301", "3011");
+    ASSERT_TRUE(driver.tap("Ved  Kr 75,00")) << driver.lastError << driver.screenText();
+    plat::Clock::advance(1);
+    waitFor([&] { return !requestsAt("SplitBillExpense/fetchAllExpenseDistribution").empty(); });
+    ASSERT_TRUE(driver.tap("expenseDescription")) << driver.lastError;
+    driver.type("!");
+    const size_t fetched = requestsAt("SplitBillExpense/fetchAllExpensesByParticipant").size();
+    ASSERT_TRUE(driver.tap("saveExpense")) << driver.lastError;
+    waitFor([&] { return requestsAt("SplitBillExpense/fetchAllExpensesByParticipant").size() > fetched; });
+    plat::Clock::advance(1);
+    EXPECT_EQ(driver.topScreen(), screen.get());
+    const auto stored = service().world().groups().group("301");
+    EXPECT_EQ(stored->expenses.front().name, "Ved!");
+    EXPECT_EQ(stored->expenses.front().payerId, "3012");
+    EXPECT_EQ(stored->expenses.front().oere, 30000);  // shown as "300", saved as 300.00
+}
+
 }  // namespace
 }  // namespace tovan
