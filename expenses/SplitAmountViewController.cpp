@@ -10,6 +10,7 @@
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -77,6 +78,8 @@ std::shared_ptr<GroupParticipantBO> participantOf(const plat::Json& row) {
 }  // namespace
 
 SplitAmountViewController::~SplitAmountViewController() {
+    for (auto token : keyboardObservers_)
+        if (token) plat::NotificationCenter::defaultCenter().removeObserver(token);
     if (viewDetailAmount) viewDetailAmount->removeFromSuperview();
     nonEditedExpenseDistributionArray.clear();
 }
@@ -144,7 +147,33 @@ void SplitAmountViewController::viewDidLoad() {
     done->accessibilityIdentifier = "doneSplit";
     navigationItem.setRightBarButtonItem(done);
     disableNextButton();
+    auto& center = plat::NotificationCenter::defaultCenter();
+    keyboardObservers_[0] = center.addObserver(this, plat::ui::KeyboardWillShowNotification, [weak](const plat::Notification& n) {
+        auto s = std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock());
+        if (!s) return;
+        double height = 0;
+        const auto& frame = n.userInfo.is_object() ? n.userInfo.value(plat::ui::KeyboardFrameEndUserInfoKey, plat::Json()) : plat::Json();
+        if (frame.is_array() && frame.size() == 4 && frame[3].is_number()) height = frame[3].get<double>();
+        s->keyboardShown(height);
+    });
+    keyboardObservers_[1] = center.addObserver(this, plat::ui::KeyboardWillHideNotification, [weak](const plat::Notification&) {
+        if (auto s = std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock())) s->hideKeyBoard();
+    });
     designAllUI();
+}
+
+void SplitAmountViewController::keyboardShown(double keyboardHeight) {
+    if (!viewDetailAmount) return;
+    viewDetailAmount->frame.origin.y = view()->frame.size.height - keyboardHeight - 50;
+    if (splitEquallyTableView) {
+        splitEquallyTableView->contentInset.bottom = keyboardHeight + 90;
+        splitEquallyTableView->scrollIndicatorInsets.bottom = keyboardHeight + 90;
+    }
+}
+
+void SplitAmountViewController::hideKeyBoard() {
+    if (!viewDetailAmount) return;
+    viewDetailAmount->frame.origin.y = view()->frame.size.height - 50;
 }
 
 void SplitAmountViewController::designAllUI() {
@@ -387,6 +416,7 @@ void SplitAmountViewController::MySegmentControlAction() {
         showRemaining(true);
     } else if (segment == 0) {
         if (txtTemp) txtTemp->resignFirstResponder();
+        hideKeyBoard();
         if (intDistributionMode == ExpensesBO::kEqual && splitAmountSelectScreen == 1) {
             splitAmountSelectScreen = 2;
         } else {

@@ -73,8 +73,12 @@ public:
     bool amountCheck();
     void updateValue();
     void backButtonClickForHome() override;
+    // The bottom bar rides above the keyboard while it shows, and returns when it hides.
+    void keyboardShown(double keyboardHeight);
+    void hideKeyBoard() override;
 
 private:
+    uint64_t keyboardObservers_[2] = {0, 0};
     plat::Decimal total() const;
     // The active amounts add up to the total exactly (and at least one row is active).
     bool activeAmountsAddUp() const;

@@ -5,6 +5,7 @@
 #include "groups/GroupBO.h"
 #include "groups/GroupInfoBase.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -138,6 +139,14 @@ TEST_F(SplitAmountScreenTest, TypingGuard) {
     EXPECT_EQ(row(1, "manualValue"), "100");
     EXPECT_TRUE(driver.backspace());
     EXPECT_EQ(row(1, "manualValue"), "10");
+
+    // The bar rides above the keyboard and comes back when it hides.
+    const double bottom = screen->view()->frame.size.height - 50;
+    plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillShowNotification, nullptr,
+                                                   {{plat::ui::KeyboardFrameEndUserInfoKey, {0, 352, 320, 216}}});
+    EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom - 216);
+    plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillHideNotification);
+    EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom);
 
     ASSERT_TRUE(screen->splitEquallySgmntCntrl->tapSegment(2));
     typeInto(0, "12,345");  // six characters in the field
