@@ -16,6 +16,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
@@ -189,8 +190,13 @@ void ExpensesViewController::viewDidLoad() {
     lblInfo = std::make_shared<plat::ui::Label>(Rect{0, 15 + side, width, 20});
     lblInfo->textAlignment = plat::ui::TextAlignment::Center;
     lblInfo->textColor = Color::rgb255(88, 88, 90);
+    lblInfo->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 13);
     view()->addSubview(lblInfo);
     if (isAdmin) {
+        auto arrow = std::make_shared<plat::ui::ImageView>(Rect{0, 0, 8, 13});
+        detail::showImageNamed(*arrow, "arrow_chat_cell");
+        arrow->tag = kArrowTag;
+        view()->addSubview(arrow);
         auto payerButton = std::make_shared<plat::ui::Button>(Rect{0, 10, width, side + 30});
         payerButton->accessibilityIdentifier = "whoPaid";
         payerButton->exclusiveTouch = true;
@@ -228,6 +234,14 @@ void ExpensesViewController::showPayer() {
         detail::showImageNamed(*imgUser, "tovan_contact");
     }
     lblInfo->setText((p ? p->strGroupUserDisplayName : std::string()) + " " + L("PAID_FOR_THIS"));
+    // The admin's arrow, 4 points right of the line's text, says the payer can be changed.
+    if (auto arrow = view()->viewWithTag(kArrowTag)) {
+        const double textWidth = std::min(
+            lblInfo->frame.size.width,
+            Utils::getSizeOftheStringWithFontWithSize(lblInfo->text(), lblInfo->font, {lblInfo->frame.size.width, 40}).width);
+        arrow->frame.origin = {lblInfo->frame.origin.x + (lblInfo->frame.size.width + textWidth) / 2 + 4,
+                               lblInfo->frame.origin.y + (lblInfo->frame.size.height - 13) / 2};
+    }
 }
 
 void ExpensesViewController::viewWillAppear(bool animated) {
@@ -347,7 +361,24 @@ bool ExpensesViewController::textFieldShouldChangeCharactersInRangeReplacementSt
     return false;
 }
 
-void ExpensesViewController::textFieldDidBeginEditing(plat::ui::TextField&) {}
+void ExpensesViewController::textFieldDidBeginEditing(plat::ui::TextField& textField) {
+    txtTemp = &textField;
+    if (singleTapGestureRecognizer) return;
+    // A tap anywhere on the screen takes the keyboard away while a field is being edited.
+    singleTapGestureRecognizer = std::make_shared<plat::ui::TapGestureRecognizer>();
+    singleTapGestureRecognizer->cancelsTouchesInView = false;
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    singleTapGestureRecognizer->addTargetAction(this, [weak](plat::ui::GestureRecognizer&) {
+        if (auto s = std::dynamic_pointer_cast<ExpensesViewController>(weak.lock())) s->dismissKeyboard();
+    });
+    view()->addGestureRecognizer(singleTapGestureRecognizer);
+}
+
+void ExpensesViewController::dismissKeyboard() {
+    if (txtTemp) txtTemp->resignFirstResponder();
+    if (singleTapGestureRecognizer) view()->removeGestureRecognizer(singleTapGestureRecognizer);
+    singleTapGestureRecognizer.reset();
+}
 
 void ExpensesViewController::textFieldDidChange(plat::ui::TextField& textField) {
     isValueModified = true;
@@ -427,8 +458,7 @@ bool ExpensesViewController::checkEqualsWithBurdenArrayWithBurdenList(
 }
 
 void ExpensesViewController::nextButtonClick() {
-    if (amountField) amountField->resignFirstResponder();
-    if (descriptionField) descriptionField->resignFirstResponder();
+    dismissKeyboard();
     if (!ValidationClass::validateNumericString(amountText())) {
         showAlert("ERROR", "INVALID_AMOUNT", "OK", 0);
         return;
@@ -533,12 +563,12 @@ void ExpensesViewController::updateExpensesevalue() {
 }
 
 void ExpensesViewController::cancelButtonClicked() {
-    if (amountField) amountField->resignFirstResponder();
+    dismissKeyboard();
     dismissViewControllerAnimatedCompletion(true);
 }
 
 void ExpensesViewController::backButtonClickForHome() {
-    if (amountField) amountField->resignFirstResponder();
+    dismissKeyboard();
     expensesDistributionArray.clear();
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -61,6 +63,9 @@ public:
     std::shared_ptr<LazypicView> imgUser;
     std::shared_ptr<plat::ui::TextField> amountField;
     std::shared_ptr<plat::ui::TextField> descriptionField;
+    plat::ui::TextField* txtTemp = nullptr;
+    std::shared_ptr<plat::ui::TapGestureRecognizer> singleTapGestureRecognizer;
+    static constexpr int64_t kArrowTag = 1234567;
 
     ~ExpensesViewController() override;
 
@@ -95,6 +100,7 @@ public:
     void moveToExpenseDetailView();
     void updateExpensesevalue();
     void cancelButtonClicked();
+    void dismissKeyboard();
     void backButtonClickForHome() override;
     // Fresh list first, working list second; compares sorted copies so the working list keeps
     // its order by burden.
