@@ -1,11 +1,16 @@
 #include "expenses/ExpencesDetailViewController.h"
 
+#include <algorithm>
+
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
+#include "expenses/ExpencesConfirmTableCell.h"
+#include "expenses/ExpencesDetailTableCell.h"
 #include "expenses/ExpensesBO.h"
 #include "expenses/ExpensesViewController.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupParticipantBO.h"
+#include "groups/detail/GroupViews.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -74,11 +79,26 @@ void ExpencesDetailViewController::viewDidLoad() {
     tblExpencesList->dataSource = this;
     tblExpencesList->delegate = this;
     view()->addSubview(tblExpencesList);
-    noExpensesLabel = std::make_shared<plat::ui::Label>(Rect{15, 120, width - 30, 60});
-    noExpensesLabel->textAlignment = plat::ui::TextAlignment::Center;
-    noExpensesLabel->numberOfLines = 0;
-    noExpensesLabel->hidden = true;
-    view()->addSubview(noExpensesLabel);
+    // The empty list: a picture and two lines, laid over the table.
+    viewNoExpenses = std::make_shared<plat::ui::View>(Rect{0, 80, width, std::max(188.0, height - 144)});
+    viewNoExpenses->backgroundColor = Color::clearColor();
+    viewNoExpenses->hidden = true;
+    const double top = (viewNoExpenses->frame.size.height - 188) / 2 - 7;
+    auto picture = std::make_shared<plat::ui::ImageView>(Rect{(width - 99) / 2, top, 99, 135});
+    detail::showImageNamed(*picture, "cin_expense_empty");
+    viewNoExpenses->addSubview(picture);
+    auto line = [&](double y) {
+        auto label = std::make_shared<plat::ui::Label>(Rect{15, y, width - 30, 17});
+        label->textAlignment = plat::ui::TextAlignment::Center;
+        label->textColor = Color::rgb255(146, 146, 146);
+        label->numberOfLines = 0;
+        label->adjustsFontSizeToFitWidth = true;
+        viewNoExpenses->addSubview(label);
+        return label;
+    };
+    noExpensesLabel = line(top + 135 + 10);
+    noExpensesLabel1 = line(top + 135 + 10 + 17 + 9);
+    view()->addSubview(viewNoExpenses);
     decidePlusButton();
 }
 
@@ -111,18 +131,20 @@ void ExpencesDetailViewController::decidePlusButton() {
             if (auto s = std::dynamic_pointer_cast<ExpencesDetailViewController>(weak.lock())) s->plusButtonClick();
         }, plat::ui::ControlEvents::TouchUpInside);
         navigationItem.setRightBarButtonItem(plat::ui::BarButtonItem::initWithCustomView(button));
-        noExpensesLabel->setText(L("NO_EXPENSES_EMPTY_SCREEN_MESSAGE") + "\n" + L("EXPENSE_DETAIL_HIT_PLUS_TO_ADD_EXPENSES"));
+        noExpensesLabel->setText(L("NO_EXPENSES_EMPTY_SCREEN_MESSAGE"));
+        noExpensesLabel1->setText(L("EXPENSE_DETAIL_HIT_PLUS_TO_ADD_EXPENSES"));
     } else {
         navigationItem.setRightBarButtonItem(nullptr);
         noExpensesLabel->setText(L("NO_EXPENSES_EMPTY_SCREEN_MESSAGE"));
+        noExpensesLabel1->setText("");
     }
-    noExpensesLabel->hidden = !empty;
+    viewNoExpenses->hidden = !empty;
 }
 
 void ExpencesDetailViewController::updateList() {
     tblExpencesList->reloadData();
     const bool empty = !objSeletedGroupParticipant || objSeletedGroupParticipant->arrExpenses.empty();
-    noExpensesLabel->hidden = !empty;
+    viewNoExpenses->hidden = !empty;
     lblTotalPrice->hidden = empty;
 }
 
@@ -258,31 +280,29 @@ std::optional<std::string> ExpencesDetailViewController::tableViewTitleForHeader
 
 std::shared_ptr<plat::ui::TableViewCell> ExpencesDetailViewController::tableViewCellForRowAtIndexPath(
     plat::ui::TableView&, const plat::ui::IndexPath& indexPath) {
+    const auto width = static_cast<float>(tblExpencesList->frame.size.width);
     if (confirmShown() && indexPath.section == 0) {
-        auto cell = std::make_shared<plat::ui::TableViewCell>(plat::ui::TableViewCellStyle::Default, "tableCellIndifier23");
-        cell->selectionStyle = plat::ui::TableViewCellSelectionStyle::None;
-        cell->textLabel()->setText(L("I_M_DONE_ADDING_MY_EXPENSES_TEXT"));
-        switchDone = std::make_shared<plat::ui::Switch>();
+        auto cell = std::make_shared<ExpencesConfirmTableCell>(plat::ui::TableViewCellStyle::Default, "tableCellIndifier23",
+                                                               width, 45.0f);
+        switchDone = cell->switchDone;
         switchDone->accessibilityIdentifier = "doneSwitch";
-        switchDone->onTintColor = Color::rgb255(0, 114, 114);
         switchDone->on = objSeletedGroupParticipant->isSettled;
         switchDone->enabled = isSettlementDone;
-        switchDone->frame.origin = {tblExpencesList->frame.size.width - switchDone->frame.size.width - 10, 7};
         std::weak_ptr<ViewController> weak = shared_from_this();
         switchDone->addTargetActionForControlEvents(this, [weak](plat::ui::Control& sender) {
             if (auto s = std::dynamic_pointer_cast<ExpencesDetailViewController>(weak.lock()))
                 s->switchValueChange(static_cast<plat::ui::Switch&>(sender).on);
         }, plat::ui::ControlEvents::ValueChanged);
-        cell->addSubview(switchDone);
         return cell;
     }
-    auto cell = std::make_shared<plat::ui::TableViewCell>(plat::ui::TableViewCellStyle::Subtitle, "tableCellIndifier");
+    auto cell = std::make_shared<ExpencesDetailTableCell>(plat::ui::TableViewCellStyle::Default, "tableCellIndifier", width, 45.0f);
     cell->accessoryType = plat::ui::TableViewCellAccessoryType::DisclosureIndicator;
     if (auto expense = expenseAt(indexPath)) {
         Decimal share = Decimal::fromString(expense->strExpencesAmount);
         if (share.isNaN()) share = Decimal();
-        cell->textLabel()->setText(expense->strExpenseName + "  Kr " + Utils::convertCurrencyToLocale(share));
-        cell->detailTextLabel()->setText(expense->strTotalAmountByOther);
+        cell->lblExpencesName->setText(expense->strExpenseName);
+        cell->lblPrice->setText("Kr " + Utils::convertCurrencyToLocale(share));
+        cell->lblTotalPrice->setText(expense->strTotalAmountByOther);
     }
     return cell;
 }

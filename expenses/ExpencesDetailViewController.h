@@ -37,7 +37,9 @@ public:
     std::shared_ptr<ExpensesBO> seletedExpenseBO;
     std::shared_ptr<plat::ui::TableView> tblExpencesList;
     std::shared_ptr<plat::ui::Label> lblTotalPrice;
+    std::shared_ptr<plat::ui::View> viewNoExpenses;
     std::shared_ptr<plat::ui::Label> noExpensesLabel;
+    std::shared_ptr<plat::ui::Label> noExpensesLabel1;
     std::shared_ptr<plat::ui::Switch> switchDone;
     void setObjSeletedGroupParticipant(std::shared_ptr<GroupParticipantBO> p) { objSeletedGroupParticipant = std::move(p); }
     void setScreenExpense(int64_t value) { screenExpense = value; }

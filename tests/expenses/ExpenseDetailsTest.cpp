@@ -109,7 +109,7 @@ TEST_F(ExpenseDetailsTest, LastMemberConfirms) {
 // back to the details, which fetch their list again.
 TEST_F(ExpenseDetailsTest, EditFromDetailsEndsOnTheDetails) {
     openPageOf("301", "3011");
-    ASSERT_TRUE(driver.tap("Ved  Kr 75,00")) << driver.lastError << driver.screenText();
+    ASSERT_TRUE(driver.tap("Ved")) << driver.lastError << driver.screenText();
     plat::Clock::advance(1);
     waitFor([&] { return !requestsAt("SplitBillExpense/fetchAllExpenseDistribution").empty(); });
     ASSERT_TRUE(driver.tap("expenseDescription")) << driver.lastError;
