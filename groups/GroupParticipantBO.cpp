@@ -145,7 +145,15 @@ void GroupParticipantBO::start(
     std::weak_ptr<GroupParticipantBO> weak = weak_from_this();
     send(access(), [weak, tag](const std::optional<plat::net::HttpResponse>& response,
                                const std::optional<std::string>& body, const std::optional<plat::net::HttpError>& error) {
-        if (auto self = weak.lock()) self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
+        auto self = weak.lock();
+        if (!self) return;
+        // A request lost without any response must not read as success (code 0).
+        if (auto code = ExpensesBO::noResponseCode(response, body)) {
+            if (auto block = self->blockWebserviceCallback) block(std::any(), *code, tag);
+            else self->webServiceErrorWithWebserviceTagWithErrorMessage(*code, tag, "");
+            return;
+        }
+        self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
+#include "expenses/ExpencesDetailViewController.h"
+#include "expenses/ExpensesViewController.h"
 #include "expenses/SplitSettlementBO.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupChatBO.h"
@@ -370,7 +372,10 @@ void SplitBillMessageViewController::tableSeletedtableCell(const std::shared_ptr
     hideKeyBoard(true);
     if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", "ExpencesDetailViewController")) return;
     auto screen = Utils::getViewControllerObjectFromStoryBoard("ExpencesDetailViewController");
-    (void)participant;
+    if (auto* details = dynamic_cast<ExpencesDetailViewController*>(screen.get())) {
+        details->setObjSeletedGroupParticipant(participant);
+        details->setScreenExpense(0);
+    }
     if (auto* navigation = navigationController(); navigation && screen) navigation->pushViewControllerAnimated(screen, true);
 }
 
@@ -378,6 +383,12 @@ void SplitBillMessageViewController::rightButtonClick() {
     hideKeyBoard(true);
     if (!plat::ui::Storyboard::hasIdentifier("MainStoryboard", "ExpensesViewController")) return;
     auto screen = Utils::getViewControllerObjectFromStoryBoard("ExpensesViewController");
+    if (auto* expense = dynamic_cast<ExpensesViewController*>(screen.get())) {
+        expense->setSelectScreenDetail(0);
+        expense->setExpenseType(0);
+        auto group = GroupBO::groupShardInstance();
+        expense->setObjSeletedGroupParticipant(group ? group->getLoginUser() : nullptr);
+    }
     if (screen) presentViewControllerAnimatedCompletion(wrapped(screen), true);
 }
 

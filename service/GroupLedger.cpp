@@ -25,7 +25,10 @@ bool isBlank(const std::string& text) {
 
 }  // namespace
 
-GroupLedger::GroupLedger(Person user) : user_(std::move(user)) { addDemoGroups(); }
+GroupLedger::GroupLedger(Person user) : user_(std::move(user)) {
+    addDemoGroups();
+    addDemoExpenses();
+}
 
 void GroupLedger::setUser(const Person& user) {
     std::lock_guard lock(mutex_);
@@ -121,7 +124,7 @@ plat::Json GroupLedger::groupJsonLocked(const Group& group, const std::string& m
                       {"participantAddedExpenseCount", std::to_string(adders)},
                       {"responseCreationDate", stampAt(group.createdAt)},
                       {"lastRefreshTimeStamp", stampAt(group.lastRefresh)},
-                      {"hasSettlementStarted", "false"}};
+                      {"hasSettlementStarted", flag(group.settlementStarted)}};
     if (group.photoId != "0") out["imageRefreshTimeStamp"] = stampAt(group.imageAt);
     return out;
 }
@@ -319,6 +322,8 @@ GroupLedger::Answer GroupLedger::markAsSettled(const std::string& me, const std:
     const bool forOthers = everybody || (!participantId.empty() && participantId != caller->participantId);
     if (forOthers && !caller->isAdmin) return {kNotAdmin};
     const std::string target = participantId.empty() ? caller->participantId : participantId;
+    // Once the settlement has started nobody takes back their declaration.
+    if (g->settlementStarted && (everybody || !done)) return {everybody ? 9000 : kSettlementStarted};
     bool found = false;
     for (auto& p : g->participants) {
         if (everybody || p.participantId == target) {
@@ -326,6 +331,7 @@ GroupLedger::Answer GroupLedger::markAsSettled(const std::string& me, const std:
             found = true;
         }
     }
+    if (found) refreshLocked(*g);
     return {found ? 9000 : kBadRequest};
 }
 

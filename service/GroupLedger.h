@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -19,8 +20,13 @@ namespace tovan::service {
 // The demo groups, seen by the demo user (91234567):
 //   "Hytteturen"      id 301, photo 401; the user is admin; Per Olsen, Ingrid Hansen and the
 //                     unregistered number 45678901; chat over the last four days, 3 unread
+//                     Expenses: Per paid 300.00 "Ved" among all four; Ingrid paid 100.00
+//                     "Mat" among the user, Per and herself (the user took the leftover øre)
 //   "Middagsklubben"  id 302, photo 402; Lars Johansen is admin; the user and Ingrid; chat
-//                     over the last two days, 2 unread
+//                     over the last two days, 2 unread. Everybody is done and the settlement
+//                     has started: Lars paid 900.00 "Middag" and Ingrid 150.00 "Vin", each
+//                     among all three, so the user owes Lars 350.00 (row 7001) and Ingrid
+//                     owes Lars 200.00 (row 7002)
 class GroupLedger {
 public:
     // A person the groups can take in: the user, the people of the person-to-person ledger,
@@ -46,6 +52,36 @@ public:
         std::time_t at = 0;
         std::set<std::string> readBy;  // mobile numbers
     };
+    // One participant's share of an expense, in øre; only active shares are kept.
+    struct Share {
+        std::string participantId;
+        int64_t oere = 0;
+        std::string mappingId;  // "p2pGrpExpnsUserMappingId"
+    };
+    struct Expense {
+        std::string expenseId;
+        std::string payerId;
+        std::string name;
+        int64_t oere = 0;
+        int64_t mode = 100;
+        std::vector<Share> shares;
+        std::vector<std::string> burden;  // who took a leftover øre of an equal split
+    };
+    // Who owes whom once the expenses are done; the id is given when the settlement starts.
+    struct Transfer {
+        std::string settlementId;
+        std::string fromId;
+        std::string toId;
+        int64_t oere = 0;
+    };
+    // What has been paid or requested for a settlement row ("status" 1 to 9).
+    struct TransferState {
+        std::string sendId;     // digits of the payment's id
+        std::string requestId;  // digits of the request's id
+        int64_t status = 0;
+    };
+    using TransferLookup = std::function<TransferState(const std::string& settlementId)>;
+
     struct Group {
         std::string groupId;
         std::string name;
@@ -56,6 +92,12 @@ public:
         std::vector<Participant> participants;
         std::vector<Message> chat;  // oldest first
         std::set<std::string> formerMembers;  // numbers removed from the group
+        std::vector<Expense> expenses;
+        // The burden tally: leftover øre each participant has absorbed, kept from the
+        // corrections the app sends (checked against the expenses' shares).
+        std::map<std::string, int64_t> burden;
+        bool settlementStarted = false;
+        std::vector<Transfer> settlement;  // fixed when the settlement starts
     };
 
     // Refusals of the group calls.
@@ -63,6 +105,10 @@ public:
     static constexpr int kNotAdmin = 8009;     // only the group's admin may do this
     static constexpr int kNoSuchGroup = 8010;  // unknown or deleted group
     static constexpr int kBadRequest = 8011;   // a member the call needs is missing or wrong
+    static constexpr int kSettlementStarted = 8012;  // no expense changes once everybody is done
+    static constexpr int kNotAllowed = 8013;   // the caller may not change this expense or row
+    static constexpr int kOutOfBalance = 8014; // shares or burden corrections do not add up
+    static constexpr int kNoSuchExpense = 8015;
 
     // Encrypts a mobile number for the caller's answer.
     using Encrypt = std::function<std::string(const std::string&)>;
@@ -96,6 +142,18 @@ public:
     Answer markAsSettled(const std::string& me, const std::string& groupId, const std::string& participantId,
                          bool done, bool everybody);
 
+    // --- expenses (service/GroupExpenses.cpp). Add, edit and remove take the app's body.
+    Answer addExpense(const std::string& me, const plat::Json& body);
+    Answer editExpense(const std::string& me, const plat::Json& body);
+    Answer removeExpense(const std::string& me, const plat::Json& body);
+    Answer expenseDistribution(const std::string& me, const std::string& groupId, const std::string& expenseId) const;
+    Answer expensesOf(const std::string& me, const std::string& groupId, const std::string& participantId) const;
+    Answer groupBurden(const std::string& me, const std::string& groupId) const;
+    Answer settlementList(const std::string& me, const std::string& groupId, const TransferLookup& lookup) const;
+    // The settlement row that a payment or request of the number may name: the number pays
+    // or receives in it, or is the group's admin.
+    bool settlementRowFor(const std::string& settlementId, const std::string& mobileNumber) const;
+
     // What the members sent the number and it has not read, over all its groups.
     int64_t unreadCount(const std::string& mobileNumber) const;
     std::optional<Group> group(const std::string& groupId) const;
@@ -108,6 +166,11 @@ private:
     static plat::Json participantJson(const Group& group, const Participant& p, const std::string& me,
                                       const Encrypt& encrypt);
     void addDemoGroups();
+    void addDemoExpenses();
+    // Expense counts and, once everybody is done, the settlement with its ids.
+    void refreshLocked(Group& group);
+    static std::vector<Transfer> transfersLocked(const Group& group);
+    Answer changeExpense(const std::string& me, const plat::Json& body, int kind);
     std::string nextParticipantId();
 
     mutable std::mutex mutex_;
@@ -117,6 +180,9 @@ private:
     int64_t nextGroup_ = 303;
     int64_t nextParticipant_ = 3100;
     int64_t nextPhoto_ = 403;
+    int64_t nextExpense_ = 5001;
+    int64_t nextMapping_ = 6001;
+    int64_t nextSettlement_ = 7001;
 };
 
 }  // namespace tovan::service

@@ -137,19 +137,49 @@ void installGroupRoutes(LocalService& service) {
                                                               member(body, "hasSettled") == "True",
                                                               member(body, "settleAll") == "True"));
                      }));
-    const std::pair<const char*, const char*> lists[] = {
-        {"SplitBillExpense/fetchSettlementExpense", "splitBillExpenseSettlementDTOList"},
-        {"SplitBillExpense/fetchGroupBurden", "splitBillGroupBurdenViewDTOLst"},
-        {"SplitBillExpense/fetchAllExpensesByParticipant", "splitBillExpenseCustomViewDTOLst"}};
-    for (const auto& [path, listName] : lists) {
-        service.setRoute(path, session([groups, listName = listName](const plat::Json& body, const Request&,
-                                                                     const std::string&, const std::string& me) {
-                             auto a = groups().memberList(me, plat::loose::nullSafeMember(body, "groupId"), listName);
-                             if (a.code == 9000 && std::string(listName) == "splitBillExpenseCustomViewDTOLst")
-                                 a.members["totalAmount"] = "0.00";
-                             return answer(a);
+    auto groupOf = [](const plat::Json& body) { return plat::loose::nullSafeMember(body, "groupId"); };
+    using Change = GroupLedger::Answer (GroupLedger::*)(const std::string&, const plat::Json&);
+    const std::pair<const char*, Change> changes[] = {{"SplitBillExpense/addExpense", &GroupLedger::addExpense},
+                                                      {"SplitBillExpense/editExpense", &GroupLedger::editExpense},
+                                                      {"SplitBillExpense/removeExpense", &GroupLedger::removeExpense}};
+    for (const auto& [path, change] : changes) {
+        service.setRoute(path, session([groups, change = change](const plat::Json& body, const Request&,
+                                                                 const std::string&, const std::string& me) {
+                             return answer((groups().*change)(me, body));
                          }));
     }
+    service.setRoute("SplitBillExpense/fetchAllExpenseDistribution",
+                     session([groups, groupOf](const plat::Json& body, const Request&, const std::string&,
+                                               const std::string& me) {
+                         return answer(groups().expenseDistribution(
+                             me, groupOf(body), plat::loose::nullSafeMember(body, "p2pGroupExpenseId")));
+                     }));
+    service.setRoute("SplitBillExpense/fetchAllExpensesByParticipant",
+                     session([groups, groupOf](const plat::Json& body, const Request&, const std::string&,
+                                               const std::string& me) {
+                         return answer(groups().expensesOf(me, groupOf(body),
+                                                           plat::loose::nullSafeMember(body, "splitBillParticipantId")));
+                     }));
+    service.setRoute("SplitBillExpense/fetchGroupBurden",
+                     session([groups, groupOf](const plat::Json& body, const Request&, const std::string&,
+                                               const std::string& me) { return answer(groups().groupBurden(me, groupOf(body))); }));
+    // A settlement row's state is that of the latest payment or request made for it.
+    auto transferState = [owner](const std::string& settlementId) {
+        GroupLedger::TransferState state;
+        for (const auto& e : owner->world().ledger().entriesForSettlement(settlementId)) {
+            std::string digits;
+            for (char c : e.id)
+                if (c >= '0' && c <= '9') digits += c;
+            (e.type == "300" ? state.requestId : state.sendId) = digits;
+            state.status = plat::loose::integerValue(e.status);
+        }
+        return state;
+    };
+    service.setRoute("SplitBillExpense/fetchSettlementExpense",
+                     session([groups, groupOf, transferState](const plat::Json& body, const Request&, const std::string&,
+                                                              const std::string& me) {
+                         return answer(groups().settlementList(me, groupOf(body), transferState));
+                     }));
 }
 
 }  // namespace tovan::service

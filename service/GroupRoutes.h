@@ -17,11 +17,14 @@ class LocalService;
 //                                                 removed member sees only the admin
 //   "SplitBillGroupChat/fetchAllGroupChat"        newest first; what is handed out is read
 //   "SplitBillGroupChat/sendMessageOnGroupChat"   members only, never a blank message
-//   "SplitBillParticipants/markAsSettled"         own flag, or others' (admin only)
-//   "SplitBillExpense/fetchSettlementExpense", "SplitBillExpense/fetchGroupBurden",
-//   "SplitBillExpense/fetchAllExpensesByParticipant"
-//                                                 empty lists for members
-// Refusals: GroupLedger::kNotMember, kNotAdmin, kNoSuchGroup, kBadRequest.
+//   "SplitBillParticipants/markAsSettled"         own flag, or others' (admin only); the
+//                                                 last one done starts the settlement
+//   "SplitBillExpense/addExpense", "editExpense", "removeExpense"
+//                                                 checked against the shares and the burden
+//   "SplitBillExpense/fetchAllExpenseDistribution", "fetchAllExpensesByParticipant",
+//   "fetchGroupBurden", "fetchSettlementExpense"  for members
+// Refusals: GroupLedger::kNotMember, kNotAdmin, kNoSuchGroup, kBadRequest, kSettlementStarted,
+// kNotAllowed, kOutOfBalance, kNoSuchExpense.
 void installGroupRoutes(LocalService& service);
 
 }  // namespace tovan::service

@@ -158,6 +158,15 @@ P2PLedger::Entry& P2PLedger::addLocked(Entry entry) {
     return entries_.back();
 }
 
+std::vector<P2PLedger::Entry> P2PLedger::entriesForSettlement(const std::string& settlementId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Entry> out;
+    if (settlementId.empty()) return out;
+    for (const auto& e : entries_)
+        if (e.settlementId == settlementId) out.push_back(e);
+    return out;
+}
+
 void P2PLedger::addEntry(Entry entry) {
     std::lock_guard lock(mutex_);
     addLocked(std::move(entry));

@@ -77,6 +77,8 @@ public:
     // 120.00 from Per to that number.
     std::optional<Entry> requestFor(const std::string& requestId, const std::string& askedNumber);
     std::optional<Entry> entry(const std::string& id) const;
+    // The payments and requests made for a settlement row, oldest first.
+    std::vector<Entry> entriesForSettlement(const std::string& settlementId) const;
     // Money that arrived for the number and waits (status 1).
     std::vector<Entry> pendingReceived(const std::string& mobileNumber) const;
     void addEntry(Entry entry);

@@ -94,6 +94,10 @@ void installP2PRoutes(LocalService& service) {
         };
     };
     auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
+    // A split-bill payment or request names a settlement row the caller takes part in.
+    auto knownRow = [owner](const std::string& settlementId, const std::string& me) {
+        return owner->world().groups().settlementRowFor(settlementId, me);
+    };
 
     // Every number is looked up as the app sends it, typed with or without "+47", "0047" or
     // "47"; each answer carries the number in its eight-digit form, encrypted. A Norwegian
@@ -180,7 +184,7 @@ void installP2PRoutes(LocalService& service) {
                          return envelope(kSuccess, {{"surchargeFee", kroner(feeOf(*oere))}});
                      }));
 
-    auto approve = [session, ledger, state, owner](bool settlement) {
+    auto approve = [session, ledger, state, owner, knownRow](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             const std::string cardId = member(body, "cardId");
@@ -188,7 +192,7 @@ void installP2PRoutes(LocalService& service) {
             if (!oere || cardId.empty()) return envelope(kInvalidAmount);
             HeldPayment p{me, to, kroner(*oere), kroner(feeOf(*oere)), member(body, "transactionText"), cardId,
                           member(body, "requestPaymentId"), member(body, "expenseSettlementId")};
-            if (settlement && p.settlementId.empty()) return envelope(kNoSuchRequest);
+            if (settlement && (p.settlementId.empty() || !knownRow(p.settlementId, me))) return envelope(kNoSuchRequest);
             if (!ledger().personByNumber(to)) return envelope(kNoSuchPerson);
             if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
@@ -229,12 +233,12 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("v1/payment/p2p/authenticate", authenticate());
     service.setRoute("v1/payment/splitbill/authenticate", authenticate());
 
-    auto requestMoney = [session, ledger](bool settlement) {
+    auto requestMoney = [session, ledger, knownRow](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             if (!oere) return envelope(kInvalidAmount);
             const std::string settlementId = member(body, "expenseSettlementId");
-            if (settlement && settlementId.empty()) return envelope(kNoSuchRequest);
+            if (settlement && (settlementId.empty() || !knownRow(settlementId, me))) return envelope(kNoSuchRequest);
             auto e = ledger().requestMoney(me, member(r.decrypted, "senderMobileNumber"), kroner(*oere),
                                            member(body, "transactionText"), settlementId);
             return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);

@@ -12,6 +12,7 @@
 #include "onboarding/CustomerProfile.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/PendingTransactionBL.h"
+#include "expenses/ExpenseScreens.h"
 #include "groups/GroupScreens.h"
 #include "people/PeopleViewController.h"
 #include "platform/base/LooseValue.h"
@@ -88,6 +89,7 @@ void HomeTabBarController::makeTabs() {
     registerScreenUnlessTaken<PeopleViewController>(PeopleViewController::kStoryboard, PeopleViewController::kIdentifier);
     registerGroupScreens();
     registerScreenUnlessTaken<P2PPurchaseBaseViewController>("MainStoryboard", P2PPurchaseBaseViewController::kIdentifier);
+    registerExpenseScreens();
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
     for (const auto& tab : kTabs) {
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);

@@ -115,7 +115,7 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
         {9, "R1001", "v1/payment/p2p/approve", "requestPaymentId"},
         // An accept without the request's id still names the key, with the empty text.
         {5, "", "v1/payment/p2p/approve", "requestPaymentId"},
-        {12, "S-77", "v1/payment/splitbill/approve", "expenseSettlementId"},
+        {12, "7001", "v1/payment/splitbill/approve", "expenseSettlementId"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -151,7 +151,7 @@ TEST_F(P2PDataHandlerTest, RequestMoneyPathsAndRefusedTypes) {
     for (int64_t type : {8, 14}) {
         SCOPED_TRACE(type);
         auto p = payment(type, kIngrid, "300");
-        p->transaction->strRequestId = type == 14 ? "S-9" : "";
+        p->transaction->strRequestId = type == 14 ? "7001" : "";  // a settlement row of the demo world
         auto response = call([&](Done d) {
             handlerFor(p)->requestMoneyTransactionAndTransactionInfoWandSenderMobileNumberWithCompleteHandler(
                 token(), p, Utils::encryptData(kIngrid), answerOnly(d));

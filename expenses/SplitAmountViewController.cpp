@@ -1,0 +1,541 @@
+#include "expenses/SplitAmountViewController.h"
+
+#include "core/Localized.h"
+#include "expenses/ExpencesEquallyTableViewCell.h"
+#include "expenses/ExpensesBO.h"
+#include "expenses/ExpensesManuallyTableViewCell.h"
+#include "expenses/ExpensesPercentageTableViewCell.h"
+#include "groups/GroupBO.h"
+#include "groups/detail/GroupViews.h"
+#include "platform/base/LooseValue.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "shell/AppDelegate.h"
+#include "ui/UtilsFormatting.h"
+#include "ui/ValidationClass.h"
+
+namespace tovan {
+
+namespace {
+
+using plat::Decimal;
+using plat::ui::Color;
+using plat::ui::Rect;
+
+constexpr const char* kEqualCell = "splitEquallyTableCellIndifier";
+constexpr const char* kAmountCell = "splitManuallyTableCellIndifier";
+constexpr const char* kPercentCell = "splitPercentageTableCellIndifier";
+
+std::string withoutAll(std::string text, const std::string& piece) {
+    for (size_t at; (at = text.find(piece)) != std::string::npos;) text.erase(at, piece.size());
+    return text;
+}
+
+std::string replaced(std::string text, char from, char to) {
+    for (auto& c : text)
+        if (c == from) c = to;
+    return text;
+}
+
+std::string textOf(const plat::Json& row, const char* key) {
+    if (!row.is_object()) return {};
+    auto it = row.find(key);
+    if (it == row.end()) return {};
+    return it->is_string() ? it->get<std::string>() : plat::loose::textOf(*it);
+}
+
+// A row value as a number; anything that is not one counts as 0.
+Decimal numberOf(const plat::Json& row, const char* key) {
+    Decimal d = Decimal::fromString(textOf(row, key));
+    return d.isNaN() ? Decimal() : d;
+}
+
+bool aboveZero(const plat::Json& row, const char* key) { return numberOf(row, key) > Decimal(); }
+
+// A typed field as stored: blanks gone, "," read as ".", empty as "0".
+std::string storedText(const std::string& typed) {
+    std::string text = replaced(withoutAll(withoutAll(typed, " "), "\xC2\xA0"), ',', '.');
+    return text.empty() ? "0" : text;
+}
+
+std::string shownText(const std::string& stored) { return stored == "0" ? std::string() : replaced(stored, '.', ','); }
+
+// "0" in place of a text whose integer part is below 1.
+std::string atLeastOne(const std::string& text) {
+    return plat::loose::integerValue(replaced(withoutAll(text, "\xC2\xA0"), ',', '.')) < 1 ? "0" : text;
+}
+
+std::shared_ptr<GroupParticipantBO> participantOf(const plat::Json& row) {
+    auto group = GroupBO::groupShardInstance();
+    if (!group || !group->arrGroupParticipant) return nullptr;
+    return group->getparticiPantIdWithArrayofGroupMember(textOf(row, "splitBillParticipantId"), *group->arrGroupParticipant);
+}
+
+}  // namespace
+
+SplitAmountViewController::~SplitAmountViewController() {
+    for (auto token : keyboardObservers_)
+        if (token) plat::NotificationCenter::defaultCenter().removeObserver(token);
+    if (viewDetailAmount) viewDetailAmount->removeFromSuperview();
+    nonEditedExpenseDistributionArray.clear();
+}
+
+Decimal SplitAmountViewController::total() const {
+    if (!objExpensesBO) return Decimal();
+    Decimal d = Decimal::fromString(replaced(objExpensesBO->strTotalAmount, ',', '.'));
+    return d.isNaN() ? Decimal() : d;
+}
+
+std::shared_ptr<plat::Json> SplitAmountViewController::rowAt(int64_t index) const {
+    if (index < 0 || index >= static_cast<int64_t>(currentExpensesDistributionArray.size())) return nullptr;
+    return currentExpensesDistributionArray[static_cast<size_t>(index)];
+}
+
+void SplitAmountViewController::saveNonEditedExpenseDistributionArray() {
+    nonEditedExpenseDistributionArray.clear();
+    for (const auto& row : currentExpensesDistributionArray) nonEditedExpenseDistributionArray.push_back(*row);
+}
+
+void SplitAmountViewController::viewDidLoad() {
+    BaseViewViewController::viewDidLoad();
+    if (!objExpensesBO) objExpensesBO = std::make_shared<ExpensesBO>();
+    intDistributionMode = objExpensesBO->intDisbutionValue;
+    txtTemp = nullptr;
+    currentExpensesDistributionArray = objExpensesBO->arrExpensesDistribution;
+    saveNonEditedExpenseDistributionArray();
+    auto group = GroupBO::groupShardInstance();
+    const Decimal sum = total();
+    for (const auto& row : currentExpensesDistributionArray) {
+        (*row)["manualValue"] = "0";
+        if (intDistributionMode == ExpensesBO::kEqual) {
+            (*row)["equalValue"] = textOf(*row, "amount");
+            (*row)["percent"] = "0";
+            (*row)["percentage"] = "0";
+            if (numberOf(*row, "equalValue").isZero()) (*row)["isActive"] = "false";
+        } else if (intDistributionMode == ExpensesBO::kByAmounts) {
+            (*row)["percent"] = "0";
+            (*row)["manualValue"] = textOf(*row, "amount");
+            const std::string percent =
+                group && !sum.isZero() ? group->calculatePercentagewithAmountWithTotalAmount(numberOf(*row, "manualValue"), sum).toString() : "";
+            (*row)["percentage"] = percent.empty() || percent == "NaN" ? "0" : percent;
+        } else if (intDistributionMode == ExpensesBO::kByPercentages) {
+            const std::string percent =
+                group && !sum.isZero() ? group->calculatePercentagewithAmountWithTotalAmount(numberOf(*row, "amount"), sum).toString() : "0";
+            (*row)["percent"] = percent == "NaN" ? "0" : percent;
+            (*row)["manual"] = textOf(*row, "amount");
+            (*row)["percentage"] = "0";
+        }
+    }
+
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    auto self = [weak] { return std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock()); };
+    showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("HOW_TO_SPLIT_TITLE"), true, true);
+    auto cancel = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
+        L("CANCEL_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [self](auto&) {
+            if (auto s = self()) s->backButtonClickForHome();
+        });
+    cancel->accessibilityIdentifier = "cancelSplit";
+    navigationItem.setLeftBarButtonItem(cancel);
+    auto done = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
+        L("DONE_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [self](auto&) {
+            if (auto s = self()) s->nextButtonClick();
+        });
+    done->accessibilityIdentifier = "doneSplit";
+    navigationItem.setRightBarButtonItem(done);
+    disableNextButton();
+    auto& center = plat::NotificationCenter::defaultCenter();
+    keyboardObservers_[0] = center.addObserver(this, plat::ui::KeyboardWillShowNotification, [weak](const plat::Notification& n) {
+        auto s = std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock());
+        if (!s) return;
+        double height = 0;
+        const auto& frame = n.userInfo.is_object() ? n.userInfo.value(plat::ui::KeyboardFrameEndUserInfoKey, plat::Json()) : plat::Json();
+        if (frame.is_array() && frame.size() == 4 && frame[3].is_number()) height = frame[3].get<double>();
+        s->keyboardShown(height);
+    });
+    keyboardObservers_[1] = center.addObserver(this, plat::ui::KeyboardWillHideNotification, [weak](const plat::Notification&) {
+        if (auto s = std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock())) s->hideKeyBoard();
+    });
+    designAllUI();
+}
+
+void SplitAmountViewController::keyboardShown(double keyboardHeight) {
+    if (!viewDetailAmount) return;
+    viewDetailAmount->frame.origin.y = view()->frame.size.height - keyboardHeight - 50;
+    if (splitEquallyTableView) {
+        splitEquallyTableView->contentInset.bottom = keyboardHeight + 90;
+        splitEquallyTableView->scrollIndicatorInsets.bottom = keyboardHeight + 90;
+    }
+}
+
+void SplitAmountViewController::hideKeyBoard() {
+    if (!viewDetailAmount) return;
+    viewDetailAmount->frame.origin.y = view()->frame.size.height - 50;
+}
+
+void SplitAmountViewController::designAllUI() {
+    const double width = plat::ui::Screen::mainScreen().bounds.size.width;
+    const double height = plat::ui::Screen::mainScreen().bounds.size.height - 64;
+    view()->backgroundColor = Color::rgb255(249, 249, 249);
+    splitEquallySgmntCntrl = std::make_shared<plat::ui::SegmentedControl>(
+        std::vector<std::string>{L("EQUALLY_TEXT"), L("Kr"), L("%")});
+    splitEquallySgmntCntrl->frame = {10, 10, width - 20, 30};
+    splitEquallySgmntCntrl->tintColor = Color::rgb255(0, 114, 114);
+    splitEquallySgmntCntrl->accessibilityIdentifier = "splitMode";
+    const int64_t segment = intDistributionMode / 100 - 1;
+    splitEquallySgmntCntrl->selectedSegmentIndex = segment >= 0 && segment <= 2 ? segment : 0;
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    splitEquallySgmntCntrl->addTargetActionForControlEvents(this, [weak](plat::ui::Control&) {
+        if (auto s = std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock())) s->MySegmentControlAction();
+    }, plat::ui::ControlEvents::ValueChanged);
+    view()->addSubview(splitEquallySgmntCntrl);
+
+    splitEquallyTableView = std::make_shared<plat::ui::TableView>(Rect{0, 50, width, height - 100});
+    splitEquallyTableView->accessibilityIdentifier = "splitRows";
+    splitEquallyTableView->dataSource = this;
+    splitEquallyTableView->delegate = this;
+    view()->addSubview(splitEquallyTableView);
+
+    viewDetailAmount = std::make_shared<plat::ui::View>(Rect{0, height - 50, width, 50});
+    amountInfoLabel = std::make_shared<plat::ui::Label>(Rect{10, 0, width - 20, 50});
+    amountInfoLabel->textAlignment = plat::ui::TextAlignment::Right;
+    amountInfoLabel->adjustsFontSizeToFitWidth = true;
+    amountInfoLabel->accessibilityIdentifier = "splitRemaining";
+    viewDetailAmount->addSubview(amountInfoLabel);
+    view()->addSubview(viewDetailAmount);
+    MySegmentControlAction();
+}
+
+// --- rows
+
+int64_t SplitAmountViewController::tableViewNumberOfRowsInSection(plat::ui::TableView&, int64_t) {
+    return static_cast<int64_t>(currentExpensesDistributionArray.size());
+}
+
+double SplitAmountViewController::tableViewHeightForRowAtIndexPath(plat::ui::TableView&, const plat::ui::IndexPath&) {
+    return 63.96 * AppDelegate::sharedDelegate().ratioHeight;
+}
+
+void SplitAmountViewController::tableViewDidSelectRowAtIndexPath(plat::ui::TableView& table,
+                                                                 const plat::ui::IndexPath& indexPath) {
+    table.deselectRowAtIndexPathAnimated(indexPath, true);
+}
+
+std::shared_ptr<plat::ui::TableViewCell> SplitAmountViewController::tableViewCellForRowAtIndexPath(
+    plat::ui::TableView& table, const plat::ui::IndexPath& indexPath) {
+    const auto width = static_cast<float>(table.frame.size.width);
+    const auto height = static_cast<float>(63.96 * AppDelegate::sharedDelegate().ratioHeight);
+    const auto row = rowAt(indexPath.row);
+    const int64_t segment = splitEquallySgmntCntrl ? splitEquallySgmntCntrl->selectedSegmentIndex : -1;
+    if (!row || segment < 0 || segment > 2) return std::make_shared<plat::ui::TableViewCell>();
+
+    const auto participant = participantOf(*row);
+    auto fill = [&](LazypicView& picture, plat::ui::Label& name) {
+        if (participant && plat::loose::integerValue(participant->strImageId) != 0) {
+            picture.getImagefromCacheWithP2bUserorNot(participant->strImageId + "/Userimage", 1);
+        } else {
+            detail::showImageNamed(picture, "tovan_contact");
+        }
+        name.setText(participant ? participant->strGroupUserDisplayName : std::string());
+    };
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    auto self = [weak] { return std::dynamic_pointer_cast<SplitAmountViewController>(weak.lock()); };
+    const Decimal sum = total();
+    auto group = GroupBO::groupShardInstance();
+
+    if (segment == 0) {
+        auto cell = std::make_shared<ExpencesEquallyTableViewCell>(plat::ui::TableViewCellStyle::Default, kEqualCell, width, height);
+        fill(*cell->_imgUser, *cell->titleLbl);
+        const std::string equal = row->contains("equalValue") ? textOf(*row, "equalValue") : "0";
+        Decimal value = Decimal::fromString(equal);
+        if (value.isNaN()) value = Decimal();
+        cell->amountLabel->setText(L("Kr") + " " + Utils::convertCurrencyToLocale(value.rounded(2, Decimal::Rounding::Plain)));
+        auto& toggle = *cell->switchViewSplitEqually;
+        toggle.on = textOf(*row, "isActive") == "true";
+        toggle.tag = indexPath.row + kSwitchTag;
+        toggle.enabled = ISAEDITABLE;
+        toggle.accessibilityIdentifier = "splitSwitch" + std::to_string(indexPath.row);
+        toggle.addTargetActionForControlEvents(this, [self](plat::ui::Control& sender) {
+            if (auto s = self()) s->switchEnabled(sender.tag, static_cast<plat::ui::Switch&>(sender).on);
+        }, plat::ui::ControlEvents::ValueChanged);
+        return cell;
+    }
+
+    auto wireField = [&](plat::ui::TextField& field, bool amounts) {
+        field.delegate = this;
+        field.tag = indexPath.row + kFieldTag;
+        field.enabled = ISAEDITABLE;
+        field.accessibilityIdentifier = "splitField" + std::to_string(indexPath.row);
+        field.addTargetActionForControlEvents(this, [self, amounts](plat::ui::Control& sender) {
+            auto s = self();
+            if (!s) return;
+            auto& f = static_cast<plat::ui::TextField&>(sender);
+            amounts ? s->krValueChange(f) : s->percentageValueChange(f);
+        }, plat::ui::ControlEvents::EditingChanged);
+    };
+    if (segment == 1) {
+        auto cell = std::make_shared<ExpensesManuallyTableViewCell>(plat::ui::TableViewCellStyle::Default, kAmountCell, width, height);
+        fill(*cell->_imgUser, *cell->titleLbl);
+        const std::string percentage = textOf(*row, "percentage");
+        cell->amountLabel->setText((percentage.empty() ? "0" : percentage) + " %");
+        cell->amountTxtField->setText(shownText(textOf(*row, "manualValue")));
+        wireField(*cell->amountTxtField, true);
+        return cell;
+    }
+    auto cell = std::make_shared<ExpensesPercentageTableViewCell>(plat::ui::TableViewCellStyle::Default, kPercentCell, width, height);
+    fill(*cell->_imgUser, *cell->titleLbl);
+    const std::string percent = textOf(*row, "percent");
+    const Decimal amount = group ? group->calculateAmountFromPercentWithTotalAmount(numberOf(*row, "percent"), sum) : Decimal();
+    cell->amountLabel->setText(L("Kr") + " " + replaced(Utils::convertStringToTwoDigit(amount.isNaN() ? "0" : amount.toString()), '.', ','));
+    cell->amountTxtField->setText(shownText(percent.empty() ? "0" : percent));
+    wireField(*cell->amountTxtField, false);
+    return cell;
+}
+
+// --- typing
+
+bool SplitAmountViewController::textFieldShouldBeginEditing(plat::ui::TextField& textField) {
+    txtTemp = &textField;
+    return true;
+}
+
+bool SplitAmountViewController::textFieldShouldChangeCharactersInRangeReplacementString(plat::ui::TextField& textField,
+                                                                                        plat::ui::Range,
+                                                                                        const std::string& string) {
+    if (string.empty()) return true;
+    if (!ValidationClass::validateNumber(string)) return false;
+    const int64_t segment = splitEquallySgmntCntrl ? splitEquallySgmntCntrl->selectedSegmentIndex : -1;
+    if (segment == 2 && plat::utf16Length(textField.text()) >= 6) return false;
+    if (segment == 1) {
+        Decimal current = Decimal::fromString(replaced(textField.text(), ',', '.'));
+        if (!current.isNaN() && current >= total()) return false;
+    }
+    return true;
+}
+
+void SplitAmountViewController::krValueChange(plat::ui::TextField& field) {
+    disableNextButton();
+    auto row = rowAt(field.tag - kFieldTag);
+    if (!row) return;
+    const std::string value = storedText(field.text());
+    (*row)["manualValue"] = value;
+    field.setText(shownText(value));
+    auto group = GroupBO::groupShardInstance();
+    const Decimal sum = total();
+    std::string percent;
+    if (group && !sum.isZero()) {
+        const Decimal p = group->calculatePercentagewithAmountWithTotalAmount(numberOf(*row, "manualValue"), sum);
+        if (!p.isNaN()) percent = replaced(Utils::convertDecimalToTwoDigit(p), '.', ',');
+    }
+    (*row)["percentage"] = percent.empty() ? "0" : atLeastOne(percent);
+    if (auto* cell = dynamic_cast<ExpensesManuallyTableViewCell*>(
+            splitEquallyTableView->cellForRowAtIndexPath({0, field.tag - kFieldTag}).get()))
+        cell->amountLabel->setText(textOf(*row, "percentage") + " %");
+    showRemaining(true);
+}
+
+void SplitAmountViewController::percentageValueChange(plat::ui::TextField& field) {
+    disableNextButton();
+    auto row = rowAt(field.tag - kFieldTag);
+    if (!row) return;
+    const std::string value = storedText(field.text());
+    (*row)["percent"] = value;
+    field.setText(shownText(value));
+    auto group = GroupBO::groupShardInstance();
+    Decimal amount = group ? group->calculateAmountFromPercentWithTotalAmount(numberOf(*row, "percent"), total()) : Decimal();
+    if (amount.isNaN()) amount = Decimal();
+    const std::string text = withoutAll(withoutAll(withoutAll(Utils::convertDecimalToTwoDigit(amount), " "), ","), "\xC2\xA0");
+    (*row)["manual"] = text.empty() ? "0" : text;
+    (*row)["amount"] = text;
+    if (auto* cell = dynamic_cast<ExpensesPercentageTableViewCell*>(
+            splitEquallyTableView->cellForRowAtIndexPath({0, field.tag - kFieldTag}).get()))
+        cell->amountLabel->setText(L("Kr") + " " + atLeastOne(Utils::convertCurrencyToLocale(amount)));
+    showRemaining(true);
+}
+
+void SplitAmountViewController::showRemaining(bool enableAtZero) {
+    const Decimal remaining = objExpensesBO->getRemainingAmount();
+    if (remaining > Decimal()) {
+        disableNextButton();
+        setAmountInfoLabelColorWithremaingAmount(2, remaining);
+    } else if (remaining.isZero()) {
+        setAmountInfoLabelColorWithremaingAmount(1, remaining);
+        if (enableAtZero) enableNextButton();
+    } else {
+        disableNextButton();
+        setAmountInfoLabelColorWithremaingAmount(0, remaining);
+    }
+}
+
+void SplitAmountViewController::setAmountInfoLabelColorWithremaingAmount(int state, const Decimal& remaining) {
+    const auto rounded = remaining.isNaN() ? Decimal() : remaining.rounded(2, Decimal::Rounding::Plain);
+    const std::string shown = Utils::convertCurrencyToLocale(rounded);
+    const std::string whole = Utils::convertCurrencyToLocale(total());
+    const bool percent = objExpensesBO->intDisbutionValue == ExpensesBO::kByPercentages;
+    if (state == 2) {
+        viewDetailAmount->backgroundColor = Color::rgb255(238, 238, 238);
+        amountInfoLabel->textColor = Color::rgb255(88, 89, 91);
+        if (objExpensesBO->intDisbutionValue == ExpensesBO::kEqual) return;
+        amountInfoLabel->setText(percent ? shown + " " + L("%")
+                                         : L("REMAINING_TEXT") + " kr " + shown + " " + L("OF_TEXT") + " kr " + whole);
+    } else if (state == 1) {
+        viewDetailAmount->backgroundColor = Color::rgb255(225, 237, 238);
+        amountInfoLabel->textColor = Color::rgb255(0, 114, 114);
+        amountInfoLabel->setText(L("TOTAL_CAPITAL_TEXT") + " kr " + whole);
+    } else {
+        viewDetailAmount->backgroundColor = Color::rgb255(232, 221, 229);
+        amountInfoLabel->textColor = Color::rgb255(224, 0, 118);
+        const std::string excess = Utils::convertCurrencyToLocale(Decimal(-1).multiplying(rounded));
+        amountInfoLabel->setText(percent ? shown + " " + L("%")
+                                         : L("EXCEED_TEXT") + " kr " + excess + " " + L("OF_TEXT") + " kr " + whole);
+    }
+}
+
+// --- switches and modes
+
+void SplitAmountViewController::switchEnabled(int64_t tag, bool on) {
+    auto row = rowAt(tag - kSwitchTag);
+    if (!row) return;
+    (*row)["amount"] = "0";
+    (*row)["equalValue"] = "0";
+    (*row)["isActive"] = on ? "true" : "false";
+    objExpensesBO->spiltEquallyOnAmountEdit(objExpensesBO->strTotalAmount, false);
+    splitEquallyTableView->reloadData();
+    if (objExpensesBO->getActiveParticipants().empty()) disableNextButton();
+    else enableNextButton();
+}
+
+void SplitAmountViewController::MySegmentControlAction() {
+    const int64_t segment = splitEquallySgmntCntrl->selectedSegmentIndex;
+    if (segment == 1 || segment == 2) {
+        objExpensesBO->intDisbutionValue = segment == 1 ? ExpensesBO::kByAmounts : ExpensesBO::kByPercentages;
+        disableNextButton();
+        showRemaining(true);
+    } else if (segment == 0) {
+        if (txtTemp) txtTemp->resignFirstResponder();
+        hideKeyBoard();
+        if (intDistributionMode == ExpensesBO::kEqual && splitAmountSelectScreen == 1) {
+            splitAmountSelectScreen = 2;
+        } else {
+            objExpensesBO->spiltEquallyOnAmountEdit(objExpensesBO->strTotalAmount, false);
+        }
+        objExpensesBO->intDisbutionValue = ExpensesBO::kEqual;
+        setAmountInfoLabelColorWithremaingAmount(1, Decimal());
+        if (objExpensesBO->getActiveParticipants().empty()) disableNextButton();
+        else enableNextButton();
+    }
+    splitEquallyTableView->reloadData();
+}
+
+// --- Done and Cancel
+
+bool SplitAmountViewController::amountCheck() {
+    const int64_t mode = objExpensesBO->intDisbutionValue;
+    if (mode != ExpensesBO::kByAmounts && mode != ExpensesBO::kByPercentages) return true;
+    const char* key = mode == ExpensesBO::kByAmounts ? "manualValue" : "percent";
+    for (const auto& row : currentExpensesDistributionArray) {
+        if (!row->contains(key) || !ValidationClass::numberValidation(textOf(*row, key))) return false;
+    }
+    return true;
+}
+
+void SplitAmountViewController::updateValue() {
+    const int64_t mode = objExpensesBO->intDisbutionValue;
+    std::shared_ptr<plat::Json> lastActive;
+    Decimal sum;
+    for (const auto& row : currentExpensesDistributionArray) {
+        auto drop = [&](std::initializer_list<const char*> keys) {
+            for (const char* key : keys) row->erase(key);
+        };
+        if (mode == ExpensesBO::kEqual) {
+            (*row)["amount"] = textOf(*row, "equalValue");
+            drop({"equalValue", "percentage", "manual", "percent", "manualValue"});
+        } else if (mode == ExpensesBO::kByAmounts) {
+            // Any amount above 0 takes part: the remaining check counted it.
+            if (aboveZero(*row, "manualValue")) {
+                (*row)["isActive"] = "true";
+                (*row)["amount"] = textOf(*row, "manualValue");
+                drop({"equalValue", "percent", "percentage", "manual"});
+            } else {
+                (*row)["isActive"] = "false";
+                (*row)["amount"] = "0";
+                drop({"percent", "percentage", "manual", "equalValue"});
+            }
+        } else if (mode == ExpensesBO::kByPercentages) {
+            if (aboveZero(*row, "percent")) {
+                (*row)["isActive"] = "true";
+                (*row)["amount"] = textOf(*row, "manual");
+                drop({"manualValue", "percentage", "manual", "equalValue"});
+            } else {
+                (*row)["isActive"] = "false";
+                drop({"amount"});
+            }
+        }
+        if (textOf(*row, "isActive") == "true") {
+            lastActive = row;
+            sum = sum.adding(numberOf(*row, "amount"));
+        }
+    }
+    // Each percentage is rounded to the øre alone; the last active row takes what that
+    // rounding left over, so the shares add up to the total.
+    if (mode == ExpensesBO::kByPercentages && lastActive) {
+        const Decimal difference = total().adding(Decimal(-1).multiplying(sum));
+        (*lastActive)["amount"] = numberOf(*lastActive, "amount").adding(difference).toString();
+    }
+}
+
+bool SplitAmountViewController::activeAmountsAddUp() const {
+    Decimal sum;
+    bool any = false;
+    for (const auto& row : currentExpensesDistributionArray) {
+        if (textOf(*row, "isActive") != "true") continue;
+        any = true;
+        sum = sum.adding(numberOf(*row, "amount"));
+    }
+    return any && sum == total();
+}
+
+void SplitAmountViewController::nextButtonClick() {
+    if (!amountCheck()) {
+        auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+            L("ERROR"), L("INVALID_AMOUNT"), this, L("OK"));
+        AppDelegate::sharedDelegate().setSharedAlertView(alert);
+        alert->show();
+        return;
+    }
+    if (txtTemp && txtTemp->isEditing()) txtTemp->resignFirstResponder();
+    const std::vector<plat::Json> before = [&] {
+        std::vector<plat::Json> rows;
+        for (const auto& row : currentExpensesDistributionArray) rows.push_back(*row);
+        return rows;
+    }();
+    updateValue();
+    if (!activeAmountsAddUp()) {
+        // Never hand back shares that miss the total: the rows stay as they were.
+        for (size_t i = 0; i < before.size(); ++i) *currentExpensesDistributionArray[i] = before[i];
+        auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+            L("ERROR"), L("INVALID_AMOUNT"), this, L("OK"));
+        AppDelegate::sharedDelegate().setSharedAlertView(alert);
+        alert->show();
+        return;
+    }
+    plat::NotificationCenter::defaultCenter().post("isValueModified");
+    objExpensesBO->arrExpensesDistribution = currentExpensesDistributionArray;
+    if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void SplitAmountViewController::backButtonClickForHome() {
+    if (txtTemp && txtTemp->isEditing()) txtTemp->resignFirstResponder();
+    objExpensesBO->intDisbutionValue = intDistributionMode;
+    // The same row records get their whole content back, every key of the service included.
+    for (size_t i = 0; i < currentExpensesDistributionArray.size() && i < nonEditedExpenseDistributionArray.size(); ++i)
+        *currentExpensesDistributionArray[i] = nonEditedExpenseDistributionArray[i];
+    objExpensesBO->arrExpensesDistribution = currentExpensesDistributionArray;
+    objExpensesBO->spiltEquallyOnAmountEdit(objExpensesBO->strTotalAmount, false);
+    if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+}  // namespace tovan

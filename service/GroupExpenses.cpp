@@ -1,0 +1,412 @@
+// The expenses of the service's groups: the shares, the burden tally and the settlement.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/base/LooseValue.h"
+#include "service/GroupLedger.h"
+
+namespace tovan::service {
+
+namespace {
+
+constexpr int64_t kMaxOere = 100000000000;  // a billion kroner
+
+enum Kind { kAdd, kEdit, kRemove };
+
+// Øre of a decimal text: digits with at most two decimals, an optional "-" when allowed.
+std::optional<int64_t> oereOf(const std::string& text, bool allowNegative) {
+    size_t i = 0;
+    bool negative = false;
+    if (allowNegative && i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    int64_t units = 0;
+    size_t digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        units = units * 10 + (text[i] - '0');
+        if (units > kMaxOere) return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
+    int64_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        size_t decimals = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++decimals) {
+            if (decimals == 2) return std::nullopt;
+            fraction = fraction * 10 + (text[i] - '0');
+        }
+        if (decimals == 1) fraction *= 10;
+    }
+    if (i != text.size()) return std::nullopt;
+    const int64_t oere = units * 100 + fraction;
+    if (oere > kMaxOere) return std::nullopt;
+    return negative ? -oere : oere;
+}
+
+// The text of a JSON value sent as a text or a number; "" for anything else.
+std::string valueText(const plat::Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    if (it == object.end() || !(it->is_string() || it->is_number())) return {};
+    return it->is_string() ? it->get<std::string>() : plat::loose::textOf(*it);
+}
+
+std::string kroner(int64_t oere) {
+    const int64_t magnitude = oere < 0 ? -oere : oere;
+    std::string cents = std::to_string(magnitude % 100);
+    if (cents.size() < 2) cents.insert(0, "0");
+    return (oere < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+}
+
+std::string burdenText(const std::vector<std::string>& burden) {
+    if (burden.empty()) return "-1";
+    std::string out;
+    for (const auto& id : burden) out += (out.empty() ? "" : "$") + id + "#0.01";
+    return out;
+}
+
+}  // namespace
+
+std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& group) {
+    std::vector<std::pair<std::string, int64_t>> balance;
+    for (const auto& p : group.participants) balance.emplace_back(p.participantId, 0);
+    auto at = [&](const std::string& id) -> int64_t* {
+        for (auto& [pid, value] : balance)
+            if (pid == id) return &value;
+        return nullptr;
+    };
+    for (const auto& e : group.expenses) {
+        if (auto* payer = at(e.payerId)) *payer += e.oere;
+        for (const auto& s : e.shares)
+            if (auto* owes = at(s.participantId)) *owes -= s.oere;
+    }
+    // Greedy: the largest debt goes to the largest claim until both are met; each step meets
+    // at least one of them, so n members need at most n - 1 transfers.
+    std::vector<Transfer> out;
+    for (;;) {
+        auto debtor = std::min_element(balance.begin(), balance.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        auto creditor = std::max_element(balance.begin(), balance.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (debtor == balance.end() || debtor->second >= 0 || creditor->second <= 0) break;
+        const int64_t amount = std::min(-debtor->second, creditor->second);
+        out.push_back({"", debtor->first, creditor->first, amount});
+        debtor->second += amount;
+        creditor->second -= amount;
+    }
+    return out;
+}
+
+void GroupLedger::refreshLocked(Group& group) {
+    for (auto& p : group.participants) {
+        p.expenseCount = std::count_if(group.expenses.begin(), group.expenses.end(),
+                                       [&](const Expense& e) { return e.payerId == p.participantId; });
+    }
+    const bool allDone = !group.participants.empty() &&
+                         std::all_of(group.participants.begin(), group.participants.end(),
+                                     [](const Participant& p) { return p.hasSettled; });
+    if (!group.settlementStarted && allDone) {
+        group.settlementStarted = true;
+        group.settlement = transfersLocked(group);
+        for (auto& t : group.settlement) t.settlementId = std::to_string(nextSettlement_++);
+    }
+}
+
+void GroupLedger::addDemoExpenses() {
+    std::lock_guard lock(mutex_);
+    auto add = [this](Group& g, const std::string& payer, const std::string& name, int64_t oere,
+                      const std::vector<std::pair<std::string, int64_t>>& split, std::vector<std::string> burden) {
+        std::vector<Share> shares;
+        for (const auto& [id, oere] : split) shares.push_back({id, oere, std::to_string(nextMapping_++)});
+        for (const auto& id : burden) g.burden[id] += 1;
+        g.expenses.push_back({std::to_string(nextExpense_++), payer, name, oere, 100, std::move(shares), std::move(burden)});
+    };
+    if (Group* cabin = findLocked("301")) {
+        add(*cabin, "3012", "Ved", 30000, {{"3011", 7500}, {"3012", 7500}, {"3013", 7500}, {"3014", 7500}}, {});
+        add(*cabin, "3013", "Mat", 10000, {{"3011", 3334}, {"3012", 3333}, {"3013", 3333}}, {"3011"});
+        refreshLocked(*cabin);
+    }
+    if (Group* dinner = findLocked("302")) {
+        add(*dinner, "3021", "Middag", 90000, {{"3021", 30000}, {"3022", 30000}, {"3023", 30000}}, {});
+        add(*dinner, "3023", "Vin", 15000, {{"3021", 5000}, {"3022", 5000}, {"3023", 5000}}, {});
+        for (auto& p : dinner->participants) p.hasSettled = true;
+        refreshLocked(*dinner);
+    }
+}
+
+GroupLedger::Answer GroupLedger::addExpense(const std::string& me, const plat::Json& body) {
+    return changeExpense(me, body, kAdd);
+}
+
+GroupLedger::Answer GroupLedger::editExpense(const std::string& me, const plat::Json& body) {
+    return changeExpense(me, body, kEdit);
+}
+
+GroupLedger::Answer GroupLedger::removeExpense(const std::string& me, const plat::Json& body) {
+    return changeExpense(me, body, kRemove);
+}
+
+GroupLedger::Answer GroupLedger::changeExpense(const std::string& me, const plat::Json& body, int kind) {
+    if (!body.is_object()) return {kBadRequest};
+    std::lock_guard lock(mutex_);
+    Group* g = findLocked(valueText(body, "groupId"));
+    if (!g) return {kNoSuchGroup};
+    const Participant* caller = memberLocked(*g, me);
+    if (!caller) return {kNotMember};
+    const bool allDone = std::all_of(g->participants.begin(), g->participants.end(),
+                                     [](const Participant& p) { return p.hasSettled; });
+    if (g->settlementStarted || allDone) return {kSettlementStarted};
+    auto participant = [&](const std::string& id) -> const Participant* {
+        for (const auto& p : g->participants)
+            if (!id.empty() && p.participantId == id) return &p;
+        return nullptr;
+    };
+
+    // The expense changed or removed, and whether the caller may touch it: its payer while
+    // not done, or the admin.
+    Expense* existing = nullptr;
+    if (kind != kAdd) {
+        std::string id;
+        if (kind == kEdit) {
+            id = valueText(body, "p2pGroupExpenseId");
+        } else if (body.contains("removeExpensesList") && body["removeExpensesList"].is_array() &&
+                   body["removeExpensesList"].size() == 1 &&
+                   (body["removeExpensesList"][0].is_string() || body["removeExpensesList"][0].is_number())) {
+            id = plat::loose::textOf(body["removeExpensesList"][0]);
+        }
+        for (auto& e : g->expenses)
+            if (!id.empty() && e.expenseId == id) existing = &e;
+        if (!existing) return {kNoSuchExpense};
+        const Participant* payer = participant(existing->payerId);
+        const bool own = payer && payer == caller && !payer->hasSettled;
+        if (!own && !caller->isAdmin) return {kNotAllowed};
+    }
+
+    std::vector<Share> shares;
+    std::vector<std::string> burden;
+    int64_t total = 0;
+    int64_t mode = 0;
+    std::string payerId;
+    if (kind != kRemove) {
+        payerId = valueText(body, "splitBillParticipantId");
+        const Participant* payer = participant(payerId);
+        if (!payer) return {kBadRequest};
+        if (kind == kAdd) {
+            if (caller->hasSettled && !caller->isAdmin) return {kNotAllowed};
+            if (payer != caller && !caller->isAdmin) return {kNotAllowed};
+        } else if (payerId != existing->payerId && !caller->isAdmin) {
+            return {kNotAllowed};
+        }
+        // Nobody who has declared done gets a new expense to pay.
+        if (payer->hasSettled && (kind == kAdd || payerId != existing->payerId)) return {kNotAllowed};
+
+        const auto amount = oereOf(valueText(body, "expenseAmount"), false);
+        if (!amount || *amount <= 0) return {kBadRequest};
+        total = *amount;
+        mode = plat::loose::integerValue(valueText(body, "distributionMode"));
+        if (mode != 100 && mode != 200 && mode != 300) return {kBadRequest};
+
+        const auto rows = body.find("splitBillExpenseUserMappingViewDTOLst");
+        if (rows == body.end() || !rows->is_array()) return {kBadRequest};
+        int64_t sum = 0;
+        for (const auto& row : *rows) {
+            if (!row.is_object()) return {kBadRequest};
+            if (valueText(row, "isActive") != "true") continue;
+            const std::string id = valueText(row, "splitBillParticipantId");
+            if (!participant(id)) return {kBadRequest};
+            if (std::any_of(shares.begin(), shares.end(), [&](const Share& s) { return s.participantId == id; }))
+                return {kBadRequest};
+            const auto share = oereOf(valueText(row, "amount"), false);
+            if (!share) return {kBadRequest};
+            sum += *share;
+            std::string mapping;
+            if (existing) {
+                for (const auto& s : existing->shares)
+                    if (s.participantId == id) mapping = s.mappingId;
+            }
+            shares.push_back({id, *share, mapping});
+        }
+        if (shares.empty() || sum != total) return {kOutOfBalance};
+
+        // An equal split: every share the total divided down to the øre, and the k leftover
+        // øre on exactly k shares, which the burden string names.
+        if (mode == 100) {
+            const auto n = static_cast<int64_t>(shares.size());
+            const int64_t base = total / n;
+            for (const auto& s : shares) {
+                if (s.oere == base + 1) burden.push_back(s.participantId);
+                else if (s.oere != base) return {kOutOfBalance};
+            }
+            if (static_cast<int64_t>(burden.size()) != total % n) return {kOutOfBalance};
+        }
+        std::vector<std::string> named;
+        const std::string text = valueText(body, "burden");
+        if (!text.empty() && text != "-1") {
+            size_t start = 0;
+            for (;;) {
+                const size_t end = text.find('$', start);
+                const std::string entry = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                const size_t hash = entry.find('#');
+                if (hash == std::string::npos || entry.substr(hash + 1) != "0.01") return {kOutOfBalance};
+                named.push_back(entry.substr(0, hash));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        }
+        auto sorted = [](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        if (sorted(named) != sorted(burden)) return {kOutOfBalance};
+    }
+
+    // The corrections must move the tally by exactly the change of this expense's burden.
+    std::map<std::string, int64_t> expected;
+    for (const auto& id : burden) expected[id] += 1;
+    if (existing)
+        for (const auto& id : existing->burden) expected[id] -= 1;
+    std::map<std::string, int64_t> sent;
+    if (auto list = body.find("splitBillGroupBurdenViewDTOLst"); list != body.end()) {
+        if (!list->is_array()) return {kBadRequest};
+        for (const auto& row : *list) {
+            const std::string id = valueText(row, "participantID");
+            const auto amount = oereOf(valueText(row, "amount"), true);
+            if (id.empty() || !amount) return {kBadRequest};
+            sent[id] += *amount;
+        }
+    }
+    auto nonZero = [](std::map<std::string, int64_t> m) {
+        std::erase_if(m, [](const auto& entry) { return entry.second == 0; });
+        return m;
+    };
+    if (nonZero(sent) != nonZero(expected)) return {kOutOfBalance};
+    for (const auto& [id, change] : sent) g->burden[id] += change;
+
+    plat::Json answer = plat::Json::object();
+    if (kind == kRemove) {
+        g->expenses.erase(g->expenses.begin() + (existing - g->expenses.data()));
+    } else {
+        for (auto& s : shares)
+            if (s.mappingId.empty()) s.mappingId = std::to_string(nextMapping_++);
+        Expense e{existing ? existing->expenseId : std::to_string(nextExpense_++), payerId,
+                  valueText(body, "expenseName"), total, mode, std::move(shares), std::move(burden)};
+        answer["expenseId"] = e.expenseId;
+        if (existing) *existing = std::move(e);
+        else g->expenses.push_back(std::move(e));
+    }
+    refreshLocked(*g);
+    return {9000, answer};
+}
+
+GroupLedger::Answer GroupLedger::expenseDistribution(const std::string& me, const std::string& groupId,
+                                                     const std::string& expenseId) const {
+    std::lock_guard lock(mutex_);
+    const Group* g = findLocked(groupId);
+    if (!g) return {kNoSuchGroup};
+    if (!memberLocked(*g, me)) return {kNotMember};
+    auto e = std::find_if(g->expenses.begin(), g->expenses.end(), [&](const Expense& x) { return x.expenseId == expenseId; });
+    if (e == g->expenses.end()) return {kNoSuchExpense};
+    plat::Json rows = plat::Json::array();
+    for (const auto& s : e->shares) {
+        rows.push_back({{"splitBillParticipantId", s.participantId},
+                        {"amount", kroner(s.oere)},
+                        {"isActive", "Y"},
+                        {"p2pGrpExpnsUserMappingId", s.mappingId}});
+    }
+    plat::Json burden = plat::Json::array();
+    for (const auto& p : g->participants) {
+        auto it = g->burden.find(p.participantId);
+        burden.push_back({{"participantID", p.participantId},
+                          {"groupID", g->groupId},
+                          {"amount", kroner(it == g->burden.end() ? 0 : it->second)}});
+    }
+    return {9000, {{"splitBillExpenseUserMappingViewDTOLst", rows}, {"splitBillGroupBurdenViewDTOLst", burden}}};
+}
+
+GroupLedger::Answer GroupLedger::expensesOf(const std::string& me, const std::string& groupId,
+                                            const std::string& participantId) const {
+    std::lock_guard lock(mutex_);
+    const Group* g = findLocked(groupId);
+    if (!g) return {kNoSuchGroup};
+    if (!memberLocked(*g, me)) return {kNotMember};
+    if (std::none_of(g->participants.begin(), g->participants.end(),
+                     [&](const Participant& p) { return p.participantId == participantId; }))
+        return {kBadRequest};
+    plat::Json list = plat::Json::array();
+    int64_t totalShare = 0;
+    for (const auto& e : g->expenses) {
+        auto share = std::find_if(e.shares.begin(), e.shares.end(),
+                                  [&](const Share& s) { return s.participantId == participantId; });
+        if (e.payerId != participantId && share == e.shares.end()) continue;
+        const int64_t mine = share == e.shares.end() ? 0 : share->oere;
+        totalShare += mine;
+        const int64_t leftover = e.mode == 100 ? static_cast<int64_t>(e.burden.size()) : 0;
+        list.push_back({{"expenseId", e.expenseId},
+                        {"expenseName", e.name},
+                        {"expenseAmount", kroner(e.oere)},
+                        {"distributionMode", std::to_string(e.mode)},
+                        {"amount", kroner(mine)},
+                        {"expenseOwner", e.payerId},
+                        {"expensePartner", participantId},
+                        {"burden", burdenText(e.burden)},
+                        {"burdenAmount", leftover ? kroner(leftover) : "0"},
+                        {"burdenParticipantID", ""}});
+    }
+    return {9000, {{"splitBillExpenseCustomViewDTOLst", list}, {"totalAmount", kroner(totalShare)}}};
+}
+
+GroupLedger::Answer GroupLedger::groupBurden(const std::string& me, const std::string& groupId) const {
+    std::lock_guard lock(mutex_);
+    const Group* g = findLocked(groupId);
+    if (!g) return {kNoSuchGroup};
+    if (!memberLocked(*g, me)) return {kNotMember};
+    plat::Json list = plat::Json::array();
+    for (const auto& p : g->participants) {
+        auto it = g->burden.find(p.participantId);
+        list.push_back({{"participantID", p.participantId},
+                        {"groupID", g->groupId},
+                        {"amount", kroner(it == g->burden.end() ? 0 : it->second)}});
+    }
+    return {9000, {{"splitBillGroupBurdenViewDTOLst", list}}};
+}
+
+GroupLedger::Answer GroupLedger::settlementList(const std::string& me, const std::string& groupId,
+                                                const TransferLookup& lookup) const {
+    std::lock_guard lock(mutex_);
+    const Group* g = findLocked(groupId);
+    if (!g) return {kNoSuchGroup};
+    if (!memberLocked(*g, me)) return {kNotMember};
+    // Before the start the rows show what would be owed now, without ids.
+    const std::vector<Transfer> rows = g->settlementStarted ? g->settlement : transfersLocked(*g);
+    plat::Json list = plat::Json::array();
+    for (const auto& t : rows) {
+        const TransferState state = t.settlementId.empty() || !lookup ? TransferState{} : lookup(t.settlementId);
+        list.push_back({{"expenseSettlementId", t.settlementId},
+                        {"requestTransactionId", state.requestId},
+                        {"p2pTransactionId", state.sendId},
+                        {"expenseRequestId", ""},
+                        {"splitBillParticipantFrom", t.fromId},
+                        {"splitBillParticipantTo", t.toId},
+                        {"splitBillGroupId", g->groupId},
+                        {"amount", kroner(t.oere)},
+                        {"status", state.status ? std::to_string(state.status) : std::string()}});
+    }
+    return {9000, {{"splitBillExpenseSettlementDTOList", list}}};
+}
+
+bool GroupLedger::settlementRowFor(const std::string& settlementId, const std::string& mobileNumber) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& g : groups_) {
+        if (!g.settlementStarted) continue;
+        const Participant* caller = memberLocked(g, mobileNumber);
+        if (!caller) continue;
+        for (const auto& t : g.settlement) {
+            if (t.settlementId != settlementId) continue;
+            return caller->isAdmin || t.fromId == caller->participantId || t.toId == caller->participantId;
+        }
+    }
+    return false;
+}
+
+}  // namespace tovan::service

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "expenses/ExpensesBO.h"
+#include "expenses/SplitAmountViewController.h"
+#include "groups/GroupBO.h"
+#include "groups/GroupInfoBase.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "tests/groups/GroupFixture.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan {
+namespace {
+
+using plat::Decimal;
+
+// The split screen pushed over a screen of the app for an expense of the current group,
+// whose members are "1", "2" and "3".
+class SplitAmountScreenTest : public test::TovanTest {
+protected:
+    void SetUp() override {
+        TovanTest::SetUp();
+        GroupInfoBase row;
+        row.strGroupId = "301";
+        auto group = GroupBO::createGroupshareInstance(row);
+        group->arrGroupParticipant = GroupBO::Participants{test::member("1", false), test::member("2", false),
+                                                           test::member("3", false)};
+        window = std::make_shared<plat::ui::Window>(plat::ui::Rect{0, 0, 320, 568});
+        root = plat::ui::NavigationController::initWithRootViewController(std::make_shared<plat::ui::ViewController>());
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        plat::NotificationCenter::defaultCenter().addObserver(this, "isValueModified", [this](const auto&) { ++modified; });
+    }
+    void TearDown() override {
+        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        screen.reset();
+        window.reset();
+        TovanTest::TearDown();
+    }
+    // An expense with rows of the given amounts ("" leaves the row inactive), in the mode.
+    void open(const std::string& total, int64_t mode, const std::vector<std::string>& amounts) {
+        expense = std::make_shared<ExpensesBO>();
+        expense->strTotalAmount = total;
+        expense->intDisbutionValue = mode;
+        expense->getAllexpensesList();
+        for (size_t i = 0; i < amounts.size(); ++i) {
+            auto& row = *expense->arrExpensesDistribution[i];
+            row["amount"] = amounts[i].empty() ? "0" : amounts[i];
+            row["isActive"] = amounts[i].empty() ? "false" : "true";
+            row["p2pGrpExpnsUserMappingId"] = "m" + std::to_string(i);
+        }
+        screen = std::make_shared<SplitAmountViewController>();
+        screen->setObjExpensesBO(expense);
+        screen->setSplitAmountSelectScreen(1);
+        screen->setISAEDITABLE(true);
+        root->pushViewControllerAnimated(screen, false);
+        plat::Clock::advance(1);
+    }
+    void typeInto(int row, const std::string& text) {
+        ASSERT_TRUE(driver.tap("splitField" + std::to_string(row))) << driver.lastError << driver.screenText();
+        auto field = std::dynamic_pointer_cast<plat::ui::TextField>(find("splitField" + std::to_string(row)).view);
+        while (field && !field->text().empty()) {
+            ASSERT_TRUE(driver.backspace());
+        }
+        // A text with a separator arrives as one paste: the number pad has no key for it.
+        if (text.find(',') != std::string::npos) {
+            field->insertText(text);
+        } else if (!text.empty()) {
+            ASSERT_TRUE(driver.type(text)) << driver.lastError;
+        }
+    }
+    plat::ui::Driver::Element find(const std::string& what) const {
+        for (const auto& e : driver.elements())
+            if (e.identifier == what || e.text == what) return e;
+        return {};
+    }
+    bool doneEnabled() const { return screen->navigationItem.rightBarButtonItem()->enabled; }
+    std::string bar() const { return screen->amountInfoLabel->text(); }
+    std::string row(size_t i, const char* key) const {
+        const auto& r = *expense->arrExpensesDistribution[i];
+        if (!r.contains(key)) return "-";
+        return r[key].is_string() ? r[key].get<std::string>() : r[key].dump();
+    }
+
+    std::shared_ptr<plat::ui::Window> window;
+    std::shared_ptr<plat::ui::NavigationController> root;
+    std::shared_ptr<SplitAmountViewController> screen;
+    std::shared_ptr<ExpensesBO> expense;
+    plat::ui::Driver driver;
+    int modified = 0;
+};
+
+// Typed amounts against a total of 100: Done only at a remaining value of exactly 0, the bar
+// in its three states.
+TEST_F(SplitAmountScreenTest, RemainingBarByAmounts) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool done;
+        const char* bar;
+        plat::ui::Color colour;
+    } cases[] = {
+        {"60", "40", true, "TOTAL_CAPITAL_TEXT kr 100,00", plat::ui::Color::rgb255(0, 114, 114)},
+        {"50", "40", false, "REMAINING_TEXT kr 10,00 OF_TEXT kr 100,00", plat::ui::Color::rgb255(88, 89, 91)},
+        {"70", "40", false, "EXCEED_TEXT kr 10,00 OF_TEXT kr 100,00", plat::ui::Color::rgb255(224, 0, 118)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        open("100", ExpensesBO::kByAmounts, {"100", "", ""});
+        typeInto(0, c.first);
+        typeInto(1, c.second);
+        EXPECT_EQ(doneEnabled(), c.done);
+        EXPECT_EQ(bar(), c.bar);
+        EXPECT_EQ(screen->amountInfoLabel->textColor, c.colour);
+        root->popToRootViewControllerAnimated(false);
+    }
+    // 1 of 200 is below 1 %: the row shows "0 %".
+    open("200", ExpensesBO::kByAmounts, {"200", "", ""});
+    typeInto(0, "1");
+    EXPECT_EQ(row(0, "percentage"), "0");
+}
+
+// The typing guard: digits only, an amount field stops once it holds the total, a percent
+// field at six characters; deleting always works.
+TEST_F(SplitAmountScreenTest, TypingGuard) {
+    open("100", ExpensesBO::kByAmounts, {"100", "", ""});
+    typeInto(0, "");
+    driver.type("a");
+    EXPECT_EQ(row(0, "manualValue"), "0");
+    EXPECT_TRUE(driver.type("99"));
+    EXPECT_TRUE(driver.type("9"));  // 99 is below the total: accepted, an exceeded split
+    EXPECT_EQ(row(0, "manualValue"), "999");
+    EXPECT_FALSE(doneEnabled());
+    typeInto(1, "100");
+    driver.type("1");
+    EXPECT_EQ(row(1, "manualValue"), "100");
+    EXPECT_TRUE(driver.backspace());
+    EXPECT_EQ(row(1, "manualValue"), "10");
+
+    // The bar rides above the keyboard and comes back when it hides.
+    const double bottom = screen->view()->frame.size.height - 50;
+    plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillShowNotification, nullptr,
+                                                   {{plat::ui::KeyboardFrameEndUserInfoKey, {0, 352, 320, 216}}});
+    EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom - 216);
+    plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillHideNotification);
+    EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom);
+
+    ASSERT_TRUE(screen->splitEquallySgmntCntrl->tapSegment(2));
+    typeInto(0, "12,345");  // six characters in the field
+    driver.type("6");
+    EXPECT_EQ(row(0, "percent"), "12.345");
+}
+
+// Done by amounts: rows above 0 take part (also below one krone), the others not; the
+// notification goes out and the rows add up.
+TEST_F(SplitAmountScreenTest, DoneKeepsEveryShareAboveZero) {
+    open("10", ExpensesBO::kByAmounts, {"10", "", ""});
+    typeInto(0, "9,5");
+    typeInto(1, "0,5");
+    ASSERT_TRUE(doneEnabled());
+    ASSERT_TRUE(driver.tap("doneSplit")) << driver.lastError;
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(row(0, "amount"), "9.5");
+    EXPECT_EQ(row(1, "isActive"), "true");
+    EXPECT_EQ(row(1, "amount"), "0.5");
+    EXPECT_EQ(row(2, "isActive"), "false");
+    EXPECT_EQ(row(2, "amount"), "0");
+    EXPECT_EQ(expense->intDisbutionValue, ExpensesBO::kByAmounts);
+}
+
+// Percentages 33.33/33.33/33.34 of 11: each rounded alone would save 11.01; the last active
+// row takes the difference.
+TEST_F(SplitAmountScreenTest, PercentagesSaveTheTotal) {
+    open("11", ExpensesBO::kByPercentages, {"11", "", ""});
+    typeInto(0, "33,33");
+    typeInto(1, "33,33");
+    typeInto(2, "33,34");
+    ASSERT_TRUE(doneEnabled()) << bar();
+    ASSERT_TRUE(driver.tap("doneSplit")) << driver.lastError;
+    Decimal sum;
+    for (size_t i = 0; i < 3; ++i) sum = sum.adding(Decimal::fromString(row(i, "amount")));
+    EXPECT_EQ(sum, Decimal(11));
+    EXPECT_EQ(row(2, "amount"), "3.66");
+}
+
+// Equal mode: switching a member off splits among the others; all off disables Done; Cancel
+// gives back the opening mode and whole rows, and posts nothing.
+TEST_F(SplitAmountScreenTest, EqualSwitchesAndCancel) {
+    open("90", ExpensesBO::kEqual, {"30", "30", "30"});
+    EXPECT_EQ(screen->splitEquallySgmntCntrl->selectedSegmentIndex, 0);
+    ASSERT_TRUE(driver.tap("splitSwitch2")) << driver.lastError;
+    EXPECT_EQ(row(0, "equalValue"), "45");
+    EXPECT_EQ(row(1, "equalValue"), "45.00");
+    EXPECT_TRUE(doneEnabled());
+    ASSERT_TRUE(driver.tap("splitSwitch0"));
+    ASSERT_TRUE(driver.tap("splitSwitch1"));
+    EXPECT_FALSE(doneEnabled());
+
+    ASSERT_TRUE(screen->splitEquallySgmntCntrl->tapSegment(1));
+    typeInto(0, "12");
+    ASSERT_TRUE(driver.tap("cancelSplit")) << driver.lastError;
+    EXPECT_EQ(modified, 0);
+    EXPECT_EQ(expense->intDisbutionValue, ExpensesBO::kEqual);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(row(i, "isActive"), "true");
+        EXPECT_EQ(row(i, "amount"), "30");
+        EXPECT_EQ(row(i, "p2pGrpExpnsUserMappingId"), "m" + std::to_string(i));
+    }
+}
+
+}  // namespace
+}  // namespace tovan
