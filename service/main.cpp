@@ -146,9 +146,11 @@ int main(int argc, char** argv) {
         for (; logSeen < log.size(); ++logSeen) {
             const auto& entry = log[logSeen];
             if (entry.method != "SMS" || !entry.decrypted.is_object()) continue;
-            std::cout << "tovan-service: sms to " << entry.decrypted.value("mobileNumber", std::string())
-                      << ": " << entry.decrypted.value("smsCode", std::string()) << "\n"
-                      << std::flush;
+            // The log keeps the code masked; the world holds the code last sent in clear.
+            const std::string number = entry.decrypted.value("mobileNumber", std::string());
+            const auto sent = service.world().lastSms();
+            if (!sent || sent->first != number) continue;
+            std::cout << "tovan-service: sms to " << number << ": " << sent->second << "\n" << std::flush;
         }
     }
     service.stop();
