@@ -143,6 +143,11 @@ void SettlementSpliteView::tableViewDidSelectRowAtIndexPath(plat::ui::TableView&
 // --- opening and closing rows
 
 void SettlementSpliteView::gestureClick(const plat::Notification& notification) {
+    // Only the cells of this pivot's own list count (a second group screen has its own).
+    if (!tblSettlement) return;
+    bool own = false;
+    for (const auto& cell : tblSettlement->visibleCells()) own = own || cell.get() == notification.object;
+    if (!own) return;
     const auto found = notification.objects.find(SettlementTableViewCell::kGestureKey);
     if (found == notification.objects.end()) return;
     if (const auto* recognizer = std::any_cast<std::shared_ptr<plat::ui::GestureRecognizer>>(&found->second)) {

@@ -135,7 +135,7 @@ void SettlementTableViewCell::showPlaceholder(plat::ui::Label& label, LazypicVie
 void SettlementTableViewCell::postNotification(plat::ui::GestureRecognizer& recognizer) {
     plat::Notification note;
     note.name = kGestureNotification;
-    note.object = this;
+    note.object = static_cast<const plat::ui::TableViewCell*>(this);  // as the list holds it
     note.objects[kGestureKey] = recognizer.shared_from_this();
     plat::NotificationCenter::defaultCenter().post(note);
 }
@@ -144,7 +144,7 @@ void SettlementTableViewCell::touchesBegan(const std::vector<plat::ui::Touch>& t
     plat::ui::TableViewCell::touchesBegan(touches, event);
     plat::Notification note;
     note.name = kGestureNotification;
-    note.object = this;
+    note.object = static_cast<const plat::ui::TableViewCell*>(this);  // as the list holds it
     note.objects[kGestureKey] = std::string(kCloseRequest);
     plat::NotificationCenter::defaultCenter().post(note);
 }

@@ -152,6 +152,9 @@ TEST_F(SettlementPivotTest, OneRowOpenAtATime) {
     plat::Notification close;
     close.name = SettlementTableViewCell::kGestureNotification;
     close.objects[SettlementTableViewCell::kGestureKey] = std::string(SettlementTableViewCell::kCloseRequest);
+    plat::NotificationCenter::defaultCenter().post(close);  // from no cell of this list
+    EXPECT_TRUE(pivot->openCell);
+    close.object = static_cast<const plat::ui::TableViewCell*>(cell(0).get());
     plat::NotificationCenter::defaultCenter().post(close);
     EXPECT_FALSE(pivot->openCell);
     plat::Clock::advance(1);
