@@ -220,6 +220,22 @@ TEST_F(GroupChatScreenTest, StartingTheSettlementAsksFirst) {
     EXPECT_FALSE(screen->objSeleteSettlement);
 }
 
+// The admin who answers No to the start of the settlement sends nothing and forgets the row.
+TEST_F(GroupChatScreenTest, NoToTheSettlementStartSendsNothing) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    auto row = std::make_shared<SplitSettlementBO>();
+    row->getSettlementBOWithArrGroupmember({{"splitBillParticipantFrom", "3011"}, {"splitBillParticipantTo", "3012"},
+                                            {"amount", "50"}, {"expenseSettlementId", ""}},
+                                           *group->arrGroupParticipant);
+    screen->meakeSettlementFroUser(row);
+    ASSERT_TRUE(plat::ui::Driver().answerAlert("NO_TEXT"));
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillParticipants/markAsSettled"), 0u);
+    EXPECT_FALSE(screen->objSeleteSettlement);
+    EXPECT_FALSE(screen->presentedViewController());
+}
+
 // A failed edit leaves the removed people out of the list but no longer pending: a second Done
 // with nothing else changed closes the editor without a request.
 TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
