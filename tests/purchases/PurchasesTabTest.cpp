@@ -314,6 +314,47 @@ TEST_F(PurchasesTabTest, APullReloadsThePurchasesOnce) {
     EXPECT_TRUE(purchases->purchaseListTable->scrollEnabled);
 }
 
+// The purchases list rests below its open header, holds a pull at its limit, snaps the header
+// open or collapsed, and the due list follows it into and out of full screen.
+TEST_F(PurchasesTabTest, ThePurchasesHeaderSnapsHoldsAPullAndKeepsTheListsInStep) {
+    tab->updateUIForSelectedTab(1);
+    auto purchases = tab->historyViewController;
+    ASSERT_TRUE(test::runMainUntil([&] { return purchases->purchaseInfoArray.size() == 11; }));
+    settle();
+    plat::RunLoop::main().drain();
+    auto& list = *purchases->purchaseListTable;
+    EXPECT_EQ(list.contentOffset().y, -183);
+    const double segmentsAtRest = purchases->purchaseTabSegmentControl->frame.origin.y;
+
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -400});
+    EXPECT_EQ(list.contentOffset().y, -270) << "a pull stops 87 points past the open header";
+    EXPECT_EQ(purchases->refreshControl->currentState(), TVNPullToRefreshControl::Armed);
+    purchases->resetPullToRefeshImmediate(true);
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(list.contentOffset().y, -183);
+
+    // Half collapsed moving up: the header collapses to the segments and the tab goes full screen.
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -100});
+    purchases->scrollViewDidEndDraggingWillDecelerate(list, false);
+    EXPECT_EQ(list.contentOffset().y, -50);
+    EXPECT_TRUE(tab->isOpenedInFullScreen());
+    EXPECT_EQ(purchases->purchaseTabSegmentControl->frame.origin.y, segmentsAtRest - 133);
+    tab->updateChildControllerTabAppearanceInitiatedFromTab(1);
+    EXPECT_EQ(due->paymentTableView->contentOffset().y, -due->dynamicMinHeaderHeight);
+
+    // Half open moving down: the header opens again and the tab leaves full screen.
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -120});
+    purchases->scrollViewDidEndDraggingWillDecelerate(list, false);
+    EXPECT_EQ(list.contentOffset().y, -183);
+    EXPECT_FALSE(tab->isOpenedInFullScreen());
+    EXPECT_EQ(purchases->purchaseTabSegmentControl->frame.origin.y, segmentsAtRest);
+    tab->updateChildControllerTabAppearanceInitiatedFromTab(1);
+    EXPECT_EQ(due->paymentTableView->contentOffset().y, -due->dynamicHeaderHeight);
+}
+
 // A history opened from a request on the home screen (8) goes back to the home tab bar.
 TEST_F(PurchasesTabTest, BackFromAHistoryOfAHomeScreenRequestReturnsToTheTabBar) {
     auto home = std::make_shared<HomeTabBarController>();
