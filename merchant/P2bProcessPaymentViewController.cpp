@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "shell/ShellPlaceholderScreens.h"
@@ -673,6 +674,9 @@ void P2bProcessPaymentViewController::navigateToTransactionHistory() {
     removeInstoreTimeOut();
     registerPlaceholderScreen("MainStoryboard", "P2bPurchaseHistoryViewController");
     auto screen = instantiateShellScreen("MainStoryboard", "P2bPurchaseHistoryViewController");
+    // The history shows this payment's merchant and goes back along this payment's road.
+    if (auto* history = dynamic_cast<P2bPurchaseHistoryViewController*>(screen.get()))
+        history->setObjMerchantTransactionHistory(transactionInProcess);
     if (auto* navigation = navigationController(); navigation && screen) navigation->pushViewControllerAnimated(screen, true);
 }
 

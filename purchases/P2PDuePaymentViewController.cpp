@@ -85,6 +85,8 @@ void P2PDuePaymentViewController::viewDidLoad() {
         },
         P2PDuePaymentTableViewCell::kReuseIdentifier);
     refreshControl = TVNPullToRefreshControl::initWithScrollView(paymentTableView);
+    view()->bringSubviewToFront(purchaseTabSegmentControl);
+    view()->bringSubviewToFront(disableInviceView);
 
     paymentNoDataView = std::make_shared<plat::ui::View>(Rect{0, kListTop + 40, width, 120});
     paymentNoDataImageView = std::make_shared<plat::ui::ImageView>(Rect{(width - 40) / 2, 10, 40, 40});
@@ -211,6 +213,7 @@ void P2PDuePaymentViewController::refreshTableView(bool firstPage) {
     paymentTableView->scrollEnabled = rows;
     if (!rows) view()->bringSubviewToFront(paymentNoDataView);
     paymentTableView->reloadData();
+    purchasetab::stretchContentToList(*paymentTableView);
     auto* container = baseTabDelegate.get();
     if (firstPage && container && container->currentlyActiveTab() == 0) {
         handleTabAppearance();
@@ -224,13 +227,31 @@ void P2PDuePaymentViewController::resetUIForDisabledInvoiceNotification() {
 }
 
 void P2PDuePaymentViewController::resetUIForDisabledInvoiceNotificationVisibilityStatus(bool shown) {
+    disableInvoiceViewAlterationChecker = true;
     disableInviceView->hidden = !shown;
     dynamicHeaderHeight = shown ? 223 : 183;
     dynamicMinHeaderHeight = shown ? 90 : 50;
     dynamicMaxDragHeight = shown ? 310 : 270;
-    const double top = kListTop + (shown ? 40 : 0);
-    paymentTableView->frame = {0, top, view()->frame.size.width, view()->frame.size.height - top};
+    // The banner sits in the header above the segments' line; the rows start below it.
+    paymentTableView->contentInset.top = dynamicHeaderHeight;
     similariseTabAppearance();
+}
+
+double P2PDuePaymentViewController::headerHeight() const {
+    return dynamicHeaderHeight > 0 ? dynamicHeaderHeight : purchasetab::kHeaderHeight;
+}
+double P2PDuePaymentViewController::minHeaderHeight() const {
+    return dynamicMinHeaderHeight > 0 ? dynamicMinHeaderHeight : purchasetab::kMinHeaderHeight;
+}
+double P2PDuePaymentViewController::maxDragHeight() const {
+    return dynamicMaxDragHeight > 0 ? dynamicMaxDragHeight : purchasetab::kMaxDragHeight;
+}
+
+void P2PDuePaymentViewController::placeHeaderContent(bool anchoredAtBottom) {
+    const double shift =
+        purchasetab::headerContentShift(*paymentTableView, headerHeight(), minHeaderHeight(), anchoredAtBottom);
+    purchaseTabSegmentControl->frame.origin.y = purchasetab::kSegmentTop - shift;
+    disableInviceView->frame.origin.y = kListTop - shift;
 }
 
 void P2PDuePaymentViewController::disableInvoiceMessageButtonTapped() { userInfoClick(); }
@@ -250,18 +271,25 @@ void P2PDuePaymentViewController::handleTabAppearance() {
 void P2PDuePaymentViewController::similariseTabAppearance() {
     auto* container = baseTabDelegate.get();
     if (!container) return;
+    auto& list = *paymentTableView;
     if (container->isOpenedInFullScreen()) {
         if (!groupedPaymentListArray) return;
         if (rowCount() < 3) {
+            list.setContentOffset({0, -headerHeight()});
+            placeHeaderContent(true);
             updateBaseTabUIForFullScreenWhenSyncRequired(false, false);
             isAlreadyFullScreen = false;
         } else {
             isAlreadyFullScreen = true;
+            list.setContentOffset({0, -minHeaderHeight()});
+            placeHeaderContent(true);
             updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
         }
         return;
     }
     isAlreadyFullScreen = false;
+    list.setContentOffset({0, -headerHeight()});
+    placeHeaderContent(true);
     updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
 }
 
@@ -419,22 +447,47 @@ void P2PDuePaymentViewController::scrollViewWillBeginDragging(plat::ui::ScrollVi
 }
 
 void P2PDuePaymentViewController::scrollViewDidScroll(plat::ui::ScrollView& scrollView) {
-    scrollDirectionUpward = scrollView.contentOffset().y > tableViewPreviousOffset.y;
+    if (purchasetab::stretchContentToList(scrollView)) contentSizeForceAlterationChecker = true;
+    const double y = scrollView.contentOffset().y, height = headerHeight();
+    scrollDirectionUpward = y > tableViewPreviousOffset.y;
     if (scrollDirectionUpward && rowCount() < 3) {
         similariseTabAppearance();
         return;
     }
     if (refreshControl->currentState() == TVNPullToRefreshControl::Refreshing) {
+        placeHeaderContent(false);
+        purchasetab::holdWhileRefreshing(scrollView, height);
         updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
         return;
     }
-    if (scrollView.contentOffset().y <= 0) {
-        if (!scrollDirectionUpward) refreshControl->dragging();
-        updateBaseTabUIForFullScreenWhenSyncRequired(scrollDirectionUpward, true);
+    if (contentSizeForceAlterationChecker && !isAlreadyFullScreen) {
+        contentSizeForceAlterationChecker = false;
+        updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
+        placeHeaderContent(false);
+        disableInviceView->hidden = !invoiceOptedInOrOutStatusLocal;
         return;
     }
+    if (!contentSizeForceAlterationChecker && y <= -height) {
+        if (scrollDirectionUpward) {
+            updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
+        } else {
+            placeHeaderContent(false);
+            refreshControl->dragging();
+            updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
+            if (y <= -maxDragHeight()) scrollView.setContentOffset({0, -maxDragHeight()});
+        }
+        return;
+    }
+    if (disableInvoiceViewAlterationChecker && !isAlreadyFullScreen) {
+        disableInvoiceViewAlterationChecker = false;
+        similariseTabAppearance();
+        return;
+    }
+    disableInvoiceViewAlterationChecker = false;
+    contentSizeForceAlterationChecker = false;
     isAlreadyFullScreen = true;
     updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
+    placeHeaderContent(true);
 }
 
 void P2PDuePaymentViewController::scrollViewWillEndDraggingWithVelocityTargetContentOffset(
@@ -449,22 +502,37 @@ void P2PDuePaymentViewController::scrollViewWillEndDraggingWithVelocityTargetCon
 }
 
 void P2PDuePaymentViewController::scrollViewDidEndDraggingWillDecelerate(plat::ui::ScrollView& scrollView, bool) {
-    if (scrollView.contentOffset().y > 0) return;
-    if (refreshControl->currentState() == TVNPullToRefreshControl::Armed) {
-        paymentTableView->scrollEnabled = false;
-        refreshControl->beginRefresh();
-        if (isWebServiceCallFinished) {
-            isWebServiceCallFinished = false;
-            loadDataForDuePaymentTab();
+    if (scrollView.contentOffset().y <= -headerHeight()) {
+        if (refreshControl->currentState() == TVNPullToRefreshControl::Armed) {
+            paymentTableView->scrollEnabled = false;
+            refreshControl->beginRefresh();
+            if (isWebServiceCallFinished) {
+                isWebServiceCallFinished = false;
+                loadDataForDuePaymentTab();
+            }
+        } else {
+            resetPullToRefeshImmediate(true);
         }
+        updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
     } else {
-        resetPullToRefeshImmediate(true);
+        updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
     }
-    updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
+    autoScrollToTopOrDownPosition();
 }
 
-void P2PDuePaymentViewController::resetPullToRefeshImmediate(bool) {
-    purchasetab::endPull(paymentTableView, refreshControl, rowCount() > 0);
+void P2PDuePaymentViewController::scrollViewDidEndDecelerating(plat::ui::ScrollView& scrollView) {
+    if (scrollView.contentOffset().y < -headerHeight() &&
+        refreshControl->currentState() != TVNPullToRefreshControl::Refreshing)
+        resetPullToRefeshImmediate(false);
+    autoScrollToTopOrDownPosition();
+}
+
+void P2PDuePaymentViewController::autoScrollToTopOrDownPosition() {
+    purchasetab::snapHeader(*paymentTableView, headerHeight(), minHeaderHeight(), scrollDirectionUpward);
+}
+
+void P2PDuePaymentViewController::resetPullToRefeshImmediate(bool immediate) {
+    purchasetab::endPull(paymentTableView, refreshControl, rowCount() > 0, immediate);
 }
 
 }  // namespace tovan

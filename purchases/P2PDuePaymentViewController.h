@@ -47,6 +47,8 @@ public:
     plat::ui::Point tableViewPreviousOffset;
     int32_t dynamicHeaderHeight = 0, dynamicMinHeaderHeight = 0, dynamicMaxDragHeight = 0;
     bool isAlreadyFullScreen = false;
+    // The content was stretched to the list's height; the banner was just shown or hidden.
+    bool contentSizeForceAlterationChecker = false, disableInvoiceViewAlterationChecker = false;
     bool invoiceOptedInOrOutStatusLocal = false;
     std::optional<std::string> unReadCountSting;
 
@@ -103,10 +105,18 @@ public:
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(plat::ui::ScrollView& scrollView, plat::ui::Point velocity,
                                                                   plat::ui::Point* targetContentOffset) override;
     void scrollViewDidEndDraggingWillDecelerate(plat::ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(plat::ui::ScrollView& scrollView) override;
+    void autoScrollToTopOrDownPosition();
     void resetPullToRefeshImmediate(bool immediate);
 
 private:
     size_t rowCount() const { return groupedPaymentListArray ? groupedPaymentListArray->size() : 0; }
+    // The header's geometry; the plain header's until the banner has been decided on.
+    double headerHeight() const;
+    double minHeaderHeight() const;
+    double maxDragHeight() const;
+    // Moves the segments and the banner with the header's content.
+    void placeHeaderContent(bool anchoredAtBottom);
     void setBadge(const std::optional<std::string>& count, bool selected);
     void updateBaseTabUIForFullScreenWhenSyncRequired(bool fullScreen, bool sync);
 };

@@ -1,5 +1,7 @@
 #include "purchases/PurchaseTabLayout.h"
 
+#include <algorithm>
+
 #include "core/Localized.h"
 #include "platform/base/RunLoop.h"
 
@@ -33,7 +35,10 @@ std::shared_ptr<plat::ui::TableView> makeList(BaseTabViewController& child, plat
                                               std::function<void(plat::ui::GestureRecognizer&)> onLeft,
                                               std::function<void(plat::ui::GestureRecognizer&)> onRight) {
     const double width = child.view()->frame.size.width, height = child.view()->frame.size.height;
-    auto list = std::make_shared<plat::ui::TableView>(plat::ui::Rect{0, kListTop, width, height - kListTop});
+    // The list reaches up under the header; its rows start below the open header.
+    auto list = std::make_shared<plat::ui::TableView>(plat::ui::Rect{0, kListFrameTop, width, height - kListFrameTop});
+    list->contentInset.top = kHeaderHeight;
+    list->setContentOffset({0, -kHeaderHeight});
     list->accessibilityIdentifier = identifier;
     list->backgroundColor = plat::ui::Color::clearColor();
     list->dataSource = source;
@@ -49,16 +54,47 @@ std::shared_ptr<plat::ui::TableView> makeList(BaseTabViewController& child, plat
     return list;
 }
 
-void endPull(std::weak_ptr<plat::ui::TableView> list, std::weak_ptr<TVNPullToRefreshControl> control, bool hasRows) {
-    plat::dispatchMainAsync([list = std::move(list), control = std::move(control), hasRows] {
+void endPull(std::weak_ptr<plat::ui::TableView> list, std::weak_ptr<TVNPullToRefreshControl> control, bool hasRows,
+             bool immediate) {
+    plat::dispatchMainAsync([list = std::move(list), control = std::move(control), hasRows, immediate] {
         auto table = list.lock();
         auto pull = control.lock();
         if (!table || !pull) return;
-        table->scrollEnabled = hasRows;
-        table->userInteractionEnabled = true;
-        table->setContentOffset({0, 0});
-        pull->endRefresh();
+        auto reset = [table, pull, hasRows] {
+            table->scrollEnabled = hasRows;
+            table->userInteractionEnabled = true;
+            table->setContentOffset({0, -table->contentInset.top});
+            pull->endRefresh();
+        };
+        if (immediate) reset();
+        else plat::ui::View::animateWithDurationAnimations(kResetDuration, reset);
     });
+}
+
+double headerContentShift(const plat::ui::ScrollView& list, double height, double minHeight, bool anchoredAtBottom) {
+    if (!anchoredAtBottom) return 0;
+    return height - std::clamp(-list.contentOffset().y, minHeight, height);
+}
+
+bool stretchContentToList(plat::ui::ScrollView& list) {
+    if (list.contentSize.height >= list.frame.size.height) return false;
+    list.contentSize.height = list.frame.size.height;
+    return true;
+}
+
+void holdWhileRefreshing(plat::ui::ScrollView& list, double height) {
+    const double y = list.contentOffset().y;
+    if (y == -height) {
+        list.setContentOffsetAnimated({0, -height}, true);
+    } else if (y > -(height + 51)) {
+        list.setContentOffsetAnimated({0, -(height + TVNPullToRefreshControl::kRefreshingHeight)}, true);
+        list.scrollEnabled = false;
+    }
+}
+
+void snapHeader(plat::ui::ScrollView& list, double height, double minHeight, bool upward) {
+    const double y = list.contentOffset().y;
+    if (y > -height && y < 0) list.setContentOffsetAnimated({0, upward ? -minHeight : -height}, true);
 }
 
 }  // namespace tovan::purchasetab

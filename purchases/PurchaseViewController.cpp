@@ -27,7 +27,10 @@ using plat::ui::Rect;
 
 namespace {
 
+using purchasetab::kHeaderHeight;
 using purchasetab::kListTop;
+using purchasetab::kMaxDragHeight;
+using purchasetab::kMinHeaderHeight;
 
 void networkActivity(bool visible) { plat::ui::Application::sharedApplication().networkActivityIndicatorVisible = visible; }
 
@@ -82,6 +85,7 @@ void PurchaseViewController::viewDidLoad() {
         },
         TransactionListCustomCell::kReuseIdentifier);
     refreshControl = TVNPullToRefreshControl::initWithScrollView(purchaseListTable);
+    view()->bringSubviewToFront(purchaseTabSegmentControl);
 
     noInfo = std::make_shared<plat::ui::View>(Rect{0, kListTop + 20, width, 60});
     noRecordFound = std::make_shared<plat::ui::Label>(Rect{10, 0, width - 20, 40});
@@ -156,6 +160,8 @@ void PurchaseViewController::processDataForPurchaseWithResponseForPullToRefresh(
         noInfo->hidden = !purchaseInfoArray.empty();
         purchaseListTable->scrollEnabled = !purchaseInfoArray.empty();
         purchaseListTable->reloadData();
+        purchasetab::stretchContentToList(*purchaseListTable);
+        if (refresh) forceTableToGoDownAfterTransaction();
         return;
     }
     AppDelegate::sharedDelegate().isRefreshRequiredForPurchaseList = true;
@@ -305,18 +311,41 @@ void PurchaseViewController::updateBaseTabUIForFullScreenWhenSyncRequired(bool f
 void PurchaseViewController::similariseTabAppearance() {
     auto* container = baseTabDelegate.get();
     if (!container) return;
+    auto& list = *purchaseListTable;
     if (!container->isOpenedInFullScreen()) {
         isAlreadyFullScreen = false;
+        list.setContentOffset({0, -kHeaderHeight});
+        placeHeaderContent(true);
         updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
         return;
     }
     if (purchaseInfoArray.size() <= 2) {
+        // Too short to fill the tab: the header stays open.
+        list.setContentOffset({0, -kHeaderHeight});
+        placeHeaderContent(true);
         updateBaseTabUIForFullScreenWhenSyncRequired(false, false);
         isAlreadyFullScreen = false;
         return;
     }
     updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
+    if (!isAlreadyFullScreen) list.setContentOffset({0, -kMinHeaderHeight});
+    placeHeaderContent(true);
     isAlreadyFullScreen = true;
+}
+
+void PurchaseViewController::forceTableToGoDownAfterTransaction() {
+    auto* container = baseTabDelegate.get();
+    if (container && container->isOpenedInFullScreen() && isAlreadyFullScreen) {
+        updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
+        purchaseListTable->setContentOffsetAnimated({0, -kHeaderHeight}, true);
+        isAlreadyFullScreen = false;
+    }
+    if (container) container->updateChildControllerTabAppearanceInitiatedFromTab(1);
+}
+
+void PurchaseViewController::placeHeaderContent(bool anchoredAtBottom) {
+    const double shift = purchasetab::headerContentShift(*purchaseListTable, kHeaderHeight, kMinHeaderHeight, anchoredAtBottom);
+    purchaseTabSegmentControl->frame.origin.y = purchasetab::kSegmentTop - shift;
 }
 
 void PurchaseViewController::scrollViewWillBeginDragging(plat::ui::ScrollView& scrollView) {
@@ -325,19 +354,31 @@ void PurchaseViewController::scrollViewWillBeginDragging(plat::ui::ScrollView& s
 
 void PurchaseViewController::scrollViewDidScroll(plat::ui::ScrollView& scrollView) {
     checkCellOpen();
-    scrollDirectionUpward = scrollView.contentOffset().y > tableViewPreviousOffset.y;
-    if (scrollDirectionUpward && purchaseInfoArray.size() <= 2) return;
+    purchasetab::stretchContentToList(scrollView);
+    const double y = scrollView.contentOffset().y;
+    scrollDirectionUpward = y > tableViewPreviousOffset.y;
+    if (scrollDirectionUpward && purchaseInfoArray.size() <= 2) {
+        scrollView.setContentOffset({0, -kHeaderHeight});
+        return;
+    }
     if (refreshControl->currentState() == TVNPullToRefreshControl::Refreshing) {
+        placeHeaderContent(false);
+        purchasetab::holdWhileRefreshing(scrollView, kHeaderHeight);
         updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
         return;
     }
-    if (scrollView.contentOffset().y > 0 || scrollDirectionUpward) {
-        isAlreadyFullScreen = scrollView.contentOffset().y > 0;
+    if (y > -kHeaderHeight) {
+        isAlreadyFullScreen = true;
         updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
-        return;
+        placeHeaderContent(true);
+    } else if (scrollDirectionUpward) {
+        updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
+    } else {
+        placeHeaderContent(false);
+        refreshControl->dragging();
+        updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
+        if (y < -kMaxDragHeight) scrollView.setContentOffset({0, -kMaxDragHeight});
     }
-    refreshControl->dragging();
-    updateBaseTabUIForFullScreenWhenSyncRequired(false, true);
 }
 
 void PurchaseViewController::scrollViewWillEndDraggingWithVelocityTargetContentOffset(
@@ -352,21 +393,35 @@ void PurchaseViewController::scrollViewWillEndDraggingWithVelocityTargetContentO
 
 void PurchaseViewController::scrollViewDidEndDraggingWillDecelerate(plat::ui::ScrollView& scrollView, bool) {
     checkCellOpen();
-    if (scrollView.contentOffset().y > 0) return;
-    if (refreshControl->currentState() == TVNPullToRefreshControl::Armed) {
-        purchaseListTable->scrollEnabled = false;
-        refreshControl->beginRefresh();
-        if (isWebServiceCallFinished) {
-            isWebServiceCallFinished = false;
-            refreshPurchaseView();
+    const double y = scrollView.contentOffset().y;
+    if (y <= -kHeaderHeight) {
+        if (refreshControl->currentState() == TVNPullToRefreshControl::Armed) {
+            purchaseListTable->scrollEnabled = false;
+            refreshControl->beginRefresh();
+            if (isWebServiceCallFinished) {
+                isWebServiceCallFinished = false;
+                refreshPurchaseView();
+            }
+        } else {
+            resetPullToRefeshImmediate(true);
         }
-    } else {
-        resetPullToRefeshImmediate(true);
     }
+    if (y > -kHeaderHeight) updateBaseTabUIForFullScreenWhenSyncRequired(true, true);
+    autoScrollToTopOrDownPosition();
 }
 
-void PurchaseViewController::resetPullToRefeshImmediate(bool) {
-    purchasetab::endPull(purchaseListTable, refreshControl, !purchaseInfoArray.empty());
+void PurchaseViewController::scrollViewDidEndDecelerating(plat::ui::ScrollView& scrollView) {
+    if (scrollView.contentOffset().y < -kHeaderHeight && refreshControl->currentState() != TVNPullToRefreshControl::Refreshing)
+        resetPullToRefeshImmediate(false);
+    autoScrollToTopOrDownPosition();
+}
+
+void PurchaseViewController::autoScrollToTopOrDownPosition() {
+    purchasetab::snapHeader(*purchaseListTable, kHeaderHeight, kMinHeaderHeight, scrollDirectionUpward);
+}
+
+void PurchaseViewController::resetPullToRefeshImmediate(bool immediate) {
+    purchasetab::endPull(purchaseListTable, refreshControl, !purchaseInfoArray.empty(), immediate);
 }
 
 }  // namespace tovan

@@ -68,6 +68,10 @@ public:
     void purchaseSegmentValueChanged();
     void similariseTabAppearance();
     void resetPullToRefeshImmediate(bool immediate);
+    void autoScrollToTopOrDownPosition();
+    void forceTableToGoDownAfterTransaction();
+    // Moves the segments with the header's content.
+    void placeHeaderContent(bool anchoredAtBottom);
 
     // The alert text that refuses paying a merchant of this status; none for 100 (active).
     static std::optional<std::string> refusalForMerchantStatus(int32_t status);
@@ -82,6 +86,7 @@ public:
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(plat::ui::ScrollView& scrollView, plat::ui::Point velocity,
                                                                   plat::ui::Point* targetContentOffset) override;
     void scrollViewDidEndDraggingWillDecelerate(plat::ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(plat::ui::ScrollView& scrollView) override;
 
 private:
     void updateBaseTabUIForFullScreenWhenSyncRequired(bool fullScreen, bool sync);

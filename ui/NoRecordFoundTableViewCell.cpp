@@ -1,7 +1,7 @@
 #include "ui/NoRecordFoundTableViewCell.h"
 
 #include "platform/base/Localization.h"
-#include "platform/base/ProcessState.h"
+#include "shell/AppDelegateExtension.h"
 
 namespace tovan {
 
@@ -20,20 +20,6 @@ NoRecordFoundTableViewCell::NoRecordFoundTableViewCell(plat::ui::TableViewCellSt
     contentView->addSubview(locationAcessLinkLable);
     contentView->addConstraint(heightNoRecordConstraint);
     awakeFromNib();
-}
-
-std::function<bool()>& NoRecordFoundTableViewCell::locationPermissionTest() {
-    static std::function<bool()> test;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        plat::ProcessState::registerReset([] {
-            test = nullptr;
-            registered = false;
-        });
-    }
-    if (!test) test = [] { return false; };
-    return test;
 }
 
 void NoRecordFoundTableViewCell::awakeFromNib() {
@@ -58,7 +44,7 @@ void NoRecordFoundTableViewCell::updateNoHits() {
     loaderAcitvity->stopAnimating();
     noRecordFoundLable->hidden = false;
     noRecordFoundLable->setText(Localization::localizedString("NO_ENTRIES_TEXT"));
-    if (locationPermissionTest()()) {
+    if (AppDelegateExtension::sharedManager().checkLocationPermission()) {
         heightNoRecordConstraint->constant = 40;
         locationAcessLinkLable->hidden = true;
         userInteractionEnabled = false;

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 
 #include "platform/ui/ActivityIndicatorView.h"
@@ -18,10 +17,6 @@ public:
 
     explicit NoRecordFoundTableViewCell(plat::ui::TableViewCellStyle style = plat::ui::TableViewCellStyle::Default,
                                         std::string reuseIdentifier = kReuseIdentifier);
-
-    // The coordinator's location permission test. The coordinator is not part of this
-    // build yet; until it is, the test answers NO (no location services on this platform).
-    static std::function<bool()>& locationPermissionTest();
 
     void awakeFromNib();
     void showActivityLoader();

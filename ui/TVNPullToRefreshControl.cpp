@@ -64,9 +64,10 @@ void TVNPullToRefreshControl::dragging() {
     auto* scroll = scrollView();
     const double width = scroll ? scroll->frame.size.width : frame.size.width;
     // The platform keeps its refresh control at the top of the visible area while the
-    // list is pulled down past its top.
-    if (scroll) frame.origin.y = std::min(0.0, scroll->contentOffset().y);
-    const double distance = std::max(0.0, -frame.origin.y);
+    // list is pulled down past its resting top (past a header's inset where there is one).
+    const double top = scroll ? scroll->contentInset.top : 0;
+    if (scroll) frame.origin.y = std::min(-top, scroll->contentOffset().y);
+    const double distance = std::max(0.0, -(frame.origin.y + top));
     refreshLoadingView->frame = Rect{0, 0, width, distance};
     const double threshold = refreshView->frame.size.height;
     if (distance <= threshold) {

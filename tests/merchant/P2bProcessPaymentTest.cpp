@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "purchases/MiniStoreReceiptViewController.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
@@ -369,7 +370,11 @@ TEST_F(PaymentScreenTest, AFailureViewThatLeftTheScreenTakesNoTapsOfOtherScreens
     ASSERT_EQ(top(), screen);
     ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
     advance(0.5);
-    EXPECT_EQ(topIdentifier(), "P2bPurchaseHistoryViewController");
+    // The history is given this payment, so it shows the merchant paid and goes back its road.
+    auto history = std::dynamic_pointer_cast<P2bPurchaseHistoryViewController>(top());
+    ASSERT_TRUE(history) << topIdentifier();
+    EXPECT_EQ(history->objMerchantTransactionHistory, screen->transactionInProcess);
+    EXPECT_FALSE(history->merchantBusinessNameLable->text().empty());
 }
 
 // A paid mini-store order opens its receipt page with the receipt's address, the order and the

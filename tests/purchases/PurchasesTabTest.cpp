@@ -19,6 +19,7 @@
 #include "purchases/PurchaseViewController.h"
 #include "purchases/TransactionHistoryCollectionViewCell.h"
 #include "shell/AppDelegate.h"
+#include "shell/HomeTabBarController.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 #include "ui/UtilsFormatting.h"
 
@@ -288,6 +289,93 @@ TEST_F(PurchasesTabTest, TheHistoryShowsMonthsNewestFirstAndGoesBackByTheRoadIn)
     P2BTransactionInfo late;
     late.writeToObjectWithParams({{"transactionTimeStamp", "30.12.2024 10:00:00:000"}}, nullptr);
     EXPECT_EQ(late.transactionMonth, "December 2024");
+}
+
+// A pull on the purchases list reloads its first page once, even when pulled again while the
+// reload runs; the control is back at rest afterwards.
+TEST_F(PurchasesTabTest, APullReloadsThePurchasesOnce) {
+    tab->updateUIForSelectedTab(1);
+    auto purchases = tab->historyViewController;
+    ASSERT_TRUE(test::runMainUntil([&] { return !purchases->purchaseInfoArray.empty(); }));
+    settle();
+    plat::RunLoop::main().drain();
+    service().clearRequestLog();
+    plat::ui::Driver driver;
+    ASSERT_TRUE(driver.pull("purchase-0")) << driver.lastError;
+    EXPECT_EQ(purchases->refreshControl->currentState(), TVNPullToRefreshControl::Refreshing);
+    EXPECT_FALSE(driver.pull("purchase-0")) << "the list does not scroll while it reloads";
+    ASSERT_TRUE(test::runMainUntil([&] { return purchases->isWebServiceCallFinished; }));
+    settle();
+    plat::RunLoop::main().drain();
+    const auto pages = requestsAt("v2/merchant/transaction/latest");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Json::parse(pages.front().body)["pageInfo"]["startIndex"], 0);
+    EXPECT_EQ(purchases->refreshControl->currentState(), TVNPullToRefreshControl::Idle);
+    EXPECT_TRUE(purchases->purchaseListTable->scrollEnabled);
+}
+
+// The purchases list rests below its open header, holds a pull at its limit, snaps the header
+// open or collapsed, and the due list follows it into and out of full screen.
+TEST_F(PurchasesTabTest, ThePurchasesHeaderSnapsHoldsAPullAndKeepsTheListsInStep) {
+    tab->updateUIForSelectedTab(1);
+    auto purchases = tab->historyViewController;
+    ASSERT_TRUE(test::runMainUntil([&] { return purchases->purchaseInfoArray.size() == 11; }));
+    settle();
+    plat::RunLoop::main().drain();
+    auto& list = *purchases->purchaseListTable;
+    EXPECT_EQ(list.contentOffset().y, -183);
+    const double segmentsAtRest = purchases->purchaseTabSegmentControl->frame.origin.y;
+
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -400});
+    EXPECT_EQ(list.contentOffset().y, -270) << "a pull stops 87 points past the open header";
+    EXPECT_EQ(purchases->refreshControl->currentState(), TVNPullToRefreshControl::Armed);
+    purchases->resetPullToRefeshImmediate(true);
+    plat::RunLoop::main().drain();
+    EXPECT_EQ(list.contentOffset().y, -183);
+
+    // Half collapsed moving up: the header collapses to the segments and the tab goes full screen.
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -100});
+    purchases->scrollViewDidEndDraggingWillDecelerate(list, false);
+    EXPECT_EQ(list.contentOffset().y, -50);
+    EXPECT_TRUE(tab->isOpenedInFullScreen());
+    EXPECT_EQ(purchases->purchaseTabSegmentControl->frame.origin.y, segmentsAtRest - 133);
+    tab->updateChildControllerTabAppearanceInitiatedFromTab(1);
+    EXPECT_EQ(due->paymentTableView->contentOffset().y, -due->dynamicMinHeaderHeight);
+
+    // Half open moving down: the header opens again and the tab leaves full screen.
+    purchases->scrollViewWillBeginDragging(list);
+    list.setContentOffset({0, -120});
+    purchases->scrollViewDidEndDraggingWillDecelerate(list, false);
+    EXPECT_EQ(list.contentOffset().y, -183);
+    EXPECT_FALSE(tab->isOpenedInFullScreen());
+    EXPECT_EQ(purchases->purchaseTabSegmentControl->frame.origin.y, segmentsAtRest);
+    tab->updateChildControllerTabAppearanceInitiatedFromTab(1);
+    EXPECT_EQ(due->paymentTableView->contentOffset().y, -due->dynamicHeaderHeight);
+}
+
+// A history opened from a request on the home screen (8) goes back to the home tab bar.
+TEST_F(PurchasesTabTest, BackFromAHistoryOfAHomeScreenRequestReturnsToTheTabBar) {
+    auto home = std::make_shared<HomeTabBarController>();
+    auto stack = std::make_shared<plat::ui::NavigationController>(home);
+    navigation->presentViewControllerAnimatedCompletion(stack, false);
+    auto between = std::make_shared<plat::ui::ViewController>();
+    stack->pushViewControllerAnimated(between, false);
+    auto history = std::make_shared<P2bPurchaseHistoryViewController>();
+    auto merchant = std::make_shared<P2BMerchantInfo>();
+    merchant->saleUnitId = "202";
+    merchant->merchantType = 5;
+    history->setObjMerchantTransactionHistory(P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(8, merchant));
+    stack->pushViewControllerAnimated(history, false);
+    plat::Clock::advance(1);
+    settle();
+    history->backButtonClickForHome();
+    plat::Clock::advance(1);
+    plat::RunLoop::main().drain();
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    EXPECT_EQ(stack->viewControllers().back(), home);
+    EXPECT_EQ(navigation->presentedViewController(), stack) << "popped, not dismissed";
 }
 
 // The purchases list: its next page, the pay drawer only for shops, and shops that may not be

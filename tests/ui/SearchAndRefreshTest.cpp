@@ -139,6 +139,16 @@ protected:
     double threshold = 0;
 };
 
+// Under a header (a top inset) the pull is measured from where the content rests.
+TEST_F(Refresh, APullUnderAHeaderCountsFromItsRestingTop) {
+    list->contentInset.top = 183;
+    pull(183 + threshold);
+    EXPECT_EQ(control->currentState(), TVNPullToRefreshControl::Pulling);
+    pull(183 + threshold + 1);
+    EXPECT_EQ(control->currentState(), TVNPullToRefreshControl::Armed);
+    EXPECT_EQ(control->refreshLoadingView->frame.size.height, threshold + 1);
+}
+
 TEST_F(Refresh, StatesFollowThePullAndTheOwnersCalls) {
     EXPECT_EQ(control->superview(), list.get());
     EXPECT_EQ(control->currentState(), TVNPullToRefreshControl::Idle);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/devices/LocationManager.h"
 #include "platform/ui/Label.h"
 #include "tests/support/TovanTest.h"
 #include "ui/Circular_Progress.h"
@@ -127,6 +128,7 @@ TEST_F(SmallControls, GaugeArcsAndText) {
 }
 
 TEST_F(SmallControls, EmptyStateCellTakesTouchesOnlyWhenLocationIsNotPermitted) {
+    plat::devices::LocationManager::setAuthorizationStatus(plat::devices::AuthorizationStatus::Denied);
     tovan::NoRecordFoundTableViewCell cell;
     cell.showActivityLoader();
     EXPECT_FALSE(cell.userInteractionEnabled);
@@ -139,7 +141,7 @@ TEST_F(SmallControls, EmptyStateCellTakesTouchesOnlyWhenLocationIsNotPermitted) 
     EXPECT_EQ(cell.heightNoRecordConstraint->constant, 20);
     EXPECT_EQ(cell.locationAcessLinkLable->text(), "SHOW_NEAR_BY_COMPANY_OPEN_LOCATION_TEXT");
 
-    tovan::NoRecordFoundTableViewCell::locationPermissionTest() = [] { return true; };
+    plat::devices::LocationManager::setAuthorizationStatus(plat::devices::AuthorizationStatus::AuthorizedWhenInUse);
     cell.updateNoHits();
     EXPECT_FALSE(cell.userInteractionEnabled);
     EXPECT_TRUE(cell.locationAcessLinkLable->hidden);
