@@ -494,7 +494,12 @@ private:
         const Font font = Font::systemFontOfSize(17);
         selectFont(cr_, font);
         const double width = std::min(advance(cr_, item.title), bar.size.width / 3);
-        const Color color = item.enabled ? item.tintColor.value_or(Color::rgba(0, 0.478, 1)) : Color::white(0.6);
+        // The item's own tint, else the colour its title attributes give, else the system blue.
+        const auto attributes = item.titleTextAttributesForState(ui::ControlState::Normal);
+        const Color normal = item.tintColor ? *item.tintColor
+                             : attributes && attributes->color ? *attributes->color
+                                                               : Color::rgba(0, 0.478, 1);
+        const Color color = item.enabled ? normal : Color::white(0.6);
         drawText(item.title, {{fromRight ? x - width : x, 0}, {width, bar.size.height}}, {font, color}, area, alpha);
         return width;
     }
