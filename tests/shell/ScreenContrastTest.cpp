@@ -129,6 +129,17 @@ TEST_F(ScreenContrastTest, TheDemoRoadsScreensShowEveryTextAtThreeToOneOrMore) {
     go("P2PPurchaseBaseViewController");
     arrive("due-7001");
     expectReadable("the home tab bar on the purchases tab");
+    // The buttons a swipe uncovers on a request.
+    ASSERT_TRUE(driver.swipe("due-7001", plat::ui::SwipeDirection::Left)) << driver.lastError;
+    arrive("dueDrawerSecond");
+    expectReadable("a request's swipe buttons");
+    ASSERT_TRUE(driver.swipe("due-7001", plat::ui::SwipeDirection::Right)) << driver.lastError;
+    // The tab's other list: what was bought.
+    ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
+    arrive("purchase-0");
+    expectReadable("the purchases list");
+    ASSERT_TRUE(driver.selectSegment("DUE_PAYMENT_SEGMENT_TEXT")) << driver.lastError;
+    arrive("due-7001");
     go("due-7001");
     arrive("pay");
     expectReadable("the payment screen");
