@@ -84,6 +84,7 @@ void P2bPaymentDetailViewController::viewDidLoad() {
                     self->doneButtonClick();
             });
         done->accessibilityIdentifier = "paymentDone";
+        done->tintColor = Color::whiteColor();  // on the teal bar, as the title
         navigationItem.setLeftBarButtonItem(done);
     } else {
         customBackButton(L("BACK_BUTTON_TITLE"));
@@ -159,7 +160,7 @@ void P2bPaymentDetailViewController::designCheckoutButton() {
         plat::ui::Rect{15, windowSize().height - 120, view()->frame.size.width - 30, 45});
     btnCheckOut->exclusiveTouch = true;
     btnCheckOut->layer.cornerRadius = 3;
-    btnCheckOut->backgroundColor = Color::rgb255(73, 177, 222);
+    btnCheckOut->backgroundColor = Color::rgb255(30, 130, 185);  // deep enough for its near-white title
     btnCheckOut->setImageForState(ViewHelpers::picture("shoppingcartwhite"), plat::ui::ControlState::Normal);
     btnCheckOut->setImageNameForState("shoppingcartwhite", plat::ui::ControlState::Normal);
     btnCheckOut->setTitleForState(L("CHECKOUT_TEXT"), plat::ui::ControlState::Normal);

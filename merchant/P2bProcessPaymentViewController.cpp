@@ -221,6 +221,7 @@ void P2bProcessPaymentViewController::showNavigationBarEntity() {
         addBarButton(false, L("CANCEL_BUTTON_TEXT"), &P2bProcessPaymentViewController::rejectTransaction);
         showBackButton();
         showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("CONFIRM_PAYMENT"), true, true);
+        enableNextButton();  // Cancel works at once, so it is not shown dimmed
     } else if (Category::isInstoreTransactiontype(type)) {
         addBarButton(false, L("CANCEL_BUTTON_TEXT"), &P2bProcessPaymentViewController::cancelInstoreTransaction);
         enableNextButton();
@@ -298,6 +299,8 @@ void P2bProcessPaymentViewController::updateDesignScreen() {
     btnPay->exclusiveTouch = true;
     btnPay->layer.cornerRadius = 5;
     btnPay->layer.masksToBounds = true;
+    // Its white title needs a ground of its own; the screen under it is near-white.
+    btnPay->backgroundColor = Color::rgb255(0, 114, 115);
     btnPay->addTargetActionForControlEvents(
         this, weakly([](P2bProcessPaymentViewController& s, plat::ui::Control&) { s.btnPayClickTouchUpInsight(); }),
         plat::ui::ControlEvents::TouchUpInside);

@@ -177,6 +177,8 @@ void PasscodeNewViewController::initializeControls() {
     if (!forgotPINLabel) {
         forgotPINLabel = std::make_shared<plat::ui::Button>(Rect{20, dotsTop + 95, width - 40, 30});
         forgotPINLabel->setTitleForState(L("FORGOT_PIN_TEXT"), plat::ui::ControlState::Normal);
+        // The screen is near-white: the link takes the PIN marks' teal, not a button's white.
+        forgotPINLabel->setTitleColorForState(plat::ui::Color::rgb255(0, 114, 115), plat::ui::ControlState::Normal);
         forgotPINLabel->addTargetActionForControlEvents(
             this,
             [weak](plat::ui::Control&) {

@@ -118,12 +118,14 @@ void InitiatePaymentViewController::viewDidLoad() {
     view()->addSubview(scrollView);
     imgUser = std::make_shared<plat::ui::ImageView>(Rect{width / 2 - 35, 20, 70, 70});
     scrollView->addSubview(imgUser);
+    // The screen is near-white: its texts take the app's teal and a dark grey, the amount's
+    // "Kr" and decimals the typed digits' black.
     lblUserName = label({10, 95, width - 20, 24}, "", Font::fontWithNameSize("FedraSansStd-Medium", 18),
-                        Color::whiteColor());
+                        Color::rgb255(0, 114, 115));
     lblUserName->textAlignment = plat::ui::TextAlignment::Center;
     scrollView->addSubview(lblUserName);
     lblMobileNumber = label({10, 119, width - 20, 20}, "", Font::fontWithNameSize("FedraSansStd-Light", 14),
-                            Color::whiteColor());
+                            Color::rgb255(85, 85, 85));
     lblMobileNumber->textAlignment = plat::ui::TextAlignment::Center;
     scrollView->addSubview(lblMobileNumber);
 
@@ -133,14 +135,14 @@ void InitiatePaymentViewController::viewDidLoad() {
     txtAmount->keyboardType = plat::ui::KeyboardType::NumberPad;
     txtAmount->accessibilityIdentifier = "amount";
     const Font amountFont = txtAmount->font;
-    lblKr = label({0, 0, 0, 44}, "Kr ", amountFont, Color::whiteColor());
+    lblKr = label({0, 0, 0, 44}, "Kr ", amountFont, Color::blackColor());
     lblKr->sizeToFit();
     txtAmount->leftView = lblKr;
     txtAmount->leftViewMode = plat::ui::TextFieldViewMode::Always;
     auto decimals = std::make_shared<plat::ui::View>(Rect{});
-    lblComma = label({0, 0, 0, 44}, ",", amountFont, Color::whiteColor());
+    lblComma = label({0, 0, 0, 44}, ",", amountFont, Color::blackColor());
     lblComma->sizeToFit();
-    lblDecimal = label({0, 0, 0, 44}, "00", amountFont, Color::whiteColor());
+    lblDecimal = label({0, 0, 0, 44}, "00", amountFont, Color::blackColor());
     lblDecimal->sizeToFit();
     lblDecimal->frame.origin.x = lblComma->frame.size.width;
     decimals->frame.size = {lblComma->frame.size.width + lblDecimal->frame.size.width, 44};
@@ -153,7 +155,8 @@ void InitiatePaymentViewController::viewDidLoad() {
     amountWidthConstraint = std::make_shared<plat::ui::LayoutConstraint>("amountWidth", kInitialAmountWidth);
     amountTrailingConstraint = std::make_shared<plat::ui::LayoutConstraint>("amountTrailing", 0);
 
-    lblFee = label({10, 200, width - 20, 20}, "", Font::fontWithNameSize("FedraSansStd-Light", 14), Color::whiteColor());
+    lblFee = label({10, 200, width - 20, 20}, "", Font::fontWithNameSize("FedraSansStd-Light", 14),
+                   Color::rgb255(85, 85, 85));
     lblFee->textAlignment = plat::ui::TextAlignment::Center;
     scrollView->addSubview(lblFee);
 
@@ -164,7 +167,7 @@ void InitiatePaymentViewController::viewDidLoad() {
     txtMessage->font = Font::fontWithNameSize("FedraSansStd-Light", 15);
     txtMessage->accessibilityIdentifier = "message";
     messageView->addSubview(txtMessage);
-    lblMessagePlaceholder = label({15, 5, width - 30, 40}, "", txtMessage->font, Color::rgb255(170, 170, 170));
+    lblMessagePlaceholder = label({15, 5, width - 30, 40}, "", txtMessage->font, Color::rgb255(120, 120, 120));
     messageView->addSubview(lblMessagePlaceholder);
     messageHeightConstraint = std::make_shared<plat::ui::LayoutConstraint>("messageHeight", 50);
     messageBottomConstraint = std::make_shared<plat::ui::LayoutConstraint>("messageBottom", 0);

@@ -36,7 +36,7 @@ std::shared_ptr<TVNPullToRefreshControl> TVNPullToRefreshControl::initWithScroll
     control->lblRefreshtext = std::make_shared<plat::ui::Label>(Rect{10, 5, windowWidth - 20, 20});
     control->lblRefreshtext->setText(Localization::localizedString("PULL_TO_REFRESH_TEXT"));
     control->lblRefreshtext->textAlignment = plat::ui::TextAlignment::Center;
-    control->lblRefreshtext->textColor = Color::rgb255(143, 143, 143);
+    control->lblRefreshtext->textColor = Color::rgb255(105, 105, 105);  // readable on the light grey strip
     control->lblRefreshtext->font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", 12);
 
     auto still = picture("morph_shape_6");

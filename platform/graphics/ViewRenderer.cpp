@@ -319,7 +319,11 @@ Rect imageRect(const Image& image, Rect bounds, ui::ContentMode mode) {
 
 class Renderer {
 public:
-    Renderer(cairo_t* cr, Picture& record) : cr_(cr), record_(record) {}
+    Renderer(cairo_t* cr, Picture& record) : cr_(cr), record_(record) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr_, &matrix);
+        scale_ = matrix.xx > 0 ? matrix.xx : 1;
+    }
 
     // Subviews are drawn relative to their parent: the offsets accumulate through cairo's
     // transformation; the record needs surface points, so the walk keeps the sum as well.
@@ -414,11 +418,15 @@ private:
                 cairo_set_source(cr_, gradient);
                 cairo_fill(cr_);
                 cairo_pattern_destroy(gradient);
+                double least = 1;
+                for (const auto& c : layer->colors) least = std::min(least, c.alpha);
+                record(DrawCommand::Kind::FillRect, surfaceRect(f), layer->colors.back().withAlpha(least * alpha), "gradient");
             } else if (const auto fill = layer->colors.size() == 1 ? std::optional<Color>(layer->colors[0])
                                                                    : layer->backgroundColor) {
                 cairo_rectangle(cr_, f.minX(), f.minY(), f.size.width, f.size.height);
                 setColor(cr_, *fill, alpha);
                 cairo_fill(cr_);
+                record(DrawCommand::Kind::FillRect, surfaceRect(f), fill->withAlpha(fill->alpha * alpha));
             }
         }
     }
@@ -494,7 +502,12 @@ private:
         const Font font = Font::systemFontOfSize(17);
         selectFont(cr_, font);
         const double width = std::min(advance(cr_, item.title), bar.size.width / 3);
-        const Color color = item.enabled ? item.tintColor.value_or(Color::rgba(0, 0.478, 1)) : Color::white(0.6);
+        // The item's own tint, else the colour its title attributes give, else the system blue.
+        const auto attributes = item.titleTextAttributesForState(ui::ControlState::Normal);
+        const Color normal = item.tintColor ? *item.tintColor
+                             : attributes && attributes->color ? *attributes->color
+                                                               : Color::rgba(0, 0.478, 1);
+        const Color color = item.enabled ? normal : Color::white(0.6);
         drawText(item.title, {{fromRight ? x - width : x, 0}, {width, bar.size.height}}, {font, color}, area, alpha);
         return width;
     }
@@ -700,10 +713,32 @@ private:
         }
     }
 
+    // A rectangle of the current drawing space in surface points.
+    Rect surfaceRect(Rect local) const {
+        double x1 = local.minX(), y1 = local.minY(), x2 = local.maxX(), y2 = local.maxY();
+        cairo_user_to_device(cr_, &x1, &y1);
+        cairo_user_to_device(cr_, &x2, &y2);
+        return {{x1 / scale_, y1 / scale_}, {(x2 - x1) / scale_, (y2 - y1) / scale_}};
+    }
+
     void record(DrawCommand::Kind kind, Rect rect, Color color, std::string text = {}) {
+        if (kind == DrawCommand::Kind::DrawText) {
+            // A text is kept as far as it shows: a clipping view (a list under a header) may
+            // cut it in part or whole.
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+            cairo_restore(cr_);
+            const double left = std::max(rect.minX(), x1 / scale_), top = std::max(rect.minY(), y1 / scale_);
+            const double right = std::min(rect.maxX(), x2 / scale_), bottom = std::min(rect.maxY(), y2 / scale_);
+            if (right <= left || bottom <= top) return;
+            rect = {{left, top}, {right - left, bottom - top}};
+        }
         record_.commands.push_back(DrawCommand{kind, rect, color, nullptr, std::move(text)});
     }
 
+    double scale_ = 1;
     cairo_t* cr_;
     Picture& record_;
     Point offset_;
