@@ -6,6 +6,7 @@
 #include "core/net/Response.h"
 #include "core/net/ResponseInfo.h"
 #include "instore/TerminalAdapter.h"
+#include "instore/terminal/TKFacade.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
@@ -96,12 +97,20 @@ void InStoreWrapper::initializeAdapters() {
 }
 
 void InStoreWrapper::startActiveScan() {
+    // With the radio off there is nothing to detect; making the terminal link now would only
+    // put the system's own Bluetooth question over the screen.
+    if (adapters.empty() && !AppDelegate::sharedDelegate().isBlueToothOn) return;
     initializeAdapters();
     for (auto& adapter : adapters) adapter->startActiveScan();
 }
 
 void InStoreWrapper::endActiveScan() {
     for (auto& adapter : adapters) adapter->endActiveScan();
+    // Paying in stores switched off: let go of the terminal link and its radio altogether.
+    if (adapters.empty() || Utils::retriveInstorePaystatusFromUserDefault()) return;
+    currentTerminal = nullptr;
+    adapters.clear();
+    TKFacade::setSharedInstance(nullptr);
 }
 
 void InStoreWrapper::approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
@@ -127,6 +136,18 @@ void InStoreWrapper::updateTransactionForBackendUpdateTransactionRequiredWithCom
     currentTerminal->updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(
         static_cast<uint64_t>(reason), backendUpdate, [completion](InStoreBaseAdapter&, std::shared_ptr<Response>) {
             if (completion) completion();
+        });
+}
+
+void InStoreWrapper::updateTransactionForBackendUpdateTransactionRequiredWithReply(int64_t reason, bool backendUpdate,
+                                                                                   ResponseBlock completion) {
+    if (!currentTerminal || reason < 0) {
+        if (completion) completion(nullptr);
+        return;
+    }
+    currentTerminal->updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(
+        static_cast<uint64_t>(reason), backendUpdate, [completion](InStoreBaseAdapter&, std::shared_ptr<Response> reply) {
+            if (completion) completion(std::move(reply));
         });
 }
 

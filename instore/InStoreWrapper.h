@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "instore/InStoreBaseAdapter.h"
 #include "instore/InStoreSDKProtocol.h"
 #include "platform/base/Types.h"
 
@@ -40,6 +41,9 @@ public:
     // pending, so it completes at once.
     virtual void updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(
         int64_t reason, bool backendUpdate, const std::function<void()>& completion);
+    // The same, handing on the merchant service's reply (none when nothing was asked).
+    void updateTransactionForBackendUpdateTransactionRequiredWithReply(int64_t reason, bool backendUpdate,
+                                                                        ResponseBlock completion);
     // An action chosen on an in-store notification, or a tap on one.
     virtual void handleInstoreNotitifcationWithDicInfo(const std::string& identifier, const plat::Json& info);
 
