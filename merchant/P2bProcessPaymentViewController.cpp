@@ -7,6 +7,7 @@
 #include "p2p/D3SecureVerifyViewController.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/Response.h"
+#include "core/net/ResponseInfo.h"
 #include "instore/InStoreWrapper.h"
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/InterAppCommunicationManager.h"
@@ -726,8 +727,106 @@ bool P2bProcessPaymentViewController::instoreTransactonfail() {
     const int64_t type = transactionInProcess->merchantTransactionType;
     if (!Category::isInstoreTransactiontype(type)) return false;
     if (type != 31 && !isInstoreTransactionTimeOut) return false;
-    terminalError(type == 31 ? 0 : 2);
+    // A terminal end during 3-D Secure or BankID shows why the terminal ended it, not a user
+    // cancel.
+    terminalError(type == 31 ? static_cast<unsigned>(transactionInProcess->instoreTransactionCancelReason) : 2);
     return true;
+}
+
+void P2bProcessPaymentViewController::instoreTransactionUpdate() {
+    if (!transactionInProcess) return;
+    switch (transactionInProcess->merchantTransactionType) {
+        case 27:
+        case 33: return transactionAvailableForInstore();
+        case 26:
+        case 32: return navigateTransactionDetail();
+        case 28: return btnPayClickTouchUpInsight();
+        case 29: return connetTerminal();
+        case 30:
+        case 31:
+        case 34: return terminalError(static_cast<unsigned>(transactionInProcess->instoreTransactionCancelReason));
+        case 35: {
+            auto weak = std::weak_ptr<ViewController>(shared_from_this());
+            InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, true, [weak] {
+                if (auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(weak.lock()))
+                    self->navigateTransactionDetail();
+            });
+            return;
+        }
+        default: return;
+    }
+}
+
+void P2bProcessPaymentViewController::connetTerminal() {
+    showAndHidePayButton(true);
+    if (failureImage) failureImage->hidden = true;
+    if (paymentFailureView) paymentFailureView->hidden = false;
+    if (dotAminationView) {
+        dotAminationView->hidden = false;
+        dotAminationView->initialize();
+        dotAminationView->startAnimation();
+    }
+    if (paymentFailureReason) paymentFailureReason->setText(plat::Localization::localizedString("WAIT_FOR_AMOUNT_TEXT") + "..");
+    if (merchantImage) merchantImage->hidden = true;
+    if (merchantImagebackground) merchantImagebackground->hidden = true;
+    if (merchantName) merchantName->setText(plat::Localization::localizedString("CONNECTED_TO_TERMINAL_TEXT"));
+    if (merchantSerialNumber) merchantSerialNumber->setText("");
+}
+
+void P2bProcessPaymentViewController::transactionAvailableForInstore() {
+    if (dotAminationView) dotAminationView->stopAnimation();
+    navigationItem.title = plat::Localization::localizedString("CONFIRM_PAYMENT");
+    if (paymentFailureView) paymentFailureView->hidden = true;
+    startInstoreTimeOut();
+    showAndHidePayButton(false);
+    if (merchantImage) merchantImage->hidden = false;
+    if (merchantImagebackground) merchantImagebackground->hidden = false;
+    loadMerchantInfo();
+    loadPaymentInfo();
+}
+
+void P2bProcessPaymentViewController::startInstoreTimeOut() {
+    if (timeOutInstore) timeOutInstore->invalidate();
+    const int64_t configured = AppDelegateExtension::sharedManager().instoreTimeOutValue;
+    const double seconds = configured > 0 ? static_cast<double>(configured) : 120.0;
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    timeOutInstore = plat::Timer::scheduled(seconds, false, [weak](plat::Timer&) {
+        if (auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(weak.lock())) self->timeOutInstoreTransaction();
+    });
+}
+
+void P2bProcessPaymentViewController::timeOutInstoreTransaction() {
+    isInstoreTransactionTimeOut = true;
+    transactionInProcess->merchantTransactionType = 30;
+    terminalError(2);
+}
+
+void P2bProcessPaymentViewController::terminalError(unsigned reason) {
+    if (timeOutInstore) timeOutInstore->invalidate();
+    timeOutInstore.reset();
+    navigationItem.setLeftBarButtonItem(nullptr);
+    navigationItem.setRightBarButtonItem(nullptr);
+    if (dotAminationView) dotAminationView->stopAnimation();
+    processFailurePaymentWithReasonOfError(plat::Localization::localizedString("PAYMENT_FAILED_TEXT"),
+                                           Utils::getTransactionStatus(reason));
+    paymentProcessStatus = 5;
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    auto done = [weak](auto&&...) {
+        if (auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(weak.lock())) self->paymentProcessStatus = 2;
+    };
+    if (reason == 2) {
+        InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(2, true, done);
+        return;
+    }
+    if (transactionInProcess->transaction && !transactionInProcess->transaction->tovanTransactionId.empty())
+        transactionInProcess->updateInstoreTransactionWithComplehandler(reason, done);
+}
+
+void P2bProcessPaymentViewController::instoreWebserviceError(const std::shared_ptr<ResponseInfo>& info) {
+    paymentProcessStatus = 2;
+    transactionInProcess->merchantTransactionType = 30;
+    processFailurePaymentWithReasonOfError(plat::Localization::localizedString("PAYMENT_FAILED_TEXT"),
+                                           info ? info->responseMessage : std::string());
 }
 
 // --- invoices

@@ -131,8 +131,16 @@ public:
     void removeInstoreTimeOut();
 
     // --- the in-store part's hooks
-    void instoreTransactionUpdate() {}
+    // Shows the screen for the in-store payment's current state.
+    void instoreTransactionUpdate();
     bool instoreTransactonfail();
+    // The wait for the terminal's amount.
+    void connetTerminal();
+    void transactionAvailableForInstore() override;
+    void terminalError(unsigned reason) override;
+    void instoreWebserviceError(const std::shared_ptr<ResponseInfo>& info) override;
+    void startInstoreTimeOut();
+    void timeOutInstoreTransaction();
 
     // --- invoices
     void loadInvoiceDetailsUI();

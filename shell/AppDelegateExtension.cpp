@@ -5,6 +5,7 @@
 
 #include "core/Localized.h"
 #include "core/net/DelegateChannel.h"
+#include "core/net/Response.h"
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "instore/InStoreWrapper.h"
@@ -445,6 +446,60 @@ void AppDelegateExtension::processExternalPaymentForInstore() {
         return;
     }
     dismissPreviousPayment([this](bool) { processInstoreTransactionAftreLogin(false); });
+}
+
+void AppDelegateExtension::processInstoreTransactionAftreLogin(bool afterLogin) {
+    auto& app = delegate();
+    auto payment = app.objExternalPaymentRequest;
+    if (!payment) return;
+    app.isUserLogin = true;
+    app.isActivitTimeOut = true;
+    auto openOrHome = [this, payment] {
+        if (payment->merchant && payment->merchant->merchantId && !payment->merchant->merchantId->empty())
+            startProcessPayment();
+        else if (isScreenFromPasscodeScreen)
+            navigateToHomeScreen();
+    };
+    switch (payment->merchantTransactionType) {
+        case 26: return viewReceptInstoreScreen();
+        case 27:
+        case 28:
+        case 29:
+        case 33: {
+            if (!payment->transaction || payment->transaction->tovanTransactionId.empty()) return openOrHome();
+            payment->fetchPendingTransactionDetailWithCompletionHandler(
+                [this, payment, afterLogin, openOrHome](std::shared_ptr<Response> reply) {
+                    if (!reply || !reply->isSuccess()) return cancelInstorePayment(afterLogin);
+                    if (payment->transaction && payment->transaction->tovanTransactionStatus == 5) return openOrHome();
+                    showErrorInWebserviceWithMessage(212121, L("REQUEST_ALREADY_SERVED"));
+                    instoreFailTransaction(afterLogin);
+                });
+            return;
+        }
+        case 31: return cancelInstorePayment(afterLogin);
+        case 35:
+            payment->merchantTransactionType = 35;
+            InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithReply(
+                0, true, [this, afterLogin](std::shared_ptr<Response> reply) {
+                    if (reply && reply->isSuccess()) viewReceptInstoreScreen();
+                    else instoreFailTransaction(afterLogin);
+                });
+            return;
+        default: return instoreFailTransaction(afterLogin);
+    }
+}
+
+void AppDelegateExtension::instoreFailTransaction(bool afterLogin) {
+    makeExternalPaymentNil();
+    if (!afterLogin) return;
+    navigateToHomeScreen();
+    delegate().setBluetooth(false);
+    delegate().instoreActiveScanStarted();
+}
+
+void AppDelegateExtension::cancelInstorePayment(bool afterLogin) {
+    InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(
+        0, true, [this, afterLogin] { instoreFailTransaction(afterLogin); });
 }
 
 void AppDelegateExtension::openURLProcessingforInappWithSourceApplicationIdentiFier(const std::string& url,

@@ -111,8 +111,11 @@ public:
     void checkForAnyExternalPayment();
     void getUserDetailsBeforePayment();
 
-    // --- in-store and in-application hooks (their flows are not built yet)
-    void processInstoreTransactionAftreLogin(bool afterLogin) {}
+    // --- in-store: the pending payment's state turned into screens after the login (YES) or
+    // on return to the application (NO)
+    void processInstoreTransactionAftreLogin(bool afterLogin);
+    void instoreFailTransaction(bool afterLogin);
+    void cancelInstorePayment(bool afterLogin);
     // Location services on and authorised always or when in use.
     bool checkLocationPermission();
     // Location services on and authorised always (what in-store payment needs).

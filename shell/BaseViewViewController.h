@@ -27,6 +27,8 @@ class Image;
 
 namespace tovan {
 
+class ResponseInfo;
+
 // Optional on a screen: told about failed send and request calls (tags 1521, 1522, 1532,
 // 1544) before the base shows its alert.
 class ErrorForSendAndRequestMoneyWithWebserviceTag {
@@ -67,6 +69,7 @@ public:
     virtual void removeMemory() {}
     virtual void transactionAvailableForInstore() {}
     virtual void terminalError(unsigned code) {}
+    virtual void instoreWebserviceError(const std::shared_ptr<ResponseInfo>& info) {}
     // Closes the payment-card picker; the payment screens override it.
     void removePaymentSourcePopoverView() override {}
     virtual void naviApplicatintoInAppWithStatus(const std::string& text, bool status) {}

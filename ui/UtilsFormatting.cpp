@@ -212,6 +212,14 @@ bool isApplicationforeground() {
     return plat::ui::Application::sharedApplication().applicationState() == plat::ui::ApplicationState::Active;
 }
 
+std::string getTransactionStatus(uint64_t reason) {
+    const char* key = "PAYMENT_CANCELLED_TEXT";
+    if (reason == 0) key = "PAYMENT_CANCELBYUSER_TEXT";
+    else if (reason == 2 || reason == 3) key = "ECR_TIMEOUT_TEXT";
+    else if (reason == 7) key = "ECR_TECHNICAL_ERROR_TEXT";
+    return plat::Localization::localizedString(key);
+}
+
 std::string getDeviceTokenForRemoteNotification() {
     const std::string& token = AppDelegate::sharedDelegate().strDeviceToken;
     if (!token.empty()) return token;

@@ -84,6 +84,8 @@ bool isDeviceVersionGreaterEqualiOS10();
 void checkNotificationisEnable(std::function<void(bool)> completion);
 // Only an active application counts; an inactive one (a system pop-up over it) does not.
 bool isApplicationforeground();
+// The text shown for an in-store end reason.
+std::string getTransactionStatus(uint64_t reason);
 // The delegate's push token, else the stored one, else "".
 std::string getDeviceTokenForRemoteNotification();
 void setNotificationToken(const std::string& token);

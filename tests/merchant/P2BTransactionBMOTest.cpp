@@ -156,10 +156,14 @@ TEST_F(P2BTransactionBMOTest, InStorePaymentsGoThroughTheTerminalCoordinator) {
     EXPECT_FALSE(calls[1].status);
     EXPECT_EQ(service().requestCount(), 0u);
 
-    // With no terminal coordinator nothing happens and nothing completes.
+    // With no terminal connected yet the coordinator completes at once, with no reply, so
+    // nobody waits forever.
     InStoreWrapper::setInstance(nullptr);
-    p->approveTransaction([&](std::shared_ptr<Response>) { ++completions; });
-    EXPECT_EQ(completions, 1);
+    p->approveTransaction([&](std::shared_ptr<Response> reply) {
+        ++completions;
+        EXPECT_FALSE(reply);
+    });
+    EXPECT_EQ(completions, 2);
 }
 
 TEST_F(P2BTransactionBMOTest, RejectRejectsRequestsArchivesInvoicesAndIgnoresOtherTypes) {

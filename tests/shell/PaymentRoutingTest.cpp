@@ -202,7 +202,8 @@ TEST_F(PaymentRoutingTest, ReturnServesTheMoneyRequestBeforeTheMerchantPayment) 
         {"request in process, merchant request waiting", 6, false, true, true, 0, 0},
         {"merchant request waiting", 6, false, false, false, 0, 1},
         {"merchant request in process", 6, true, false, false, 0, 0},
-        {"in-store waiting", 27, false, false, false, 0, 0},
+        // The in-store resume asks the service again whether the payment is still payable.
+        {"in-store waiting", 27, false, false, false, 0, 1},
         {"nothing pending", std::nullopt, false, false, false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -221,7 +222,8 @@ TEST_F(PaymentRoutingTest, ReturnServesTheMoneyRequestBeforeTheMerchantPayment) 
             EXPECT_EQ(request->isPaymentProcess, c.requestInProcess || c.requestDetails > 0);
         }
         if (merchant) {
-            EXPECT_EQ(merchant->isPaymentProcess, c.merchantInProcess || c.merchantDetails > 0);
+            const bool instore = *c.type == 27;
+            EXPECT_EQ(merchant->isPaymentProcess, c.merchantInProcess || (c.merchantDetails > 0 && !instore));
         }
         if (c.requestDetails + c.merchantDetails > 0)
             waitFor([&] { return requestsTo(requestDetail) + requestsTo(merchantDetail) > before.at(requestDetail) + before.at(merchantDetail); });

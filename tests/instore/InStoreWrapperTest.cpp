@@ -1,0 +1,131 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/net/Response.h"
+#include "instore/InStoreBaseAdapter.h"
+#include "instore/InStoreWrapper.h"
+#include "merchant/P2BTransactionBMO.h"
+#include "platform/base/RunLoop.h"
+#include "platform/notify/UserNotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "shell/AppDelegate.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan {
+namespace {
+
+// The coordinator itself, made the way tests make their doubles.
+class BareCoordinator : public InStoreWrapper {};
+
+class InStoreWrapperTest : public test::TovanTest {
+protected:
+    void SetUp() override {
+        TovanTest::SetUp();
+        plat::ui::Application::sharedApplication().becomeActive();
+        plat::ui::Application::sharedApplication().enterBackground();
+        plat::notify::UserNotificationCenter::currentNotificationCenter().setAuthorizationStatus(
+            plat::notify::AuthorizationStatus::Authorized);
+    }
+    std::shared_ptr<P2BTransactionBMO> payment(int64_t state, bool pin = false) {
+        auto merchant = std::make_shared<P2BMerchantInfo>();
+        merchant->merchantId = "K201";
+        merchant->saleUnitName = "Tovan Kaffebar";
+        auto p = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(state, merchant);
+        p->transaction->tovanTransactionId = "T\"1";
+        p->transaction->amount = "89";
+        p->tovanPinRequired = pin;
+        AppDelegate::sharedDelegate().objExternalPaymentRequest = p;
+        return p;
+    }
+    static std::vector<plat::notify::Notification> delivered() {
+        plat::Clock::advance(0.0);
+        return plat::notify::UserNotificationCenter::currentNotificationCenter().deliveredNotifications();
+    }
+    BareCoordinator coordinator;
+    InStoreBaseAdapter adapter;
+};
+
+// The amount notification's category by PIN requirement and lock state; every in-store
+// notification goes out under one identifier, so the newest replaces the one before.
+TEST_F(InStoreWrapperTest, AmountNotificationCategoryByPinAndLock) {
+    struct Case {
+        bool pin, locked;
+        const char* category;
+    };
+    for (const Case& c : {Case{false, true, "INSTORE_LOCK_SCREEN_PAYMENT_BACKGROUND"},
+                          Case{false, false, "INSTORE_LOCK_SCREEN_PAYMENT_FOREGROUND"},
+                          Case{true, true, "INSTORE_LOCK_SCREEN_PAYMENT_FOREGROUND"},
+                          Case{true, false, "INSTORE_LOCK_SCREEN_PAYMENT_FOREGROUND"}}) {
+        plat::notify::UserNotificationCenter::currentNotificationCenter().setDeviceLocked(c.locked);
+        coordinator.transactionAvailableForSDKWithPaymentInfo(adapter, payment(33, c.pin));
+        const auto all = delivered();
+        ASSERT_FALSE(all.empty());
+        const auto& content = all.back().request.content;
+        EXPECT_EQ(all.back().request.identifier, "Tovan");
+        EXPECT_EQ(content.categoryIdentifier, c.category) << c.pin << c.locked;
+        EXPECT_EQ(content.body, "Tovan Kaffebar IS_REQUEST_AMOUNT_TEXT kr 89,00");
+        EXPECT_EQ(content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_AVAILABEL");
+        EXPECT_EQ(content.userInfo["transactionId"], "T\"1");
+        EXPECT_EQ(content.userInfo["action"], "INSTORE_NOTIFICATION_CATEGORY");
+    }
+    plat::notify::UserNotificationCenter::currentNotificationCenter().setDeviceLocked(false);
+}
+
+// A terminal end reaches a running payment only: final states keep their outcome.
+TEST_F(InStoreWrapperTest, TerminalEndMovesOnlyRunningPaymentsToFailure) {
+    for (int64_t state : {27, 29, 33, 26, 30, 31, 32, 34, 36}) {
+        auto p = payment(state);
+        coordinator.terminalDisconnectedForSDKDisconnectReason(adapter, 3);
+        const bool running = state == 27 || state == 29 || state == 33;
+        EXPECT_EQ(p->merchantTransactionType, running ? 31 : state) << state;
+        if (running) {
+            EXPECT_EQ(p->instoreTransactionCancelReason, 3u);
+            ASSERT_FALSE(delivered().empty());
+            EXPECT_EQ(delivered().back().request.content.body, "ECR_TIMEOUT_TEXT");
+        }
+    }
+}
+
+// Actions that open the application only set a state (and the id); an action over a payment
+// that is not in-store replaces it; with no terminal yet approve and cancel still complete.
+TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal) {
+    struct Case {
+        const char* identifier;
+        int64_t state;
+        bool keepsId;
+    };
+    for (const Case& c : {Case{"PAY_ACTION_LOCK_SCREEN_FOREGROUND", 28, true}, Case{"CANCEL_ACTION_LOCK_SCREEN_FOREGROUND", 35, true},
+                          Case{"VIEW_RECEIPT_TOVAN", 26, true}, Case{"VIEW_INSTORE_PAYMENT_TOVAN", 33, true},
+                          Case{"TRANSACTION_FAIL", 30, false}, Case{"TERMINALFAIL", 31, false}, Case{"WAITING_FORAMOUNT", 29, false}}) {
+        AppDelegate::sharedDelegate().objExternalPaymentRequest = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(2, nullptr);
+        coordinator.handleInstoreNotitifcationWithDicInfo(c.identifier, plat::Json{{"transactionId", "T9"}});
+        const auto& p = AppDelegate::sharedDelegate().objExternalPaymentRequest;
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->merchantTransactionType, c.state) << c.identifier;
+        EXPECT_EQ(p->transaction->tovanTransactionId, c.keepsId ? "T9" : "") << c.identifier;
+    }
+    // A notification without a transaction id, and an unknown action, break nothing.
+    coordinator.handleInstoreNotitifcationWithDicInfo("VIEW_RECEIPT_TOVAN", plat::Json());
+    coordinator.handleInstoreNotitifcationWithDicInfo("SOMETHING_ELSE", plat::Json{{"transactionId", 5}});
+    EXPECT_EQ(AppDelegate::sharedDelegate().objExternalPaymentRequest->merchantTransactionType, 26);
+
+    bool approved = false, updated = false;
+    coordinator.approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
+        false, false, [&](std::shared_ptr<Response> reply) { approved = !reply; });
+    coordinator.updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, true, [&] { updated = true; });
+    EXPECT_TRUE(approved);
+    EXPECT_TRUE(updated);
+
+    // The background cancel ends with the cancelled notification even with no terminal answer.
+    payment(33);
+    coordinator.handleInstoreNotitifcationWithDicInfo("CANCEL_ACTION_LOCK_SCREEN_BACKGROUND", plat::Json{{"transactionId", "T\"1"}});
+    EXPECT_EQ(AppDelegate::sharedDelegate().objExternalPaymentRequest->merchantTransactionType, 34);
+    ASSERT_FALSE(delivered().empty());
+    EXPECT_EQ(delivered().back().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
+    EXPECT_EQ(delivered().back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+}
+
+}  // namespace
+}  // namespace tovan
