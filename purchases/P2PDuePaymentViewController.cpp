@@ -50,6 +50,9 @@ void P2PDuePaymentViewController::viewDidLoad() {
     disableInviceView = std::make_shared<plat::ui::View>(Rect{0, kListTop, width, 40});
     disableMessageButton = std::make_shared<plat::ui::Button>(Rect{10, 0, width - 60, 40});
     disableMessageButton->setTitleForState(L("INVOICE_DISABLED_MESSAGE_TEXT"), plat::ui::ControlState::Normal);
+    // The banner lies over the list and the header as they move, so it brings its own ground.
+    disableInviceView->backgroundColor = Color::rgb255(0, 114, 115);
+    disableMessageButton->setTitleColorForState(Color::whiteColor(), plat::ui::ControlState::Normal);
     disableMessageButton->accessibilityIdentifier = "disabledInvoices";
     disableMessageButton->addTargetActionForControlEvents(
         this,
