@@ -151,8 +151,11 @@ const char* TerminalEngine::stateName(State state) {
 
 plat::Bytes TerminalEngine::manufacturerData() const {
     const std::string id = config_.merchantId.substr(0, 8);
-    plat::Bytes data{'T', 'K', 1, 1, static_cast<uint8_t>(id.size())};
-    data.insert(data.end(), id.begin(), id.end());
+    plat::Bytes data;
+    data.reserve(10 + id.size());
+    for (uint8_t b : {uint8_t{'T'}, uint8_t{'K'}, uint8_t{1}, uint8_t{1}, static_cast<uint8_t>(id.size())}) data.push_back(b);
+    // Byte by byte: g++ 12 at -O2 misreads an insert after the list above as out of bounds.
+    for (char c : id) data.push_back(static_cast<uint8_t>(c));
     data.push_back(static_cast<uint8_t>(config_.providerBitmask >> 8));
     data.push_back(static_cast<uint8_t>(config_.providerBitmask));
     data.push_back(static_cast<uint8_t>(config_.connectionId >> 8));
