@@ -68,11 +68,9 @@ BENCHMARK(BM_PlainWindow)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tovan::bench::CapturingReporter reporter{"mean"};
+    if (!tovan::bench::initializeInterleaved(argc, argv, 7)) return 1;
+    tovan::bench::CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (const auto ratio = reporter.ratio("BM_DetectorPath", "BM_PlainWindow")) std::printf("detect ratio: %.2f\n", *ratio);
-    return 0;
+    return reporter.printRatio("detect", "BM_DetectorPath", "BM_PlainWindow") ? 0 : 1;
 }

@@ -64,12 +64,9 @@ BENCHMARK(BM_PlainSlices)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tovan::bench::CapturingReporter reporter{"mean"};
+    if (!tovan::bench::initializeInterleaved(argc, argv, 7)) return 1;
+    tovan::bench::CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (const auto ratio = reporter.ratio("BM_ChunkAndAssemble", "BM_PlainSlices"))
-        std::printf("terminal_frames ratio: %.2f\n", *ratio);
-    return 0;
+    return reporter.printRatio("terminal_frames", "BM_ChunkAndAssemble", "BM_PlainSlices") ? 0 : 1;
 }

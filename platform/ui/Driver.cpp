@@ -268,7 +268,10 @@ std::string Driver::screenText() const {
     os << "\n";
     if (const auto cover = overlay()) {
         std::string name = cover->accessibilityIdentifier;
-        if (name.empty()) name = className(typeid(*cover));
+        if (name.empty()) {
+            const auto& shown = *cover;
+            name = className(typeid(shown));
+        }
         os << "overlay " << quoted(name) << " takes the touches\n";
     }
     for (const auto& e : elements()) {
