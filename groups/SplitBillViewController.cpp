@@ -432,14 +432,7 @@ void SplitBillViewController::showPhotoMenu() {
     if (txtTemp) txtTemp->resignFirstResponder();
     auto cell = std::dynamic_pointer_cast<SplitBillAddTitleCellTableViewCell>(splitBillInfoTableView->cellForRowAtIndexPath({0, 0}));
     const bool noPhoto = !cell || cell->imgUser->accessibilityIdentifier == "user.png";
-    std::vector<std::string> buttons = noPhoto ? std::vector<std::string>{L("TAKE_PHOTO"), L("CHOOSE_PHOTO")}
-                                               : std::vector<std::string>{L("REMOVE EXISTING_PHOTO"), L("TAKE_NEW_PHOTO"),
-                                                                          L("CHOOSE_NEW_PHOTO")};
-    auto sheet = plat::ui::ActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        "", this, L("CANCEL_BUTTON_TEXT"), std::nullopt, buttons);
-    sheet->tag = noPhoto ? kPhotoMenuTag : kPhotoChangeMenuTag;
-    AppDelegate::sharedDelegate().setSharedActionSheet(sheet);
-    sheet->showInView(view().get());
+    BaseViewViewController::showPhotoMenu(!noPhoto, kPhotoMenuTag, kPhotoChangeMenuTag, this);
 }
 
 void SplitBillViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSheet& sheet, int64_t index) {
@@ -456,9 +449,7 @@ void SplitBillViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSh
 }
 
 void SplitBillViewController::openPicker(plat::ui::ImagePickerControllerSourceType source) {
-    using Status = plat::ui::AssetsLibraryAuthorizationStatus;
-    const auto status = plat::ui::AssetsLibrary::authorizationStatus();
-    const bool refused = status == Status::Restricted || status == Status::Denied;
+    const bool refused = photoLibraryRefused();
     if (source == plat::ui::ImagePickerControllerSourceType::Camera) {
         if (!plat::ui::ImagePickerController::isSourceTypeAvailable(source)) {
             ShowAlertViewWithisDelegateWithTagWithtitle(L("Camera functionality is not available"), false, 0, L("SORRY_TEXT !"));

@@ -472,17 +472,7 @@ void MyProfileViewController::settingButtonTapped() {
 
 void MyProfileViewController::selectProfileImg() {
     const bool withoutPhoto = !imgUser || imgUser->accessibilityIdentifier == kDefaultPhotoMarker;
-    std::vector<std::string> buttons;
-    if (withoutPhoto) {
-        buttons = {L("TAKE_PHOTO"), L("CHOOSE_PHOTO")};
-    } else {
-        buttons = {L("REMOVE EXISTING_PHOTO"), L("TAKE_NEW_PHOTO"), L("CHOOSE_NEW_PHOTO")};
-    }
-    auto sheet = plat::ui::ActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        "", this, L("CANCEL_BUTTON_TEXT"), std::nullopt, buttons);
-    sheet->tag = withoutPhoto ? kPhotoMenuTag : kPhotoMenuWithPhotoTag;
-    AppDelegate::sharedDelegate().setSharedActionSheet(sheet);
-    sheet->showInView(view().get());
+    showPhotoMenu(!withoutPhoto, kPhotoMenuTag, kPhotoMenuWithPhotoTag, this);
 }
 
 void MyProfileViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSheet& actionSheet, int64_t buttonIndex) {
@@ -497,16 +487,6 @@ void MyProfileViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSh
     AppDelegate::sharedDelegate().setSharedActionSheet(nullptr);
 }
 
-namespace {
-
-bool libraryRefused() {
-    using Status = plat::ui::AssetsLibraryAuthorizationStatus;
-    const auto status = plat::ui::AssetsLibrary::authorizationStatus();
-    return status == Status::Restricted || status == Status::Denied;
-}
-
-}  // namespace
-
 void MyProfileViewController::showPicker(plat::ui::ImagePickerControllerSourceType source) {
     auto picker = std::make_shared<plat::ui::ImagePickerController>();
     picker->sourceType = source;
@@ -515,7 +495,7 @@ void MyProfileViewController::showPicker(plat::ui::ImagePickerControllerSourceTy
 }
 
 void MyProfileViewController::showImageFromPhotolibrary() {
-    if (libraryRefused()) {
+    if (photoLibraryRefused()) {
         AppDelegate::sharedDelegate().customAlertMessageButton(
             L("NOT_HAVE_ACCESS_TO_PHOTOS"), L("ENABLE_ACCESS_GALLERY_SETTINGS_INFO_TEXT"), L("OK_BUTTON_TEXT"));
         return;
@@ -529,7 +509,7 @@ void MyProfileViewController::takePictureUsingCamera() {
                                                    kNoCameraAlertTag, L("SORRY_TEXT !"));
         return;
     }
-    if (libraryRefused()) {
+    if (photoLibraryRefused()) {
         AppDelegate::sharedDelegate().customAlertMessageButton(
             L("NOT_HAVE_ACCESS_TO_CAMERA"), L("ENABLE_ACCESS_PRIVATE_SETTINGS_INFO_TEXT"), L("OK_BUTTON_TEXT"));
         return;

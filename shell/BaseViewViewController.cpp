@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ActionSheet.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "ui/AlertView.h"
@@ -489,6 +490,24 @@ void BaseViewViewController::showBlueToothPopOver() {
 }
 
 void BaseViewViewController::navigateBlueToothSettingPage() { openApplicationSettings(); }
+
+void BaseViewViewController::showPhotoMenu(bool photoShown, int64_t tagWithoutPhoto, int64_t tagWithPhoto,
+                                           plat::ui::ActionSheetDelegate* delegate) {
+    std::vector<std::string> buttons =
+        photoShown ? std::vector<std::string>{L("REMOVE EXISTING_PHOTO"), L("TAKE_NEW_PHOTO"), L("CHOOSE_NEW_PHOTO")}
+                   : std::vector<std::string>{L("TAKE_PHOTO"), L("CHOOSE_PHOTO")};
+    auto sheet = plat::ui::ActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+        "", delegate, L("CANCEL_BUTTON_TEXT"), std::nullopt, buttons);
+    sheet->tag = photoShown ? tagWithPhoto : tagWithoutPhoto;
+    AppDelegate::sharedDelegate().setSharedActionSheet(sheet);
+    sheet->showInView(view().get());
+}
+
+bool BaseViewViewController::photoLibraryRefused() {
+    using Status = plat::ui::AssetsLibraryAuthorizationStatus;
+    const auto status = plat::ui::AssetsLibrary::authorizationStatus();
+    return status == Status::Restricted || status == Status::Denied;
+}
 
 void BaseViewViewController::checkStatusoftheOftheImageControllerForlabum(
     const std::shared_ptr<plat::ui::ImagePickerController>& picker) {

@@ -21,6 +21,10 @@
 #include "platform/ui/ViewController.h"
 #include "shell/AppDelegateExtension.h"
 
+namespace plat::ui {
+class ActionSheetDelegate;
+}
+
 namespace plat {
 class Image;
 }
@@ -153,6 +157,12 @@ public:
     void showBlueToothPopOver();
     void navigateBlueToothSettingPage();
     void checkStatusoftheOftheImageControllerForlabum(const std::shared_ptr<plat::ui::ImagePickerController>& picker);
+    // The photo menu of a screen with a picture of its own: take or choose one, and with a photo
+    // shown first remove it; `delegate` (the screen) answers the buttons in that order.
+    void showPhotoMenu(bool photoShown, int64_t tagWithoutPhoto, int64_t tagWithPhoto,
+                       plat::ui::ActionSheetDelegate* delegate);
+    // The photo library's access was refused (restricted or denied): no picker may open.
+    static bool photoLibraryRefused();
     void imagePickerControllerDidFinishPickingMediaWithInfo(plat::ui::ImagePickerController& picker,
                                                             const plat::ui::PickedMediaInfo& info) override;
     // A centred aspect-fill crop drawn at the screen's scale.
