@@ -1,4 +1,3 @@
-#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,16 +25,17 @@
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
 #include "tests/merchant/MerchantServiceFixture.h"
+#include "tests/support/ReportedTerminalStatuses.h"
 #include "ui/LazypicView.h"
 #include "ui/PaymentProgressView.h"
 
 namespace tovan {
 namespace {
 
-constexpr const char* kDetailsPath = "v1/payment/request/details";
-constexpr const char* kApprovePath = "v1/payment/instore/terminal/approve";
-constexpr const char* kAuthenticatePath = "v1/payment/instore/terminal/authenticate";
-constexpr const char* kUpdatePath = "v1/payment/instore/terminal/updatetransaction";
+constexpr const char* kScreenDetailsPath = "v1/payment/request/details";
+constexpr const char* kScreenApprovePath = "v1/payment/instore/terminal/approve";
+constexpr const char* kScreenAuthenticatePath = "v1/payment/instore/terminal/authenticate";
+constexpr const char* kScreenUpdatePath = "v1/payment/instore/terminal/updatetransaction";
 
 service::Reply screenReply(const std::string& code, const std::string& message = "") {
     return service::Reply::json({{"responseInfo", {{"responseCode", code}, {"responseMessage", message}}},
@@ -80,11 +80,10 @@ protected:
         InStoreWrapper::instance().startActiveScan();
         facade = TKFacadeMock::initWithConfig(TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings()));
         TKFacade::setSharedInstance(facade);
-        plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
-                                                              [this](const plat::Notification& note) { record(note); });
+        reported = std::make_unique<test::ReportedTerminalStatuses>();
     }
     void TearDown() override {
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        reported.reset();
         settle();
         InStoreWrapper::setInstance(nullptr);
         TKFacade::setSharedInstance(nullptr);
@@ -92,16 +91,6 @@ protected:
         window.reset();
         application.reset();
         MerchantServiceTest::TearDown();
-    }
-
-    // The statuses the phone reported to the terminal, in order.
-    void record(const plat::Notification& note) {
-        const auto found = note.objects.find(kTKSessionEventKey);
-        if (found == note.objects.end()) return;
-        const auto* event = std::any_cast<std::shared_ptr<TKSessionEvent>>(&found->second);
-        if (!event) return;
-        if (auto reported = std::dynamic_pointer_cast<TKTransactionStatusReportedEvent>(*event))
-            terminalHeard.push_back(reported->status);
     }
 
     void advance(double seconds) {
@@ -129,7 +118,7 @@ protected:
     // The terminal's amount, 1 s after the connection, and the service's details of it.
     void amountArrives() {
         advance(1.0);
-        waitFor([this] { return requestsTo(kDetailsPath) == 1; });
+        waitFor([this] { return requestsTo(kScreenDetailsPath) == 1; });
         advance(0.0);
     }
     static std::shared_ptr<TKMockScenario> scenario(double cancelAfter = 0) {
@@ -139,7 +128,7 @@ protected:
     }
     std::vector<plat::Json> updates() {
         std::vector<plat::Json> out;
-        for (const auto& r : requestsAt(kUpdatePath)) out.push_back(plat::Json::parse(r.body)["transactionInfo"]);
+        for (const auto& r : requestsAt(kScreenUpdatePath)) out.push_back(plat::Json::parse(r.body)["transactionInfo"]);
         return out;
     }
     void expectFailure(const std::shared_ptr<P2bProcessPaymentViewController>& screen, const std::string& reason) {
@@ -153,7 +142,7 @@ protected:
     void timesOutAfter(const std::string& configuration, double seconds) {
         GetConfigParametersParser parser;
         parser.parseJSONResponse(configuration);
-        service().setCannedReply(kUpdatePath, screenReply("9000"));
+        service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
         auto screen = connect(scenario());
         ASSERT_TRUE(screen) << topIdentifier();
         amountArrives();
@@ -161,22 +150,22 @@ protected:
         advance(seconds - 0.5);
         EXPECT_EQ(pending()->merchantTransactionType, 27);
         EXPECT_TRUE(screen->paymentFailureView->hidden);
-        EXPECT_TRUE(requestsAt(kUpdatePath).empty());
+        EXPECT_TRUE(requestsAt(kScreenUpdatePath).empty());
         advance(0.5);
         EXPECT_EQ(pending()->merchantTransactionType, 30);
         EXPECT_TRUE(screen->isInstoreTransactionTimeOut);
         expectFailure(screen, "ECR_TIMEOUT_TEXT");
-        waitFor([this] { return requestsTo(kUpdatePath) == 1; });
+        waitFor([this] { return requestsTo(kScreenUpdatePath) == 1; });
         EXPECT_EQ(updates()[0]["updateFor"], "TOVAN_TIMEOUT");
         EXPECT_EQ(updates()[0]["tovanTransactionId"], "1234");
-        EXPECT_EQ(terminalHeard, (std::vector<int64_t>{7})) << "the terminal is declined";
+        EXPECT_EQ(reported->statuses, (std::vector<int64_t>{7})) << "the terminal is declined";
         EXPECT_EQ(screen->paymentProcessStatus, 2);
     }
 
     std::shared_ptr<InActivityLogout> application;
     std::shared_ptr<plat::ui::Window> window;
     std::shared_ptr<TKFacadeMock> facade;
-    std::vector<int64_t> terminalHeard;
+    std::unique_ptr<test::ReportedTerminalStatuses> reported;
     plat::ui::Driver driver;
 };
 
@@ -201,7 +190,7 @@ TEST_F(InstoreScreenTest, TheScreenWaitsForTheAmountAndThenOffersThePayment) {
     EXPECT_FALSE(screen->timeOutInstore);
 
     amountArrives();
-    EXPECT_EQ(plat::Json::parse(requestsAt(kDetailsPath)[0].body)["transactionInfo"]["tovanTransactionId"], "1234");
+    EXPECT_EQ(plat::Json::parse(requestsAt(kScreenDetailsPath)[0].body)["transactionInfo"]["tovanTransactionId"], "1234");
     EXPECT_EQ(top(), screen) << "the same screen shows the amount";
     EXPECT_EQ(pending()->merchantTransactionType, 27);
     EXPECT_TRUE(screen->paymentFailureView->hidden);
@@ -211,7 +200,7 @@ TEST_F(InstoreScreenTest, TheScreenWaitsForTheAmountAndThenOffersThePayment) {
     EXPECT_EQ(screen->navigationItem.title, "CONFIRM_PAYMENT");
     EXPECT_EQ(screen->merchantName->text(), "Tovan Kaffebar");
     EXPECT_TRUE(screen->timeOutInstore);
-    EXPECT_TRUE(terminalHeard.empty());
+    EXPECT_TRUE(reported->statuses.empty());
 }
 
 // Nothing configured: 120 s. Configured minutes: that many times 60 s. Either way the payment
@@ -235,26 +224,26 @@ TEST_F(InstoreScreenTest, ATerminalThatDropsTheLinkBeforeTheAmountFailsTheWaitin
     expectFailure(screen, "PAYMENT_CANCELLED_TEXT");
     EXPECT_FALSE(screen->dotAminationView->progressTimer);
     EXPECT_EQ(screen->paymentProcessStatus, 5);
-    EXPECT_TRUE(requestsAt(kDetailsPath).empty());
-    EXPECT_TRUE(requestsAt(kUpdatePath).empty());
+    EXPECT_TRUE(requestsAt(kScreenDetailsPath).empty());
+    EXPECT_TRUE(requestsAt(kScreenUpdatePath).empty());
 }
 
 // The terminal cancels while the amount waits for the user: the screen fails with the
 // terminal's reason, the service is told, the terminal is not answered; once the phone has
 // answered, a late cancel changes nothing.
 TEST_F(InstoreScreenTest, ATerminalCancelFailsTheOfferedPaymentButNotAnAnsweredOne) {
-    service().setCannedReply(kUpdatePath, screenReply("9000"));
+    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
     auto screen = connect(scenario(5.0));
     ASSERT_TRUE(screen) << topIdentifier();
     amountArrives();
     advance(5.0);
     EXPECT_EQ(pending()->merchantTransactionType, 31);
     expectFailure(screen, "PAYMENT_CANCELLED_TEXT");
-    waitFor([this] { return requestsTo(kUpdatePath) == 1; });
+    waitFor([this] { return requestsTo(kScreenUpdatePath) == 1; });
     EXPECT_EQ(updates()[0]["updateFor"], "ECR_CANCEL");
     EXPECT_EQ(screen->paymentProcessStatus, 2);
-    EXPECT_TRUE(terminalHeard.empty());
-    EXPECT_EQ(requestsTo(kApprovePath), 0u);
+    EXPECT_TRUE(reported->statuses.empty());
+    EXPECT_EQ(requestsTo(kScreenApprovePath), 0u);
 }
 
 TEST_F(InstoreScreenTest, ATerminalCancelAfterThePhoneAnsweredKeepsThePayment) {
@@ -265,20 +254,20 @@ TEST_F(InstoreScreenTest, ATerminalCancelAfterThePhoneAnsweredKeepsThePayment) {
     amountArrives();
     ASSERT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
     advance(0.3);
-    waitFor([this] { return requestsTo(kApprovePath) == 1; });
-    EXPECT_EQ(plat::Json::parse(requestsAt(kApprovePath)[0].body)["transactionInfo"]["paymentCardId"], "5001");
+    waitFor([this] { return requestsTo(kScreenApprovePath) == 1; });
+    EXPECT_EQ(plat::Json::parse(requestsAt(kScreenApprovePath)[0].body)["transactionInfo"]["paymentCardId"], "5001");
     EXPECT_EQ(pending()->merchantTransactionType, 32);
-    EXPECT_EQ(terminalHeard, (std::vector<int64_t>{1}));
+    EXPECT_EQ(reported->statuses, (std::vector<int64_t>{1}));
     advance(2.0);  // the cancel comes
     EXPECT_EQ(pending()->merchantTransactionType, 36) << "approved, and the receipt has shown it";
-    EXPECT_TRUE(requestsAt(kUpdatePath).empty());
+    EXPECT_TRUE(requestsAt(kScreenUpdatePath).empty());
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
 }
 
 // The service cannot give the amount's details: the screen fails with its message, and a tap
 // leads to the purchase history.
 TEST_F(InstoreScreenTest, AFailedDetailsRequestFailsTheScreenWithTheServicesMessage) {
-    service().setCannedReply(kDetailsPath, screenReply("6010", "Ukjent betaling"));
+    service().setCannedReply(kScreenDetailsPath, screenReply("6010", "Ukjent betaling"));
     auto screen = connect(scenario());
     ASSERT_TRUE(screen) << topIdentifier();
     amountArrives();
@@ -288,6 +277,63 @@ TEST_F(InstoreScreenTest, AFailedDetailsRequestFailsTheScreenWithTheServicesMess
     ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
     advance(0.5);
     EXPECT_EQ(topIdentifier(), "P2bPurchaseHistoryViewController");
+}
+
+// A screen opened on a pending payment shows it by its state (no terminal connected here).
+TEST_F(InstoreScreenTest, AnOpenedScreenShowsThePaymentByItsState) {
+    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
+    struct Case {
+        int64_t state;
+        const char* shows;        // "amount", "waiting", "receipt", "failure" or "nothing"
+        const char* updateFor;    // what the service is told, or none
+    };
+    const Case cases[] = {{27, "amount", nullptr},  {33, "amount", nullptr},        {29, "waiting", nullptr},
+                          {26, "receipt", nullptr}, {32, "receipt", nullptr},       {30, "failure", "ECR_CANCEL"},
+                          {31, "failure", "ECR_CANCEL"}, {34, "failure", "ECR_CANCEL"}, {35, "receipt", nullptr},
+                          {36, "nothing", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        service().clearRequestLog();
+        auto merchant = std::make_shared<P2BMerchantInfo>();
+        merchant->merchantId = "merchant1";
+        merchant->saleUnitName = "Tovan Kaffebar";
+        merchant->serialNumber = "K201";
+        auto payment = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(c.state, merchant);
+        payment->transaction->tovanTransactionId = "1234";
+        payment->transaction->amount = "99.00";
+        payment->instoreTransactionCancelReason = 7;
+        AppDelegate::sharedDelegate().objExternalPaymentRequest = payment;
+        auto screen = std::make_shared<P2bProcessPaymentViewController>();
+        screen->setTransactionInProcess(payment);
+        window->rootViewController()->presentViewControllerAnimatedCompletion(
+            plat::ui::NavigationController::initWithRootViewController(screen), false, nullptr);
+        advance(0.5);
+        const std::string shows = c.shows;
+        EXPECT_EQ(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top()) != nullptr, shows == "receipt")
+            << topIdentifier();
+        if (shows == "amount") {
+            EXPECT_FALSE(screen->btnPay->hidden);
+            EXPECT_TRUE(screen->paymentFailureView->hidden);
+            EXPECT_TRUE(screen->timeOutInstore);
+        } else if (shows == "waiting") {
+            EXPECT_TRUE(screen->btnPay->hidden);
+            EXPECT_EQ(screen->paymentFailureReason->text(), "WAIT_FOR_AMOUNT_TEXT..");
+        } else if (shows == "failure") {
+            expectFailure(screen, "ECR_TECHNICAL_ERROR_TEXT");
+        } else if (shows == "nothing") {
+            EXPECT_TRUE(screen->paymentFailureView->hidden);
+            EXPECT_FALSE(screen->timeOutInstore);
+        }
+        if (c.updateFor) {
+            waitFor([this] { return requestsTo(kScreenUpdatePath) == 1; });
+            EXPECT_EQ(updates()[0]["updateFor"], c.updateFor);
+        } else {
+            EXPECT_TRUE(requestsAt(kScreenUpdatePath).empty());
+        }
+        EXPECT_EQ(requestsTo(kScreenApprovePath), 0u);
+        window->rootViewController()->dismissViewControllerAnimatedCompletion(false);
+        advance(0.5);
+    }
 }
 
 // The user opens the card picker, chooses the card whose issuer checks every payment, pays;
@@ -304,7 +350,7 @@ protected:
         advance(0.3);
         EXPECT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
         advance(0.3);
-        waitFor([this] { return requestsTo(kApprovePath) == 1; });
+        waitFor([this] { return requestsTo(kScreenApprovePath) == 1; });
         waitFor([this] {
             auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(top());
             return page && page->webView && !page->webView->URL().empty() && !page->webView->isLoading();
@@ -316,24 +362,24 @@ protected:
 TEST_F(InstoreSecureScreenTest, TheIssuersCheckPaysInAShopAndTheTerminalHearsOfItAfterwards) {
     auto screen = payOnIssuersPage(0);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(plat::Json::parse(requestsAt(kApprovePath)[0].body)["transactionInfo"]["paymentCardId"],
+    EXPECT_EQ(plat::Json::parse(requestsAt(kScreenApprovePath)[0].body)["transactionInfo"]["paymentCardId"],
               service::OperatorWorld::kSecureCardId);
-    EXPECT_TRUE(terminalHeard.empty()) << "the terminal waits for the check";
+    EXPECT_TRUE(reported->statuses.empty()) << "the terminal waits for the check";
     EXPECT_EQ(pending()->merchantTransactionType, 27);
     advance(1);
     ASSERT_TRUE(driver.tap("Complete")) << driver.lastError;
-    waitFor([this] { return requestsTo(kAuthenticatePath) == 1; });
-    EXPECT_EQ(plat::Json::parse(requestsAt(kAuthenticatePath)[0].body)["authenticationInfo"]["3DSecureStatus"], "true");
+    waitFor([this] { return requestsTo(kScreenAuthenticatePath) == 1; });
+    EXPECT_EQ(plat::Json::parse(requestsAt(kScreenAuthenticatePath)[0].body)["authenticationInfo"]["3DSecureStatus"], "true");
     advance(0.3);
     EXPECT_EQ(pending()->merchantTransactionType, 36) << "approved, and the receipt has shown it";
-    EXPECT_EQ(terminalHeard, (std::vector<int64_t>{1}));
+    EXPECT_EQ(reported->statuses, (std::vector<int64_t>{1}));
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
 }
 
 // The terminal cancels while the user is on the issuer's page: back on the screen the payment
 // shows the terminal's reason, not a cancel of the user's, and nothing is authenticated.
 TEST_F(InstoreSecureScreenTest, ATerminalCancelDuringTheCheckShowsTheTerminalsReason) {
-    service().setCannedReply(kUpdatePath, screenReply("9000"));
+    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
     auto screen = payOnIssuersPage(4.0);
     ASSERT_TRUE(screen);
     advance(4.0);
@@ -343,10 +389,10 @@ TEST_F(InstoreSecureScreenTest, ATerminalCancelDuringTheCheckShowsTheTerminalsRe
     advance(0.5);
     EXPECT_EQ(top(), screen);
     expectFailure(screen, "PAYMENT_CANCELLED_TEXT");
-    EXPECT_EQ(requestsTo(kAuthenticatePath), 0u);
-    waitFor([this] { return requestsTo(kUpdatePath) == 1; });
+    EXPECT_EQ(requestsTo(kScreenAuthenticatePath), 0u);
+    waitFor([this] { return requestsTo(kScreenUpdatePath) == 1; });
     EXPECT_EQ(updates()[0]["updateFor"], "ECR_CANCEL");
-    EXPECT_TRUE(terminalHeard.empty());
+    EXPECT_TRUE(reported->statuses.empty());
 }
 
 }  // namespace
