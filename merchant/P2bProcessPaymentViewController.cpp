@@ -766,7 +766,11 @@ void P2bProcessPaymentViewController::connetTerminal() {
         dotAminationView->initialize();
         dotAminationView->startAnimation();
     }
-    if (paymentFailureReason) paymentFailureReason->setText(plat::Localization::localizedString("WAIT_FOR_AMOUNT_TEXT") + "..");
+    if (paymentFailureReason) {
+        // Grey: the label may still hold the pink of an earlier failure.
+        paymentFailureReason->textColor = Color::rgb255(89, 90, 91);
+        paymentFailureReason->setText(plat::Localization::localizedString("WAIT_FOR_AMOUNT_TEXT") + "..");
+    }
     if (merchantImage) merchantImage->hidden = true;
     if (merchantImagebackground) merchantImagebackground->hidden = true;
     if (merchantName) merchantName->setText(plat::Localization::localizedString("CONNECTED_TO_TERMINAL_TEXT"));

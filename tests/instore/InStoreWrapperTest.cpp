@@ -111,12 +111,15 @@ TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal)
     coordinator.handleInstoreNotitifcationWithDicInfo("SOMETHING_ELSE", plat::Json{{"transactionId", 5}});
     EXPECT_EQ(AppDelegate::sharedDelegate().objExternalPaymentRequest->merchantTransactionType, 26);
 
-    bool approved = false, updated = false;
+    bool approved = false, updated = false, answered = false;
     coordinator.approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
         false, false, [&](std::shared_ptr<Response> reply) { approved = !reply; });
     coordinator.updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, true, [&] { updated = true; });
+    coordinator.updateTransactionForBackendUpdateTransactionRequiredWithReply(
+        0, true, [&](std::shared_ptr<Response> reply) { answered = !reply; });
     EXPECT_TRUE(approved);
     EXPECT_TRUE(updated);
+    EXPECT_TRUE(answered);
 
     // The background cancel ends with the cancelled notification even with no terminal answer.
     payment(33);
