@@ -1,7 +1,8 @@
 // The local service's request decoding and routes: a request to any path of the endpoint
 // table (or one of the fuzzer's), with or without the request token of a channel opened at
 // start, its body's texts optionally sealed under that token's payload key as the app seals
-// fields. Answered in process: no socket is opened.
+// fields; the lock-screen routes with a proof and a nonce from the input. Answered in process:
+// no socket is opened.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <memory>
@@ -100,6 +101,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* path : {"pages/bankid", "pages/card", "pages/card/submit", "pages/3dsecure", "pages/terms",
                              "v2/merchant/transaction/details", "v1/payment/p2b/checkout", "profile/fetchLimits"})
         gPaths.push_back(path);
+    // The in-store routes, the lock-screen ones with their proof headers.
+    for (const char* path : {"v1/payment/instore/terminal/validatemerchant", "v1/payment/instore/terminal/updatetransaction",
+                             "v1/payment/instore/terminal/lockscreen/validatemerchant",
+                             "v1/payment/instore/terminal/lockscreen/requestdetails",
+                             "v1/payment/instore/terminal/lockscreen/approve",
+                             "v1/payment/instore/terminal/lockscreen/updatetransaction"})
+        gPaths.push_back(path);
     openChannel(*endpoints);
     return 0;
 }
@@ -115,6 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int token = input.ConsumeIntegralInRange(0, 3);  // none, header, body, body with sealed texts
     if (token == 1) request.headers.emplace_back("Authorization", "Token " + gToken);
     if (input.ConsumeBool()) request.headers.emplace_back("Accept-Language", input.ConsumeRandomLengthString(24));
+    if (request.path.find("/lockscreen/") != std::string::npos) {
+        request.headers.emplace_back("Authorization", "Token " + input.ConsumeRandomLengthString(96));
+        request.headers.emplace_back("X-Client-Nonce", input.ConsumeRandomLengthString(48));
+    }
     const std::string body = input.ConsumeRemainingBytesAsString();
     request.body = token >= 2 ? withToken(body, token == 3) : body;
 
