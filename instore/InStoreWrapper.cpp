@@ -253,10 +253,11 @@ void InStoreWrapper::navigateToPaymentProcess() {
     auto* process = dynamic_cast<P2bProcessPaymentViewController*>(screen.get());
     auto top = AppDelegateExtension::sharedManager().topViewController();
     if (!process || !top) return;
-    auto navigation = std::make_shared<plat::ui::NavigationController>(screen);
-    BaseViewViewController::removeNavigationBarDefaultLine(navigation.get());
+    // The screen loads as the navigation controller takes it: it must hold the payment by then.
     payment->enumAplicationNavigation = AppDelegateExtension::sharedManager().isScreenFromPasscodeScreen ? 5 : 8;
     process->setTransactionInProcess(payment);
+    auto navigation = std::make_shared<plat::ui::NavigationController>(screen);
+    BaseViewViewController::removeNavigationBarDefaultLine(navigation.get());
     top->presentViewControllerAnimatedCompletion(navigation, true);
 }
 
