@@ -378,7 +378,8 @@ private:
              true, &Console::watch},
             {"terminal", "show [NAME] | pay NAME KRONER | place NAME [near|far] | ...",
              "a shop's card terminal: show [NAME] (state, advertisement, radio, messages, violations); "
-             "pay NAME KRONER (the app pays there over an in-memory link); place NAME [near|far] "
+             "pay NAME KRONER (the app's terminal client accepts there over an in-memory link, with no payment "
+             "at the operator); place NAME [near|far] "
              "(on the radio, near the phone at -45 dBm or across the shop at -75), move NAME near|far, "
              "remove NAME; amount NAME KRONER (the cashier keys it), cancel NAME, disconnect NAME",
              true, &Console::terminal},
@@ -770,7 +771,11 @@ private:
         const auto session = tovan::test::payAtSimulatedTerminal(*engine, *oere, "console");
         tovan::TKTerminalConnection::setFactory(nullptr);
         std::ostringstream out;
-        out << "paid " << kroner(*oere) << " at " << engine->config().name << "; event history:\n";
+        out << "the phone accepted " << kroner(*oere) << " at " << engine->config().name;
+        if (const auto result = engine->resultSent())
+            out << "; the terminal answered result " << *result
+                << (*result == 1 ? " (paid)" : *result == 6 ? " (the operator has not confirmed a payment)" : "");
+        out << "; event history:\n";
         for (const auto& line : tovan::test::describeHistory(*session)) out << "  " << line << "\n";
         std::cout << out.str() << std::flush;
     }
