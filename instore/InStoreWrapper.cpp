@@ -71,7 +71,11 @@ plat::Json info(const char* type) {
     return json;
 }
 
+// The payment screen on top: the flows present it inside a navigation controller of its own,
+// which is what the top of the key window is then.
 P2bProcessPaymentViewController* paymentScreen(const std::shared_ptr<plat::ui::ViewController>& top) {
+    if (auto* navigation = dynamic_cast<plat::ui::NavigationController*>(top.get()))
+        return dynamic_cast<P2bProcessPaymentViewController*>(navigation->topViewController().get());
     return dynamic_cast<P2bProcessPaymentViewController*>(top.get());
 }
 
@@ -253,7 +257,8 @@ void InStoreWrapper::navigateToPaymentProcess() {
     auto* process = dynamic_cast<P2bProcessPaymentViewController*>(screen.get());
     auto top = AppDelegateExtension::sharedManager().topViewController();
     if (!process || !top) return;
-    // The screen loads as the navigation controller takes it: it must hold the payment by then.
+    // The screen gets its payment before anything loads its view: reaching the navigation
+    // bar loads the screen, which shows the payment it holds at that moment.
     payment->enumAplicationNavigation = AppDelegateExtension::sharedManager().isScreenFromPasscodeScreen ? 5 : 8;
     process->setTransactionInProcess(payment);
     auto navigation = std::make_shared<plat::ui::NavigationController>(screen);

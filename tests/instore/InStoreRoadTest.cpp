@@ -9,10 +9,11 @@
 #include "instore/terminal/TKConfig.h"
 #include "instore/terminal/TKFacade.h"
 #include "instore/terminal/TKTerminalBeaconMonitor.h"
-#include "instore/terminal/TKVendorInfo.h"
 #include "instore/terminal/TKTerminalConnection.h"
+#include "instore/terminal/TKVendorInfo.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "p2p/D3SecureVerifyViewController.h"
 #include "platform/devices/LocationManager.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "service/MerchantRoutes.h"
@@ -134,6 +135,65 @@ TEST_F(InStoreRoadTest, ForegroundPaymentGoesFromConnectedToTheReceipt) {
     EXPECT_FALSE(facade->terminalTapDetector()->isDetecting()) << "not yet";
     pass(3.0);
     EXPECT_TRUE(facade->terminalTapDetector()->isDetecting());
+}
+
+// Above what the card's issuer lets through unchecked, the shop's payment goes through 3-D
+// Secure: the terminal waits while the issuer's page is open and hears result 1 only after the
+// authenticate has paid it.
+TEST_F(InStoreRoadTest, ThreeDSecureInAShopHoldsTheTerminalUntilTheCheckPassed) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    ASSERT_EQ(state(), 29);
+    const int64_t oere = (service::OperatorWorld::kSecureValidationKroner + 1000) * 100;
+    terminal().keyAmount(static_cast<uint64_t>(oere));
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->btnPayClickTouchUpInsight();
+    pass(0.5);
+    waitFor([this] {
+        auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(presentedPayment());
+        return page && page->webView && !page->webView->URL().empty() && !page->webView->isLoading();
+    });
+    const std::string id = terminal().transactionId();
+    EXPECT_EQ(service::instorePaymentApproved(id), false) << "held for the issuer's check";
+    EXPECT_EQ(terminal().statusReceived(), std::nullopt) << "the terminal waits";
+    pass(1.0);  // the person reads the page
+    ASSERT_TRUE(driver.tap("Complete")) << driver.lastError;
+    waitFor([this] { return requestsTo("v1/payment/instore/terminal/authenticate") == 1; });
+    pass(1.0);
+    EXPECT_EQ(service::instorePaymentApproved(id), true);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment()));
+}
+
+// The cashier cancels while the amount is on the screen: the screen tells the service alone
+// ("ECR_CANCEL"), and the service's world declines the payment, so it can no longer be paid.
+TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    terminal().keyAmount(8900);
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    const std::string id = terminal().transactionId();
+    terminal().cancelTransaction();
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);  // the phone leaves the counter
+    pass(1.0);
+    EXPECT_EQ(state(), 31);
+    const auto updates = requestsAt("v1/payment/instore/terminal/updatetransaction");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(plat::Json::parse(updates[0].body)["transactionInfo"]["updateFor"], "ECR_CANCEL");
+    const auto details = plat::Json::parse(service()
+                                               .answer({"POST", service::kP2BBasePath, "v1/payment/request/details", "",
+                                                        {{"Authorization", "Token " + Utils::getAuthToken()}},
+                                                        plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(),
+                                                        nullptr})
+                                               .body);
+    EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 7);
+    EXPECT_EQ(details["result"]["transactionInfo"]["updateFor"], "ECR_CANCEL");
 }
 
 // With the phone locked: the pay action waits for the unlock, pays from the lock screen with a
