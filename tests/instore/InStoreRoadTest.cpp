@@ -68,6 +68,15 @@ protected:
         const auto& pending = AppDelegate::sharedDelegate().objExternalPaymentRequest;
         return pending ? pending->merchantTransactionType : -1;
     }
+    // Lets time pass until the pending payment is in the state (at most 10 s on the clock), with
+    // a bounded real wait for what other threads post meanwhile.
+    void reach(int64_t wanted) {
+        for (int step = 0; step < 100 && state() != wanted; ++step) {
+            pass(0.1);
+            runMainUntil([wanted] { return state() == wanted; }, 0.2);
+        }
+        settle();
+    }
     static std::string newestCategory() {
         const auto delivered = notifications().deliveredNotifications();
         return delivered.empty() ? "(none)" : delivered.back().request.content.categoryIdentifier;
@@ -82,12 +91,13 @@ protected:
     // Held against the terminal in the background until the amount is offered on the lock screen.
     void amountOfferedOnTheLockScreen(uint64_t oere) {
         service::SimulatedTerminals::shared().place(kRoadTerminal, true);
-        // The signal's moving average falls below the tap distance within a few seconds.
-        for (int step = 0; step < 100 && state() != 29; ++step) pass(0.1);
+        // The signal's moving average falls below the tap distance within a few seconds; the
+        // tap waits for the notification settings, which the centre answers from its own thread.
+        reach(29);
         ASSERT_EQ(state(), 29);
         ASSERT_EQ(newestCategory(), "CANCEL_AMOUNT_AMOUNT");
         terminal().keyAmount(oere);
-        pass(1.0);
+        reach(33);
         ASSERT_EQ(state(), 33);
         ASSERT_EQ(newestCategory(), "INSTORE_LOCK_SCREEN_PAYMENT_BACKGROUND");
     }
