@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/CentralManager.h"
 #include "platform/devices/LocationManager.h"
 #include "platform/base/Files.h"
 #include "platform/base/HeapPolicy.h"
@@ -23,6 +24,7 @@
 #include "platform/devices/WatchSession.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
+#include "platform/notify/UserNotificationCenter.h"
 #include "platform/security/StartUpCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -37,7 +39,9 @@
 #include "service/WatchApplication.h"
 #include "service/SimulatedTerminals.h"
 #include "shell/InActivityLogout.h"
+#include "core/store/UtilsKeychain.h"
 #include "shell/ShellScreens.h"
+#include "ui/UtilsFormatting.h"
 #include "tests/support/InMemoryTerminalLink.h"
 
 namespace {
@@ -90,10 +94,13 @@ std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--step-up] [--info-card] [--contacts FILE]\n"
+    out << "usage: tovan [--script FILE] [--keys] [--registered MOBILE] [--instore] [--step-up] [--info-card]\n"
+           "             [--contacts FILE]\n"
            "  --script FILE  read the commands from FILE instead of the standard input\n"
            "  --keys         show text keys instead of their texts\n"
            "  --registered MOBILE  start as a phone on which MOBILE has registered before\n"
+           "  --instore      a phone whose user switched paying in stores on earlier: location allowed\n"
+           "                 at all times, Bluetooth on\n"
            "  --step-up      the embedded operator asks the first login for BankID (code 1026)\n"
            "  --info-card    the embedded operator's login names its active information card\n"
            "  --contacts FILE  the phone's address book: a JSON file, looked for in the current\n"
@@ -126,6 +133,7 @@ struct Options {
     std::string registered;  // a mobile number that has registered on this phone before
     bool stepUp = false;     // the embedded operator answers the first login with 1026
     bool infoCard = false;   // the embedded operator's login names its active information card
+    bool instore = false;    // the user switched paying in stores on earlier
     std::string contacts;    // the address-book file, as found
 };
 
@@ -157,6 +165,8 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.registered = argv[++i];
+        } else if (argument == "--instore") {
+            options.instore = true;
         } else if (argument == "--step-up") {
             options.stepUp = true;
         } else if (argument == "--info-card") {
@@ -179,6 +189,10 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             usage(std::cerr);
             return 2;
         }
+    }
+    if (options.instore && options.registered.empty()) {
+        std::cerr << "tovan: --instore needs --registered MOBILE (paying in stores was switched on at an earlier login)\n";
+        return 2;
     }
     if (!options.script.empty()) {
         std::error_code ec;
@@ -364,10 +378,20 @@ private:
              true, &Console::watch},
             {"terminal", "show [NAME] | pay NAME KRONER | place NAME [near|far] | ...",
              "a shop's card terminal: show [NAME] (state, advertisement, radio, messages, violations); "
-             "pay NAME KRONER (the app pays there over an in-memory link); place NAME [near|far] "
+             "pay NAME KRONER (the app's terminal client accepts there over an in-memory link, with no payment "
+             "at the operator); place NAME [near|far] "
              "(on the radio, near the phone at -45 dBm or across the shop at -75), move NAME near|far, "
              "remove NAME; amount NAME KRONER (the cashier keys it), cancel NAME, disconnect NAME",
              true, &Console::terminal},
+            {"lock", "", "lock the phone (the app goes to the background)", false, &Console::lock},
+            {"unlock", "", "unlock the phone; actions that waited for it run (the app stays in the background)",
+             false, &Console::unlock},
+            {"notifications", "", "list the delivered notifications, newest last, with their category and actions",
+             false, &Console::notifications},
+            {"notify", "ACTION|tap",
+             "answer the newest notification with its action ACTION, or tap it; what opens the app brings it "
+             "to the front (unlocking the phone first)",
+             true, &Console::notify},
             {"quit", "", "end the session (also exit)", false, nullptr},
         };
         return list;
@@ -747,9 +771,100 @@ private:
         const auto session = tovan::test::payAtSimulatedTerminal(*engine, *oere, "console");
         tovan::TKTerminalConnection::setFactory(nullptr);
         std::ostringstream out;
-        out << "paid " << kroner(*oere) << " at " << engine->config().name << "; event history:\n";
+        out << "the phone accepted " << kroner(*oere) << " at " << engine->config().name;
+        if (const auto result = engine->resultSent())
+            out << "; the terminal answered result " << *result
+                << (*result == 1 ? " (paid)" : *result == 6 ? " (the operator has not confirmed a payment)" : "");
+        out << "; event history:\n";
         for (const auto& line : tovan::test::describeHistory(*session)) out << "  " << line << "\n";
         std::cout << out.str() << std::flush;
+    }
+
+    static plat::notify::UserNotificationCenter& notificationCenter() {
+        return plat::notify::UserNotificationCenter::currentNotificationCenter();
+    }
+    void lock(const std::string&) {
+        auto& application = plat::ui::Application::sharedApplication();
+        if (application.applicationState() != plat::ui::ApplicationState::Background) driver_.enterBackground();
+        notificationCenter().setDeviceLocked(true);
+        driver_.settle();
+    }
+    void unlock(const std::string&) {
+        notificationCenter().setDeviceLocked(false);
+        driver_.settle();
+    }
+    // The category's actions, as "IDENTIFIER \"Title\" (opens the app, unlock first)".
+    static std::string describeActions(const std::string& category) {
+        std::string out;
+        for (const auto& each : notificationCenter().categories()) {
+            if (each.identifier != category) continue;
+            for (const auto& action : each.actions) {
+                std::vector<std::string> how;
+                if (action.options & plat::notify::ActionOptionForeground) how.emplace_back("opens the app");
+                if (action.options & plat::notify::ActionOptionAuthenticationRequired) how.emplace_back("unlock first");
+                if (action.options & plat::notify::ActionOptionDestructive) how.emplace_back("destructive");
+                out += "\n    action " + action.identifier + " \"" + action.title + "\"";
+                for (size_t i = 0; i < how.size(); ++i) out += (i == 0 ? " (" : ", ") + how[i] + (i + 1 == how.size() ? ")" : "");
+            }
+        }
+        return out;
+    }
+    void notifications(const std::string&) {
+        driver_.settle();
+        const auto delivered = notificationCenter().deliveredNotifications();
+        std::ostringstream out;
+        out << "notifications: " << delivered.size()
+            << (notificationCenter().settings().authorizationStatus == plat::notify::AuthorizationStatus::Authorized
+                    ? ""
+                    : " (notifications are not allowed)")
+            << (plat::ui::Application::sharedApplication().protectedDataAvailable ? "" : ", the phone is locked") << "\n";
+        for (const auto& note : delivered) {
+            const auto& content = note.request.content;
+            out << "  " << note.request.identifier << ": \"" << content.title << "\" \"" << content.body << "\"";
+            out << " category " << (content.categoryIdentifier.empty() ? "(none)" : content.categoryIdentifier);
+            out << describeActions(content.categoryIdentifier) << "\n";
+        }
+        std::cout << out.str() << std::flush;
+    }
+    void notify(const std::string& argument) {
+        driver_.settle();
+        const auto delivered = notificationCenter().deliveredNotifications();
+        if (delivered.empty()) return complain("no notification is delivered (notifications lists them)");
+        const auto& newest = delivered.back();
+        const bool tap = argument == "tap";
+        const std::string action = tap ? plat::notify::NotificationDefaultActionIdentifier : argument;
+        bool opensApp = tap;
+        bool known = tap;
+        for (const auto& category : notificationCenter().categories()) {
+            if (category.identifier != newest.request.content.categoryIdentifier) continue;
+            for (const auto& each : category.actions) {
+                if (each.identifier != action) continue;
+                known = true;
+                opensApp = each.options & plat::notify::ActionOptionForeground;
+            }
+        }
+        if (!known) {
+            const std::string actions = describeActions(newest.request.content.categoryIdentifier);
+            return complain("the newest notification has no action \"" + argument + "\" (it offers tap" +
+                            (actions.empty() ? std::string() : " and its category's actions") + ")");
+        }
+        auto& application = plat::ui::Application::sharedApplication();
+        // Opening the app from a locked phone asks for the phone's code first.
+        if (opensApp && !application.protectedDataAvailable) {
+            say("the phone is unlocked to open the app");
+            notificationCenter().setDeviceLocked(false);
+        }
+        if (!notificationCenter().simulateResponse(newest.request.identifier, action))
+            return complain("the notification did not take \"" + argument + "\"");
+        driver_.settle();
+        if (opensApp && application.applicationState() == plat::ui::ApplicationState::Background) {
+            driver_.enterForeground();
+            afterActivation();
+        } else if (opensApp && application.applicationState() == plat::ui::ApplicationState::Inactive) {
+            driver_.becomeActive();
+            afterActivation();
+        }
+        driver_.settle();
     }
 
     plat::ui::Driver& driver_;
@@ -808,6 +923,18 @@ int main(int argc, char** argv) {
     if (options.infoCard) {
         if (service) service->world().setActiveInfoCard(true);
         else say("--info-card needs the embedded operator; ignored");
+    }
+
+    // Paying in stores was switched on earlier on this phone: the switch's user default, the
+    // location allowed at all times (the terminals' beacons need it) and the radio on.
+    if (options.instore) {
+        tovan::Utils::setPayInstoreStatusToUserDefault(1);
+        // The earlier login left the alias the phone gives the terminals.
+        if (const auto person = service ? service->world().person(options.registered) : std::nullopt)
+            tovan::Utils::setAliasProfileIdKeychain(tovan::service::OperatorWorld::aliasProfileId(*person));
+        plat::devices::LocationManager::setLocationServicesEnabled(true);
+        plat::devices::LocationManager::setAuthorizationStatus(plat::devices::AuthorizationStatus::AuthorizedAlways);
+        plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOn);
     }
 
     auto application = std::make_shared<tovan::InActivityLogout>();

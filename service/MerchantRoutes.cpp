@@ -10,9 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
@@ -123,6 +127,13 @@ struct Payment {
     std::string madeAt{};  // when it came to wait for the user, as the service writes times
     std::string paidAt{};  // when it was paid; empty until then
     std::string cardId{};  // the card it was approved with
+    // In store: the terminal that opened it, its advertised merchant id, the alias of the phone
+    // that tapped it, and the word it was ended with when it was not paid.
+    bool instore = false;
+    std::string terminal{};
+    std::string terminalMerchantId{};
+    std::string userId{};
+    std::string updateFor{};
 };
 
 // A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS", local time.
@@ -203,6 +214,7 @@ struct World {
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
     std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
+    std::set<std::string> nonces;               // of the lock-screen requests, as sent
 
     // What waits for the user has waited since the service started.
     World() {
@@ -238,7 +250,7 @@ struct World {
         p.awaitsSecureValidation = false;
         p.paidAt = serviceStamp(std::time(nullptr));
         // A request paid at the coffee bar's counter waits for the user's check-out.
-        if (p.merchant == "201" && !p.direct) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
+        if (p.merchant == "201" && !p.direct && !p.instore) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
     }
     // The outcome of the check for a held payment: paid (kSuccess) when it passed; otherwise
     // it stays pending, to be paid again, and the check failed (kSecureValidationFailed). A
@@ -275,6 +287,7 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
                     {"amount", p.amountOre},
                     {"transactionText", p.text},
                     {"transactionTimeStamp", p.paidAt.empty() ? p.madeAt : p.paidAt}};
+    if (!p.updateFor.empty()) t["updateFor"] = p.updateFor;
     if (checkOut) t["isCheckedOut"] = checkOut->state;
     if (checkOut && !checkOut->time.empty()) t["checkOutTime"] = checkOut->time;
     if (p.invoice) {
@@ -334,7 +347,204 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
     return rows;
 }
 
+
+// --- in store
+
+// The merchant world that in-store terminals reach: the one of the service started last, while
+// it runs (its routes own it).
+std::mutex currentWorldMutex;
+std::weak_ptr<World> currentWorldHolder;
+
+std::shared_ptr<World> currentWorld() {
+    std::lock_guard lock(currentWorldMutex);
+    return currentWorldHolder.lock();
+}
+
+// The shop whose serial a terminal advertises; none for anything else.
+const Merchant* shopOfTerminal(const std::string& merchantId) {
+    const Merchant* m = merchantBy(merchantId);
+    return m && m->serial == merchantId && m->saleUnitType == "1" && m->status == "100" ? m : nullptr;
+}
+
+bool isUpdateWord(const std::string& word) {
+    return word == "USER_CANCEL" || word == "TOVAN_TIMEOUT" || word == "ECR_TIMEOUT" || word == "ECR_CANCEL";
+}
+
+// An in-store payment the phone or the terminal ended without paying: declined, with the word.
+void endUnpaid(Payment& p, const std::string& word) {
+    p.status = 7;
+    p.awaitsSecureValidation = false;
+    p.updateFor = word;
+}
+
+// Whether the proof is the Base64 SHA-512 of the lock-screen token followed by the nonce's bytes.
+bool proofMatches(const std::string& lockScreenToken, const plat::Bytes& nonce, const std::string& proof) {
+    plat::Bytes material(lockScreenToken.begin(), lockScreenToken.end());
+    material.insert(material.end(), nonce.begin(), nonce.end());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha512(), nullptr)) return false;
+    const std::string expected = detail::base64(plat::Bytes(digest, digest + length));
+    return proof.size() == expected.size() && CRYPTO_memcmp(proof.data(), expected.data(), proof.size()) == 0;
+}
+
+// An amount in øre as plain digits; none for anything else.
+std::optional<int64_t> digitsOre(const std::string& amount) {
+    if (amount.empty() || amount.size() > 15 ||
+        !std::all_of(amount.begin(), amount.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(amount);
+}
+
+Reply lockScreenRefusal(int code) {
+    switch (code) {
+        case kLockScreenProofRefused: return answer(code, plat::Json::object(), "The phone could not be confirmed. Open Tovan to pay.");
+        case kLockScreenNonceReused: return answer(code, plat::Json::object(), "This request was already used. Try again.");
+        case kLockScreenWrongUser: return answer(code, plat::Json::object(), "The payment belongs to another user.");
+        case kLockScreenWrongMerchant: return answer(code, plat::Json::object(), "The payment belongs to another shop.");
+        case kLockScreenWrongAmount: return answer(code, plat::Json::object(), "The amount does not match the payment.");
+        case kLockScreenNeedsApp:
+            return answer(code, plat::Json::object(), "Your card issuer asks you to confirm this payment. Open Tovan to pay.");
+        case kUnknownUpdateWord: return answer(code, plat::Json::object(), "Unknown reason for ending the payment.");
+        default: return answer(code);
+    }
+}
+
+// The pending in-store payment a lock-screen body names, when it is the body's user's, merchant's
+// and amount's; kSuccess, or the refusal. The world's mutex is held.
+int checkLockScreenPayment(World& world, const plat::Json& body, const std::string& userId, std::string& id,
+                           Payment*& found) {
+    const plat::Json& info = section(body, "transactionInfo");
+    id = text(info, "tovanTransactionId");
+    auto it = world.payments.find(id);
+    if (id.empty() || it == world.payments.end() || !it->second.instore || it->second.status != 5)
+        return kPaymentNotPending;
+    Payment& p = it->second;
+    if (userId != p.userId) return kLockScreenWrongUser;
+    if (text(section(body, "merchantInfo"), "merchantProvidedId") != p.terminalMerchantId) return kLockScreenWrongMerchant;
+    if (digitsOre(text(info, "amount")) != p.amountOre) return kLockScreenWrongAmount;
+    found = &p;
+    return kSuccess;
+}
+
+// The routes of in-store payments: both forms of the merchant check and the update, and the
+// lock-screen details and approve (the active details and approve are those of every payment).
+template <typename Route>
+void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& world, const Route& route) {
+    LocalService* owner = &service;
+    {
+        std::lock_guard lock(currentWorldMutex);
+        currentWorldHolder = world;
+    }
+    const std::string base = "v1/payment/instore/terminal/";
+    service.setRoute(base + "validatemerchant", route([](const plat::Json& body) {
+        const Merchant* shop = shopOfTerminal(text(section(body, "merchantInfo"), "merchantProvidedId"));
+        if (!shop) return answer(kMerchantUnknown);
+        return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
+    }));
+    service.setRoute(base + "updatetransaction", route([world](const plat::Json& body) {
+        const plat::Json& info = section(body, "transactionInfo");
+        const std::string id = text(info, "tovanTransactionId");
+        const std::string word = text(info, "updateFor");
+        if (!isUpdateWord(word)) return lockScreenRefusal(kUnknownUpdateWord);
+        std::lock_guard lock(world->mutex);
+        auto it = world->payments.find(id);
+        if (id.empty() || it == world->payments.end() || !it->second.instore || it->second.status != 5)
+            return answer(kPaymentNotPending);
+        endUnpaid(it->second, word);
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, it->second)},
+                                 {"merchantInfo", merchantJson(*merchantBy(it->second.merchant))}});
+    }));
+
+    // A lock-screen request runs when its proof holds and its nonce is new.
+    auto lockScreen = [owner, world](auto next) {
+        return [owner, world, next](const Request& request) {
+            const plat::Json body = bodyOf(request);
+            const std::string userId = text(section(body, "customerInfo"), "tovanUserId");
+            const std::string header = request.header("Authorization");
+            const std::string proof = header.rfind("Token ", 0) == 0 ? header.substr(6) : std::string();
+            const std::string nonceText = request.header("X-Client-Nonce");
+            const auto nonce = detail::unbase64(nonceText);
+            const std::string token = userId.empty() ? std::string() : owner->world().lockScreenTokenForAlias(userId);
+            if (token.empty() || !nonce || nonce->size() != 32 || !proofMatches(token, *nonce, proof))
+                return lockScreenRefusal(kLockScreenProofRefused);
+            {
+                std::lock_guard lock(world->mutex);
+                if (!world->nonces.insert(nonceText).second) return lockScreenRefusal(kLockScreenNonceReused);
+            }
+            return next(body, userId);
+        };
+    };
+    const std::string locked = base + "lockscreen/";
+    service.setRoute(locked + "validatemerchant", lockScreen([](const plat::Json& body, const std::string&) {
+        const Merchant* shop = shopOfTerminal(text(section(body, "merchantInfo"), "merchantProvidedId"));
+        if (!shop) return answer(kMerchantUnknown);
+        return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
+    }));
+    service.setRoute(locked + "requestdetails", lockScreen([world](const plat::Json& body, const std::string& userId) {
+        std::lock_guard lock(world->mutex);
+        std::string id;
+        Payment* p = nullptr;
+        if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
+            return lockScreenRefusal(code);
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, *p)},
+                                 {"merchantInfo", merchantJson(*merchantBy(p->merchant))}});
+    }));
+    service.setRoute(locked + "approve", lockScreen([owner, world](const plat::Json& body, const std::string& userId) {
+        // The lock screen has no page for the card issuer's check: the default card pays, or
+        // the person opens the app.
+        const std::string card = owner->world().user().cardId;
+        std::lock_guard lock(world->mutex);
+        std::string id;
+        Payment* p = nullptr;
+        if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
+            return lockScreenRefusal(code);
+        if (OperatorWorld::cardPaymentNeedsSecureValidation(card, p->amountOre)) return lockScreenRefusal(kLockScreenNeedsApp);
+        world->approve(id, *p, card);
+        plat::Json t = transactionJson(id, *p);
+        t["is3DRequired"] = "false";
+        return answer(kSuccess, {{"transactionInfo", t}, {"merchantInfo", merchantJson(*merchantBy(p->merchant))}});
+    }));
+    service.setRoute(locked + "updatetransaction", lockScreen([world](const plat::Json& body, const std::string& userId) {
+        const std::string word = text(section(body, "transactionInfo"), "updateFor");
+        if (!isUpdateWord(word)) return lockScreenRefusal(kUnknownUpdateWord);
+        std::lock_guard lock(world->mutex);
+        std::string id;
+        Payment* p = nullptr;
+        if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
+            return lockScreenRefusal(code);
+        endUnpaid(*p, word);
+        return answer(kSuccess, {{"transactionInfo", transactionJson(id, *p)},
+                                 {"merchantInfo", merchantJson(*merchantBy(p->merchant))}});
+    }));
+}
+
 }  // namespace
+
+std::string openInstoreTransaction(const InstoreOpening& opening) {
+    auto world = currentWorld();
+    const Merchant* shop = shopOfTerminal(opening.merchantId);
+    if (!world || !shop || opening.amountOre <= 0) return {};
+    std::lock_guard lock(world->mutex);
+    const std::string id = opening.transactionId.empty() ? world->newId() : opening.transactionId;
+    if (world->payments.count(id)) return {};
+    Payment p{shop->saleUnitId, opening.amountOre, 5, false, opening.terminal};
+    p.instore = true;
+    p.terminal = opening.terminal;
+    p.terminalMerchantId = opening.merchantId;
+    p.userId = opening.userId;
+    p.madeAt = serviceStamp(std::time(nullptr));
+    world->payments.emplace(id, std::move(p));
+    return id;
+}
+
+std::optional<bool> instorePaymentApproved(const std::string& transactionId) {
+    auto world = currentWorld();
+    if (!world) return std::nullopt;
+    std::lock_guard lock(world->mutex);
+    auto it = world->payments.find(transactionId);
+    return it != world->payments.end() && it->second.instore && it->second.status == 3;
+}
 
 void installMerchantRoutes(LocalService& service) {
     auto world = std::make_shared<World>();
@@ -438,6 +648,7 @@ void installMerchantRoutes(LocalService& service) {
         service.setRoute(base + "approve", route(approve("tovanTransactionId")));
         service.setRoute(base + "authenticate", route(authenticate));
     }
+    installInstoreRoutes(service, world, route);
     service.setRoute("v1/payment/invoice/approve", route(approve("tovanInvoiceId")));
     service.setRoute("v1/payment/invoice/authenticate", route(authenticate));
     service.setRoute("v1/payment/process", route([](const plat::Json& body) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tovan::service {
@@ -45,7 +47,43 @@ class LocalService;
 // "pages/ministore" (a fresh order each time, whose "Buy" link goes to its redirect address
 // "pages/ministore/paid" with "transactionId"); its orders carry their receipt page
 // "pages/ministore/receipt" as "zudodedReceiptUrl".
+//
+// In store: a shop's simulated terminal (service/SimulatedTerminals.h) opens its transaction
+// here when the cashier keys an amount: a pending payment of the shop whose serial the terminal
+// advertises (Tovan Kaffebar's terminal, "K201"), for the amount and the alias the phone sent
+// the terminal. Its id goes to the phone in E1; the phone reads it with "v1/payment/request/details"
+// (or "lockscreen/requestdetails") as a pending in-store payment, pays it with
+// "v1/payment/instore/terminal/approve" (3-D Secure as other merchant payments) and ends it with
+// "v1/payment/instore/terminal/updatetransaction" (or "lockscreen/updatetransaction"), which
+// declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL").
+// The terminal answers the phone's acceptance with result 1 only when the payment is paid here.
+// "validatemerchant" (both forms) answers the shop of an advertised merchant id.
+//
+// The four lock-screen routes ("v1/payment/instore/terminal/lockscreen/...") carry no request
+// token. Each proves the phone with "Authorization: Token <proof>" and "X-Client-Nonce: <nonce>":
+// the proof is the Base64 SHA-512 of the lock-screen token that the last login with the body's
+// "tovanUserId" gave, followed by the nonce's 32 bytes. Refused, in this order: a wrong proof
+// (kLockScreenProofRefused), a nonce seen before (kLockScreenNonceReused), a transaction that is
+// not a pending in-store payment (kPaymentNotPending), another user's (kLockScreenWrongUser),
+// another merchant's (kLockScreenWrongMerchant), another amount in øre (kLockScreenWrongAmount).
+// The lock-screen approve pays with the user's default card; a payment its issuer wants to check
+// with 3-D Secure cannot be paid from the lock screen (kLockScreenNeedsApp).
 void installMerchantRoutes(LocalService& service);
+
+// What a terminal tells the operator about the transaction it opens.
+struct InstoreOpening {
+    std::string merchantId;     // the terminal's advertised merchant id: a shop's serial
+    std::string terminal;       // the terminal's name
+    std::string userId;         // the alias the phone sent the terminal
+    int64_t amountOre = 0;
+    std::string transactionId;  // the terminal's own id for it; empty: the operator numbers it
+};
+// Opens the in-store transaction in the merchant world of the service started last that still
+// runs; returns its id. Empty when no service runs, the merchant id names no shop, the amount is
+// not positive, or the id is taken.
+std::string openInstoreTransaction(const InstoreOpening& opening);
+// Whether the in-store transaction is paid; none when no service runs.
+std::optional<bool> instorePaymentApproved(const std::string& transactionId);
 
 // The in-app merchant: the app id and identifier it validates with and its fallback URL.
 inline constexpr const char* kInAppMerchantSerial = "A205";
@@ -58,5 +96,13 @@ inline constexpr int kMerchantUnknown = 8107;        // no such (in-app) merchan
 inline constexpr int kPaymentNotPending = 1024;      // no such pending payment, or a required id missing
 inline constexpr int kAmountAboveMerchantLimit = 6001;  // an in-app amount above 50 000 kr
 inline constexpr int kAlreadyCheckedOut = 7012;         // a check-out of a purchase already checked out
+// Refusals of the lock-screen routes.
+inline constexpr int kLockScreenProofRefused = 4901;   // no proof, no nonce of 32 bytes, or a wrong proof
+inline constexpr int kLockScreenNonceReused = 4902;    // the nonce came with an earlier request
+inline constexpr int kLockScreenWrongUser = 4903;      // "tovanUserId" is not the transaction's user
+inline constexpr int kLockScreenWrongMerchant = 4904;  // "merchantProvidedId" is not the transaction's merchant
+inline constexpr int kLockScreenWrongAmount = 4905;    // "amount" is not the transaction's amount in øre
+inline constexpr int kLockScreenNeedsApp = 4906;       // the card's issuer asks for 3-D Secure: pay in the app
+inline constexpr int kUnknownUpdateWord = 4907;        // "updateFor" is none of the four words
 
 }  // namespace tovan::service

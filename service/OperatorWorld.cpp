@@ -259,6 +259,7 @@ struct OperatorWorld::Impl {
     std::map<std::string, std::string> fingerprintTokens;
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
+    std::map<std::string, std::string> lockScreenTokens;  // by alias
     P2PLedger ledger;
     GroupLedger groups;
     // People who registered while the service ran, by mobile number, and the tokens their
@@ -395,12 +396,13 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     if (!device.empty()) accounts[mobileNumber].device = device;
     lastToken = authorised;
     lastLockScreenToken = randomHex(16);
+    lockScreenTokens[aliasProfileId(person)] = lastLockScreenToken;
     const auto lockToken = aesEncrypt(key, plat::toBytes(lastLockScreenToken));
     return answer(kSuccess, {{"tokenID", authorised},
                              {"isNewDevice", "false"},
                              {"termsUpdated", "false"},
                              {"infoCardId", infoCardActive ? "1" : ""},
-                             {"tovanAnonymousId", "A" + person.cardId},
+                             {"tovanAnonymousId", aliasProfileId(person)},
                              {"lockScreenToken", lockToken ? base64(*lockToken) : std::string()}});
 }
 
@@ -903,6 +905,14 @@ std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID) cons
 void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token) {
     std::lock_guard lock(impl_->mutex);
     impl_->fingerprintTokens[deviceID] = token;
+}
+
+std::string OperatorWorld::aliasProfileId(const User& person) { return "A" + person.cardId; }
+
+std::string OperatorWorld::lockScreenTokenForAlias(const std::string& alias) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->lockScreenTokens.find(alias);
+    return it != impl_->lockScreenTokens.end() ? it->second : std::string();
 }
 
 std::string OperatorWorld::lastLockScreenToken() const {

@@ -36,6 +36,13 @@ public:
         // "Y" invoices come to the app, "N" they do not, empty: not decided yet.
         std::string invoiceOpted = "N";
     };
+    // The alias the login gives a person's phone ("tovanAnonymousId"): the phone sends it to a
+    // shop's terminal and in the lock-screen payments in place of the mobile number.
+    static std::string aliasProfileId(const User& person);
+    // The lock-screen token (clear text) that the last successful login with this alias gave;
+    // empty when none has logged in while the service runs.
+    std::string lockScreenTokenForAlias(const std::string& alias) const;
+
     // A second registered person, who has not decided whether invoices should come to the
     // app (the action card after the login).
     static User undecidedInvoiceUser();

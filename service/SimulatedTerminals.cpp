@@ -5,6 +5,7 @@
 #include "platform/base/ProcessState.h"
 #include "platform/devices/LocationManager.h"
 #include "platform/base/Settings.h"
+#include "service/MerchantRoutes.h"
 
 namespace tovan::service {
 
@@ -19,7 +20,15 @@ SimulatedTerminals::SimulatedTerminals() {
 }
 
 TerminalEngine& SimulatedTerminals::add(TerminalEngine::Config config) {
-    terminals_.push_back(std::make_unique<TerminalEngine>(std::move(config)));
+    auto engine = std::make_unique<TerminalEngine>(std::move(config));
+    // The terminal reaches the operator of the running service: it opens its transactions
+    // there and asks there whether an accepted payment was paid.
+    engine->openTransaction = [](const TerminalEngine::Opening& opening) {
+        return openInstoreTransaction(
+            {opening.merchantId, opening.terminal, opening.userId, static_cast<int64_t>(opening.amountInOere), ""});
+    };
+    engine->paymentApproved = [](const std::string& transactionId) { return instorePaymentApproved(transactionId); };
+    terminals_.push_back(std::move(engine));
     return *terminals_.back();
 }
 

@@ -170,6 +170,7 @@ void TerminalEngine::phoneConnected(ChunkSink send, HangUp hangUp) {
     connected_ = true;
     requestSeen_ = false;
     requestValid_ = false;
+    userId_.clear();
     receiving_ = false;
     inbox_.clear();
     pendingLoopback_.reset();
@@ -262,7 +263,9 @@ void TerminalEngine::handleRequest(const Record& record) {
         violation("E0 carries the application id \"" + (appId ? printable(*appId) : std::string("(none)")) +
                   "\", not \"" + config_.applicationId + "\"");
     }
-    if (!find(record, kUserId)) {
+    if (const std::string* userId = find(record, kUserId)) {
+        userId_ = *userId;
+    } else {
         valid = false;
         violation("E0 carries no user id (C1)");
     }
@@ -287,9 +290,14 @@ void TerminalEngine::handleStatus(const Record& record) {
         return violation("a status \"" + (text ? printable(*text) : std::string("(none)")) + "\" other than 1, 2, 5 or 7");
     status_ = status;
     if (!answerStatusAtOnce) return;
-    // Accepted is paid; the phone's time-out stays a time-out and a cancel or decline is the
-    // user's cancel.
-    sendResult(status == 1 ? 1 : status == 2 ? 2 : 5);
+    // Accepted is paid once the operator confirms it (6, a technical error, when it does not);
+    // the phone's time-out stays a time-out and a cancel or decline is the user's cancel.
+    int64_t result = status == 2 ? 2 : 5;
+    if (status == 1) {
+        const std::optional<bool> approved = paymentApproved ? paymentApproved(transactionId_) : std::nullopt;
+        result = approved.value_or(true) ? 1 : 6;
+    }
+    sendResult(result);
 }
 
 void TerminalEngine::handleLoopbackAnswer(const Record& record) {
@@ -317,6 +325,10 @@ void TerminalEngine::sendTransactionWhenReady() {
     if (state_ != State::AmountKeyed || !connected_ || !requestValid_ || !amount_) return;
     transactionId_ = config_.name.empty() ? "T" : std::string(1, config_.name[0]);
     transactionId_ += std::to_string(config_.connectionId) + "-" + std::to_string(nextTransaction_++);
+    if (openTransaction) {
+        std::string opened = openTransaction({config_.merchantId, config_.name, userId_, *amount_});
+        if (!opened.empty()) transactionId_ = std::move(opened);
+    }
     state_ = State::WaitingForStatus;
     send(kTransaction, {{kTransactionId, transactionId_},
                         {kMerchantId, config_.merchantId},

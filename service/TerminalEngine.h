@@ -79,6 +79,23 @@ public:
     // On by default: a valid status is answered with E3 and the link ended at once.
     bool answerStatusAtOnce = true;
 
+    // --- the terminal's link to the operator, as hooks so that the engine knows nothing of
+    // the operator's world. Without them the terminal numbers its transactions itself and
+    // takes the phone's acceptance as paid.
+    struct Opening {
+        std::string merchantId;  // the terminal's, as advertised
+        std::string terminal;    // the terminal's name
+        std::string userId;      // the alias the phone sent in E0 (C1)
+        uint64_t amountInOere = 0;
+    };
+    // Opens the transaction with the operator before E1 goes out; its id travels in E1. An
+    // empty answer (the operator refused it) leaves the terminal's own id.
+    std::function<std::string(const Opening&)> openTransaction;
+    // Asked when the phone accepts (status 1): whether the operator approved the payment.
+    // Result 1 follows only then, 6 (technical error) otherwise; none means there is no
+    // operator to ask, and the acceptance counts as paid.
+    std::function<std::optional<bool>(const std::string& transactionId)> paymentApproved;
+
     State state() const { return state_; }
     static const char* stateName(State state);
     const std::vector<Record>& messages() const { return messages_; }
@@ -114,6 +131,7 @@ private:
     std::optional<int64_t> result_;
     std::optional<std::string> pendingLoopback_;
     std::string transactionId_;
+    std::string userId_;  // from the phone's E0
     uint64_t nextTransaction_ = 1;
     std::vector<Record> messages_;
     std::vector<std::string> violations_;

@@ -1,7 +1,8 @@
 // The local service's request decoding and routes: a request to any path of the endpoint
 // table (or one of the fuzzer's), with or without the request token of a channel opened at
 // start, its body's texts optionally sealed under that token's payload key as the app seals
-// fields. Answered in process: no socket is opened.
+// fields; the lock-screen routes with a proof and a nonce from the input, or a proof the service
+// accepts (the demo user logged in at start). Answered in process: no socket is opened.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <memory>
@@ -9,21 +10,25 @@
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/crypto/GZOEncryptDecrypt.h"
+#include "core/crypto/UtilsCrypto.h"
 #include "fuzz/FuzzProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/Settings.h"
 #include "service/LocalService.h"
+#include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 
 namespace {
 
 using tovan::service::LocalService;
+using tovan::service::OperatorWorld;
 using tovan::service::Request;
 
 std::unique_ptr<LocalService> gService;
 std::vector<std::string> gPaths;
 std::string gToken;
 plat::Bytes gPayloadKey;
+std::string gLockScreenToken;
 
 std::string base64(const plat::Bytes& bytes) { return tovan::GZOEncodeDecode::encodeByBase64(bytes); }
 plat::Bytes fieldIV() { return plat::toBytes(plat::Settings::string("fieldIV")); }
@@ -73,6 +78,24 @@ std::string withToken(const std::string& text, bool seal) {
     return body.dump(-1, ' ', false, plat::Json::error_handler_t::replace);
 }
 
+// The demo user's login, whose lock-screen token the lock-screen routes check proofs against,
+// and an in-store payment "F1" of 89 kr at Tovan Kaffebar's terminal for them to find.
+void logInForTheLockScreen(const plat::Json& endpoints) {
+    const plat::Bytes next(32, 0x5a);
+    post(endpoints.value("LOGIN_P2P_USER_URL", ""),
+         {{"tokenID", gToken},
+          {"deviceID", "fuzz-device"},
+          {"pinNumber", sealed("1357")},
+          {"mobileNumber", sealed("91234567")},
+          {"encryptionKey", base64(tovan::GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(gPayloadKey, next,
+                                                                                                         fieldIV()))}});
+    const std::string alias = OperatorWorld::aliasProfileId(gService->world().user());
+    gLockScreenToken = gService->world().lockScreenTokenForAlias(alias);
+    if (gLockScreenToken.empty() ||
+        tovan::service::openInstoreTransaction({"K201", "Tovan Kaffebar", alias, 8900, "F1"}) != "F1")
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -100,7 +123,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* path : {"pages/bankid", "pages/card", "pages/card/submit", "pages/3dsecure", "pages/terms",
                              "v2/merchant/transaction/details", "v1/payment/p2b/checkout", "profile/fetchLimits"})
         gPaths.push_back(path);
+    // The in-store routes, the lock-screen ones with their proof headers.
+    for (const char* path : {"v1/payment/instore/terminal/validatemerchant", "v1/payment/instore/terminal/updatetransaction",
+                             "v1/payment/instore/terminal/lockscreen/validatemerchant",
+                             "v1/payment/instore/terminal/lockscreen/requestdetails",
+                             "v1/payment/instore/terminal/lockscreen/approve",
+                             "v1/payment/instore/terminal/lockscreen/updatetransaction"})
+        gPaths.push_back(path);
     openChannel(*endpoints);
+    logInForTheLockScreen(*endpoints);
     return 0;
 }
 
@@ -115,6 +146,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int token = input.ConsumeIntegralInRange(0, 3);  // none, header, body, body with sealed texts
     if (token == 1) request.headers.emplace_back("Authorization", "Token " + gToken);
     if (input.ConsumeBool()) request.headers.emplace_back("Accept-Language", input.ConsumeRandomLengthString(24));
+    if (request.path.find("/lockscreen/") != std::string::npos) {
+        if (input.ConsumeBool()) {
+            // A proof the service accepts, over nonce bytes from the input: the body is read.
+            plat::Bytes nonce = input.ConsumeBytes<uint8_t>(32);
+            nonce.resize(32);
+            plat::Bytes material = plat::toBytes(gLockScreenToken);
+            material.insert(material.end(), nonce.begin(), nonce.end());
+            request.headers.emplace_back("Authorization", "Token " + tovan::Utils::hashDataWithSHA512(material));
+            request.headers.emplace_back("X-Client-Nonce", base64(nonce));
+        } else {
+            request.headers.emplace_back("Authorization", "Token " + input.ConsumeRandomLengthString(96));
+            request.headers.emplace_back("X-Client-Nonce", input.ConsumeRandomLengthString(48));
+        }
+    }
     const std::string body = input.ConsumeRemainingBytesAsString();
     request.body = token >= 2 ? withToken(body, token == 3) : body;
 

@@ -149,7 +149,12 @@ void TKFacade::monitorDidEnterRangeOfBeacon(TKTerminalBeaconMonitor&) {
     startTimeoutTimer();
 }
 
-void TKFacade::monitorDidExitRangeOfBeacon(TKTerminalBeaconMonitor&) { stopTerminalTapDetector(); }
+// Leaving the beacons' reach ends the detection a beacon started. The detection the application
+// started itself while in front stays: the monitor reports "outside" as soon as it starts, and
+// a person who opens the app before walking up to the counter must still be detected there.
+void TKFacade::monitorDidExitRangeOfBeacon(TKTerminalBeaconMonitor&) {
+    if (!isExplicitlyStartedSession_) stopTerminalTapDetector();
+}
 
 void TKFacade::startTimeoutTimer() {
     stopTimeoutTimer();

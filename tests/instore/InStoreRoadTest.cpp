@@ -1,0 +1,300 @@
+// The in-store road end to end: the logged-in app, Tovan Kaffebar's simulated terminal placed
+// on the radio and joined over the in-memory link, and the local service's in-store world.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "instore/terminal/TKConfig.h"
+#include "instore/terminal/TKFacade.h"
+#include "instore/terminal/TKTerminalBeaconMonitor.h"
+#include "instore/terminal/TKTerminalConnection.h"
+#include "instore/terminal/TKVendorInfo.h"
+#include "merchant/P2bPaymentDetailViewController.h"
+#include "merchant/P2bProcessPaymentViewController.h"
+#include "p2p/D3SecureVerifyViewController.h"
+#include "platform/devices/LocationManager.h"
+#include "platform/notify/UserNotificationCenter.h"
+#include "service/MerchantRoutes.h"
+#include "service/SimulatedTerminals.h"
+#include "tests/onboarding/PinFixture.h"
+#include "tests/support/InMemoryTerminalLink.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan::test {
+namespace {
+
+constexpr const char* kRoadTerminal = "Tovan Kaffebar";
+constexpr const char* kRoadDetails = "v1/payment/request/details";
+constexpr const char* kRoadLockedDetails = "v1/payment/instore/terminal/lockscreen/requestdetails";
+constexpr const char* kRoadLockedApprove = "v1/payment/instore/terminal/lockscreen/approve";
+constexpr const char* kRoadLockedUpdate = "v1/payment/instore/terminal/lockscreen/updatetransaction";
+
+class InStoreRoadTest : public PinTest {
+protected:
+    void SetUp() override {
+        PinTest::SetUp();
+        // The phone logged in before: it holds the alias it gives the terminals.
+        Utils::setAliasProfileIdKeychain(service::OperatorWorld::aliasProfileId(service().world().user()));
+        plat::devices::LocationManager::setAuthorizationStatus(plat::devices::AuthorizationStatus::AuthorizedAlways);
+        useInMemoryTerminalLink();
+    }
+    void TearDown() override {
+        TKTerminalConnection::setFactory(nullptr);
+        notifications().setDeviceLocked(false);
+        PinTest::TearDown();
+    }
+    static plat::notify::UserNotificationCenter& notifications() {
+        return plat::notify::UserNotificationCenter::currentNotificationCenter();
+    }
+    static service::TerminalEngine& terminal() { return *service::SimulatedTerminals::shared().find(kRoadTerminal); }
+
+    void logIn() {
+        ASSERT_NO_FATAL_FAILURE(launchRegistered());
+        auto screen = pinScreen();
+        typePin("1357");
+        finishLogin(screen);
+        ASSERT_EQ(topIdentifier(), "HomeTabBarController");
+    }
+    // Lets the seconds pass on the manual clock, with what the service answers meanwhile.
+    void pass(double seconds) {
+        for (double done = 0; done < seconds; done += 0.1) {
+            plat::Clock::advance(0.1);
+            settle();
+        }
+    }
+    static int64_t state() {
+        const auto& pending = AppDelegate::sharedDelegate().objExternalPaymentRequest;
+        return pending ? pending->merchantTransactionType : -1;
+    }
+    // Lets time pass until the pending payment is in the state (at most 10 s on the clock), with
+    // a bounded real wait for what other threads post meanwhile.
+    void reach(int64_t wanted) {
+        for (int step = 0; step < 100 && state() != wanted; ++step) {
+            pass(0.1);
+            runMainUntil([wanted] { return state() == wanted; }, 0.2);
+        }
+        settle();
+    }
+    static std::string newestCategory() {
+        const auto delivered = notifications().deliveredNotifications();
+        return delivered.empty() ? "(none)" : delivered.back().request.content.categoryIdentifier;
+    }
+    static plat::notify::Notification newest() { return notifications().deliveredNotifications().back(); }
+    // The phone is locked in a pocket when it reaches the counter.
+    void lockThePhone() {
+        application->enterBackground();
+        notifications().setDeviceLocked(true);
+        settle();
+    }
+    // Held against the terminal in the background until the amount is offered on the lock screen.
+    void amountOfferedOnTheLockScreen(uint64_t oere) {
+        service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+        // The signal's moving average falls below the tap distance within a few seconds; the
+        // tap waits for the notification settings, which the centre answers from its own thread.
+        reach(29);
+        ASSERT_EQ(state(), 29);
+        ASSERT_EQ(newestCategory(), "CANCEL_AMOUNT_AMOUNT");
+        terminal().keyAmount(oere);
+        reach(33);
+        ASSERT_EQ(state(), 33);
+        ASSERT_EQ(newestCategory(), "INSTORE_LOCK_SCREEN_PAYMENT_BACKGROUND");
+    }
+};
+
+// With the app in front: connected (29), the amount confirmed by the service (27), paid (32),
+// the receipt (36); the terminal hears result 1 once the service has the payment, and foreground
+// detection runs again 5 s after the session ended.
+TEST_F(InStoreRoadTest, ForegroundPaymentGoesFromConnectedToTheReceipt) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    ASSERT_EQ(state(), 29);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->transactionInProcess, AppDelegate::sharedDelegate().objExternalPaymentRequest)
+        << "the screen shows the terminal's payment";
+
+    terminal().keyAmount(8900);
+    pass(1.0);
+    EXPECT_EQ(state(), 27);
+    EXPECT_EQ(requestsTo(kRoadDetails), 1u);
+    screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->transactionInProcess->transaction->amount, "89.00");
+    const std::string id = terminal().transactionId();
+    EXPECT_EQ(service::instorePaymentApproved(id), false);
+
+    screen->btnPayClickTouchUpInsight();
+    pass(1.0);
+    EXPECT_EQ(service::instorePaymentApproved(id), true);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_TRUE(terminal().violations().empty());
+    pass(1.0);
+    auto receipt = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment());
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(state(), 36);
+
+    // The session has ended with the payment approved: detection comes back 5 s later, not before.
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    auto facade = TKFacade::sharedInstance();
+    ASSERT_TRUE(facade);
+    EXPECT_FALSE(facade->terminalTapDetector()->isDetecting());
+    pass(2.5);
+    EXPECT_FALSE(facade->terminalTapDetector()->isDetecting()) << "not yet";
+    pass(3.0);
+    EXPECT_TRUE(facade->terminalTapDetector()->isDetecting());
+}
+
+// Above what the card's issuer lets through unchecked, the shop's payment goes through 3-D
+// Secure: the terminal waits while the issuer's page is open and hears result 1 only after the
+// authenticate has paid it.
+TEST_F(InStoreRoadTest, ThreeDSecureInAShopHoldsTheTerminalUntilTheCheckPassed) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    ASSERT_EQ(state(), 29);
+    const int64_t oere = (service::OperatorWorld::kSecureValidationKroner + 1000) * 100;
+    terminal().keyAmount(static_cast<uint64_t>(oere));
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->btnPayClickTouchUpInsight();
+    pass(0.5);
+    waitFor([this] {
+        auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(presentedPayment());
+        return page && page->webView && !page->webView->URL().empty() && !page->webView->isLoading();
+    });
+    const std::string id = terminal().transactionId();
+    EXPECT_EQ(service::instorePaymentApproved(id), false) << "held for the issuer's check";
+    EXPECT_EQ(terminal().statusReceived(), std::nullopt) << "the terminal waits";
+    pass(1.0);  // the person reads the page
+    ASSERT_TRUE(driver.tap("Complete")) << driver.lastError;
+    waitFor([this] { return requestsTo("v1/payment/instore/terminal/authenticate") == 1; });
+    pass(1.0);
+    EXPECT_EQ(service::instorePaymentApproved(id), true);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment()));
+}
+
+// The cashier cancels while the amount is on the screen: the screen tells the service alone
+// ("ECR_CANCEL"), and the service's world declines the payment, so it can no longer be paid.
+TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    terminal().keyAmount(8900);
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    const std::string id = terminal().transactionId();
+    terminal().cancelTransaction();
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);  // the phone leaves the counter
+    pass(1.0);
+    EXPECT_EQ(state(), 31);
+    const auto updates = requestsAt("v1/payment/instore/terminal/updatetransaction");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(plat::Json::parse(updates[0].body)["transactionInfo"]["updateFor"], "ECR_CANCEL");
+    const auto details = plat::Json::parse(service()
+                                               .answer({"POST", service::kP2BBasePath, "v1/payment/request/details", "",
+                                                        {{"Authorization", "Token " + Utils::getAuthToken()}},
+                                                        plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(),
+                                                        nullptr})
+                                               .body);
+    EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 7);
+    EXPECT_EQ(details["result"]["transactionInfo"]["updateFor"], "ECR_CANCEL");
+}
+
+// With the phone locked: the pay action waits for the unlock, pays from the lock screen with a
+// proof the service accepts and offers the receipt; the cancel action ends the next payment
+// with "USER_CANCEL" at the service and a cancel at the terminal.
+TEST_F(InStoreRoadTest, LockScreenPaysAndCancels) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    lockThePhone();
+    ASSERT_NO_FATAL_FAILURE(amountOfferedOnTheLockScreen(8900));
+    const std::string paid = terminal().transactionId();
+    ASSERT_TRUE(notifications().simulateResponse(newest().request.identifier, "PAY_ACTION_LOCK_SCREEN_BACKGROUND"));
+    pass(0.5);
+    EXPECT_EQ(requestsTo(kRoadLockedApprove), 0u) << "the pay action waits for the unlock";
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    notifications().setDeviceLocked(false);
+    pass(1.0);
+    EXPECT_EQ(requestsTo(kRoadLockedApprove), 1u);
+    EXPECT_EQ(service::instorePaymentApproved(paid), true);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_EQ(newestCategory(), "VIEW_RECEIPT");
+    EXPECT_EQ(newest().request.content.userInfo["transactionId"], paid);
+
+    // The next payment at the counter, cancelled from the lock screen.
+    notifications().setDeviceLocked(true);
+    ASSERT_NO_FATAL_FAILURE(amountOfferedOnTheLockScreen(4500));
+    const std::string cancelled = terminal().transactionId();
+    ASSERT_NE(cancelled, paid);
+    ASSERT_TRUE(notifications().simulateResponse(newest().request.identifier, "CANCEL_ACTION_LOCK_SCREEN_BACKGROUND"));
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    notifications().setDeviceLocked(false);
+    pass(1.0);
+    const auto updates = requestsAt(kRoadLockedUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    const plat::Json body = plat::Json::parse(updates[0].body);
+    EXPECT_EQ(body["transactionInfo"]["updateFor"], "USER_CANCEL");
+    EXPECT_EQ(body["transactionInfo"]["amount"], "4500");
+    EXPECT_EQ(service::instorePaymentApproved(cancelled), false);
+    EXPECT_EQ(terminal().statusReceived(), 5) << "the terminal is told the user cancelled";
+    EXPECT_EQ(state(), 34);
+    EXPECT_EQ(newest().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
+}
+
+// A terminal whose transaction id holds quotes: the lock-screen body keeps it inside its string,
+// so the service sees one "amount" and finds the transaction by the whole id.
+TEST_F(InStoreRoadTest, QuotedTransactionIdStaysInsideTheLockScreenBody) {
+    const std::string quoted = "T\"9\",\"amount\":\"1";
+    terminal().openTransaction = [quoted](const service::TerminalEngine::Opening& opening) {
+        return service::openInstoreTransaction(
+            {opening.merchantId, opening.terminal, opening.userId, static_cast<int64_t>(opening.amountInOere), quoted});
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    lockThePhone();
+    ASSERT_NO_FATAL_FAILURE(amountOfferedOnTheLockScreen(8900));
+    EXPECT_EQ(terminal().transactionId(), quoted);
+    const auto details = requestsAt(kRoadLockedDetails);
+    ASSERT_EQ(details.size(), 1u);
+    const std::string& text = details[0].body;
+    size_t amounts = 0;
+    for (auto at = text.find("\"amount\""); at != std::string::npos; at = text.find("\"amount\"", at + 1)) ++amounts;
+    EXPECT_EQ(amounts, 1u) << text;
+    const plat::Json body = plat::Json::parse(text);
+    EXPECT_EQ(body["transactionInfo"]["tovanTransactionId"], quoted);
+    EXPECT_EQ(body["transactionInfo"]["amount"], "8900");
+    EXPECT_EQ(newest().request.content.userInfo["transactionId"], quoted) << "the service answered the details";
+}
+
+// The beacon monitor reports "outside" as soon as it starts; the detection the app started in
+// front must outlive that, while a beacon-started detection still ends when the phone leaves.
+class RoadDetectionTest : public TovanTest {};
+
+TEST_F(RoadDetectionTest, BeaconExitEndsOnlyTheDetectionABeaconStarted) {
+    using plat::devices::LocationManager;
+    LocationManager::setAuthorizationStatus(plat::devices::AuthorizationStatus::AuthorizedAlways);
+    TKFacade::initWithConfig(TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings()));
+    auto facade = TKFacade::sharedInstance();
+    facade->setEnableBackgroundSession(true);
+    facade->startForegroundSession();
+    plat::Clock::advance(0.5);
+    EXPECT_TRUE(facade->terminalTapDetector()->isDetecting()) << "outside the region from the start";
+
+    auto& application = plat::ui::Application::sharedApplication();
+    facade->endForegroundSession();
+    application.enterBackground();
+    LocationManager::setInsideBeaconRegion(TKTerminalBeaconMonitor::kProximityUUID, true);
+    plat::Clock::advance(0.5);
+    ASSERT_FALSE(facade->isExplicitlyStartedSession());
+    ASSERT_TRUE(facade->terminalTapDetector()->isDetecting());
+    LocationManager::setInsideBeaconRegion(TKTerminalBeaconMonitor::kProximityUUID, false);
+    plat::Clock::advance(0.5);
+    EXPECT_FALSE(facade->terminalTapDetector()->isDetecting());
+}
+
+}  // namespace
+}  // namespace tovan::test
