@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/base/Device.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/PixelOperations.h"
 
@@ -55,21 +56,16 @@ void drawMasked(ImageContext& context, const PixelBuffer& effect, const Image& m
 
 }  // namespace
 
-std::shared_ptr<Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(const Image& image, double blurRadius,
-                                                                                 std::optional<Color> tintColor,
-                                                                                 double saturationDeltaFactor,
-                                                                                 const Image* maskImage) {
-    if (image.size.width < 1 || image.size.height < 1) return nullptr;
-    if (!image.hasBitmap()) return nullptr;
-    if (maskImage && !maskImage->hasBitmap()) return nullptr;
+namespace {
 
+PixelBuffer drawEffect(const Image& image, double scale, double blurRadius, std::optional<Color> tintColor,
+                       double saturationDeltaFactor, const Image* maskImage) {
     const Rect imageRect{0, 0, image.size.width, image.size.height};
     const bool hasBlur = blurRadius > kEffectEpsilon;
     const bool hasSaturationChange = std::fabs(saturationDeltaFactor - 1.0) > kEffectEpsilon;
-
     PixelBuffer effect;
     if (hasBlur || hasSaturationChange) {
-        ImageContext a(image.size, false, 0);
+        ImageContext a(image.size, false, scale);
         a.drawImage(image, imageRect);
         PixelBuffer bufferA = a.pixels();
         PixelBuffer bufferB(bufferA.width(), bufferA.height());
@@ -91,8 +87,7 @@ std::shared_ptr<Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImag
         }
         effect = effectInA ? std::move(bufferA) : std::move(bufferB);
     }
-
-    ImageContext output(image.size, false, 0);
+    ImageContext output(image.size, false, scale);
     output.drawImage(image, imageRect);
     if (hasBlur) {
         output.saveState();
@@ -108,7 +103,27 @@ std::shared_ptr<Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImag
         output.fillRect(imageRect, *tintColor);
         output.restoreState();
     }
-    return output.image();
+    return std::move(output.pixels());
+}
+
+}  // namespace
+
+// The checks answer at once; the pixels are drawn when first asked for, since the overlay's
+// picture is often gone before anything shows it.
+std::shared_ptr<Image> applyBlurWithRadiusTintColorSaturationDeltaFactorMaskImage(const Image& image, double blurRadius,
+                                                                                 std::optional<Color> tintColor,
+                                                                                 double saturationDeltaFactor,
+                                                                                 const Image* maskImage) {
+    if (image.size.width < 1 || image.size.height < 1) return nullptr;
+    if (!image.hasBitmap()) return nullptr;
+    if (maskImage && !maskImage->hasBitmap()) return nullptr;
+    const double scale = plat::Device::screenScale();
+    std::optional<Image> mask;
+    if (maskImage) mask = *maskImage;
+    return Image::withDeferredPixels(image.size, scale, [source = image, scale, blurRadius, tintColor,
+                                                         saturationDeltaFactor, mask = std::move(mask)] {
+        return drawEffect(source, scale, blurRadius, tintColor, saturationDeltaFactor, mask ? &*mask : nullptr);
+    });
 }
 
 Color tintEffectColor(const Color& tintColor) { return tintColor.withAlpha(0.6); }

@@ -20,6 +20,29 @@ std::shared_ptr<Image> Image::withPixels(PixelBuffer buffer, double scale) {
     return image;
 }
 
+const std::shared_ptr<const PixelBuffer>& Image::Deferred::pixels() {
+    std::call_once(once_, [this] {
+        pixels_ = std::make_shared<const PixelBuffer>(draw_());
+        draw_ = nullptr;  // lets go of what the drawing held on to
+    });
+    return pixels_;
+}
+
+std::shared_ptr<Image> Image::withDeferredPixels(Size size, double scale, std::function<PixelBuffer()> draw) {
+    if (!(scale > 0) || !draw) return nullptr;
+    auto image = std::make_shared<Image>();
+    image->size = size;
+    image->scale = scale;
+    image->deferred = std::make_shared<Deferred>(std::move(draw));
+    return image;
+}
+
+std::shared_ptr<const PixelBuffer> Image::drawnPixels() const {
+    if (pixels) return pixels;
+    if (deferred) return deferred->pixels();
+    return nullptr;
+}
+
 std::shared_ptr<Image> Image::withPicture(Picture picture, Size size, double scale) {
     auto image = std::make_shared<Image>();
     image->size = size;
@@ -88,7 +111,7 @@ int Image::pixelHeight() const {
 }
 
 PixelBuffer Image::bitmap() const {
-    if (pixels) return *pixels;
+    if (auto drawn = drawnPixels()) return *drawn;
     if (!picture) return PixelBuffer{};
     ImageContext context(size, false, scale);
     for (const auto& command : picture->commands) {
@@ -110,8 +133,9 @@ std::shared_ptr<Image> Image::croppedToRect(Rect pixelRect) const {
     if (r.isEmpty()) return nullptr;
     int x0 = int(std::floor(r.minX())), y0 = int(std::floor(r.minY()));
     int x1 = int(std::ceil(r.maxX())), y1 = int(std::ceil(r.maxY()));
-    PixelBuffer source = pixels ? PixelBuffer{} : bitmap();
-    const PixelBuffer& from = pixels ? *pixels : source;
+    const auto drawn = drawnPixels();
+    PixelBuffer source = drawn ? PixelBuffer{} : bitmap();
+    const PixelBuffer& from = drawn ? *drawn : source;
     return withPixels(from.cropped(x0, y0, x1 - x0, y1 - y0), scale);
 }
 
@@ -124,13 +148,13 @@ std::shared_ptr<Image> Image::scaledToSize(Size points, double newScale) const {
 
 std::optional<Bytes> imagePNGRepresentation(const Image& image) {
     if (!image.hasBitmap()) return std::nullopt;
-    if (image.pixels) return codec::encodePng(*image.pixels);
+    if (auto drawn = image.drawnPixels()) return codec::encodePng(*drawn);
     return codec::encodePng(image.bitmap());
 }
 
 std::optional<Bytes> imageJPEGRepresentation(const Image& image, double quality) {
     if (!image.hasBitmap()) return std::nullopt;
-    if (image.pixels) return codec::encodeJpeg(*image.pixels, quality);
+    if (auto drawn = image.drawnPixels()) return codec::encodeJpeg(*drawn, quality);
     return codec::encodeJpeg(image.bitmap(), quality);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,20 @@ public:
     std::shared_ptr<const PixelBuffer> pixels;
     std::shared_ptr<const Picture> picture;
 
+    // Pixels drawn when something first asks for them (a display's next frame, an encoder, a
+    // drawing of this image), once, and kept; copies of the image share them.
+    class Deferred {
+    public:
+        explicit Deferred(std::function<PixelBuffer()> draw) : draw_(std::move(draw)) {}
+        const std::shared_ptr<const PixelBuffer>& pixels();
+
+    private:
+        std::once_flag once_;
+        std::function<PixelBuffer()> draw_;
+        std::shared_ptr<const PixelBuffer> pixels_;
+    };
+    std::shared_ptr<Deferred> deferred;
+
     // PNG or JPEG bytes; nullptr for anything else, truncated or corrupt.
     static std::shared_ptr<Image> imageWithData(const Bytes& data, double scale = 1.0);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
@@ -32,7 +48,11 @@ public:
     static std::shared_ptr<Image> withPixels(PixelBuffer pixels, double scale = 1.0);
     static std::shared_ptr<Image> withPicture(Picture picture, Size size, double scale);
 
-    bool hasBitmap() const { return pixels != nullptr || picture != nullptr; }
+    // draw must give a bitmap of size x scale pixels.
+    static std::shared_ptr<Image> withDeferredPixels(Size size, double scale, std::function<PixelBuffer()> draw);
+    bool hasBitmap() const { return pixels != nullptr || picture != nullptr || deferred != nullptr; }
+    // The pixels, drawing deferred ones now; nullptr for a recorded drawing or no content.
+    std::shared_ptr<const PixelBuffer> drawnPixels() const;
     int pixelWidth() const;
     int pixelHeight() const;
     // The bitmap at pixelWidth x pixelHeight: the pixels, or the recorded drawing replayed

@@ -52,9 +52,7 @@ void ImageContext::fillRect(Rect rect, Color color) {
     picture_.commands.push_back(DrawCommand{DrawCommand::Kind::FillRect, r, color, nullptr, {}});
     int x0, y0, x1, y1;
     if (recordOnly || !pixelSpan(r, x0, y0, x1, y1)) return;
-    auto rgba = PixelBuffer::fromColor(color);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) pixels_.blend(x, y, rgba);
+    pixels_.blendRect(x0, y0, x1, y1, PixelBuffer::fromColor(color));
 }
 
 namespace {
@@ -92,14 +90,28 @@ void ImageContext::drawImage(const Image& image, Rect rect) {
     picture_.commands.push_back(DrawCommand{DrawCommand::Kind::DrawImage, r, Color{}, shared, {}});
     int x0, y0, x1, y1;
     if (recordOnly || r.width() <= 0 || r.height() <= 0 || !pixelSpan(r, x0, y0, x1, y1)) return;
+    const auto drawn = image.drawnPixels();
     PixelBuffer replayed;
-    if (!image.pixels) replayed = image.bitmap();
-    const PixelBuffer& src = image.pixels ? *image.pixels : replayed;
+    if (!drawn) replayed = image.bitmap();
+    const PixelBuffer& src = drawn ? *drawn : replayed;
     if (src.empty()) return;
     // Destination pixel rectangle in fractional pixels; each destination centre maps back to
     // a position in the source bitmap.
     double rx = r.minX() * scale, ry = r.minY() * scale;
     double sx = src.width() / (r.width() * scale), sy = src.height() / (r.height() * scale);
+    if (sx == 1.0 && sy == 1.0 && rx == std::floor(rx) && ry == std::floor(ry)) {
+        // Pixel for pixel (a picture drawn at its own size on whole pixels): every destination
+        // centre falls on a source centre, so the sample is the source pixel itself.
+        const int dx = int(rx), dy = int(ry);
+        const int from = std::max(x0, dx), to = std::min(x1, dx + src.width());
+        for (int y = y0; y < y1; ++y) {
+            const int v = std::clamp(y - dy, 0, src.height() - 1);
+            for (int x = x0; x < from; ++x) pixels_.blend(x, y, src.at(0, v));
+            if (from < to) pixels_.blendSpan(from, y, src.pixel(from - dx, v), to - from);
+            for (int x = std::max(to, x0); x < x1; ++x) pixels_.blend(x, y, src.at(src.width() - 1, v));
+        }
+        return;
+    }
     for (int y = y0; y < y1; ++y) {
         double v = (y + 0.5 - ry) * sy - 0.5;
         for (int x = x0; x < x1; ++x) {

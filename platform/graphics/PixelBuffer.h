@@ -47,6 +47,12 @@ public:
 
     // Source-over blend of one straight-alpha pixel onto the pixel at (x, y).
     void blend(int x, int y, Rgba source);
+    // The same blend of one colour onto every pixel of [x0, x1) x [y0, y1), which must lie
+    // inside the buffer.
+    void blendRect(int x0, int y0, int x1, int y1, Rgba source);
+    // The same blend of count source pixels (RGBA bytes, straight alpha) onto row y from x on;
+    // the span must lie inside the buffer.
+    void blendSpan(int x, int y, const uint8_t* source, int count);
 
     static Rgba fromColor(const Color& color);
 

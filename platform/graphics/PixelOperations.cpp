@@ -12,6 +12,14 @@ bool boxConvolveEdgeExtend(const PixelBuffer& src, PixelBuffer& dst, int kernelH
     const int rx = kernelWidth / 2, ry = kernelHeight / 2;
     const int w = src.width(), h = src.height();
     const uint32_t area = uint32_t(kernelWidth) * uint32_t(kernelHeight);
+    // Exact division of a 32-bit value by the area as one multiplication: with
+    // m = floor((2^64 - 1) / area) + 1, the top 64 bits of n * m are n / area for every n < 2^32.
+    // (A 1 x 1 box divides by 1, where m would not fit.)
+    const uint64_t reciprocal = area > 1 ? UINT64_MAX / area + 1 : 0;
+    auto divideByArea = [reciprocal](uint32_t n) {
+        if (reciprocal == 0) return n;
+        return uint32_t((static_cast<unsigned __int128>(reciprocal) * n) >> 64);
+    };
     PixelBuffer out(w, h);
     // Running sums per column (down the rows) and along the row; the rounding happens once
     // over the whole area. Unsigned wrap-around in the running updates cancels out.
@@ -33,7 +41,7 @@ bool boxConvolveEdgeExtend(const PixelBuffer& src, PixelBuffer& dst, int kernelH
             for (int c = 0; c < 4; ++c) sums[c] += columnSums[size_t(clampX(k)) * 4 + c];
         for (int x = 0; x < w; ++x) {
             uint8_t* p = out.pixel(x, y);
-            for (int c = 0; c < 4; ++c) p[c] = uint8_t((sums[c] + area / 2) / area);
+            for (int c = 0; c < 4; ++c) p[c] = uint8_t(divideByArea(sums[c] + area / 2));
             const size_t leaving = size_t(clampX(x - rx)) * 4, entering = size_t(clampX(x + rx + 1)) * 4;
             for (int c = 0; c < 4; ++c) sums[c] += columnSums[entering + c] - columnSums[leaving + c];
         }

@@ -264,6 +264,38 @@ TEST(ImageContext, DrawingCutsOffWhatFallsOutsideAndBlendsAlpha) {
     EXPECT_EQ(cut.pixels().at(0, 0).a, 0);
 }
 
+// Fills and pictures drawn pixel for pixel take shortcuts (tables for opaque pixels, whole
+// spans); they must give the bytes that blending one pixel at a time gives.
+TEST(ImageContext, FillsAndPixelForPixelDrawingsBlendAsSinglePixelsDo) {
+    // Every other column opaque, the rest semi-transparent.
+    const PixelBuffer ground = [] {
+        PixelBuffer p = pattern(9, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; x += 2) p.pixel(x, y)[3] = 255;
+        return p;
+    }();
+    const Rgba colours[] = {{200, 10, 90, 128}, {0, 0, 0, 1}, {255, 255, 255, 254}, {30, 60, 90, 255}, {1, 2, 3, 0}};
+    for (const Rgba colour : colours) {
+        ImageContext ctx(Size{9, 7}, false, 1);
+        ctx.pixels() = ground;
+        ctx.fillRect(Rect{1, 2, 6, 4}, Color::rgb255(colour.r, colour.g, colour.b, colour.a / 255.0));
+        PixelBuffer expected = ground;
+        const Rgba source = PixelBuffer::fromColor(Color::rgb255(colour.r, colour.g, colour.b, colour.a / 255.0));
+        for (int y = 2; y < 6; ++y)
+            for (int x = 1; x < 7; ++x) expected.blend(x, y, source);
+        EXPECT_EQ(ctx.pixels(), expected) << int(colour.a);
+    }
+    // A semi-transparent picture at its own size, half outside on the left and at the bottom.
+    const PixelBuffer picture = pattern(5, 4);
+    ImageContext ctx(Size{9, 7}, false, 1);
+    ctx.pixels() = ground;
+    ctx.drawImage(*Image::withPixels(picture), Rect{-2, 5, 5, 4});
+    PixelBuffer expected = ground;
+    for (int y = 5; y < 7; ++y)
+        for (int x = 0; x < 3; ++x) expected.blend(x, y, picture.at(x + 2, y - 5));
+    EXPECT_EQ(ctx.pixels(), expected);
+}
+
 TEST(ImageContext, TranslationClipAndRecordedPictureReplay) {
     ImageContext ctx(Size{10, 10}, false, 2, /*recordOnly=*/true);
     EXPECT_TRUE(ctx.pixels().empty());

@@ -47,7 +47,8 @@ TEST(PixelOperations, BoxAveragesWithRepeatedEdgesAndRoundsHalfUp) {
 TEST(PixelOperations, BoxMatchesTheDefinitionOnRandomBuffersAndBoxes) {
     std::mt19937 random(7);
     const struct { int w, h, kh, kw; } cases[] = {{1, 1, 3, 3}, {5, 4, 3, 3}, {7, 3, 1, 5}, {4, 9, 9, 1},
-                                                  {6, 6, 13, 13}, {16, 11, 5, 7}, {3, 17, 39, 39}};
+                                                  {6, 6, 13, 13}, {16, 11, 5, 7}, {3, 17, 39, 39},
+                                                  {4, 3, 1, 1}};
     for (const auto& c : cases) {
         PixelBuffer src(c.w, c.h);
         for (size_t i = 0; i < src.byteCount(); ++i) src.data()[i] = uint8_t(random());
