@@ -368,12 +368,15 @@ bool KeychainStore::save() {
         say("the keychain was not saved: " + problem_);
         return false;
     }
-    // Checked before a key is made, so that a bad path leaves no key behind either.
-    if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
-        say("the keychain was not saved: " + problem);
-        return false;
+    if (source_ == KeySource::None) {
+        // Tried before a key is made, so that a bad path leaves no key behind either. Once there
+        // is a key the write itself checks the path, and a failed write changes nothing.
+        if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
+            say("the keychain was not saved: " + problem);
+            return false;
+        }
+        if (!makeKey()) return false;
     }
-    if (source_ == KeySource::None && !makeKey()) return false;
     const auto sealed = seal(
         key_, magic(source_ == KeySource::SecretService ? kVersionSecretService : kVersionKeyFile), items_.dump());
     if (!sealed) return false;
