@@ -409,7 +409,7 @@ bool KeychainStore::saveRederivable(KeychainDurability durability) {
 
 // The store's copy is read first: an item moved to the rederivable file leaves the store only
 // after the file holds it, and one moved back is in the store first, so a power loss between
-// the two writes leaves at most the older value, never a rederivable value over a durable one.
+// the two writes leaves the older value or none, never a rederivable value over a durable one.
 Json* KeychainStore::holder(const std::string& item) {
     if (items_.contains(item)) return &items_;
     if (rederivable_.contains(item)) return &rederivable_;
