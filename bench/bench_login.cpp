@@ -58,6 +58,15 @@ void backToPinScreen() {
     quiet();
 }
 
+// Kept out of line so that a profiler can collect this part alone
+// (valgrind --tool=callgrind --toggle-collect='*timedLogin*').
+[[gnu::noinline]] const char* timedLogin(plat::ui::Driver& driver) {
+    if (!driver.type("1357")) return driver.lastError.c_str();
+    plat::Clock::advance(0.1);
+    if (!tovan::test::runMainUntil(homeOnTop, 30)) return "the login did not reach the home tab bar";
+    return nullptr;
+}
+
 void BM_Login(benchmark::State& state) {
     plat::ui::Driver driver;
     for (auto _ : state) {
@@ -65,13 +74,8 @@ void BM_Login(benchmark::State& state) {
         // bar is timed.
         backToPinScreen();
         const auto start = std::chrono::steady_clock::now();
-        if (!driver.type("1357")) {
-            state.SkipWithError(driver.lastError.c_str());
-            return;
-        }
-        plat::Clock::advance(0.1);
-        if (!tovan::test::runMainUntil(homeOnTop, 30)) {
-            state.SkipWithError("the login did not reach the home tab bar");
+        if (const char* error = timedLogin(driver)) {
+            state.SkipWithError(error);
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

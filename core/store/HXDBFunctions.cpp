@@ -366,8 +366,19 @@ std::string HXDBFunctions::generateLocalDBFileHash() {
     return onQueue([&] { return fileDigest(checkAndGetDBFilePath()); });
 }
 
+// The digest is written after every write transaction, so making it durable (two more syncs
+// beside SQLCipher's own) was most of what a write cost. It need not be: it can always be
+// derived again from the file, and what it guards against (a file changed behind the app) is
+// told by a digest that matches the file, which only a write of ours puts in the sealed
+// keychain. A power loss that keeps the commit but loses the newest digest leaves a digest
+// that does not match (or none), and the file is deleted at the next use and starts empty:
+// the same outcome as a crash between the commit and a durable digest write, and no wider a
+// door, since the stale or missing digest can only cost the cache, never let a changed file
+// pass. The item is still replaced atomically, so a later run reads it whole, and it lives
+// apart from the durable items (the database key among them), which an unsynced write never
+// touches.
 void HXDBFunctions::setHashedDBValueInKeychainForHash(const std::string& hash) {
-    keychain().setAccount(kDigestItem, hash);
+    keychain().setAccount(kDigestItem, hash, plat::KeychainDurability::Rederivable);
 }
 
 std::string HXDBFunctions::fetchHashedDBValueFromKeychain() { return keychain().account(kDigestItem); }

@@ -26,9 +26,10 @@ namespace tovan {
 // refused.
 //
 // The file is keyed with 32 random bytes drawn when it is created and kept in the keychain
-// item "Local_DB_KEY"; the SHA-512 digest of the whole file is kept in "Local_DB" and
-// compared before each access. A file whose digest no longer matches, or whose key is gone,
-// is deleted and the next access starts empty.
+// item "Local_DB_KEY"; the SHA-512 digest of the whole file is kept in "Local_DB" (a
+// rederivable item, replaced atomically but not synced) and compared before each access. A
+// file whose digest no longer matches, or whose key is gone, is deleted and the next access
+// starts empty.
 //
 // All database work runs on one serial queue of the wrapper, so the operations may be called
 // from any thread: the blocking ones wait for their turn, the ...WithCompletion ones return at

@@ -271,7 +271,7 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
     return std::nullopt;
 }
 
-bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std::string* error) {
+bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std::string* error, Flush flush) {
     const fs::path parent = folderOf(path);
     if (!makeMissingFolders(parent, error)) return false;
     if (std::string problem = writeProblem(path); !problem.empty()) {
@@ -288,8 +288,9 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
         if (error) *error = "the folder " + quoted(parent) + " cannot be written: " + systemError(errno);
         return false;
     }
+    const bool durable = flush == Flush::Durable;
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data.data(), data.size()) &&
-              ::fsync(fd) == 0;
+              (!durable || ::fsync(fd) == 0);
     int failure = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -305,6 +306,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
         return false;
     }
     // Makes the rename itself durable.
+    if (!durable) return true;
     if (int dfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -312,8 +314,9 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     return true;
 }
 
-bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, std::string* error) {
-    return writeAtomically(path, toBytes(data), mode, error);
+bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, std::string* error,
+                     Flush flush) {
+    return writeAtomically(path, toBytes(data), mode, error, flush);
 }
 
 // Appended piece by piece: g++ 12 warns (-Wrestrict) about the inlined insert of

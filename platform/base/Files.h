@@ -55,13 +55,24 @@ bool preparePrivateFile(const std::filesystem::path& path, std::string* error = 
 // the same folder, so that nothing in it is lost; the new path, or nullopt with the reason.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error = nullptr);
 
-// Writes to a temporary file in the same folder, flushes and renames it over the target,
-// so a reader sees the old or the new content, never a part. mode applies to the new file.
+// How far writeAtomically takes the new content before it returns.
+enum class Flush {
+    // The file's data and the rename are on the disk: the new content survives a power loss.
+    Durable,
+    // Left to the kernel's write-back: every reader, also a later run of the program, sees the
+    // old or the new content whole, but a power loss soon after may leave the old content or,
+    // on a file system that does not order a rename after the file's data, an empty or partial
+    // file. Only for a file whose loss costs no more than deriving its content again.
+    Unsynced,
+};
+
+// Writes to a temporary file in the same folder and renames it over the target, so a reader
+// sees the old or the new content, never a part. mode applies to the new file.
 // Refused (nothing written) where writeProblem names a problem; missing folders are made
 // owner-only. false with the reason in *error when nothing was written.
 bool writeAtomically(const std::filesystem::path& path, const Bytes& data, unsigned mode = 0600,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, Flush flush = Flush::Durable);
 bool writeAtomically(const std::filesystem::path& path, const std::string& data, unsigned mode = 0600,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, Flush flush = Flush::Durable);
 
 }  // namespace plat::files

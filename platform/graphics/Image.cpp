@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
+#include "platform/base/ProcessState.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
 
@@ -69,6 +73,81 @@ double scaleFromFileName(const std::filesystem::path& path) {
     return digits[0] - '0';
 }
 
+// The files a name stands for, in the order they are tried: a name with an extension is the
+// file; one without finds the variant for the screen's scale first, then @2x, @3x, plain PNG
+// and JPEG.
+std::vector<std::string> candidateFiles(const std::string& name, int screen) {
+    std::vector<std::string> candidates;
+    if (std::filesystem::path(name).has_extension()) {
+        candidates.push_back(name);
+        return candidates;
+    }
+    auto variant = [&](int s) { return s <= 1 ? name + ".png" : name + "@" + std::to_string(s) + "x.png"; };
+    for (int s : {screen, 2, 3, 1}) {
+        std::string file = variant(s);
+        if (std::find(candidates.begin(), candidates.end(), file) == candidates.end()) candidates.push_back(file);
+    }
+    candidates.push_back(name + ".jpg");
+    return candidates;
+}
+
+// The shipped pictures: the regular files (links followed) directly in the resources' image
+// folder, listed once per folder, and the file each name was found under. The folder ships
+// with the program and does not change while it runs, and a screen asks for many pictures by
+// name, most of them not shipped (the pull-to-refresh strip alone asks for 26 on each list,
+// each tried under up to five file names): one listing and one look-up per name answer them
+// instead of a file-system look-up per candidate file. A folder that cannot be listed (other
+// than a missing one), and a name below the folder, are asked file by file.
+struct ShippedImages {
+    std::filesystem::path resources;
+    std::filesystem::path folder;
+    bool listed = false;
+    std::unordered_set<std::string> files;
+    // "<name>\n<screen scale>" -> the file found, or nullopt for none.
+    std::unordered_map<std::string, std::optional<std::filesystem::path>> found;
+
+    void listFolderOf(const std::filesystem::path& resourceFolder) {
+        resources = resourceFolder;
+        folder = resourceFolder / "images";
+        files.clear();
+        found.clear();
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_regular_file(typeError)) files.insert(it->path().filename().string());
+        }
+        listed = !ec || ec == std::errc::no_such_file_or_directory;
+    }
+
+    std::optional<std::filesystem::path> lookUp(const std::string& name, int screen) {
+        const bool answeredByListing = listed && name.find('/') == std::string::npos;
+        for (const auto& file : candidateFiles(name, screen)) {
+            if (answeredByListing ? files.count(file) > 0 : isRegularFile(folder / file)) return folder / file;
+        }
+        return std::nullopt;
+    }
+
+    static bool isRegularFile(const std::filesystem::path& path) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec);
+    }
+};
+ProcessLocal<ShippedImages> gShippedImages;
+
+std::optional<std::filesystem::path> shippedImage(const std::string& name, int screen) {
+    const auto resources = files::resourceDirectory();
+    std::lock_guard lock(gShippedImages.mutex());
+    auto& shipped = gShippedImages.get();
+    if (shipped.resources.native() != resources.native()) shipped.listFolderOf(resources);
+    if (!shipped.listed || name.find('/') != std::string::npos) return shipped.lookUp(name, screen);
+    std::string key = name;
+    key += '\n';
+    key += std::to_string(screen);
+    auto it = shipped.found.find(key);
+    if (it == shipped.found.end()) it = shipped.found.emplace(std::move(key), shipped.lookUp(name, screen)).first;
+    return it->second;
+}
+
 }  // namespace
 
 std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path) {
@@ -79,25 +158,8 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return nullptr;
-    std::vector<std::string> candidates;
-    if (std::filesystem::path(name).has_extension()) {
-        candidates.push_back(name);
-    } else {
-        int screen = int(std::lround(Device::screenScale()));
-        auto variant = [&](int s) { return s <= 1 ? name + ".png" : name + "@" + std::to_string(s) + "x.png"; };
-        for (int s : {screen, 2, 3, 1}) {
-            std::string file = variant(s);
-            if (std::find(candidates.begin(), candidates.end(), file) == candidates.end()) candidates.push_back(file);
-        }
-        candidates.push_back(name + ".jpg");
-    }
-    for (const auto& file : candidates) {
-        auto path = files::resourcePath("images/" + file);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
-        return imageWithContentsOfFile(path);
-    }
-    return nullptr;
+    const auto path = shippedImage(name, int(std::lround(Device::screenScale())));
+    return path ? imageWithContentsOfFile(*path) : nullptr;
 }
 
 int Image::pixelWidth() const {

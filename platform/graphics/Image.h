@@ -43,7 +43,8 @@ public:
     // From the program's resources/images. A name without extension finds the variant for
     // the screen's scale first ("<name>@2x.png", or "<name>.png" at scale 1), then @2x, @3x,
     // plain PNG and "<name>.jpg"; the "@Nx" suffix sets the scale. nullptr when nothing
-    // matches or the file does not decode.
+    // matches or the file does not decode. The folder is listed once per run, as it ships
+    // with the program.
     static std::shared_ptr<Image> imageNamed(const std::string& name);
     static std::shared_ptr<Image> withPixels(PixelBuffer pixels, double scale = 1.0);
     static std::shared_ptr<Image> withPicture(Picture picture, Size size, double scale);

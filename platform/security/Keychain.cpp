@@ -28,7 +28,11 @@ constexpr uint8_t kVersionKeyFile = 1;
 constexpr uint8_t kVersionSecretService = 2;
 constexpr size_t kMagicSize = 5;
 
-std::array<uint8_t, kMagicSize> magic(uint8_t version) { return {'T', 'V', 'K', 'C', version}; }
+using Magic = std::array<uint8_t, kMagicSize>;
+Magic magic(uint8_t version) { return {'T', 'V', 'K', 'C', version}; }
+// The rederivable items' file, sealed with the store's key; its own magic keeps the two files
+// from standing in for each other. Frozen.
+constexpr Magic kRederivableMagic = {'T', 'V', 'K', 'R', 1};
 constexpr size_t kKeySize = 32;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
@@ -71,8 +75,7 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-std::optional<Bytes> seal(const Bytes& key, uint8_t version, const std::string& plain) {
-    const auto kMagic = magic(version);
+std::optional<Bytes> seal(const Bytes& key, const Magic& kMagic, const std::string& plain) {
     auto nonce = secureRandomBytes(kNonceSize);
     if (!nonce || key.size() != kKeySize) return std::nullopt;
     CipherCtx c;
@@ -106,9 +109,8 @@ std::optional<Bytes> seal(const Bytes& key, uint8_t version, const std::string& 
     return out;
 }
 
-std::optional<std::string> openSealed(const Bytes& key, const Bytes& sealed) {
+std::optional<std::string> openSealed(const Bytes& key, const Magic& kMagic, const Bytes& sealed) {
     if (key.size() != kKeySize || sealed.size() < kMagicSize + kNonceSize + kTagSize) return std::nullopt;
-    const auto kMagic = magic(sealed[kMagicSize - 1]);
     if (std::memcmp(sealed.data(), kMagic.data(), kMagicSize) != 0) return std::nullopt;
     const uint8_t* nonce = sealed.data() + kMagicSize;
     Bytes tag(nonce + kNonceSize, nonce + kNonceSize + kTagSize);
@@ -140,6 +142,20 @@ std::optional<std::string> openSealed(const Bytes& key, const Bytes& sealed) {
     return plain;
 }
 
+// The items of an opened store or rederivable file; entries not of the item form are left out.
+std::optional<Json> itemsFrom(const std::string& plain) {
+    const auto parsed = readJsonObject(plain);
+    if (!parsed) return std::nullopt;
+    Json items = Json::object();
+    for (auto& [name, item] : parsed->items()) {
+        if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) continue;
+        items[name] = {{"account", item["account"]},
+                       {"accessibility", storedAccessibility(accessibilityFromStored(
+                                             item.value("accessibility", Json(0))))}};
+    }
+    return items;
+}
+
 // A reset forgets the in-memory copy; the next access reads the store (TOVAN_KEYCHAIN) again.
 ProcessLocal<KeychainStore> gShared;
 
@@ -166,7 +182,16 @@ std::filesystem::path KeychainStore::keyFilePath() {
     return p;
 }
 
-KeychainStore::KeychainStore() { load(); }
+std::filesystem::path KeychainStore::rederivablePath() {
+    auto p = storePath();
+    p += ".rederivable";
+    return p;
+}
+
+KeychainStore::KeychainStore() {
+    load();
+    loadRederivable();
+}
 
 KeychainStore::~KeychainStore() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
@@ -259,22 +284,33 @@ void KeychainStore::load() {
 
 // Caller holds mutex_ (or constructs); key_ and source_ are set.
 void KeychainStore::openSealedStore(const Bytes& sealed) {
-    const auto plain = openSealed(key_, sealed);
+    const auto plain = openSealed(key_, magic(sealed[kMagicSize - 1]), sealed);
     if (!plain) {
         moveAsideDamaged("it does not open with its key (damaged or changed)");
         return;
     }
-    const auto parsed = readJsonObject(*plain);
-    if (!parsed) {
+    auto items = itemsFrom(*plain);
+    if (!items) {
         moveAsideDamaged("its content is not a list of items");
         return;
     }
-    for (auto& [name, item] : parsed->items()) {
-        if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) continue;
-        items_[name] = {{"account", item["account"]},
-                        {"accessibility", storedAccessibility(accessibilityFromStored(
-                                              item.value("accessibility", Json(0))))}};
-    }
+    items_ = std::move(*items);
+}
+
+// Reads the rederivable items once the store is open. A file that is missing, cannot be used,
+// does not open with the store's key or holds no list of items gives none, silently: losing
+// them is what a power loss after an unsynced write may do, and their owners notice it (a
+// missing digest fails its check). The next write replaces the file.
+void KeychainStore::loadRederivable() {
+    rederivable_ = Json::object();
+    if (source_ == KeySource::None || !problem_.empty()) return;
+    const auto path = rederivablePath();
+    if (!files::writeProblem(path).empty()) return;
+    const auto sealed = files::readFile(path);
+    if (!sealed) return;
+    const auto plain = openSealed(key_, kRederivableMagic, *sealed);
+    if (!plain) return;
+    if (auto items = itemsFrom(*plain)) rederivable_ = std::move(*items);
 }
 
 // The store (and a key file beside it) is kept for a person to look at under a new name;
@@ -285,6 +321,7 @@ void KeychainStore::moveAsideDamaged(const std::string& reason) {
     key_.clear();
     source_ = KeySource::None;
     items_ = Json::object();
+    rederivable_ = Json::object();
     std::string error;
     const auto aside = files::moveAside(path, &error);
     if (!aside) {
@@ -331,14 +368,17 @@ bool KeychainStore::save() {
         say("the keychain was not saved: " + problem_);
         return false;
     }
-    // Checked before a key is made, so that a bad path leaves no key behind either.
-    if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
-        say("the keychain was not saved: " + problem);
-        return false;
+    if (source_ == KeySource::None) {
+        // Tried before a key is made, so that a bad path leaves no key behind either. Once there
+        // is a key the write itself checks the path, and a failed write changes nothing.
+        if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
+            say("the keychain was not saved: " + problem);
+            return false;
+        }
+        if (!makeKey()) return false;
     }
-    if (source_ == KeySource::None && !makeKey()) return false;
-    const auto sealed = seal(key_, source_ == KeySource::SecretService ? kVersionSecretService : kVersionKeyFile,
-                             items_.dump());
+    const auto sealed = seal(
+        key_, magic(source_ == KeySource::SecretService ? kVersionSecretService : kVersionKeyFile), items_.dump());
     if (!sealed) return false;
     std::string error;
     if (!files::writeAtomically(path, *sealed, 0600, &error)) {
@@ -348,54 +388,116 @@ bool KeychainStore::save() {
     return true;
 }
 
+// Caller holds mutex_. A key is made (and the store written with it) first when there is
+// none, so that the next start finds the key that sealed this file.
+bool KeychainStore::saveRederivable(KeychainDurability durability) {
+    if (!problem_.empty()) {
+        say("the keychain was not saved: " + problem_);
+        return false;
+    }
+    if (source_ == KeySource::None && !save()) return false;
+    const auto sealed = seal(key_, kRederivableMagic, rederivable_.dump());
+    if (!sealed) return false;
+    std::string error;
+    const auto flush = durability == KeychainDurability::Durable ? files::Flush::Durable : files::Flush::Unsynced;
+    if (!files::writeAtomically(rederivablePath(), *sealed, 0600, &error, flush)) {
+        say("the keychain was not saved: " + error);
+        return false;
+    }
+    return true;
+}
+
+// The store's copy is read first: an item moved to the rederivable file leaves the store only
+// after the file holds it, and one moved back is in the store first, so a power loss between
+// the two writes leaves the older value or none, never a rederivable value over a durable one.
+Json* KeychainStore::holder(const std::string& item) {
+    if (items_.contains(item)) return &items_;
+    if (rederivable_.contains(item)) return &rederivable_;
+    return nullptr;
+}
+
+const Json* KeychainStore::holder(const std::string& item) const {
+    return const_cast<KeychainStore*>(this)->holder(item);
+}
+
 bool KeychainStore::hasItem(const std::string& item) const {
     std::lock_guard lock(mutex_);
-    return items_.contains(item);
+    return holder(item) != nullptr;
 }
 
 std::string KeychainStore::account(const std::string& item) const {
     std::lock_guard lock(mutex_);
-    auto it = items_.find(item);
-    if (it == items_.end()) return "";
-    return it->at("account").get<std::string>();
+    const Json* items = holder(item);
+    if (!items) return "";
+    return items->at(item).at("account").get<std::string>();
 }
 
-void KeychainStore::setAccount(const std::string& item, const std::string& value) {
+void KeychainStore::setAccount(const std::string& item, const std::string& value, KeychainDurability durability) {
     std::lock_guard lock(mutex_);
-    // Each change is a durable file write; an unchanged value needs none.
-    if (auto it = items_.find(item); it != items_.end() && it->at("account") == value) return;
-    Json previous = items_;
-    if (!items_.contains(item)) {
-        items_[item] = {{"account", ""}, {"accessibility", storedAccessibility(KeychainAccessibility::WhenUnlocked)}};
+    const Json fresh = {{"account", ""}, {"accessibility", storedAccessibility(KeychainAccessibility::WhenUnlocked)}};
+    if (durability == KeychainDurability::Durable) {
+        // Each change is a durable file write; an unchanged value needs none.
+        if (auto it = items_.find(item); it != items_.end() && it->at("account") == value) return;
+        Json previous = items_;
+        if (!items_.contains(item)) items_[item] = rederivable_.contains(item) ? rederivable_[item] : fresh;
+        items_[item]["account"] = value;
+        // A failed write leaves the old value, in memory as on disk.
+        if (!save()) {
+            items_ = std::move(previous);
+            return;
+        }
+        // The store's copy is read from now on; the other is only dropped.
+        if (rederivable_.erase(item) > 0) saveRederivable(KeychainDurability::Rederivable);
+        return;
     }
-    items_[item]["account"] = value;
-    // A failed write leaves the old value, in memory as on disk.
-    if (!save()) items_ = std::move(previous);
+    if (!items_.contains(item)) {
+        if (auto it = rederivable_.find(item); it != rederivable_.end() && it->at("account") == value) return;
+    }
+    Json previous = rederivable_;
+    if (!rederivable_.contains(item)) rederivable_[item] = items_.contains(item) ? items_[item] : fresh;
+    rederivable_[item]["account"] = value;
+    if (!saveRederivable(KeychainDurability::Rederivable)) {
+        rederivable_ = std::move(previous);
+        return;
+    }
+    if (items_.contains(item)) {
+        Json previousItems = items_;
+        items_.erase(item);
+        // Should the store keep it, its older value stays the one read, as after any failed write.
+        if (!save()) items_ = std::move(previousItems);
+    }
 }
 
 KeychainAccessibility KeychainStore::accessibility(const std::string& item) const {
     std::lock_guard lock(mutex_);
-    auto it = items_.find(item);
-    if (it == items_.end()) return KeychainAccessibility::WhenUnlocked;
-    return accessibilityFromStored(it->at("accessibility"));
+    const Json* items = holder(item);
+    if (!items) return KeychainAccessibility::WhenUnlocked;
+    return accessibilityFromStored(items->at(item).at("accessibility"));
 }
 
 void KeychainStore::setAccessibility(const std::string& item, KeychainAccessibility accessibility) {
     std::lock_guard lock(mutex_);
-    auto it = items_.find(item);
-    if (it != items_.end() && accessibilityFromStored(it->at("accessibility")) == accessibility) return;
-    Json previous = items_;
-    if (!items_.contains(item)) items_[item] = {{"account", ""}, {"accessibility", 0}};
-    items_[item]["accessibility"] = storedAccessibility(accessibility);
-    if (!save()) items_ = std::move(previous);
+    Json* items = holder(item);
+    if (items && accessibilityFromStored(items->at(item).at("accessibility")) == accessibility) return;
+    if (!items) items = &items_;
+    Json previous = *items;
+    if (!items->contains(item)) (*items)[item] = {{"account", ""}, {"accessibility", 0}};
+    (*items)[item]["accessibility"] = storedAccessibility(accessibility);
+    const bool saved = items == &rederivable_ ? saveRederivable(KeychainDurability::Rederivable) : save();
+    if (!saved) *items = std::move(previous);
 }
 
+// A removal is durable in either file: a rederivable item that came back after a power loss
+// would be a value its owner dropped on purpose.
 void KeychainStore::reset(const std::string& item) {
     std::lock_guard lock(mutex_);
-    if (!items_.contains(item)) return;
-    Json previous = items_;
-    items_.erase(item);
-    if (!save()) items_ = std::move(previous);
+    for (Json* items : {&items_, &rederivable_}) {
+        if (!items->contains(item)) continue;
+        Json previous = *items;
+        items->erase(item);
+        const bool saved = items == &items_ ? save() : saveRederivable(KeychainDurability::Durable);
+        if (!saved) *items = std::move(previous);
+    }
 }
 
 }  // namespace plat

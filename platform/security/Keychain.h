@@ -17,6 +17,18 @@ enum class KeychainAccessibility {
     Always,
 };
 
+// How a change of an item reaches the disk.
+enum class KeychainDurability {
+    // On the disk before the call returns: the change survives a power loss.
+    Durable,
+    // For an item the program derives again from data it has and whose loss it notices (the
+    // digest of a file it keeps): the change is replaced atomically, so the process's end or a
+    // later run sees it whole, but it is not synced, so a power loss soon after may lose it.
+    // Such items live in a sealed file of their own ("<store>.rederivable"), so that a write
+    // that never reached the disk costs no other item.
+    Rederivable,
+};
+
 // Generic keychain items addressed by name (no access group). Each item keeps one text in
 // its account attribute and its accessibility class. The store is a file outside the data
 // directory (TOVAN_KEYCHAIN, default $XDG_STATE_HOME/tovan/keychain, else
@@ -25,8 +37,8 @@ enum class KeychainAccessibility {
 // alone opens nothing; without one it stays in a 0600 file beside the store ("<store>.key").
 // Which of the two is used is said once on stderr. A store of an earlier build (key file)
 // opens as before and its key moves into the Secret Service when one is offered.
-// Every change is written through at once (atomically); setting what an item already holds
-// writes nothing. Values are never logged. A store that cannot be opened (damaged, tampered,
+// Every change is written through at once (atomically), durably unless the caller says the
+// item is rederivable; setting what an item already holds writes nothing. Values are never logged. A store that cannot be opened (damaged, tampered,
 // key lost) is moved aside with a time stamp, said on stderr, and the keychain starts empty;
 // it is never silently replaced. A store path that is not a regular file (a device, a folder,
 // a symbolic link) or whose key is in a Secret Service this session lacks is a problem():
@@ -42,7 +54,10 @@ public:
     bool hasItem(const std::string& item) const;
     // The account attribute; "" for a missing or reset item.
     std::string account(const std::string& item) const;
-    void setAccount(const std::string& item, const std::string& value);
+    // Rederivable moves an item kept durably so far to the rederivable file, and Durable
+    // moves it back.
+    void setAccount(const std::string& item, const std::string& value,
+                    KeychainDurability durability = KeychainDurability::Durable);
     KeychainAccessibility accessibility(const std::string& item) const;
     void setAccessibility(const std::string& item, KeychainAccessibility accessibility);
     // Removes the item's value, as the keychain item wrapper's reset does.
@@ -51,6 +66,7 @@ public:
     static std::filesystem::path storePath();
 
     static std::filesystem::path keyFilePath();  // "<store>.key", the key's place without a Secret Service
+    static std::filesystem::path rederivablePath();  // "<store>.rederivable"
 
 private:
     friend class ProcessLocal<KeychainStore>;
@@ -61,8 +77,14 @@ private:
     void moveAsideDamaged(const std::string& reason);
     bool makeKey();
     bool save();
+    void loadRederivable();
+    bool saveRederivable(KeychainDurability durability);
+    // The map that holds the item: the rederivable one first; nullptr when neither does.
+    Json* holder(const std::string& item);
+    const Json* holder(const std::string& item) const;
     mutable std::mutex mutex_;
     Json items_ = Json::object();  // name -> {"account": text, "accessibility": int}
+    Json rederivable_ = Json::object();  // the same for the rederivable items
     std::string problem_;
     bool secretServiceAnswers_ = false;
     KeySource source_ = KeySource::None;

@@ -162,6 +162,36 @@ TEST_F(HXDBFunctionsTest, ChangedFileIsDeletedAtTheNextAccessAndTheOneAfterStart
     }
 }
 
+// The digest is replaced without a sync, apart from the durable keychain items: a restart
+// reads it whole and matching the file, a changed file is still caught, and a digest lost to a
+// power loss costs the cache only, never the database key or another item.
+TEST_F(HXDBFunctionsTest, DigestReadAfterARestartMatchesTheFileAndALostOneOnlyEmptiesTheCache) {
+    ASSERT_TRUE(db().executeDMQueries(rememberPerson(person(1))));
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(keychain().account("Local_DB"), HXDBFunctions::generateSHA512HashFromData(*plat::files::readFile(path())));
+    EXPECT_EQ(count("User_Table"), 1);
+
+    flipByte(fs::file_size(path()) / 2);
+    plat::ProcessState::resetAll();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db().readFromTableExecutingQuery(kRecentPeople).has_value());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("it no longer matches its digest"), std::string::npos);
+    EXPECT_FALSE(exists());
+
+    ASSERT_TRUE(db().executeDMQueries(rememberPerson(person(2))));
+    const std::string key = keychain().account("Local_DB_KEY");
+    keychain().setAccount("KLV_DATA", "4123");
+    fs::remove(plat::KeychainStore::rederivablePath());
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(keychain().account("Local_DB_KEY"), key);
+    EXPECT_EQ(keychain().account("KLV_DATA"), "4123");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db().readFromTableExecutingQuery(kRecentPeople).has_value());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("it no longer matches its digest"), std::string::npos);
+    EXPECT_FALSE(exists());
+    EXPECT_EQ(count("User_Table"), 0);
+}
+
 TEST_F(HXDBFunctionsTest, FileRemovedOrReplacedBehindTheWrapperIsNotReadThroughAnOldConnection) {
     ASSERT_TRUE(db().executeDMQueries(rememberPerson(person(1))));
     fs::remove(path());

@@ -372,6 +372,33 @@ TEST_F(ImageNamed, PrefersTheScreenScaleVariantAndFallsBack) {
     EXPECT_EQ(Image::imageNamed("icon.png")->scale, 1.0);
 }
 
+// The image folder is listed once per resource folder: answers follow a change of folder and
+// of screen scale, and a name below the folder is still found.
+TEST_F(ImageNamed, AnswersFollowTheResourceFolderAndReachBelowIt) {
+    plat::Device::setScreenScale(2.0);
+    ASSERT_TRUE(Image::imageNamed("icon"));
+    EXPECT_EQ(Image::imageNamed("other"), nullptr);
+
+    const auto other = tempDir / "other-resources";
+    std::filesystem::create_directories(other / "images" / "sub");
+    write(other / "images" / "other.png", pngBytes(pattern(3, 3)));
+    write(other / "images" / "sub" / "deep@2x.png", pngBytes(pattern(6, 2)));
+    setenv("TOVAN_RESOURCES", other.c_str(), 1);
+    ASSERT_TRUE(Image::imageNamed("other"));
+    EXPECT_EQ(Image::imageNamed("icon"), nullptr);
+    auto deep = Image::imageNamed("sub/deep");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->size, (Size{3, 1}));
+    EXPECT_EQ(Image::imageNamed("sub/missing"), nullptr);
+
+    setenv("TOVAN_RESOURCES", (tempDir / "resources").c_str(), 1);
+    plat::Device::setScreenScale(1.0);
+    auto icon = Image::imageNamed("icon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->scale, 1.0);
+    EXPECT_EQ(Image::imageNamed("other"), nullptr);
+}
+
 TEST_F(ImageNamed, MissingBrokenOrEscapingNamesGiveNothing) {
     for (const char* name : {"missing", "broken", "", "../images/icon.png", "/etc/passwd"})
         EXPECT_EQ(Image::imageNamed(name), nullptr) << name;

@@ -188,6 +188,82 @@ TEST_F(KeychainStoreTest, WithoutSecretServiceTheKeyStaysInItsFileAndThatIsSaidO
     EXPECT_NE(told.find("no Secret Service in this session"), std::string::npos) << told;
 }
 
+// Rederivable items live in a sealed file of their own: losing or damaging that file (as a
+// power loss after an unsynced write may) costs them and nothing else, silently, and the next
+// write replaces it.
+TEST_F(KeychainStoreTest, RederivableItemsSurviveARestartAndTheirFileCanCostNoOtherItem) {
+    const auto rederivable = plat::KeychainDurability::Rederivable;
+    const auto side = KeychainStore::rederivablePath();
+    EXPECT_EQ(side, tempDir / "state" / "keychain.rederivable");
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"removed", [&] { fs::remove(side); }},
+        {"empty", [&] { std::ofstream(side, std::ios::trunc); }},
+        {"truncated", [&] { fs::resize_file(side, fs::file_size(side) / 2); }},
+        {"the store's bytes", [&] { fs::copy_file(KeychainStore::storePath(), side, fs::copy_options::overwrite_existing); }},
+    };
+    for (const auto& [label, lose] : losses) {
+        SCOPED_TRACE(label);
+        fs::remove_all(tempDir / "state");
+        plat::ProcessState::resetAll();
+        // The first write of a new keychain may be a rederivable one: the store and its key
+        // are made with it, so a restart opens the file.
+        KeychainStore::shared().setAccount("DIGEST", "digest-of-the-file", rederivable);
+        KeychainStore::shared().setAccount("KLV_DATA", "4123");
+        EXPECT_EQ(mode(side), 0600u);
+        std::ifstream in(side, std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(raw.find("digest-of-the-file"), std::string::npos);
+        EXPECT_EQ(raw.find("DIGEST"), std::string::npos);
+        plat::ProcessState::resetAll();
+        EXPECT_EQ(KeychainStore::shared().account("DIGEST"), "digest-of-the-file");
+
+        lose();
+        plat::ProcessState::resetAll();
+        testing::internal::CaptureStderr();
+        auto& store = KeychainStore::shared();
+        EXPECT_EQ(store.account("KLV_DATA"), "4123");
+        EXPECT_FALSE(store.hasItem("DIGEST"));
+        EXPECT_EQ(store.problem(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(damagedCopiesOf(KeychainStore::storePath()).empty());
+
+        store.setAccount("DIGEST", "digest-of-the-new-file", rederivable);
+        plat::ProcessState::resetAll();
+        EXPECT_EQ(KeychainStore::shared().account("DIGEST"), "digest-of-the-new-file");
+        EXPECT_EQ(KeychainStore::shared().account("KLV_DATA"), "4123");
+    }
+}
+
+// An item keeps one value whichever file holds it: moved to the rederivable file it leaves the
+// store, moved back it is read from the store, and a reset removes it from both.
+TEST_F(KeychainStoreTest, ItemChangingItsDurabilityKeepsOnlyTheNewestValue) {
+    const auto rederivable = plat::KeychainDurability::Rederivable;
+    const auto side = KeychainStore::rederivablePath();
+    auto reread = [] {
+        plat::ProcessState::resetAll();
+        return KeychainStore::shared().account("ITEM");
+    };
+    KeychainStore::shared().setAccount("ITEM", "durable");
+    KeychainStore::shared().setAccessibility("ITEM", KeychainAccessibility::Always);
+    KeychainStore::shared().setAccount("ITEM", "rederivable", rederivable);
+    EXPECT_EQ(KeychainStore::shared().account("ITEM"), "rederivable");
+    EXPECT_EQ(reread(), "rederivable");
+    EXPECT_EQ(KeychainStore::shared().accessibility("ITEM"), KeychainAccessibility::Always);
+    fs::remove(side);
+    EXPECT_EQ(reread(), "");  // the store no longer holds the older value
+
+    KeychainStore::shared().setAccount("ITEM", "rederivable", rederivable);
+    KeychainStore::shared().setAccount("ITEM", "durable again");
+    EXPECT_EQ(reread(), "durable again");
+    fs::remove(side);
+    EXPECT_EQ(reread(), "durable again");
+
+    KeychainStore::shared().setAccount("ITEM", "rederivable", rederivable);
+    KeychainStore::shared().reset("ITEM");
+    EXPECT_FALSE(KeychainStore::shared().hasItem("ITEM"));
+    EXPECT_EQ(reread(), "");
+}
+
 TEST(SecureRandomTest, GivesRequestedLengthAndDiffers) {
     EXPECT_EQ(plat::secureRandomBytes(0)->size(), 0u);
     const auto a = plat::secureRandomBytes(32);
