@@ -830,7 +830,9 @@ std::shared_ptr<plat::Image> HUDProgress::blurredScreenShot() {
     if (!originalKeyWindow) return nullptr;
     const Rect frame = originalKeyWindow->frame;
     if (frame.size.width < 1 || frame.size.height < 1) return nullptr;
-    plat::ImageContext context(frame.size, false, 0);
+    // The screen is recorded as it is now and rasterised only when the blurred picture is first
+    // shown: the overlay often goes before anything draws it.
+    plat::ImageContext context(frame.size, false, 0, /*recordOnly=*/true);
     drawViewTree(context, *originalKeyWindow, {0, 0}, 1.0);
     return applyTintEffectWithColorImage(viewConfiguration->backgroundTintColor, context.image());
 }

@@ -177,6 +177,8 @@ PixelBuffer Image::bitmap() const {
     if (!picture) return PixelBuffer{};
     ImageContext context(size, false, scale);
     for (const auto& command : picture->commands) {
+        context.saveState();
+        if (command.clip) context.clipToRect(*command.clip);
         switch (command.kind) {
         case DrawCommand::Kind::FillRect: context.fillRect(command.rect, command.color); break;
         case DrawCommand::Kind::DrawImage:
@@ -185,6 +187,7 @@ PixelBuffer Image::bitmap() const {
         case DrawCommand::Kind::DrawText:
         case DrawCommand::Kind::Mark: break;
         }
+        context.restoreState();
     }
     return std::move(context.pixels());
 }

@@ -49,7 +49,7 @@ bool ImageContext::pixelSpan(Rect r, int& x0, int& y0, int& x1, int& y1) const {
 
 void ImageContext::fillRect(Rect rect, Color color) {
     Rect r = toSurface(rect);
-    picture_.commands.push_back(DrawCommand{DrawCommand::Kind::FillRect, r, color, nullptr, {}});
+    picture_.commands.push_back(DrawCommand{DrawCommand::Kind::FillRect, r, color, nullptr, {}, state_.clip});
     int x0, y0, x1, y1;
     if (recordOnly || !pixelSpan(r, x0, y0, x1, y1)) return;
     pixels_.blendRect(x0, y0, x1, y1, PixelBuffer::fromColor(color));
@@ -87,7 +87,7 @@ PixelBuffer::Rgba sample(const PixelBuffer& src, double u, double v) {
 void ImageContext::drawImage(const Image& image, Rect rect) {
     Rect r = toSurface(rect);
     auto shared = std::make_shared<const Image>(image);
-    picture_.commands.push_back(DrawCommand{DrawCommand::Kind::DrawImage, r, Color{}, shared, {}});
+    picture_.commands.push_back(DrawCommand{DrawCommand::Kind::DrawImage, r, Color{}, shared, {}, state_.clip});
     int x0, y0, x1, y1;
     if (recordOnly || r.width() <= 0 || r.height() <= 0 || !pixelSpan(r, x0, y0, x1, y1)) return;
     const auto drawn = image.drawnPixels();

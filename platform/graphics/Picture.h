@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ struct DrawCommand {
     Color color;                         // FillRect, DrawText
     std::shared_ptr<const Image> image;  // DrawImage
     std::string text;                    // DrawText: the text; Mark: what was drawn (a view's class...)
+    std::optional<Rect> clip = std::nullopt;  // the clip in force (surface points), when one was kept
 };
 
 // A recorded drawing: what a rendered view tree drew, in order. Replaying it rasterises
-// fills and images; texts and marks are kept for reading, not rasterised.
+// fills and images, each cut to the clip it was drawn with; texts and marks are kept for
+// reading, not rasterised.
 struct Picture {
     std::vector<DrawCommand> commands;
 };

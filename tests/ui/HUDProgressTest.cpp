@@ -342,11 +342,15 @@ TEST_F(HUDProgressTest, BlurredBackgroundIsTheTintedScreenOrNothingWithoutAWindo
     auto picture = hud->backgroundImageView->image;
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size, (plat::Size{320, 568}));
+    // The screen as it was when the overlay came, even when it changes before the picture is drawn.
+    const auto shownColour = window->rootViewController()->view()->backgroundColor;
+    window->rootViewController()->view()->backgroundColor = Color::rgb255(255, 0, 0);
     // The screen's colour under black at alpha 0.6.
     const auto pixel = picture->bitmap().at(160, 300);
     EXPECT_EQ(pixel.r, 4);
     EXPECT_EQ(pixel.g, 48);
     EXPECT_EQ(pixel.b, 80);
+    window->rootViewController()->view()->backgroundColor = shownColour;
     EXPECT_EQ(plat::ui::Application::sharedApplication().statusBarStyle, 1);  // light on dark tint
     HUDProgress::dismiss();
     at(2);

@@ -315,9 +315,11 @@ TEST(ImageContext, TranslationClipAndRecordedPictureReplay) {
     EXPECT_FALSE(image->pixels);
     PixelBuffer bitmap = image->bitmap();
     ASSERT_EQ(bitmap.width(), 20);
-    // The record keeps the fill as drawn (translated); replay fills it without the clip.
+    // The record keeps the fill as drawn (translated), and replay cuts it to its clip.
     EXPECT_EQ(bitmap.at(10, 0), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(bitmap.at(19, 9), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(bitmap.at(9, 0).a, 0);
+    EXPECT_EQ(bitmap.at(10, 10).a, 0);
 }
 
 TEST(ImageContext, ClipLimitsPixels) {
