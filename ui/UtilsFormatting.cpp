@@ -77,14 +77,20 @@ std::string convertStringToTwoDigit(const std::optional<std::string>& text) {
 
 bool isNonBreakingSpaceExist(const std::string& text) { return text.find(' ') == std::string::npos; }
 
+// Amounts are formatted for every row and label that shows one, and a formatter is slow to
+// set up: each thread keeps its two, which nothing changes after this.
 std::string convertCurrencyToLocale(const plat::Decimal& number) {
-    plat::NumberFormatter formatter = displayFormatter();
-    formatter.setMinimumFractionDigits(2);
+    thread_local const plat::NumberFormatter formatter = [] {
+        plat::NumberFormatter f = displayFormatter();
+        f.setMinimumFractionDigits(2);
+        return f;
+    }();
     return formatter.format(number);
 }
 
 std::string convertCurrencyToLocaleWithoutFraction(const plat::Decimal& number) {
-    return displayFormatter().format(number);
+    thread_local const plat::NumberFormatter formatter = displayFormatter();
+    return formatter.format(number);
 }
 
 plat::Decimal convertStringToDecimal(const std::string& text) {

@@ -1,6 +1,9 @@
 #include "platform/base/Formatters.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <unicode/calendar.h>
 #include <unicode/dcfmtsym.h>
@@ -167,18 +170,77 @@ std::optional<Decimal> NumberFormatter::parse(std::string_view text) const {
 
 // --- DateFormatter ---
 
+namespace {
+
+// Setting up an ICU date format (its symbols, calendar and number format) costs far more than
+// a format or a parse, and the app makes one for nearly every date it shows. Formats that are
+// no longer used wait here for the next formatter with the same locale, pattern and zone. A
+// formatter owns its format alone while it lives, so the pool adds no sharing between
+// threads; a kept format is as a new one would be, as nothing changes its settings.
+class DateFormatPool {
+public:
+    using Key = std::string;
+
+    static DateFormatPool& shared() {
+        static DateFormatPool* pool = new DateFormatPool;  // outlives formatters in static objects
+        return *pool;
+    }
+
+    std::unique_ptr<icu::SimpleDateFormat> take(const Key& key) {
+        std::lock_guard lock(mutex_);
+        auto it = idle_.find(key);
+        if (it == idle_.end() || it->second.empty()) return nullptr;
+        auto format = std::move(it->second.back());
+        it->second.pop_back();
+        return format;
+    }
+
+    void give(const Key& key, std::unique_ptr<icu::SimpleDateFormat> format) {
+        std::lock_guard lock(mutex_);
+        auto it = idle_.find(key);
+        if (it == idle_.end()) {
+            if (idle_.size() >= kMaxKeys) return;
+            it = idle_.emplace(key, std::vector<std::unique_ptr<icu::SimpleDateFormat>>{}).first;
+        }
+        if (it->second.size() < kMaxPerKey) it->second.push_back(std::move(format));
+    }
+
+private:
+    static constexpr size_t kMaxKeys = 64;
+    static constexpr size_t kMaxPerKey = 4;
+    std::mutex mutex_;
+    std::map<Key, std::vector<std::unique_ptr<icu::SimpleDateFormat>>> idle_;
+};
+
+}  // namespace
+
 struct DateFormatter::Impl {
+    DateFormatPool::Key key;
     std::unique_ptr<icu::SimpleDateFormat> format;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        if (format) DateFormatPool::shared().give(key, std::move(format));
+    }
 };
 
 DateFormatter::DateFormatter(const std::string& locale, const std::string& pattern,
                              const std::string& timeZone)
     : impl_(std::make_unique<Impl>()) {
+    const std::string localeId = locale.empty() ? Device::currentLocale() : locale;
+    const std::string zoneId = timeZone.empty() ? Device::timeZone() : timeZone;
+    // NUL cannot occur in a locale or zone id, so the key is unambiguous.
+    impl_->key = localeId + '\0' + zoneId + '\0' + pattern;
+    impl_->format = DateFormatPool::shared().take(impl_->key);
+    if (impl_->format) return;
     UErrorCode status = U_ZERO_ERROR;
-    impl_->format = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), makeLocale(locale), status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), makeLocale(localeId), status);
     check(status, "date format");
-    impl_->format->adoptTimeZone(makeTimeZone(timeZone));
-    impl_->format->setLenient(false);
+    format->adoptTimeZone(makeTimeZone(zoneId));
+    format->setLenient(false);
+    impl_->format = std::move(format);
 }
 
 DateFormatter::~DateFormatter() = default;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Device.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Formatters.h"
 
@@ -73,6 +74,30 @@ TEST(DateFormatter, RefusesTextThatDoesNotFitThePattern) {
                              "99999-01-01 00:00:00"})
         EXPECT_EQ(f.parse(text), std::nullopt) << text;
     EXPECT_TRUE(f.parse("1700-01-01 00:00:00"));
+}
+
+// Formatters set up once are kept for the next one with the same locale, pattern and zone.
+TEST(DateFormatter, AFormatterMadeAgainIsAsNewAndFollowsTheDeviceZone) {
+    const std::string zone = plat::Device::timeZone();
+    const char* pattern = "yyyy-MM-dd HH:mm:ss";
+    plat::Device::setTimeZone("Europe/Oslo");
+    {
+        plat::DateFormatter first("en_US", pattern);
+        EXPECT_EQ(first.parse("2017-03-26 12:00:00 trailing"), std::nullopt);
+        plat::DateFormatter second("en_US", pattern);  // alive at once: a format of its own
+        EXPECT_EQ(second.format(at(1490522400)), "2017-03-26 12:00:00");
+        plat::DateFormatter moved = std::move(first);
+        EXPECT_EQ(moved.parse("2017-03-26 12:00:00"), at(1490522400));
+    }
+    plat::Device::setTimeZone("UTC");
+    EXPECT_EQ(plat::DateFormatter("en_US", pattern).format(at(1490522400)), "2017-03-26 10:00:00");
+    plat::Device::setTimeZone("Europe/Oslo");
+    for (int i = 0; i < 3; ++i) {
+        plat::DateFormatter again("en_US", pattern);
+        EXPECT_EQ(again.parse("2017-03-26 12:00:00"), at(1490522400));
+        EXPECT_EQ(again.format(at(1490522400)), "2017-03-26 12:00:00");
+    }
+    plat::Device::setTimeZone(zone);
 }
 
 TEST(Calendar, CountsCalendarDaysAndLargerUnits) {
