@@ -137,7 +137,8 @@ void TKBleTerminalDetector::centralManagerDidDiscoverPeripheralAdvertisementData
     }
     if (track.peripheral.expired()) track.peripheral = peripheral;
     if (shakeEnabled_) return;
-    if (peripheral->state() == PeripheralState::Disconnected && distance <= initialDetectionDistance)
+    // The distance first: the peripheral's state is read under its lock.
+    if (distance <= initialDetectionDistance && peripheral->state() == PeripheralState::Disconnected)
         notifyDelegateTerminalDetected(createTerminalFromTerminalAdvertismentData(*data));
 }
 

@@ -25,6 +25,14 @@ public:
     std::deque<TKValue> samples;
     size_t sampleCount;
     size_t validTimeMillis;
+
+private:
+    void dropOldest();
+
+    // Signal strengths are whole numbers: while every reading in the window is one, their sum is
+    // kept as readings come and go, exactly, and equals the sum taken reading by reading.
+    double wholeSum_ = 0;
+    size_t fractional_ = 0;  // readings in the window that are not small whole numbers
 };
 
 }  // namespace tovan

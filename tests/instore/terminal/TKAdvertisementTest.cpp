@@ -119,6 +119,20 @@ TEST_F(TKSamplerTest, WindowKeepsTheNewestAndDropsExpiredSamples) {
     EXPECT_EQ(sampler.samples.size(), 1u);
 }
 
+TEST_F(TKSamplerTest, AverageIsTheNewestFirstSumWhateverTheReadingsWereBefore) {
+    TKValueSampler sampler(3, 2000);
+    for (double v : {0.1, 0.2, 0.3}) sampler.addSample(v);
+    EXPECT_EQ(sampler.movingAverage(), (0.3 + 0.2 + 0.1) / 3);
+    for (double v : {-64.0, -60.0, -62.0}) sampler.addSample(v);
+    EXPECT_EQ(sampler.movingAverage(), -62.0);
+    sampler.addSample(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(sampler.movingAverage()));
+    for (double v : {-59.0, -60.0, -61.5}) sampler.addSample(v);
+    EXPECT_EQ(sampler.movingAverage(), (-61.5 + -60.0 + -59.0) / 3);  // the unreadable one has left
+    for (double v : {1e300, -1e300, -70.0}) sampler.addSample(v);
+    EXPECT_EQ(sampler.movingAverage(), (-70.0 + -1e300 + 1e300) / 3);
+}
+
 class TKConfigTest : public test::TovanTest {};
 
 TEST_F(TKConfigTest, DefaultsAndChangeNotificationsOnlyOnRealChange) {
