@@ -58,7 +58,6 @@ void BaseViewViewController::viewDidLoad() {
                                                  plat::ui::ControlState::Normal);
         }
     }
-    documentsDirectoryPath = plat::files::documentsDirectory().string();
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     auto tap = std::make_shared<plat::ui::TapGestureRecognizer>([weak](plat::ui::GestureRecognizer& recognizer) {
         if (auto self = std::dynamic_pointer_cast<BaseViewViewController>(weak.lock())) self->handleMultiTap(recognizer);
@@ -567,6 +566,9 @@ std::shared_ptr<plat::Image> BaseViewViewController::squareAndSmallWithSizeMake(
 
 void BaseViewViewController::trackAnalyticsEventWithEventDescriptionWithValueWithParameter(
     const std::string& description, const std::string& value, int64_t parameter) {
+    // Looked up (and the folder checked) when a screen first tracks an event rather than with
+    // every screen's view: most screens track none, and the home screen loads several at once.
+    if (documentsDirectoryPath.empty()) documentsDirectoryPath = plat::files::documentsDirectory().string();
     analyticsEvent = plat::devices::AnalyticsEvent(documentsDirectoryPath, description);
     analyticsEvent->setValueForParameter(value, parameter);
     plat::devices::Analytics::trackEvent(*analyticsEvent);

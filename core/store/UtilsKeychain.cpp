@@ -71,7 +71,18 @@ void setAliasProfileIdKeychain(const std::string& alias) {
     writeAlways(kAliasProfileIdItem, alias);
 }
 
-void setLockScreenToken(const std::string& token) { writeAlways(kLockScreenTokenItem, token); }
+// The service issues a new lock-screen token at every login, so syncing it to the disk (most
+// of what a login's keychain work cost) buys nothing: it lives in the rederivable file, replaced
+// atomically. A power loss soon after a login may bring back the previous token or none; the
+// service refuses a lock-screen payment made with either, the user is told it failed, and the
+// next login stores a fresh token. Clearing it (the profile is deleted) stays durable, so that a
+// token dropped on purpose never comes back: the store's empty value is read before the
+// rederivable file's.
+void setLockScreenToken(const std::string& token) {
+    keychain().setAccount(kLockScreenTokenItem, token,
+                          token.empty() ? plat::KeychainDurability::Durable : plat::KeychainDurability::Rederivable);
+    keychain().setAccessibility(kLockScreenTokenItem, plat::KeychainAccessibility::Always);
+}
 
 std::string getAliasProfileIdKeyChain() {
     auto& delegate = AppDelegate::sharedDelegate();

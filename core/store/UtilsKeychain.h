@@ -23,6 +23,8 @@ void setMobileNumberInKeychain(const std::string& number);
 using MobileNumberListener = std::function<void(const std::string& number)>;
 void registerMobileNumberListener(MobileNumberListener listener);
 void setAliasProfileIdKeychain(const std::string& alias);
+// The lock-screen payment's token, readable while the device is locked. A new one is kept
+// without a sync (a power loss may cost it until the next login); an empty one, durably.
 void setLockScreenToken(const std::string& token);
 std::string getAliasProfileIdKeyChain();
 std::string getMobileNumberFromKeychain();

@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/net/ServiceValueConverter.h"
@@ -92,6 +96,82 @@ TEST_F(UtilsKeychainTest, LockScreenTokenFiltersNullSpellings) {
     for (const char* stored : {"(null)", "<null>", ""}) {
         Utils::setLockScreenToken(stored);
         EXPECT_EQ(Utils::getLockScreenToken(), "");
+    }
+}
+
+// A new token lives in the rederivable file whatever was kept before it: it is read back, also
+// after a restart, readable while locked, and no older copy (one an older version kept durably
+// among them) is read in its place, not even once the rederivable file is lost as a power loss
+// may lose it. Other items never depend on that file.
+TEST_F(UtilsKeychainTest, NewLockScreenTokenIsReadBackAndNoOlderCopyShadowsIt) {
+    constexpr const char* kItem = "KLV_DATA_SECURE_LOCK_SCREEN";
+    const std::pair<const char*, std::function<void()>> before[] = {
+        {"nothing", [] {}},
+        {"a durable token of an older version",
+         [] {
+             store().setAccount(kItem, "older-token");
+             store().setAccessibility(kItem, KeychainAccessibility::Always);
+         }},
+        {"a token of an earlier login", [] { Utils::setLockScreenToken("older-token"); }},
+        {"a cleared token",
+         [] {
+             Utils::setLockScreenToken("older-token");
+             Utils::setLockScreenToken("");
+         }},
+    };
+    for (const auto& [label, keep] : before) {
+        SCOPED_TRACE(label);
+        for (const auto& file : {plat::KeychainStore::storePath(), plat::KeychainStore::keyFilePath(),
+                                 plat::KeychainStore::rederivablePath()}) {
+            std::filesystem::remove(file);
+        }
+        plat::ProcessState::resetAll();
+        Utils::setMobileNumberInKeychain("41234567");
+        keep();
+        Utils::setLockScreenToken("new-token");
+        EXPECT_EQ(Utils::getLockScreenToken(), "new-token");
+        plat::ProcessState::resetAll();
+        EXPECT_EQ(Utils::getLockScreenToken(), "new-token");
+        EXPECT_EQ(store().accessibility(kItem), KeychainAccessibility::Always);
+
+        std::filesystem::remove(plat::KeychainStore::rederivablePath());
+        plat::ProcessState::resetAll();
+        EXPECT_EQ(Utils::getLockScreenToken(), "");
+        EXPECT_EQ(Utils::getMobileNumberFromKeychain(), "41234567");
+    }
+}
+
+// Deleting the profile clears the token durably: a rederivable file that still held the token
+// (its unsynced replacement lost to a power loss) does not bring it back.
+TEST_F(UtilsKeychainTest, ClearedLockScreenTokenDoesNotComeBackWithAnOlderRederivableFile) {
+    namespace fs = std::filesystem;
+    const fs::path side = plat::KeychainStore::rederivablePath();
+    const fs::path kept = tempDir / "rederivable-before-the-clear";
+    Utils::setLockScreenToken("lock-token");
+    fs::copy_file(side, kept);
+
+    Utils::setLockScreenToken("");
+    EXPECT_EQ(Utils::getLockScreenToken(), "");
+    fs::copy_file(kept, side, fs::copy_options::overwrite_existing);
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(Utils::getLockScreenToken(), "");
+    EXPECT_EQ(store().accessibility("KLV_DATA_SECURE_LOCK_SCREEN"), KeychainAccessibility::Always);
+
+    // The next login's token is kept again, and read back after a restart.
+    Utils::setLockScreenToken("next-token");
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(Utils::getLockScreenToken(), "next-token");
+}
+
+// Neither file keeps the token in the clear.
+TEST_F(UtilsKeychainTest, LockScreenTokenIsSealedOnDisk) {
+    Utils::setLockScreenToken("lock-token-in-clear");
+    for (const auto& file : {plat::KeychainStore::storePath(), plat::KeychainStore::rederivablePath()}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_FALSE(raw.empty()) << file;
+        EXPECT_EQ(raw.find("lock-token-in-clear"), std::string::npos) << file;
+        EXPECT_EQ(raw.find("KLV_DATA_SECURE_LOCK_SCREEN"), std::string::npos) << file;
     }
 }
 
