@@ -271,6 +271,24 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
     return std::nullopt;
 }
 
+namespace {
+
+// Swaps the two names in one step. A rename over an existing file makes ext4 start writing
+// the new file out at once (its guard for programs that skip the sync), which is most of what
+// a small unsynced write costs; an exchange is as atomic and leaves the write-back to the
+// kernel. false where there is nothing to exchange with or the file system cannot.
+bool exchanged(const std::string& from, const fs::path& to) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std::string* error, Flush flush) {
     const fs::path parent = folderOf(path);
     if (!makeMissingFolders(parent, error)) return false;
@@ -295,6 +313,10 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     if (::close(fd) != 0 && ok) {
         ok = false;
         failure = errno;
+    }
+    if (ok && !durable && exchanged(tmp, path)) {
+        ::unlink(tmp.c_str());  // now the old content
+        return true;
     }
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;

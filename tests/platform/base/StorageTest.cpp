@@ -78,6 +78,14 @@ TEST_F(StorageTest, AtomicWriteReplacesContentAndAppliesMode) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+    // The same without the sync, over an existing file and a new one.
+    ASSERT_TRUE(files::writeAtomically(path, std::string("third"), 0640, nullptr, files::Flush::Unsynced));
+    EXPECT_EQ(files::readText(path), "third");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(files::writeAtomically(path.parent_path() / "other", std::string("x"), 0600, nullptr, files::Flush::Unsynced));
+    EXPECT_EQ(files::readText(path.parent_path() / "other"), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 2);
     // Writing into a path whose folder is a file fails cleanly.
     EXPECT_FALSE(files::writeAtomically(path / "child", std::string("x")));
 }
