@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     tovan::bench::BenchApp app;
     return tovan::bench::runAgainstLocalService(
         argc, argv, "send", "BM_Send", "BM_Floor",
-        [&](tovan::service::LocalService&) {
+        [&](tovan::service::LocalService& service) {
             // Logged in with the demo user's PIN, the profile and its cards fetched.
             app.startAtPinScreen();
             plat::ui::Driver driver;
@@ -234,6 +234,16 @@ int main(int argc, char** argv) {
                        !tovan::CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.empty();
             });
             quiet();
+            // The demo world leaves the user one payment today and a few hundred kroner this
+            // week, and counts what is sent meanwhile (the floor's payments too), so the second
+            // repetition would meet the limit alert. Each one pays as the day's first payment
+            // would: the operator answers the limits as they stood at the login.
+            tovan::service::Request limits;
+            limits.method = "POST";
+            limits.basePath = tovan::service::kP2PBasePath;
+            limits.path = "profile/fetchLimits";
+            limits.body = plat::Json{{"tokenID", tovan::Utils::getTokenID()}}.dump();
+            service.setCannedReply(limits.path, service.answer(limits));
         },
         [&] { app.stop(); });
 }

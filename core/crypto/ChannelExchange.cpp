@@ -63,8 +63,28 @@ struct Powers {
     BigInteger::Ptr a, k;
 };
 
+// The prime of one of the published MODP groups (RFC 2409, RFC 3526), which the operator
+// offers unless told otherwise. Their primality is established; testing it again took 64
+// Miller-Rabin rounds, over a hundred milliseconds for the 2048-bit group, several times the
+// rest of the start-up chain. Only the exact value is spared the test: a neighbour of one is
+// tested like any other number.
+bool isPublishedPrime(const BIGNUM* p) {
+    using Published = BIGNUM* (*)(BIGNUM*);
+    constexpr Published published[] = {BN_get_rfc2409_prime_768,  BN_get_rfc2409_prime_1024, BN_get_rfc3526_prime_1536,
+                                       BN_get_rfc3526_prime_2048, BN_get_rfc3526_prime_3072, BN_get_rfc3526_prime_4096,
+                                       BN_get_rfc3526_prime_6144, BN_get_rfc3526_prime_8192};
+    for (const Published get : published) {
+        BIGNUM* known = get(nullptr);
+        const bool same = known && BN_cmp(known, p) == 0;
+        BN_free(known);
+        if (same) return true;
+    }
+    return false;
+}
+
 // A composite p splits the group into small subgroups in which the shared secret can be
-// found, so p must pass OpenSSL's primality test (as many rounds as its size asks for).
+// found, so p must be a published prime or pass OpenSSL's primality test (as many rounds as
+// its size asks for).
 bool isProbablePrime(const BigInteger& p) {
     const std::string digits = p.toRadix(10);
     BIGNUM* bn = nullptr;
@@ -72,9 +92,12 @@ bool isProbablePrime(const BigInteger& p) {
         BN_free(bn);
         return false;
     }
-    BN_CTX* ctx = BN_CTX_new();
-    const bool prime = ctx && BN_check_prime(bn, ctx, nullptr) == 1;
-    BN_CTX_free(ctx);
+    bool prime = isPublishedPrime(bn);
+    if (!prime) {
+        BN_CTX* ctx = BN_CTX_new();
+        prime = ctx && BN_check_prime(bn, ctx, nullptr) == 1;
+        BN_CTX_free(ctx);
+    }
     BN_free(bn);
     return prime;
 }

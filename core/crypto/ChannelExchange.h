@@ -41,7 +41,8 @@ public:
 
     // The server's values pass the cheap checks: p parses, is odd, greater than 3 and of an
     // accepted size; 2 <= g <= p - 2; 2 <= B <= p - 2; 15 <= L and the exponent of an accepted
-    // size. Whether p is prime is tested with the exponentiations (it costs as much).
+    // size. Whether p is prime is tested with the exponentiations (it costs as much), unless p
+    // is the prime of a published MODP group (RFC 2409, RFC 3526).
     static bool isAcceptable(const Offer& offer);
     // nullopt when the offer is not acceptable, p is not prime or the random generator fails.
     static std::optional<Agreement> agree(const Offer& offer);

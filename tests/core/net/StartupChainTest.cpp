@@ -294,6 +294,53 @@ TEST_F(StartupChainTest, ExchangeWithASmallGroupAgreesWithTheServiceOnlyWhenTheS
     EXPECT_EQ(Utils::getSHA512EncryptedKey(), world().channelKeyFor(deviceVendorIdentifier()));
 }
 
+// The primes of the published groups are taken as prime without a test; a number next to one
+// is no published prime and meets the primality test like any other.
+TEST_F(StartupChainTest, PublishedPrimesAgreeAndTheirNeighboursAreRefused) {
+    plat::Settings::set("channelMinimumPrimeBits", 768);
+    struct Group {
+        const char* name;
+        BIGNUM* (*get)(BIGNUM*);
+    };
+    const std::vector<Group> groups = {
+        {"RFC 2409 768", BN_get_rfc2409_prime_768},   {"RFC 2409 1024", BN_get_rfc2409_prime_1024},
+        {"RFC 3526 1536", BN_get_rfc3526_prime_1536}, {"RFC 3526 2048", BN_get_rfc3526_prime_2048},
+        {"RFC 3526 3072", BN_get_rfc3526_prime_3072}, {"RFC 3526 4096", BN_get_rfc3526_prime_4096},
+        {"RFC 3526 6144", BN_get_rfc3526_prime_6144}, {"RFC 3526 8192", BN_get_rfc3526_prime_8192},
+    };
+    auto decimal = [](const BIGNUM* n) {
+        char* digits = BN_bn2dec(n);
+        std::string text = digits ? digits : "";
+        OPENSSL_free(digits);
+        return text;
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.name);
+        BIGNUM* n = group.get(nullptr);
+        ASSERT_NE(n, nullptr);
+        const std::string prime = decimal(n);
+        BN_sub_word(n, 2);
+        const std::string below = decimal(n);
+        BN_add_word(n, 4);
+        const std::string above = decimal(n);
+        BN_free(n);
+        struct Case {
+            const char* name;
+            const std::string& p;
+            bool agrees;
+        };
+        for (const Case& c : {Case{"p", prime, true}, Case{"p - 2", below, false}, Case{"p + 2", above, false}}) {
+            SCOPED_TRACE(c.name);
+            // L = 1791: a 224-bit secret exponent keeps the arithmetic short for every size.
+            const auto agreement = ChannelExchange::agree({c.p, "2", "5", 1791});
+            ASSERT_EQ(agreement.has_value(), c.agrees);
+            if (agreement) {
+                EXPECT_FALSE(agreement->sharedSecret.empty());
+            }
+        }
+    }
+}
+
 // The arithmetic runs on a worker: the main loop goes on while it computes, and the result
 // comes back on main.
 TEST_F(StartupChainTest, ExchangeArithmeticLeavesTheMainLoopFree) {
