@@ -42,22 +42,10 @@ constexpr const char* kShopTerminal = "Tovan Kaffebar";
 using tovan::bench::quiet;
 using tovan::bench::rootNavigation;
 
-bool idle() { return plat::net::HttpClient::transfersInFlight() == 0; }
+using tovan::bench::idle;
 
-// Runs the loop until the condition holds: transfers are waited for, and when none is under
-// way the manual clock moves on in small steps (the radio's advertisements, the screens' waits).
-bool until(const std::function<bool()>& cond) {
-    for (int i = 0; i < 4000; ++i) {
-        plat::RunLoop::main().drain();
-        if (cond()) return true;
-        if (!idle()) {
-            tovan::test::runMainUntil([&] { return cond() || idle(); }, 30);
-        } else {
-            plat::Clock::advance(0.05);
-        }
-    }
-    return cond();
-}
+// The radio's advertisements and the screens' waits take more steps of the clock than a send.
+bool until(const std::function<bool()>& cond) { return tovan::bench::until(cond, 4000); }
 
 tovan::service::TerminalEngine& terminal() { return *tovan::service::SimulatedTerminals::shared().find(kShopTerminal); }
 

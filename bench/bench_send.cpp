@@ -45,22 +45,8 @@ constexpr const char* kPer = "41234567";
 using tovan::bench::quiet;
 using tovan::bench::rootNavigation;
 
-bool idle() { return plat::net::HttpClient::transfersInFlight() == 0; }
-
-// Runs the loop until the condition holds: transfers are waited for, and when none is under
-// way the manual clock moves on in small steps (animations, the screens' short waits).
-bool until(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000; ++i) {
-        plat::RunLoop::main().drain();
-        if (cond()) return true;
-        if (!idle()) {
-            tovan::test::runMainUntil([&] { return cond() || idle(); }, 30);
-        } else {
-            plat::Clock::advance(0.05);
-        }
-    }
-    return cond();
-}
+using tovan::bench::idle;
+using tovan::bench::until;
 
 struct Flow {
     std::shared_ptr<tovan::P2PPaymentInfo> payment;

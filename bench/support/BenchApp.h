@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "onboarding/RegisteredPhone.h"
@@ -22,10 +23,28 @@ inline std::shared_ptr<plat::ui::NavigationController> rootNavigation() {
         AppDelegate::sharedDelegate().window->rootViewController());
 }
 
+inline bool idle() { return plat::net::HttpClient::transfersInFlight() == 0; }
+
+// Runs the loop until the condition holds, at most `steps` times: transfers are waited for, and
+// when none is under way the manual clock moves on in small steps (animations, the radio's
+// advertisements, the screens' short waits).
+inline bool until(const std::function<bool()>& cond, int steps = 2000) {
+    for (int i = 0; i < steps; ++i) {
+        plat::RunLoop::main().drain();
+        if (cond()) return true;
+        if (!idle()) {
+            test::runMainUntil([&] { return cond() || idle(); }, 30);
+        } else {
+            plat::Clock::advance(0.05);
+        }
+    }
+    return cond();
+}
+
 // Lets everything started so far end: transfers, and what they posted.
 inline void quiet() {
     for (int i = 0; i < 5; ++i) {
-        test::runMainUntil([] { return plat::net::HttpClient::transfersInFlight() == 0; }, 30);
+        test::runMainUntil(idle, 30);
         plat::Clock::advance(1.0);
     }
 }

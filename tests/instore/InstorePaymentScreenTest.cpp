@@ -37,11 +37,6 @@ constexpr const char* kScreenApprovePath = "v1/payment/instore/terminal/approve"
 constexpr const char* kScreenAuthenticatePath = "v1/payment/instore/terminal/authenticate";
 constexpr const char* kScreenUpdatePath = "v1/payment/instore/terminal/updatetransaction";
 
-service::Reply screenReply(const std::string& code, const std::string& message = "") {
-    return service::Reply::json({{"responseInfo", {{"responseCode", code}, {"responseMessage", message}}},
-                                 {"result", plat::Json::object()}});
-}
-
 // The payment screen of a shop's terminal, with the app active and the user logged in: the
 // coordinator and its terminal adapter as the app makes them, the terminal simulated, the
 // merchant service on loopback. The terminal's transaction "1234" is, to the service, a
@@ -142,7 +137,7 @@ protected:
     void timesOutAfter(const std::string& configuration, double seconds) {
         GetConfigParametersParser parser;
         parser.parseJSONResponse(configuration);
-        service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
+        service().setCannedReply(kScreenUpdatePath, test::merchantReply("9000"));
         auto screen = connect(scenario());
         ASSERT_TRUE(screen) << topIdentifier();
         amountArrives();
@@ -232,7 +227,7 @@ TEST_F(InstoreScreenTest, ATerminalThatDropsTheLinkBeforeTheAmountFailsTheWaitin
 // terminal's reason, the service is told, the terminal is not answered; once the phone has
 // answered, a late cancel changes nothing.
 TEST_F(InstoreScreenTest, ATerminalCancelFailsTheOfferedPaymentButNotAnAnsweredOne) {
-    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
+    service().setCannedReply(kScreenUpdatePath, test::merchantReply("9000"));
     auto screen = connect(scenario(5.0));
     ASSERT_TRUE(screen) << topIdentifier();
     amountArrives();
@@ -267,7 +262,7 @@ TEST_F(InstoreScreenTest, ATerminalCancelAfterThePhoneAnsweredKeepsThePayment) {
 // The service cannot give the amount's details: the screen fails with its message, and a tap
 // leads to the purchase history.
 TEST_F(InstoreScreenTest, AFailedDetailsRequestFailsTheScreenWithTheServicesMessage) {
-    service().setCannedReply(kScreenDetailsPath, screenReply("6010", "Ukjent betaling"));
+    service().setCannedReply(kScreenDetailsPath, test::merchantReply("6010", "Ukjent betaling"));
     auto screen = connect(scenario());
     ASSERT_TRUE(screen) << topIdentifier();
     amountArrives();
@@ -281,7 +276,7 @@ TEST_F(InstoreScreenTest, AFailedDetailsRequestFailsTheScreenWithTheServicesMess
 
 // A screen opened on a pending payment shows it by its state (no terminal connected here).
 TEST_F(InstoreScreenTest, AnOpenedScreenShowsThePaymentByItsState) {
-    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
+    service().setCannedReply(kScreenUpdatePath, test::merchantReply("9000"));
     struct Case {
         int64_t state;
         const char* shows;        // "amount", "waiting", "receipt", "failure" or "nothing"
@@ -379,7 +374,7 @@ TEST_F(InstoreSecureScreenTest, TheIssuersCheckPaysInAShopAndTheTerminalHearsOfI
 // The terminal cancels while the user is on the issuer's page: back on the screen the payment
 // shows the terminal's reason, not a cancel of the user's, and nothing is authenticated.
 TEST_F(InstoreSecureScreenTest, ATerminalCancelDuringTheCheckShowsTheTerminalsReason) {
-    service().setCannedReply(kScreenUpdatePath, screenReply("9000"));
+    service().setCannedReply(kScreenUpdatePath, test::merchantReply("9000"));
     auto screen = payOnIssuersPage(4.0);
     ASSERT_TRUE(screen);
     advance(4.0);

@@ -10,6 +10,12 @@
 
 namespace tovan::test {
 
+// A merchant service answer with this response code and message and an empty result.
+inline service::Reply merchantReply(const std::string& code, const std::string& message = "") {
+    return service::Reply::json({{"responseInfo", {{"responseCode", code}, {"responseMessage", message}}},
+                                 {"result", plat::Json::object()}});
+}
+
 // The local service pinned, a session open (channel, token, configuration) and the request
 // log emptied; payments as the demo world knows them.
 class MerchantServiceTest : public PinnedServiceTest {

@@ -29,11 +29,6 @@
 namespace tovan {
 namespace {
 
-service::Reply refusal(const std::string& code, const std::string& message = "") {
-    return service::Reply::json({{"responseInfo", {{"responseCode", code}, {"responseMessage", message}}},
-                                 {"result", plat::Json::object()}});
-}
-
 // The payment screen over a home screen, against the local service with a session open. The
 // profile holds the world user's default card 5001.
 class PaymentScreenTest : public test::MerchantServiceTest {
@@ -275,7 +270,7 @@ TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
 }
 
 TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccessfulBankId) {
-    service().setCannedReply("v1/payment/p2b/approve", refusal("9136"));
+    service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("9136"));
     auto screen = show(9);
     tapPay();
     waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
@@ -411,7 +406,7 @@ TEST_F(PaymentScreenTest, AFailedPaymentShowsTheServicesReasonAndAnInAppRequestI
     if (auto alert = AppDelegate::sharedDelegate().sharedAlertView()) alert->dismissWithClickedButtonIndexAnimated(-1, false);
     inAppRequest();
     request.fallbackUrlString = service::kInAppMerchantFallbackUrl;
-    service().setCannedReply("v1/payment/inapp/approve", refusal("6010", "Avvist av banken"));
+    service().setCannedReply("v1/payment/inapp/approve", test::merchantReply("6010", "Avvist av banken"));
     auto screen = show(22);
     tapPay();
     waitFor([this] { return requestsTo("v1/payment/inapp/approve") == 1; });
@@ -606,7 +601,7 @@ TEST_F(PaymentScreenTest, DecliningAsksFirstAndThenRejectsRemovesOrCancels) {
 // The decline roads not taken above: a rejection the service refuses, the in-store cancel
 // (answered by the in-store coordinator even without a terminal) and the mini-store cancel.
 TEST_F(PaymentScreenTest, ARefusedRejectionAndTheInStoreAndMiniStoreCancelsEndWhereTheyShould) {
-    service().setCannedReply("v1/payment/p2b/reject", refusal("6010", "Nei"));
+    service().setCannedReply("v1/payment/p2b/reject", test::merchantReply("6010", "Nei"));
     auto screen = show(6);
     advance(0.3);
     ASSERT_TRUE(driver.tap("CANCEL_BUTTON_TEXT")) << driver.lastError;
