@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -188,12 +192,100 @@ std::filesystem::path KeychainStore::rederivablePath() {
     return p;
 }
 
+// Writes the rederivable file on a thread of its own, in the order the changes were made. Each
+// snapshot holds every rederivable item, so one not yet written is replaced by a newer one.
+// The process's end waits for what is under way: a run that ends right after a change finds
+// it in the file at its next start.
+struct KeychainStore::DeferredWrites {
+    DeferredWrites() {
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit(waitForAllAtExit); });
+        std::lock_guard lock(registryMutex());
+        registry().push_back(this);
+    }
+    ~DeferredWrites() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+        std::lock_guard lock(registryMutex());
+        std::erase(registry(), this);
+    }
+    DeferredWrites(const DeferredWrites&) = delete;
+    DeferredWrites& operator=(const DeferredWrites&) = delete;
+
+    void post(std::filesystem::path path, Bytes sealed) {
+        std::unique_lock lock(mutex);
+        // A snapshot of another file (the store's path changed) waits for the one before it.
+        idle.wait(lock, [&] { return !next || next->first == path; });
+        next.emplace(std::move(path), std::move(sealed));
+        wake.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [&] { return !next && !writing; });
+    }
+
+    static void waitForAllAtExit() {
+        std::lock_guard lock(registryMutex());
+        for (auto* writes : registry()) writes->wait();
+    }
+
+private:
+    static std::mutex& registryMutex() {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::vector<DeferredWrites*>& registry() {
+        static auto* live = new std::vector<DeferredWrites*>;
+        return *live;
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || next.has_value(); });
+            if (!next) return;
+            auto [path, sealed] = std::move(*next);
+            next.reset();
+            writing = true;
+            lock.unlock();
+            std::string error;
+            if (!files::writeAtomically(path, sealed, 0600, &error, files::Flush::Unsynced)) {
+                say("the keychain was not saved: " + error);
+            }
+            lock.lock();
+            writing = false;
+            idle.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::optional<std::pair<std::filesystem::path, Bytes>> next;
+    bool writing = false;
+    bool stopping = false;
+    std::thread thread{[this] { run(); }};  // last: the members it uses are made first
+};
+
 KeychainStore::KeychainStore() {
     load();
     loadRederivable();
 }
 
-KeychainStore::~KeychainStore() { OPENSSL_cleanse(key_.data(), key_.size()); }
+KeychainStore::~KeychainStore() {
+    deferred_.reset();
+    OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+void KeychainStore::waitForWrites() {
+    std::lock_guard lock(mutex_);
+    if (deferred_) deferred_->wait();
+}
 
 std::string KeychainStore::problem() const {
     std::lock_guard lock(mutex_);
@@ -363,6 +455,7 @@ bool KeychainStore::makeKey() {
 }
 
 bool KeychainStore::save() {
+    if (deferred_) deferred_->wait();
     const auto path = storePath();
     if (!problem_.empty()) {
         say("the keychain was not saved: " + problem_);
@@ -389,18 +482,25 @@ bool KeychainStore::save() {
 }
 
 // Caller holds mutex_. A key is made (and the store written with it) first when there is
-// none, so that the next start finds the key that sealed this file.
+// none, so that the next start finds the key that sealed this file. A rederivable change goes
+// to the writer: should its write fail, that is said and the value stays in memory, the file
+// lacking it as after a power loss.
 bool KeychainStore::saveRederivable(KeychainDurability durability) {
     if (!problem_.empty()) {
         say("the keychain was not saved: " + problem_);
         return false;
     }
     if (source_ == KeySource::None && !save()) return false;
-    const auto sealed = seal(key_, kRederivableMagic, rederivable_.dump());
+    auto sealed = seal(key_, kRederivableMagic, rederivable_.dump());
     if (!sealed) return false;
+    if (durability == KeychainDurability::Rederivable) {
+        if (!deferred_) deferred_ = std::make_unique<DeferredWrites>();
+        deferred_->post(rederivablePath(), std::move(*sealed));
+        return true;
+    }
+    if (deferred_) deferred_->wait();
     std::string error;
-    const auto flush = durability == KeychainDurability::Durable ? files::Flush::Durable : files::Flush::Unsynced;
-    if (!files::writeAtomically(rederivablePath(), *sealed, 0600, &error, flush)) {
+    if (!files::writeAtomically(rederivablePath(), *sealed, 0600, &error, files::Flush::Durable)) {
         say("the keychain was not saved: " + error);
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,10 +23,11 @@ enum class KeychainDurability {
     // On the disk before the call returns: the change survives a power loss.
     Durable,
     // For an item the program derives again from data it has and whose loss it notices (the
-    // digest of a file it keeps): the change is replaced atomically, so the process's end or a
-    // later run sees it whole, but it is not synced, so a power loss soon after may lose it.
-    // Such items live in a sealed file of their own ("<store>.rederivable"), so that a write
-    // that never reached the disk costs no other item.
+    // digest of a file it keeps): the store reads the new value at once, and a thread of its
+    // own replaces the file atomically right after the call returns, so a later run sees it
+    // whole; it is not synced, so a power loss soon after may lose it, and so may a crash
+    // before the thread wrote it. Such items live in a sealed file of their own
+    // ("<store>.rederivable"), so that a write that never reached the disk costs no other item.
     Rederivable,
 };
 
@@ -38,7 +40,9 @@ enum class KeychainDurability {
 // Which of the two is used is said once on stderr. A store of an earlier build (key file)
 // opens as before and its key moves into the Secret Service when one is offered.
 // Every change is written through at once (atomically), durably unless the caller says the
-// item is rederivable; setting what an item already holds writes nothing. Values are never logged. A store that cannot be opened (damaged, tampered,
+// item is rederivable; setting what an item already holds writes nothing. Changes reach the
+// disk in the order they were made: a durable change, and the store's or the process's end,
+// first waits for the rederivable ones made before it. Values are never logged. A store that cannot be opened (damaged, tampered,
 // key lost) is moved aside with a time stamp, said on stderr, and the keychain starts empty;
 // it is never silently replaced. A store path that is not a regular file (a device, a folder,
 // a symbolic link) or whose key is in a Secret Service this session lacks is a problem():
@@ -62,6 +66,9 @@ public:
     void setAccessibility(const std::string& item, KeychainAccessibility accessibility);
     // Removes the item's value, as the keychain item wrapper's reset does.
     void reset(const std::string& item);
+    // Returns once every change made so far is in its file (a rederivable one may still be
+    // under way after the call that made it).
+    void waitForWrites();
 
     static std::filesystem::path storePath();
 
@@ -79,6 +86,7 @@ private:
     bool save();
     void loadRederivable();
     bool saveRederivable(KeychainDurability durability);
+    struct DeferredWrites;
     // The map that holds the item: the rederivable one first; nullptr when neither does.
     Json* holder(const std::string& item);
     const Json* holder(const std::string& item) const;
@@ -89,6 +97,9 @@ private:
     bool secretServiceAnswers_ = false;
     KeySource source_ = KeySource::None;
     Bytes key_;
+    // The rederivable file's writer, made with its first deferred write; it takes no lock of
+    // the store, so a caller that holds mutex_ may wait for it.
+    std::unique_ptr<DeferredWrites> deferred_;
 };
 
 }  // namespace plat

@@ -148,6 +148,7 @@ TEST_F(UtilsKeychainTest, ClearedLockScreenTokenDoesNotComeBackWithAnOlderRederi
     const fs::path side = plat::KeychainStore::rederivablePath();
     const fs::path kept = tempDir / "rederivable-before-the-clear";
     Utils::setLockScreenToken("lock-token");
+    store().waitForWrites();
     fs::copy_file(side, kept);
 
     Utils::setLockScreenToken("");
@@ -166,6 +167,7 @@ TEST_F(UtilsKeychainTest, ClearedLockScreenTokenDoesNotComeBackWithAnOlderRederi
 // Neither file keeps the token in the clear.
 TEST_F(UtilsKeychainTest, LockScreenTokenIsSealedOnDisk) {
     Utils::setLockScreenToken("lock-token-in-clear");
+    store().waitForWrites();
     for (const auto& file : {plat::KeychainStore::storePath(), plat::KeychainStore::rederivablePath()}) {
         std::ifstream in(file, std::ios::binary);
         const std::string raw((std::istreambuf_iterator<char>(in)), {});

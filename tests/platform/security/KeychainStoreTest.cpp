@@ -264,6 +264,23 @@ TEST_F(KeychainStoreTest, ItemChangingItsDurabilityKeepsOnlyTheNewestValue) {
     EXPECT_EQ(reread(), "");
 }
 
+// A rederivable change is written after the call returns, but before any change made after
+// it: a durable change finds the rederivable file already holding the newest value.
+TEST_F(KeychainStoreTest, RederivableChangesReachTheFileBeforeALaterDurableChange) {
+    const auto rederivable = plat::KeychainDurability::Rederivable;
+    const auto side = KeychainStore::rederivablePath();
+    const auto kept = tempDir / "rederivable-as-the-durable-change-found-it";
+    auto& store = KeychainStore::shared();
+    store.setAccount("DIGEST", "first", rederivable);
+    store.setAccount("DIGEST", "second", rederivable);
+    store.setAccount("KLV_DATA", "4123");
+    fs::copy_file(side, kept);
+    plat::ProcessState::resetAll();
+    fs::copy_file(kept, side, fs::copy_options::overwrite_existing);
+    plat::ProcessState::resetAll();
+    EXPECT_EQ(KeychainStore::shared().account("DIGEST"), "second");
+}
+
 TEST(SecureRandomTest, GivesRequestedLengthAndDiffers) {
     EXPECT_EQ(plat::secureRandomBytes(0)->size(), 0u);
     const auto a = plat::secureRandomBytes(32);
