@@ -92,11 +92,10 @@ void HomeTabBarController::makeTabs() {
     registerExpenseScreens();
     std::vector<std::shared_ptr<plat::ui::ViewController>> screens;
     for (const auto& tab : kTabs) {
+        // A tab builds its view when it first comes on screen, as in any tab bar; its menu
+        // strip then takes the merchants from the cache.
         auto screen = instantiateRegisteredScreen("MainStoryboard", tab.identifier);
-        if (screen) {
-            // The tab's view is there from the start, so its menu strip can take the merchants.
-            screen->loadViewIfNeeded();
-        } else {
+        if (!screen) {
             // Until the tab's own screen exists: a base tab screen with the menu strip.
             auto base = std::make_shared<StandInTabViewController>();
             base->asksForLoginInfo = true;
@@ -283,9 +282,10 @@ void HomeTabBarController::fetchDatafromServer() {
             markMenuCacheAvailable();
             return;
         }
-        // Every tab's strip takes the merchants, not only the tab selected now: the selection
-        // may change before the database answers (waiting payments switch to the purchases
-        // tab), and a tab already on screen does not read the cache again until it reappears.
+        // Every built tab's strip takes the merchants, not only the tab selected now: the
+        // selection may change before the database answers (waiting payments switch to the
+        // purchases tab), and a tab already on screen does not read the cache again until it
+        // reappears. A tab not built yet reads the cache when it first appears.
         auto tabs = self->tabsWithMenu();
         auto merchants = self->menuDataArray;
         // The database works on its own serial queue and answers on the main thread, where

@@ -131,22 +131,31 @@ TEST_F(TabScreensTest, ConfirmedMerchantOpensItsMiniStoreOrTheAmountScreenAndIsR
 }
 
 // The purchases tab may be selected between the merchant request and its answer (waiting
-// payments switch to it): every tab's strip still takes the merchants, the one on screen first
-// included, since a tab that already appeared does not read them again until it reappears.
+// payments switch to it): every built tab's strip still takes the merchants, the one on screen
+// first included, since a tab that already appeared does not read them again until it
+// reappears; a tab built later (each builds its view when first shown) finds them then.
 TEST_F(TabScreensTest, MerchantsFillEveryTabsStripWhateverTabIsSelectedWhenTheyArrive) {
     std::vector<std::shared_ptr<BaseTabViewController>> tabs;
     for (const auto& screen : home->viewControllers()) {
         auto each = std::dynamic_pointer_cast<BaseTabViewController>(screen);
-        ASSERT_TRUE(each && each->customCollectionViewController);
-        each->customCollectionViewController->dataArray.resize(4);
+        ASSERT_TRUE(each);
         tabs.push_back(each);
     }
+    ASSERT_EQ(tabs.size(), 3u);
+    ASSERT_TRUE(tabs[0]->customCollectionViewController);
+    EXPECT_FALSE(tabs[1]->isViewLoaded());
+    tabs[0]->customCollectionViewController->dataArray.resize(4);
     plat::NotificationCenter::defaultCenter().post("TVNLoadInitialTransactMerchantNotification");
     home->setSelectedIndex(2);
-    ASSERT_TRUE(test::runMainUntil([&] {
-        return std::all_of(tabs.begin(), tabs.end(),
-                           [](const auto& each) { return each->customCollectionViewController->dataArray.size() == 24; });
-    }, 30.0)) << tabs[0]->customCollectionViewController->dataArray.size();
+    ASSERT_TRUE(tabs[2]->customCollectionViewController);
+    tabs[2]->customCollectionViewController->dataArray.resize(4);
+    auto filled = [](const auto& each) {
+        return each->customCollectionViewController && each->customCollectionViewController->dataArray.size() == 24;
+    };
+    ASSERT_TRUE(test::runMainUntil([&] { return filled(tabs[0]) && filled(tabs[2]); }, 30.0))
+        << tabs[0]->customCollectionViewController->dataArray.size();
+    home->setSelectedIndex(1);
+    ASSERT_TRUE(test::runMainUntil([&] { return filled(tabs[1]); }, 30.0));
     for (const auto& each : tabs) {
         EXPECT_EQ(each->customCollectionViewController->dataArray[4]->getMenuTitle(), "Butikk 0");
         EXPECT_EQ(each->customCollectionViewController->dataArray[23]->getMenuTitle(), "Butikk 19");
