@@ -267,24 +267,20 @@ struct DivisionArith {
     void sqr(Value& r, const Value& a) const { mul(r, a, a); }
 };
 
-// t[0, n) += a * b[0, n); returns the carry out of the top limb. The additions are written
-// as 64-bit adds with their carries so that the compiler emits add/adc pairs rather than
-// widening every term to 128 bits, which about halves the instructions of the kernels.
+// t[0, n) += a * b[0, n); returns the carry out of the top limb. Each step is one 128-bit sum
+// of the product, the carry and the limb: g++ turns it into a multiply and add/adc pairs kept
+// in registers, where spelling out the 64-bit halves and their carries made it spill the low
+// half to the stack at every limb (a third slower over the whole exponentiation).
 template <size_t N>
 inline u64 mulAddRow(u64* t, const u64* b, u64 a, size_t runtimeN) {
     const size_t n = N ? N : runtimeN;
     u64 carry = 0;
 #pragma GCC unroll 8
     for (size_t j = 0; j < n; ++j) {
-        const u128 p = u128{a} * b[j];
-        u64 lo = static_cast<u64>(p);
-        u64 hi = static_cast<u64>(p >> 64);
-        lo += carry;
-        hi += lo < carry;
-        lo += t[j];
-        hi += lo < t[j];
-        t[j] = lo;
-        carry = hi;  // a * b + carry + t < 2^128, so hi never wraps
+        // a * b + carry + t < 2^128, so the high half never wraps.
+        const u128 p = u128{a} * b[j] + carry + t[j];
+        t[j] = static_cast<u64>(p);
+        carry = static_cast<u64>(p >> 64);
     }
     return carry;
 }

@@ -5,7 +5,9 @@
 
 #include "instore/terminal/TKBleTerminalDetector.h"
 #include "platform/base/RunLoop.h"
+#include "platform/devices/CentralManager.h"
 #include "platform/devices/MotionManager.h"
+#include "platform/devices/Peripheral.h"
 #include "platform/devices/RadioPeripheral.h"
 #include "service/SimulatedTerminals.h"
 #include "tests/support/TovanTest.h"
@@ -69,6 +71,38 @@ TEST_F(TKDetectorTest, ShakeOffReportsATerminalHeldCloseOnce) {
             EXPECT_EQ(tap->observationCount(), c.rssi == -59 ? 1u : 0u);
         }
     }
+}
+
+// Advertisements of two terminals interleaved: each keeps its own signal window and its own
+// data, so the one brought close is reported as itself, whatever was heard just before it.
+TEST_F(TKDetectorTest, InterleavedTerminalsKeepTheirOwnWindows) {
+    terminals().remove("Tovan Kaffebar");
+    auto advertisement = [](char last) {
+        plat::devices::AdvertisementData d;
+        d.manufacturerData = plat::Bytes{'T', 'K', 1, 1, 4, 'K', '2', '0', static_cast<uint8_t>(last), 0, 3, 0x02,
+                                         static_cast<uint8_t>(last - '0'), 0xC5};
+        return d;
+    };
+    const auto nearData = advertisement('1');
+    const auto farData = advertisement('2');
+    auto tap = detector(false);
+    tap->startDetection();
+    plat::devices::CentralManager central(nullptr);
+    auto nearOne = std::make_shared<plat::devices::Peripheral>("6E400000-0000-4000-8000-000000000201", &central);
+    auto farOne = std::make_shared<plat::devices::Peripheral>("6E400000-0000-4000-8000-000000000202", &central);
+    for (int i = 0; i < 3; ++i) {
+        tap->centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(central, farOne, farData, -75);
+        tap->centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(central, nearOne, nearData, -75);
+    }
+    EXPECT_TRUE(recorder.detected.empty());
+    tap->centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(central, farOne, farData, -75);
+    for (int i = 0; i < 60; ++i) {
+        tap->centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(central, nearOne, nearData, -40);
+        if (!recorder.detected.empty()) break;
+    }
+    ASSERT_EQ(recorder.detected.size(), 1u);
+    EXPECT_EQ(recorder.detected[0]->internalIdentifier, 0x0201u);
+    EXPECT_EQ(recorder.detected[0]->merchantId, "K201");
 }
 
 TEST_F(TKDetectorTest, AConnectedTerminalIsNeverReported) {
