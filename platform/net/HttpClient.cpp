@@ -372,6 +372,9 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
         bool onMain = static_cast<bool>(hook);
         deliver(perform(request, std::move(hook), onMain, generation));
         counted.reset();
+        // Wakes the main loop, so that a wait there for no transfer in flight sees this one end
+        // at once rather than at its next look.
+        dispatchMainAsync([] {});
     }).detach();
 }
 
