@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/store/HXDBFunctions.h"
 #include "onboarding/RegisteredPhone.h"
 #include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
@@ -41,10 +42,12 @@ inline bool until(const std::function<bool()>& cond, int steps = 2000) {
     return cond();
 }
 
-// Lets everything started so far end: transfers, and what they posted.
+// Lets everything started so far end: transfers, what they posted, and the database work
+// they queued (a long list of transactions takes a while to store).
 inline void quiet() {
     for (int i = 0; i < 5; ++i) {
         test::runMainUntil(idle, 30);
+        HXDBFunctions::sharedDBFunctions().checkIfDBExists();  // after what is queued before it
         plat::Clock::advance(1.0);
     }
 }
