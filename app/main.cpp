@@ -370,6 +370,9 @@ private:
              true, &Console::waitFor},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
              &Console::sms},
+            {"elsewhere", "MOBILE PIN",
+             "the person MOBILE logs in with PIN on another phone of theirs: this phone's session ends", true,
+             &Console::elsewhere},
             {"open", "URL [SOURCE-APP]", "another application (SOURCE-APP) opens the app with URL", true,
              &Console::open},
             {"watch", "pair|install|reachable on|off|answer success|refuse|too-large|silent|show",
@@ -630,6 +633,16 @@ private:
         if (!sent) return complain("the operator has sent no SMS yet");
         std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
         report(driver_.type(sent->smsCode));
+    }
+
+    void elsewhere(const std::string& arguments) {
+        if (!service_) return complain("elsewhere needs the embedded operator service (the host \"embedded\")");
+        std::istringstream in(arguments);
+        std::string mobile, pin, extra;
+        if (!(in >> mobile >> pin) || in >> extra) return complain("usage: elsewhere MOBILE PIN");
+        const int code = service_->world().logInOnAnotherPhone(mobile, pin).code;
+        if (code != 9000) return complain("the login on the other phone was refused (" + std::to_string(code) + ")");
+        std::cout << "logged in as " << mobile << " on another phone\n" << std::flush;
     }
 
     // A shop's simulated card terminal by name; reports the names it knows otherwise.

@@ -106,12 +106,13 @@ void installForgotPinRoutes(LocalService& service) {
                      })));
     service.setRoute(world.path("GET_REACTIVE_PROFILE_BY_CARD_URL"),
                      route(onOwnPhone([owner, cardProof](const OperatorWorld::User& person, const plat::Json& body,
-                                                         const plat::Json& fields, const std::string&) {
+                                                         const plat::Json& fields, const std::string& token) {
                          const std::string pin = member(fields, "newPinNumber");
                          if (!isNewPin(pin)) return answer(kInvalidNewPin);
                          const int code = cardProof(person, member(body, "cardID"), member(fields, "cardNumber"));
                          if (code != kSuccess) return answer(code);
                          owner->world().setNewPin(person.mobileNumber, pin);
+                         owner->world().startSession(token, person.mobileNumber);
                          return answer(kSuccess);
                      })));
     // Only after the service itself confirmed a BankID identification of this number under
@@ -125,6 +126,7 @@ void installForgotPinRoutes(LocalService& service) {
                          if (!owner->world().takeBankIdConfirmation(token, person.mobileNumber))
                              return answer(kBankIdNotConfirmed);
                          owner->world().setNewPin(person.mobileNumber, pin);
+                         owner->world().startSession(token, person.mobileNumber);
                          return answer(kSuccess);
                      }));
 }

@@ -54,8 +54,9 @@ void installGroupRoutes(LocalService& service) {
         return [owner, next = std::move(next)](const Request& request) {
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
-            if (!owner->world().knowsToken(token)) return refused(kSessionExpired);
-            return next(body, request, token, owner->world().user().mobileNumber);
+            const std::string me = owner->world().numberForToken(token);
+            if (me.empty()) return refused(kSessionExpired);
+            return next(body, request, token, me);
         };
     };
     auto groups = [owner]() -> GroupLedger& { return owner->world().groups(); };

@@ -360,6 +360,10 @@ struct LocalService::Impl {
     CertPtr cert;
     std::map<std::string, Handler> routes;
     std::map<std::string, Reply> canned;
+    // Routes set after the default ones were installed: a test's own handler plays the
+    // operator itself, like a canned reply, so the session check does not stand in its way.
+    bool defaultsInstalled = false;
+    std::set<std::string> ownRoutes;
     std::vector<Request> log;
     RequestDecoder decoder;
     std::unique_ptr<OperatorWorld> world;
@@ -378,17 +382,23 @@ bool LocalService::Impl::waitOrStop(double seconds) {
 
 Reply LocalService::Impl::replyFor(const Request& request) {
     Handler handler;
+    bool ownRoute = false;
     {
         std::lock_guard lock(mutex);
         if (!request.basePath.empty()) {
             if (auto c = canned.find(request.path); c != canned.end()) return c->second;
             if (auto r = routes.find(request.path); r != routes.end()) handler = r->second;
+            ownRoute = ownRoutes.count(request.path) != 0;
         }
     }
     if (!handler) {
         return Reply::json({{"responseCode", "404"}, {"message", "Not Found"}}, 404);
     }
     try {
+        // Every route past the login acts for the token's person: a token that is not logged
+        // in stops here, whatever route it names.
+        if (!ownRoute)
+            if (auto refusal = world->admit(request)) return std::move(*refusal);
         return handler(request);
     } catch (...) {
         return Reply::json({{"responseCode", "500"}, {"message", "Internal Server Error"}}, 500);
@@ -485,6 +495,8 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installGroupRoutes(*this);
     // After the push routes: the merchant operations answer the request details in full.
     installMerchantRoutes(*this);
+    std::lock_guard lock(impl_->mutex);
+    impl_->defaultsInstalled = true;
 }
 
 LocalService::~LocalService() { stop(); }
@@ -660,6 +672,7 @@ void LocalService::pinInSettings() const {
 void LocalService::setRoute(const std::string& path, Handler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[path] = std::move(handler);
+    if (impl_->defaultsInstalled) impl_->ownRoutes.insert(path);
 }
 
 void LocalService::setCannedReply(const std::string& path, Reply reply) {

@@ -102,6 +102,8 @@ public:
     // host and its key the pinned one (valid after start).
     void pinInSettings() const;
 
+    // A route set once the service is made (a test's own handler) answers every token, like a
+    // canned reply; the default routes answer only a logged-in one past the login.
     void setRoute(const std::string& path, Handler handler);
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);

@@ -134,7 +134,19 @@ struct Payment {
     std::string terminalMerchantId{};
     std::string userId{};
     std::string updateFor{};
+    // Whose payment it is: a mobile number; empty for the world's demo requests and invoices,
+    // which wait for the world's user. An order a shop's page made waits for whoever pays it
+    // first. An in-store payment is the person's whose phone (alias) tapped the terminal.
+    std::string owner{};
+    bool forAnyone = false;
 };
+
+// Whether the payment is the person's to see and pay (demoNumber: the world's user).
+bool isOwnedBy(const Payment& p, const OperatorWorld::User& person, const std::string& demoNumber) {
+    if (p.instore) return !p.userId.empty() && p.userId == OperatorWorld::aliasProfileId(person);
+    if (!p.owner.empty()) return p.owner == person.mobileNumber;
+    return p.forAnyone || person.mobileNumber == demoNumber;
+}
 
 // A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS", local time.
 std::string serviceStamp(std::time_t when) {
@@ -222,16 +234,30 @@ struct World {
         for (auto& [id, p] : payments) p.madeAt = now;
     }
 
-    // An id asked about that the world does not hold is a pending request of the coffee bar.
-    Payment& payment(const std::string& id) {
+    // The person's payment of that id; none when it is another person's. An id asked about
+    // that the world does not hold is a pending request of the coffee bar to the person who
+    // asked. A shop page's order becomes the person's who reaches it first.
+    Payment* payment(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) {
         auto it = payments.find(id);
         if (it == payments.end()) {
             it = payments.emplace(id, Payment{"201", 25000, 5, id.rfind("INV", 0) == 0, ""}).first;
             it->second.madeAt = serviceStamp(std::time(nullptr));
+            it->second.owner = person.mobileNumber;
         }
-        return it->second;
+        Payment& p = it->second;
+        if (!isOwnedBy(p, person, demoNumber)) return nullptr;
+        if (p.forAnyone) {
+            p.forAnyone = false;
+            p.owner = person.mobileNumber;
+        }
+        return &p;
     }
     std::string newId() { return std::to_string(nextId++); }
+    // Whether the world holds the payment and it is the person's.
+    bool owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
+        auto it = payments.find(id);
+        return it != payments.end() && isOwnedBy(it->second, person, demoNumber);
+    }
 
     // Pays a pending payment with the card, or, when the card's issuer asks for it (the same
     // rule as for payments to persons), holds it for the 3-D Secure check. True when held.
@@ -269,9 +295,10 @@ struct World {
 // The card a payment was approved with, as the receipt shows it: its type and its number
 // (encrypted for the session, as every card number the operator sends).
 using Encrypt = std::function<std::string(const std::string&)>;
-void addCard(plat::Json& t, const Payment& p, const OperatorWorld::User& user, const Encrypt& encrypt) {
+void addCard(plat::Json& t, const Payment& p, const OperatorWorld& world, const OperatorWorld::User& user,
+             const Encrypt& encrypt) {
     if (p.cardId.empty()) return;
-    for (const auto& card : demoProfileCards(user)) {
+    for (const auto& card : profileCardsOf(world, user)) {
         if (card.id != p.cardId) continue;
         t["cardType"] = card.type;
         if (encrypt) t["senderCardNumber"] = encrypt(card.number);
@@ -410,6 +437,15 @@ Reply lockScreenRefusal(int code) {
     }
 }
 
+// The refusal of a payment that is another person's: an in-store payment says it belongs to
+// another user, as the lock-screen routes do; anything else is as unknown as an id never issued.
+// The world's mutex is held.
+Reply foreignPayment(const World& world, const std::string& id) {
+    auto it = world.payments.find(id);
+    if (it != world.payments.end() && it->second.instore) return lockScreenRefusal(kLockScreenWrongUser);
+    return answer(kPaymentNotPending);
+}
+
 // The pending in-store payment a lock-screen body names, when it is the body's user's, merchant's
 // and amount's; kSuccess, or the refusal. The world's mutex is held.
 int checkLockScreenPayment(World& world, const plat::Json& body, const std::string& userId, std::string& id,
@@ -442,7 +478,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         if (!shop) return answer(kMerchantUnknown);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
     }));
-    service.setRoute(base + "updatetransaction", route([world](const plat::Json& body) {
+    service.setRoute(base + "updatetransaction", route([world](const plat::Json& body, const std::string&,
+                                                               const OperatorWorld::User& person) {
         const plat::Json& info = section(body, "transactionInfo");
         const std::string id = text(info, "tovanTransactionId");
         const std::string word = text(info, "updateFor");
@@ -451,6 +488,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         auto it = world->payments.find(id);
         if (id.empty() || it == world->payments.end() || !it->second.instore || it->second.status != 5)
             return answer(kPaymentNotPending);
+        if (it->second.userId != OperatorWorld::aliasProfileId(person)) return lockScreenRefusal(kLockScreenWrongUser);
         endUnpaid(it->second, word);
         return answer(kSuccess, {{"transactionInfo", transactionJson(id, it->second)},
                                  {"merchantInfo", merchantJson(*merchantBy(it->second.merchant))}});
@@ -491,9 +529,11 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
                                  {"merchantInfo", merchantJson(*merchantBy(p->merchant))}});
     }));
     service.setRoute(locked + "approve", lockScreen([owner, world](const plat::Json& body, const std::string& userId) {
-        // The lock screen has no page for the card issuer's check: the default card pays, or
-        // the person opens the app.
-        const std::string card = owner->world().user().cardId;
+        // The lock screen has no page for the card issuer's check: the default card of the
+        // phone's person pays, or the person opens the app.
+        const auto person = owner->world().personForAlias(userId);
+        if (!person) return lockScreenRefusal(kLockScreenProofRefused);
+        const std::string card = person->cardId;
         std::lock_guard lock(world->mutex);
         std::string id;
         Payment* p = nullptr;
@@ -552,60 +592,83 @@ void installMerchantRoutes(LocalService& service) {
     // Runs the operation with the body when the request token is known.
     // Runs the operation with the body (and, when it takes one, the token) when the request
     // token is known.
+    // The person logged in on the token is handed on when the operation takes them.
     auto route = [owner](auto next) {
         return [owner, next](const Request& request) {
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
-            if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
-            if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&>)
+            const auto person = owner->world().userForToken(token);
+            if (!person) return answer(kSessionExpired);
+            if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&,
+                                              const OperatorWorld::User&>)
+                return next(body, token, *person);
+            else if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&>)
                 return next(body, token);
             else
                 return next(body);
         };
     };
-    // The paying card's members of a transaction, for the session of the token.
-    auto withCard = [owner](plat::Json t, const Payment& p, const std::string& token) {
-        addCard(t, p, owner->world().userForToken(token),
+    // The world's user, whose the demo requests and invoices are.
+    auto demoNumber = [owner] { return owner->world().user().mobileNumber; };
+    // The paying card's members of a transaction, for the session's person.
+    auto withCard = [owner](plat::Json t, const Payment& p, const std::string& token, const OperatorWorld::User& person) {
+        addCard(t, p, owner->world(), person,
                 [owner, token](const std::string& text) { return owner->world().encryptForToken(token, text); });
         return t;
     };
 
     // --- details
-    service.setRoute("v1/payment/request/details", route([world, owner](const plat::Json& body) {
+    service.setRoute("v1/payment/request/details", route([world, owner, demoNumber](const plat::Json& body,
+                                                                                    const std::string&,
+                                                                                    const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        const Payment& p = world->payment(id);
+        const Payment* found = world->payment(id, person, demo);
+        if (!found) return foreignPayment(*world, id);
+        const Payment& p = *found;
         return answer(kSuccess, {{"transactionInfo", transactionJson(id, p, nullptr, owner->rootUrl())},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
-    service.setRoute("v1/payment/invoice/details", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/invoice/details", route([world, demoNumber](const plat::Json& body, const std::string&,
+                                                                            const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanInvoiceId");
         if (id.empty()) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        Payment& p = world->payment(id);
+        Payment* found = world->payment(id, person, demo);
+        if (!found) return answer(kPaymentNotPending);
+        Payment& p = *found;
         p.invoice = true;
         return answer(kSuccess, {{"invoiceInfo", transactionJson(id, p)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
-    service.setRoute("v2/merchant/transaction/details", route([world, withCard, owner](const plat::Json& body,
-                                                                                       const std::string& token) {
+    service.setRoute("v2/merchant/transaction/details", route([world, withCard, owner, demoNumber](
+                                                                  const plat::Json& body, const std::string& token,
+                                                                  const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        const Payment& p = world->payment(id);
+        const Payment* found = world->payment(id, person, demo);
+        if (!found) return foreignPayment(*world, id);
+        const Payment& p = *found;
         const auto checkOut = world->checkOuts.find(id);
         const CheckOut* out = checkOut == world->checkOuts.end() ? nullptr : &checkOut->second;
-        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, p, out, owner->rootUrl()), p, token)},
+        return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, p, out, owner->rootUrl()), p, token, person)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
 
     // --- approve, authenticate and reject of pending payments, by kind
-    auto reject = [world](const plat::Json& body) {
+    auto reject = [world, demoNumber](const plat::Json& body, const std::string&, const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        Payment& p = world->payment(id);
+        Payment* found = world->payment(id, person, demo);
+        if (!found) return foreignPayment(*world, id);
+        Payment& p = *found;
         if (p.status != 5) return answer(kPaymentNotPending);
         p.status = 7;
         p.awaitsSecureValidation = false;
@@ -614,30 +677,37 @@ void installMerchantRoutes(LocalService& service) {
     // The approve answers the transaction with the 3-D Secure demand and, when there is one,
     // the page that checks it; an invoice's answer also names the payment made for it, which
     // the app authenticates.
-    auto approve = [world, owner, withCard](const char* idKey) {
-        return [world, owner, withCard, idKey](const plat::Json& body, const std::string& token) {
+    auto approve = [world, owner, withCard, demoNumber](const char* idKey) {
+        return [world, owner, withCard, demoNumber, idKey](const plat::Json& body, const std::string& token,
+                                                           const OperatorWorld::User& person) {
             const plat::Json& info = section(body, "transactionInfo");
             const std::string id = text(info, idKey);
             const std::string card = text(info, "paymentCardId");
             if (id.empty() || card.empty()) return answer(kPaymentNotPending);
+            const std::string demo = demoNumber();
             std::lock_guard lock(world->mutex);
-            Payment& p = world->payment(id);
+            Payment* found = world->payment(id, person, demo);
+            if (!found) return foreignPayment(*world, id);
+            Payment& p = *found;
             if (p.status != 5) return answer(kPaymentNotPending);
             const bool held = world->approve(id, p, card);
-            plat::Json t = withCard(transactionJson(id, p), p, token);
+            plat::Json t = withCard(transactionJson(id, p), p, token, person);
             t["tovanTransactionId"] = id;
             t["is3DRequired"] = held ? "true" : "false";
             t["terminalURL"] = held ? secureValidationPageUrl(*owner, id) : "";
             return answer(kSuccess, {{"transactionInfo", t}});
         };
     };
-    auto authenticate = [world, withCard](const plat::Json& body, const std::string& token) {
+    auto authenticate = [world, withCard, demoNumber](const plat::Json& body, const std::string& token,
+                                                      const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
+        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
         const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", withCard(transactionJson(id, world->payments[id]),
-                                                              world->payments[id], token)}});
+                                                              world->payments[id], token, person)}});
     };
     for (const char* kind : {"p2b", "ecomm"}) {
         const std::string base = std::string("v1/payment/") + kind + "/";
@@ -664,7 +734,8 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"surchargeFee", std::to_string(fee / 100) + "." + (fee % 100 < 10 ? "0" : "") +
                                                       std::to_string(fee % 100)}});
     }));
-    service.setRoute("v1/payment/p2bDirect/approve", route([world, owner](const plat::Json& body) {
+    service.setRoute("v1/payment/p2bDirect/approve", route([world, owner](const plat::Json& body, const std::string&,
+                                                                          const OperatorWorld::User& person) {
         const Merchant* merchant = merchantBy(text(body, "saleUnitId"));
         const std::string card = text(body, "paymentCardId");
         if (!merchant) return answer(kMerchantUnknown);
@@ -674,15 +745,20 @@ void installMerchantRoutes(LocalService& service) {
         Payment& p = world->payments[id] = Payment{merchant->saleUnitId, oreOfKroner(text(body, "transactionAmount")),
                                                    5, false, text(body, "transactionText")};
         p.direct = true;
+        p.owner = person.mobileNumber;
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
                                  {"terminalUrl", held ? secureValidationPageUrl(*owner, "N" + id) : ""},
                                  {"secureValidationRequired", held ? "true" : "false"}});
     }));
-    service.setRoute("v1/payment/p2bDirect/authenticate", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/p2bDirect/authenticate", route([world, demoNumber](const plat::Json& body,
+                                                                                    const std::string&,
+                                                                                    const OperatorWorld::User& person) {
         const std::string nets = text(body, "netsTransactionId");
         const std::string id = nets.starts_with("N") ? nets.substr(1) : std::string();
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
+        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
         const int code = world->authenticate(id, passed(text(body, "authenticatedVia3dSecure")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"tovanTransactionId", id}});
@@ -697,17 +773,21 @@ void installMerchantRoutes(LocalService& service) {
         if (!inAppMerchant(body)) return answer(kMerchantUnknown);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
     }));
-    service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, world](const plat::Json& body) {
+    service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, world](const plat::Json& body, const std::string&,
+                                                                               const OperatorWorld::User& person) {
         if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);
         const int64_t ore = plat::loose::integerValue(text(section(body, "transactionInfo"), "amount"));
         if (ore > 5000000) return answer(kAmountAboveMerchantLimit);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
         world->payments[id] = Payment{"205", ore, 5, false, text(section(body, "transactionInfo"), "transactionText")};
+        world->payments[id].owner = person.mobileNumber;
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
                                  {"transactionInfo", transactionJson(id, world->payments[id])}});
     }));
-    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world, owner](const plat::Json& body) {
+    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world, owner](const plat::Json& body,
+                                                                                     const std::string&,
+                                                                                     const OperatorWorld::User& person) {
         if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);
         const plat::Json& info = section(body, "transactionInfo");
         const std::string card = text(info, "paymentCardId");
@@ -716,14 +796,19 @@ void installMerchantRoutes(LocalService& service) {
         const std::string id = world->newId();
         Payment& p = world->payments[id] = Payment{"205", plat::loose::integerValue(text(info, "amount")), 5, false,
                                                    text(info, "transactionText")};
+        p.owner = person.mobileNumber;
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
                                                       {"is3DRequired", held ? "true" : "false"},
                                                       {"terminalURL", held ? secureValidationPageUrl(*owner, id) : ""}}}});
     }));
-    service.setRoute("v1/payment/inapp/authenticate", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/inapp/authenticate", route([world, demoNumber](const plat::Json& body,
+                                                                                const std::string&,
+                                                                                const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
+        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
         const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
@@ -731,14 +816,16 @@ void installMerchantRoutes(LocalService& service) {
 
     // --- the due list: a session is answered from the world, a client without one gets the
     // list's fixed rows. Requests wait while pending; invoices also while expired or scheduled.
-    service.setRoute("v2/merchant/transaction/due", [owner, world](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return duePaymentsFiller(request);
+    service.setRoute("v2/merchant/transaction/due", route([owner, world, demoNumber](const plat::Json& body,
+                                                                                     const std::string&,
+                                                                                     const OperatorWorld::User& person) {
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
         std::vector<plat::Json> due;
         int64_t waiting = 0;
         for (const auto& id : world->dueList) {
             const Payment& p = world->payments.at(id);
+            if (!isOwnedBy(p, person, demo)) continue;
             if (p.status != 5 && !(p.invoice && (p.status == 21 || p.status == 22))) continue;
             if (p.status == 5) ++waiting;
             due.push_back({{"transactionInfo", transactionJson(id, p)}, {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
@@ -747,24 +834,26 @@ void installMerchantRoutes(LocalService& service) {
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(due.size()); ++i) page.push_back(due[i]);
         return answer(kSuccess, {{"transactions", page}, {"totalRequestCount", std::to_string(waiting)}});
-    });
+    }));
 
     // --- the tabs' unread counts: people and groups count what their lists count, the purchases
     // tab the requests that wait for the user (as the due list's total does); a client without
     // a session gets the fixed counts.
-    service.setRoute("profile/getUnreadCounts", [owner, world](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const bool known = owner->world().knowsToken(tokenOf(request, body));
-        int64_t waiting = 3;
-        if (known) {
+    service.setRoute("profile/getUnreadCounts", [owner, world, demoNumber](const Request& request) {
+        const auto person = owner->world().userForToken(tokenOf(request, bodyOf(request)));
+        if (!person) return detail::envelope(kSessionExpired);
+        const std::string demo = demoNumber();
+        int64_t waiting = 0;
+        {
             std::lock_guard lock(world->mutex);
-            waiting = 0;
-            for (const auto& id : world->dueList)
-                if (world->payments.at(id).status == 5) ++waiting;
+            for (const auto& id : world->dueList) {
+                const Payment& p = world->payments.at(id);
+                if (p.status == 5 && isOwnedBy(p, *person, demo)) ++waiting;
+            }
         }
-        const std::string me = owner->world().user().mobileNumber;
-        const int64_t people = known ? owner->world().ledger().unreadCount(me) : 2;
-        const int64_t groups = known ? owner->world().groups().unreadCount(me) : 1;
+        const std::string& me = person->mobileNumber;
+        const int64_t people = owner->world().ledger().unreadCount(me);
+        const int64_t groups = owner->world().groups().unreadCount(me);
         return detail::envelope(kSuccess, {{"peopleUnreadCount", std::to_string(people)},
                                            {"groupUnreadCount", std::to_string(groups)},
                                            {"purchaseUnreadCount", std::to_string(waiting)}});
@@ -773,17 +862,20 @@ void installMerchantRoutes(LocalService& service) {
     // --- the latest purchases of a session: what the user paid in this run, newest first,
     // then the world's history (kPurchaseHistory rows); a client without a session gets the
     // list's fixed rows.
-    service.setRoute("v2/merchant/transaction/latest", [owner, world](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return purchasesFiller(request);
+    service.setRoute("v2/merchant/transaction/latest", route([owner, world, demoNumber](
+                                                                const plat::Json& body, const std::string&,
+                                                                const OperatorWorld::User& person) {
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
         std::vector<plat::Json> rows;
         for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
             const Payment& p = world->payments.at(*it);
+            if (!isOwnedBy(p, person, demo)) continue;
             rows.push_back({{"transactionInfo", transactionJson(*it, p, nullptr, owner->rootUrl())},
                             {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
         }
-        for (const auto& purchase : purchaseHistory()) {
+        // The world's history is the world's user's.
+        for (const auto& purchase : person.mobileNumber == demo ? purchaseHistory() : decltype(purchaseHistory()){}) {
             rows.push_back({{"transactionInfo", purchase.first},
                             {"merchantInfo", merchantJson(*merchantBy(purchase.second), owner->rootUrl())}});
         }
@@ -791,27 +883,30 @@ void installMerchantRoutes(LocalService& service) {
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
         return answer(kSuccess, {{"transactions", page}});
-    });
+    }));
 
     // --- one sale unit's history for a session: its purchases of this run and of the world's
     // history, newest first, as flat transactions ("transactionList").
-    service.setRoute("v2/merchant/transaction", [owner, world](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return saleUnitHistoryFiller(request);
+    service.setRoute("v2/merchant/transaction", route([owner, world, demoNumber](const plat::Json& body,
+                                                                                 const std::string&,
+                                                                                 const OperatorWorld::User& person) {
         const std::string saleUnit = text(section(body, "merchantInfo"), "saleUnitId");
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
         std::vector<plat::Json> rows;
         for (auto it = world->paidInOrder.rbegin(); it != world->paidInOrder.rend(); ++it) {
             const Payment& p = world->payments.at(*it);
-            if (p.merchant == saleUnit) rows.push_back(transactionJson(*it, p, nullptr, owner->rootUrl()));
+            if (p.merchant == saleUnit && isOwnedBy(p, person, demo))
+                rows.push_back(transactionJson(*it, p, nullptr, owner->rootUrl()));
         }
-        for (const auto& purchase : purchaseHistory())
-            if (purchase.second == saleUnit) rows.push_back(purchase.first);
+        if (person.mobileNumber == demo)
+            for (const auto& purchase : purchaseHistory())
+                if (purchase.second == saleUnit) rows.push_back(purchase.first);
         const ListWindow w = windowOf(body);
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);
         return answer(kSuccess, {{"transactionList", page}});
-    });
+    }));
 
     // --- merchant search of a session: the world's merchants whose name or serial holds the
     // text, nearest first with their distance when the phone sent its position.
@@ -853,6 +948,7 @@ void installMerchantRoutes(LocalService& service) {
             std::lock_guard lock(world->mutex);
             id = world->newId();
             world->payments[id] = Payment{"204", 8900, 5, false, "Minibutikken ordre " + id};
+            world->payments[id].forAnyone = true;
         }
         const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
         return htmlReply("Minibutikken",
@@ -877,12 +973,15 @@ void installMerchantRoutes(LocalService& service) {
     });
 
     // --- invoices and check-out
-    service.setRoute("v1/payment/invoice/archive", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/invoice/archive", route([world, demoNumber](const plat::Json& body, const std::string&,
+                                                                            const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanInvoiceId");
         if (id.empty()) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        Payment& p = world->payment(id);
-        p.status = 20;
+        Payment* p = world->payment(id, person, demo);
+        if (!p) return answer(kPaymentNotPending);
+        p->status = 20;
         return answer(kSuccess);
     }));
     service.setRoute("v1/merchant/invoice/geturl", route([](const plat::Json& body) {
@@ -896,10 +995,13 @@ void installMerchantRoutes(LocalService& service) {
             return answer(kPaymentNotPending);
         return answer(kSuccess);
     }));
-    service.setRoute("v1/payment/p2b/checkout", route([world](const plat::Json& body) {
+    service.setRoute("v1/payment/p2b/checkout", route([world, demoNumber](const plat::Json& body, const std::string&,
+                                                                         const OperatorWorld::User& person) {
         const std::string id = text(body, "transactionId");
         if (id.empty() || !merchantBy(text(body, "saleUnitId"))) return answer(kPaymentNotPending);
+        const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
+        if (world->payments.count(id) && !world->owns(id, person, demo)) return answer(kPaymentNotPending);
         CheckOut& checkOut = world->checkOuts[id];
         if (checkOut.state == "ITEM_ALREADY_CHECKED_OUT") return answer(kAlreadyCheckedOut);
         checkOut = {"ITEM_ALREADY_CHECKED_OUT", serviceStamp(std::time(nullptr))};

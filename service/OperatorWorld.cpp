@@ -34,6 +34,7 @@ constexpr int kUnknownUser = 4002;        // no profile for the number
 constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
 constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
 constexpr int kWrongPinLimit = 3;
+constexpr int kLoggedInElsewhere = 1031;  // the person has since logged in on another device
 constexpr int kWrongProofLimit = 3;    // SMS codes and card digits, per number
 constexpr double kCodeWindowSeconds = 3600;
 
@@ -257,16 +258,25 @@ struct OperatorWorld::Impl {
     // The fingerprint tokens issued per device (clear text), the codes scripted for the next
     // logins and the lock-screen token issued last (clear text).
     std::map<std::string, std::string> fingerprintTokens;
+    std::map<std::string, std::string> fingerprintOwners;  // device id -> the number that enabled it
     std::deque<int> scriptedLoginCodes;
     std::string lastLockScreenToken;
     std::map<std::string, std::string> lockScreenTokens;  // by alias
     P2PLedger ledger;
     GroupLedger groups;
-    // People who registered while the service ran, by mobile number, and the tokens their
-    // logins authorised (token -> number).
+    // People who registered while the service ran (and the second demo person), by mobile
+    // number.
     std::map<std::string, User> newcomers;
+    int nextNewcomerCard = 7001;
     bool infoCardActive = false;
-    std::map<std::string, std::string> newcomerTokens;
+    // The logged-in tokens, and the tokens whose person logged in on another device since.
+    struct Session {
+        std::string number;
+        std::string device;
+    };
+    std::map<std::string, Session> sessions;
+    std::set<std::string> forcedOut;
+    std::set<std::string> beforeLoginPaths;
     // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
     // PNG).
     std::set<std::string> deletedProfiles;
@@ -317,15 +327,39 @@ struct OperatorWorld::Impl {
     Reply enableFingerprint(const plat::Json& body, const Request& request);
     // Caller holds mutex. The PIN of a person the world knows; null for any other number.
     std::string* pinOf(const std::string& mobileNumber) {
-        if (mobileNumber.empty()) return nullptr;
-        if (mobileNumber == user.mobileNumber) return &user.pin;
-        auto it = newcomers.find(mobileNumber);
-        return it != newcomers.end() ? &it->second.pin : nullptr;
+        User* person = personLocked(mobileNumber);
+        return person ? &person->pin : nullptr;
     }
-    // Caller holds mutex. The number of the person whose login authorised the token.
+    // Caller holds mutex. The number of the person logged in on the token; empty when none is.
     std::string numberForToken(const std::string& token) const {
-        auto owner = newcomerTokens.find(token);
-        return owner != newcomerTokens.end() && newcomers.count(owner->second) ? owner->second : user.mobileNumber;
+        auto session = sessions.find(token);
+        return session != sessions.end() ? session->second.number : std::string();
+    }
+    // Caller holds mutex. The person a number names; null for a number the world does not know.
+    const User* personLocked(const std::string& mobileNumber) const {
+        if (mobileNumber.empty()) return nullptr;
+        if (mobileNumber == user.mobileNumber) return &user;
+        auto it = newcomers.find(mobileNumber);
+        return it != newcomers.end() ? &it->second : nullptr;
+    }
+    User* personLocked(const std::string& mobileNumber) {
+        return const_cast<User*>(std::as_const(*this).personLocked(mobileNumber));
+    }
+    // Caller holds mutex. One person, one session: a login on another device forces the
+    // earlier device's tokens out; the same phone's earlier tokens stay (its requests under
+    // way still land).
+    void startSessionLocked(const std::string& token, const std::string& mobileNumber) {
+        const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
+        for (auto it = sessions.begin(); it != sessions.end();) {
+            if (it->second.number == mobileNumber && it->second.device != device) {
+                forcedOut.insert(it->first);
+                it = sessions.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        forcedOut.erase(token);
+        sessions[token] = {mobileNumber, device};
     }
     // Caller holds mutex. A wrong PIN counts towards the person's lock.
     int wrongPin(const std::string& mobileNumber) {
@@ -365,21 +399,22 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
         if (code != kSuccess) return answer(code);
     }
     const std::string mobileNumber = member(f, "mobileNumber");
-    auto newcomer = newcomers.find(mobileNumber);
-    const bool isNewcomer = mobileNumber != user.mobileNumber && newcomer != newcomers.end();
-    if (mobileNumber != user.mobileNumber && !isNewcomer) return answer(kUnknownUser);
-    if (deletedProfiles.count(mobileNumber)) return answer(kUnknownUser);
-    const User& person = isNewcomer ? newcomer->second : user;
+    const User* found = personLocked(mobileNumber);
+    if (!found || deletedProfiles.count(mobileNumber)) return answer(kUnknownUser);
+    const User person = *found;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
-    if (isNewcomer && !touchToken.empty()) {
-        // A newcomer has no fingerprint login yet.
-        code = kWrongPin;
-    } else if (!touchToken.empty()) {
-        // The fingerprint proof: the device's token keyed with the payload key of the token.
-        auto it = fingerprintTokens.find(member(body, "deviceID"));
+    if (!touchToken.empty()) {
+        // The fingerprint proof: the device's token keyed with the payload key of the token,
+        // for the person who switched it on on that device.
+        const std::string deviceID = member(body, "deviceID");
+        auto it = fingerprintTokens.find(deviceID);
+        auto owner = fingerprintOwners.find(deviceID);
+        const std::string ownerNumber = owner != fingerprintOwners.end() ? owner->second : user.mobileNumber;
         if (accounts[mobileNumber].locked) code = kProfileLocked;
-        else if (it == fingerprintTokens.end() || hmacSha512(key, plat::toBytes(it->second)) != touchToken) code = kWrongPin;
+        else if (it == fingerprintTokens.end() || ownerNumber != mobileNumber ||
+                 hmacSha512(key, plat::toBytes(it->second)) != touchToken)
+            code = kWrongPin;
     } else {
         code = checkPin(mobileNumber, member(f, "pinNumber"));
     }
@@ -389,11 +424,11 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
     payloadKeys[authorised] = *next;
-    if (isNewcomer) newcomerTokens[authorised] = mobileNumber;
     // The phone that proved the PIN is the one the profile is registered on from now on.
     const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
     tokenDevices[authorised] = device;
     if (!device.empty()) accounts[mobileNumber].device = device;
+    startSessionLocked(authorised, mobileNumber);
     lastToken = authorised;
     lastLockScreenToken = randomHex(16);
     lockScreenTokens[aliasProfileId(person)] = lastLockScreenToken;
@@ -413,8 +448,11 @@ Reply OperatorWorld::Impl::enableFingerprint(const plat::Json& body, const Reque
     const std::string deviceId = member(body, "deviceId");
     if (!nonce || nonce->size() != 32 || deviceId.empty()) return answer(kWrongCredentials);
     std::lock_guard lock(mutex);
+    const std::string number = numberForToken(tokenOf(request, body));
+    const User* person = personLocked(number);
+    if (!person) return answer(kSessionExpired);
     // The proof: the PIN encrypted with the payload key, keyed with the client-nonce text.
-    const auto encryptedPin = aesEncrypt(key, plat::toBytes(user.pin));
+    const auto encryptedPin = aesEncrypt(key, plat::toBytes(person->pin));
     if (!encryptedPin || hmacSha512(plat::toBytes(clientNonce), *encryptedPin) != member(body, "touchToken")) {
         return answer(kWrongPin);
     }
@@ -422,6 +460,7 @@ Reply OperatorWorld::Impl::enableFingerprint(const plat::Json& body, const Reque
     const auto wrapped = aesEncrypt(key, plat::toBytes(issued));
     if (!wrapped) return answer(kChannelRefused);
     fingerprintTokens[deviceId] = issued;
+    fingerprintOwners[deviceId] = number;
     return answer(kSuccess, {{"touchIdToken", base64(*wrapped)}});
 }
 
@@ -592,6 +631,20 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
         impl_->fieldsByPath[impl_->path(keyOrPath)] = fields;
     }
     impl_->tokenPaths = {impl_->path("REQUEST_UNAUTHORIZED_TOKEN_URL"), "login/requestUnAuthenticedToken"};
+    // What a phone calls before its login: the channel, the token and the configuration, the
+    // login itself, the registration and re-activation steps, the forgotten PIN, BankID and
+    // the merchant search; the operator's pages are plain GETs without a token.
+    for (const char* keyOrPath :
+         {"OPEN_CHANNEL_FOR_DHA_URL", "FINALIZE_CHANNEL_FOR_DHA_URL", "GET_CONFIG_PARAMETERS_URL", "LOGIN_P2P_USER_URL",
+          "VALIDATE_SSN_URL", "GENERATE_OTP_URL", "VALIDATE_OTP_URL", "GET_BANK_NAME", "GET_BANK_NAME_URL",
+          "GET_ACCOUNT_NUMBER_CHECK_URL", "ADD_ACCOUNT_NUMBER_URL", "ADD_PIN_URL", "REGISTER_CREDIT_CARD_URL",
+          "psp/initializePSP", "ACTIVATE_PROFILE_URL", "ADD_EMAIL_AND_ACTIVATE_PROFILE_URL",
+          "DELETE_INCOMPLETE_P2P_PROFILE_URL", "GET_CARD_INFO_URL", "GET_VALIDATE_CARD_URL",
+          "GET_REACTIVE_PROFILE_BY_CARD_URL", "GET_REACTIVE_PROFILE_BY_BANKID_URL", "VALIDATE_BANKID_URL",
+          "utility/getBankIdURL", "MERCHANT_SEARCH_LOCATION_URL"}) {
+        impl_->beforeLoginPaths.insert(impl_->path(keyOrPath));
+    }
+    for (const auto& tokenPath : impl_->tokenPaths) impl_->beforeLoginPaths.insert(tokenPath);
     const User undecided = undecidedInvoiceUser();
     impl_->newcomers[undecided.mobileNumber] = undecided;
 }
@@ -604,6 +657,9 @@ OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
     person.lastName = "Hansen";
     person.socialSecurityNumber = "02028512345";
     person.email = "ingrid@example.no";
+    person.bankAccountNumber = "15031234562";
+    person.cardId = "5011";
+    person.maskedCardNumber = "4571XXXXXXXX5678";
     person.invoiceOpted = "";
     return person;
 }
@@ -657,15 +713,25 @@ void OperatorWorld::install(LocalService& service) {
             return answer(kSuccess, activeInfoCard(owner->rootUrl()));
         });
     });
-    service.setRoute(w->path("GET_PROFILE_URL_KEY"), plain({{"firstName", u.firstName}, {"lastName", u.lastName},
-                                                            {"emailAddress", u.email}}));
+    // Answers about the person logged in on the token.
+    auto ofPerson = [owner = &service](std::function<plat::Json(const User&)> result) {
+        return [owner, result](const Request& request) {
+            const auto person = owner->world().userForToken(tokenOf(request, bodyOf(request)));
+            if (!person) return answer(kSessionExpired);
+            return answer(kSuccess, result(*person));
+        };
+    };
+    service.setRoute(w->path("GET_PROFILE_URL_KEY"), ofPerson([](const User& p) -> plat::Json {
+                         return {{"firstName", p.firstName}, {"lastName", p.lastName}, {"emailAddress", p.email}};
+                     }));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
     service.setRoute(w->path("GET_BANK_NAME_URL"), plain({{"bankName", u.bankName}}));
     service.setRoute(w->path("GET_BANK_NAME"), plain({{"bankName", u.bankName}, {"isAccountExists", "false"}}));
     service.setRoute(w->path("GET_ACCOUNT_NUMBER_CHECK_URL"), plain({{"isAccountExists", "false"}}));
-    service.setRoute(w->path("GET_ALL_PAYMENT_SOURCE"),
-                     plain({{"paymentCards", plat::Json::array({{{"paymentCardDetailID", u.cardId},
-                                                                  {"maskedCardNumber", u.maskedCardNumber}}})}}));
+    service.setRoute(w->path("GET_ALL_PAYMENT_SOURCE"), ofPerson([](const User& p) -> plat::Json {
+                         return {{"paymentCards", plat::Json::array({{{"paymentCardDetailID", p.cardId},
+                                                                      {"maskedCardNumber", p.maskedCardNumber}}})}};
+                     }));
 
     // Answers that look at the decrypted members.
     auto checked = [w](std::function<Reply(const plat::Json& fields)> decide) {
@@ -680,15 +746,21 @@ void OperatorWorld::install(LocalService& service) {
     service.setRoute(w->path("VALIDATE_OTP_URL"), checked([w](const plat::Json& f) {
                          return answer(member(f, "otpCode") == w->user.otp ? kSuccess : kWrongCredentials);
                      }));
-    service.setRoute(w->path("VALIDATE_PIN_USER_URL"), checked([w](const plat::Json& f) {
-                         std::lock_guard lock(w->mutex);
-                         return answer(w->checkPin(member(f, "mobileNumber"), member(f, "pinNumber")));
-                     }));
+    // The PIN of the session's person, whatever number the body names.
+    service.setRoute(w->path("VALIDATE_PIN_USER_URL"), [w](const Request& request) {
+        return w->withToken(request, [w](const plat::Json& body, const Request& r) {
+            std::lock_guard lock(w->mutex);
+            const std::string number = w->numberForToken(tokenOf(r, body));
+            if (number.empty()) return answer(kSessionExpired);
+            return answer(w->checkPin(number, member(r.decrypted, "pinNumber")));
+        });
+    });
     // A change proves the current PIN of the session's person again.
     service.setRoute(w->path("UPDATE_PIN_URL"), [w](const Request& request) {
         return w->withToken(request, [w](const plat::Json& body, const Request& r) {
             std::lock_guard lock(w->mutex);
             const std::string number = w->numberForToken(tokenOf(r, body));
+            if (number.empty()) return answer(kSessionExpired);
             const int code = w->checkPin(number, member(r.decrypted, "oldPinNumber"));
             const std::string next = member(r.decrypted, "pinNumber");
             if (code != kSuccess) return answer(code);
@@ -701,9 +773,16 @@ void OperatorWorld::install(LocalService& service) {
         return w->withToken(request, [w](const plat::Json& body, const Request& r) { return w->enableFingerprint(body, r); });
     });
     service.setRoute("touchId/disableTouchId", [w](const Request& request) {
-        return w->withToken(request, [w](const plat::Json& body, const Request&) {
+        return w->withToken(request, [w](const plat::Json& body, const Request& r) {
             std::lock_guard lock(w->mutex);
-            w->fingerprintTokens.erase(member(body, "deviceId"));
+            const std::string deviceId = member(body, "deviceId");
+            auto owner = w->fingerprintOwners.find(deviceId);
+            const std::string ownerNumber = owner != w->fingerprintOwners.end() ? owner->second : w->user.mobileNumber;
+            // Only the person who switched it on switches it off.
+            if (w->fingerprintTokens.count(deviceId) && ownerNumber != w->numberForToken(tokenOf(r, body)))
+                return answer(kWrongCredentials);
+            w->fingerprintTokens.erase(deviceId);
+            w->fingerprintOwners.erase(deviceId);
             return answer(kSuccess);
         });
     });
@@ -791,11 +870,9 @@ OperatorWorld::User OperatorWorld::user() const {
 
 std::optional<OperatorWorld::User> OperatorWorld::person(const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    if (mobileNumber.empty()) return std::nullopt;
-    if (mobileNumber == impl_->user.mobileNumber) return impl_->user;
-    auto it = impl_->newcomers.find(mobileNumber);
-    if (it == impl_->newcomers.end()) return std::nullopt;
-    return it->second;
+    const User* found = impl_->personLocked(mobileNumber);
+    if (!found) return std::nullopt;
+    return *found;
 }
 
 void OperatorWorld::setNewPin(const std::string& mobileNumber, const std::string& pin) {
@@ -924,14 +1001,24 @@ P2PLedger& OperatorWorld::ledger() { return impl_->ledger; }
 
 GroupLedger& OperatorWorld::groups() { return impl_->groups; }
 
-void OperatorWorld::addNewcomer(const User& person) {
+std::optional<OperatorWorld::User> OperatorWorld::addNewcomer(User person) {
     std::lock_guard lock(impl_->mutex);
-    if (person.mobileNumber.empty() || person.mobileNumber == impl_->user.mobileNumber ||
-        impl_->newcomers.count(person.mobileNumber))
-        return;
+    if (person.mobileNumber.empty() || impl_->personLocked(person.mobileNumber)) return std::nullopt;
+    auto cardTaken = [&](const std::string& cardId) {
+        if (impl_->user.cardId == cardId) return true;
+        for (const auto& [number, other] : impl_->newcomers)
+            if (other.cardId == cardId) return true;
+        return false;
+    };
+    if (person.cardId.empty() || cardTaken(person.cardId)) {
+        do {
+            person.cardId = std::to_string(impl_->nextNewcomerCard++);
+        } while (cardTaken(person.cardId));
+    }
     impl_->newcomers[person.mobileNumber] = person;
     impl_->accounts[person.mobileNumber].wrongPins = 0;
     impl_->accounts[person.mobileNumber].locked = false;
+    return person;
 }
 
 void OperatorWorld::setActiveInfoCard(bool active) {
@@ -941,25 +1028,84 @@ void OperatorWorld::setActiveInfoCard(bool active) {
 
 void OperatorWorld::setInvoiceOptedForToken(const std::string& token, const std::string& opted) {
     std::lock_guard lock(impl_->mutex);
-    auto owner = impl_->newcomerTokens.find(token);
-    if (owner != impl_->newcomerTokens.end()) {
-        auto person = impl_->newcomers.find(owner->second);
-        if (person != impl_->newcomers.end()) person->second.invoiceOpted = opted;
-        return;
-    }
-    impl_->user.invoiceOpted = opted;
+    if (User* person = impl_->personLocked(impl_->numberForToken(token))) person->invoiceOpted = opted;
 }
 
-OperatorWorld::User OperatorWorld::userForToken(const std::string& token) const {
+std::optional<OperatorWorld::User> OperatorWorld::userForToken(const std::string& token) const {
     std::lock_guard lock(impl_->mutex);
-    const std::string number = impl_->numberForToken(token);
-    auto person = impl_->newcomers.find(number);
-    return person != impl_->newcomers.end() ? person->second : impl_->user;
+    const User* person = impl_->personLocked(impl_->numberForToken(token));
+    if (!person) return std::nullopt;
+    return *person;
+}
+
+std::string OperatorWorld::numberForToken(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->numberForToken(token);
+}
+
+int OperatorWorld::sessionCode(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    if (token.empty()) return kSessionExpired;
+    if (impl_->sessions.count(token)) return kSuccess;
+    return impl_->forcedOut.count(token) ? kLoggedInElsewhere : kSessionExpired;
+}
+
+void OperatorWorld::startSession(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->payloadKeys.count(token)) return;
+    impl_->startSessionLocked(token, mobileNumber);
+}
+
+OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->personLocked(mobileNumber) || impl_->deletedProfiles.count(mobileNumber)) return {kUnknownUser, {}};
+    if (const int code = impl_->checkPin(mobileNumber, pin); code != kSuccess) return {code, {}};
+    const std::string token = randomHex(16);
+    plat::Bytes key(32);
+    RAND_bytes(key.data(), static_cast<int>(key.size()));
+    impl_->payloadKeys[token] = std::move(key);
+    impl_->tokenDevices[token] = "other-phone-" + randomHex(8);
+    impl_->startSessionLocked(token, mobileNumber);
+    return {kSuccess, token};
+}
+
+void OperatorWorld::endSession(const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->sessions.erase(token);
+    impl_->forcedOut.erase(token);
+}
+
+bool OperatorWorld::isBeforeLoginPath(const std::string& path) const {
+    // The operator's pages (BankID, card, 3-D Secure, terms, the mini store) are opened by the
+    // web view, which sends no token; the lock-screen routes prove the phone with the
+    // lock-screen token instead of a session.
+    if (path.rfind("pages/", 0) == 0) return true;
+    if (path.rfind("v1/payment/instore/terminal/lockscreen/", 0) == 0) return true;
+    return impl_->beforeLoginPaths.count(path) != 0;
+}
+
+std::optional<Reply> OperatorWorld::admit(const Request& request) const {
+    if (isBeforeLoginPath(request.path)) return std::nullopt;
+    const int code = sessionCode(tokenOf(request, bodyOf(request)));
+    if (code == kSuccess) return std::nullopt;
+    return answer(code);
+}
+
+std::optional<OperatorWorld::User> OperatorWorld::personForAlias(const std::string& alias) const {
+    std::lock_guard lock(impl_->mutex);
+    if (!alias.empty() && aliasProfileId(impl_->user) == alias) return impl_->user;
+    for (const auto& [number, person] : impl_->newcomers)
+        if (aliasProfileId(person) == alias) return person;
+    return std::nullopt;
 }
 
 void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
     impl_->deletedProfiles.insert(mobileNumber);
+    for (auto it = impl_->sessions.begin(); it != impl_->sessions.end();) {
+        if (it->second.number == mobileNumber) it = impl_->sessions.erase(it);
+        else ++it;
+    }
 }
 
 bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {

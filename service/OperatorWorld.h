@@ -44,7 +44,7 @@ public:
     std::string lockScreenTokenForAlias(const std::string& alias) const;
 
     // A second registered person, who has not decided whether invoices should come to the
-    // app (the action card after the login).
+    // app (the action card after the login). Her card, and so her alias, is her own.
     static User undecidedInvoiceUser();
 
     OperatorWorld();
@@ -85,11 +85,38 @@ public:
     // Nothing happens for a number the world does not know.
     void setNewPin(const std::string& mobileNumber, const std::string& pin);
     // A person who registered while the service runs (PIN added, profile activated): logs in
-    // with the number and PIN like the user (no fingerprint), with a lock of their own. A
-    // number the world already knows is refused.
-    void addNewcomer(const User& person);
-    // The person whose login authorised the token: a newcomer, else the world's user.
-    User userForToken(const std::string& token) const;
+    // with the number and PIN like the user, with a lock of their own. A number the world
+    // already knows is refused. Their card gets an id no other person's card has (so their
+    // alias is theirs alone); answers the person as added, none when refused.
+    std::optional<User> addNewcomer(User person);
+    // --- sessions. A token is logged in once the PIN login (or a finished registration or
+    // re-activation) bound it to a person and the device its channel was made on; only the
+    // routes a phone uses before login answer a token that is not.
+    // The person logged in on the token; none for a token that is not logged in.
+    std::optional<User> userForToken(const std::string& token) const;
+    // Their mobile number; empty for a token that is not logged in.
+    std::string numberForToken(const std::string& token) const;
+    // 9000 for a logged-in token; 1031 for one whose person has since logged in on another
+    // device; 1003 for any other (unknown, bare, logged out, deleted).
+    int sessionCode(const std::string& token) const;
+    // Binds the token to the person and its device. Their sessions on other devices end:
+    // those tokens answer 1031 from now on.
+    void startSession(const std::string& token, const std::string& mobileNumber);
+    // The person logs in with the PIN on another phone of theirs, as the console plays it:
+    // their session on every other phone ends. The login's code (9000, or the PIN check's
+    // refusal, 4002 for a number the world does not know) and the token that phone goes on with.
+    struct PhoneLogin {
+        int code = 0;
+        std::string token;  // the other phone's logged-in token; empty when refused
+    };
+    PhoneLogin logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin);
+    // Logout: the token is no longer logged in.
+    void endSession(const std::string& token);
+    // Whether the path (after the base path) is one a phone calls before it has logged in.
+    bool isBeforeLoginPath(const std::string& path) const;
+    // The session check of every route: none when the request may go on to its route, else
+    // the refusal (1003 or 1031) it gets instead.
+    std::optional<Reply> admit(const Request& request) const;
     // Whether the login names the operator's active information card ("infoCardId" "1"; off:
     // the empty text), which the app then shows once per phone. Off unless set.
     void setActiveInfoCard(bool active);
@@ -151,8 +178,11 @@ public:
     void setFingerprintToken(const std::string& deviceID, const std::string& token);
     // The lock-screen token (clear text) of the last successful login.
     std::string lastLockScreenToken() const;
+    // The person a phone's alias belongs to; none for an alias no person has.
+    std::optional<User> personForAlias(const std::string& alias) const;
 
-    // A profile deleted by its user: its number logs in no more until the service starts again.
+    // A profile deleted by its user: its number logs in no more until the service starts again,
+    // and every session of it ends.
     void deleteProfile(const std::string& mobileNumber);
     bool isProfileDeleted(const std::string& mobileNumber) const;
     // A BankID step the service itself confirmed for the login behind the token.

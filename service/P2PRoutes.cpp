@@ -84,13 +84,15 @@ plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {
 void installP2PRoutes(LocalService& service) {
     LocalService* owner = &service;
     auto state = std::make_shared<State>();
-    // The handler runs for a known token with the user's number; anything else has expired.
+    // The handler runs for the number of the person logged in on the token; anything else
+    // has expired.
     using Next = std::function<Reply(const plat::Json& body, const Request& request, const std::string& me)>;
     auto session = [owner](Next next) {
         return [owner, next = std::move(next)](const Request& request) {
             const plat::Json body = bodyOf(request);
-            if (!owner->world().knowsToken(tokenOf(request, body))) return envelope(kSessionExpired);
-            return next(body, request, owner->world().user().mobileNumber);
+            const std::string me = owner->world().numberForToken(tokenOf(request, body));
+            if (me.empty()) return envelope(kSessionExpired);
+            return next(body, request, me);
         };
     };
     auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
@@ -105,8 +107,9 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("profile/searchP2PProfile", [owner, ledger](const Request& r) {
         const plat::Json body = bodyOf(r);
         const std::string token = tokenOf(r, body);
-        if (!owner->world().knowsToken(token)) return envelope(kSessionExpired);
-        const std::string me = owner->world().user().mobileNumber;
+        const auto self = owner->world().userForToken(token);
+        if (!self) return envelope(kSessionExpired);
+        const std::string me = self->mobileNumber;
         plat::Json found = plat::Json::array();
         const plat::Json& f = r.decrypted;
         if (f.is_object() && f.contains("searchMobileNumbers") && f["searchMobileNumbers"].is_array()) {
@@ -116,8 +119,7 @@ void installP2PRoutes(LocalService& service) {
                 if (!number) continue;
                 P2PLedger::Person person{"0", "", "", *number, "", false};
                 if (*number == me) {
-                    const auto u = owner->world().user();
-                    person = P2PLedger::Person{"1000", u.firstName, u.lastName, me, "", true};
+                    person = P2PLedger::Person{"1000", self->firstName, self->lastName, me, "", true};
                 } else if (auto known = ledger().personByNumber(*number)) {
                     person = *known;
                 }
@@ -138,8 +140,8 @@ void installP2PRoutes(LocalService& service) {
     // The two lists answer a session from the ledger; clients without one get the fixed rows.
     service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return latestPeopleFiller(request);
-        const std::string me = owner->world().user().mobileNumber;
+        const std::string me = owner->world().numberForToken(tokenOf(request, body));
+        if (me.empty()) return envelope(kSessionExpired);
         std::vector<plat::Json> rows;
         const std::string token = tokenOf(request, body);
         int64_t unread = 0;
@@ -161,8 +163,8 @@ void installP2PRoutes(LocalService& service) {
     });
     service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
         const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return userHistoryFiller(request);
-        const std::string me = owner->world().user().mobileNumber;
+        const std::string me = owner->world().numberForToken(tokenOf(request, body));
+        if (me.empty()) return envelope(kSessionExpired);
         const std::string counterpart = member(request.decrypted, "mobileNumber");
         std::vector<plat::Json> rows;
         for (const auto& e : ledger().conversation(me, counterpart)) rows.push_back(ledger().rowFor(e, me));
@@ -263,9 +265,10 @@ void installP2PRoutes(LocalService& service) {
                                                                                  const std::string& me) {
         auto e = ledger().entry(member(body, "transactionDetailId"));
         if (!e || e->type != "200" || (e->from != me && e->to != me)) return envelope(kNoSuchRequest);
-        const auto user = owner->world().user();
+        const auto user = owner->world().userForToken(tokenOf(r, body));
+        if (!user) return envelope(kSessionExpired);
         const std::string token = tokenOf(r, body);
-        std::string account = user.bankAccountNumber;
+        std::string account = user->bankAccountNumber;
         if (e->to != me) {
             auto person = ledger().personByNumber(e->to);
             account = person ? person->bankAccountNumber : std::string();
@@ -274,7 +277,7 @@ void installP2PRoutes(LocalService& service) {
                              {"surchargeFee", e->fee},
                              {"receiverAccountNumber", owner->world().encryptForToken(token, account)}};
         // Only the payer sees the card that paid.
-        if (e->from == me) result["senderCardNumber"] = owner->world().encryptForToken(token, user.maskedCardNumber);
+        if (e->from == me) result["senderCardNumber"] = owner->world().encryptForToken(token, user->maskedCardNumber);
         return envelope(kSuccess, result);
     }));
     service.setRoute("payment/getReceivePendingTransaction", session([ledger](const plat::Json&, const Request&,

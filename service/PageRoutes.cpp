@@ -317,7 +317,7 @@ void installPageRoutes(LocalService& service) {
         if (valid) {
             s->world().confirmBankId(token, mobile);
             // What the payout-account change rests on: the service's own record, not the app's word.
-            if (mobile == s->world().user().mobileNumber) s->world().recordBankIdApproval(token);
+            if (mobile == s->world().numberForToken(token)) s->world().recordBankIdApproval(token);
         }
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PixelBuffer.h"
@@ -46,25 +48,35 @@ Reply answer(int code, plat::Json result = plat::Json::object()) {
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
-// What the profile routes change.
+// What the profile routes change of one person.
 struct Profile {
-    // Caller holds mutex.
-    std::vector<ProfileCard>& cards(LocalService& service) {
-        if (!cardList) cardList = demoProfileCards(service.world().user());
-        return *cardList;
-    }
-    std::mutex mutex;
-    // Made from the world's user on first use: a world file changes the user after install.
-    std::optional<std::vector<ProfileCard>> cardList;
-    std::string email;  // empty: the world user's
-    // The user's photo: its id (empty: none) and the time it was changed; every upload gets
-    // a new id, so the app fetches the new picture instead of its cached one.
+    std::vector<ProfileCard> cards;
+    std::string email;  // empty: the world's record of the person
+    // The photo: its id (empty: none) and the time it was changed; every upload gets a new
+    // id, so the app fetches the new picture instead of its cached one.
     std::string photoId;
     std::string photoUpdated;
+    std::string accountNumber;  // empty: the world's record of the person
+};
+
+// Every person's profile, by mobile number, made from the world's record on first use (a
+// world file changes the user after install). Ids are counted over all persons, so no two
+// persons' cards or photos share one.
+struct Profiles {
+    std::mutex mutex;
+    std::map<std::string, Profile> byNumber;
     int nextPhoto = 9001;
-    std::string accountNumber;  // empty: the world user's
     int nextCard = 6001;
     int nextPspTransaction = 1;
+
+    // Caller holds mutex.
+    Profile& of(LocalService& service, const OperatorWorld::User& person) {
+        auto it = byNumber.find(person.mobileNumber);
+        if (it != byNumber.end()) return it->second;
+        Profile profile;
+        profile.cards = profileCardsOf(service.world(), person);
+        return byNumber.emplace(person.mobileNumber, std::move(profile)).first->second;
+    }
 };
 
 plat::Json cardObject(const ProfileCard& card, const std::string& encryptedNumber) {
@@ -144,14 +156,14 @@ plat::Json sentAmounts(const Used& used) {
             {"weeklySentTransactionCountLimit", std::to_string(kDemoWeeklySentCountLimit)}};
 }
 
-plat::Json profileAnswer(LocalService& service, Profile& profile, const std::string& token) {
-    // Who logged in with the token: a person who registered meanwhile sees their own names.
-    const OperatorWorld::User user = service.world().userForToken(token);
+plat::Json profileAnswer(LocalService& service, Profiles& profiles, const OperatorWorld::User& user,
+                         const std::string& token) {
     auto encrypt = [&](const std::string& text) { return service.world().encryptForToken(token, text); };
-    std::lock_guard lock(profile.mutex);
+    std::lock_guard lock(profiles.mutex);
+    const Profile& profile = profiles.of(service, user);
     plat::Json cards = plat::Json::array();
     const ProfileCard* defaultCard = nullptr;
-    for (const auto& card : profile.cards(service)) {
+    for (const auto& card : profile.cards) {
         cards.push_back(cardObject(card, encrypt(card.number)));
         if (card.isDefault && !defaultCard) defaultCard = &card;
     }
@@ -210,6 +222,12 @@ plat::Json limitsAnswer(const Used& used) {
 
 }  // namespace
 
+std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
+    if (person.mobileNumber == world.user().mobileNumber) return demoProfileCards(person);
+    // Every other person starts with the one card they registered.
+    return {{person.cardId, person.maskedCardNumber, "VISA", "", "08", "29", true, false}};
+}
+
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
     return {{user.cardId, user.maskedCardNumber, "VISA", "Lønnskonto", "08", "29", true, false},
             {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true},
@@ -217,107 +235,124 @@ std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
 }
 
 void installProfileRoutes(LocalService& service) {
-    auto profile = std::make_shared<Profile>();
+    auto profiles = std::make_shared<Profiles>();
     LocalService* owner = &service;
-    // A route behind the request token: the handler gets the body and the token.
+    // A route for the person logged in on the request token: the handler gets the body, the
+    // token and the person.
     auto route = [owner](auto handle) {
         return [owner, handle](const Request& request) {
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
-            if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
-            return handle(body, token);
+            const auto person = owner->world().userForToken(token);
+            if (!person) return answer(kSessionExpired);
+            if constexpr (std::is_invocable_v<decltype(handle), const Request&, const plat::Json&, const std::string&,
+                                              const OperatorWorld::User&>)
+                return handle(request, body, token, *person);
+            else
+                return handle(body, token, *person);
         };
     };
-    service.setRoute("profile/getProfileInfoV03", route([owner, profile](const plat::Json&, const std::string& token) {
-                         return answer(kSuccess, profileAnswer(*owner, *profile, token));
+    using User = OperatorWorld::User;
+    service.setRoute("profile/getProfileInfoV03",
+                     route([owner, profiles](const plat::Json&, const std::string& token, const User& person) {
+                         return answer(kSuccess, profileAnswer(*owner, *profiles, person, token));
                      }));
     // The home tab bar asks for waiting money requests once the profile is in; none wait here.
     // The person-to-person routes, installed later, answer it in full.
-    service.setRoute("payment/getReceivePendingTransaction", route([](const plat::Json&, const std::string&) {
+    service.setRoute("payment/getReceivePendingTransaction", route([](const plat::Json&, const std::string&, const User&) {
                          return answer(kSuccess, {{"isBankIdRequired", "N"},
                                                   {"pendingTransactionList", plat::Json::array()},
                                                   {"lstTransactionDTO", plat::Json::array()}});
                      }));
-    service.setRoute("profile/fetchLimits",
-                     route([owner](const plat::Json&, const std::string& token) {
-                         return answer(kSuccess,
-                                       limitsAnswer(usedBy(*owner, owner->world().userForToken(token).mobileNumber)));
+    service.setRoute("profile/fetchLimits", route([owner](const plat::Json&, const std::string&, const User& person) {
+                         return answer(kSuccess, limitsAnswer(usedBy(*owner, person.mobileNumber)));
                      }));
-    service.setRoute("profile/UpdateP2PProfilePhoto", route([owner, profile](const plat::Json& body, const std::string&) {
+    service.setRoute("profile/UpdateP2PProfilePhoto",
+                     route([owner, profiles](const plat::Json& body, const std::string&, const User& person) {
                          const std::string photo = member(body, "profileImage");
-                         std::lock_guard lock(profile->mutex);
+                         std::lock_guard lock(profiles->mutex);
+                         Profile& profile = profiles->of(*owner, person);
                          if (photo.empty()) {
-                             profile->photoId.clear();
-                             profile->photoUpdated.clear();
+                             profile.photoId.clear();
+                             profile.photoUpdated.clear();
                              return answer(kSuccess);
                          }
-                         const int n = profile->nextPhoto++;
-                         profile->photoId = std::to_string(n);
-                         profile->photoUpdated = photoTime(n);
+                         const int n = profiles->nextPhoto++;
+                         profile.photoId = std::to_string(n);
+                         profile.photoUpdated = photoTime(n);
                          // A picture is kept as a PNG, the form every picture of the service
                          // takes; other text leaves the made-up picture of the id.
                          const auto bytes = detail::unbase64(photo);
                          const auto pixels = bytes ? plat::codec::decode(*bytes) : std::nullopt;
                          if (const auto png = pixels ? plat::codec::encodePng(*pixels) : std::nullopt)
-                             owner->world().setUploadedPicture(profile->photoId, *png);
+                             owner->world().setUploadedPicture(profile.photoId, *png);
                          return answer(kSuccess);
                      }));
     for (const bool receives : {true, false}) {
         service.setRoute(std::string("profile/invoice/") + (receives ? "true" : "false"),
-                         route([owner, receives](const plat::Json&, const std::string& token) {
+                         route([owner, receives](const plat::Json&, const std::string& token, const User&) {
                              owner->world().setInvoiceOptedForToken(token, receives ? "Y" : "N");
                              return detail::envelope(kSuccess);
                          }));
     }
-    service.setRoute("profile/updateEmailAddress", route([profile](const plat::Json& body, const std::string&) {
-                         std::lock_guard lock(profile->mutex);
-                         profile->email = member(body, "emailAddress");
+    service.setRoute("profile/updateEmailAddress",
+                     route([owner, profiles](const plat::Json& body, const std::string&, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
+                         profiles->of(*owner, person).email = member(body, "emailAddress");
                          return answer(kSuccess);
                      }));
-    service.setRoute("login/logoutP2PUser", route([](const plat::Json&, const std::string&) { return answer(kSuccess); }));
-    // The profile is gone until the service starts again: its number logs in no more.
-    service.setRoute("profile/deleteP2PProfile", route([owner](const plat::Json&, const std::string& token) {
-                         owner->world().deleteProfile(owner->world().userForToken(token).mobileNumber);
+    service.setRoute("login/logoutP2PUser", route([owner](const plat::Json&, const std::string& token, const User&) {
+                         owner->world().endSession(token);
+                         return answer(kSuccess);
+                     }));
+    // The profile is gone until the service starts again: its number logs in no more, and
+    // its sessions end. Only the session's own profile can be deleted.
+    service.setRoute("profile/deleteP2PProfile", route([owner](const plat::Json&, const std::string&, const User& person) {
+                         owner->world().deleteProfile(person.mobileNumber);
                          return answer(kSuccess);
                      }));
     // The payout account changes only on the service's own proof for this login: a BankID step
     // it confirmed, or the card check it makes here on the number sent. The app's
     // "isBankIdAuthenticated" alone proves nothing.
-    service.setRoute(service.world().path("UPDATE_ACCOUNT_NUMBER_URL"), [owner, profile](const Request& request) {
-        const plat::Json body = bodyOf(request);
-        const std::string token = tokenOf(request, body);
-        if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
-        const std::string account = member(request.decrypted, "bankAccountNumber");
+    service.setRoute(service.world().path("UPDATE_ACCOUNT_NUMBER_URL"),
+                     route([owner, profiles](const Request& request, const plat::Json& body, const std::string& token,
+                                             const User& person) {
+        const plat::Json& fields = request.decrypted;
+        const std::string account = member(fields, "bankAccountNumber");
         if (account.size() != 11 || account.find_first_not_of("0123456789") != std::string::npos)
             return answer(kInvalidAccount);
         if (account == OperatorWorld::kTakenAccountNumber) return answer(kAccountTaken);
         bool proved = false;
-        std::lock_guard lock(profile->mutex);
+        std::lock_guard lock(profiles->mutex);
+        Profile& profile = profiles->of(*owner, person);
         if (body.contains("isBankIdAuthenticated")) {
             proved = owner->world().hasBankIdApproval(token);
         } else {
             const std::string cardId = member(body, "cardId");
-            const std::string typed = member(request.decrypted, "cardNumber");
-            for (const auto& card : profile->cards(*owner))
+            const std::string typed = member(fields, "cardNumber");
+            for (const auto& card : profile.cards)
                 if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) proved = true;
         }
         if (!proved) return answer(kNotProved);
-        profile->accountNumber = account;
+        profile.accountNumber = account;
         return answer(kSuccess, {{"bankAccountNumber", account.substr(0, 4) + "." + account.substr(4, 2) + "." +
                                                            account.substr(6)}});
-    });
+    }));
     // The card acquirer's page of this service (pages/card), for a new provider transaction.
-    service.setRoute("psp/initializePSP", route([owner, profile](const plat::Json&, const std::string&) {
-                         std::lock_guard lock(profile->mutex);
-                         const std::string id = "PSP" + std::to_string(profile->nextPspTransaction++);
-                         return answer(kSuccess, {{"pspTransactionId", id},
-                                                  {"terminalURL", owner->rootUrl() + kP2PBasePath +
-                                                                      "pages/card?pspTransactionId=" + id}});
-                     }));
-    service.setRoute("paymentCard/deletePaymentCard", route([owner, profile](const plat::Json& body, const std::string&) {
-                         std::lock_guard lock(profile->mutex);
+    // The registration opens it before any login, so it needs no session.
+    service.setRoute("psp/initializePSP", [owner, profiles](const Request& request) {
+        if (!owner->world().knowsToken(tokenOf(request, bodyOf(request)))) return answer(kSessionExpired);
+        std::lock_guard lock(profiles->mutex);
+        const std::string id = "PSP" + std::to_string(profiles->nextPspTransaction++);
+        return answer(kSuccess, {{"pspTransactionId", id},
+                                 {"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + id}});
+    });
+    // An id that is not one of the person's own cards is unknown to them (4070).
+    service.setRoute("paymentCard/deletePaymentCard",
+                     route([owner, profiles](const plat::Json& body, const std::string&, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
                          const std::string id = member(body, "paymentCardDetailID");
-                         auto& cards = profile->cards(*owner);
+                         auto& cards = profiles->of(*owner, person).cards;
                          for (auto it = cards.begin(); it != cards.end(); ++it) {
                              if (it->id != id) continue;
                              const bool wasDefault = it->isDefault;
@@ -329,11 +364,11 @@ void installProfileRoutes(LocalService& service) {
                          return answer(kNoSuchCard);
                      }));
     service.setRoute("paymentCard/updatePaymentCard",
-                     route([owner, profile](const plat::Json& body, const std::string& token) {
-                         std::lock_guard lock(profile->mutex);
+                     route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
                          const std::string id = member(body, "paymentCardDetailID");
                          const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
-                         for (auto& card : profile->cards(*owner)) {
+                         for (auto& card : profiles->of(*owner, person).cards) {
                              if (card.id != id) continue;
                              card.isExpired = false;
                              card.expiryYear = "30";
@@ -350,18 +385,19 @@ void installProfileRoutes(LocalService& service) {
                          return answer(kNoSuchCard);
                      }));
     service.setRoute(service.world().path("MAKE_PAYMENT_CARD_DEFAULT"),
-                     route([owner, profile](const plat::Json& body, const std::string& token) {
-                         std::lock_guard lock(profile->mutex);
-                         auto& cards = profile->cards(*owner);
+                     route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
+                         auto& cards = profiles->of(*owner, person).cards;
                          const std::string id = member(body, "paymentCardDetailID");
                          auto found = std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.id == id; });
                          if (found == cards.end()) return answer(kNoSuchCard);
                          for (auto& card : cards) card.isDefault = card.id == id;
                          return answer(kSuccess, cardObject(*found, owner->world().encryptForToken(token, found->number)));
                      }));
-    service.setRoute("v1/paymentCard/updateAlias", route([owner, profile](const plat::Json& body, const std::string& token) {
-                         std::lock_guard lock(profile->mutex);
-                         auto& cards = profile->cards(*owner);
+    service.setRoute("v1/paymentCard/updateAlias",
+                     route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
+                         auto& cards = profiles->of(*owner, person).cards;
                          const std::string id = member(body, "paymentCardDetailID");
                          auto found = std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.id == id; });
                          if (found == cards.end()) return answer(kNoSuchCard);
@@ -370,10 +406,11 @@ void installProfileRoutes(LocalService& service) {
                              for (auto& card : cards) card.isDefault = card.id == id;
                          return answer(kSuccess, cardObject(*found, owner->world().encryptForToken(token, found->number)));
                      }));
-    service.setRoute("paymentCard/addPaymentCard", route([owner, profile](const plat::Json& body, const std::string& token) {
-                         std::lock_guard lock(profile->mutex);
-                         auto& cards = profile->cards(*owner);
-                         ProfileCard card{std::to_string(profile->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
+    service.setRoute("paymentCard/addPaymentCard",
+                     route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         std::lock_guard lock(profiles->mutex);
+                         auto& cards = profiles->of(*owner, person).cards;
+                         ProfileCard card{std::to_string(profiles->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
                                           "30", cards.empty(), false};
                          if (const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))) {
                              card.number = entered->maskedNumber;

@@ -9,7 +9,7 @@ namespace tovan::service {
 
 class LocalService;
 
-// The registered user's profile, payment cards and limits, and the requests that change them:
+// Each registered person's profile, payment cards and limits, and the requests that change them:
 //   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
 //                                    the cards, the registered card and the limits
 //   "profile/fetchLimits"            the counts and limits alone
@@ -50,6 +50,9 @@ struct ProfileCard {
     bool isExpired = false;
 };
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user = {});
+// The cards a person's profile starts with: the demo cards for the world's user, the one card
+// they registered for anyone else.
+std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person);
 
 // Limits near their edges: one more payment today, 500 kroner left this week, 1 000 kroner
 // left this year, one more money request today.

@@ -283,8 +283,10 @@ void installRegistrationRoutes(LocalService& service) {
             state->people.erase(mobile);
         }
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
-        owner->world().addNewcomer(newcomer);
+        if (!owner->world().addNewcomer(newcomer)) return answer(kNumberTaken);
         owner->world().setRegisteredDevice(newcomer.mobileNumber, owner->world().deviceForToken(token));
+        // The finished registration logs the phone in as the new person.
+        owner->world().startSession(token, newcomer.mobileNumber);
         return answer(kSuccess);
     }));
 

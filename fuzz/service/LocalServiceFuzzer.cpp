@@ -78,20 +78,42 @@ std::string withToken(const std::string& text, bool seal) {
     return body.dump(-1, ' ', false, plat::Json::error_handler_t::replace);
 }
 
-// The demo user's login, whose lock-screen token the lock-screen routes check proofs against,
-// and an in-store payment "F1" of 89 kr at Tovan Kaffebar's terminal for them to find.
-void logInForTheLockScreen(const plat::Json& endpoints) {
+// The request token and its key, before the login.
+std::string gRequestToken;
+plat::Bytes gRequestKey;
+std::string gLoginPath;
+
+// The demo user's login, whose lock-screen token the lock-screen routes check proofs against.
+// The inputs then go under the login's token and key, so that they reach the routes past the
+// login; an input that ends the session (a logout, a deletion) is followed by a new login.
+// False when the login is refused (a deleted profile stays deleted).
+bool logIn() {
     const plat::Bytes next(32, 0x5a);
-    post(endpoints.value("LOGIN_P2P_USER_URL", ""),
-         {{"tokenID", gToken},
+    gToken = gRequestToken;
+    gPayloadKey = gRequestKey;
+    const plat::Json reply = post(gLoginPath,
+         {{"tokenID", gRequestToken},
           {"deviceID", "fuzz-device"},
           {"pinNumber", sealed("1357")},
           {"mobileNumber", sealed("91234567")},
           {"encryptionKey", base64(tovan::GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(gPayloadKey, next,
                                                                                                          fieldIV()))}});
+    const std::string session = reply.is_object() ? reply.value("tokenID", "") : std::string();
+    if (session.empty()) return false;
+    gToken = session;
+    gPayloadKey = next;
+    gLockScreenToken = gService->world().lockScreenTokenForAlias(OperatorWorld::aliasProfileId(gService->world().user()));
+    return true;
+}
+
+// The first login and an in-store payment "F1" of 89 kr at Tovan Kaffebar's terminal for the
+// lock-screen routes to find.
+void logInForTheLockScreen(const plat::Json& endpoints) {
+    gRequestToken = gToken;
+    gRequestKey = gPayloadKey;
+    gLoginPath = endpoints.value("LOGIN_P2P_USER_URL", "");
     const std::string alias = OperatorWorld::aliasProfileId(gService->world().user());
-    gLockScreenToken = gService->world().lockScreenTokenForAlias(alias);
-    if (gLockScreenToken.empty() ||
+    if (!logIn() || gLockScreenToken.empty() ||
         tovan::service::openInstoreTransaction({"K201", "Tovan Kaffebar", alias, 8900, "F1"}) != "F1")
         std::abort();
 }
@@ -166,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto reply = gService->answer(request);
     if (reply.status < 100 || reply.status > 599) __builtin_trap();
     gService->clearRequestLog();
+    if (gService->world().sessionCode(gToken) != 9000) logIn();
     return 0;
 }

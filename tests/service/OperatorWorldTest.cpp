@@ -72,13 +72,15 @@ TEST_F(OperatorWorldTest, ListWindowsAtTheEdgesOfTheIntegerRange) {
         {{{"startIndex", kMax - 5}}, 0},
         {{{"startIndex", "9223372036854775807"}, {"endIndex", nullptr}}, 0},
         {{{"startIndex", "99999999999999999999"}}, 0},
-        {{{"startIndex", kMin}, {"endIndex", kMax}}, size_t(kDuePaymentCount)},
+        {{{"startIndex", kMin}, {"endIndex", kMax}}, size_t(7)},  // the demo user's whole due list
         {{{"startIndex", kMax}, {"endIndex", kMax}}, 0},
         {{{"startIndex", kMax}, {"endIndex", kMin}}, 0},
     };
+    const std::string token = service().world().logInOnAnotherPhone("91234567", "1357").token;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window.dump());
-        for (const plat::Json& body : {c.window, plat::Json{{"pageInfo", c.window}}}) {
+        for (plat::Json body : {c.window, plat::Json{{"pageInfo", c.window}}}) {
+            body["tokenID"] = token;
             const plat::Json reply = post("v2/merchant/transaction/due", body);
             EXPECT_EQ(reply["responseInfo"]["responseCode"], "9000");
             EXPECT_EQ(reply["result"]["transactions"].size(), c.rows);

@@ -69,6 +69,22 @@ public:
         return base64(cipher(payloadKey_, key));
     }
 
+    // The PIN login: on success the client goes on under the session's token and the key it
+    // sent with the login, as a phone does. The login's code.
+    int logIn(const std::string& mobileNumber, const std::string& pin) {
+        plat::Bytes next(32);
+        RAND_bytes(next.data(), 32);
+        const plat::Json reply = post("LOGIN_P2P_USER_URL", {{"pinNumber", seal(pin)},
+                                                             {"deviceID", deviceID_},
+                                                             {"encryptionKey", base64(cipher(payloadKey_, next))},
+                                                             {"mobileNumber", seal(mobileNumber)}});
+        if (code(reply) == 9000 && !reply.value("tokenID", "").empty()) {
+            token = reply.value("tokenID", "");
+            payloadKey_ = next;
+        }
+        return code(reply);
+    }
+
     // Posts a JSON body to an endpoint key (or path) under the person-to-person base path, with
     // this client's token when the body names none. The reply's JSON; null when it is none.
     plat::Json post(const std::string& keyOrPath, plat::Json body) {

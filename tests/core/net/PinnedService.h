@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/net/DelegateChannel.h"
+#include "core/net/UtilsSession.h"
+#include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
@@ -40,11 +42,14 @@ protected:
         settle();
     }
     // Opens the channel and gets a token and the configuration: the chain's four requests.
-    void openSession() {
+    // The phone is then logged in as the demo user, as the PIN login leaves it, unless the test
+    // wants the bare request token.
+    void openSession(bool loggedIn = true) {
         bool ready = false;
         DelegateChannel::openChannelforDHA([&ready] { ready = true; });
         ASSERT_TRUE(runMainUntil([&] { return ready && service().requestCount() == 4; }, 30));
         settle();
+        if (loggedIn) service().world().startSession(Utils::getTokenID(), service().world().user().mobileNumber);
     }
 };
 

@@ -1,0 +1,234 @@
+// Who the operator acts for: every route past the login acts for the person logged in on the
+// token and checks their right to what the request names; a token that is not logged in, or
+// whose person has since logged in on another phone, reaches nothing past the login.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "service/GroupLedger.h"
+#include "service/MerchantRoutes.h"
+#include "service/OperatorWorld.h"
+#include "tests/support/LocalService.h"
+#include "tests/support/OperatorClient.h"
+
+namespace tovan::service {
+namespace {
+
+using test::OperatorClient;
+
+constexpr const char* kNumberOfKari = "91234567";
+constexpr const char* kNumberOfIngrid = "92345678";
+constexpr const char* kNumberOfOla = "98765432";  // registered while the service runs; in no group
+constexpr const char* kPhoneOfKari = "6F1B2C3D-0000-4000-8000-00000000CA01";
+constexpr const char* kSecondPhoneOfKari = "6F1B2C3D-0000-4000-8000-00000000CA02";
+constexpr const char* kPhoneOfIngrid = "6F1B2C3D-0000-4000-8000-00000000CA03";
+constexpr const char* kPhoneOfOla = "6F1B2C3D-0000-4000-8000-00000000CA04";
+constexpr const char* kPhoneOfStranger = "6F1B2C3D-0000-4000-8000-00000000CA05";
+
+class SessionRulesTest : public test::LocalServiceTest {
+protected:
+    void SetUp() override {
+        test::LocalServiceTest::SetUp();
+        OperatorWorld::User ola;
+        ola.mobileNumber = kNumberOfOla;
+        ola.pin = "8642";
+        ola.firstName = "Ola";
+        ola.lastName = "Nordmann";
+        ASSERT_TRUE(world().addNewcomer(ola));
+    }
+    OperatorWorld& world() { return service().world(); }
+
+    OperatorClient loggedIn(const char* device, const char* mobile, const char* pin) {
+        OperatorClient client(*running, device);
+        EXPECT_TRUE(client.connect());
+        EXPECT_EQ(client.logIn(mobile, pin), 9000) << mobile;
+        return client;
+    }
+    OperatorClient bare(const char* device) {
+        OperatorClient client(*running, device);
+        EXPECT_TRUE(client.connect());
+        return client;
+    }
+    // Kari's pending payment at the coffee bar's terminal, opened for her phone's alias.
+    std::string karisInstorePayment() {
+        return openInstoreTransaction({"K201", "Kasse 1", OperatorWorld::aliasProfileId(*world().person(kNumberOfKari)), 8900, ""});
+    }
+    std::string groupName(const std::string& id) {
+        const auto group = world().groups().group(id);
+        return group ? group->name : std::string("(deleted)");
+    }
+};
+
+// One table of route and caller: each caller gets the code the operator gives them, and a
+// refused request changes nothing of what it named.
+TEST_F(SessionRulesTest, EveryRouteAnswersForTheTokensPersonOnly) {
+    enum Caller { Owner, Member, NonMember, Bare, LoggedOut, ForcedOut };
+    std::map<Caller, OperatorClient> callers;
+    callers.emplace(Owner, loggedIn(kPhoneOfKari, kNumberOfKari, "1357"));
+    callers.emplace(Member, loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468"));
+    callers.emplace(NonMember, loggedIn(kPhoneOfOla, kNumberOfOla, "8642"));
+    callers.emplace(Bare, bare(kPhoneOfStranger));
+    {
+        OperatorClient out = loggedIn(kPhoneOfOla, kNumberOfOla, "8642");
+        ASSERT_EQ(out.call("login/logoutP2PUser", plat::Json::object()), 9000);
+        callers.emplace(LoggedOut, std::move(out));
+    }
+    // Kari logs in first on a phone she then leaves: her login on her own phone (above) came
+    // first, so log in again on the other phone and then once more on her own.
+    callers.emplace(ForcedOut, loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357"));
+    ASSERT_EQ(callers.at(Owner).logIn(kNumberOfKari, "1357"), 9000);
+
+    const std::string instore = karisInstorePayment();
+    ASSERT_FALSE(instore.empty());
+    struct Case {
+        const char* name;
+        std::function<plat::Json()> body;
+        std::string path;
+        std::map<Caller, int> codes;  // callers not named expect the owner's
+        std::function<bool()> unchanged;  // after a refusal; null: nothing to look at
+    };
+    const std::map<Caller, int> sessionOnly = {{Bare, 1003}, {LoggedOut, 1003}, {ForcedOut, 1031}};
+    auto with = [&](std::map<Caller, int> codes) {
+        codes.insert(sessionOnly.begin(), sessionOnly.end());
+        return codes;
+    };
+    const std::vector<Case> cases = {
+        {"the group chat of Hytteturen", [] { return plat::Json{{"groupId", "301"}, {"startIndex", 0}, {"endIndex", 9}}; },
+         "SplitBillGroupChat/fetchAllGroupChat", with({{Owner, 9000}, {Member, 9000}, {NonMember, GroupLedger::kNotMember}}),
+         nullptr},
+        {"a message to Hytteturen's chat", [] { return plat::Json{{"groupId", "301"}, {"message", "Hei"}}; },
+         "SplitBillGroupChat/sendMessageOnGroupChat",
+         with({{Owner, 9000}, {Member, 9000}, {NonMember, GroupLedger::kNotMember}}), nullptr},
+        {"Middagsklubben's settlement", [] { return plat::Json{{"groupId", "302"}}; },
+         "SplitBillExpense/fetchSettlementExpense",
+         with({{Owner, 9000}, {Member, 9000}, {NonMember, GroupLedger::kNotMember}}), nullptr},
+        {"renaming Hytteturen", [] { return plat::Json{{"groupId", "301"}, {"groupName", "Mine"}}; },
+         "SplitBillGroup/editGroup",
+         with({{Owner, 0}, {Member, GroupLedger::kNotAdmin}, {NonMember, GroupLedger::kNotMember}}),
+         [&] { return groupName("301") == "Hytteturen"; }},
+        {"declaring Per done in Hytteturen",
+         [] { return plat::Json{{"groupId", "301"}, {"splitBillParticipantId", "3012"}, {"hasSettled", "True"}}; },
+         "SplitBillParticipants/markAsSettled",
+         with({{Owner, 9000}, {Member, GroupLedger::kNotAdmin}, {NonMember, GroupLedger::kNotMember}}), nullptr},
+        {"deleting Middagsklubben, whose admin is Lars", [] { return plat::Json{{"groupId", "302"}}; },
+         "SplitBillGroup/deleteGroup",
+         with({{Owner, GroupLedger::kNotAdmin}, {Member, GroupLedger::kNotAdmin}, {NonMember, GroupLedger::kNotMember}}),
+         [&] { return groupName("302") == "Middagsklubben"; }},
+        {"the details of Kari's payment at the terminal",
+         [&] { return plat::Json{{"transactionInfo", {{"tovanTransactionId", instore}}}}; },
+         "v1/payment/request/details",
+         with({{Owner, 9000}, {Member, kLockScreenWrongUser}, {NonMember, kLockScreenWrongUser}}), nullptr},
+        {"ending Kari's payment at the terminal",
+         [&] { return plat::Json{{"transactionInfo", {{"tovanTransactionId", instore}, {"updateFor", "USER_CANCEL"}}}}; },
+         "v1/payment/instore/terminal/updatetransaction",
+         with({{Owner, 0}, {Member, kLockScreenWrongUser}, {NonMember, kLockScreenWrongUser}}),
+         [&] { return !instorePaymentApproved(instore).value_or(true); }},
+        {"deleting Kari's expired card", [] { return plat::Json{{"paymentCardDetailID", "5002"}}; },
+         "paymentCard/deletePaymentCard", with({{Owner, 0}, {Member, 4070}, {NonMember, 4070}}), nullptr},
+        {"deleting a profile", [] { return plat::Json::object(); }, "profile/deleteP2PProfile",
+         with({{Owner, 0}, {Member, 0}, {NonMember, 0}}), [&] { return !world().isProfileDeleted(kNumberOfKari); }},
+    };
+    for (const auto& c : cases) {
+        for (auto& [caller, client] : callers) {
+            auto expected = c.codes.find(caller);
+            if (expected == c.codes.end() || expected->second == 0) continue;  // not tried: it would change the world
+            EXPECT_EQ(client.call(c.path, c.body()), expected->second) << c.name << ", caller " << caller;
+            if (expected->second != 9000 && c.unchanged) {
+                EXPECT_TRUE(c.unchanged()) << c.name << ", caller " << caller;
+            }
+        }
+    }
+    EXPECT_FALSE(world().isProfileDeleted(kNumberOfKari));
+    EXPECT_EQ(callers.at(Owner).call("SplitBillGroup/editGroup", {{"groupId", "301"}, {"groupName", "Mine"}}), 9000);
+    EXPECT_EQ(groupName("301"), "Mine") << "the admin's rename goes through";
+}
+
+// Each person sees their own profile, lists and cards, whatever another has changed in theirs.
+TEST_F(SessionRulesTest, EachPersonHasTheirOwnProfileListsAndAlias) {
+    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    OperatorClient ingrid = loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468");
+    ASSERT_EQ(kari.call("profile/updateEmailAddress", {{"emailAddress", "kari@ny.no"}}), 9000);
+    ASSERT_EQ(kari.call("paymentCard/deletePaymentCard", {{"paymentCardDetailID", "5002"}}), 9000);
+
+    const plat::Json herProfile = ingrid.post("profile/getProfileInfoV03", plat::Json::object());
+    EXPECT_EQ(herProfile.value("firstName", ""), "Ingrid");
+    EXPECT_EQ(herProfile.value("emailAddress", ""), "ingrid@example.no");
+    ASSERT_TRUE(herProfile.contains("paymentCardInfoList"));
+    ASSERT_EQ(herProfile["paymentCardInfoList"].size(), 1u);
+    EXPECT_EQ(herProfile["paymentCardInfoList"][0].value("paymentCardDetailID", ""), "5011");
+    EXPECT_EQ(kari.post("profile/getProfileInfoV03", plat::Json::object()).value("emailAddress", ""), "kari@ny.no");
+
+    // The due list: the demo requests and invoices wait for Kari alone.
+    const plat::Json karisDue = kari.post("v2/merchant/transaction/due", {{"startIndex", 0}, {"endIndex", 19}});
+    const plat::Json ingridsDue = ingrid.post("v2/merchant/transaction/due", {{"startIndex", 0}, {"endIndex", 19}});
+    auto rows = [](const plat::Json& reply) {
+        return reply.value("result", plat::Json::object()).value("transactions", plat::Json::array());
+    };
+    EXPECT_EQ(rows(karisDue).size(), 7u);
+    EXPECT_TRUE(rows(ingridsDue).empty());
+
+    // Her person-to-person list is hers: Per's request "Kino" waits for Kari, not for her.
+    const plat::Json hers = ingrid.post("payment/getReceivePendingTransaction", plat::Json::object());
+    ASSERT_EQ(OperatorClient::code(hers), 9000);
+    auto hasKino = [](const plat::Json& reply) {
+        for (const auto& row : reply.value("result", plat::Json::object()).value("users", plat::Json::array()))
+            if (row.value("message", "") == "Kino") return true;
+        return false;
+    };
+    EXPECT_TRUE(hasKino(kari.post("chatV01/getAllRecentMessagesV01", {{"startIndex", 0}, {"endIndex", 99}})));
+    EXPECT_FALSE(hasKino(ingrid.post("chatV01/getAllRecentMessagesV01", {{"startIndex", 0}, {"endIndex", 99}})));
+
+    // Their phones' aliases differ, and each login's lock-screen token is the person's own.
+    const auto kariAlias = OperatorWorld::aliasProfileId(*world().person(kNumberOfKari));
+    const auto ingridAlias = OperatorWorld::aliasProfileId(*world().person(kNumberOfIngrid));
+    const auto olaAlias = OperatorWorld::aliasProfileId(*world().person(kNumberOfOla));
+    EXPECT_NE(kariAlias, ingridAlias);
+    EXPECT_NE(olaAlias, kariAlias);
+    EXPECT_NE(olaAlias, ingridAlias);
+    EXPECT_FALSE(world().lockScreenTokenForAlias(kariAlias).empty());
+    EXPECT_NE(world().lockScreenTokenForAlias(kariAlias), world().lockScreenTokenForAlias(ingridAlias));
+}
+
+// A second login of the same person on another phone ends the first phone's session (1031);
+// a logout and a deleted profile end the token's (1003); a login on the same phone again keeps
+// the earlier token, whose requests may still be on their way.
+TEST_F(SessionRulesTest, SessionsEndByLogoutDeletionAndALoginElsewhere) {
+    OperatorClient first = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    const std::string earlier = first.token;
+    ASSERT_EQ(first.logIn(kNumberOfKari, "1357"), 9000);
+    EXPECT_EQ(first.call("profile/fetchLimits", {{"tokenID", earlier}}), 9000);
+
+    OperatorClient second = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
+    EXPECT_EQ(first.call("profile/fetchLimits", plat::Json::object()), 1031);
+    EXPECT_EQ(second.call("profile/fetchLimits", plat::Json::object()), 9000);
+    // Logging in again on the first phone takes the session back.
+    ASSERT_EQ(first.logIn(kNumberOfKari, "1357"), 9000);
+    EXPECT_EQ(second.call("profile/fetchLimits", plat::Json::object()), 1031);
+
+    ASSERT_EQ(first.call("login/logoutP2PUser", plat::Json::object()), 9000);
+    EXPECT_EQ(first.call("profile/fetchLimits", plat::Json::object()), 1003);
+
+    OperatorClient ola = loggedIn(kPhoneOfOla, kNumberOfOla, "8642");
+    ASSERT_EQ(ola.call("profile/deleteP2PProfile", plat::Json::object()), 9000);
+    EXPECT_EQ(ola.call("profile/fetchLimits", plat::Json::object()), 1003);
+    EXPECT_TRUE(world().isProfileDeleted(kNumberOfOla));
+    EXPECT_FALSE(world().isProfileDeleted(kNumberOfKari));
+}
+
+// A bare token reaches what a phone calls before its login, and nothing else.
+TEST_F(SessionRulesTest, ABareTokenReachesOnlyTheRoutesBeforeLogin) {
+    OperatorClient stranger = bare(kPhoneOfStranger);
+    EXPECT_EQ(stranger.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 9000);
+    EXPECT_EQ(stranger.call("saleUnit/searchWithLocation", {{"searchString", "kaffe"}}), 9000);
+    for (const char* path : {"profile/getProfileInfoV03", "SplitBillGroup/fetchAllGroups", "chatV01/getAllRecentMessagesV01",
+                             "v2/merchant/transaction/latest", "profile/getUnreadCounts", "pin/validatePIN",
+                             "SplitBillGroup/fetchRequestedImage", "v1/payment/p2p/approve"}) {
+        EXPECT_EQ(stranger.call(path, plat::Json::object()), 1003) << path;
+    }
+}
+
+}  // namespace
+}  // namespace tovan::service
