@@ -22,6 +22,7 @@ struct Request;
 //   "saleUnit/searchWithLocation"      kMerchantCount sale units "Merchant <n>" (id 100 + n, serial
 //                                      "S<n>", a mini store when n is even) whose name or serial
 //                                      holds the "searchString"; the result is the list itself
+// Installed after the service is made (a paging test's own routes), they answer any caller.
 void installListRoutes(LocalService& service);
 
 // The rows a list request asks for, both included.

@@ -769,10 +769,14 @@ void installMerchantRoutes(LocalService& service) {
         return text(merchant, "serialNumber") == kInAppMerchantSerial &&
                text(merchant, "appId") == kInAppMerchantAppId;
     };
-    service.setRoute("validate/v01/inApp", route([inAppMerchant](const plat::Json& body) {
+    // The merchant check of a request from another application runs when the request arrives,
+    // before the login it waits for: any known token may ask it.
+    service.setRoute("validate/v01/inApp", [owner, inAppMerchant](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
         if (!inAppMerchant(body)) return answer(kMerchantUnknown);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
-    }));
+    });
     service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, world](const plat::Json& body, const std::string&,
                                                                                const OperatorWorld::User& person) {
         if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);

@@ -194,6 +194,10 @@ TEST_F(FingerprintTest, WithoutAPayloadKeyThePinProofIsNotSentAndTheAnswerSaysSo
 
 TEST_F(FingerprintTest, EnablingProvesThePinWithAFreshNonceAndDisablingForgetsTheToken) {
     launchRegistered();
+    // The settings switch it on once the person has logged in.
+    auto screen = pinScreen();
+    typePin("1357");
+    finishLogin(screen);
     std::vector<std::shared_ptr<Response>> answers;
     for (int i = 0; i < 2; ++i) {
         TouchId::authenticateTouchIdWithPINWithCompletionHandler(

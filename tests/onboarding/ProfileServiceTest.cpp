@@ -250,11 +250,13 @@ TEST_F(ProfileServiceTest, ProfileAndCardRequestsCarryTheirBodiesAndTags) {
          0, 1566, true},
         {"add", [&] { p->addMorePaymentCardWithBlock("T3", recorder()); }, "paymentCard/addPaymentCard",
          {{"pspTransactionId", "T3"}, {"pspStatus", "OK"}}, 0, 1567, true},
+        // Answered without deleting (the canned reply below), so that the logout still has a session.
         {"delete profile", [&] { p->deleteApplicationWithBlock(recorder()); }, "profile/deleteP2PProfile",
          plat::Json::object(), 0, 1543, false},
         {"logout", [&] { p->logOutApplicationWithBlock(recorder()); }, "login/logoutP2PUser", plat::Json::object(), 0,
          1542, false},
     };
+    service().setCannedReply("profile/deleteP2PProfile", service::Reply::json({{"errorCode", "9000"}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
@@ -271,8 +273,10 @@ TEST_F(ProfileServiceTest, ProfileAndCardRequestsCarryTheirBodiesAndTags) {
         EXPECT_EQ(calls[0].tag, c.tag);
         EXPECT_EQ(calls[0].result.has_value(), c.answer);
     }
-    // The requests change nothing here: the e-mail shows with the next profile answer.
+    // The requests change nothing here: the e-mail shows with the next profile answer, after
+    // a new login (the logout ended the session).
     EXPECT_EQ(p->emailAddress, "kari@example.no");
+    service().world().startSession(Utils::getTokenID(), "91234567");
     calls.clear();
     p->getUserdetailfromWebservice(recorder());
     waitFor([&] { return !calls.empty(); });

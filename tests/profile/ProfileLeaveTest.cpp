@@ -110,16 +110,17 @@ TEST_F(ProfileLeaveTest, DeletionWipesThePhoneOnlyAfterTheServiceDeletedIt) {
         bool network;
         bool wiped;
     };
-    // The refusal comes last: its canned answer stays for the rest of the test.
-    for (const Case c : {Case{"offline", 0, false, false}, Case{"deleted", 0, true, true},
-                         Case{"refused", 1024, true, false}}) {
+    // The deletion comes last: the deleted profile logs in no more.
+    for (const Case c : {Case{"offline", 0, false, false}, Case{"refused", 1024, true, false},
+                         Case{"deleted", 0, true, true}}) {
         SCOPED_TRACE(c.name);
         auto screen = openProfile();
         const std::string token = Utils::getTokenID();
         if (c.code) {
-            service().setRoute("profile/deleteP2PProfile", [code = c.code](const service::Request&) {
-                return service::Reply::json({{"errorCode", std::to_string(code)}});
-            });
+            service().setCannedReply("profile/deleteP2PProfile",
+                                     service::Reply::json({{"errorCode", std::to_string(c.code)}}));
+        } else {
+            service().clearCannedReply("profile/deleteP2PProfile");
         }
         driver.setNetworkReachable(c.network);
         confirm("DELETE_PROFILE_HEADING_BUTTON", "DELETE_BUTTON_TEXT");
@@ -150,6 +151,9 @@ TEST_F(ProfileLeaveTest, DeletionClearsTheWatchStoreAndPicturesAndKeepsThePayInS
         bool records;
         bool told;
     };
+    // The operator's acceptance without the deletion itself, so that the same person can log in
+    // and delete again in the next case.
+    service().setCannedReply("profile/deleteP2PProfile", service::Reply::json({{"errorCode", "9000"}}));
     for (const Case c : {Case{"watch, records", true, true, true}, Case{"watch, nothing stored", true, false, false},
                          Case{"no watch application, records", false, true, false}}) {
         SCOPED_TRACE(c.name);

@@ -53,6 +53,9 @@ protected:
     // Loads the profile from the service, then shows the screen over the opener.
     std::shared_ptr<MyProfileViewController> openProfile() {
         if (Utils::getTokenID().empty()) openSession();
+        // A phone whose session ended (a deletion asks for a new token) logs in again.
+        if (service().world().sessionCode(Utils::getTokenID()) != 9000)
+            service().world().startSession(Utils::getTokenID(), service().world().user().mobileNumber);
         bool loaded = false;
         CustomerProfile::customerProfileShareInstance()->getUserdetailfromWebservice(
             [&loaded](const std::any&, int64_t, int64_t) { loaded = true; });

@@ -172,7 +172,7 @@ TEST_F(PaymentRoutingTest, ExpiryOnReturnEndsTheSessionAndKeepsOnlyTheSurvivingP
     Utils::setInactivityTimeoutPeriod(5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        delegate().isUserLogin = true;
+        markLoggedIn();
         delegate().startTime = plat::Clock::now() - 300;
         auto merchant = merchantPayment(c.type, c.inProcess, false, c.validated);
         pending(merchant, nullptr);
@@ -209,7 +209,7 @@ TEST_F(PaymentRoutingTest, ReturnServesTheMoneyRequestBeforeTheMerchantPayment) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = counts({requestDetail, merchantDetail});
-        delegate().isUserLogin = true;
+        markLoggedIn();
         delegate().isActivitTimeOut = false;
         delegate().startTime = plat::Clock::now();
         auto merchant = c.type ? merchantPayment(*c.type, c.merchantInProcess) : nullptr;
@@ -237,7 +237,7 @@ TEST_F(PaymentRoutingTest, ReturnServesTheMoneyRequestBeforeTheMerchantPayment) 
 
 TEST_F(PaymentRoutingTest, WatchLoginOnReturnEndsTheSessionInsteadOfResumingAPayment) {
     launchAndRoute();
-    delegate().isUserLogin = true;
+    markLoggedIn();
     delegate().startTime = plat::Clock::now();
     delegate().isLoginFromWatch = true;
     pending(merchantPayment(6), moneyRequest());
@@ -417,7 +417,7 @@ TEST_F(PaymentRoutingTest, InstorePaymentOnScreenIsKeptWhenTheReturnFindsItPendi
 // --- the coordinator's hooks reach the application's screens
 
 TEST_F(PaymentRoutingTest, ClosingEverythingPutsAwayTheKeyboardAndCardPickerOfTheScreenInFront) {
-    delegate().isUserLogin = true;
+    markLoggedIn();
     // A tab of the home screen.
     auto tab = std::make_shared<HookedScreen>("PeopleViewController");
     auto home = std::make_shared<plat::ui::TabBarController>();
@@ -451,6 +451,7 @@ TEST_F(PaymentRoutingTest, ClosingEverythingPutsAwayTheKeyboardAndCardPickerOfTh
 
 TEST_F(PaymentRoutingTest, PinLoginResumesThePendingPaymentAfterRefreshingTheProfile) {
     launchAndRoute();
+    markLoggedIn();  // each case below plays the moment the PIN login has just succeeded
     const std::string profile = "profile/getProfileInfoV03";
     const std::string requestDetail = "chatV01/getUserDetailsV01";
     const std::string reject = "payment/rejectRequestPayment";

@@ -23,7 +23,7 @@ class PushPaymentTest : public test::ShellTest {
 protected:
     void loggedIn() {
         launchAndRoute();
-        delegate().isUserLogin = true;
+        markLoggedIn();
         delegate().startTime = plat::Clock::now();
     }
     std::vector<std::string> alertMessages() {
@@ -216,7 +216,7 @@ TEST_F(PushPaymentTest, InformationPushShowsABannerOnlyWhenLoggedIn) {
     service::deliverPush({{"aps", {{"alert", {{"body", "Hei"}}}}}});
     plat::RunLoop::main().drain();
     EXPECT_FALSE(window->viewWithTag(100200));
-    delegate().isUserLogin = true;
+    markLoggedIn();
     service::deliverPush({{"aps", {{"alert", {{"body", "Hei"}}}}}});
     plat::RunLoop::main().drain();
     auto banner = std::dynamic_pointer_cast<plat::ui::Label>(window->viewWithTag(100200));
@@ -228,7 +228,7 @@ TEST_F(PushPaymentTest, InformationPushShowsABannerOnlyWhenLoggedIn) {
 // it; it is dropped on arrival, and the next ordinary push is handled as usual.
 TEST_F(PushPaymentTest, DeeplyNestedPushIsDroppedWithoutHarm) {
     launchAndRoute();
-    delegate().isUserLogin = true;
+    markLoggedIn();
     auto nested = [](size_t depth) {
         plat::Json value = "Hei";
         for (size_t i = 0; i < depth; ++i) {

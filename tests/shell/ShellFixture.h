@@ -38,6 +38,12 @@ protected:
     static AppDelegateExtension& coordinator() { return AppDelegateExtension::sharedManager(); }
 
     // Launch and first activation; the chain starts 2 s later and routes.
+    // The app is logged in without the PIN road: the operator knows the phone's token as the
+    // demo user's session, as a login leaves it.
+    void markLoggedIn() {
+        AppDelegate::sharedDelegate().isUserLogin = true;
+        service().world().startSession(Utils::getTokenID(), service().world().user().mobileNumber);
+    }
     void launchAndRoute() {
         application->launchWithOptions();
         plat::RunLoop::main().drain();

@@ -32,7 +32,9 @@ class LazypicTest : public test::PinnedServiceTest {
 protected:
     void SetUp() override {
         PinnedServiceTest::SetUp();
-        Utils::setDeviceTokenId("token-1");
+        // The pictures are the logged-in person's to fetch.
+        token = service().world().logInOnAnotherPhone("91234567", "1357").token;
+        Utils::setDeviceTokenId(token);
         auto& center = plat::NotificationCenter::defaultCenter();
         center.addObserver(this, LazypicLoader::kLoadDidFinish, [this](const plat::Notification& n) { finished.push_back(n.userInfo); });
         center.addObserver(this, LazypicLoader::kLoadDidFail, [this](const plat::Notification& n) { failed.push_back(n.userInfo); });
@@ -42,6 +44,8 @@ protected:
         plat::NotificationCenter::defaultCenter().removeObserver(this);
         PinnedServiceTest::TearDown();
     }
+
+    std::string token;
 
     static std::shared_ptr<LazypicView> makeView() {
         return std::make_shared<LazypicView>(plat::ui::Rect{0, 0, 40, 40});
@@ -104,7 +108,7 @@ TEST_F(LazypicTest, FetchedOverPinnedHttpsCachedAndThenShownFromDiskAtOnce) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].basePath, service::kP2PBasePath);
     EXPECT_EQ(log[0].path, "SplitBillGroup/fetchRequestedImage");
-    EXPECT_EQ(plat::Json::parse(log[0].body), (plat::Json{{"tokenID", "token-1"}, {"photoId", "123"}}));
+    EXPECT_EQ(plat::Json::parse(log[0].body), (plat::Json{{"tokenID", token}, {"photoId", "123"}}));
     EXPECT_EQ(log[0].header("Content-Type"), "application/json");
     EXPECT_EQ(log[0].header("Content-Length"), std::to_string(log[0].body.size()));
 
@@ -135,7 +139,7 @@ TEST_F(LazypicTest, MerchantLogoComesFromTheMerchantService) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].basePath, service::kP2BBasePath);
     EXPECT_EQ(log[0].path, "saleUnit/v1/image");
-    EXPECT_EQ(plat::Json::parse(log[0].body), (plat::Json{{"tokenID", "token-1"}, {"logoId", "77"}}));
+    EXPECT_EQ(plat::Json::parse(log[0].body), (plat::Json{{"tokenID", token}, {"logoId", "77"}}));
 }
 
 TEST_F(LazypicTest, RefusedPinFailsWithThePlatformErrorAndShowsTheDefaultPicture) {

@@ -6,6 +6,7 @@
 #include "people/P2pUser.h"
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "purchases/P2PPaymentBMO.h"
+#include "service/ListRoutes.h"
 #include "tests/core/net/PinnedService.h"
 
 namespace tovan {
@@ -24,6 +25,9 @@ protected:
     void SetUp() override {
         PinnedServiceTest::SetUp();
         Utils::setDeviceTokenId("token-1");
+        // The lists with fixed rows, as the test's own routes: the paging is what is tested,
+        // for any caller.
+        service::installListRoutes(service());
     }
 
     // Runs the call and waits for its answer.
