@@ -31,6 +31,10 @@ namespace {
 constexpr double kAfterClosing = 0.3;
 constexpr double kRestartAfterServiceError = 3.0;
 constexpr const char* kCategoryKey = "INSTORE_NOTIFICATION_CATEGORY";
+constexpr int64_t kAmountReceived = 27;
+constexpr int64_t kTerminalFailure = 31;
+constexpr int64_t kAmountInBackground = 33;
+constexpr int64_t kCancelled = 34;
 
 std::string L(const char* key) { return plat::Localization::localizedString(key); }
 
@@ -55,6 +59,9 @@ std::shared_ptr<P2BTransactionBMO>& pending() { return AppDelegate::sharedDelega
 bool isInstore(const std::shared_ptr<P2BTransactionBMO>& payment) {
     return payment && MerchantTransactionCategory::isInstoreTransactiontype(payment->merchantTransactionType);
 }
+
+// The amount is offered and the person has not answered yet.
+bool awaitsAnswer(int64_t state) { return state == kAmountReceived || state == kAmountInBackground; }
 
 bool isFinal(int64_t state) {
     return state == 26 || state == 30 || state == 31 || state == 32 || state == 34 || state == 36;
@@ -272,6 +279,18 @@ void InStoreWrapper::transactionAvailabeForInstore(const std::shared_ptr<P2BTran
     initiateProcessPayment(payment);
 }
 
+void InStoreWrapper::tellPayCameTooLate(const std::shared_ptr<P2BTransactionBMO>& payment, const std::string& transactionId) {
+    const bool same = !transactionId.empty() && transactionIdOf(payment) == transactionId;
+    // Another payment waits with a notification of its own, which must stay on the lock screen.
+    if (!same && awaitsAnswer(payment->merchantTransactionType)) return;
+    const int64_t state = payment->merchantTransactionType;
+    const bool ended = same && (state == kTerminalFailure || state == kCancelled);
+    plat::Json json = info("TRANSACTION_FAIL");
+    json["transactionId"] = transactionId;
+    showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
+        ended ? Utils::getTransactionStatus(payment->instoreTransactionCancelReason) : L("REQUEST_ALREADY_SERVED"), "", json);
+}
+
 void InStoreWrapper::cancelAllLocalNotification() { plat::notify::ApplicationNotifications::cancelAllLocalNotifications(); }
 
 void InStoreWrapper::showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(const std::string& body,
@@ -305,11 +324,19 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
     std::string transactionId;
     if (userInfo.is_object() && userInfo.contains("transactionId") && userInfo["transactionId"].is_string())
         transactionId = userInfo["transactionId"].get<std::string>();
-    auto setId = [&] { current->transaction->tovanTransactionId = transactionId; };
+    // A notification that names no transaction leaves the payment's own id alone.
+    auto setId = [&] {
+        if (!transactionId.empty()) current->transaction->tovanTransactionId = transactionId;
+    };
 
     if (identifier == "PAY_ACTION_LOCK_SCREEN_BACKGROUND") {
+        // The action may have waited for the unlock while the terminal ended the payment or
+        // offered another one: only the payment still waiting for this very answer is paid.
+        if (!awaitsAnswer(current->merchantTransactionType) || transactionId.empty() ||
+            transactionIdOf(current) != transactionId) {
+            return tellPayCameTooLate(current, transactionId);
+        }
         current->approveTransaction([this, current, transactionId](std::shared_ptr<Response> reply) {
-            if (current->transaction) current->transaction->tovanTransactionId = transactionId;
             const std::string amount = current->transaction ? current->transaction->amount : "";
             if (reply && reply->isSuccess()) {
                 plat::Json json = info("TRANSACTION_SUCCESSFUL");

@@ -72,6 +72,8 @@ private:
     void navigateToPaymentProcess();
     void transactionAvailabeForInstore(const std::shared_ptr<P2BTransactionBMO>& payment);
     void cancelTransactionDuetoTerminalErrorWithReason(uint64_t reason);
+    // The lock-screen Pay reached a payment that no longer waits for it: says what became of it.
+    void tellPayCameTooLate(const std::shared_ptr<P2BTransactionBMO>& payment, const std::string& transactionId);
     // Closes an open alert, then runs the step at once or 0.3 s later when one was closed.
     void afterClosingAlerts(std::function<void()> step);
 

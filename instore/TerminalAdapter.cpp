@@ -6,6 +6,7 @@
 #include "instore/TovanTerminalCommunicator.h"
 #include "instore/terminal/TKFacade.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/devices/AudioServices.h"
 #include "shell/AppDelegate.h"
@@ -37,6 +38,24 @@ std::shared_ptr<TKSessionEvent> currentLastEvent() {
     auto facade = TKFacade::sharedInstance();
     if (!facade || !facade->currentSession()) return nullptr;
     return facade->currentSession()->lastEvent();
+}
+
+// A details reply that passed as success but could not be used.
+std::shared_ptr<ResponseInfo> unusableReply() {
+    auto info = std::make_shared<ResponseInfo>();
+    info->setClientErrorCode("CE_999");
+    info->responseMessage = plat::Localization::localizedString("CE_999");
+    return info;
+}
+
+// The service's yes to a transaction the terminal no longer waits for: the terminal never hears
+// of it, so the shop has not been paid and the person must not be told otherwise.
+std::shared_ptr<Response> withoutTheTerminal(const std::shared_ptr<P2BTransactionBMO>& payment,
+                                             std::shared_ptr<Response> reply) {
+    if (!reply || !reply->isSuccess()) return reply;
+    auto refused = Response::initWithEmptyResult(payment);
+    refused->responseInfo->responseMessage = plat::Localization::localizedString("PAYMENT_CANCELLED_TEXT");
+    return refused;
 }
 
 }  // namespace
@@ -79,6 +98,13 @@ std::optional<uint64_t> TerminalAdapter::endReasonForDisconnectionReason(int64_t
 
 std::shared_ptr<TKTransactionReceivedEvent> TerminalAdapter::pendingReceivedEvent() {
     return std::dynamic_pointer_cast<TKTransactionReceivedEvent>(currentLastEvent());
+}
+
+std::shared_ptr<TKTransactionReceivedEvent> TerminalAdapter::receivedEventWaitingFor(const std::string& transactionId) {
+    auto received = pendingReceivedEvent();
+    if (!received || transactionId.empty() || !received->transaction || received->transaction->transactionId != transactionId)
+        return nullptr;
+    return received;
 }
 
 void TerminalAdapter::handleSessionEvent(const plat::Notification& notification) {
@@ -152,23 +178,30 @@ void TerminalAdapter::handleTransactionReceivedWithEvent(const TKTransactionRece
         app.objExternalPaymentRequest = paymentInfo;
     }
     if (!paymentInfo->transaction) paymentInfo->transaction = std::make_shared<P2BTransactionInfo>();
+    const std::string terminalAmount = std::to_string(event.transaction->amountInCents);
     paymentInfo->transaction->tovanTransactionId = *event.transaction->transactionId;
-    paymentInfo->transaction->amount = std::to_string(event.transaction->amountInCents);
+    paymentInfo->transaction->amount = terminalAmount;
     paymentInfo->transaction->orderId.clear();
     if (Utils::isApplicationforeground()) {
         if (app.objExternalPaymentRequest) app.objExternalPaymentRequest->merchantTransactionType = kAmountReceived;
         if (!app.isUserLogin) return;  // resumed after the login
     }
-    fetchtransactionRequestDetail(*event.transaction->transactionId);
+    fetchtransactionRequestDetail(*event.transaction->transactionId, terminalAmount);
 }
 
-void TerminalAdapter::fetchtransactionRequestDetail(const std::string& transactionId) {
-    fetchTransactionRequestDetailWithCompletionHandler(transactionId, [](InStoreBaseAdapter& adapter, std::shared_ptr<Response> reply) {
-        auto* d = adapter.inStoreDelegate.get();
-        if (!d) return;
-        if (reply && reply->isSuccess()) d->transactionAvailableForSDKWithPaymentInfo(adapter, adapter.paymentInfo);
-        else d->errorinStoreWebservice(reply ? reply->responseInfo : nullptr);
-    });
+void TerminalAdapter::fetchtransactionRequestDetail(const std::string& transactionId, const std::string& terminalAmount) {
+    auto payment = paymentInfo;
+    fetchTransactionRequestDetailWithCompletionHandler(
+        transactionId, [payment, terminalAmount](InStoreBaseAdapter& adapter, std::shared_ptr<Response> reply) {
+            auto* d = adapter.inStoreDelegate.get();
+            if (!d) return;
+            if (!reply || !reply->isSuccess()) return d->errorinStoreWebservice(reply ? reply->responseInfo : nullptr);
+            // The service's transaction replaces the terminal's cents with kroner; a reply without
+            // it would offer the cents as kroner.
+            if (!payment || !payment->transaction || payment->transaction->amount == terminalAmount)
+                return d->errorinStoreWebservice(unusableReply());
+            d->transactionAvailableForSDKWithPaymentInfo(adapter, adapter.paymentInfo);
+        });
 }
 
 void TerminalAdapter::transactionResultReceivedEventWithEvent(const TKTransactionResultReceivedEvent& event) {
@@ -199,10 +232,13 @@ void TerminalAdapter::approveTransactionWithAutheticationRequiredForAutheticatio
         if (completion) completion(*this, nullptr);
         return;
     }
+    // The answer belongs to the transaction approved now: one the terminal sends meanwhile is
+    // not the one the service said yes to.
+    const std::string approvedId = payment->transaction ? payment->transaction->tovanTransactionId : std::string();
     if (authenticationRequired) {
         payment->authenticateRequestFor3DSecureStatusWithCompletionHandler(
-            authenticationStatus, [self, payment, completion](std::shared_ptr<Response> reply) {
-                if (auto received = pendingReceivedEvent()) {
+            authenticationStatus, [self, payment, approvedId, completion](std::shared_ptr<Response> reply) {
+                if (auto received = receivedEventWaitingFor(approvedId)) {
                     if (reply && reply->isSuccess()) {
                         payment->merchantTransactionType = kApproved;
                         TovanTerminalCommunicator::acceptTransaction(*received);
@@ -210,13 +246,15 @@ void TerminalAdapter::approveTransactionWithAutheticationRequiredForAutheticatio
                         payment->merchantTransactionType = kFailed;
                         TovanTerminalCommunicator::declineTransaction(*received);
                     }
+                } else {
+                    reply = withoutTheTerminal(payment, std::move(reply));
                 }
                 if (self && completion) completion(*self.get(), reply);
             });
         return;
     }
-    payment->approveInstoreTransaction([self, payment, completion](std::shared_ptr<Response> reply) {
-        if (auto received = pendingReceivedEvent()) {
+    payment->approveInstoreTransaction([self, payment, approvedId, completion](std::shared_ptr<Response> reply) {
+        if (auto received = receivedEventWaitingFor(approvedId)) {
             const bool ok = reply && reply->isSuccess();
             const bool secure3D = payment->transaction && payment->transaction->is3DAuthenticationRequired;
             const std::string code = reply && reply->responseInfo ? reply->responseInfo->responseCode : "";
@@ -227,6 +265,8 @@ void TerminalAdapter::approveTransactionWithAutheticationRequiredForAutheticatio
                 payment->merchantTransactionType = kFailed;
                 TovanTerminalCommunicator::declineTransaction(*received);
             }
+        } else {
+            reply = withoutTheTerminal(payment, std::move(reply));
         }
         if (self && completion) completion(*self.get(), reply);
     });

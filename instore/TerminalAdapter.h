@@ -45,13 +45,17 @@ private:
     void validateMerchantforInstoreWithTerminalevent(const TKTerminalTappedEvent& event);
     void handleTerminalConnectedWithEvent(const TKTerminalConnectedEvent& event);
     void handleTransactionReceivedWithEvent(const TKTransactionReceivedEvent& event);
-    void fetchtransactionRequestDetail(const std::string& transactionId);
+    // terminalAmount: the terminal's amount as the payment holds it until the service's
+    // details replace it.
+    void fetchtransactionRequestDetail(const std::string& transactionId, const std::string& terminalAmount);
     void transactionResultReceivedEventWithEvent(const TKTransactionResultReceivedEvent& event);
     void handleTransactionCancellationEvent(const TKTransactionCancellationRequestEvent& event);
     void handleDisconnectionEvent(const TKTerminalDisconnectedEvent& event);
     void tellDisconnected(uint64_t reason);
     // The facade's current session's last event as a received transaction, while it is one.
     static std::shared_ptr<TKTransactionReceivedEvent> pendingReceivedEvent();
+    // The same, only while the terminal still waits for the phone's answer to this transaction.
+    static std::shared_ptr<TKTransactionReceivedEvent> receivedEventWaitingFor(const std::string& transactionId);
 };
 
 }  // namespace tovan

@@ -267,20 +267,25 @@ void P2bProcessPaymentViewController::loadMerchantInfo() {
 void P2bProcessPaymentViewController::loadPaymentInfo() {
     const auto& p = *transactionInProcess;
     const auto& t = *p.transaction;
-    // "Kr " small, the whole kroner large, the two decimals small again.
-    const std::string amount = "Kr " + Utils::convertCurrencyToLocale(plat::Decimal::fromString(t.amount));
-    plat::ui::AttributedString text(amount);
-    const size_t length = text.length();
-    auto sized = [&text](size_t from, size_t count, double points) {
-        plat::ui::AttributedString::Run run;
-        run.range = {from, count};
-        run.font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", points);
-        text.addAttributes(run);
-    };
-    sized(0, std::min<size_t>(3, length), 20);
-    if (length > 3) sized(3, length - 3, 50);
-    if (length >= 2) sized(length - 2, 2, 18);
-    transacationAmount->setAttributedText(text);
+    const plat::Decimal value = plat::Decimal::fromString(t.amount);
+    if (value.isNaN()) {
+        // No amount yet (a terminal whose cashier has not keyed it): nothing to show.
+        transacationAmount->setText("");
+    } else {
+        // "Kr " small, the whole kroner large, the two decimals small again.
+        plat::ui::AttributedString text("Kr " + Utils::convertCurrencyToLocale(value));
+        const size_t length = text.length();
+        auto sized = [&text](size_t from, size_t count, double points) {
+            plat::ui::AttributedString::Run run;
+            run.range = {from, count};
+            run.font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", points);
+            text.addAttributes(run);
+        };
+        sized(0, std::min<size_t>(3, length), 20);
+        if (length > 3) sized(3, length - 3, 50);
+        if (length >= 2) sized(length - 2, 2, 18);
+        transacationAmount->setAttributedText(text);
+    }
     const plat::Decimal fee = plat::Decimal::fromString(p.surchrgeFee);
     if (!p.surchrgeFee.empty() && !fee.isNaN() && fee > plat::Decimal(0)) {
         transctionFee->font = plat::ui::Font::fontWithNameSize("Helvetica", 12);

@@ -246,6 +246,31 @@ TEST_F(InStoreRoadTest, LockScreenPaysAndCancels) {
     EXPECT_EQ(newest().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
 }
 
+// Pay is chosen on the lock screen and waits for the unlock; meanwhile the cashier cancels. The
+// unlock shows the payment cancelled, and neither the service nor the terminal is told of a
+// payment.
+TEST_F(InStoreRoadTest, LockScreenPayAfterTheCashiersCancelPaysNothing) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    lockThePhone();
+    ASSERT_NO_FATAL_FAILURE(amountOfferedOnTheLockScreen(8900));
+    const std::string id = terminal().transactionId();
+    ASSERT_TRUE(notifications().simulateResponse(newest().request.identifier, "PAY_ACTION_LOCK_SCREEN_BACKGROUND"));
+    terminal().cancelTransaction();
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);  // the person walks away
+    reach(31);
+    ASSERT_EQ(state(), 31);
+    notifications().setDeviceLocked(false);
+    pass(1.0);
+    EXPECT_EQ(requestsTo(kRoadLockedApprove), 0u);
+    EXPECT_EQ(service::instorePaymentApproved(id), false);
+    EXPECT_NE(terminal().resultSent(), 1);
+    EXPECT_EQ(state(), 31);
+    EXPECT_EQ(newest().request.content.body, "PAYMENT_CANCELLED_TEXT");
+    EXPECT_EQ(newest().request.content.userInfo["transactionId"], id);
+    for (const auto& shown : notifications().deliveredNotifications())
+        EXPECT_NE(shown.request.content.categoryIdentifier, "VIEW_RECEIPT") << shown.request.content.body;
+}
+
 // A terminal whose transaction id holds quotes: the lock-screen body keeps it inside its string,
 // so the service sees one "amount" and finds the transaction by the whole id.
 TEST_F(InStoreRoadTest, QuotedTransactionIdStaysInsideTheLockScreenBody) {

@@ -96,15 +96,25 @@ TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal)
         int64_t state;
         bool keepsId;
     };
-    for (const Case& c : {Case{"PAY_ACTION_LOCK_SCREEN_FOREGROUND", 28, true}, Case{"CANCEL_ACTION_LOCK_SCREEN_FOREGROUND", 35, true},
+    const Case cases[] = {Case{"PAY_ACTION_LOCK_SCREEN_FOREGROUND", 28, true}, Case{"CANCEL_ACTION_LOCK_SCREEN_FOREGROUND", 35, true},
                           Case{"VIEW_RECEIPT_TOVAN", 26, true}, Case{"VIEW_INSTORE_PAYMENT_TOVAN", 33, true},
-                          Case{"TRANSACTION_FAIL", 30, false}, Case{"TERMINALFAIL", 31, false}, Case{"WAITING_FORAMOUNT", 29, false}}) {
+                          Case{"TRANSACTION_FAIL", 30, false}, Case{"TERMINALFAIL", 31, false}, Case{"WAITING_FORAMOUNT", 29, false}};
+    for (const Case& c : cases) {
         AppDelegate::sharedDelegate().objExternalPaymentRequest = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(2, nullptr);
         coordinator.handleInstoreNotitifcationWithDicInfo(c.identifier, plat::Json{{"transactionId", "T9"}});
         const auto& p = AppDelegate::sharedDelegate().objExternalPaymentRequest;
         ASSERT_TRUE(p);
         EXPECT_EQ(p->merchantTransactionType, c.state) << c.identifier;
         EXPECT_EQ(p->transaction->tovanTransactionId, c.keepsId ? "T9" : "") << c.identifier;
+    }
+    // A notification that names no transaction (or an empty one) leaves the payment's own id.
+    for (const Case& c : cases) {
+        for (const plat::Json& named : {plat::Json::object(), plat::Json{{"transactionId", ""}}, plat::Json{{"transactionId", 7}}}) {
+            auto p = payment(33);
+            coordinator.handleInstoreNotitifcationWithDicInfo(c.identifier, named);
+            EXPECT_EQ(p->merchantTransactionType, c.state) << c.identifier;
+            EXPECT_EQ(p->transaction->tovanTransactionId, "T\"1") << c.identifier << " " << named.dump();
+        }
     }
     // A notification without a transaction id, and an unknown action, break nothing.
     coordinator.handleInstoreNotitifcationWithDicInfo("VIEW_RECEIPT_TOVAN", plat::Json());
@@ -128,6 +138,67 @@ TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal)
     ASSERT_FALSE(delivered().empty());
     EXPECT_EQ(delivered().back().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
     EXPECT_EQ(delivered().back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+}
+
+
+// Records the approvals the lock-screen Pay asks for; the service is not asked, so each
+// approval ends without a reply.
+class ApprovalRecorder : public InStoreWrapper {
+public:
+    void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(bool, bool,
+                                                                                             ResponseBlock completion) override {
+        ++approvals;
+        if (completion) completion(nullptr);
+    }
+    int approvals = 0;
+};
+
+// Pay from the lock screen runs, perhaps long after it was chosen, only for the payment that
+// still waits for an answer with the notification's transaction; otherwise it says what became
+// of that payment, or keeps quiet when another payment waits with a notification of its own.
+TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
+    auto owned = std::make_unique<ApprovalRecorder>();
+    auto* recorder = owned.get();
+    InStoreWrapper::setInstance(std::move(owned));
+    struct Case {
+        int64_t state;
+        uint64_t reason;
+        const char* named;  // the notification's transaction id, none for nullptr
+        bool approves;
+        const char* body;   // the newest notification afterwards, "" for none
+    };
+    const Case cases[] = {
+        {33, 0, "T\"1", true, "SERVER_PROCESSING_ERROR"},  // paid; no terminal here, so no reply
+        {27, 0, "T\"1", true, "SERVER_PROCESSING_ERROR"},
+        {31, 4, "T\"1", false, "PAYMENT_CANCELLED_TEXT"},  // the cashier cancelled meanwhile
+        {31, 3, "T\"1", false, "ECR_TIMEOUT_TEXT"},
+        {34, 0, "T\"1", false, "PAYMENT_CANCELBYUSER_TEXT"},
+        {32, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
+        {30, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
+        {29, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
+        {31, 4, "T0", false, "REQUEST_ALREADY_SERVED"},  // an older payment's notification
+        {33, 0, "T0", false, ""},                        // another payment waits
+        {33, 0, nullptr, false, ""},
+    };
+    auto& center = plat::notify::UserNotificationCenter::currentNotificationCenter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + (c.named ? c.named : "(none)"));
+        center.removeAllDeliveredNotifications();
+        recorder->approvals = 0;
+        auto p = payment(c.state);
+        p->instoreTransactionCancelReason = c.reason;
+        plat::Json info = plat::Json::object();
+        if (c.named) info["transactionId"] = c.named;
+        recorder->handleInstoreNotitifcationWithDicInfo("PAY_ACTION_LOCK_SCREEN_BACKGROUND", info);
+        EXPECT_EQ(recorder->approvals, c.approves ? 1 : 0);
+        EXPECT_EQ(p->merchantTransactionType, c.state);
+        const auto all = delivered();
+        EXPECT_EQ(all.empty() ? "" : all.back().request.content.body, c.body);
+        if (!all.empty()) {
+            EXPECT_EQ(all.back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+        }
+    }
+    InStoreWrapper::setInstance(nullptr);
 }
 
 }  // namespace

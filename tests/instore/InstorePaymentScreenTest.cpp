@@ -1,4 +1,7 @@
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +185,7 @@ TEST_F(InstoreScreenTest, TheScreenWaitsForTheAmountAndThenOffersThePayment) {
     EXPECT_TRUE(screen->merchantImage->hidden);
     EXPECT_EQ(screen->merchantName->text(), "CONNECTED_TO_TERMINAL_TEXT");
     EXPECT_EQ(screen->merchantSerialNumber->text(), "");
+    EXPECT_EQ(screen->transacationAmount->text(), "") << "no amount before the cashier keys it";
     EXPECT_FALSE(screen->timeOutInstore);
 
     amountArrives();
@@ -194,6 +198,7 @@ TEST_F(InstoreScreenTest, TheScreenWaitsForTheAmountAndThenOffersThePayment) {
     EXPECT_FALSE(screen->viewPaymentSource->hidden);
     EXPECT_EQ(screen->navigationItem.title, "CONFIRM_PAYMENT");
     EXPECT_EQ(screen->merchantName->text(), "Tovan Kaffebar");
+    EXPECT_EQ(screen->transacationAmount->text(), "Kr 250,00") << "the service's amount";
     EXPECT_TRUE(screen->timeOutInstore);
     EXPECT_TRUE(reported->statuses.empty());
 }
@@ -259,20 +264,101 @@ TEST_F(InstoreScreenTest, ATerminalCancelAfterThePhoneAnsweredKeepsThePayment) {
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
 }
 
-// The service cannot give the amount's details: the screen fails with its message, and a tap
-// leads to the purchase history.
-TEST_F(InstoreScreenTest, AFailedDetailsRequestFailsTheScreenWithTheServicesMessage) {
+// The terminal sends another transaction while the service approves the first: the service's
+// yes belongs to the first, so the terminal hears nothing for the second and the screen shows
+// no receipt.
+TEST_F(InstoreScreenTest, AnApprovalIsNotAnsweredToAnotherTransactionOfTheTerminal) {
+    auto screen = connect(scenario());
+    ASSERT_TRUE(screen) << topIdentifier();
+    amountArrives();
+    ASSERT_EQ(pending()->merchantTransactionType, 27);
+    // The approve is held at the service until the second transaction has come.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->release(); }
+    } opener{gate};
+    service().setRoute(kScreenApprovePath, [gate](const service::Request&) {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+        return test::merchantReply("9000");
+    });
     service().setCannedReply(kScreenDetailsPath, test::merchantReply("6010", "Ukjent betaling"));
+    ASSERT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
+    plat::Clock::advance(0.3);
+    ASSERT_TRUE(test::runMainUntil([&] {
+        std::lock_guard lock(gate->mutex);
+        return gate->entered;
+    }));
+    auto session = facade->currentSession();
+    ASSERT_TRUE(session);
+    session->terminalClientDidReceiveTransaction(*session->terminalClient(),
+                                                 std::make_shared<TKTransaction>("5678", 0, "merchant1", "S", 4500, "NOK"));
+    gate->release();
+    waitFor([this] { return requestsTo(kScreenDetailsPath) == 2; });
+    advance(1.0);
+    EXPECT_TRUE(reported->statuses.empty()) << "the second transaction was never approved";
+    ASSERT_TRUE(pending());
+    EXPECT_NE(pending()->merchantTransactionType, 32);
+    EXPECT_FALSE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
+}
+
+// The service cannot give the amount's details, or answers without the transaction (which would
+// leave the terminal's cents to be shown as kroner): the screen fails with a message and offers
+// no pay button, and a tap leads to the purchase history.
+struct DetailsReplyCase {
+    const char* name;
+    plat::Json reply;
+    const char* reason;
+};
+void PrintTo(const DetailsReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class InstoreDetailsReplyTest : public InstoreScreenTest, public ::testing::WithParamInterface<DetailsReplyCase> {};
+
+TEST_P(InstoreDetailsReplyTest, AFailedOrEmptyDetailsReplyFailsTheScreen) {
+    service().setCannedReply(kScreenDetailsPath, service::Reply::json(GetParam().reply));
     auto screen = connect(scenario());
     ASSERT_TRUE(screen) << topIdentifier();
     amountArrives();
     EXPECT_EQ(pending()->merchantTransactionType, 30);
-    expectFailure(screen, "Ukjent betaling");
+    expectFailure(screen, GetParam().reason);
+    EXPECT_EQ(screen->transacationAmount->text(), "") << "no amount but the service's";
     EXPECT_EQ(screen->paymentProcessStatus, 2);
     ASSERT_TRUE(driver.tapView(screen->failureButton)) << driver.lastError;
     advance(0.5);
     EXPECT_EQ(topIdentifier(), "P2bPurchaseHistoryViewController");
+    EXPECT_EQ(requestsTo(kScreenApprovePath), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, InstoreDetailsReplyTest,
+    ::testing::Values(
+        DetailsReplyCase{"refused",
+                         {{"responseInfo", {{"responseCode", "6010"}, {"responseMessage", "Ukjent betaling"}}},
+                          {"result", plat::Json::object()}},
+                         "Ukjent betaling"},
+        DetailsReplyCase{"withoutResult", {{"responseInfo", {{"responseCode", "9000"}}}}, "CE_999"},
+        DetailsReplyCase{"merchantOnly",
+                         {{"responseInfo", {{"responseCode", "9000"}}},
+                          {"result", {{"merchantInfo", {{"saleUnitName", "Tovan Kaffebar"}}}}}},
+                         "CE_999"},
+        DetailsReplyCase{"transactionWithoutAmount",
+                         {{"responseInfo", {{"responseCode", "9000"}}},
+                          {"result", {{"transactionInfo", {{"tovanTransactionId", "1234"}}}}}},
+                         "CE_999"}),
+    [](const ::testing::TestParamInfo<DetailsReplyCase>& info) { return std::string(info.param.name); });
 
 // A screen opened on a pending payment shows it by its state (no terminal connected here).
 TEST_F(InstoreScreenTest, AnOpenedScreenShowsThePaymentByItsState) {
