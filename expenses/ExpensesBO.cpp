@@ -378,6 +378,41 @@ plat::Decimal ExpensesBO::getRemainingAmount() const {
     return remaining;
 }
 
+std::optional<int64_t> ExpensesBO::oereOf(const std::string& amount) {
+    const std::string text = withoutAll(withoutAll(amount, " "), "\xC2\xA0");
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    auto digitsOnly = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    };
+    // Fifteen digits of kroner keep every sum of shares far inside 64 bits.
+    if (whole.empty() || whole.size() > 15 || !digitsOnly(whole)) return std::nullopt;
+    if (dot != std::string::npos && (fraction.empty() || fraction.size() > 2 || !digitsOnly(fraction)))
+        return std::nullopt;
+    int64_t oere = 0;
+    for (char c : whole) oere = oere * 10 + (c - '0');
+    oere *= 100;
+    if (!fraction.empty()) oere += (fraction[0] - '0') * 10 + (fraction.size() == 2 ? fraction[1] - '0' : 0);
+    return oere;
+}
+
+bool ExpensesBO::activeSharesAddUpTo(const Rows& rows, const std::string& total) {
+    const auto whole = oereOf(total);
+    if (!whole) return false;
+    int64_t sum = 0;
+    bool any = false;
+    for (const auto& row : rows) {
+        if (!row || textOf(*row, "isActive") != "true") continue;
+        const auto share = oereOf(textOf(*row, "amount"));
+        if (!share) return false;
+        any = true;
+        sum += *share;
+        if (sum > *whole) return false;
+    }
+    return any && sum == *whole;
+}
+
 // --- requests
 
 std::optional<int64_t> ExpensesBO::noResponseCode(const std::optional<plat::net::HttpResponse>& response,

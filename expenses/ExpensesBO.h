@@ -104,6 +104,12 @@ public:
     Rows getParticipantBurdensWithWithRemainingAmount(const Rows& active, int64_t leftoverOere) const;
     // Still to distribute: kroner in mode 200, percent in mode 300, 0 otherwise.
     plat::Decimal getRemainingAmount() const;
+    // An amount text as the service takes it: digits with at most two decimals after a ".",
+    // no sign; blanks and no-break spaces of grouping are ignored. In øre; none otherwise.
+    static std::optional<int64_t> oereOf(const std::string& amount);
+    // The active rows ("isActive" "true") as the service takes them: at least one, each
+    // "amount" in whole øre and at least 0, together exactly the total.
+    static bool activeSharesAddUpTo(const Rows& rows, const std::string& total);
 
     // --- requests; each block gets (none, 0, tag) on success, (none, code, tag) on failure
     void AddExpensensewithCompletionBlock(WebserviceCallback block);

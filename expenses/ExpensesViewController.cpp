@@ -476,6 +476,13 @@ void ExpensesViewController::nextButtonClick() {
     if (objSeletedGroupParticipant) expensesBO->strSplitBillParticipantId = objSeletedGroupParticipant->strParticipantId;
     expensesBO->strTotalAmount = amountText();
     expensesBO->strExpenseName = descriptionText();
+    // Shares the service would refuse (not in whole øre, below zero, or missing the total)
+    // are never sent, whatever road they came by.
+    if (!ExpensesBO::activeSharesAddUpTo(expensesBO->arrExpensesDistribution, expensesBO->strTotalAmount)) {
+        hideLoader();
+        showAlert("ERROR", "INVALID_AMOUNT", "OK", 0);
+        return;
+    }
     auto group = GroupBO::groupShardInstance();
     if (!group) {
         hideLoader();

@@ -1,5 +1,7 @@
 #include "expenses/SplitAmountViewController.h"
 
+#include <algorithm>
+
 #include "core/Localized.h"
 #include "expenses/ExpencesEquallyTableViewCell.h"
 #include "expenses/ExpensesBO.h"
@@ -55,6 +57,20 @@ Decimal numberOf(const plat::Json& row, const char* key) {
 }
 
 bool aboveZero(const plat::Json& row, const char* key) { return numberOf(row, key) > Decimal(); }
+
+// Digits after the last separator ("," or "."); 0 without one.
+size_t decimalsOf(const std::string& text) {
+    const size_t separator = text.find_last_of(",.");
+    return separator == std::string::npos ? 0 : text.size() - separator - 1;
+}
+
+// Øre as an amount text with two decimals and ".".
+std::string kronerText(int64_t oere) {
+    const std::string cents = std::to_string(oere % 100);
+    return std::to_string(oere / 100) + "." + (cents.size() == 1 ? "0" + cents : cents);
+}
+
+int64_t wholeNumber(const Decimal& value) { return plat::loose::integerValue(value.toString()); }
 
 // A typed field as stored: blanks gone, "," read as ".", empty as "0".
 std::string storedText(const std::string& typed) {
@@ -303,7 +319,7 @@ bool SplitAmountViewController::textFieldShouldBeginEditing(plat::ui::TextField&
 }
 
 bool SplitAmountViewController::textFieldShouldChangeCharactersInRangeReplacementString(plat::ui::TextField& textField,
-                                                                                        plat::ui::Range,
+                                                                                        plat::ui::Range range,
                                                                                         const std::string& string) {
     if (string.empty()) return true;
     if (!ValidationClass::validateNumber(string)) return false;
@@ -312,6 +328,8 @@ bool SplitAmountViewController::textFieldShouldChangeCharactersInRangeReplacemen
     if (segment == 1) {
         Decimal current = Decimal::fromString(replaced(textField.text(), ',', '.'));
         if (!current.isNaN() && current >= total()) return false;
+        // An amount is whole øre: the service takes no third decimal.
+        if (decimalsOf(plat::ui::utf16::replace(textField.text(), range, string)) > 2) return false;
     }
     return true;
 }
@@ -444,8 +462,7 @@ bool SplitAmountViewController::amountCheck() {
 
 void SplitAmountViewController::updateValue() {
     const int64_t mode = objExpensesBO->intDisbutionValue;
-    std::shared_ptr<plat::Json> lastActive;
-    Decimal sum;
+    std::vector<std::shared_ptr<plat::Json>> active;
     for (const auto& row : currentExpensesDistributionArray) {
         auto drop = [&](std::initializer_list<const char*> keys) {
             for (const char* key : keys) row->erase(key);
@@ -474,28 +491,37 @@ void SplitAmountViewController::updateValue() {
                 drop({"amount"});
             }
         }
-        if (textOf(*row, "isActive") == "true") {
-            lastActive = row;
-            sum = sum.adding(numberOf(*row, "amount"));
-        }
+        if (textOf(*row, "isActive") == "true") active.push_back(row);
     }
-    // Each percentage is rounded to the øre alone; the last active row takes what that
-    // rounding left over, so the shares add up to the total.
-    if (mode == ExpensesBO::kByPercentages && lastActive) {
-        const Decimal difference = total().adding(Decimal(-1).multiplying(sum));
-        (*lastActive)["amount"] = numberOf(*lastActive, "amount").adding(difference).toString();
-    }
+    if (mode == ExpensesBO::kByPercentages) sharePercentages(active);
 }
 
-bool SplitAmountViewController::activeAmountsAddUp() const {
-    Decimal sum;
-    bool any = false;
-    for (const auto& row : currentExpensesDistributionArray) {
-        if (textOf(*row, "isActive") != "true") continue;
-        any = true;
-        sum = sum.adding(numberOf(*row, "amount"));
+void SplitAmountViewController::sharePercentages(const std::vector<std::shared_ptr<plat::Json>>& active) {
+    // Each row's exact part of the total, rounded down to the øre; the øre the rounding left
+    // over go one by one to the rows that lost most by it (the earlier row on a tie). The
+    // shares then add up to the total, and none falls below zero as a leftover taken from a
+    // single row could make it.
+    const Decimal totalOere = total().multiplying(Decimal(100));
+    struct Part {
+        int64_t oere;
+        Decimal lost;
+    };
+    std::vector<Part> parts;
+    int64_t given = 0;
+    for (const auto& row : active) {
+        const Decimal exact = totalOere.multiplying(numberOf(*row, "percent")).dividing(Decimal(100));
+        const Decimal down = exact.isNaN() ? Decimal() : exact.rounded(0, Decimal::Rounding::Down);
+        parts.push_back({wholeNumber(down), exact.isNaN() ? Decimal() : exact.adding(Decimal(-1).multiplying(down))});
+        given += parts.back().oere;
     }
-    return any && sum == total();
+    std::vector<size_t> order(parts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return parts[a].lost > parts[b].lost; });
+    // Percentages that add up to 100 leave fewer øre over than there are rows; anything else
+    // is refused by the check on Done.
+    int64_t left = wholeNumber(totalOere.rounded(0, Decimal::Rounding::Down)) - given;
+    for (size_t i = 0; left > 0 && i < order.size(); ++i, --left) ++parts[order[i]].oere;
+    for (size_t i = 0; i < active.size(); ++i) (*active[i])["amount"] = kronerText(parts[i].oere);
 }
 
 void SplitAmountViewController::nextButtonClick() {
@@ -513,8 +539,9 @@ void SplitAmountViewController::nextButtonClick() {
         return rows;
     }();
     updateValue();
-    if (!activeAmountsAddUp()) {
-        // Never hand back shares that miss the total: the rows stay as they were.
+    if (!ExpensesBO::activeSharesAddUpTo(currentExpensesDistributionArray, replaced(objExpensesBO->strTotalAmount, ',', '.'))) {
+        // Never hand back shares the service would refuse (not in whole øre, or missing the
+        // total): the rows stay as they were.
         for (size_t i = 0; i < before.size(); ++i) *currentExpensesDistributionArray[i] = before[i];
         auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
             L("ERROR"), L("INVALID_AMOUNT"), this, L("OK"));

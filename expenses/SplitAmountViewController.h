@@ -80,8 +80,8 @@ public:
 private:
     uint64_t keyboardObservers_[2] = {0, 0};
     plat::Decimal total() const;
-    // The active amounts add up to the total exactly (and at least one row is active).
-    bool activeAmountsAddUp() const;
+    // Percent mode's shares in whole øre that add up to the total.
+    void sharePercentages(const std::vector<std::shared_ptr<plat::Json>>& active);
     void showRemaining(bool enableAtZero);
     std::shared_ptr<plat::Json> rowAt(int64_t index) const;
 };

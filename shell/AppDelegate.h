@@ -194,9 +194,11 @@ public:
     // The callback receives {"Status": ...} once, on the main thread: the watch's own status,
     // "7009" (payload too large), or "Error" for any other failure: the watch not available
     // (after its alert), a send error, or no reply within the setting
-    // "watchReplyTimeoutSeconds".
+    // "watchReplyTimeoutSeconds". A reply of the watch that comes after that time-out (the
+    // watch may have applied the message) goes to lateHandler, also on the main thread.
     void sendSyncronousDatatoWatchWithCallbackCallBackHandler(const plat::Json& message,
-                                                              std::function<void(const plat::Json&)> callBackHandler);
+                                                              std::function<void(const plat::Json&)> callBackHandler,
+                                                              std::function<void(const plat::Json&)> lateHandler = nullptr);
     void shareDhkKeyiWatch();
     // Receiving: called on the session's own queue; main-thread work is handed to main.
     void sessionDidReceiveMessage(plat::devices::WatchSession& session, const plat::Json& message) override;

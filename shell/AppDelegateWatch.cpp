@@ -87,10 +87,12 @@ void AppDelegate::sendMessagetoWatch(const Json& message) {
 }
 
 void AppDelegate::sendSyncronousDatatoWatchWithCallbackCallBackHandler(const Json& message,
-                                                                       std::function<void(const Json&)> callBackHandler) {
+                                                                       std::function<void(const Json&)> callBackHandler,
+                                                                       std::function<void(const Json&)> lateHandler) {
     // Every call is answered exactly once, so a screen waiting with its overlay never waits
     // for good: after the alert when the watch is away, on the watch's reply or send error, or
-    // as "Error" when nothing came within the time-out.
+    // as "Error" when nothing came within the time-out. The watch's own reply after that is
+    // not lost: the watch may have applied the message, and the phone's store must follow.
     auto callBack = std::make_shared<std::function<void(const Json&)>>(std::move(callBackHandler));
     auto answered = std::make_shared<bool>(false);
     auto finish = [callBack, answered](const Json& status) {
@@ -106,15 +108,25 @@ void AppDelegate::sendSyncronousDatatoWatchWithCallbackCallBackHandler(const Jso
     auto answer = [finish](Json status) {
         plat::dispatchMainAsync([finish, status = std::move(status)] { finish(status); });
     };
+    auto late = std::make_shared<std::function<void(const Json&)>>(std::move(lateHandler));
+    auto watchAnswer = [finish, answered, late](Json status) {
+        plat::dispatchMainAsync([finish, answered, late, status = std::move(status)] {
+            if (*answered) {
+                if (*late) (*late)(Json{{"Status", status}});
+                return;
+            }
+            finish(status);
+        });
+    };
     const Json setting = plat::Settings::value("watchReplyTimeoutSeconds");
     const double timeout = setting.is_number() && setting.get<double>() > 0 ? setting.get<double>() : 10.0;
     plat::dispatchMainAfter(timeout, [finish] { finish("Error"); });
     watchKitSession->sendMessageReplyHandlerErrorHandler(
         message,
-        [answer](const Json& reply) {
+        [watchAnswer](const Json& reply) {
             // A reply without a textual status counts as a failed synchronisation.
             auto it = reply.is_object() ? reply.find("Status") : reply.end();
-            answer(reply.is_object() && it != reply.end() && it->is_string() ? *it : Json("Error"));
+            watchAnswer(reply.is_object() && it != reply.end() && it->is_string() ? *it : Json("Error"));
         },
         [answer](int64_t code) {
             answer(code == plat::devices::WatchErrorPayloadTooLarge ? "7009" : "Error");

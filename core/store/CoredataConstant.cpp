@@ -134,52 +134,61 @@ void CoredataConstant::clearAlltheData() {
     coordinator->addPersistentStoreWithSQLiteURL(url);
 }
 
-void CoredataConstant::saveContacts(const std::vector<WatchContact>& contacts) {
+bool CoredataConstant::saveOrRollBack(ManagedObjectContext& context) {
+    if (context.save()) return true;
+    context.rollback();
+    return false;
+}
+
+bool CoredataConstant::saveContacts(const std::vector<WatchContact>& contacts) {
     auto context = managedObjectContext();
-    if (!context) return;
+    if (!context) return false;
     std::vector<std::string> known =
         storedTexts(retriveMessageTemplateWithmanagedObjectContextRetivevalue(kContactEntity, context), "phoneNumber");
     for (const auto& person : contacts) {
         const std::string& number = person.phoneNumber;
         if (containsIgnoringCase(known, number)) continue;
         auto contact = context->insertNewObjectForEntityForName(kContactEntity);
-        if (!contact) return;
+        if (!contact) return false;
         contact->setValueForKey(person.userName, "userName");
         contact->setValueForKey(number, "phoneNumber");
         contact->setValueForKey(contactImage(person), "userImage");
         contact->setValueForKey(person.isP2PRegistered, "isP2PRegistered");
-        context->save();
+        if (!saveOrRollBack(*context)) return false;
         known.push_back(number);
     }
+    return true;
 }
 
-void CoredataConstant::saveMessageList(const std::vector<std::string>& messages) {
+bool CoredataConstant::saveMessageList(const std::vector<std::string>& messages) {
     auto context = managedObjectContext();
-    if (!context) return;
+    if (!context) return false;
     std::vector<std::string> known =
         storedTexts(retriveMessageTemplateWithmanagedObjectContextRetivevalue(kTemplateEntity, context), "message");
     for (const auto& message : messages) {
         if (containsIgnoringCase(known, message)) continue;
         auto entry = context->insertNewObjectForEntityForName(kTemplateEntity);
-        if (!entry) return;
+        if (!entry) return false;
         entry->setValueForKey(message, "message");
-        context->save();
+        if (!saveOrRollBack(*context)) return false;
         known.push_back(message);
     }
+    return true;
 }
 
-void CoredataConstant::deleteObjects(const ObjectList& objects) {
+bool CoredataConstant::deleteObjects(const ObjectList& objects) {
     auto context = managedObjectContext();
-    if (!context) return;
+    if (!context) return false;
     for (const auto& object : objects) {
         context->deleteObject(object);
-        context->save();
+        if (!saveOrRollBack(*context)) return false;
     }
+    return true;
 }
 
-void CoredataConstant::deleteContactList(const ObjectList& objects) { deleteObjects(objects); }
+bool CoredataConstant::deleteContactList(const ObjectList& objects) { return deleteObjects(objects); }
 
-void CoredataConstant::deleteMessageList(const ObjectList& objects) { deleteObjects(objects); }
+bool CoredataConstant::deleteMessageList(const ObjectList& objects) { return deleteObjects(objects); }
 
 void CoredataConstant::setManagedObjectContext(std::shared_ptr<ManagedObjectContext> context) {
     context_ = std::move(context);

@@ -49,13 +49,16 @@ public:
         std::optional<std::string> picturePath;
         std::string isP2PRegistered = "N";
     };
+    // The writes below report whether the store took them. A write that fails leaves nothing
+    // unsaved behind in the context (what was saved before it stays saved).
+    //
     // Adds each contact whose number is not stored yet (compared exactly, ignoring case, also
     // against contacts added earlier in the same call).
-    void saveContacts(const std::vector<WatchContact>& contacts);
+    bool saveContacts(const std::vector<WatchContact>& contacts);
     // The same for people. A template only so that it is compiled where the person class is
     // complete (the argument is never deduced nor given): the store knows it by name only.
     template <class Person = P2pUser>
-    void saveContactList(const std::vector<std::shared_ptr<std::type_identity_t<Person>>>& persons) {
+    bool saveContactList(const std::vector<std::shared_ptr<std::type_identity_t<Person>>>& persons) {
         std::vector<WatchContact> contacts;
         for (const auto& person : persons) {
             if (!person) continue;
@@ -64,12 +67,14 @@ public:
             if (person->isImageAvailable && person->isImageLoaded) contact.picturePath = person->profileImage;
             contacts.push_back(std::move(contact));
         }
-        saveContacts(contacts);
+        return saveContacts(contacts);
     }
-    void deleteContactList(const ObjectList& objects);
+    bool deleteContactList(const ObjectList& objects);
     // Adds each text not stored yet, by the same rule.
-    void saveMessageList(const std::vector<std::string>& messages);
-    void deleteMessageList(const ObjectList& objects);
+    bool saveMessageList(const std::vector<std::string>& messages);
+    bool deleteMessageList(const ObjectList& objects);
+    // Saves the context; on failure its unsaved changes are rolled back.
+    static bool saveOrRollBack(plat::objectstore::ManagedObjectContext& context);
 
     void setManagedObjectContext(std::shared_ptr<plat::objectstore::ManagedObjectContext> context);
     void setManagedObjectModel(std::shared_ptr<const plat::objectstore::ObjectModel> model);
@@ -81,7 +86,7 @@ public:
 
 private:
     CoredataConstant() = default;
-    void deleteObjects(const ObjectList& objects);
+    bool deleteObjects(const ObjectList& objects);
 
     std::shared_ptr<plat::objectstore::ManagedObjectContext> context_;
     std::shared_ptr<const plat::objectstore::ObjectModel> model_;

@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expense->strTotalAmount = total;
     expense->spiltEquallyOnAmountEdit(total, input.remaining_bytes() % 2 == 0);
     (void)expense->getRemainingAmount();
+    (void)tovan::ExpensesBO::activeSharesAddUpTo(expense->arrExpensesDistribution, total);
     expense->updateLocalBurdenArrayForServiceWithAddExpenseFlow(false);
     (void)tovan::ExpensesServiceAccess::burdenList(expense->localArrBurdenOnGroup);
     expense->updateLocalBurdenArrayForServiceWithAddExpenseFlow(true);

@@ -87,6 +87,23 @@ void FakeWatch::failNextMessageWithError(int64_t code) {
     s.nextFailure = code;
 }
 
+void FakeWatch::holdReplies(bool hold) {
+    auto& s = watchState();
+    std::lock_guard lock(s.mutex);
+    s.holdReplies = hold;
+}
+
+size_t FakeWatch::releaseHeldReplies() {
+    auto& s = watchState();
+    std::vector<std::function<void()>> held;
+    {
+        std::lock_guard lock(s.mutex);
+        held.swap(s.heldReplies);
+    }
+    for (auto& deliver : held) detail::sessionQueue().async(std::move(deliver));
+    return held.size();
+}
+
 std::vector<Json> FakeWatch::receivedMessages() const {
     auto& s = watchState();
     std::lock_guard lock(s.mutex);

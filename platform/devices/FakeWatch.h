@@ -27,6 +27,11 @@ public:
     void setMessageResponder(std::function<std::optional<Json>(const Json& message)> responder);
     // The next message from the phone fails with this error instead of arriving.
     void failNextMessageWithError(int64_t code);
+    // While held, the watch still takes each message and its responder still answers, but the
+    // answers reach the phone only when released: a watch that answers late. Releasing
+    // delivers them in order; the count is returned.
+    void holdReplies(bool hold);
+    size_t releaseHeldReplies();
 
     // What the phone sent, in order.
     std::vector<Json> receivedMessages() const;

@@ -172,10 +172,19 @@ void WatchSession::sendMessageReplyHandlerErrorHandler(const Json& message, std:
     if (!replyHandler) return;
     detail::sessionQueue().async([responder, message, replyHandler, errorHandler] {
         std::optional<Json> reply = responder ? responder(message) : std::nullopt;
-        if (reply)
-            replyHandler(*reply);
-        else if (errorHandler)
-            errorHandler(WatchErrorMessageReplyTimedOut);
+        if (!reply) {
+            if (errorHandler) errorHandler(WatchErrorMessageReplyTimedOut);
+            return;
+        }
+        {
+            auto& s = watchState();
+            std::lock_guard lock(s.mutex);
+            if (s.holdReplies) {
+                s.heldReplies.push_back([replyHandler, answer = *reply] { replyHandler(answer); });
+                return;
+            }
+        }
+        replyHandler(*reply);
     });
 }
 

@@ -141,4 +141,23 @@ void ManagedObjectContext::reset() {
     inserted_.clear();
 }
 
+void ManagedObjectContext::rollback() {
+    for (const auto& object : inserted_) object->deleted_ = true;
+    inserted_.clear();
+    dropObjectsOfRemovedStores();
+    for (const auto& object : registered_) {
+        object->deleted_ = false;
+        if (!object->changed_) continue;
+        auto store = object->store_.lock();
+        auto rows = store ? store->fetchRows(object->entity_.name, nullptr) : std::nullopt;
+        if (!rows) continue;  // unreadable now: the change stays pending, as after a failed save
+        auto saved = std::find_if(rows->begin(), rows->end(), [&](const PersistentStore::Row& row) { return row.pk == object->pk_; });
+        if (saved == rows->end()) continue;
+        object->values_.clear();
+        for (auto& [name, value] : saved->values)
+            if (object->entity_.attributes.count(name)) object->values_[name] = std::move(value);
+        object->changed_ = false;
+    }
+}
+
 }  // namespace plat::objectstore

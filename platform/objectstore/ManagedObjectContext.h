@@ -33,6 +33,9 @@ public:
         const std::string& entity, std::string* error = nullptr);
     // Forgets every object and pending change.
     void reset();
+    // Discards every unsaved change and keeps the objects: new ones are dropped (and read as
+    // deleted), deleted ones come back, changed ones take their saved values again.
+    void rollback();
 
 private:
     bool isLive(const ManagedObject& object) const;

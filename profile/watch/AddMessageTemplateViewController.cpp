@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Localized.h"
-#include "core/net/UtilsErrorText.h"
 #include "core/store/CoredataConstant.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Types.h"
@@ -221,20 +220,21 @@ void AddMessageTemplateViewController::rightButtonClick() {
     Json list = Json::array();
     for (const auto& text : texts) list.push_back({{"FaveriteMessage", text}});
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    WatchSync::send({{"dataType", "SyncFavoriteMessage"}, {"SyncFavoriteAllMessage", list}},
-                    [weak, texts](const std::string& status) {
-                        auto s = std::dynamic_pointer_cast<AddMessageTemplateViewController>(weak.lock());
-                        if (!s) {
-                            Utils::showActivityIndicatorMessage(false, L("Loading..."));
-                            return;
-                        }
-                        if (status != "Success") {
-                            s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
-                            return;
-                        }
-                        s->saveMessageToDataBase(texts);
-                        s->deleteMessage();
-                    });
+    WatchSync::send(
+        {{"dataType", "SyncFavoriteMessage"}, {"SyncFavoriteAllMessage", list}},
+        [weak, texts](const std::string& status) {
+            auto s = WatchSync::screenFor<AddMessageTemplateViewController>(weak);
+            if (!s) return;
+            if (status != "Success") s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
+            // The removals wait until the phone holds what the watch holds.
+            else if (s->saveMessageToDataBase(texts)) s->deleteMessage();
+            else s->finishWithAlert("UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "SORRY_TEXT !");
+        },
+        [weak, texts](const std::string& status) {
+            if (status != "Success") return;
+            WatchSync::takeLateSuccess<AddMessageTemplateViewController>(
+                weak, {}, [texts] { return CoredataConstant::sharedDBManager().saveMessageList(texts); });
+        });
 }
 
 void AddMessageTemplateViewController::deleteMessage() {
@@ -246,29 +246,55 @@ void AddMessageTemplateViewController::deleteMessage() {
     for (const auto& record : arrRemoveObject) list.push_back({{"FaveriteMessageDelete", messageOf(*record)}});
     const auto removals = arrRemoveObject;
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    WatchSync::send({{"dataType", "SyncFavoriteMessageDelete"}, {"SyncFavoriteMessageDeleteList", list}},
-                    [weak, removals](const std::string& status) {
-                        auto s = std::dynamic_pointer_cast<AddMessageTemplateViewController>(weak.lock());
-                        if (!s) {
-                            Utils::showActivityIndicatorMessage(false, L("Loading..."));
-                            return;
-                        }
-                        if (status == "Success") s->deleteFavoriteMessageList(removals);
-                        else s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
-                    });
+    WatchSync::send(
+        {{"dataType", "SyncFavoriteMessageDelete"}, {"SyncFavoriteMessageDeleteList", list}},
+        [weak, removals](const std::string& status) {
+            auto s = WatchSync::screenFor<AddMessageTemplateViewController>(weak);
+            if (!s) return;
+            if (status != "Success") s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
+            else if (!s->deleteFavoriteMessageList(removals)) s->finishWithAlert("UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "SORRY_TEXT !");
+        },
+        [weak, removals](const std::string& status) {
+            if (status != "Success") return;
+            WatchSync::takeLateSuccess<AddMessageTemplateViewController>(
+                weak, removals, [removals] { return CoredataConstant::sharedDBManager().deleteMessageList(removals); });
+        });
 }
 
-void AddMessageTemplateViewController::saveMessageToDataBase(const std::vector<std::string>& texts) {
-    CoredataConstant::sharedDBManager().saveMessageList(texts);
+bool AddMessageTemplateViewController::saveMessageToDataBase(const std::vector<std::string>& texts) {
+    if (!CoredataConstant::sharedDBManager().saveMessageList(texts)) {
+        showStoredAndPending();
+        return false;
+    }
     retriveTemplateMessage();
+    return true;
 }
 
-void AddMessageTemplateViewController::deleteFavoriteMessageList(
+bool AddMessageTemplateViewController::deleteFavoriteMessageList(
     const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records) {
-    CoredataConstant::sharedDBManager().deleteMessageList(records);
+    if (!CoredataConstant::sharedDBManager().deleteMessageList(records)) {
+        showStoredAndPending();
+        return false;
+    }
     arrRemoveObject.clear();
     retriveTemplateMessage();
     finishWithAlert("SYNCH_DATA_SUCCESSFULY_TEXT", "SUCCESS_TEXT");
+    return true;
+}
+
+void AddMessageTemplateViewController::showStoredAndPending() {
+    const auto texts = newTexts();
+    retriveTemplateMessage();
+    std::erase_if(arrMessages, [&](const MessageTemplateRow& row) {
+        return std::find(arrRemoveObject.begin(), arrRemoveObject.end(), row.stored) != arrRemoveObject.end();
+    });
+    for (const auto& text : texts) {
+        const bool stored = std::any_of(arrMessages.begin(), arrMessages.end(), [&](const MessageTemplateRow& row) {
+            return row.stored && WatchSync::sameText(messageOf(*row.stored), text);
+        });
+        if (!stored) arrMessages.push_back({nullptr, text});
+    }
+    showAndHideTableView();
 }
 
 // --- leaving and notifications

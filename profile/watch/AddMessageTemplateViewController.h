@@ -54,9 +54,13 @@ public:
     void hideKeyBoard() override;
     void rightButtonClick() override;
     void deleteMessage();
-    void saveMessageToDataBase(const std::vector<std::string>& texts);
-    void deleteFavoriteMessageList(const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records);
+    // Both report whether the phone's store took the change the watch confirmed; when it did
+    // not, the edits stay pending and the list shows the store with them.
+    bool saveMessageToDataBase(const std::vector<std::string>& texts);
+    bool deleteFavoriteMessageList(const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records);
     void retriveTemplateMessage();
+    // The stored records not marked for removal, then the new texts the store does not hold.
+    void showStoredAndPending();
     void showAndHideTableView();
     void enableAndDisableSyncButton();
     void backButtonClickForHome() override;

@@ -4,7 +4,6 @@
 
 #include "core/Localized.h"
 #include "core/crypto/GZOEncodeDecode.h"
-#include "core/net/UtilsErrorText.h"
 #include "core/store/CoredataConstant.h"
 #include "people/P2pUser.h"
 #include "platform/base/NotificationCenter.h"
@@ -244,21 +243,26 @@ void FavoriteContactsViewController::syncAllContacts() {
         return;
     }
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    WatchSync::send(syncMessageForPeople(additions), [weak, additions](const std::string& status) {
-        auto s = std::dynamic_pointer_cast<FavoriteContactsViewController>(weak.lock());
-        if (!s) {
-            Utils::showActivityIndicatorMessage(false, L("Loading..."));
-            return;
-        }
-        if (status == "Success") {
-            s->saveContactDataBase(additions);
-            s->removeContactFromDatabase();
-        } else if (status == "7009") {
-            s->finishWithAlert("PAYLOAD_IS_TOO_LARGE", "SORRY_TEXT !");
-        } else {
-            s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
-        }
-    });
+    WatchSync::send(
+        syncMessageForPeople(additions),
+        [weak, additions](const std::string& status) {
+            auto s = WatchSync::screenFor<FavoriteContactsViewController>(weak);
+            if (!s) return;
+            if (status == "Success") {
+                // The removals wait until the phone holds what the watch holds.
+                if (s->saveContactDataBase(additions)) s->removeContactFromDatabase();
+                else s->finishWithAlert("UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "SORRY_TEXT !");
+            } else if (status == "7009") {
+                s->finishWithAlert("PAYLOAD_IS_TOO_LARGE", "SORRY_TEXT !");
+            } else {
+                s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
+            }
+        },
+        [weak, additions](const std::string& status) {
+            if (status != "Success") return;
+            WatchSync::takeLateSuccess<FavoriteContactsViewController>(
+                weak, {}, [additions] { return CoredataConstant::sharedDBManager().saveContactList(additions); });
+        });
 }
 
 void FavoriteContactsViewController::removeContactFromDatabase() {
@@ -270,30 +274,57 @@ void FavoriteContactsViewController::removeContactFromDatabase() {
     for (const auto& record : arrRemoveObject) list.push_back({{"phoneNumber", textOf(*record, "phoneNumber")}});
     const auto removals = arrRemoveObject;
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    WatchSync::send({{"dataType", "SyncFavoriteContactsDelete"}, {"SyncFavoriteAllContactDelete", list}},
-                    [weak, removals](const std::string& status) {
-                        auto s = std::dynamic_pointer_cast<FavoriteContactsViewController>(weak.lock());
-                        if (!s) {
-                            Utils::showActivityIndicatorMessage(false, L("Loading..."));
-                            return;
-                        }
-                        if (status == "Success") s->deleteContactList(removals);
-                        else s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
-                    });
+    WatchSync::send(
+        {{"dataType", "SyncFavoriteContactsDelete"}, {"SyncFavoriteAllContactDelete", list}},
+        [weak, removals](const std::string& status) {
+            auto s = WatchSync::screenFor<FavoriteContactsViewController>(weak);
+            if (!s) return;
+            if (status != "Success") s->finishWithAlert("UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", "SORRY_TEXT !");
+            else if (!s->deleteContactList(removals)) s->finishWithAlert("UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "SORRY_TEXT !");
+        },
+        [weak, removals](const std::string& status) {
+            if (status != "Success") return;
+            WatchSync::takeLateSuccess<FavoriteContactsViewController>(
+                weak, removals, [removals] { return CoredataConstant::sharedDBManager().deleteContactList(removals); });
+        });
 }
 
-void FavoriteContactsViewController::saveContactDataBase(const std::vector<std::shared_ptr<P2pUser>>& people) {
-    CoredataConstant::sharedDBManager().saveContactList(people);
+bool FavoriteContactsViewController::saveContactDataBase(const std::vector<std::shared_ptr<P2pUser>>& people) {
+    if (!CoredataConstant::sharedDBManager().saveContactList(people)) {
+        showStoredAndPending();
+        return false;
+    }
     // The list shows what the store holds, records still marked for removal included.
     retriveAllFavoriteContactsContacts();
+    return true;
 }
 
-void FavoriteContactsViewController::deleteContactList(
+bool FavoriteContactsViewController::deleteContactList(
     const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records) {
-    CoredataConstant::sharedDBManager().deleteContactList(records);
+    if (!CoredataConstant::sharedDBManager().deleteContactList(records)) {
+        showStoredAndPending();
+        return false;
+    }
     arrRemoveObject.clear();
     retriveAllFavoriteContactsContacts();
     finishWithAlert("SYNCH_DATA_SUCCESSFULY_TEXT", "SUCCESS_TEXT");
+    return true;
+}
+
+void FavoriteContactsViewController::showStoredAndPending() {
+    const auto additions = pendingAdditions();
+    retriveAllFavoriteContactsContacts();
+    std::erase_if(arrFavoriteContact, [&](const FavoriteContactRow& row) {
+        return std::find(arrRemoveObject.begin(), arrRemoveObject.end(), row.stored) != arrRemoveObject.end();
+    });
+    for (const auto& person : additions) {
+        const std::string number = person->strMobileNumber.value_or("");
+        const bool stored = std::any_of(arrFavoriteContact.begin(), arrFavoriteContact.end(), [&](const FavoriteContactRow& row) {
+            return row.stored && WatchSync::sameText(textOf(*row.stored, "phoneNumber"), number);
+        });
+        if (!stored) arrFavoriteContact.push_back({nullptr, person});
+    }
+    showAndHideTableView();
 }
 
 // --- leaving and notifications

@@ -54,9 +54,13 @@ public:
     void addParticipant(const std::shared_ptr<P2pUser>& person) override;
     void syncAllContacts();
     void removeContactFromDatabase();
-    void saveContactDataBase(const std::vector<std::shared_ptr<P2pUser>>& people);
-    void deleteContactList(const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records);
+    // Both report whether the phone's store took the change the watch confirmed; when it did
+    // not, the edits stay pending and the list shows the store with them.
+    bool saveContactDataBase(const std::vector<std::shared_ptr<P2pUser>>& people);
+    bool deleteContactList(const std::vector<std::shared_ptr<plat::objectstore::ManagedObject>>& records);
     void retriveAllFavoriteContactsContacts();
+    // The stored records not marked for removal, then the additions the store does not hold.
+    void showStoredAndPending();
     void showAndHideTableView();
     void enableAndDisableSyncButton();
     void backButtonClickForHome() override;

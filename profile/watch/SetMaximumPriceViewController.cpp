@@ -69,8 +69,12 @@ bool SetMaximumPriceViewController::storeMaximum(const std::string& amount) {
     std::shared_ptr<plat::objectstore::ManagedObject> record;
     if (records && !records->empty()) record = records->front();
     else record = context->insertNewObjectForEntityForName(kEntity);
-    if (!record || !record->setValueForKey(amount, "priceMaximum")) return false;
-    return context->save();
+    if (!record || !record->setValueForKey(amount, "priceMaximum")) {
+        context->rollback();
+        return false;
+    }
+    // An amount the store did not take must not be read back as stored.
+    return CoredataConstant::saveOrRollBack(*context);
 }
 
 void SetMaximumPriceViewController::viewDidLoad() {
@@ -176,23 +180,28 @@ void SetMaximumPriceViewController::rightButtonClick() {
     // The watch and the store get the same digits: the amount without leading zeros.
     const std::string digits = std::to_string(amount);
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    WatchSync::send({{"dataType", "FaveriteSendRequestLimit"}, {"FaveriteSendRequestLimit", digits}},
-                    [weak, digits](const std::string& status) {
-                        auto s = std::dynamic_pointer_cast<SetMaximumPriceViewController>(weak.lock());
-                        if (!s) return;
-                        if (status != "Success") {
-                            s->ShowAlertViewWithisDelegateWithTagWithtitle(L("UNABLE_TO_SAVE_DATA_ON_IWATCH"), false, 0,
-                                                                          L("Alert !"));
-                            return;
-                        }
-                        if (!storeMaximum(digits)) {
-                            s->ShowAlertViewWithisDelegateWithTagWithtitle(L("UNABLE_TO_SAVE_DATA_ON_PHONE"), false, 0,
-                                                                          L("Alert !"));
-                            return;
-                        }
-                        s->ShowAlertViewWithisDelegateWithTagWithtitle(L("SYNCH_DATA_SUCCESSFULY_TEXT"), false, 0,
-                                                                      L("SUCCESS_TEXT"));
-                    });
+    WatchSync::send(
+        {{"dataType", "FaveriteSendRequestLimit"}, {"FaveriteSendRequestLimit", digits}},
+        [weak, digits](const std::string& status) {
+            auto s = std::dynamic_pointer_cast<SetMaximumPriceViewController>(weak.lock());
+            if (!s) return;
+            if (status != "Success") {
+                s->ShowAlertViewWithisDelegateWithTagWithtitle(L("UNABLE_TO_SAVE_DATA_ON_IWATCH"), false, 0, L("Alert !"));
+                return;
+            }
+            if (!storeMaximum(digits)) {
+                s->ShowAlertViewWithisDelegateWithTagWithtitle(L("UNABLE_TO_SAVE_DATA_ON_PHONE"), false, 0, L("Alert !"));
+                return;
+            }
+            s->ShowAlertViewWithisDelegateWithTagWithtitle(L("SYNCH_DATA_SUCCESSFULY_TEXT"), false, 0, L("SUCCESS_TEXT"));
+        },
+        [weak, digits](const std::string& status) {
+            // The watch took the amount after all: the store follows, screen or not.
+            if (status != "Success") return;
+            const bool stored = storeMaximum(digits);
+            if (auto s = std::dynamic_pointer_cast<SetMaximumPriceViewController>(weak.lock())) s->maximumpriceChange();
+            WatchSync::tellLateSuccess(stored, "UNABLE_TO_SAVE_DATA_ON_PHONE");
+        });
 }
 
 void SetMaximumPriceViewController::backButtonClickForHome() {

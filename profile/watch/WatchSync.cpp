@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/Localized.h"
+#include "core/net/UtilsErrorText.h"
 #include "shell/AppDelegate.h"
 
 namespace tovan::WatchSync {
@@ -15,11 +16,25 @@ bool watchAvailableOrAlert() {
     return false;
 }
 
-void send(const plat::Json& message, std::function<void(const std::string& status)> done) {
+void send(const plat::Json& message, std::function<void(const std::string& status)> done,
+          std::function<void(const std::string& status)> late) {
+    std::function<void(const plat::Json&)> lateReply;
+    if (late) lateReply = [late = std::move(late)](const plat::Json& reply) { late(statusOf(reply)); };
     AppDelegate::sharedDelegate().sendSyncronousDatatoWatchWithCallbackCallBackHandler(
-        message, [done = std::move(done)](const plat::Json& reply) {
+        message,
+        [done = std::move(done)](const plat::Json& reply) {
             if (done) done(statusOf(reply));
-        });
+        },
+        std::move(lateReply));
+}
+
+void removeOverlay() { Utils::showActivityIndicatorMessage(false, L("Loading...")); }
+
+void tellLateSuccess(bool stored, const std::string& storeFailure) {
+    // The screen that sent may be gone by now: the application's own alert tells it.
+    auto& app = AppDelegate::sharedDelegate();
+    if (stored) app.customAlertMessageButton(L("SUCCESS_TEXT"), L("WATCH_ANSWERED_LATE_TEXT"), L("OK_BUTTON_TEXT"));
+    else app.customAlertMessageButton(L("SORRY_TEXT !"), L(storeFailure), L("OK_BUTTON_TEXT"));
 }
 
 std::string statusOf(const plat::Json& reply) {

@@ -46,6 +46,12 @@ protected:
         plat::Clock::advance(1);
         waitFor([&] { return service().requestCount() > 0; });  // the burden at load
     }
+    void typeExpense(const char* amount, const char* description) {
+        ASSERT_TRUE(driver.tap("expenseAmount")) << driver.lastError;
+        driver.type(amount);
+        ASSERT_TRUE(driver.tap("expenseDescription")) << driver.lastError;
+        driver.type(description);
+    }
     size_t expensesInService() { return service().world().groups().group("301")->expenses.size(); }
     bool saveEnabled() const { return screen->navigationItem.rightBarButtonItem()->enabled; }
 
@@ -75,10 +81,7 @@ TEST_F(ExpenseScreenTest, FieldsAndSaveState) {
 // and the split made again on the fresh burden; the second save goes through.
 TEST_F(ExpenseScreenTest, StaleBurdenIsRefusedOnce) {
     openAdd();
-    ASSERT_TRUE(driver.tap("expenseAmount"));
-    driver.type("101");
-    ASSERT_TRUE(driver.tap("expenseDescription"));
-    driver.type("Mat");
+    typeExpense("101", "Mat");
     // Meanwhile Per adds 1.00 among Per, Ingrid and Sofie; Per takes the leftover øre.
     const plat::Json perAdds = {
         {"groupId", "301"}, {"splitBillParticipantId", "3012"}, {"expenseAmount", "1.00"}, {"distributionMode", "100"},
@@ -110,10 +113,7 @@ TEST_F(ExpenseScreenTest, StaleBurdenIsRefusedOnce) {
 // Changing the amount of an expense split by amounts resets the split to equal, once asked.
 TEST_F(ExpenseScreenTest, AmountChangeResetsASplitByAmounts) {
     openAdd();
-    ASSERT_TRUE(driver.tap("expenseAmount"));
-    driver.type("100");
-    ASSERT_TRUE(driver.tap("expenseDescription"));
-    driver.type("Ved");
+    typeExpense("100", "Ved");
     ASSERT_TRUE(driver.tap("splitType")) << driver.lastError;
     plat::Clock::advance(1);
     ASSERT_TRUE(driver.selectSegment("Kr")) << driver.lastError;
@@ -134,6 +134,30 @@ TEST_F(ExpenseScreenTest, AmountChangeResetsASplitByAmounts) {
     EXPECT_EQ(screen->expensesBO->intDisbutionValue, ExpensesBO::kEqual);
     EXPECT_EQ(screen->expensesBO->getActiveParticipants().size(), 4u);
     EXPECT_EQ((*screen->expensesBO->arrExpensesDistribution[0])["amount"], "250");  // 1000 among four
+}
+
+// Shares that reach save by any road are checked again there: a third decimal, which the
+// service refuses, is never sent; the person hears why at once.
+TEST_F(ExpenseScreenTest, SaveSendsOnlySharesInWholeOere) {
+    openAdd();
+    typeExpense("100", "Ved");
+    settle();
+    auto& working = *screen->expensesBO;
+    working.intDisbutionValue = ExpensesBO::kByAmounts;
+    const char* shares[] = {"33.333", "33.333", "33.334", "0"};
+    ASSERT_EQ(working.arrExpensesDistribution.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        (*working.arrExpensesDistribution[i])["amount"] = shares[i];
+        (*working.arrExpensesDistribution[i])["isActive"] = i < 3 ? "true" : "false";
+    }
+    const size_t before = expensesInService();
+    service().clearRequestLog();
+    ASSERT_TRUE(driver.tap("saveExpense")) << driver.lastError;
+    waitFor([&] { return driver.alert() != nullptr; });
+    EXPECT_NE(driver.screenText().find("INVALID_AMOUNT"), std::string::npos) << driver.screenText();
+    settle();
+    EXPECT_EQ(service().requestCount(), 0u) << "nothing was sent";
+    EXPECT_EQ(expensesInService(), before);
 }
 
 // The burden comparison is on sorted copies: the working list keeps its order by burden.

@@ -9,6 +9,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
 #include "tests/groups/GroupFixture.h"
 #include "tests/support/TovanTest.h"
 
@@ -40,8 +41,12 @@ protected:
         window.reset();
         TovanTest::TearDown();
     }
-    // An expense with rows of the given amounts ("" leaves the row inactive), in the mode.
+    // An expense with rows of the given amounts ("" leaves the row inactive), in the mode; the
+    // group has one member per row.
     void open(const std::string& total, int64_t mode, const std::vector<std::string>& amounts) {
+        auto& members = *GroupBO::groupShardInstance()->arrGroupParticipant;
+        members.clear();
+        for (size_t i = 0; i < amounts.size(); ++i) members.push_back(test::member(std::to_string(i + 1), false));
         expense = std::make_shared<ExpensesBO>();
         expense->strTotalAmount = total;
         expense->intDisbutionValue = mode;
@@ -148,6 +153,11 @@ TEST_F(SplitAmountScreenTest, TypingGuard) {
     plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillHideNotification);
     EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom);
 
+    // An amount is whole øre: a third decimal is refused, typed or pasted.
+    typeInto(1, "33,33");
+    driver.type("3");
+    EXPECT_EQ(row(1, "manualValue"), "33.33");
+
     ASSERT_TRUE(screen->splitEquallySgmntCntrl->tapSegment(2));
     typeInto(0, "12,345");  // six characters in the field
     driver.type("6");
@@ -171,19 +181,52 @@ TEST_F(SplitAmountScreenTest, DoneKeepsEveryShareAboveZero) {
     EXPECT_EQ(expense->intDisbutionValue, ExpensesBO::kByAmounts);
 }
 
-// Percentages 33.33/33.33/33.34 of 11: each rounded alone would save 11.01; the last active
-// row takes the difference.
-TEST_F(SplitAmountScreenTest, PercentagesSaveTheTotal) {
-    open("11", ExpensesBO::kByPercentages, {"11", "", ""});
-    typeInto(0, "33,33");
-    typeInto(1, "33,33");
-    typeInto(2, "33,34");
-    ASSERT_TRUE(doneEnabled()) << bar();
-    ASSERT_TRUE(driver.tap("doneSplit")) << driver.lastError;
-    Decimal sum;
-    for (size_t i = 0; i < 3; ++i) sum = sum.adding(Decimal::fromString(row(i, "amount")));
-    EXPECT_EQ(sum, Decimal(11));
-    EXPECT_EQ(row(2, "amount"), "3.66");
+// Done hands back only shares the service takes: whole øre, none below zero, together the
+// total. Percentages rounded alone miss the total (33.33/33.33/33.34 of 11 would save 11.01);
+// the øre left over go to the rows that lost most by rounding down.
+TEST_F(SplitAmountScreenTest, DoneHandsBackWholeOereThatAddUp) {
+    struct Case {
+        const char* name;
+        const char* total;
+        int64_t mode;
+        std::vector<std::string> opened;  // the expense's amounts when the screen opens
+        std::vector<std::string> typed;   // then typed or pasted into the rows ("" leaves a row)
+        bool handedBack;
+        std::vector<std::string> amounts;  // afterwards
+    };
+    const Case cases[] = {
+        {"percent leftovers", "11", ExpensesBO::kByPercentages, {"11", "", ""}, {"33,33", "33,33", "33,34"}, true,
+         {"3.67", "3.66", "3.67"}},
+        {"no share below zero", "10", ExpensesBO::kByPercentages, {"10", "", "", ""}, {"33,35", "33,35", "33,29", "0,01"},
+         true, {"3.34", "3.33", "3.33", "0.00"}},
+        {"pasted third decimals", "100", ExpensesBO::kByAmounts, {"", "", ""}, {"33,333", "33,333", "33,334"}, false,
+         {"0", "0", "0"}},
+        {"stored third decimals", "100", ExpensesBO::kByAmounts, {"33.333", "33.333", "33.334"}, {}, false,
+         {"33.333", "33.333", "33.334"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modified = 0;
+        open(c.total, c.mode, c.opened);
+        for (size_t i = 0; i < c.typed.size(); ++i)
+            if (!c.typed[i].empty()) typeInto(static_cast<int>(i), c.typed[i]);
+        const bool offered = doneEnabled();
+        if (offered) {
+            ASSERT_TRUE(driver.tap("doneSplit")) << driver.lastError;
+        }
+        EXPECT_EQ(modified, c.handedBack ? 1 : 0);
+        if (offered && !c.handedBack) {
+            EXPECT_NE(driver.screenText().find("INVALID_AMOUNT"), std::string::npos) << driver.screenText();
+        }
+        for (size_t i = 0; i < c.amounts.size(); ++i) EXPECT_EQ(row(i, "amount"), c.amounts[i]) << "row " << i;
+        if (c.handedBack) {
+            Decimal sum;
+            for (size_t i = 0; i < c.amounts.size(); ++i) sum = sum.adding(Decimal::fromString(row(i, "amount")));
+            EXPECT_EQ(sum, Decimal::fromString(c.total));
+        }
+        AppDelegate::sharedDelegate().removeAllAlert();
+        root->popToRootViewControllerAnimated(false);
+    }
 }
 
 // Equal mode: switching a member off splits among the others; all off disables Done; Cancel

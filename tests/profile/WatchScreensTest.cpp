@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include "core/store/CoredataConstant.h"
 #include "people/P2pUser.h"
@@ -28,6 +29,26 @@ std::shared_ptr<P2pUser> personWith(const std::string& name, const std::string& 
     return person;
 }
 
+// Another writer holds the watch store's file for as long as it lives: the phone can read it,
+// but every write fails.
+class StoreHeldElsewhere {
+public:
+    StoreHeldElsewhere() {
+        const auto file = CoredataConstant::sharedDBManager().applicationDocumentsDirectory() / CoredataConstant::kStoreFileName;
+        held_ = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreHeldElsewhere() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
 // The watch paired, in reach and with its application, answering as its model does.
 class WatchScreensTest : public ProfileScreenTest {
 protected:
@@ -42,6 +63,9 @@ protected:
     }
     void TearDown() override {
         WatchSession::waitUntilIdle();
+        favourites.reset();
+        templates.reset();
+        maximum.reset();
         ProfileScreenTest::TearDown();
     }
     template <class Screen>
@@ -74,6 +98,58 @@ protected:
         AppDelegate::sharedDelegate().removeAllAlert();
         return text;
     }
+
+    // One edit on each screen in turn: a favourite added, then removed on the same screen, a
+    // template added and a maximum of 300, each with what the phone stores of its kind.
+    struct WatchEdit {
+        const char* name;
+        std::function<void()> edit;  // makes the edit pending, opening its screen when needed
+        std::function<void()> sync;
+        std::function<bool()> pending;
+        std::function<std::string()> stored;
+        const char* storedAfter;  // once the phone has stored what the watch took
+    };
+    std::vector<WatchEdit> oneEditOfEachKind() {
+        auto profile = CustomerProfile::customerProfileShareInstance();
+        profile->senderbankIDAmountLimit = profile->receiverbankIDAmountLimit = "5000";
+        auto storedOf = [](const char* entity) { return [entity] { return std::to_string(stored(entity)); }; };
+        return {
+            {"favourite added",
+             [this] {
+                 favourites = push<FavoriteContactsViewController>(FavoriteContactsViewController::kIdentifier);
+                 favourites->addParticipant(personWith("Per Olsen", "41234567"));
+             },
+             [this] { favourites->syncAllContacts(); }, [this] { return favourites->pendingAdditions().size() == 1; },
+             storedOf("FavoriteContact"), "1"},
+            {"favourite removed",
+             [this] {
+                 favourites->tableViewCommitEditingStyleForRowAtIndexPath(*favourites->listOfcontact,
+                                                                          plat::ui::TableViewCellEditingStyle::Delete, {0, 0});
+             },
+             [this] { favourites->syncAllContacts(); },
+             [this] { return favourites->arrRemoveObject.size() == 1 && favourites->arrFavoriteContact.empty(); },
+             storedOf("FavoriteContact"), "0"},
+            {"template added",
+             [this] {
+                 templates = push<AddMessageTemplateViewController>(AddMessageTemplateViewController::kIdentifier);
+                 templates->textViwMessage->setText("Hei");
+                 templates->btnMessageClick();
+             },
+             [this] { templates->rightButtonClick(); }, [this] { return templates->newTexts() == std::vector<std::string>{"Hei"}; },
+             storedOf("MessageTemplate"), "1"},
+            {"maximum",
+             [this] {
+                 maximum = push<SetMaximumPriceViewController>(SetMaximumPriceViewController::kIdentifier);
+                 maximum->txtFiledPrice->setText("300");
+             },
+             [this] { maximum->rightButtonClick(); },
+             [this] { return maximum->txtFiledPrice->text() != SetMaximumPriceViewController::getMaximumLimit(); },
+             [] { return SetMaximumPriceViewController::getMaximumLimit(); }, "300"},
+        };
+    }
+    std::shared_ptr<FavoriteContactsViewController> favourites;
+    std::shared_ptr<AddMessageTemplateViewController> templates;
+    std::shared_ptr<SetMaximumPriceViewController> maximum;
 };
 
 // What the store and the overlay look like after each way the watch can answer an addition.
@@ -213,6 +289,85 @@ TEST_F(WatchScreensTest, TemplatesCompareIgnoringCaseWithoutPatterns) {
     EXPECT_EQ(onlyAlert(), "SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT");
     EXPECT_EQ(stored("MessageTemplate"), 3u);
     EXPECT_FALSE(windowCovered());
+}
+
+// The watch took a change but the phone could not store it: the person hears that it failed,
+// the edit stays pending, nothing unsaved is read back as stored, and the next sync stores it.
+TEST_F(WatchScreensTest, AFailedStoreWriteAfterSuccessIsAFailure) {
+    const char* failures[] = {"SORRY_TEXT !|UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "SORRY_TEXT !|UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE",
+                              "SORRY_TEXT !|UNABLE_TO_SAVE_WATCH_DATA_ON_PHONE", "Alert !|UNABLE_TO_SAVE_DATA_ON_PHONE"};
+    const auto edits = oneEditOfEachKind();
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const auto& e = edits[i];
+        SCOPED_TRACE(e.name);
+        e.edit();
+        const std::string before = e.stored();
+        {
+            StoreHeldElsewhere lock;
+            ASSERT_TRUE(lock.held());
+            sync(e.sync);
+            EXPECT_EQ(onlyAlert(), failures[i]);
+            EXPECT_FALSE(windowCovered());
+            EXPECT_EQ(e.stored(), before) << "nothing unsaved reads as stored";
+            EXPECT_TRUE(e.pending()) << "the edit stays to be offered again";
+        }
+        sync(e.sync);
+        AppDelegate::sharedDelegate().removeAllAlert();
+        EXPECT_EQ(e.stored(), e.storedAfter);
+    }
+    // The store file holds what the screens showed: read afresh, nothing was left unsaved.
+    CoredataConstant::sharedDBManager().managedObjectContext()->reset();
+    EXPECT_EQ(stored("FavoriteContact"), 0u);
+    EXPECT_EQ(stored("MessageTemplate"), 1u);
+    EXPECT_EQ(SetMaximumPriceViewController::getMaximumLimit(), "300");
+}
+
+// The watch applied a change but answered only after the link's time-out: the person first
+// hears that the sync failed; when the answer comes, the phone's store takes the change too
+// (also when the screen was left meanwhile) and the person hears that.
+TEST_F(WatchScreensTest, ALateSuccessIsTakenIntoThePhonesStore) {
+    const struct {
+        const char* timeOut;
+        bool leaveBeforeTheAnswer;
+    } cases[] = {{"SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", false},
+                 {"SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", true},
+                 {"SORRY_TEXT !|UNABLE_TO_SYNCH_WITH_IWATCH_TEXT", true},
+                 {"Alert !|UNABLE_TO_SAVE_DATA_ON_IWATCH", false}};
+    const auto edits = oneEditOfEachKind();
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const auto& e = edits[i];
+        SCOPED_TRACE(e.name);
+        FakeWatch::shared().holdReplies(true);
+        if (i == 1) favourites = push<FavoriteContactsViewController>(FavoriteContactsViewController::kIdentifier);
+        e.edit();
+        const std::string before = e.stored();
+        e.sync();
+        ASSERT_TRUE(WatchSession::waitUntilIdle());
+        plat::Clock::advance(11);  // past the link's time-out
+        step();
+        EXPECT_EQ(onlyAlert(), cases[i].timeOut);
+        EXPECT_FALSE(windowCovered());
+        EXPECT_EQ(e.stored(), before);
+        if (cases[i].leaveBeforeTheAnswer) {
+            window->setRootViewController(
+                plat::ui::NavigationController::initWithRootViewController(std::make_shared<plat::ui::ViewController>()));
+            favourites.reset();
+            templates.reset();
+            step();
+        }
+        FakeWatch::shared().holdReplies(false);
+        EXPECT_EQ(FakeWatch::shared().releaseHeldReplies(), 1u);
+        ASSERT_TRUE(WatchSession::waitUntilIdle());
+        step();
+        EXPECT_EQ(onlyAlert(), "SUCCESS_TEXT|WATCH_ANSWERED_LATE_TEXT");
+        EXPECT_EQ(e.stored(), e.storedAfter);
+        if (!cases[i].leaveBeforeTheAnswer) {
+            EXPECT_FALSE(e.pending()) << "nothing of it is left to offer";
+        }
+    }
+    EXPECT_TRUE(WatchApplication::shared().favourites().empty());
+    EXPECT_EQ(WatchApplication::shared().templates(), std::vector<std::string>{"Hei"});
+    EXPECT_EQ(WatchApplication::shared().maximum(), "300");
 }
 
 TEST_F(WatchScreensTest, MaximumIsCheckedAgainstTheLowerLimitAndSentAsStored) {

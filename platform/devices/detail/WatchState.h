@@ -27,6 +27,8 @@ struct WatchState {
 
     std::function<std::optional<Json>(const Json&)> responder;
     std::optional<int64_t> nextFailure;
+    bool holdReplies = false;
+    std::vector<std::function<void()>> heldReplies;  // deliveries of answers held back
     std::vector<Json> watchMessages;
     std::vector<Json> watchUserInfo;
 

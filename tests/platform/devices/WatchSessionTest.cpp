@@ -138,11 +138,24 @@ TEST_F(WatchSessionTest, SendWithReplyGetsTheWatchsAnswerOrTheFailureCode) {
         return std::nullopt;
     });
     EXPECT_EQ(ask({{"dataType", "SyncFavoriteMessage"}}), R"(reply:{"Status":"Success"})");
+    // A watch that answers late: the message arrives at once, the answer when released.
+    watch().holdReplies(true);
+    std::atomic<int> late{0};
+    session().sendMessageReplyHandlerErrorHandler(
+        {{"dataType", "SyncFavoriteMessage"}}, [&](const Json& reply) { late = reply == Json{{"Status", "Success"}} ? 1 : 2; },
+        [&](int64_t) { late = 3; });
+    ASSERT_TRUE(WatchSession::waitUntilIdle());
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(watch().receivedMessages().size(), 2u);
+    watch().holdReplies(false);
+    EXPECT_EQ(watch().releaseHeldReplies(), 1u);
+    ASSERT_TRUE(WatchSession::waitUntilIdle());
+    EXPECT_EQ(late, 1);
     EXPECT_EQ(ask({{"dataType", "unknown"}}), "error:7012");  // the watch had no answer
     watch().failNextMessageWithError(WatchErrorPayloadTooLarge);
     EXPECT_EQ(ask({{"dataType", "SyncFavoriteMessage"}}), "error:7009");
     EXPECT_EQ(ask({{"dataType", "SyncFavoriteMessage"}, {"AllContactList", std::string(70000, 'x')}}), "error:7009");
-    EXPECT_EQ(watch().receivedMessages().size(), 2u);  // failed sends never arrive
+    EXPECT_EQ(watch().receivedMessages().size(), 3u);  // failed sends never arrive
 
     watch().setReachable(false);
     EXPECT_EQ(ask({{"dataType", "SyncFavoriteMessage"}}), "error:7007");

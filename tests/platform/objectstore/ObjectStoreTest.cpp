@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include "platform/base/Files.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -115,6 +116,40 @@ TEST_F(ObjectStoreTest, RemovedStoreTakesItsObjectsAlong) {
     ASSERT_TRUE(coordinator->addPersistentStoreWithSQLiteURL(file()));
     EXPECT_TRUE(context->save());
     EXPECT_EQ(context->executeFetchRequestForEntityName("Note")->size(), 2u);
+}
+
+// A save that another writer of the file holds off fails whole; rollback gives back the saved
+// state on the same objects, so that nothing unsaved is read or written later.
+TEST_F(ObjectStoreTest, RollbackAfterABlockedSaveKeepsTheSavedState) {
+    auto context = open();
+    auto kept = context->insertNewObjectForEntityForName("Tag");
+    kept->setValueForKey(std::string("kept"), "name");
+    auto gone = context->insertNewObjectForEntityForName("Tag");
+    gone->setValueForKey(std::string("gone"), "name");
+    ASSERT_TRUE(context->save());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto added = context->insertNewObjectForEntityForName("Tag");
+    added->setValueForKey(std::string("added"), "name");
+    kept->setValueForKey(std::string("renamed"), "name");
+    context->deleteObject(gone);
+    std::string error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_FALSE(error.empty());
+    context->rollback();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(added->isDeleted());
+    const auto tags = context->executeFetchRequestForEntityName("Tag");
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(*tags, (std::vector<std::shared_ptr<ManagedObject>>{kept, gone}));
+    EXPECT_EQ(kept->stringForKey("name"), "kept");
+    EXPECT_TRUE(context->save());
+    EXPECT_EQ(open()->executeFetchRequestForEntityName("Tag")->size(), 2u);
 }
 
 TEST_F(ObjectStoreTest, AFileThatIsNotAStoreIsRefused) {
