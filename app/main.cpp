@@ -251,7 +251,7 @@ LineRead readLine(std::istream& in, std::string& line) {
 class Console {
 public:
     explicit Console(plat::ui::Driver& driver) : driver_(driver) {}
-    // The embedded operator service, when the application talks to one (for `sms`).
+    // The embedded operator service, when the application talks to one (for `sms` and `elsewhere`).
     void setService(tovan::service::LocalService* service) { service_ = service; }
 
     // The start-up chain talks to the operator before it routes away from the launch screen;

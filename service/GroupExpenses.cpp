@@ -1,5 +1,6 @@
 // The expenses of the service's groups: the shares, the burden tally and the settlement.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 #include "platform/base/LooseValue.h"
@@ -68,34 +69,89 @@ std::string burdenText(const std::vector<std::string>& burden) {
 
 }  // namespace
 
-std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& group) {
-    std::vector<std::pair<std::string, int64_t>> balance;
-    for (const auto& p : group.participants) balance.emplace_back(p.participantId, 0);
-    auto at = [&](const std::string& id) -> int64_t* {
-        for (auto& [pid, value] : balance)
-            if (pid == id) return &value;
-        return nullptr;
-    };
-    for (const auto& e : group.expenses) {
-        if (auto* payer = at(e.payerId)) *payer += e.oere;
-        for (const auto& s : e.shares)
-            if (auto* owes = at(s.participantId)) *owes -= s.oere;
+std::vector<GroupLedger::Transfer> GroupLedger::fewestTransfers(
+    const std::vector<std::pair<std::string, int64_t>>& balances) {
+    std::vector<std::pair<std::string, int64_t>> open;
+    for (const auto& b : balances)
+        if (b.second != 0) open.push_back(b);
+    const size_t n = open.size();
+    // A set of people whose balances net to zero settles among themselves in one transfer
+    // fewer than there are of them, and no fewer: n people need n minus the most such sets
+    // they split into. Adding people one at a time, most[s] is the most times the subset s can
+    // have passed through a zero sum on its way from empty; following the best choices back
+    // from everybody cuts them into that many sets.
+    std::vector<size_t> setOf(n, 0);
+    if (n > 0 && n <= kMaxMembers) {
+        const size_t everybody = (size_t{1} << n) - 1;
+        std::vector<int64_t> sum(everybody + 1, 0);
+        std::vector<uint8_t> most(everybody + 1, 0);
+        for (size_t s = 1; s <= everybody; ++s) {
+            const size_t low = s & (~s + 1);
+            sum[s] = sum[s ^ low] + open[static_cast<size_t>(std::countr_zero(s))].second;
+            uint8_t best = 0;
+            for (size_t rest = s; rest; rest &= rest - 1) best = std::max(best, most[s ^ (rest & (~rest + 1))]);
+            most[s] = static_cast<uint8_t>(best + (sum[s] == 0 ? 1 : 0));
+        }
+        size_t current = 0;
+        for (size_t s = everybody; s;) {
+            const uint8_t wanted = static_cast<uint8_t>(most[s] - (sum[s] == 0 ? 1 : 0));
+            size_t i = 0;
+            while (!((s >> i) & 1) || most[s ^ (size_t{1} << i)] != wanted) ++i;
+            setOf[i] = current;
+            s ^= size_t{1} << i;
+            if (sum[s] == 0) ++current;
+        }
     }
-    // Greedy: the largest debt goes to the largest claim until both are met; each step meets
-    // at least one of them, so n members need at most n - 1 transfers.
+    // Within each set, the largest debt goes to the largest claim until both are met; each
+    // step meets at least one of them and the last meets two. (Balances that did not add up to
+    // zero would leave what cannot be met owed.)
     std::vector<Transfer> out;
     for (;;) {
-        auto debtor = std::min_element(balance.begin(), balance.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-        auto creditor = std::max_element(balance.begin(), balance.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (debtor == balance.end() || debtor->second >= 0 || creditor->second <= 0) break;
-        const int64_t amount = std::min(-debtor->second, creditor->second);
-        out.push_back({"", debtor->first, creditor->first, amount});
-        debtor->second += amount;
-        creditor->second -= amount;
+        size_t debtor = n, creditor = n;
+        for (size_t i = 0; i < n; ++i) {
+            if (open[i].second >= 0 || (debtor != n && open[i].second >= open[debtor].second)) continue;
+            size_t claim = n;
+            for (size_t j = 0; j < n; ++j)
+                if (setOf[j] == setOf[i] && open[j].second > 0 && (claim == n || open[j].second > open[claim].second))
+                    claim = j;
+            if (claim != n) debtor = i, creditor = claim;
+        }
+        if (debtor == n) break;
+        const int64_t amount = std::min(-open[debtor].second, open[creditor].second);
+        out.push_back({"", open[debtor].first, open[creditor].first, amount});
+        open[debtor].second += amount;
+        open[creditor].second -= amount;
     }
     return out;
+}
+
+std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& group) {
+    // Everybody an expense names counts, so that the balances always add up to zero.
+    std::vector<std::pair<std::string, int64_t>> balance;
+    for (const auto& p : group.participants) balance.emplace_back(p.participantId, 0);
+    auto at = [&](const std::string& id) -> int64_t& {
+        for (auto& [pid, value] : balance)
+            if (pid == id) return value;
+        return balance.emplace_back(id, 0).second;
+    };
+    for (const auto& e : group.expenses) {
+        at(e.payerId) += e.oere;
+        for (const auto& s : e.shares) at(s.participantId) -= s.oere;
+    }
+    return fewestTransfers(balance);
+}
+
+bool GroupLedger::holdsShareLocked(const Group& group, const std::string& participantId, const RowSettled& rowSettled) {
+    if (group.settlementStarted) {
+        return std::any_of(group.settlement.begin(), group.settlement.end(), [&](const Transfer& t) {
+            return (t.fromId == participantId || t.toId == participantId) && !(rowSettled && rowSettled(t.settlementId));
+        });
+    }
+    return std::any_of(group.expenses.begin(), group.expenses.end(), [&](const Expense& e) {
+        return e.payerId == participantId || std::any_of(e.shares.begin(), e.shares.end(), [&](const Share& s) {
+                   return s.participantId == participantId;
+               });
+    });
 }
 
 void GroupLedger::refreshLocked(Group& group) {
@@ -395,18 +451,26 @@ GroupLedger::Answer GroupLedger::settlementList(const std::string& me, const std
     return {9000, {{"splitBillExpenseSettlementDTOList", list}}};
 }
 
-bool GroupLedger::settlementRowFor(const std::string& settlementId, const std::string& mobileNumber) const {
+std::optional<GroupLedger::SettlementRow> GroupLedger::settlementRow(const std::string& settlementId,
+                                                                    const std::string& mobileNumber) const {
     std::lock_guard lock(mutex_);
+    if (settlementId.empty()) return std::nullopt;
     for (const auto& g : groups_) {
-        if (!g.settlementStarted) continue;
-        const Participant* caller = memberLocked(g, mobileNumber);
-        if (!caller) continue;
+        if (!g.settlementStarted || !memberLocked(g, mobileNumber)) continue;
+        auto numberOf = [&](const std::string& id) {
+            for (const auto& p : g.participants)
+                if (p.participantId == id) return p.person.mobileNumber;
+            return std::string();
+        };
         for (const auto& t : g.settlement) {
             if (t.settlementId != settlementId) continue;
-            return caller->isAdmin || t.fromId == caller->participantId || t.toId == caller->participantId;
+            SettlementRow row{t.settlementId, g.groupId, numberOf(t.fromId), numberOf(t.toId), "", t.oere};
+            for (const auto& p : g.participants)
+                if (p.isAdmin) row.adminNumber = p.person.mobileNumber;
+            return row;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace tovan::service

@@ -173,6 +173,11 @@ GroupLedger::Answer GroupLedger::createGroup(const std::string& me, const std::s
         if (!person) return {kBadRequest};
         people.push_back(*person);
     }
+    std::set<std::string> distinct{me};
+    for (const auto& person : people) distinct.insert(person.mobileNumber);
+    for (const auto& number : numbers) distinct.insert(number);
+    distinct.erase("");
+    if (distinct.size() > kMaxMembers) return {kBadRequest};
     std::lock_guard lock(mutex_);
     const std::time_t now = std::time(nullptr);
     Group g;
@@ -201,7 +206,7 @@ GroupLedger::Answer GroupLedger::editGroup(const std::string& me, const std::str
                                            const std::vector<std::string>& profileIds,
                                            const std::vector<std::string>& numbers,
                                            const std::vector<std::string>& removedParticipantIds,
-                                           const PersonByProfile& lookup) {
+                                           const PersonByProfile& lookup, const RowSettled& rowSettled) {
     std::vector<Person> people;
     for (const auto& id : profileIds) {
         auto person = lookup(id);
@@ -215,27 +220,43 @@ GroupLedger::Answer GroupLedger::editGroup(const std::string& me, const std::str
     if (!caller) return {kNotMember};
     if (!caller->isAdmin) return {kNotAdmin};
     if (name && isBlank(*name)) return {kBadRequest};
+    // The whole change is checked before any of it is made: a refused edit changes nothing.
+    std::vector<Participant> staying = g->participants;
+    std::vector<std::string> leaving;
+    for (const auto& id : removedParticipantIds) {
+        auto it = std::find_if(staying.begin(), staying.end(), [&](const Participant& p) { return p.participantId == id; });
+        // The admin stays: a group always has one.
+        if (it == staying.end() || it->isAdmin) continue;
+        // A member leaving with an unsettled share would leave the settlement out of balance.
+        if (holdsShareLocked(*g, id, rowSettled)) return {kHoldsShare};
+        leaving.push_back(it->person.mobileNumber);
+        staying.erase(it);
+    }
+    std::vector<std::pair<Person, bool>> joining;
+    auto add = [&](const Person& person, bool registered) {
+        const auto& number = person.mobileNumber;
+        if (number.empty() ||
+            std::any_of(staying.begin(), staying.end(), [&](const Participant& p) { return p.person.mobileNumber == number; }) ||
+            std::any_of(joining.begin(), joining.end(), [&](const auto& j) { return j.first.mobileNumber == number; }))
+            return;
+        joining.emplace_back(person, registered);
+    };
+    for (const auto& person : people) add(person, true);
+    for (const auto& number : numbers) add(Person{"0", "", "", number}, false);
+    if (staying.size() + joining.size() > kMaxMembers) return {kBadRequest};
+
     const std::time_t now = std::time(nullptr);
     if (name) g->name = *name;
     if (withPhoto) {
         g->photoId = std::to_string(nextPhoto_++);
         g->imageAt = now;
     }
-    for (const auto& id : removedParticipantIds) {
-        auto it = std::find_if(g->participants.begin(), g->participants.end(),
-                               [&](const Participant& p) { return p.participantId == id; });
-        // The admin stays: a group always has one.
-        if (it == g->participants.end() || it->isAdmin) continue;
-        g->formerMembers.insert(it->person.mobileNumber);
-        g->participants.erase(it);
-    }
-    auto add = [&](const Person& person, bool registered) {
-        if (person.mobileNumber.empty() || memberLocked(*g, person.mobileNumber)) return;
+    g->participants = std::move(staying);
+    for (const auto& number : leaving) g->formerMembers.insert(number);
+    for (const auto& [person, registered] : joining) {
         g->formerMembers.erase(person.mobileNumber);
         g->participants.push_back({nextParticipantId(), person, registered, false, false, 0});
-    };
-    for (const auto& person : people) add(person, true);
-    for (const auto& number : numbers) add(Person{"0", "", "", number}, false);
+    }
     g->lastRefresh = now;
     plat::Json dto = {{"photoId", g->photoId}, {"groupName", g->name}};
     if (g->photoId != "0") dto["imageRefreshTimeStamp"] = stampAt(g->imageAt);

@@ -15,7 +15,9 @@ namespace tovan::service {
 
 // The groups of the demo world: who is in which group, who is its admin, its chat and who has
 // read what. Only members read a group and chat in it; only the admin edits it, deletes it or
-// declares others done. Thread-safe: routes run on the service's threads.
+// declares others done. A group holds at most kMaxMembers people, and a member with a share
+// that is not settled stays in it, so that its settlement always adds up. Thread-safe: routes
+// run on the service's threads.
 //
 // The demo groups, seen by the demo user (91234567):
 //   "Hytteturen"      id 301, photo 401; the user is admin; Per Olsen, Ingrid Hansen and the
@@ -81,6 +83,8 @@ public:
         int64_t status = 0;
     };
     using TransferLookup = std::function<TransferState(const std::string& settlementId)>;
+    // Whether a payment has settled the row (the routes ask the payments).
+    using RowSettled = std::function<bool(const std::string& settlementId)>;
 
     struct Group {
         std::string groupId;
@@ -109,6 +113,14 @@ public:
     static constexpr int kNotAllowed = 8013;   // the caller may not change this expense or row
     static constexpr int kOutOfBalance = 8014; // shares or burden corrections do not add up
     static constexpr int kNoSuchExpense = 8015;
+    // A payment or request naming a settlement row that is not the row's payer paying its
+    // receiver (or its receiver, or the group's admin for them, asking its payer) its amount.
+    static constexpr int kNotTheRow = 8016;
+    static constexpr int kRowSettled = 8018;   // the row is paid, or a request for it waits
+    static constexpr int kHoldsShare = 8019;   // the member has a share that is not settled yet
+
+    // The most people a group holds: its admin and 19 more.
+    static constexpr size_t kMaxMembers = 20;
 
     // Encrypts a mobile number for the caller's answer.
     using Encrypt = std::function<std::string(const std::string&)>;
@@ -129,7 +141,8 @@ public:
                        const PersonByProfile& lookup, const Encrypt& encrypt);
     Answer editGroup(const std::string& me, const std::string& groupId, const std::optional<std::string>& name,
                      bool withPhoto, const std::vector<std::string>& profileIds, const std::vector<std::string>& numbers,
-                     const std::vector<std::string>& removedParticipantIds, const PersonByProfile& lookup);
+                     const std::vector<std::string>& removedParticipantIds, const PersonByProfile& lookup,
+                     const RowSettled& rowSettled = {});
     Answer deleteGroup(const std::string& me, const std::string& groupId);
     Answer participants(const std::string& me, const std::string& groupId, const Encrypt& encrypt) const;
     // Newest first; the messages handed out count as read by the caller.
@@ -150,9 +163,23 @@ public:
     Answer expensesOf(const std::string& me, const std::string& groupId, const std::string& participantId) const;
     Answer groupBurden(const std::string& me, const std::string& groupId) const;
     Answer settlementList(const std::string& me, const std::string& groupId, const TransferLookup& lookup) const;
-    // The settlement row that a payment or request of the number may name: the number pays
-    // or receives in it, or is the group's admin.
-    bool settlementRowFor(const std::string& settlementId, const std::string& mobileNumber) const;
+    // A settlement row with the numbers of its people, as the payments and requests that name
+    // it are checked against.
+    struct SettlementRow {
+        std::string settlementId;
+        std::string groupId;
+        std::string payerNumber;
+        std::string receiverNumber;
+        std::string adminNumber;
+        int64_t oere = 0;
+    };
+    // The row of a started settlement, for a member of its group; none for anyone else.
+    std::optional<SettlementRow> settlementRow(const std::string& settlementId, const std::string& mobileNumber) const;
+    // Who pays whom so that every balance (participant id, øre; they add up to zero) ends at
+    // exactly zero, in as few transfers as there can be: the balances are split into as many
+    // groups netting to zero as possible, each settled within itself. Exact up to kMaxMembers
+    // balances; beyond that (no group holds so many) one group.
+    static std::vector<Transfer> fewestTransfers(const std::vector<std::pair<std::string, int64_t>>& balances);
 
     // What the members sent the number and it has not read, over all its groups.
     int64_t unreadCount(const std::string& mobileNumber) const;
@@ -170,6 +197,9 @@ private:
     // Expense counts and, once everybody is done, the settlement with its ids.
     void refreshLocked(Group& group);
     static std::vector<Transfer> transfersLocked(const Group& group);
+    // The participant pays or shares in an expense, or takes part in a settlement row, that is
+    // not settled yet.
+    static bool holdsShareLocked(const Group& group, const std::string& participantId, const RowSettled& rowSettled);
     Answer changeExpense(const std::string& me, const plat::Json& body, int kind);
     std::string nextParticipantId();
 

@@ -98,9 +98,12 @@ void installGroupRoutes(LocalService& service) {
                                                             textsOf(body, "registeredUsersList"), *numbers, lookup,
                                                             encrypter(token)));
                      }));
+    auto rowSettled = [owner](const std::string& settlementId) {
+        return owner->world().ledger().madeForSettlement(settlementId).paid;
+    };
     service.setRoute("SplitBillGroup/editGroup",
-                     session([groups, lookup, numbersOf](const plat::Json& body, const Request& r, const std::string&,
-                                                         const std::string& me) {
+                     session([groups, lookup, numbersOf, rowSettled](const plat::Json& body, const Request& r,
+                                                                     const std::string&, const std::string& me) {
                          const auto numbers = numbersOf(r);
                          if (!numbers) return refused(GroupLedger::kBadRequest);
                          std::optional<std::string> name;
@@ -108,7 +111,7 @@ void installGroupRoutes(LocalService& service) {
                          return answer(groups().editGroup(me, member(body, "groupId"), name,
                                                           !member(body, "groupImg").empty(),
                                                           textsOf(body, "registeredUsersList"), *numbers,
-                                                          textsOf(body, "deleteParticipantList"), lookup));
+                                                          textsOf(body, "deleteParticipantList"), lookup, rowSettled));
                      }));
     service.setRoute("SplitBillGroup/deleteGroup", session([groups](const plat::Json& body, const Request&,
                                                                     const std::string&, const std::string& me) {

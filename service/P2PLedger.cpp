@@ -167,6 +167,15 @@ std::vector<P2PLedger::Entry> P2PLedger::entriesForSettlement(const std::string&
     return out;
 }
 
+P2PLedger::SettlementMade P2PLedger::madeForSettlement(const std::string& settlementId) const {
+    SettlementMade made;
+    for (const auto& e : entriesForSettlement(settlementId)) {
+        if (e.type == "200" && (e.status == "1" || e.status == "3")) made.paid = true;
+        if (e.type == "300" && e.status == "5") made.requested = true;
+    }
+    return made;
+}
+
 void P2PLedger::addEntry(Entry entry) {
     std::lock_guard lock(mutex_);
     addLocked(std::move(entry));
@@ -177,39 +186,45 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
                                                      const std::string& message, const std::string& cardId,
                                                      const std::string& requestId, const std::string& settlementId) {
     std::lock_guard lock(mutex_);
-    const auto receiver = personLocked(to);
-    if (!receiver && to != userNumber_) return std::nullopt;
+    Entry* request = nullptr;
     if (!requestId.empty()) {
         // Paying a request: it must be the receiver's, asked of the sender, and still pending.
-        auto request = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == requestId; });
-        if (request == entries_.end() || request->type != "300" || request->status != "5" || request->to != from ||
-            request->from != to) {
+        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == requestId; });
+        if (it == entries_.end() || it->type != "300" || it->status != "5" || it->to != from || it->from != to)
             return std::nullopt;
-        }
-        request->status = "6";
+        request = &*it;
     }
+    const std::string payee = request && !request->payee.empty() ? request->payee : to;
+    const auto receiver = personLocked(payee);
+    if (!receiver && payee != userNumber_) return std::nullopt;
     Entry e;
     e.id = "T" + std::to_string(2000 + nextId_++);
     e.type = "200";
     e.from = from;
-    e.to = to;
+    e.to = payee;
     e.amount = amount;
     e.fee = fee;
     e.message = message;
     e.cardId = cardId;
-    e.settlementId = settlementId;
+    e.settlementId = request && settlementId.empty() ? request->settlementId : settlementId;
     e.status = receiver && receiver->profileId == "0" ? "1" : "3";
     e.madeAt = std::time(nullptr);
+    if (request) request->status = "6";
+    if (!e.settlementId.empty()) {
+        for (auto& other : entries_)
+            if (other.type == "300" && other.status == "5" && other.settlementId == e.settlementId) other.status = "6";
+    }
     return addLocked(std::move(e));
 }
 
 std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from, const std::string& to,
                                                         const std::string& amount, const std::string& message,
-                                                        const std::string& settlementId) {
+                                                        const std::string& settlementId, const std::string& payee) {
     std::lock_guard lock(mutex_);
     const auto asked = personLocked(to);
     // Only a person with a profile can be asked for money.
-    if (!asked || asked->profileId == "0") return std::nullopt;
+    if ((!asked || asked->profileId == "0") && to != userNumber_) return std::nullopt;
+    if (to == from) return std::nullopt;
     Entry e;
     e.id = "R" + std::to_string(2000 + nextId_++);
     e.type = "300";
@@ -218,6 +233,7 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     e.amount = amount;
     e.message = message;
     e.settlementId = settlementId;
+    e.payee = payee == from ? std::string() : payee;
     e.status = "5";
     e.madeAt = std::time(nullptr);
     return addLocked(std::move(e));

@@ -36,6 +36,9 @@ public:
         std::string status;
         std::string cardId;
         std::string settlementId;
+        // A request made for a settlement row on another member's behalf: who gets the money
+        // when it is paid. Empty: the one who asked.
+        std::string payee;
         std::string timeStamp;        // "dd.MM.yyyy hh:mm:ss a"
         bool isBankIDRequired = false;  // received money held until the receiver confirms
         bool unread = false;            // the counterpart ("to") has not opened the conversation since
@@ -64,12 +67,15 @@ public:
     // --- what the routes do; each answers the entry it made or changed, or none when the
     // call cannot be done (unknown person or request, a request that is no longer pending).
     // Money from one number to another; with a request id, that pending request (asked of the
-    // sender) becomes paid. A receiver without profile gets status 1, anyone else 3.
+    // sender) becomes paid, and the money goes to its payee and names its settlement row.
+    // Money for a settlement row also ends the requests for it still waiting (status 6).
+    // A receiver without profile gets status 1, anyone else 3.
     std::optional<Entry> sendMoney(const std::string& from, const std::string& to, const std::string& amount,
                                    const std::string& fee, const std::string& message, const std::string& cardId,
                                    const std::string& requestId, const std::string& settlementId);
     std::optional<Entry> requestMoney(const std::string& from, const std::string& to, const std::string& amount,
-                                      const std::string& message, const std::string& settlementId);
+                                      const std::string& message, const std::string& settlementId,
+                                      const std::string& payee = {});
     std::optional<Entry> sendMessage(const std::string& from, const std::string& to, const std::string& message);
     // Only the person asked may reject, and only once.
     std::optional<Entry> rejectRequest(const std::string& requestId, const std::string& by);
@@ -79,6 +85,13 @@ public:
     std::optional<Entry> entry(const std::string& id) const;
     // The payments and requests made for a settlement row, oldest first.
     std::vector<Entry> entriesForSettlement(const std::string& settlementId) const;
+    // What has been made for a settlement row: money sent for it (waiting for its receiver or
+    // done), and a request for it still waiting.
+    struct SettlementMade {
+        bool paid = false;
+        bool requested = false;
+    };
+    SettlementMade madeForSettlement(const std::string& settlementId) const;
     // Money that arrived for the number and waits (status 1).
     std::vector<Entry> pendingReceived(const std::string& mobileNumber) const;
     void addEntry(Entry entry);

@@ -64,12 +64,16 @@ int64_t feeOf(int64_t oere) { return oere > 20000 ? (oere + 50) / 100 : 0; }
 // A card payment that waits for the card issuer's 3-D Secure check.
 struct HeldPayment {
     std::string from, to, amount, fee, message, cardId, requestId, settlementId;
+    int64_t oere = 0;
 };
 
 struct State {
     std::mutex mutex;
     std::map<std::string, HeldPayment> held;  // by the acquirer's transaction id
     int64_t next = 1;
+    // Held from the check of a settlement row to the payment or request that names it, so
+    // that a row is paid or asked for once.
+    std::mutex settling;
 };
 
 plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {
@@ -96,9 +100,21 @@ void installP2PRoutes(LocalService& service) {
         };
     };
     auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
-    // A split-bill payment or request names a settlement row the caller takes part in.
-    auto knownRow = [owner](const std::string& settlementId, const std::string& me) {
-        return owner->world().groups().settlementRowFor(settlementId, me);
+    // A payment for a settlement row is the row's payer paying its receiver the row's amount,
+    // once; paying a request for the row, the money goes to the receiver the request names.
+    // The refusal, or 0.
+    auto paymentRefusal = [owner](const HeldPayment& p) {
+        const auto row = owner->world().groups().settlementRow(p.settlementId, p.from);
+        if (!row) return kNoSuchRequest;
+        const bool toReceiver = !p.requestId.empty() || p.to == row->receiverNumber;
+        if (p.from != row->payerNumber || !toReceiver || p.oere != row->oere) return GroupLedger::kNotTheRow;
+        if (owner->world().ledger().madeForSettlement(p.settlementId).paid) return GroupLedger::kRowSettled;
+        return 0;
+    };
+    // Someone the ledger pays: one of its people, or the world's user (the admin who asked for
+    // a settlement on a member's behalf, say).
+    auto payable = [owner](const std::string& number) {
+        return owner->world().ledger().personByNumber(number) || number == owner->world().user().mobileNumber;
     };
 
     // Every number is looked up as the app sends it, typed with or without "+47", "0047" or
@@ -186,16 +202,28 @@ void installP2PRoutes(LocalService& service) {
                          return envelope(kSuccess, {{"surchargeFee", kroner(feeOf(*oere))}});
                      }));
 
-    auto approve = [session, ledger, state, owner, knownRow](bool settlement) {
+    auto approve = [session, ledger, state, owner, paymentRefusal, payable](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             const std::string cardId = member(body, "cardId");
             const std::string to = member(r.decrypted, "receiverMobileNumber");
             if (!oere || cardId.empty()) return envelope(kInvalidAmount);
             HeldPayment p{me, to, kroner(*oere), kroner(feeOf(*oere)), member(body, "transactionText"), cardId,
-                          member(body, "requestPaymentId"), member(body, "expenseSettlementId")};
-            if (settlement && (p.settlementId.empty() || !knownRow(p.settlementId, me))) return envelope(kNoSuchRequest);
-            if (!ledger().personByNumber(to)) return envelope(kNoSuchPerson);
+                          member(body, "requestPaymentId"), member(body, "expenseSettlementId"), *oere};
+            // The settlement payment names its row; paying a request, the request names it.
+            if (settlement) {
+                p.requestId.clear();
+                if (p.settlementId.empty()) return envelope(kNoSuchRequest);
+            } else {
+                const auto request = p.requestId.empty() ? std::nullopt : ledger().entry(p.requestId);
+                p.settlementId = request && request->type == "300" ? request->settlementId : std::string();
+            }
+            std::unique_lock settling(state->settling, std::defer_lock);
+            if (!p.settlementId.empty()) {
+                settling.lock();
+                if (const int refusal = paymentRefusal(p)) return envelope(refusal);
+            }
+            if (!payable(to)) return envelope(kNoSuchPerson);
             if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
                 const std::string netsId = "N" + std::to_string(7000 + state->next++);
@@ -216,7 +244,7 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("v1/payment/p2p/approve", approve(false));
     service.setRoute("v1/payment/splitbill/approve", approve(true));
 
-    auto authenticate = [session, ledger, state]() {
+    auto authenticate = [session, ledger, state, paymentRefusal]() {
         return session([=](const plat::Json& body, const Request&, const std::string& me) {
             HeldPayment p;
             {
@@ -227,6 +255,12 @@ void installP2PRoutes(LocalService& service) {
                 state->held.erase(it);
             }
             if (member(body, "secureValidationRequired") != "true") return envelope(kSecureValidationFailed);
+            // The row may have been paid while the card issuer asked.
+            std::unique_lock settling(state->settling, std::defer_lock);
+            if (!p.settlementId.empty()) {
+                settling.lock();
+                if (const int refusal = paymentRefusal(p)) return envelope(refusal);
+            }
             auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
             if (!e) return envelope(kNoSuchRequest);
             return envelope(kSuccess, ledger().rowFor(*e, me));
@@ -235,14 +269,27 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("v1/payment/p2p/authenticate", authenticate());
     service.setRoute("v1/payment/splitbill/authenticate", authenticate());
 
-    auto requestMoney = [session, ledger, knownRow](bool settlement) {
+    // A request for a settlement row asks the row's payer for the row's amount, once, by its
+    // receiver or by the group's admin on the receiver's behalf; the money goes to the receiver.
+    auto requestMoney = [session, ledger, state, owner](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             if (!oere) return envelope(kInvalidAmount);
-            const std::string settlementId = member(body, "expenseSettlementId");
-            if (settlement && (settlementId.empty() || !knownRow(settlementId, me))) return envelope(kNoSuchRequest);
-            auto e = ledger().requestMoney(me, member(r.decrypted, "senderMobileNumber"), kroner(*oere),
-                                           member(body, "transactionText"), settlementId);
+            const std::string asked = member(r.decrypted, "senderMobileNumber");
+            const std::string settlementId = settlement ? member(body, "expenseSettlementId") : std::string();
+            std::string payee;
+            std::unique_lock settling(state->settling, std::defer_lock);
+            if (settlement) {
+                settling.lock();
+                const auto row = owner->world().groups().settlementRow(settlementId, me);
+                if (!row) return envelope(kNoSuchRequest);
+                const bool mayAsk = me == row->receiverNumber || (me == row->adminNumber && me != row->payerNumber);
+                if (!mayAsk || asked != row->payerNumber || *oere != row->oere) return envelope(GroupLedger::kNotTheRow);
+                const auto made = ledger().madeForSettlement(settlementId);
+                if (made.paid || made.requested) return envelope(GroupLedger::kRowSettled);
+                payee = row->receiverNumber;
+            }
+            auto e = ledger().requestMoney(me, asked, kroner(*oere), member(body, "transactionText"), settlementId, payee);
             return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
         });
     };

@@ -22,7 +22,14 @@ class LocalService;
 //                                           the 3-D Secure check comes first
 //   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment
 //   "v1/payment/splitbill/approve" and "/authenticate", "splitBillPayment/requestPayment"
-//                                           the same for a group settlement
+//                                           the same for a row of a group's settlement
+//                                           ("expenseSettlementId"): only the row's payer pays,
+//                                           its receiver the row's amount, once; only its
+//                                           receiver, or the group's admin on the receiver's
+//                                           behalf, asks the payer for that amount, once, and
+//                                           paying that request pays the receiver. Otherwise
+//                                           GroupLedger::kNotTheRow or kRowSettled; a row the
+//                                           caller's groups do not have, kNoSuchRequest
 //   "payment/requestPaymentV02"             asking a person with a profile for money
 //   "payment/rejectRequestPayment"          rejecting a pending request asked of the user, once
 //   "chatV01/getUserDetailsV01"             a request with the person who asks

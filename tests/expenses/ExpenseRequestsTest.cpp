@@ -262,9 +262,9 @@ TEST(ExpenseLedgerTest, RightsAndSettlementStart) {
     EXPECT_GT(owed, 0);
     EXPECT_EQ(ledger.addExpense(user, perAdds).code, GroupLedger::kSettlementStarted);
     EXPECT_EQ(ledger.markAsSettled(user, "301", "", false, false).code, GroupLedger::kSettlementStarted);
-    EXPECT_TRUE(ledger.settlementRowFor(g->settlement[0].settlementId, user));  // the admin
-    EXPECT_FALSE(ledger.settlementRowFor("999", user));
-    EXPECT_FALSE(ledger.settlementRowFor("", user));
+    EXPECT_TRUE(ledger.settlementRow(g->settlement[0].settlementId, user));  // a member
+    EXPECT_FALSE(ledger.settlementRow("999", user));
+    EXPECT_FALSE(ledger.settlementRow("", user));
     const auto list = ledger.groupList(user, 0, 10).members["groupList"];
     for (const auto& row : list) {
         if (row["groupId"] == "301") {
@@ -274,7 +274,7 @@ TEST(ExpenseLedgerTest, RightsAndSettlementStart) {
 }
 
 // "Middagsklubben" has started its settlement: the user's row offers to pay, and once paid
-// the row shows it; a payment naming a row the user has nothing to do with is refused.
+// the row shows it; the service knows the row only to members of the group.
 TEST_F(ExpenseRequestsTest, DemoSettlementRowsFollowPayments) {
     auto group = openDemoGroup("302");
     ASSERT_EQ(run([&](auto block) { group->callWebserviceAllSettleMentList(block); }).code, 0);
@@ -288,8 +288,12 @@ TEST_F(ExpenseRequestsTest, DemoSettlementRowsFollowPayments) {
     EXPECT_EQ(group->arrSettlement->back()->settleMentStatus, 5);
 
     auto& world = service().world();
-    EXPECT_TRUE(world.groups().settlementRowFor("7001", "91234567"));
-    EXPECT_FALSE(world.groups().settlementRowFor("7002", "91234567"));
+    const auto row = world.groups().settlementRow("7001", "91234567");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->payerNumber, "91234567");
+    EXPECT_EQ(row->receiverNumber, "93456789");
+    EXPECT_EQ(row->oere, 35000);
+    EXPECT_FALSE(world.groups().settlementRow("7001", "98765432"));  // not in the group
     world.ledger().sendMoney("91234567", "93456789", "350.00", "0.00", "", "5001", "", "7001");
     ASSERT_EQ(run([&](auto block) { group->callWebserviceAllSettleMentList(block); }).code, 0);
     const auto& paid = group->arrSettlement->front();

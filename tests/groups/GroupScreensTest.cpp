@@ -236,8 +236,9 @@ TEST_F(GroupChatScreenTest, NoToTheSettlementStartSendsNothing) {
     EXPECT_FALSE(screen->presentedViewController());
 }
 
-// A failed edit leaves the removed people out of the list but no longer pending: a second Done
-// with nothing else changed closes the editor without a request.
+// A failed edit (the service keeps Ingrid, who shares in the group's expenses) says why and
+// leaves the removed people out of the list but no longer pending: a second Done with nothing
+// else changed closes the editor without a request.
 TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     auto* screen = openGroup("301");
     auto editor = std::make_shared<SplitBillViewController>();
@@ -248,11 +249,11 @@ TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     ASSERT_EQ(editor->arrListOfParticipant.size(), 3u);
     editor->deleteParticipantClick(1);
     ASSERT_EQ(editor->arrRemoveUser.size(), 1u);
-    answer("SplitBillGroup/editGroup", {{"errorCode", "1024"}});
     editor->splitBillNextButtonClick();
     quiet();
     EXPECT_EQ(requestsTo("SplitBillGroup/editGroup"), 1u);
     EXPECT_EQ(lastBodyAt("SplitBillGroup/editGroup")["deleteParticipantList"], (plat::Json{3013}));
+    EXPECT_EQ(alertMessage(), "ERROR_CODE_8019");
     EXPECT_TRUE(editor->arrRemoveUser.empty());
     EXPECT_EQ(editor->arrListOfParticipant.size(), 2u);
     AppDelegate::sharedDelegate().removeAllAlert();

@@ -89,22 +89,32 @@ TEST_F(GroupWorldTest, OnlyTheAdminChangesAGroup) {
               service::GroupLedger::kNotAdmin);
     EXPECT_EQ(run([&](auto b) { ingrid->webserviceCallFormarkAsSettleIsAdminUserIDWithBlock(true, "", b); }).code, 0);
 
-    // The user's own group: renamed with a person added and one removed, then deleted.
+    // The user's own group: Ingrid, who shares in its expenses, stays and the whole edit is
+    // refused; renamed with a person added and one without a share removed, then deleted.
     auto cabin = open("Hytteturen");
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
-    removed = {cabin->getParticpantByParticipantId("3013")};
     auto lars = std::make_shared<GroupParticipantBO>();
     lars->strProfileId = "2003";
     lars->isNewlyparticipant = true;
-    EXPECT_EQ(run([&](auto b) {
-                  cabin->webserviceforUpdateGroupwithObjectwithNewParticipantWithDeleteuserWithGroupNameWithDataImageWithBlock(
-                      {lars}, removed, "Hytta", std::nullopt, b);
-              }).code,
-              0);
+    auto edit = [&](std::vector<std::shared_ptr<GroupParticipantBO>> added, const std::string& removedId) {
+        removed.clear();
+        if (!removedId.empty()) removed.push_back(cabin->getParticpantByParticipantId(removedId));
+        return run([&](auto b) {
+                   cabin->webserviceforUpdateGroupwithObjectwithNewParticipantWithDeleteuserWithGroupNameWithDataImageWithBlock(
+                       added, removed, "Hytta", std::nullopt, b);
+               }).code;
+    };
+    EXPECT_EQ(edit({lars}, "3013"), service::GroupLedger::kHoldsShare);
+    EXPECT_EQ(cabin->strGroupName, "Hytteturen");
+    EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
+    ASSERT_EQ(edit({lars}, ""), 0);
     EXPECT_EQ(cabin->strGroupName, "Hytta");
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
-    ASSERT_EQ(cabin->arrGroupParticipant->size(), 4u);
+    ASSERT_EQ(cabin->arrGroupParticipant->size(), 5u);
     EXPECT_EQ(cabin->arrGroupParticipant->back()->strGroupUserFastName, "Lars");
+    EXPECT_EQ(edit({}, cabin->arrGroupParticipant->back()->strParticipantId), 0) << "Lars has no share";
+    run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
+    EXPECT_EQ(cabin->arrGroupParticipant->size(), 4u);
     EXPECT_EQ(run([&](auto b) { cabin->deleteGroupWithBlock("301", b); }).code, 0);
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
     EXPECT_TRUE(cabin->arrGroupParticipant->empty());

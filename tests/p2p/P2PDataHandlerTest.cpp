@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/net/Reachability.h"
+#include "service/GroupLedger.h"
 #include "tests/p2p/P2PFixture.h"
 
 namespace tovan {
@@ -108,6 +109,8 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
         std::string requestId;
         const char* path;
         const char* idKey;  // nullptr: neither id key is sent
+        const char* to = kPer;
+        const char* amount = "150";
     };
     const std::vector<Case> cases = {
         {3, "", "v1/payment/p2p/approve", nullptr},
@@ -115,25 +118,26 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
         {9, "R1001", "v1/payment/p2p/approve", "requestPaymentId"},
         // An accept without the request's id still names the key, with the empty text.
         {5, "", "v1/payment/p2p/approve", "requestPaymentId"},
-        {12, "7001", "v1/payment/splitbill/approve", "expenseSettlementId"},
+        // The demo world's settlement row 7001: the user owes Lars 350.00.
+        {12, "7001", "v1/payment/splitbill/approve", "expenseSettlementId", "93456789", "350.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         service().clearRequestLog();
-        auto p = payment(c.type, kPer, "150", "1.50");
+        auto p = payment(c.type, c.to, c.amount, "1.50");
         auto response = call([&](Done d) {
             handlerFor(p)
                 ->approvePaymentForWithseletedCardIdAndTransactionInfoAndTokenIdAndSenderMobileNumberWithRequestTrasnactionIdWithCompleteHandler(
-                    "5001", p, token(), Utils::encryptData(kPer), c.requestId, answerOnly(d));
+                    "5001", p, token(), Utils::encryptData(c.to), c.requestId, answerOnly(d));
         });
         ASSERT_TRUE(response);
         EXPECT_TRUE(response->isSuccess()) << response->responseInfo->responseCode;
         ASSERT_EQ(last().path, c.path);
         plat::Json body = lastBody();
-        EXPECT_EQ(last().decrypted["receiverMobileNumber"], kPer);
+        EXPECT_EQ(last().decrypted["receiverMobileNumber"], c.to);
         body["receiverMobileNumber"] = "*";
         plat::Json expected = {{"tokenID", token()},
-                               {"transactionAmount", "150"},
+                               {"transactionAmount", c.amount},
                                {"transactionText", "TOVAN_TEXT"},
                                {"receiverMobileNumber", "*"},
                                {"surchargeFee", "1.50"},
@@ -148,10 +152,18 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
 }
 
 TEST_F(P2PDataHandlerTest, RequestMoneyPathsAndRefusedTypes) {
+    // Hytteturen's settlement started by the user, its admin: Ingrid owes Per 8.33, which the
+    // user asks of her on Per's behalf.
+    auto& groups = service().world().groups();
+    ASSERT_EQ(groups.markAsSettled(service().world().user().mobileNumber, "301", "", true, true).code, 9000);
+    std::string ingridsRow;
+    const auto cabin = groups.group("301");
+    for (const auto& t : cabin->settlement)
+        if (t.fromId == "3013") ingridsRow = t.settlementId;
     for (int64_t type : {8, 14}) {
         SCOPED_TRACE(type);
-        auto p = payment(type, kIngrid, "300");
-        p->transaction->strRequestId = type == 14 ? "7001" : "";  // a settlement row of the demo world
+        auto p = payment(type, kIngrid, type == 14 ? "8.33" : "300");
+        p->transaction->strRequestId = type == 14 ? ingridsRow : "";
         auto response = call([&](Done d) {
             handlerFor(p)->requestMoneyTransactionAndTransactionInfoWandSenderMobileNumberWithCompleteHandler(
                 token(), p, Utils::encryptData(kIngrid), answerOnly(d));

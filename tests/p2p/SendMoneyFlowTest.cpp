@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "onboarding/CardInfoBO.h"
+#include "p2p/P2pTransactionInfo.h"
 #include "service/OperatorWorld.h"
 #include "tests/p2p/P2PFlowFixture.h"
 
@@ -199,6 +200,54 @@ TEST_F(SendMoneyFlowTest, FailedApprovalOrAuthenticationShowsTheErrorAndMovesOn)
         EXPECT_TRUE(fromUserToPer("200").empty()) << "nothing was paid";
         ASSERT_TRUE(driver.answerAlert(plat::ui::Application::sharedApplication().visibleAlerts().front()->shownButtonTitles().front()));
         service().clearCannedReply(c.refused);
+        flow->dismissViewControllerAnimatedCompletion(false);
+        quiet();
+    }
+}
+
+// A settlement payment the operator refuses, for an amount the row no longer has or for a row
+// already paid, says why in the words of its code and pays nothing.
+TEST_F(SendMoneyFlowTest, ARefusedSettlementPaymentSaysWhyAndPaysNothing) {
+    const std::string user = service().world().user().mobileNumber, lars = "93456789";
+    struct Case {
+        const char* name;
+        const char* amount;
+        bool paidBefore;
+        const char* says;
+    };
+    for (const Case& c : {Case{"a stale amount", "300.00", false, "ERROR_CODE_8016"},
+                          Case{"a row already paid", "350.00", true, "ERROR_CODE_8018"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.paidBefore) {
+            // Paid on another day: today's count of payments stays as it was.
+            service::P2PLedger::Entry paid;
+            paid.id = "T1999";
+            paid.type = "200";
+            paid.from = user;
+            paid.to = lars;
+            paid.amount = "350.00";
+            paid.status = "3";
+            paid.settlementId = "7001";
+            ledger().addEntry(paid);
+        }
+        const auto before = ledger().entriesForSettlement("7001").size();
+        auto receiver = std::make_shared<P2pUser>();
+        receiver->strMobileNumber = lars;
+        receiver->strUserName = "Lars Johansen";
+        payment = P2PPaymentInfo::initWithTransactionTypeAndSalesUnitInfo(15, receiver);
+        payment->transaction = std::make_shared<P2pTransactionInfo>();
+        payment->transaction->strRequestId = "7001";
+        payment->transaction->strTransactionAmount = c.amount;
+        payment->transactionType = 12;
+        payment->updateTransactionMessage("SETTLEMENT_SEND_MESSAGE_TEXT #Middagsklubben");
+        payment->enumAplicationNavigation = 6;
+        ASSERT_TRUE(openAmountScreen(payment));
+        tap("NEXT_BUTTON_TEXT");
+        tap("TOVAN_IT_BUTTON_TEXT");
+        ASSERT_EQ(requestsTo("v1/payment/splitbill/approve"), c.paidBefore ? 2u : 1u);
+        EXPECT_EQ(visibleAlerts(), (std::vector<std::string>{"ERROR_TEXT|" + std::string(c.says)}));
+        EXPECT_EQ(ledger().entriesForSettlement("7001").size(), before);
+        ASSERT_TRUE(driver.answerAlert(plat::ui::Application::sharedApplication().visibleAlerts().front()->shownButtonTitles().front()));
         flow->dismissViewControllerAnimatedCompletion(false);
         quiet();
     }
