@@ -262,6 +262,39 @@ TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
 }
 
+// A pull for older messages and a send out at the same time: each answers its own request, the
+// chat goes idle again and the loader goes; coming back to the screen loads the chat as ever.
+// (The send answers last: a message stored before the page is cut would shift the page by one.)
+TEST_F(GroupChatScreenTest, APullAndASendOutTogetherEachGetTheirAnswer) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    const size_t days = group->arrChatMessageList->size();
+    ASSERT_GT(days, 0u);
+    const int64_t start = group->intStartIndex;
+    service::Reply slow = service::Reply::json({{"errorCode", "9000"}});
+    slow.delaySeconds = 0.3;
+    service().setCannedReply("SplitBillGroupChat/sendMessageOnGroupChat", slow);
+    screen->chatMesageSlite->tblChatMesage->setContentOffset({0, -60});
+    ASSERT_EQ(group->serviceParserMessageStart, 0) << "the pull is out";
+    typeAndSend(*screen, "Hei");
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/fetchAllGroupChat"), 2u);
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/sendMessageOnGroupChat"), 1u);
+    EXPECT_EQ(group->serviceParserMessageStart, 1);
+    EXPECT_EQ(group->intStartIndex, start + 1);
+    EXPECT_EQ(group->arrChatMessageList->back().second.back()->strMessagedetail, "Hei");
+    EXPECT_EQ(screen->chatMesageSlite->textViwMessage->text(), "");
+    EXPECT_TRUE(window->userInteractionEnabled) << "no loader left";
+
+    navigation->pushViewControllerAnimated(std::make_shared<plat::ui::ViewController>(), false);
+    navigation->popViewControllerAnimated(false);
+    plat::Clock::advance(1);
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/fetchAllGroupChat"), 3u);
+    ASSERT_TRUE(group->arrChatMessageList);
+    EXPECT_EQ(group->arrChatMessageList->size(), days);
+    EXPECT_TRUE(window->userInteractionEnabled);
+}
+
 class GroupChatPanelTest : public test::TovanTest, public ChatMesageView_DelegateSend {
 protected:
     void sendMessage(const std::shared_ptr<GroupChatBO>& message) override { sent.push_back(message->strMessagedetail); }
