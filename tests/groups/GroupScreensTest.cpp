@@ -295,6 +295,31 @@ TEST_F(GroupChatScreenTest, APullAndASendOutTogetherEachGetTheirAnswer) {
     EXPECT_TRUE(window->userInteractionEnabled);
 }
 
+// While a message is out, Send stays off: what is typed meanwhile waits in the box, and only
+// the first message goes out and shows.
+TEST_F(GroupChatScreenTest, SendStaysOffWhileAMessageIsOut) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    const int64_t start = group->intStartIndex;
+    service::Reply slow = service::Reply::json({{"errorCode", "9000"}});
+    slow.delaySeconds = 0.3;
+    service().setCannedReply("SplitBillGroupChat/sendMessageOnGroupChat", slow);
+    auto& panel = *screen->chatMesageSlite;
+    panel.textViwMessage->becomeFirstResponder();
+    panel.textViwMessage->insertText("Hei");
+    panel.btnMessageClick();
+    panel.textViwMessage->insertText(" alle");
+    EXPECT_FALSE(panel.btnSendMessage->enabled);
+    panel.btnMessageClick();
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/sendMessageOnGroupChat"), 1u);
+    EXPECT_EQ(lastBodyAt("SplitBillGroupChat/sendMessageOnGroupChat")["message"], "Hei");
+    EXPECT_EQ(group->intStartIndex, start + 1);
+    EXPECT_EQ(group->arrChatMessageList->back().second.back()->strMessagedetail, "Hei");
+    EXPECT_EQ(panel.textViwMessage->text(), " alle");
+    EXPECT_TRUE(panel.btnSendMessage->enabled);
+}
+
 class GroupChatPanelTest : public test::TovanTest, public ChatMesageView_DelegateSend {
 protected:
     void sendMessage(const std::shared_ptr<GroupChatBO>& message) override { sent.push_back(message->strMessagedetail); }
