@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
 #include "expenses/SplitSettlementBO.h"
@@ -16,6 +17,7 @@
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "p2p/P2pTransactionInfo.h"
+#include "platform/base/LooseValue.h"
 #include "tests/groups/GroupScreensFixture.h"
 
 namespace tovan {
@@ -83,6 +85,47 @@ TEST_F(GroupTabScreenTest, SnapsAndTrimsTheList) {
     EXPECT_EQ(tab->objAllGroup->arrListOfGroup.size(), 10u);
     EXPECT_EQ(GroupBO::groupShardInstance()->strGroupId, "99");
     quiet();
+}
+
+// Leaving the tab while a page is out trims the list to ten rows and drops that page: the
+// next page after the return brings rows 11 to 20, in order.
+TEST_F(GroupTabScreenTest, APageOutWhenTheListIsTrimmedIsDropped) {
+    service().setRoute("SplitBillGroup/fetchAllGroups", [](const service::Request& request) {
+        const plat::Json body = plat::Json::parse(request.body, nullptr, false);
+        const int64_t from = plat::loose::integerValue(plat::loose::nullSafeMember(body, "startIndex"));
+        const int64_t to = plat::loose::integerValue(plat::loose::nullSafeMember(body, "endIndex"));
+        plat::Json page = plat::Json::array();
+        for (int64_t i = from; i < std::min<int64_t>(to, 25); ++i)
+            page.push_back({{"groupId", "g" + std::to_string(i)}, {"groupName", "Group " + std::to_string(i)},
+                            {"lastRefreshTimeStamp", "2024-12-01 10:00:00.000"}});
+        service::Reply reply = service::Reply::json({{"errorCode", "9000"}, {"totalUnreadCount", "0"}, {"groupList", page}});
+        if (from == 20) reply.delaySeconds = 0.3;
+        return reply;
+    });
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : tab->objAllGroup->arrListOfGroup) out.push_back(row->strGroupId);
+        return out;
+    };
+    auto nextPage = [&] {
+        tab->callWebserviceGroupPagination();
+        waitFor([&] { return !tab->objAllGroup->isRequestInFlight(); });
+    };
+    loadGroups();
+    nextPage();
+    ASSERT_EQ(ids().size(), 20u);
+    tab->callWebserviceGroupPagination();
+    ASSERT_TRUE(tab->objAllGroup->isRequestInFlight());
+    tab->cancelAllConnection();
+    quiet();
+    EXPECT_EQ(ids().size(), 10u);
+
+    loadGroups();
+    nextPage();
+    EXPECT_EQ(plat::Json::parse(lastRequestAt("SplitBillGroup/fetchAllGroups").body)["startIndex"], "10");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) expected.push_back("g" + std::to_string(i));
+    EXPECT_EQ(ids(), expected);
 }
 
 // A user without groups sees the empty state instead of the list.
