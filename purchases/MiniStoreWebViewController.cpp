@@ -54,6 +54,14 @@ void restartTouchTimer(std::shared_ptr<plat::Timer>& timer, std::function<void()
                                    [check = std::move(check)](plat::Timer&) { check(); });
 }
 
+void dismissWithPresenter(plat::ui::ViewController& screen) {
+    auto* presenting = screen.presentingViewController();
+    auto presenter = presenting ? presenting->shared_from_this() : nullptr;
+    screen.dismissViewControllerAnimatedCompletion(false, [presenter] {
+        if (presenter) presenter->dismissViewControllerAnimatedCompletion(true);
+    });
+}
+
 void styleMiniStoreBar(plat::ui::ViewController& screen, const std::string& title, std::function<void()> closeAction) {
     auto close = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         L("CLOSE_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain,
@@ -170,14 +178,7 @@ void MiniStoreWebViewController::backButtonTapped() {
     if (miniStoreWKWebview && miniStoreWKWebview->canGoBack()) miniStoreWKWebview->goBack();
 }
 
-void MiniStoreWebViewController::closeButtonTapped() {
-    auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    dismissViewControllerAnimatedCompletion(false, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto* presenting = self->presentingViewController()) presenting->dismissViewControllerAnimatedCompletion(true);
-    });
-}
+void MiniStoreWebViewController::closeButtonTapped() { dismissWithPresenter(*this); }
 
 bool MiniStoreWebViewController::webPageShouldRedirectForURLRequest(const plat::ui::URLRequest& request,
                                                                     bool mainFrame) {

@@ -112,6 +112,9 @@ void installMiniStoreBackButton(plat::ui::ViewController& screen, std::function<
                                 std::shared_ptr<plat::ui::BarButtonItem>& item);
 // Runs the check 0.3 s after the last touch: a pending check is replaced.
 void restartTouchTimer(std::shared_ptr<plat::Timer>& timer, std::function<void()> check);
+// Dismisses the screen without animation, then, animated, the screen that presented it. The
+// presenter is taken first: once the screen is dismissed it has none.
+void dismissWithPresenter(plat::ui::ViewController& screen);
 // The store's and the receipt's bar: a close button on the right and the merchant's name.
 void styleMiniStoreBar(plat::ui::ViewController& screen, const std::string& title,
                        std::function<void()> closeAction);

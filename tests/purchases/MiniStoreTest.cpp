@@ -9,9 +9,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreRedirect.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "purchases/P2BMerchantSearchBMO.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
 #include "shell/AppDelegate.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
@@ -155,6 +157,43 @@ TEST_F(MiniStoreTest, TelLinksNewWindowsAndFailures) {
     EXPECT_FALSE(store->accessDeniedView->hidden);
     EXPECT_TRUE(store->miniStoreWKWebview->hidden);
     EXPECT_EQ(decide(*store, "https://shop.example/item/2"), NavigationActionPolicy::Cancel);
+}
+
+// The store's Close, its receipt's Done and the Back of a history after a direct payment each
+// take away their own screen and the screen that presented it.
+TEST_F(MiniStoreTest, CloseDoneAndBackTakeAwayTheScreenAndItsPresenter) {
+    auto store = std::make_shared<PlayedStore>();
+    store->setMerchantInfo(merchant);
+    store->setTransactionType(23);
+    auto receipt = std::make_shared<MiniStoreReceiptViewController>();
+    auto history = std::make_shared<P2bPurchaseHistoryViewController>();
+    history->setObjMerchantTransactionHistory(P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(2, merchant));
+    const struct {
+        const char* name;
+        std::shared_ptr<plat::ui::ViewController> screen;
+        std::function<void()> leave;
+    } cases[] = {
+        {"store Close", store, [&] { store->closeButtonTapped(); }},
+        {"receipt Done", receipt, [&] { receipt->doneButtonClicked(); }},
+        {"history Back", history, [&] { history->backButtonClickForHome(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<plat::ui::ViewController>();
+        window = std::make_shared<plat::ui::Window>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto opener = std::make_shared<plat::ui::ViewController>();
+        root->presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(opener), false);
+        opener->presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(c.screen), false);
+        plat::Clock::advance(1);
+        settle();
+        ASSERT_TRUE(c.screen->presentingViewController());
+        c.leave();
+        plat::Clock::advance(1);
+        plat::RunLoop::main().drain();
+        EXPECT_FALSE(root->presentedViewController());
+    }
 }
 
 TEST_F(MiniStoreTest, AStoreAddressThatIsNotHttpsIsNeverLoaded) {
