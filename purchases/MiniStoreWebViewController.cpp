@@ -180,11 +180,14 @@ void MiniStoreWebViewController::backButtonTapped() {
 
 void MiniStoreWebViewController::closeButtonTapped() { dismissWithPresenter(*this); }
 
+MiniStoreRedirect MiniStoreWebViewController::handBackIn(const std::string& url, bool mainFrame) const {
+    auto merchant = merchantInfo.lock();
+    return recogniseMiniStoreRedirect(url, merchant ? merchant->redirectionURL.value_or("") : "", mainFrame);
+}
+
 bool MiniStoreWebViewController::webPageShouldRedirectForURLRequest(const plat::ui::URLRequest& request,
                                                                     bool mainFrame) {
-    auto merchant = merchantInfo.lock();
-    const auto redirect =
-        recogniseMiniStoreRedirect(request.url, merchant ? merchant->redirectionURL.value_or("") : "", mainFrame);
+    const auto redirect = handBackIn(request.url, mainFrame);
     if (redirect.isRedirect) {
         // The order is handed over: the store stays on its page while the order is fetched.
         fetchTransactionDetilsForTransactionId(redirect.transactionId);
@@ -205,9 +208,11 @@ void MiniStoreWebViewController::webViewDecidePolicyForNavigationActionDecisionH
     }
     // A link that opens a new window is loaded in this view, as the main frame.
     const bool mainFrame = !action.hasTargetFrame || action.targetsMainFrame;
-    decisionHandler(webPageShouldRedirectForURLRequest(action.request, mainFrame)
-                        ? plat::ui::NavigationActionPolicy::Allow
-                        : plat::ui::NavigationActionPolicy::Cancel);
+    const bool handBack = handBackIn(action.request.url, mainFrame).isRedirect;
+    const bool allow = webPageShouldRedirectForURLRequest(action.request, mainFrame);
+    refusingHandBack_ = handBack;
+    decisionHandler(allow ? plat::ui::NavigationActionPolicy::Allow : plat::ui::NavigationActionPolicy::Cancel);
+    refusingHandBack_ = false;
 }
 
 void MiniStoreWebViewController::webViewDecidePolicyForNavigationResponseDecisionHandler(
@@ -235,7 +240,7 @@ void MiniStoreWebViewController::webViewDidFailProvisionalNavigationWithError(pl
 }
 
 void MiniStoreWebViewController::webPageloadFailWithError(const plat::ui::WebError& error) {
-    if (error.code == plat::ui::WebErrorCode::Cancelled) return;
+    if (error.code == plat::ui::WebErrorCode::Cancelled || refusingHandBack_) return;
     if (miniStoreWKWebview) miniStoreWKWebview->hidden = true;
     miniStoreWebview->hidden = true;
     accessDeniedView->hidden = false;

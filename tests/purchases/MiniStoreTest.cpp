@@ -100,6 +100,21 @@ protected:
         return policy.value_or(NavigationActionPolicy::Allow);
     }
     plat::ui::ViewController* top() { return navigation->viewControllers().back().get(); }
+    // The demo world's Minibutikken, found by its serial as the menu strip finds it, its store
+    // page shown from the operator; none when it cannot be.
+    std::shared_ptr<MiniStoreWebViewController> openOperatorsStore(int32_t type) {
+        detail::pinOperatorPages();
+        auto search = std::make_shared<P2BMerchantSearchBMO>();
+        auto found = run([&](auto done) {
+            search->fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler("M204", "204",
+                                                                                                           done);
+        });
+        merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(found->result);
+        if (!merchant || !merchant->storeURL) return nullptr;
+        auto store = open<MiniStoreWebViewController>(type);
+        if (!test::runMainUntil([&] { return !store->miniStoreWKWebview->pageLinks().empty(); })) return nullptr;
+        return store;
+    }
 
     std::shared_ptr<P2BMerchantInfo> merchant;
     std::shared_ptr<plat::ui::NavigationController> navigation;
@@ -225,19 +240,11 @@ TEST_F(MiniStoreTest, TheBackButtonFollowsTheHistoryAfterAFinishedPageOrATouch) 
     EXPECT_TRUE(store->backButton->hidden) << "back on the first page";
 }
 
-// The demo world's Minibutikken, found by its serial as the menu strip finds it: its store page
-// comes from the operator, and "Buy" hands a fresh order to the payment screen.
+// The demo world's Minibutikken: its store page comes from the operator, and "Buy" hands a
+// fresh order to the payment screen.
 TEST_F(MiniStoreTest, AnOrderBoughtInTheServicesStoreReachesThePaymentScreen) {
-    detail::pinOperatorPages();
-    auto search = std::make_shared<P2BMerchantSearchBMO>();
-    auto found = run([&](auto done) {
-        search->fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler("M204", "204",
-                                                                                                       done);
-    });
-    merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(found->result);
-    ASSERT_TRUE(merchant && merchant->storeURL);
-    auto store = open<MiniStoreWebViewController>(25);
-    ASSERT_TRUE(test::runMainUntil([&] { return !store->miniStoreWKWebview->pageLinks().empty(); }));
+    auto store = openOperatorsStore(25);
+    ASSERT_TRUE(store);
     ASSERT_TRUE(store->miniStoreWKWebview->followPageLink("Buy"));
     ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
     auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());
@@ -246,6 +253,32 @@ TEST_F(MiniStoreTest, AnOrderBoughtInTheServicesStoreReachesThePaymentScreen) {
     EXPECT_EQ(payment->transactionInProcess->transaction->amount, "89.00");
     EXPECT_FALSE(payment->transactionInProcess->transaction->zudodedReceiptURL.empty());
     EXPECT_TRUE(store->accessDeniedView->hidden);
+}
+
+// A server that answers the store's page with a redirect to the hand-back address hands the
+// order over as a link would: the store stays on its page, and the payment screen comes.
+TEST_F(MiniStoreTest, AServersRedirectToTheHandBackAddressIsCaught) {
+    auto store = openOperatorsStore(23);
+    ASSERT_TRUE(store);
+    std::string buy;
+    for (const auto& link : store->miniStoreWKWebview->pageLinks())
+        if (link.text == "Buy") buy = link.url;
+    ASSERT_FALSE(buy.empty());
+    service().setRoute("pages/ministore/hop", [buy](const service::Request&) {
+        service::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", buy}};
+        return reply;
+    });
+    const std::string shop = merchant->storeURL->substr(0, merchant->storeURL->find('?'));
+    store->miniStoreWKWebview->loadRequest(plat::ui::URLRequest::requestWithURL(shop + "/hop"));
+    ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
+    auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->transactionInProcess->merchantTransactionType, 23);
+    EXPECT_EQ(requestsTo("pages/ministore/paid"), 0u) << "the hand-back address is never fetched";
+    EXPECT_TRUE(store->accessDeniedView->hidden);
+    EXPECT_FALSE(store->stopLoading);
 }
 
 }  // namespace
