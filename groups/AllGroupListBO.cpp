@@ -33,6 +33,14 @@ void AllGroupListBO::retriveGroupListByPagination() {
     send(std::to_string(held), std::to_string(held + kPageSize));
 }
 
+void AllGroupListBO::cancelAllOperation() {
+    if (!inFlight_) return;
+    if (groupAccess) groupAccess->removeConnection();
+    inFlight_ = false;
+    refreshing_ = false;
+    showNetworkActivity(false);
+}
+
 void AllGroupListBO::send(const std::string& start, const std::string& end) {
     inFlight_ = true;
     if (!groupAccess) groupAccess = std::make_shared<GroupServiceAcess>();

@@ -36,7 +36,9 @@ public:
     void retriveAllGroupList();
     // The next page after the rows held.
     void retriveGroupListByPagination();
-    void cancelAllOperation() {}
+    // Ends a list request still out: the tab trims its rows when it leaves, and a page asked
+    // for after the rows it held then would land after the tenth row.
+    void cancelAllOperation();
     bool isRequestInFlight() const { return inFlight_; }
 
     void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;

@@ -241,7 +241,8 @@ bool ChatMesageView::textViewShouldChangeTextInRangeReplacementText(plat::ui::Te
 
 void ChatMesageView::textViewDidChange(plat::ui::TextView& textView) {
     if (!textView.text().empty()) {
-        setSendEnabled(true);
+        // One message out at a time: Send comes back with the answer.
+        setSendEnabled(!sending_);
         updateFrameOfMessage(textView);
     } else {
         setSendEnabled(false);
@@ -298,7 +299,7 @@ void ChatMesageView::tapGestureClcik() {
 }
 
 void ChatMesageView::btnMessageClick() {
-    if (!tblChatMesage) return;
+    if (!tblChatMesage || sending_) return;
     if (!isValidMessageLengthWithTextView(*textViwMessage)) {
         AppDelegate::sharedDelegate().customAlertMessageButton("", L("MAX_LENGTH_OF_MESSAGE"), L("OK_BUTTON_TEXT"));
         return;
@@ -319,16 +320,25 @@ void ChatMesageView::btnMessageClick() {
     message->strdate = Utils::relativeDateStringForDateWithFormat(now, "yyyy-MM-dd");
     message->senderMessageType = 1;
     // The text stays in the box until the group screen reports the message as sent, so a
-    // failed send loses nothing.
-    if (auto* d = callBackChart.as<ChatMesageView_DelegateSend>()) d->sendMessage(message);
+    // failed send loses nothing; Send stays off until then, so no second copy goes out.
+    auto* d = callBackChart.as<ChatMesageView_DelegateSend>();
+    if (!d) return;
+    sending_ = true;
+    sentText_ = text;
+    d->sendMessage(message);
 }
 
 void ChatMesageView::messageSent() {
     if (!tblChatMesage) return;
-    textViwMessage->setText("");
+    sending_ = false;
+    // What was typed while the message was out stays in the box.
+    std::string rest = textViwMessage->text();
+    rest.erase(0, rest.compare(0, sentText_.size(), sentText_) == 0 ? sentText_.size() : 0);
+    sentText_.clear();
+    textViwMessage->setText(rest);
     updateFrameOfMessage(*textViwMessage);
-    setSendEnabled(false);
-    if (!textViwMessage->isEditing()) {
+    setSendEnabled(!rest.empty());
+    if (rest.empty() && !textViwMessage->isEditing()) {
         textViwMessage->textAlignment = plat::ui::TextAlignment::Center;
         lblPlaceholder->hidden = false;
     }
@@ -336,6 +346,8 @@ void ChatMesageView::messageSent() {
 
 void ChatMesageView::messageNotSent() {
     if (!tblChatMesage) return;
+    sending_ = false;
+    sentText_.clear();
     setSendEnabled(!textViwMessage->text().empty());
 }
 

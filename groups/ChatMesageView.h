@@ -69,7 +69,8 @@ public:
     void designSelfView();
     void getAllMessageChatHistory();
     void addMessageTogroupChat();
-    // The group screen tells the panel that its message was sent: the box empties.
+    // The group screen tells the panel that its message was sent: the sent text leaves the
+    // box, and Send comes back for anything typed since.
     void messageSent();
     // The send failed: the text is still there and may be sent again.
     void messageNotSent();
@@ -103,6 +104,8 @@ public:
     void textViewDidEndEditing(plat::ui::TextView& textView) override;
 
 private:
+    bool sending_ = false;
+    std::string sentText_;  // the box's text when it went out
     void setSendEnabled(bool enabled);
     void scrollToLastMessage(bool animated);
     const GroupChatBO* messageAt(const plat::ui::IndexPath& indexPath) const;

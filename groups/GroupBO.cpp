@@ -1,6 +1,7 @@
 #include "groups/GroupBO.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/net/UtilsRequest.h"
 #include "expenses/SplitSettlementBO.h"
@@ -32,7 +33,8 @@ const plat::Json* arrayMember(const plat::Json& object, const char* key) {
 GroupBO::GroupBO() = default;
 
 GroupBO::~GroupBO() {
-    if (groupAccess) groupAccess->removeAllConnectionWithCallbackNil();
+    for (const auto& weak : accesses_)
+        if (auto connection = weak.lock()) connection->removeAllConnectionWithCallbackNil();
 }
 
 // --- the current group
@@ -113,7 +115,8 @@ bool GroupBO::checkforUpdateGroup(const std::string& name) const { return strGro
 
 void GroupBO::cancelAllOperation() {
     serviceParserMessageStart = 1;
-    if (groupAccess) groupAccess->removeConnection();
+    for (const auto& weak : accesses_)
+        if (auto connection = weak.lock()) connection->removeConnection();
 }
 
 void GroupBO::addMessageToGroupChat(const std::shared_ptr<GroupChatBO>& message) {
@@ -131,16 +134,40 @@ void GroupBO::addMessageToGroupChat(const std::shared_ptr<GroupChatBO>& message)
 // --- requests
 
 GroupServiceAcess& GroupBO::access() {
-    if (!groupAccess) groupAccess = std::make_shared<GroupServiceAcess>();
+    if (!groupAccess || groupAccess->isRequestRunning()) {
+        groupAccess = std::make_shared<GroupServiceAcess>();
+        std::erase_if(accesses_, [](const auto& weak) { return weak.expired(); });
+        accesses_.push_back(groupAccess);
+    }
     return *groupAccess;
 }
 
-void GroupBO::start(int64_t tag, WebserviceCallback block, const Send& send) {
+void GroupBO::answer(const std::shared_ptr<GroupServiceAcess>& connection, WebserviceCallback block,
+                     const std::function<void()>& check) {
+    // Another request may have taken the slot since this one started.
     setBlockWebserviceCallback(std::move(block));
+    auto previous = std::exchange(answering_, connection);
+    check();
+    answering_ = std::move(previous);
+}
+
+void GroupBO::start(int64_t tag, WebserviceCallback block, const Send& send) {
+    setBlockWebserviceCallback(block);
+    GroupServiceAcess& connection = access();
     std::weak_ptr<GroupBO> weak = weak_from_this();
-    send(access(), [weak, tag](const std::optional<plat::net::HttpResponse>& response,
-                               const std::optional<std::string>& body, const std::optional<plat::net::HttpError>& error) {
-        if (auto self = weak.lock()) self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
+    std::weak_ptr<GroupServiceAcess> weakConnection = groupAccess;
+    connection.onRefusedTrust = [weak, weakConnection, block, tag] {
+        if (auto self = weak.lock())
+            self->answer(weakConnection.lock(), block, [&] { self->checkRefusedRequestWithtag(tag); });
+    };
+    send(connection, [weak, weakConnection, block, tag](const std::optional<plat::net::HttpResponse>& response,
+                                                        const std::optional<std::string>& body,
+                                                        const std::optional<plat::net::HttpError>& error) {
+        if (auto self = weak.lock()) {
+            self->answer(weakConnection.lock(), block, [&] {
+                self->checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(response, body, error, tag);
+            });
+        }
     });
 }
 
@@ -319,8 +346,9 @@ void GroupBO::webserviceResponceParseWithServicetag(const std::optional<plat::Js
         default:
             return;
     }
+    // Before the block, which may start its next request on this same, now idle, connection.
+    if (answering_) answering_->removeConnection();
     call(tag);
-    if (groupAccess) groupAccess->removeConnection();
 }
 
 }  // namespace tovan

@@ -19,9 +19,11 @@ class SplitSettlementBO;
 
 // The group the user is looking at. Exactly one current group lives in a class-level slot;
 // the group screens, the editor and the expenses read and change it there. A plain object
-// outside the slot sends the create call, whose answer installs the new group. Every group
-// call goes through one reused connection object, one at a time; the chat history refuses to
-// start while one runs. Made with make_shared; main thread only.
+// outside the slot sends the create call, whose answer installs the new group. Requests may
+// be out at the same time (a page of older messages and a send): each runs on a connection
+// object of its own and answers its own block; a request refused at the pinning check
+// answers too (silently, the transport has told the user). The chat history refuses to start
+// while one runs. Made with make_shared; main thread only.
 class GroupBO : public BaseBO, public std::enable_shared_from_this<GroupBO> {
 public:
     static constexpr int64_t kCreateTag = 1500;
@@ -52,6 +54,7 @@ public:
     std::optional<std::vector<std::shared_ptr<SplitSettlementBO>>> arrSettlement;
     std::optional<std::vector<GroupBurdenEntry>> arrBurdenOnGroup;
     std::optional<std::vector<GroupBurdenEntry>> arrBurdenOnGroupIntegrityCheck;
+    // The connection object of the latest request; idle ones are used again.
     std::shared_ptr<GroupServiceAcess> groupAccess;
 
     GroupBO();
@@ -124,11 +127,17 @@ public:
     void parseBurden(const plat::Json& reply, std::optional<std::vector<GroupBurdenEntry>>& target);
 
 private:
+    // An idle connection object: a start on a busy one would end its request.
     GroupServiceAcess& access();
     using Send = std::function<void(GroupServiceAcess&, std::function<void(const std::optional<plat::net::HttpResponse>&,
                                                                            const std::optional<std::string>&,
                                                                            const std::optional<plat::net::HttpError>&)>)>;
     void start(int64_t tag, WebserviceCallback block, const Send& send);
+    // Runs one request's answer with that request's block in the slot.
+    void answer(const std::shared_ptr<GroupServiceAcess>& connection, WebserviceCallback block,
+                const std::function<void()>& check);
+    std::vector<std::weak_ptr<GroupServiceAcess>> accesses_;  // every one made, to cancel them
+    std::shared_ptr<GroupServiceAcess> answering_;           // the connection whose answer runs
     // The current group when there is one, for the operations asked of "the current group".
     const GroupBO* current() const;
 };

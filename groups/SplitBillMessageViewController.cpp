@@ -342,12 +342,19 @@ void SplitBillMessageViewController::callWebservicefroMessageHistory() {
 
 void SplitBillMessageViewController::sendMessage(const std::shared_ptr<GroupChatBO>& message) {
     auto group = current();
-    if (!group || !message) return;
+    if (!group || !message) {
+        if (chatMesageSlite) chatMesageSlite->messageNotSent();
+        return;
+    }
     std::weak_ptr<ViewController> weak = shared_from_this();
     group->sendMesageWithCallBackBlock(*message, [weak, message](const std::any&, int64_t code, int64_t) {
         auto self = std::dynamic_pointer_cast<SplitBillMessageViewController>(weak.lock());
         auto group = current();
-        if (!self || !group) return;
+        if (!self) return;
+        if (!group) {
+            if (self->chatMesageSlite) self->chatMesageSlite->messageNotSent();
+            return;
+        }
         if (code == 0) {
             group->intStartIndex += 1;
             group->addMessageToGroupChat(message);
@@ -356,6 +363,7 @@ void SplitBillMessageViewController::sendMessage(const std::shared_ptr<GroupChat
                 self->chatMesageSlite->messageSent();
             }
         } else if (code == kNotInGroupCode) {
+            if (self->chatMesageSlite) self->chatMesageSlite->messageNotSent();
             self->showBackAlert("DELETE_FROM_THIS_GROUP");
         } else {
             // The typed text stays in the box for another try.

@@ -65,12 +65,7 @@ void MiniStoreReceiptViewController::backButtonTapped() {
 void MiniStoreReceiptViewController::closeButtonTapped() { dismissViewControllerAnimatedCompletion(true); }
 
 void MiniStoreReceiptViewController::doneButtonClicked() {
-    auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    dismissViewControllerAnimatedCompletion(false, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto* presenting = self->presentingViewController()) presenting->dismissViewControllerAnimatedCompletion(true);
-    });
+    dismissWithPresenter(*this);
 }
 
 }  // namespace tovan

@@ -54,6 +54,14 @@ void restartTouchTimer(std::shared_ptr<plat::Timer>& timer, std::function<void()
                                    [check = std::move(check)](plat::Timer&) { check(); });
 }
 
+void dismissWithPresenter(plat::ui::ViewController& screen) {
+    auto* presenting = screen.presentingViewController();
+    auto presenter = presenting ? presenting->shared_from_this() : nullptr;
+    screen.dismissViewControllerAnimatedCompletion(false, [presenter] {
+        if (presenter) presenter->dismissViewControllerAnimatedCompletion(true);
+    });
+}
+
 void styleMiniStoreBar(plat::ui::ViewController& screen, const std::string& title, std::function<void()> closeAction) {
     auto close = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         L("CLOSE_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain,
@@ -170,20 +178,16 @@ void MiniStoreWebViewController::backButtonTapped() {
     if (miniStoreWKWebview && miniStoreWKWebview->canGoBack()) miniStoreWKWebview->goBack();
 }
 
-void MiniStoreWebViewController::closeButtonTapped() {
-    auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    dismissViewControllerAnimatedCompletion(false, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto* presenting = self->presentingViewController()) presenting->dismissViewControllerAnimatedCompletion(true);
-    });
+void MiniStoreWebViewController::closeButtonTapped() { dismissWithPresenter(*this); }
+
+MiniStoreRedirect MiniStoreWebViewController::handBackIn(const std::string& url, bool mainFrame) const {
+    auto merchant = merchantInfo.lock();
+    return recogniseMiniStoreRedirect(url, merchant ? merchant->redirectionURL.value_or("") : "", mainFrame);
 }
 
 bool MiniStoreWebViewController::webPageShouldRedirectForURLRequest(const plat::ui::URLRequest& request,
                                                                     bool mainFrame) {
-    auto merchant = merchantInfo.lock();
-    const auto redirect =
-        recogniseMiniStoreRedirect(request.url, merchant ? merchant->redirectionURL.value_or("") : "", mainFrame);
+    const auto redirect = handBackIn(request.url, mainFrame);
     if (redirect.isRedirect) {
         // The order is handed over: the store stays on its page while the order is fetched.
         fetchTransactionDetilsForTransactionId(redirect.transactionId);
@@ -204,9 +208,11 @@ void MiniStoreWebViewController::webViewDecidePolicyForNavigationActionDecisionH
     }
     // A link that opens a new window is loaded in this view, as the main frame.
     const bool mainFrame = !action.hasTargetFrame || action.targetsMainFrame;
-    decisionHandler(webPageShouldRedirectForURLRequest(action.request, mainFrame)
-                        ? plat::ui::NavigationActionPolicy::Allow
-                        : plat::ui::NavigationActionPolicy::Cancel);
+    const bool handBack = handBackIn(action.request.url, mainFrame).isRedirect;
+    const bool allow = webPageShouldRedirectForURLRequest(action.request, mainFrame);
+    refusingHandBack_ = handBack;
+    decisionHandler(allow ? plat::ui::NavigationActionPolicy::Allow : plat::ui::NavigationActionPolicy::Cancel);
+    refusingHandBack_ = false;
 }
 
 void MiniStoreWebViewController::webViewDecidePolicyForNavigationResponseDecisionHandler(
@@ -234,7 +240,7 @@ void MiniStoreWebViewController::webViewDidFailProvisionalNavigationWithError(pl
 }
 
 void MiniStoreWebViewController::webPageloadFailWithError(const plat::ui::WebError& error) {
-    if (error.code == plat::ui::WebErrorCode::Cancelled) return;
+    if (error.code == plat::ui::WebErrorCode::Cancelled || refusingHandBack_) return;
     if (miniStoreWKWebview) miniStoreWKWebview->hidden = true;
     miniStoreWebview->hidden = true;
     accessDeniedView->hidden = false;

@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Object.h"
 #include "platform/ui/WebView.h"
+#include "purchases/MiniStoreRedirect.h"
 #include "shell/BaseViewViewController.h"
 
 namespace tovan {
@@ -101,7 +102,12 @@ protected:
 
 private:
     void observeTouches(bool observe);
+    // Whether the navigation hands an order back, by the merchant's redirect address.
+    MiniStoreRedirect handBackIn(const std::string& url, bool mainFrame) const;
     bool observingTouches_ = false;
+    // While the store refuses the hand-back: refusing a server's redirect ends that load with
+    // an error, which is the store's own doing and leaves the page as it is.
+    bool refusingHandBack_ = false;
 };
 
 // The back button of the mini store and its receipt: the "back" image and the localised
@@ -112,6 +118,9 @@ void installMiniStoreBackButton(plat::ui::ViewController& screen, std::function<
                                 std::shared_ptr<plat::ui::BarButtonItem>& item);
 // Runs the check 0.3 s after the last touch: a pending check is replaced.
 void restartTouchTimer(std::shared_ptr<plat::Timer>& timer, std::function<void()> check);
+// Dismisses the screen without animation, then, animated, the screen that presented it. The
+// presenter is taken first: once the screen is dismissed it has none.
+void dismissWithPresenter(plat::ui::ViewController& screen);
 // The store's and the receipt's bar: a close button on the right and the merchant's name.
 void styleMiniStoreBar(plat::ui::ViewController& screen, const std::string& title,
                        std::function<void()> closeAction);

@@ -109,7 +109,8 @@ void P2BInfoCardBMO::writeToObjectWithParams(const plat::Json& json, const plat:
             if (list != card->end() && list->is_array()) pages = *list;
         }
     }
-    if (!infoCardPages) infoCardPages.emplace();
+    // The page list is made with its first page: a card without pages shows three empty ones.
+    if (!infoCardPages && !pages.empty()) infoCardPages.emplace();
     for (const auto& element : pages) {
         auto page = std::make_shared<P2BInfoCardPageModel>();
         if (element.is_object()) {

@@ -98,7 +98,8 @@ void P2BInfoCardViewController::viewDidLoad() {
     view()->backgroundColor = Color::rgb255(73, 177, 222);
     newPage = 0;
     currentPage = 0;
-    const bool hasPages = mainBusinessCumDataModel && mainBusinessCumDataModel->infoCardPages;
+    const bool hasPages = mainBusinessCumDataModel && mainBusinessCumDataModel->infoCardPages &&
+                          !mainBusinessCumDataModel->infoCardPages->empty();
     totalNumberOfPages = hasPages ? static_cast<int32_t>(mainBusinessCumDataModel->infoCardPages->size()) : 3;
 
     auto weak = std::weak_ptr<ViewController>(shared_from_this());

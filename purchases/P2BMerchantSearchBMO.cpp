@@ -86,8 +86,10 @@ void P2BMerchantSearchBMO::refreshP2BMerchantWithCompletionHandler(const Params&
 }
 
 void P2BMerchantSearchBMO::fetchNextRecordWithCompletionHandler(const Params& params, ResponseBlock completion) {
+    // The service's windows include both ends: the rows held are 0 to held - 1, so the next
+    // window starts at held, as wide as the first.
     const auto held = static_cast<int64_t>(merchantList ? merchantList->size() : 0);
-    search(params, held + 1, held + kPageSize, std::move(completion));
+    search(params, held, held + kPageSize, std::move(completion));
 }
 
 void P2BMerchantSearchBMO::search(const Params& params, int64_t from, int64_t to, ResponseBlock completion) {

@@ -198,8 +198,11 @@ void P2PDuePaymentViewController::processDataForPaymentWithResponseInfoForLazyLo
         }
         lazyloaderDataArrayReference = LazyLoaderForDuePayment->fetchDataArray();
         if (auto model = LazyLoaderForDuePayment->getPaymentBMO()) groupedPaymentListArray = model->paymentArray;
+        if (firstPage) paymentNoDataLabel->setText(L("NO_DUE_PAYMENT"));
         if (firstPage && pulled) resetPullToRefeshImmediate(false);
     } else {
+        // An empty list after a failed load is not "nothing due": nobody knows.
+        if (firstPage) paymentNoDataLabel->setText(L("DUE_PAYMENTS_NOT_FETCHED"));
         if (pulled) resetPullToRefeshImmediate(false);
         // Rows already shown stay; the error says why the list did not change.
         ErrorHandler::instance().handleErrorForOnlyMandatoryErrorWithCompletion(

@@ -290,17 +290,11 @@ void P2bPurchaseHistoryViewController::backButtonClickForHome() {
     } else if (type == 1 || type == 3) {
         dismissViewControllerAnimatedCompletion(true);
     } else if (type == 2) {
-        dismissViewControllerAnimatedCompletion(false, [weak] {
-            if (auto self = weak.lock(); self && self->presentingViewController())
-                self->presentingViewController()->dismissViewControllerAnimatedCompletion(true);
-        });
+        dismissWithPresenter(*this);
     } else if (Category::isTransactionTypeMiniStore(type)) {
         auto* presenting = presentingViewController();
         if (presenting && presenting->presentingViewController()) {
-            dismissViewControllerAnimatedCompletion(false, [weak] {
-                if (auto self = weak.lock(); self && self->presentingViewController())
-                    self->presentingViewController()->dismissViewControllerAnimatedCompletion(true);
-            });
+            dismissWithPresenter(*this);
         } else {
             dismissViewControllerAnimatedCompletion(true);
         }

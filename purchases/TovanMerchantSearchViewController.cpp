@@ -94,10 +94,17 @@ void TovanMerchantSearchViewController::searchMerchantNearByLocation() {
 void TovanMerchantSearchViewController::ask(bool next, const P2BMerchantSearchBMO::Params& params, bool nearBy) {
     if (!lazyLoaderMerchantSearch) lazyLoaderMerchantSearch = P2PCommonLazyLoader::initWithType(10);
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    auto done = [weak, nearBy](auto, std::shared_ptr<ResponseInfo> info, std::optional<P2PCommonLazyLoader::Extras> extras) {
+    auto done = [weak, nearBy, next](auto, std::shared_ptr<ResponseInfo> info,
+                                     std::optional<P2PCommonLazyLoader::Extras> extras) {
         auto self = std::dynamic_pointer_cast<TovanMerchantSearchViewController>(weak.lock());
         // A call made while another runs sends nothing: the running one answers.
         if (!self || P2PCommonLazyLoader::isDroppedAnswer(extras)) return;
+        // A typed search whose text has since been shortened or cleared is not shown; a next
+        // page always is, also below the nearby list.
+        if (!nearBy && !next && !self->searchRequired) {
+            self->keepModelOf(extras);
+            return;
+        }
         self->processMerchantSearchResponseWithSerchListDataIsResultFromNearBySearch(info, extras, nearBy);
     };
     if (next) lazyLoaderMerchantSearch->updateTableWithParamAndCompletionHandler(params, done);
@@ -146,14 +153,7 @@ void TovanMerchantSearchViewController::callWebserviceNextRecord() {
 
 void TovanMerchantSearchViewController::processMerchantSearchResponseWithSerchListDataIsResultFromNearBySearch(
     const std::shared_ptr<ResponseInfo>& info, const std::optional<P2PCommonLazyLoader::Extras>& extras, bool nearBy) {
-    if (extras) {
-        if (auto it = extras->find("MerchantSearchValue"); it != extras->end()) {
-            if (const auto* model = std::any_cast<std::shared_ptr<P2BMerchantSearchBMO>>(&it->second))
-                p2bMerchantSearch = *model;
-        }
-    }
-    // A typed search whose text has since been shortened or cleared is not shown.
-    if (!nearBy && !searchRequired) return;
+    keepModelOf(extras);
     if (info && info->isSuccess()) {
         const auto rows = p2bMerchantSearch && p2bMerchantSearch->merchantList ? *p2bMerchantSearch->merchantList
                                                                                : P2BMerchantSearchBMO::MerchantList{};
@@ -163,6 +163,13 @@ void TovanMerchantSearchViewController::processMerchantSearchResponseWithSerchLi
     resetTableCellTypeWithHeaderTextAndData(2, L("RESULTANT_TEXT"), {});
     ErrorHandler::instance().handleErrorForOnlyMandatoryErrorWithCompletion(
         info ? info : std::make_shared<ResponseInfo>(), true, nullptr);
+}
+
+void TovanMerchantSearchViewController::keepModelOf(const std::optional<P2PCommonLazyLoader::Extras>& extras) {
+    if (!extras) return;
+    if (auto it = extras->find("MerchantSearchValue"); it != extras->end()) {
+        if (const auto* model = std::any_cast<std::shared_ptr<P2BMerchantSearchBMO>>(&it->second)) p2bMerchantSearch = *model;
+    }
 }
 
 void TovanMerchantSearchViewController::resetTableCellTypeWithHeaderTextAndData(

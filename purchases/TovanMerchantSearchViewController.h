@@ -84,6 +84,8 @@ public:
 
 private:
     void ask(bool next, const P2BMerchantSearchBMO::Params& params, bool nearBy);
+    // The loader's model (answer key "MerchantSearchValue") becomes the screen's.
+    void keepModelOf(const std::optional<P2PCommonLazyLoader::Extras>& extras);
     bool locationPermitted() const;
 };
 

@@ -78,6 +78,15 @@ void BaseBO::checkErrorMessageForWebserviceWithResponceBodyWithErrorWithtag(
     deliverFailure(code, tag);
 }
 
+void BaseBO::checkRefusedRequestWithtag(int64_t tag) {
+    hideLoader();
+    if (tag == kGroupChatHistoryTag) {
+        webserviceResponceParseWithServicetag(std::nullopt, tag);
+        return;
+    }
+    deliverFailure(kUnreadableAnswer, tag);
+}
+
 int64_t BaseBO::serviceStatusOfReply(const plat::Json& reply) {
     if (!reply.is_object()) return kUnreadableAnswer;
     auto it = reply.find("errorCode");

@@ -52,6 +52,11 @@ public:
         const std::optional<plat::net::HttpResponse>& response, const std::optional<std::string>& body,
         const std::optional<plat::net::HttpError>& error, int64_t tag);
 
+    // A call whose server key failed the pinning check ends without an answer; the transport
+    // has shown that error. It ends here all the same: the loader goes, the block hears the
+    // silent code 8787, and the chat history fails quietly as it does for any failure.
+    void checkRefusedRequestWithtag(int64_t tag);
+
     virtual std::string relativeDateStringForDateWithFormat(plat::Date date, const std::string& format) {
         return convertDateToStingWithDateFormatter(date, format);
     }

@@ -36,6 +36,7 @@ std::optional<std::string> ConnectionUtility::body() const {
 }
 
 bool ConnectionUtility::executeRequestDidSendData(CompletionBlock completion, SendDataBlock progress) {
+    endRunningConnection();
     onCompletion = std::move(completion);
     onDidSendData = std::move(progress);
     if (isActivityIndicatorRequired) showIndicator(true);
@@ -43,11 +44,13 @@ bool ConnectionUtility::executeRequestDidSendData(CompletionBlock completion, Se
 }
 
 bool ConnectionUtility::executeRequestwithoutLoaderDidSendData(CompletionBlock completion, SendDataBlock progress) {
+    endRunningConnection();
     onCompletion = std::move(completion);
     onDidSendData = std::move(progress);
     isActivityIndicatorRequired = false;
     if (!AppDelegate::sharedDelegate().IsInterNetAvailbaleOrnot) {
-        if (onCompletion) onCompletion(std::nullopt, std::string(kInternetNotAvailable), std::nullopt);
+        if (auto offline = std::exchange(onCompletion, nullptr))
+            offline(std::nullopt, std::string(kInternetNotAvailable), std::nullopt);
         return false;
     }
     return startConnection();
@@ -104,14 +107,17 @@ void ConnectionUtility::connectionDidFailWithError(const plat::net::HttpError& e
     if (auto completion = std::exchange(onCompletion, nullptr)) completion(response, body(), error);
 }
 
+void ConnectionUtility::endRunningConnection() {
+    if (!connection_) return;
+    connection_->cancelled = true;
+    connection_.reset();
+}
+
 void ConnectionUtility::removeConnection() {
     request.reset();
     response.reset();
     data.clear();
-    if (connection_) {
-        connection_->cancelled = true;
-        connection_.reset();
-    }
+    endRunningConnection();
 }
 
 void ConnectionUtility::removeAllConnectionWithCallbackNil() {

@@ -12,7 +12,9 @@ namespace tovan {
 // The connection-based transport: one object runs one request and hands the raw outcome
 // (HTTP response, body text, error) to one completion block on the main thread. The server's
 // key is pinned on every connection. Service-access classes derive from it; instances live in
-// std::shared_ptr, and a running request keeps its object alive until it ends.
+// std::shared_ptr, and a running request keeps its object alive until it ends. Starting a
+// request ends the one still running on the same object: its late answer is dropped and its
+// completion never called, so a caller with two requests out at once uses two objects.
 class ConnectionUtility : public std::enable_shared_from_this<ConnectionUtility> {
 public:
     using CompletionBlock = std::function<void(const std::optional<plat::net::HttpResponse>& response,
@@ -55,6 +57,8 @@ public:
     // Drops request, response and data and cancels the running connection: no further
     // callback arrives. The blocks stay set.
     void removeConnection();
+    // True from a start until its answer, its failure or its cancellation.
+    bool isRequestRunning() const { return connection_ != nullptr; }
     // As removeConnection, and drops both blocks.
     void removeAllConnectionWithCallbackNil();
 
@@ -75,6 +79,8 @@ protected:
 private:
     struct Connection;
     bool startConnection();
+    // Cancels the running connection, if any, keeping everything else.
+    void endRunningConnection();
     std::shared_ptr<Connection> connection_;
 };
 

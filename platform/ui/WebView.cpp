@@ -42,6 +42,20 @@ private:
     std::string text_;
 };
 
+// The decision handler handed to the navigation delegate for an action: it must be called
+// exactly once; a second call raises, as the platform does.
+std::function<void(NavigationActionPolicy)> actionDecisionHandler(std::weak_ptr<char> alive,
+                                                                  std::function<void(NavigationActionPolicy)> decided) {
+    auto called = std::make_shared<bool>(false);
+    return [alive = std::move(alive), decided = std::move(decided), called](NavigationActionPolicy policy) {
+        if (*called)
+            throw Exception(kInternalInconsistencyException,
+                            "the navigation action's decision handler was called more than once");
+        *called = true;
+        if (!alive.expired()) decided(policy);
+    };
+}
+
 std::string mimeTypeOf(const net::HeaderList& headers) {
     std::string type = net::headerValue(headers, "Content-Type");
     if (const size_t semi = type.find(';'); semi != std::string::npos) type.resize(semi);
@@ -120,16 +134,8 @@ uint64_t WebView::startAction(const NavigationAction& action, std::optional<int6
     pending.html = std::move(html);
     awaitingDecision_.push_back(pending);
     if (auto* d = navigationDelegate.as<WebViewDecidePolicyForNavigationActionDecisionHandler>()) {
-        auto called = std::make_shared<bool>(false);
-        std::weak_ptr<char> alive = alive_;
         d->webViewDecidePolicyForNavigationActionDecisionHandler(
-            *this, action, [this, alive, id, called](NavigationActionPolicy policy) {
-                if (*called)
-                    throw Exception(kInternalInconsistencyException,
-                                    "the navigation action's decision handler was called more than once");
-                *called = true;
-                if (!alive.expired()) actionDecided(id, policy);
-            });
+            *this, action, actionDecisionHandler(alive_, [this, id](NavigationActionPolicy policy) { actionDecided(id, policy); }));
     } else {
         actionDecided(id, NavigationActionPolicy::Allow);
     }
@@ -261,13 +267,30 @@ void WebView::redirect(uint64_t id, const std::string& url, int status) {
     }
     if (auto* s = delegate.as<WebViewShouldStartLoadWithRequestNavigationType>();
         s && !s->webViewShouldStartLoadWithRequestNavigationType(*this, next, NavigationType::Other)) {
+        redirectDecided(id, next, NavigationActionPolicy::Cancel);
+        return;
+    }
+    if (!current_ || current_->navigation.id != id) return;  // the delegate started something else
+    // The redirected request is a navigation of its own to the newer delegate: another host,
+    // or an address the page must not reach, is judged like any link.
+    if (auto* d = navigationDelegate.as<WebViewDecidePolicyForNavigationActionDecisionHandler>()) {
+        d->webViewDecidePolicyForNavigationActionDecisionHandler(
+            *this, NavigationAction{next, NavigationType::Other, true, true},
+            actionDecisionHandler(alive_, [this, id, next](NavigationActionPolicy policy) { redirectDecided(id, next, policy); }));
+    } else {
+        redirectDecided(id, next, NavigationActionPolicy::Allow);
+    }
+}
+
+void WebView::redirectDecided(uint64_t id, const URLRequest& next, NavigationActionPolicy policy) {
+    if (!current_ || current_->navigation.id != id) return;  // stopped or replaced meanwhile
+    if (policy == NavigationActionPolicy::Cancel) {
         failCurrent(WebError{WebErrorCode::FrameLoadInterruptedByPolicyChange, "WebKitErrorDomain",
                              "Frame load interrupted"});
         return;
     }
-    if (!current_ || current_->navigation.id != id) return;  // the delegate started something else
     current_->request = next;
-    current_->navigation.url = url;
+    current_->navigation.url = next.url;
     fetch(id);
 }
 

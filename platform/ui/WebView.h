@@ -153,8 +153,10 @@ using PageTrustPolicy = std::function<net::TrustHook(const std::string& url)>;
 // trust policy) and shows what comes back. No script runs: the page shows its texts, its
 // links and its script-free forms as views the driver lists (labels, "link" elements,
 // fields named after the form's inputs and a button per form); tapping a link or a form's
-// button navigates as a person's tap would. A redirect (3xx with Location) asks the
-// should-start decision again and, refused, fails the load with 102; at most 10 redirects.
+// button navigates as a person's tap would. A redirect (3xx with Location) is decided again
+// by both delegates (the older one's should-start, then the navigation delegate's decision
+// for the redirected request, type Other); refused by either, the load fails with 102. At
+// most 10 redirects.
 // Bodies above 1 MiB fail with -1103.
 //
 // Injected (fetchesPages false, for tests): nothing is fetched; the driver and tests play
@@ -271,6 +273,7 @@ private:
     void fetch(uint64_t id);
     void pageArrived(uint64_t id, const net::HttpResult& result);
     void redirect(uint64_t id, const std::string& url, int status);
+    void redirectDecided(uint64_t id, const URLRequest& next, NavigationActionPolicy policy);
     void showFetched();
     void clearPage();
     void showPage(const std::string& html, const std::string& baseURL);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
 #include "expenses/SplitSettlementBO.h"
@@ -16,6 +17,7 @@
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "p2p/P2pTransactionInfo.h"
+#include "platform/base/LooseValue.h"
 #include "tests/groups/GroupScreensFixture.h"
 
 namespace tovan {
@@ -83,6 +85,47 @@ TEST_F(GroupTabScreenTest, SnapsAndTrimsTheList) {
     EXPECT_EQ(tab->objAllGroup->arrListOfGroup.size(), 10u);
     EXPECT_EQ(GroupBO::groupShardInstance()->strGroupId, "99");
     quiet();
+}
+
+// Leaving the tab while a page is out trims the list to ten rows and drops that page: the
+// next page after the return brings rows 11 to 20, in order.
+TEST_F(GroupTabScreenTest, APageOutWhenTheListIsTrimmedIsDropped) {
+    service().setRoute("SplitBillGroup/fetchAllGroups", [](const service::Request& request) {
+        const plat::Json body = plat::Json::parse(request.body, nullptr, false);
+        const int64_t from = plat::loose::integerValue(plat::loose::nullSafeMember(body, "startIndex"));
+        const int64_t to = plat::loose::integerValue(plat::loose::nullSafeMember(body, "endIndex"));
+        plat::Json page = plat::Json::array();
+        for (int64_t i = from; i < std::min<int64_t>(to, 25); ++i)
+            page.push_back({{"groupId", "g" + std::to_string(i)}, {"groupName", "Group " + std::to_string(i)},
+                            {"lastRefreshTimeStamp", "2024-12-01 10:00:00.000"}});
+        service::Reply reply = service::Reply::json({{"errorCode", "9000"}, {"totalUnreadCount", "0"}, {"groupList", page}});
+        if (from == 20) reply.delaySeconds = 0.3;
+        return reply;
+    });
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : tab->objAllGroup->arrListOfGroup) out.push_back(row->strGroupId);
+        return out;
+    };
+    auto nextPage = [&] {
+        tab->callWebserviceGroupPagination();
+        waitFor([&] { return !tab->objAllGroup->isRequestInFlight(); });
+    };
+    loadGroups();
+    nextPage();
+    ASSERT_EQ(ids().size(), 20u);
+    tab->callWebserviceGroupPagination();
+    ASSERT_TRUE(tab->objAllGroup->isRequestInFlight());
+    tab->cancelAllConnection();
+    quiet();
+    EXPECT_EQ(ids().size(), 10u);
+
+    loadGroups();
+    nextPage();
+    EXPECT_EQ(plat::Json::parse(lastRequestAt("SplitBillGroup/fetchAllGroups").body)["startIndex"], "10");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) expected.push_back("g" + std::to_string(i));
+    EXPECT_EQ(ids(), expected);
 }
 
 // A user without groups sees the empty state instead of the list.
@@ -261,6 +304,64 @@ TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     quiet();
     EXPECT_EQ(requestsTo("SplitBillGroup/editGroup"), 1u);
     EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
+}
+
+// A pull for older messages and a send out at the same time: each answers its own request, the
+// chat goes idle again and the loader goes; coming back to the screen loads the chat as ever.
+// (The send answers last: a message stored before the page is cut would shift the page by one.)
+TEST_F(GroupChatScreenTest, APullAndASendOutTogetherEachGetTheirAnswer) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    const size_t days = group->arrChatMessageList->size();
+    ASSERT_GT(days, 0u);
+    const int64_t start = group->intStartIndex;
+    service::Reply slow = service::Reply::json({{"errorCode", "9000"}});
+    slow.delaySeconds = 0.3;
+    service().setCannedReply("SplitBillGroupChat/sendMessageOnGroupChat", slow);
+    screen->chatMesageSlite->tblChatMesage->setContentOffset({0, -60});
+    ASSERT_EQ(group->serviceParserMessageStart, 0) << "the pull is out";
+    typeAndSend(*screen, "Hei");
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/fetchAllGroupChat"), 2u);
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/sendMessageOnGroupChat"), 1u);
+    EXPECT_EQ(group->serviceParserMessageStart, 1);
+    EXPECT_EQ(group->intStartIndex, start + 1);
+    EXPECT_EQ(group->arrChatMessageList->back().second.back()->strMessagedetail, "Hei");
+    EXPECT_EQ(screen->chatMesageSlite->textViwMessage->text(), "");
+    EXPECT_TRUE(window->userInteractionEnabled) << "no loader left";
+
+    navigation->pushViewControllerAnimated(std::make_shared<plat::ui::ViewController>(), false);
+    navigation->popViewControllerAnimated(false);
+    plat::Clock::advance(1);
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/fetchAllGroupChat"), 3u);
+    ASSERT_TRUE(group->arrChatMessageList);
+    EXPECT_EQ(group->arrChatMessageList->size(), days);
+    EXPECT_TRUE(window->userInteractionEnabled);
+}
+
+// While a message is out, Send stays off: what is typed meanwhile waits in the box, and only
+// the first message goes out and shows.
+TEST_F(GroupChatScreenTest, SendStaysOffWhileAMessageIsOut) {
+    auto* screen = openGroup("301");
+    auto group = GroupBO::groupShardInstance();
+    const int64_t start = group->intStartIndex;
+    service::Reply slow = service::Reply::json({{"errorCode", "9000"}});
+    slow.delaySeconds = 0.3;
+    service().setCannedReply("SplitBillGroupChat/sendMessageOnGroupChat", slow);
+    auto& panel = *screen->chatMesageSlite;
+    panel.textViwMessage->becomeFirstResponder();
+    panel.textViwMessage->insertText("Hei");
+    panel.btnMessageClick();
+    panel.textViwMessage->insertText(" alle");
+    EXPECT_FALSE(panel.btnSendMessage->enabled);
+    panel.btnMessageClick();
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroupChat/sendMessageOnGroupChat"), 1u);
+    EXPECT_EQ(lastBodyAt("SplitBillGroupChat/sendMessageOnGroupChat")["message"], "Hei");
+    EXPECT_EQ(group->intStartIndex, start + 1);
+    EXPECT_EQ(group->arrChatMessageList->back().second.back()->strMessagedetail, "Hei");
+    EXPECT_EQ(panel.textViwMessage->text(), " alle");
+    EXPECT_TRUE(panel.btnSendMessage->enabled);
 }
 
 class GroupChatPanelTest : public test::TovanTest, public ChatMesageView_DelegateSend {

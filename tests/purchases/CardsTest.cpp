@@ -119,18 +119,22 @@ TEST_F(CardsTest, PagesComeInNorwegianOnlyForAnNbPhone) {
         EXPECT_EQ(card->infoCardIdString, "1");
         EXPECT_EQ(card->cardNameString, "Velkommen");
     }
-    // A reply without template: no pages, and the screen shows three empty ones.
-    service().setCannedReply("login/getActiveInfoCardDetails",
-                             service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
-                                                   {"result", {{"infoCardId", 9}, {"infoCardTemplate", nullptr}}}}));
-    auto card = std::make_shared<P2BInfoCardBMO>();
-    ASSERT_TRUE(run([&](auto done) { card->fetchInfoCardDetailsWithCompletionHandler(done); })->isSuccess());
-    EXPECT_FALSE(card->infoCardPages);
-    EXPECT_EQ(card->infoCardIdString, "9");
-    auto screen = std::make_shared<P2BInfoCardViewController>();
-    screen->setMainBusinessCumDataModel(card);
-    screen->loadViewIfNeeded();
-    EXPECT_EQ(screen->totalNumberOfPages, 3);
+    // A reply without pages: none read, and the screen shows three empty ones.
+    for (const Json& templ : {Json(nullptr), Json{{"infocard", {{"page", Json::array()}}}},
+                              Json{{"infocard", {{"page", "none"}}}}, Json::object()}) {
+        SCOPED_TRACE(templ.dump());
+        service().setCannedReply("login/getActiveInfoCardDetails",
+                                 service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
+                                                       {"result", {{"infoCardId", 9}, {"infoCardTemplate", templ}}}}));
+        auto card = std::make_shared<P2BInfoCardBMO>();
+        ASSERT_TRUE(run([&](auto done) { card->fetchInfoCardDetailsWithCompletionHandler(done); })->isSuccess());
+        EXPECT_FALSE(card->infoCardPages);
+        EXPECT_EQ(card->infoCardIdString, "9");
+        auto screen = std::make_shared<P2BInfoCardViewController>();
+        screen->setMainBusinessCumDataModel(card);
+        screen->loadViewIfNeeded();
+        EXPECT_EQ(screen->totalNumberOfPages, 3);
+    }
 }
 
 TEST_F(CardsTest, TheInformationCardShowsOnceAndLeavingRecordsIt) {

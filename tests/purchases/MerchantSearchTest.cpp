@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "purchases/TovanMerchantSearchViewController.h"
+#include "service/ListRoutes.h"
 #include "shell/AppDelegate.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
@@ -77,6 +78,26 @@ TEST_F(MerchantSearchTest, NearbyShopsComeFirstAndTypingSearchesOnceASecondAfter
     plat::RunLoop::main().drain();
     EXPECT_EQ(screen->tableCelltype, 3);
     EXPECT_TRUE(result().merchants.empty());
+}
+
+// The end of the nearby list loads the next page and shows it, every row once, as a result.
+TEST_F(MerchantSearchTest, TheNextPageOfTheNearbyListIsShownWithoutAGap) {
+    service().setRoute("saleUnit/searchWithLocation", service::merchantSearchFiller);
+    open(AuthorizationStatus::AuthorizedWhenInUse);
+    ASSERT_TRUE(test::runMainUntil([&] { return !result().merchants.empty(); }));
+    settle();
+    ASSERT_EQ(result().header, "NEAR_BY_TEXT");
+    ASSERT_EQ(result().merchants.size(), 21u) << "rows 0 to 20, both included";
+    screen->callWebserviceNextRecord();
+    ASSERT_TRUE(test::runMainUntil([&] { return result().merchants.size() > 21; }));
+    settle();
+    EXPECT_EQ(result().header, "RESULTANT_TEXT");
+    EXPECT_EQ(screen->tableCelltype, 2);
+    std::vector<std::string> names;
+    for (const auto& m : result().merchants) names.push_back(m->saleUnitName.value_or(""));
+    std::vector<std::string> expected;
+    for (int64_t i = 0; i < service::kMerchantCount; ++i) expected.push_back("Merchant " + std::to_string(i));
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/MiniStoreRedirect.h"
 #include "purchases/MiniStoreWebViewController.h"
 #include "purchases/P2BMerchantSearchBMO.h"
+#include "purchases/P2bPurchaseHistoryViewController.h"
 #include "shell/AppDelegate.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
@@ -98,6 +100,21 @@ protected:
         return policy.value_or(NavigationActionPolicy::Allow);
     }
     plat::ui::ViewController* top() { return navigation->viewControllers().back().get(); }
+    // The demo world's Minibutikken, found by its serial as the menu strip finds it, its store
+    // page shown from the operator; none when it cannot be.
+    std::shared_ptr<MiniStoreWebViewController> openOperatorsStore(int32_t type) {
+        detail::pinOperatorPages();
+        auto search = std::make_shared<P2BMerchantSearchBMO>();
+        auto found = run([&](auto done) {
+            search->fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler("M204", "204",
+                                                                                                           done);
+        });
+        merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(found->result);
+        if (!merchant || !merchant->storeURL) return nullptr;
+        auto store = open<MiniStoreWebViewController>(type);
+        if (!test::runMainUntil([&] { return !store->miniStoreWKWebview->pageLinks().empty(); })) return nullptr;
+        return store;
+    }
 
     std::shared_ptr<P2BMerchantInfo> merchant;
     std::shared_ptr<plat::ui::NavigationController> navigation;
@@ -157,6 +174,43 @@ TEST_F(MiniStoreTest, TelLinksNewWindowsAndFailures) {
     EXPECT_EQ(decide(*store, "https://shop.example/item/2"), NavigationActionPolicy::Cancel);
 }
 
+// The store's Close, its receipt's Done and the Back of a history after a direct payment each
+// take away their own screen and the screen that presented it.
+TEST_F(MiniStoreTest, CloseDoneAndBackTakeAwayTheScreenAndItsPresenter) {
+    auto store = std::make_shared<PlayedStore>();
+    store->setMerchantInfo(merchant);
+    store->setTransactionType(23);
+    auto receipt = std::make_shared<MiniStoreReceiptViewController>();
+    auto history = std::make_shared<P2bPurchaseHistoryViewController>();
+    history->setObjMerchantTransactionHistory(P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(2, merchant));
+    const struct {
+        const char* name;
+        std::shared_ptr<plat::ui::ViewController> screen;
+        std::function<void()> leave;
+    } cases[] = {
+        {"store Close", store, [&] { store->closeButtonTapped(); }},
+        {"receipt Done", receipt, [&] { receipt->doneButtonClicked(); }},
+        {"history Back", history, [&] { history->backButtonClickForHome(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<plat::ui::ViewController>();
+        window = std::make_shared<plat::ui::Window>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto opener = std::make_shared<plat::ui::ViewController>();
+        root->presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(opener), false);
+        opener->presentViewControllerAnimatedCompletion(std::make_shared<plat::ui::NavigationController>(c.screen), false);
+        plat::Clock::advance(1);
+        settle();
+        ASSERT_TRUE(c.screen->presentingViewController());
+        c.leave();
+        plat::Clock::advance(1);
+        plat::RunLoop::main().drain();
+        EXPECT_FALSE(root->presentedViewController());
+    }
+}
+
 TEST_F(MiniStoreTest, AStoreAddressThatIsNotHttpsIsNeverLoaded) {
     merchant->storeURL = "http://shop.example/store";
     auto store = open();
@@ -186,19 +240,11 @@ TEST_F(MiniStoreTest, TheBackButtonFollowsTheHistoryAfterAFinishedPageOrATouch) 
     EXPECT_TRUE(store->backButton->hidden) << "back on the first page";
 }
 
-// The demo world's Minibutikken, found by its serial as the menu strip finds it: its store page
-// comes from the operator, and "Buy" hands a fresh order to the payment screen.
+// The demo world's Minibutikken: its store page comes from the operator, and "Buy" hands a
+// fresh order to the payment screen.
 TEST_F(MiniStoreTest, AnOrderBoughtInTheServicesStoreReachesThePaymentScreen) {
-    detail::pinOperatorPages();
-    auto search = std::make_shared<P2BMerchantSearchBMO>();
-    auto found = run([&](auto done) {
-        search->fetchMerchantDetailsForMerchantSerialNumberAndMerchantSalesUnitIdWithCompletionHandler("M204", "204",
-                                                                                                       done);
-    });
-    merchant = std::dynamic_pointer_cast<P2BMerchantInfo>(found->result);
-    ASSERT_TRUE(merchant && merchant->storeURL);
-    auto store = open<MiniStoreWebViewController>(25);
-    ASSERT_TRUE(test::runMainUntil([&] { return !store->miniStoreWKWebview->pageLinks().empty(); }));
+    auto store = openOperatorsStore(25);
+    ASSERT_TRUE(store);
     ASSERT_TRUE(store->miniStoreWKWebview->followPageLink("Buy"));
     ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
     auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());
@@ -207,6 +253,32 @@ TEST_F(MiniStoreTest, AnOrderBoughtInTheServicesStoreReachesThePaymentScreen) {
     EXPECT_EQ(payment->transactionInProcess->transaction->amount, "89.00");
     EXPECT_FALSE(payment->transactionInProcess->transaction->zudodedReceiptURL.empty());
     EXPECT_TRUE(store->accessDeniedView->hidden);
+}
+
+// A server that answers the store's page with a redirect to the hand-back address hands the
+// order over as a link would: the store stays on its page, and the payment screen comes.
+TEST_F(MiniStoreTest, AServersRedirectToTheHandBackAddressIsCaught) {
+    auto store = openOperatorsStore(23);
+    ASSERT_TRUE(store);
+    std::string buy;
+    for (const auto& link : store->miniStoreWKWebview->pageLinks())
+        if (link.text == "Buy") buy = link.url;
+    ASSERT_FALSE(buy.empty());
+    service().setRoute("pages/ministore/hop", [buy](const service::Request&) {
+        service::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", buy}};
+        return reply;
+    });
+    const std::string shop = merchant->storeURL->substr(0, merchant->storeURL->find('?'));
+    store->miniStoreWKWebview->loadRequest(plat::ui::URLRequest::requestWithURL(shop + "/hop"));
+    ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
+    auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->transactionInProcess->merchantTransactionType, 23);
+    EXPECT_EQ(requestsTo("pages/ministore/paid"), 0u) << "the hand-back address is never fetched";
+    EXPECT_TRUE(store->accessDeniedView->hidden);
+    EXPECT_FALSE(store->stopLoading);
 }
 
 }  // namespace

@@ -200,6 +200,29 @@ TEST_F(PurchasesTabTest, TheDueListShowsWhatWaitsWithTheBadgeOfItsTotal) {
     EXPECT_FALSE(due->paymentNoDataView->hidden);
 }
 
+// An empty list whose first page failed does not say that nothing waits: it says that the
+// list could not be fetched, until a load succeeds.
+TEST_F(PurchasesTabTest, AnEmptyListThatFailedToLoadDoesNotSayNothingWaits) {
+    const struct {
+        const char* name;
+        service::Reply reply;
+        const char* text;
+    } cases[] = {
+        {"empty", service::Reply{}, "NO_DUE_PAYMENT"},
+        {"service error", service::Reply::json({{"responseInfo", {{"responseCode", "1024"}}}}), "DUE_PAYMENTS_NOT_FETCHED"},
+        {"server down", service::Reply::json({}, 500), "DUE_PAYMENTS_NOT_FETCHED"},
+        {"empty again", service::Reply{}, "NO_DUE_PAYMENT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply.body.empty()) dueRows(0);
+        else service().setCannedReply("v2/merchant/transaction/due", c.reply);
+        reload();
+        EXPECT_FALSE(due->paymentNoDataView->hidden);
+        EXPECT_EQ(due->paymentNoDataLabel->text(), c.text);
+    }
+}
+
 TEST_F(PurchasesTabTest, ANextPageIsAskedForOnlyAfterTenRowsOrMore) {
     const struct {
         int rows;

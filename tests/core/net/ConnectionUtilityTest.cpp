@@ -133,6 +133,28 @@ TEST_F(ConnectionUtilityNetworkTest, CancelledRequestIsNeverAnswered) {
     EXPECT_EQ(outcome.calls, 0);
 }
 
+// A start on an object whose request is still out ends that request: the earlier answer,
+// arriving first, never reaches the later request's completion.
+TEST_F(ConnectionUtilityNetworkTest, ASecondStartEndsTheFirstAndGetsItsOwnAnswer) {
+    service().setCannedReply("login/loginP2PUser", service::Reply::json({{"errorCode", "1"}}));
+    service::Reply slow = service::Reply::json({{"errorCode", "2"}});
+    slow.delaySeconds = 0.3;
+    service().setCannedReply("later", slow);
+    Outcome first, second;
+    auto connection = connectionFor("LOGIN_P2P_USER_URL", "{}");
+    connection->executeRequestwithoutLoaderDidSendData(recordInto(first));
+    EXPECT_TRUE(connection->isRequestRunning());
+    connection->setRequest(Utils::createPostRequestForURLStringWithRawRequestBody(url("later"), "{}"));
+    connection->executeRequestwithoutLoaderDidSendData(recordInto(second));
+    ASSERT_TRUE(test::runMainUntil([&] { return second.calls > 0; }));
+    settle();
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(second.body, R"({"errorCode":"2"})");
+    EXPECT_FALSE(connection->isRequestRunning());
+    EXPECT_EQ(service().requestCount(), 2u);
+}
+
 TEST_F(ConnectionUtilityNetworkTest, OfflineWithLoaderEndsInTheFailurePath) {
     plat::net::Reachability::setReachable(false);
     Outcome outcome;

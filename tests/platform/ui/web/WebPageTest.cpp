@@ -35,6 +35,22 @@ struct Page : WebViewDelegate, WebViewShouldStartLoadWithRequestNavigationType {
     void webViewDidFailLoadWithError(WebView&, const WebError& e) override { log.push_back("fail " + std::to_string(e.code)); }
 };
 
+// The newer delegate: logs every decision and every failure; refuses what refuse() says.
+struct Navigator : WebViewNavigationDelegate, WebViewDecidePolicyForNavigationActionDecisionHandler {
+    std::vector<std::string> decided;
+    std::vector<std::string> failed;
+    std::function<bool(const std::string&)> refuse;
+    void webViewDecidePolicyForNavigationActionDecisionHandler(
+        WebView&, const NavigationAction& action, std::function<void(NavigationActionPolicy)> decisionHandler) override {
+        decided.push_back(action.request.url);
+        decisionHandler(refuse && refuse(action.request.url) ? NavigationActionPolicy::Cancel
+                                                             : NavigationActionPolicy::Allow);
+    }
+    void webViewDidFailProvisionalNavigationWithError(WebView&, const Navigation&, const WebError& e) override {
+        failed.push_back(std::to_string(e.code));
+    }
+};
+
 class WebPageTest : public tovan::test::LocalServiceTest {
 protected:
     void SetUp() override {
@@ -120,6 +136,31 @@ TEST_F(WebPageTest, ACardFormSubmitsAndItsRedirectIsDecidedLikeANavigation) {
     EXPECT_EQ(taken->maskedNumber, "4571XXXXXXXX0001");
     EXPECT_EQ(taken->expiryMonth, "12");
     EXPECT_EQ(taken->expiryYear, "30");
+}
+
+// A server's redirect is a navigation the newer delegate decides, as a link would be.
+TEST_F(WebPageTest, TheNavigationDelegateDecidesEveryRedirect) {
+    const std::string terms = running->url("pages/terms");
+    service().setRoute("pages/hop", [terms](const tovan::service::Request&) {
+        tovan::service::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", terms}};
+        return reply;
+    });
+    Navigator navigator;
+    web->navigationDelegate = &navigator;
+    load(running->url("pages/bankid"));
+    load(running->url("pages/hop"));
+    EXPECT_EQ(navigator.decided, (std::vector<std::string>{running->url("pages/bankid"), running->url("pages/hop"), terms}));
+    EXPECT_EQ(web->URL(), terms);
+
+    navigator.refuse = [&](const std::string& url) { return url == terms; };
+    load(running->url("pages/bankid"));
+    load(running->url("pages/hop"));
+    EXPECT_EQ(navigator.decided.back(), terms);
+    EXPECT_EQ(navigator.failed, (std::vector<std::string>{"102"})) << "a refused redirect ends the load";
+    EXPECT_EQ(web->URL(), running->url("pages/bankid")) << "the page shown stays";
+    EXPECT_EQ(requestsTo("pages/terms"), 1u);
 }
 
 TEST_F(WebPageTest, TheOtherPagesEndAtTheConfiguredRedirectAddress) {
