@@ -74,11 +74,17 @@ std::string TKBerTlvSerializer::tagForClass(const std::string& className) const 
 }
 
 std::optional<plat::Bytes> TKBerTlvSerializer::serializeSerializable(const TKSerializable& object) const {
-    const auto tag = TKBerTlv::tagFromText(tagForClass(object.className()));
+    const std::string tagText = tagForClass(object.className());
+    const auto tag = TKBerTlv::tagFromText(tagText);
     if (!tag) return std::nullopt;
+    const TKDictionary fields = object.toDictionary();
+    // Nothing goes out that our own reader would refuse (a negative number, say): the far side
+    // reads these fields by the same rules.
+    const auto reader = classForTag(tagText);
+    if (!reader || !reader->updateFromDictionary(fields)) return std::nullopt;
     TKBerTlv tlv;
     tlv.tag = *tag;
-    for (const auto& [field, value] : object.toDictionary()) {
+    for (const auto& [field, value] : fields) {
         const auto fieldTag = propertyNameToTagDict.find(field);
         if (fieldTag == propertyNameToTagDict.end()) continue;
         TKBerTlv::Child child;
@@ -110,8 +116,7 @@ std::shared_ptr<TKSerializable> TKBerTlvSerializer::deserializeData(const plat::
     const auto tlv = TKBerTlv::decode(data);
     if (!tlv) return nullptr;
     auto object = classForTag(TKBerTlv::tagText(tlv->tag));
-    if (!object) return nullptr;
-    object->updateFromDictionary(dictionaryFromTlv(*tlv));
+    if (!object || !object->updateFromDictionary(dictionaryFromTlv(*tlv))) return nullptr;
     return object;
 }
 

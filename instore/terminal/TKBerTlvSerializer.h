@@ -13,8 +13,10 @@ namespace tovan {
 // Message objects to BER-TLV payloads and back, through four tables built at construction:
 // message tag to class and back, field tag to field name and back. Fields go out in the order
 // of their tags, so the same object always gives the same bytes; a field whose text is not
-// ASCII goes out empty. Received fields may come in any order; unknown tags are skipped, a
-// later field replaces an earlier one, and a value that is not ASCII counts as absent.
+// ASCII goes out empty, and an object with a number its reader would refuse is not written.
+// Received fields may come in any order; unknown tags are skipped, a later field replaces an
+// earlier one, and a value that is not ASCII counts as absent; a number with a sign or beyond
+// what its field holds makes the whole message unreadable.
 class TKBerTlvSerializer : public TKSerializer {
 public:
     TKBerTlvSerializer();

@@ -19,12 +19,31 @@ TKBleTerminalConnection::TKBleTerminalConnection(TKTerminalConnectionDelegate* d
     : TKTerminalConnection(delegate) {}
 
 TKBleTerminalConnection::~TKBleTerminalConnection() {
+    stopConnectTimer();
     if (centralManager && peripheral) centralManager->cancelPeripheralConnection(peripheral);
 }
 
 void TKBleTerminalConnection::connect(uint64_t connectionId) {
     bleConnectionId = connectionId;
     initCentralManager();
+    stopConnectTimer();
+    plat::ui::Weak<TKBleTerminalConnection> self(this);
+    connectTimer_ = plat::Timer::scheduled(kConnectTimeout, false, [self](plat::Timer&) {
+        if (self) self->connectTimedOut();
+    });
+}
+
+void TKBleTerminalConnection::stopConnectTimer() {
+    if (connectTimer_) connectTimer_->invalidate();
+    connectTimer_.reset();
+}
+
+void TKBleTerminalConnection::connectTimedOut() {
+    connectTimer_.reset();
+    const std::string step = peripheral ? "The terminal did not finish connecting" : "No terminal was found";
+    failToConnect(TKError::kConnectFailed,
+                  plat::makeError(kBluetoothErrorDomain, 6,
+                                  step + " within " + std::to_string(static_cast<int>(kConnectTimeout)) + " seconds."));
 }
 
 void TKBleTerminalConnection::initCentralManager() {
@@ -56,10 +75,18 @@ void TKBleTerminalConnection::failToConnect(int64_t code, plat::ErrorPtr underly
     // Reported once; the owner drops the link.
     if (failed_ || hasConnected) return;
     failed_ = true;
+    stopConnectTimer();
+    if (centralManager) {
+        centralManager->stopScan();
+        // Its disconnect report finds no peripheral held and is not passed on.
+        if (peripheral) centralManager->cancelPeripheralConnection(peripheral);
+    }
+    peripheral.reset();
     if (delegate) delegate->failedToConnectWithError(TKError::terminalErrorWithCodeUnderlyingError(code, std::move(underlying)));
 }
 
 void TKBleTerminalConnection::centralManagerDidUpdateState(CentralManager& central) {
+    if (failed_) return;
     switch (central.state()) {
         case ManagerState::PoweredOn:
             central.scanForPeripheralsWithServicesOptions({tkgatt::kService});
@@ -83,7 +110,7 @@ void TKBleTerminalConnection::centralManagerDidUpdateState(CentralManager& centr
 void TKBleTerminalConnection::centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(
     CentralManager& central, const std::shared_ptr<Peripheral>& found, const AdvertisementData& advertisementData,
     std::optional<int>) {
-    if (peripheral) return;
+    if (peripheral || failed_) return;
     const auto advertised = TKTerminalAdvertisementDataParser::parseData(
         advertisementData.manufacturerData ? &*advertisementData.manufacturerData : nullptr);
     if (!advertised || advertised->bleConnectionId != bleConnectionId) return;
@@ -118,12 +145,17 @@ void TKBleTerminalConnection::centralManagerDidDisconnectPeripheralError(Central
 }
 
 void TKBleTerminalConnection::peripheralDidDiscoverServices(Peripheral& p, plat::ErrorPtr error) {
+    if (failed_ || &p != peripheral.get()) return;
     if (error) return failToConnect(TKError::kConnectFailed, std::move(error));
-    for (const auto& service : p.services()) p.discoverCharacteristicsForService(kCharacteristics, service);
+    for (const auto& service : p.services())
+        if (service.uuid == tkgatt::kService) return p.discoverCharacteristicsForService(kCharacteristics, service);
+    failToConnect(TKError::kConnectFailed,
+                  plat::makeError(kBluetoothErrorDomain, 0, std::string("The terminal lacks the service ") + tkgatt::kService + "."));
 }
 
 void TKBleTerminalConnection::peripheralDidDiscoverCharacteristicsForService(Peripheral&, const Service& service,
                                                                             plat::ErrorPtr error) {
+    if (failed_) return;
     // A discovery error, or a terminal that lacks one of its five characteristics, can never
     // carry a message: both are a failure to connect rather than a link that stays silent.
     if (error) return failToConnect(TKError::kConnectFailed, std::move(error));
@@ -153,6 +185,7 @@ void TKBleTerminalConnection::peripheralDidUpdateNotificationStateForCharacteris
 
 void TKBleTerminalConnection::connectComplete() {
     if (failed_) return;
+    stopConnectTimer();
     hasConnected = true;
     if (delegate) delegate->didConnect();
 }

@@ -7,6 +7,7 @@
 #include "instore/terminal/TKChunk.h"
 #include "instore/terminal/TKMessageAssembler.h"
 #include "instore/terminal/TKTerminalConnection.h"
+#include "platform/base/RunLoop.h"
 #include "platform/devices/CentralManager.h"
 
 namespace tovan {
@@ -26,12 +27,18 @@ inline constexpr const char* kDataIn = "7D230006-091A-3523-8029-86772E832E24";  
 // to the three notifying ones and then carries messages as chunks, one write at a time.
 // Failures before the link is ready are reported once with failedToConnectWithError (TKError
 // 2 when Bluetooth cannot be used, 3 when a connection step failed, also a characteristic
-// discovery error or a terminal lacking a characteristic); afterwards disconnectedWithError.
+// discovery error, a terminal lacking its service or a characteristic, and a terminal not
+// found, connected and subscribed within kConnectTimeout seconds); afterwards
+// disconnectedWithError. A failed link lets go of the radio: it stops scanning and ends a
+// pending or open connection, so a terminal met later never connects without a new tap.
 class TKBleTerminalConnection : public TKTerminalConnection,
                                 public plat::devices::CentralManagerDelegate,
                                 public plat::devices::PeripheralDelegate {
 public:
     static constexpr const char* kRestoreIdentifier = "restoreId_Connection";
+    // A tapped terminal is within reach: finding it, connecting, discovering and subscribing
+    // take a second or two, so a link not ready by then has lost its terminal.
+    static constexpr double kConnectTimeout = 10.0;
 
     explicit TKBleTerminalConnection(TKTerminalConnectionDelegate* delegate);
     ~TKBleTerminalConnection() override;
@@ -83,7 +90,10 @@ private:
     void sendNextChunk();
     void handleMessageChunk(const TKChunk& chunk);
     void failToConnect(int64_t code, plat::ErrorPtr underlying);
+    void connectTimedOut();
+    void stopConnectTimer();
     bool failed_ = false;
+    std::shared_ptr<plat::Timer> connectTimer_;
 };
 
 }  // namespace tovan

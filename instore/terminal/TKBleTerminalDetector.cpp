@@ -44,6 +44,8 @@ TKBleTerminalDetector::TKBleTerminalDetector(double initialDetectionDistance, do
 TKBleTerminalDetector::~TKBleTerminalDetector() = default;
 
 void TKBleTerminalDetector::resetMeasurements() {
+    lastTrack_ = nullptr;
+    tracksByPeripheral_.clear();
     peripheralTracks.clear();
     connectionAttemptsOutOfRangeDates.clear();
     pitchSampler = std::make_unique<TKValueSampler>(kPitchWindow, kValidMillis);
@@ -112,30 +114,56 @@ const TKTerminalAdvertisementData* TKBleTerminalDetector::terminalAdvertisementD
     return &peripheralUUIDToDataDict.emplace(peripheral.identifier(), std::move(*parsed)).first->second;
 }
 
+namespace {
+
+// The same object: the weak hold keeps its control block alive, so no other object can share it.
+bool isHeldPeripheral(const std::weak_ptr<Peripheral>& held, const std::shared_ptr<Peripheral>& peripheral) {
+    return !held.owner_before(peripheral) && !peripheral.owner_before(held);
+}
+
+}  // namespace
+
+TKBleTerminalDetector::PeripheralTrack* TKBleTerminalDetector::trackForPeripheral(
+    const std::shared_ptr<Peripheral>& peripheral) {
+    if (lastTrack_ && isHeldPeripheral(lastTrack_->peripheral, peripheral)) return lastTrack_;
+    const auto known = tracksByPeripheral_.find(peripheral.get());
+    if (known != tracksByPeripheral_.end() && isHeldPeripheral(known->second->peripheral, peripheral)) return known->second;
+    const auto found = peripheralTracks.find(peripheral->identifier());
+    if (found == peripheralTracks.end()) return nullptr;
+    PeripheralTrack& track = found->second;
+    if (track.peripheral.expired()) track.peripheral = peripheral;
+    tracksByPeripheral_[peripheral.get()] = &track;
+    return &track;
+}
+
 void TKBleTerminalDetector::centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(
     CentralManager&, const std::shared_ptr<Peripheral>& peripheral, const AdvertisementData& advertisementData,
     std::optional<int> rssi) {
     if (!detecting || !peripheral) return;
-    // One lookup per advertisement: the track points into the parsed-data cache.
-    auto found = peripheralTracks.find(peripheral->identifier());
-    const TKTerminalAdvertisementData* data =
-        found != peripheralTracks.end() ? found->second.data : terminalAdvertisementDataForPeripheral(*peripheral, advertisementData);
+    // The track points into the parsed-data cache.
+    PeripheralTrack* track = trackForPeripheral(peripheral);
+    const TKTerminalAdvertisementData* data = track ? track->data : terminalAdvertisementDataForPeripheral(*peripheral, advertisementData);
     if (!data || !rssi || *rssi == kUnknownRssi) return;
     if (!TKProviderSupportCheck::isProviderSupportedByBitmask(data->supportedPaymentProvidersBitmask, providerBitmask))
         return;
-    if (found == peripheralTracks.end()) found = peripheralTracks.try_emplace(peripheral->identifier()).first;
-    PeripheralTrack& track = found->second;
-    track.data = data;
-    track.rssiWindow.addSample(*rssi);
-    const double average = track.rssiWindow.movingAverage();
-    const double distance = TKDistanceCalculator::distanceFromSourceWithTxPowerRssiDeviceFactor(data->txPower, average, deviceFactor);
-    if (track.observation) {
-        track.observation->distance = distance;
-        track.observation->timeStamp = now();
-    } else {
-        track.observation.emplace(*data, distance, now());
+    if (!track) {
+        track = &peripheralTracks.try_emplace(peripheral->identifier()).first->second;
+        track->data = data;
+        track->peripheral = peripheral;
+        tracksByPeripheral_[peripheral.get()] = track;
     }
-    if (track.peripheral.expired()) track.peripheral = peripheral;
+    lastTrack_ = track;
+    // One reading of the clock serves the window and the observation.
+    const double at = now();
+    track->rssiWindow.addSample(*rssi, at);
+    const double average = track->rssiWindow.movingAverage(at);
+    const double distance = TKDistanceCalculator::distanceFromSourceWithTxPowerRssiDeviceFactor(data->txPower, average, deviceFactor);
+    if (track->observation) {
+        track->observation->distance = distance;
+        track->observation->timeStamp = at;
+    } else {
+        track->observation.emplace(*data, distance, at);
+    }
     if (shakeEnabled_) return;
     // The distance first: the peripheral's state is read under its lock.
     if (distance <= initialDetectionDistance && peripheral->state() == PeripheralState::Disconnected)

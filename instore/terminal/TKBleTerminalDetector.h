@@ -52,7 +52,9 @@ public:
 
     // What the detector holds of each peripheral, by identifier: its parsed advertisement (a
     // cache for the detector's whole life), and since the last reset its signal window, its
-    // latest observation and the peripheral itself.
+    // latest observation and the peripheral itself. A central reports a device through the same
+    // peripheral object every time, so a track is found again from that object, without
+    // hashing the identifier at every advertisement.
     struct PeripheralTrack {
         TKValueSampler rssiWindow{20, 2000};
         std::optional<TKTerminalObservation> observation;
@@ -75,10 +77,16 @@ private:
     void handleMotion(const plat::devices::DeviceMotion& motion);
     void findRecentAttemptsAfterShakes();
     std::optional<TKTerminalAdvertisementData> findClosestAdvertisedTerminalInRangeWithDistanceThreshold(double threshold);
+    PeripheralTrack* trackForPeripheral(const std::shared_ptr<plat::devices::Peripheral>& peripheral);
     const TKTerminalAdvertisementData* terminalAdvertisementDataForPeripheral(
         const plat::devices::Peripheral& peripheral, const plat::devices::AdvertisementData& advertisementData);
     static std::shared_ptr<TKTerminal> createTerminalFromTerminalAdvertismentData(const TKTerminalAdvertisementData& data);
     bool shakeEnabled_;
+    // Tracks by the peripheral object that last reported them (checked against the track's own
+    // hold on it, so an address reused by another object is never taken for it), and the track
+    // of the latest advertisement.
+    std::unordered_map<const plat::devices::Peripheral*, PeripheralTrack*> tracksByPeripheral_;
+    PeripheralTrack* lastTrack_ = nullptr;
 };
 
 }  // namespace tovan

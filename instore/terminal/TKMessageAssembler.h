@@ -14,8 +14,11 @@ namespace tovan {
 //
 // The terminal is not trusted: a start shorter than its 6 header bytes, an empty continuation,
 // data with no message in progress and an announced length above the largest TLV payload
-// (2^24 - 1) are dropped; bytes beyond the announced length drop the message and the next
-// header chunk starts afresh. Only complete messages ever leave.
+// (2^24 - 1) are dropped; bytes beyond the announced length drop the message. The parts that
+// still follow a dropped message would read as starts of new ones, whose made-up lengths could
+// swallow the good message after them: after a drop every chunk is skipped until a header
+// whose part length byte and size fit the length it announces, as the first header of a
+// message always does. Only complete messages ever leave.
 class TKMessageAssembler {
 public:
     static constexpr uint64_t kMaxPayloadLength = (uint64_t{1} << 24) - 1;
@@ -37,6 +40,11 @@ private:
     bool hasCompleteMessage() const;
     std::optional<TKMessage> completeMessageOrNil();
     void startOver();
+    void drop();
+    static bool canStartMessage(const plat::Bytes& chunk, uint64_t announced);
+
+    // A message was dropped: its remaining parts may still come.
+    bool skipping_ = false;
 };
 
 }  // namespace tovan

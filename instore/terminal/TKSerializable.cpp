@@ -1,16 +1,49 @@
 #include "instore/terminal/TKSerializable.h"
 
-#include "platform/base/LooseValue.h"
+#include <limits>
 
 namespace tovan {
 
 namespace tkfield {
 
-std::string integerText(int64_t value) { return std::to_string(static_cast<uint64_t>(value)); }
+namespace {
 
-int64_t integerOf(const TKDictionary& dictionary, const std::string& field) {
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool readUnsigned(const TKDictionary& dictionary, const std::string& field, uint64_t largest, uint64_t& out) {
     const auto found = dictionary.find(field);
-    return found == dictionary.end() ? 0 : plat::loose::integerValue(found->second);
+    if (found == dictionary.end()) {
+        out = 0;
+        return true;
+    }
+    const std::string& text = found->second;
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) return false;
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<uint64_t>(text[i] - '0');
+        if (value > (largest - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string integerText(int64_t value) { return std::to_string(value); }
+std::string integerText(uint64_t value) { return std::to_string(value); }
+
+bool readInteger(const TKDictionary& dictionary, const std::string& field, int64_t& out) {
+    uint64_t value = 0;
+    if (!readUnsigned(dictionary, field, std::numeric_limits<int64_t>::max(), value)) return false;
+    out = static_cast<int64_t>(value);
+    return true;
+}
+
+bool readInteger(const TKDictionary& dictionary, const std::string& field, uint64_t& out) {
+    return readUnsigned(dictionary, field, std::numeric_limits<uint64_t>::max(), out);
 }
 
 std::optional<std::string> textOf(const TKDictionary& dictionary, const std::string& field) {
@@ -36,10 +69,11 @@ std::shared_ptr<TKTransactionRequest> TKTransactionRequest::initWithAppIdUserIdC
     return std::make_shared<TKTransactionRequest>(std::move(appId), std::move(userId), std::move(clientData));
 }
 
-void TKTransactionRequest::updateFromDictionary(const TKDictionary& dictionary) {
+bool TKTransactionRequest::updateFromDictionary(const TKDictionary& dictionary) {
     appId = textOf(dictionary, "appId");
     userId = textOf(dictionary, "userId");
     clientData = dictionaryFromEncodedString(textOf(dictionary, "clientData").value_or(""));
+    return true;
 }
 
 TKDictionary TKTransactionRequest::toDictionary() const {
@@ -84,13 +118,12 @@ TKTransaction::TKTransaction(std::optional<std::string> transactionId, int64_t t
       amountInCents(amountInCents),
       currencyISOCode(std::move(currencyISOCode)) {}
 
-void TKTransaction::updateFromDictionary(const TKDictionary& dictionary) {
+bool TKTransaction::updateFromDictionary(const TKDictionary& dictionary) {
     transactionId = textOf(dictionary, "transactionId");
-    type = integerOf(dictionary, "type");
     merchantId = textOf(dictionary, "merchantId");
     terminalSessionId = textOf(dictionary, "terminalSessionId");
-    amountInCents = static_cast<uint64_t>(integerOf(dictionary, "amountInCents"));
     currencyISOCode = textOf(dictionary, "currencyISOCode");
+    return readInteger(dictionary, "type", type) && readInteger(dictionary, "amountInCents", amountInCents);
 }
 
 TKDictionary TKTransaction::toDictionary() const {
@@ -99,27 +132,28 @@ TKDictionary TKTransaction::toDictionary() const {
     dictionary["type"] = integerText(type);
     putText(dictionary, "merchantId", merchantId);
     putText(dictionary, "terminalSessionId", terminalSessionId);
-    dictionary["amountInCents"] = std::to_string(amountInCents);
+    dictionary["amountInCents"] = integerText(amountInCents);
     putText(dictionary, "currencyISOCode", currencyISOCode);
     return dictionary;
 }
 
-void TKTransactionStatusReportRequest::updateFromDictionary(const TKDictionary& dictionary) {
-    status = integerOf(dictionary, "transactionStatus");
+bool TKTransactionStatusReportRequest::updateFromDictionary(const TKDictionary& dictionary) {
+    return readInteger(dictionary, "transactionStatus", status);
 }
 TKDictionary TKTransactionStatusReportRequest::toDictionary() const {
     return {{"transactionStatus", integerText(status)}};
 }
 
-void TKTransactionTerminalResultResponse::updateFromDictionary(const TKDictionary& dictionary) {
-    terminalResult = integerOf(dictionary, "transactionStatus");
+bool TKTransactionTerminalResultResponse::updateFromDictionary(const TKDictionary& dictionary) {
+    return readInteger(dictionary, "transactionStatus", terminalResult);
 }
 TKDictionary TKTransactionTerminalResultResponse::toDictionary() const {
     return {{"transactionStatus", integerText(terminalResult)}};
 }
 
-void TKCancelTransactionRequest::updateFromDictionary(const TKDictionary& dictionary) {
+bool TKCancelTransactionRequest::updateFromDictionary(const TKDictionary& dictionary) {
     transactionId = textOf(dictionary, "transactionId");
+    return true;
 }
 TKDictionary TKCancelTransactionRequest::toDictionary() const {
     TKDictionary dictionary;
@@ -127,15 +161,16 @@ TKDictionary TKCancelTransactionRequest::toDictionary() const {
     return dictionary;
 }
 
-void TKDisconnectionEvent::updateFromDictionary(const TKDictionary& dictionary) {
-    disconnectReason = integerOf(dictionary, "disconnectReason");
+bool TKDisconnectionEvent::updateFromDictionary(const TKDictionary& dictionary) {
+    return readInteger(dictionary, "disconnectReason", disconnectReason);
 }
 TKDictionary TKDisconnectionEvent::toDictionary() const {
     return {{"disconnectReason", integerText(disconnectReason)}};
 }
 
-void TKLoopbackRequest::updateFromDictionary(const TKDictionary& dictionary) {
+bool TKLoopbackRequest::updateFromDictionary(const TKDictionary& dictionary) {
     loopbackData = textOf(dictionary, "loopbackData");
+    return true;
 }
 TKDictionary TKLoopbackRequest::toDictionary() const {
     TKDictionary dictionary;
@@ -143,8 +178,9 @@ TKDictionary TKLoopbackRequest::toDictionary() const {
     return dictionary;
 }
 
-void TKLoopbackResponse::updateFromDictionary(const TKDictionary& dictionary) {
+bool TKLoopbackResponse::updateFromDictionary(const TKDictionary& dictionary) {
     loopbackData = textOf(dictionary, "loopbackData");
+    return true;
 }
 TKDictionary TKLoopbackResponse::toDictionary() const {
     TKDictionary dictionary;

@@ -18,7 +18,9 @@ inline constexpr const char* kTKSdkVersion = "1.0.4";
 class TKSerializable {
 public:
     virtual ~TKSerializable() = default;
-    virtual void updateFromDictionary(const TKDictionary& dictionary) = 0;
+    // False when a field cannot be read (a number with a sign, or beyond what the field holds):
+    // the whole message is then unreadable.
+    virtual bool updateFromDictionary(const TKDictionary& dictionary) = 0;
     virtual TKDictionary toDictionary() const = 0;
     // The class's name, by which the serializer finds its tag.
     virtual const char* className() const = 0;
@@ -27,17 +29,21 @@ public:
 class TKSerializer {
 public:
     virtual ~TKSerializer() = default;
-    // The payload bytes; none when a value is too long to encode.
+    // The payload bytes; none when a value is too long to encode or would not read back.
     virtual std::optional<plat::Bytes> serializeSerializable(const TKSerializable& object) const = 0;
     // A new object of the class the outer tag names; none for anything unreadable.
     virtual std::shared_ptr<TKSerializable> deserializeData(const plat::Bytes& data) const = 0;
 };
 
-// The integer text forms: written as unsigned decimal (a negative number as its 64-bit two's
-// complement), read leniently ("12ab" is 12, "abc" and absence are 0).
+// The integer text forms: unsigned decimal. Written as the decimal of the value (a negative
+// one keeps its sign, which no reader takes, so it is never sent). Read leniently as far as the
+// digits go, after leading white space ("12ab" is 12, "abc" and absence are 0), but a sign or a
+// number beyond what the field holds makes the field unreadable: false, and out is untouched.
 namespace tkfield {
 std::string integerText(int64_t value);
-int64_t integerOf(const TKDictionary& dictionary, const std::string& field);
+std::string integerText(uint64_t value);
+bool readInteger(const TKDictionary& dictionary, const std::string& field, int64_t& out);
+bool readInteger(const TKDictionary& dictionary, const std::string& field, uint64_t& out);
 std::optional<std::string> textOf(const TKDictionary& dictionary, const std::string& field);
 void putText(TKDictionary& dictionary, const std::string& field, const std::optional<std::string>& value);
 }  // namespace tkfield
@@ -50,7 +56,7 @@ public:
     static std::shared_ptr<TKTransactionRequest> initWithAppIdUserIdClientData(std::optional<std::string> appId,
                                                                               std::optional<std::string> userId,
                                                                               TKDictionary clientData);
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKTransactionRequest"; }
 
@@ -72,7 +78,7 @@ public:
     TKTransaction(std::optional<std::string> transactionId, int64_t type, std::optional<std::string> merchantId,
                   std::optional<std::string> terminalSessionId, uint64_t amountInCents,
                   std::optional<std::string> currencyISOCode);
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKTransaction"; }
 
@@ -89,7 +95,7 @@ class TKTransactionStatusReportRequest : public TKSerializable {
 public:
     TKTransactionStatusReportRequest() = default;
     explicit TKTransactionStatusReportRequest(int64_t status) : status(status) {}
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKTransactionStatusReportRequest"; }
 
@@ -100,7 +106,7 @@ public:
 class TKTransactionTerminalResultResponse : public TKSerializable {
 public:
     TKTransactionTerminalResultResponse() = default;
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKTransactionTerminalResultResponse"; }
 
@@ -110,7 +116,7 @@ public:
 // E4, terminal to phone.
 class TKCancelTransactionRequest : public TKSerializable {
 public:
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKCancelTransactionRequest"; }
 
@@ -120,7 +126,7 @@ public:
 // E5: decoded, acted on by no one.
 class TKDisconnectionEvent : public TKSerializable {
 public:
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKDisconnectionEvent"; }
 
@@ -130,7 +136,7 @@ public:
 // ED, terminal to phone: answered with the same data.
 class TKLoopbackRequest : public TKSerializable {
 public:
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKLoopbackRequest"; }
 
@@ -145,7 +151,7 @@ public:
     static std::shared_ptr<TKLoopbackResponse> responseWithLoopbackData(std::optional<std::string> loopbackData) {
         return std::make_shared<TKLoopbackResponse>(std::move(loopbackData));
     }
-    void updateFromDictionary(const TKDictionary& dictionary) override;
+    bool updateFromDictionary(const TKDictionary& dictionary) override;
     TKDictionary toDictionary() const override;
     const char* className() const override { return "TKLoopbackResponse"; }
 

@@ -92,6 +92,9 @@ void TKSession::terminalClientDidReceiveCancellationRequestForTransactionId(
 
 void TKSession::terminalClientDidFailToConnectWithError(TKTerminalClient& client, plat::ErrorPtr error) {
     emitEvent(std::make_shared<TKTerminalConnectedEvent>(client.terminal, std::move(error)));
+    // Nothing more can come of this tap: the session ends, and whoever waits for a session's end
+    // to detect again (the in-store side) does so.
+    endSession();
 }
 
 void TKSession::terminalClientDidDisconnectWithReasonError(TKTerminalClient& client, int64_t reason,

@@ -21,7 +21,8 @@ inline constexpr const char* kTKSessionEventKey = "TKSessionEventKey";
 
 // One run of terminal detection, from its start through the tap, the connection and the
 // transaction to the disconnection. Turns every callback of its terminal client into an event,
-// keeps the events in order and broadcasts each. Main thread only.
+// keeps the events in order and broadcasts each. A failed connection ends the session, as the
+// link's going down does. Main thread only.
 class TKSession : public TKClientRequestsTransaction,
                   public TKClientReceivesTransaction,
                   public TKClientReceivesCancellation,

@@ -1,50 +1,25 @@
 #include "instore/terminal/TKValueSampler.h"
 
-#include <cmath>
-#include <limits>
-
 #include "platform/base/RunLoop.h"
 
 namespace tovan {
 
 TKValue::TKValue(double value) : value(value), timestamp(plat::Clock::now()) {}
 
-namespace {
-
-// Whole numbers this small add up exactly in a double, in any order, for any window we keep.
-bool isSmallWhole(double value) { return std::fabs(value) <= 4294967296.0 && std::trunc(value) == value; }
-
-}  // namespace
-
-void TKValueSampler::addSample(double value) {
-    samples.emplace_front(value);
-    if (isSmallWhole(value)) {
-        wholeSum_ += value;
-    } else {
-        ++fractional_;
-    }
-    if (samples.size() > sampleCount) dropOldest();
+TKValueSampler::TKValueSampler(size_t size, size_t valueValidTimeMillis)
+    : sampleCount(size),
+      validTimeMillis(valueValidTimeMillis),
+      validSeconds_(static_cast<double>(valueValidTimeMillis) / 1000.0) {
+    samples.ring_.assign(size, TKValue(0.0, 0.0));
 }
 
-void TKValueSampler::dropOldest() {
-    const double value = samples.back().value;
-    samples.pop_back();
-    if (isSmallWhole(value)) {
-        wholeSum_ -= value;
-    } else {
-        --fractional_;
-    }
-}
+void TKValueSampler::addSample(double value) { addSample(value, plat::Clock::now()); }
 
-double TKValueSampler::movingAverage() {
-    const double now = plat::Clock::now();
-    const double valid = static_cast<double>(validTimeMillis) / 1000.0;
-    // Newest first, so the expired readings are the tail.
-    while (!samples.empty() && !(now - samples.back().timestamp < valid)) dropOldest();
-    if (samples.empty()) return std::numeric_limits<double>::quiet_NaN();
-    if (fractional_ == 0) return wholeSum_ / static_cast<double>(samples.size());
+double TKValueSampler::movingAverage() { return movingAverage(plat::Clock::now()); }
+
+double TKValueSampler::fractionalAverage() const {
     double sum = 0;
-    for (const TKValue& sample : samples) sum += sample.value;
+    for (size_t i = 0; i < samples.size(); ++i) sum += samples[i].value;
     return sum / static_cast<double>(samples.size());
 }
 

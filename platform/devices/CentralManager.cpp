@@ -323,7 +323,8 @@ void Peripheral::discoverServices(const std::vector<std::string>& uuids) {
             return;
         }
         self->services_.clear();
-        if (uuids.empty() || contains(uuids, device->serviceUUID_)) self->services_.push_back(Service{device->serviceUUID_, {}});
+        if (!device->failures.missingService && (uuids.empty() || contains(uuids, device->serviceUUID_)))
+            self->services_.push_back(Service{device->serviceUUID_, {}});
         if (d) d->peripheralDidDiscoverServices(*self, nullptr);
     });
 }

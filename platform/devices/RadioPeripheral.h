@@ -29,6 +29,7 @@ public:
         ErrorPtr write;                  // every write is answered with this error
         bool neverConfirmWrites = false; // writes arrive but are never confirmed
         std::set<std::string> missingCharacteristics;  // not served although asked for
+        bool missingService = false;     // the service discovery finds no service
     };
 
     RadioPeripheral(std::string identifier, std::string serviceUUID, std::vector<std::string> characteristicUUIDs);

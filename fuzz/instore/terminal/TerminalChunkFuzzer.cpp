@@ -1,6 +1,6 @@
 // What a terminal sends the phone: a stream of header and data chunks cut from the input by
 // its own bytes, through the assembler, and every completed payload through the TLV reader;
-// whatever is read must write back and read again as an object of the same class.
+// whatever is read must write back and read again as the same object.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!again) __builtin_trap();
             auto reread = serializer.deserializeData(*again);
             if (!reread || std::string(reread->className()) != object->className()) __builtin_trap();
+            if (reread->toDictionary() != object->toDictionary()) __builtin_trap();
         }
         return 0;
     }

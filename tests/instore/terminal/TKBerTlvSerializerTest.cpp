@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -123,25 +125,67 @@ TEST(TKBerTlvSerializerTest, DecodesEveryMessageOfTheTable) {
     EXPECT_EQ(repeated->transactionId, "T2");
 }
 
-TEST(TKBerTlvSerializerTest, LenientIntegersAndTheirTextForm) {
+// Integer fields read as far as their digits go, but a sign or a number beyond what the field
+// holds makes the whole message unreadable; and the writer never puts out what it could not read.
+TEST(TKBerTlvSerializerTest, IntegerFieldsReadLenientlyButNeverWithASignOrOutOfRange) {
     const TKBerTlvSerializer serializer;
     struct Case {
+        uint8_t message;
+        uint8_t field;
         std::string text;
-        uint64_t amount;
+        std::optional<uint64_t> value;  // none: the message is refused
     };
-    for (const Case& c : {Case{"1500", 1500}, Case{"12ab", 12}, Case{"abc", 0}, Case{"", 0}, Case{"  42", 42},
-                          Case{"+7", 7}}) {
-        SCOPED_TRACE(c.text);
-        plat::Bytes bytes{0xE1, static_cast<uint8_t>(2 + c.text.size()), 0xC5, static_cast<uint8_t>(c.text.size())};
+    const Case cases[] = {
+        {0xE1, 0xC5, "1500", 1500},
+        {0xE1, 0xC5, "12ab", 12},
+        {0xE1, 0xC5, "abc", 0},
+        {0xE1, 0xC5, "", 0},
+        {0xE1, 0xC5, "  42", 42},
+        {0xE1, 0xC5, "18446744073709551615", UINT64_MAX},
+        {0xE1, 0xC5, "-100", std::nullopt},
+        {0xE1, 0xC5, " -1", std::nullopt},
+        {0xE1, 0xC5, "+7", std::nullopt},
+        {0xE1, 0xC5, "18446744073709551616", std::nullopt},
+        {0xE1, 0xC7, "3", 3},
+        {0xE1, 0xC7, "9223372036854775807", INT64_MAX},
+        {0xE1, 0xC7, "-1", std::nullopt},
+        {0xE1, 0xC7, "9223372036854775808", std::nullopt},
+        {0xE2, 0xCA, "-1", std::nullopt},
+        {0xE3, 0xCA, "-6", std::nullopt},
+        {0xE3, 0xCA, "99999999999999999999", std::nullopt},
+        {0xE5, 0xCC, "-2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " " + c.text);
+        plat::Bytes bytes{c.message, static_cast<uint8_t>(2 + c.text.size()), c.field, static_cast<uint8_t>(c.text.size())};
         bytes.insert(bytes.end(), c.text.begin(), c.text.end());
-        auto transaction = decodeAs<TKTransaction>(serializer, bytes);
-        ASSERT_TRUE(transaction);
-        EXPECT_EQ(transaction->amountInCents, c.amount);
+        const auto object = serializer.deserializeData(bytes);
+        ASSERT_EQ(object != nullptr, c.value.has_value());
+        if (!object) continue;
+        uint64_t read = 0;
+        if (auto* transaction = dynamic_cast<TKTransaction*>(object.get()))
+            read = c.field == 0xC5 ? transaction->amountInCents : static_cast<uint64_t>(transaction->type);
+        if (auto* status = dynamic_cast<TKTransactionStatusReportRequest*>(object.get())) read = static_cast<uint64_t>(status->status);
+        if (auto* result = dynamic_cast<TKTransactionTerminalResultResponse*>(object.get()))
+            read = static_cast<uint64_t>(result->terminalResult);
+        EXPECT_EQ(read, *c.value);
+        // What was read writes back as the same number.
+        const auto again = serializer.serializeSerializable(*object);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(serializer.deserializeData(*again)->toDictionary(), object->toDictionary());
     }
-    // A negative status goes out as its 64-bit two's complement.
-    const auto negative = serializer.serializeSerializable(TKTransactionStatusReportRequest(-1));
-    ASSERT_TRUE(negative);
-    EXPECT_EQ(plat::toString(plat::Bytes(negative->begin() + 4, negative->end())), "18446744073709551615");
+    // Negative numbers are not written at all, in any message.
+    EXPECT_FALSE(serializer.serializeSerializable(TKTransactionStatusReportRequest(-1)));
+    EXPECT_FALSE(serializer.serializeSerializable(TKTransaction("T1", -1, "K201", std::nullopt, 100, "NOK")));
+    TKDisconnectionEvent disconnection;
+    disconnection.disconnectReason = -3;
+    EXPECT_FALSE(serializer.serializeSerializable(disconnection));
+    const auto largest = serializer.serializeSerializable(TKTransaction("T1", INT64_MAX, "K201", std::nullopt, UINT64_MAX, "NOK"));
+    ASSERT_TRUE(largest);
+    auto back = decodeAs<TKTransaction>(serializer, *largest);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->amountInCents, UINT64_MAX);
+    EXPECT_EQ(back->type, INT64_MAX);
 }
 
 TEST(TKBerTlvSerializerTest, ClientDataTextForm) {

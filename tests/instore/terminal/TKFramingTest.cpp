@@ -128,6 +128,14 @@ TEST(TKFramingTest, HostileChunkStreamsGiveNoMessageAndLeaveTheAssemblerUsable) 
          {TKChunk(TKChunk::kHeader, {0x13, 0, 0, 0, 0, 2, 1}), TKChunk(TKChunk::kData, {2, 3, 4})}},
         {"empty continuation header then overflow",
          {TKChunk(TKChunk::kHeader, {0x13, 0, 0, 0, 0, 3, 1}), header, TKChunk(TKChunk::kHeader, {0x09, 2, 3, 4})}},
+        // The next part of a dropped message, whose bytes would announce a message of 47 bytes:
+        // read as a start it would swallow the good message behind it.
+        {"a dropped message's next part",
+         {TKChunk(TKChunk::kHeader, {0x13, 0, 0, 0, 0, 2, 1}), TKChunk(TKChunk::kData, {2, 3, 4}),
+          TKChunk(TKChunk::kHeader, {0x07, 0, 0, 0, 0, 0x2F, 0xAA, 0xBB})}},
+        {"a refused length's next part",
+         {TKChunk(TKChunk::kHeader, {0xFF, 0, 0x01, 0x00, 0x00, 0x00, 1, 2}),
+          TKChunk(TKChunk::kHeader, {0x07, 0, 0, 0, 0, 0x2F, 0xAA, 0xBB})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

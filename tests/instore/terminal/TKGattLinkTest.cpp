@@ -104,6 +104,7 @@ TEST_F(TKGattLinkTest, FailureTable) {
         {"a characteristic missing", [](RadioPeripheral& d) { d.failures.missingCharacteristics = {gattCharacteristic(4)}; },
          nullptr, {"failed"}, 3, true},
         {"subscription fails", [&](RadioPeripheral& d) { d.failures.subscription = cause; }, nullptr, {"failed"}, 3, true},
+        {"no terminal service", [](RadioPeripheral& d) { d.failures.missingService = true; }, nullptr, {"failed"}, 3, true},
         {"radio off after", nullptr, [](RadioPeripheral&) { CentralManager::setRadioState(ManagerState::PoweredOff); },
          {"connected", "disconnected"}, 2, false},
         {"terminal drops with an error", nullptr, [&](RadioPeripheral& d) { d.disconnect(cause); },
@@ -136,6 +137,55 @@ TEST_F(TKGattLinkTest, FailureTable) {
         }
         link.reset();
         run(0.5);
+    }
+}
+
+// A terminal that is gone between the tap and the connection: the link fails once its time is
+// up, and lets go of the radio, so the terminal seen again later is never connected.
+TEST_F(TKGattLinkTest, ALinkNotReadyInTimeFailsAndConnectsNothingLater) {
+    // Another central of the phone that holds whatever it finds.
+    class Holder : public plat::devices::CentralManagerDelegate {
+    public:
+        void centralManagerDidUpdateState(CentralManager& central) override { central.scanForPeripheralsWithServicesOptions({}); }
+        void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(CentralManager& central,
+                                                                      const std::shared_ptr<plat::devices::Peripheral>& found,
+                                                                      const plat::devices::AdvertisementData&,
+                                                                      std::optional<int>) override {
+            central.connectPeripheral(found);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool removed;  // gone before the phone found it; else held elsewhere, so connecting waits
+    };
+    for (const Case& c : {Case{"gone before found", true}, Case{"connection never answered", false}}) {
+        SCOPED_TRACE(c.name);
+        Holder holder;
+        auto other = std::make_shared<CentralManager>(&holder);
+        if (c.removed) {
+            other.reset();
+            terminals().remove("Tovan Kaffebar");
+        }
+        run(0.5);
+        ASSERT_EQ(terminals().device("Tovan Kaffebar") && terminals().device("Tovan Kaffebar")->isConnected(), !c.removed);
+        LinkRecorder recorder;
+        auto link = std::make_shared<TKBleTerminalConnection>(&recorder);
+        link->connect(0x0201);
+        run(TKBleTerminalConnection::kConnectTimeout - 0.5);
+        EXPECT_TRUE(recorder.events.empty());
+        run(1.0);
+        ASSERT_EQ(recorder.events, (std::vector<std::string>{"failed"}));
+        EXPECT_EQ(recorder.error->domain, "TerminalDomain");
+        EXPECT_EQ(recorder.error->code, 3);
+        EXPECT_TRUE(recorder.error->underlying);
+
+        // The terminal free and in reach again: the failed link stays out of it.
+        other.reset();
+        terminals().place("Tovan Kaffebar", false);
+        run(2.0);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"failed"}));
+        EXPECT_FALSE(terminals().device("Tovan Kaffebar")->isConnected());
+        EXPECT_TRUE(terminals().find("Tovan Kaffebar")->messages().empty());
     }
 }
 

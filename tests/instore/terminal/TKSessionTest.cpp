@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "instore/terminal/TKBerTlvSerializer.h"
+#include "instore/terminal/TKBleTerminalConnection.h"
 #include "instore/terminal/TKError.h"
 #include "instore/terminal/TKSession.h"
 #include "instore/terminal/TKTerminalClient.h"
@@ -171,29 +173,50 @@ TEST_F(TKSessionTest, CancellationNamingAnotherTransactionCarriesNone) {
     EXPECT_TRUE(cancel->canCancelTransaction);
 }
 
-TEST_F(TKSessionTest, ConnectFailureIsReportedWithoutEndingTheSession) {
-    test::useInMemoryTerminalLink({.failConnect = true});
-    engine->keyAmount(100);
-    auto session = tapAndStart();
-    test::settleMainLoop();
-    EXPECT_EQ(classesOf(*session),
-              (std::vector<std::string>{"TKTerminalDetectionStartedEvent", "TKTerminalTappedEvent",
-                                        "TKTerminalConnectionRequestedEvent", "TKTerminalConnectedEvent"}));
-    const auto error = session->lastError();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "TerminalDomain");
-    EXPECT_EQ(error->code, 3);
-    ASSERT_TRUE(error->underlying);
-    EXPECT_EQ(session->connectionStatus(), TKTerminalClient::Disconnected);
-    EXPECT_TRUE(session->terminal()) << "the session goes on";
-
-    // Over the radio with Bluetooth off, the link reports Bluetooth unusable.
-    TKTerminalConnection::setFactory(nullptr);
-    plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOff);
-    auto unreachable = tapAndStart();
-    test::settleMainLoop();
-    ASSERT_TRUE(unreachable->lastError());
-    EXPECT_EQ(unreachable->lastError()->code, 2);
+// Every way the connection can fail is reported with its error, and ends the session, which is
+// what tells the in-store side to detect again.
+TEST_F(TKSessionTest, AFailedConnectionIsReportedAndEndsTheSession) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"the link fails", [] { test::useInMemoryTerminalLink({.failConnect = true}); }, 3},
+        {"Bluetooth off",
+         [] {
+             TKTerminalConnection::setFactory(nullptr);
+             plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOff);
+         },
+         2},
+        // Over the radio the terminal is gone after the tap: the link's time-out.
+        {"the terminal gone",
+         [] {
+             TKTerminalConnection::setFactory(nullptr);
+             plat::devices::CentralManager::setRadioState(plat::devices::ManagerState::PoweredOn);
+             service::SimulatedTerminals::shared().remove("Tovan Kaffebar");
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        engine->keyAmount(100);
+        auto session = tapAndStart();
+        plat::Clock::advance(TKBleTerminalConnection::kConnectTimeout + 1.0);
+        test::settleMainLoop();
+        ASSERT_EQ(classesOf(*session),
+                  (std::vector<std::string>{"TKTerminalDetectionStartedEvent", "TKTerminalTappedEvent",
+                                            "TKTerminalConnectionRequestedEvent", "TKTerminalConnectedEvent",
+                                            "TKSessionEndedEvent"}));
+        const auto& connected = session->eventHistory()[3];
+        ASSERT_TRUE(connected->error);
+        EXPECT_EQ(connected->error->domain, "TerminalDomain");
+        EXPECT_EQ(connected->error->code, c.code);
+        EXPECT_EQ(connected->error->underlying != nullptr, c.code == 3);
+        EXPECT_EQ(session->connectionStatus(), TKTerminalClient::Disconnected);
+        EXPECT_FALSE(session->terminal());
+    }
 }
 
 TEST_F(TKSessionTest, FreshDetectionErrorAndEndWithoutConnection) {
