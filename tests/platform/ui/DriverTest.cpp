@@ -580,7 +580,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                     "help\n"
                                     "tap NOTHING\n"
                                     "tap\n"
-                                    "fly away\n" +
+                                    "fly away\n"
+                                    "fingerprint wave\n" +
                                     std::string(64 * 1024 + 1, 'x') +
                                     "\n"
                                     "wait 0.01\n"
@@ -604,7 +605,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     const std::string errors = "error: nothing called \"NOTHING\" on the screen\n"
                                "error: tap needs TEXT\n"
                                "error: unknown command \"fly\" (help lists the commands)\n"
-                               "error: line 6 is longer than 64 KiB; skipped\n"
+                               "error: fingerprint needs add, remove, match or fail\n"
+                               "error: line 7 is longer than 64 KiB; skipped\n"
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: \"NOTHING\" did not show within 0.2 seconds\n"
@@ -626,7 +628,7 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     for (const char* command : {"screen", "save-screen FILE", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
                                 "scroll", "segment", "photo", "link URL", "allow KIND", "deny KIND", "network on|off",
                                 "bluetooth on|off", "background", "foreground", "resign", "activate", "push JSON",
-                                "wait SECONDS", "wait-for TEXT-OR-SCREEN [SECONDS]", "quit"})
+                                "wait SECONDS", "wait-for TEXT-OR-SCREEN [SECONDS]", "fingerprint add|remove|match|fail", "quit"})
         EXPECT_NE(commands.find("\n" + std::string(command)), std::string::npos) << command << " in " << commands;
     const std::string last = out.substr(again + first.size());
     EXPECT_EQ(last.rfind("screen DemoViewController", 0), 0u) << last;
