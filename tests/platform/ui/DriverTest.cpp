@@ -343,6 +343,32 @@ TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
     EXPECT_EQ(driver.screenIdentifier(), "NameViewController");
 }
 
+// The screen text says what the alert says: its title and its message; an alert without a title
+// is read by its message, never as an empty title with only its buttons.
+TEST_F(DriverTest, ScreenTextGivesTheAlertsTitleAndMessage) {
+    const struct {
+        const char* title;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"OOPS", "SOMETHING", "alert \"OOPS\"\n  message \"SOMETHING\"\n  button \"NO\"\n  button \"YES\"\n"},
+        {"", "START IT?", "alert \"START IT?\"\n  button \"NO\"\n  button \"YES\"\n"},
+        {"OOPS", "", "alert \"OOPS\"\n  button \"NO\"\n  button \"YES\"\n"},
+    };
+    for (const auto& c : cases) {
+        auto alert = AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(c.title, c.message, nullptr,
+                                                                                              "NO", {"YES"});
+        alert->show();
+        driver.settle();
+        const std::string text = driver.screenText();
+        const auto at = text.find("\nalert ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at + 1), c.shown) << c.title << "/" << c.message;
+        ASSERT_TRUE(driver.answerAlert("NO"));
+        driver.wait(0.5);
+    }
+}
+
 // The saved picture is the whole screen at the screen's scale, with an alert drawn over it.
 TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     window->backgroundColor = Color::whiteColor();
