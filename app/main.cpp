@@ -25,6 +25,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/notify/UserNotificationCenter.h"
+#include "platform/security/LocalAuthentication.h"
 #include "platform/security/StartUpCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -386,6 +387,10 @@ private:
              "(on the radio, near the phone at -45 dBm or across the shop at -75), move NAME near|far, "
              "remove NAME; amount NAME KRONER (the cashier keys it), cancel NAME, disconnect NAME",
              true, &Console::terminal},
+            {"fingerprint", "add|remove|match|fail",
+             "the phone's fingerprint reader: add or remove the person's fingerprint; match or fail: the "
+             "finger the next prompts read is the added one or a stranger's",
+             true, &Console::fingerprint},
             {"lock", "", "lock the phone (the app goes to the background)", false, &Console::lock},
             {"unlock", "", "unlock the phone; actions that waited for it run (the app stays in the background)",
              false, &Console::unlock},
@@ -552,6 +557,14 @@ private:
     }
     void bluetooth(const std::string& argument) {
         if (auto on = onOff("bluetooth", argument)) driver_.setBluetoothPowered(*on);
+    }
+    void fingerprint(const std::string& argument) {
+        using plat::security::LAContext;
+        if (argument == "add") LAContext::setAvailability(true);
+        else if (argument == "remove") LAContext::setAvailability(false, plat::security::LAErrorTouchIDNotEnrolled);
+        else if (argument == "match") LAContext::setNextOutcome(true);
+        else if (argument == "fail") LAContext::setNextOutcome(false, plat::security::LAErrorAuthenticationFailed);
+        else complain("fingerprint needs add, remove, match or fail");
     }
     void background(const std::string&) { report(driver_.enterBackground()); }
     void foreground(const std::string&) {

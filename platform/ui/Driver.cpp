@@ -281,8 +281,11 @@ std::string Driver::screenText() const {
         os << "\n";
     }
     for (const auto& a : Application::sharedApplication().visibleAlerts()) {
-        os << a->kind() << " " << quoted(a->alertTitle()) << "\n";
-        if (!a->alertMessage().empty()) os << "  message " << quoted(a->alertMessage()) << "\n";
+        // An alert without a title is read by its message, as a person reads it.
+        const std::string title = a->alertTitle();
+        const std::string message = a->alertMessage();
+        os << a->kind() << " " << quoted(title.empty() ? message : title) << "\n";
+        if (!title.empty() && !message.empty()) os << "  message " << quoted(message) << "\n";
         for (const auto& f : a->alertTextFields()) {
             if (auto e = f->visibleElement()) {
                 os << "  field " << quoted(e->text);

@@ -343,6 +343,32 @@ TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
     EXPECT_EQ(driver.screenIdentifier(), "NameViewController");
 }
 
+// The screen text says what the alert says: its title and its message; an alert without a title
+// is read by its message, never as an empty title with only its buttons.
+TEST_F(DriverTest, ScreenTextGivesTheAlertsTitleAndMessage) {
+    const struct {
+        const char* title;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"OOPS", "SOMETHING", "alert \"OOPS\"\n  message \"SOMETHING\"\n  button \"NO\"\n  button \"YES\"\n"},
+        {"", "START IT?", "alert \"START IT?\"\n  button \"NO\"\n  button \"YES\"\n"},
+        {"OOPS", "", "alert \"OOPS\"\n  button \"NO\"\n  button \"YES\"\n"},
+    };
+    for (const auto& c : cases) {
+        auto alert = AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(c.title, c.message, nullptr,
+                                                                                              "NO", {"YES"});
+        alert->show();
+        driver.settle();
+        const std::string text = driver.screenText();
+        const auto at = text.find("\nalert ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at + 1), c.shown) << c.title << "/" << c.message;
+        ASSERT_TRUE(driver.answerAlert("NO"));
+        driver.wait(0.5);
+    }
+}
+
 // The saved picture is the whole screen at the screen's scale, with an alert drawn over it.
 TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     window->backgroundColor = Color::whiteColor();
@@ -580,7 +606,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                     "help\n"
                                     "tap NOTHING\n"
                                     "tap\n"
-                                    "fly away\n" +
+                                    "fly away\n"
+                                    "fingerprint wave\n" +
                                     std::string(64 * 1024 + 1, 'x') +
                                     "\n"
                                     "wait 0.01\n"
@@ -604,7 +631,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     const std::string errors = "error: nothing called \"NOTHING\" on the screen\n"
                                "error: tap needs TEXT\n"
                                "error: unknown command \"fly\" (help lists the commands)\n"
-                               "error: line 6 is longer than 64 KiB; skipped\n"
+                               "error: fingerprint needs add, remove, match or fail\n"
+                               "error: line 7 is longer than 64 KiB; skipped\n"
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: \"NOTHING\" did not show within 0.2 seconds\n"
@@ -626,7 +654,7 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     for (const char* command : {"screen", "save-screen FILE", "tap TEXT", "type TEXT", "backspace", "alert [BUTTON]", "back", "swipe",
                                 "scroll", "segment", "photo", "link URL", "allow KIND", "deny KIND", "network on|off",
                                 "bluetooth on|off", "background", "foreground", "resign", "activate", "push JSON",
-                                "wait SECONDS", "wait-for TEXT-OR-SCREEN [SECONDS]", "quit"})
+                                "wait SECONDS", "wait-for TEXT-OR-SCREEN [SECONDS]", "fingerprint add|remove|match|fail", "quit"})
         EXPECT_NE(commands.find("\n" + std::string(command)), std::string::npos) << command << " in " << commands;
     const std::string last = out.substr(again + first.size());
     EXPECT_EQ(last.rfind("screen DemoViewController", 0), 0u) << last;
