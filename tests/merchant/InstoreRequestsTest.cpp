@@ -46,8 +46,7 @@ protected:
         ASSERT_EQ(nonce.size(), 44u);
         const auto bytes = GZOEncodeDecode::decodeBase64WithString(nonce);
         ASSERT_TRUE(bytes);
-        plat::Bytes material = plat::toBytes("lock-token-1");
-        material.insert(material.end(), bytes->begin(), bytes->end());
+        const plat::Bytes material = plat::toBytes("lock-token-1" + plat::toString(*bytes));
         EXPECT_EQ(request.header("Authorization"), "Token " + Utils::hashDataWithSHA512(material));
         EXPECT_EQ(request.header("Authorization").size(), 6u + 88u);
     }

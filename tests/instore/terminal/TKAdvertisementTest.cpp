@@ -18,12 +18,13 @@ namespace tovan {
 namespace {
 
 plat::Bytes advertisement(int8_t merchantLength, const std::string& merchant, size_t extra = 0) {
-    plat::Bytes data{'T', 'K', 1, 1, static_cast<uint8_t>(merchantLength)};
-    data.insert(data.end(), merchant.begin(), merchant.end());
-    data.insert(data.end(), {0x00, 0x03, 0x12, 0x34});
-    data.insert(data.end(), extra, 0xAA);
-    data.push_back(0xC5);
-    return data;
+    std::string data = "TK\x01\x01";
+    data += static_cast<char>(merchantLength);
+    data += merchant;
+    data += std::string("\x00\x03\x12\x34", 4);
+    data += std::string(extra, '\xAA');
+    data += '\xC5';
+    return plat::toBytes(data);
 }
 
 TEST(TKAdvertisementTest, ParsesTheTerminalsManufacturerData) {

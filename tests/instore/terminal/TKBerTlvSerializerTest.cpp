@@ -157,9 +157,9 @@ TEST(TKBerTlvSerializerTest, IntegerFieldsReadLenientlyButNeverWithASignOrOutOfR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.message) + " " + c.text);
-        plat::Bytes bytes{c.message, static_cast<uint8_t>(2 + c.text.size()), c.field, static_cast<uint8_t>(c.text.size())};
-        bytes.insert(bytes.end(), c.text.begin(), c.text.end());
-        const auto object = serializer.deserializeData(bytes);
+        const std::string head{static_cast<char>(c.message), static_cast<char>(2 + c.text.size()), static_cast<char>(c.field),
+                               static_cast<char>(c.text.size())};
+        const auto object = serializer.deserializeData(plat::toBytes(head + c.text));
         ASSERT_EQ(object != nullptr, c.value.has_value());
         if (!object) continue;
         uint64_t read = 0;
