@@ -10,7 +10,6 @@
 #include "service/PictureRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/MerchantRoutes.h"
-#include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "service/RequestFraming.h"
 
@@ -814,13 +813,11 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installProfileRoutes(*this);
     installPictureRoutes(*this);
     installListRoutes(*this);
-    installPushPaymentRoutes(*this);
     installRegistrationRoutes(*this);
     installForgotPinRoutes(*this);
     installPageRoutes(*this);
     installP2PRoutes(*this);
     installGroupRoutes(*this);
-    // After the push routes: the merchant operations answer the request details in full.
     installMerchantRoutes(*this);
     std::lock_guard lock(impl_->mutex);
     impl_->defaultsInstalled = true;

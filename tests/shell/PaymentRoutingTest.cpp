@@ -30,7 +30,7 @@ std::shared_ptr<P2BTransactionBMO> merchantPayment(int64_t type, bool inProcess 
     payment->merchant = std::make_shared<P2BMerchantInfo>();
     payment->transaction = std::make_shared<P2BTransactionInfo>();
     payment->transaction->tovanTransactionId = "7001";
-    payment->transaction->tovanInvoiceId = "inv-7001";
+    payment->transaction->tovanInvoiceId = "INV7003";
     payment->merchantTransactionType = type;
     payment->isPaymentProcess = inProcess;
     payment->isPaymentProcessStatus = detailStarted;
@@ -451,6 +451,8 @@ TEST_F(PaymentRoutingTest, ClosingEverythingPutsAwayTheKeyboardAndCardPickerOfTh
 
 TEST_F(PaymentRoutingTest, PinLoginResumesThePendingPaymentAfterRefreshingTheProfile) {
     launchAndRoute();
+    // The PIN login that ends here logged the person in at the operator.
+    service().world().startSession(Utils::getTokenID(), service().world().user().mobileNumber);
     const std::string profile = "profile/getProfileInfoV03";
     const std::string requestDetail = "chatV01/getUserDetailsV01";
     const std::string reject = "payment/rejectRequestPayment";

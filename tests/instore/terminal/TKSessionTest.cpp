@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ protected:
         test::useInMemoryTerminalLink();
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
+        // No operator runs here: the terminal's own stands in and confirms every payment.
+        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
         plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
                                                               [this](const plat::Notification& note) {
