@@ -880,9 +880,9 @@ void installMerchantRoutes(LocalService& service) {
 
     // --- the due list: a session is answered from the world, a client without one gets the
     // list's fixed rows. Requests wait while pending; invoices also while expired or scheduled.
-    service.setRoute("v2/merchant/transaction/due", route([owner, world, demoNumber](const plat::Json& body,
-                                                                                     const std::string&,
-                                                                                     const OperatorWorld::User& person) {
+    service.setRoute("v2/merchant/transaction/due", route([world, demoNumber](const plat::Json& body,
+                                                                              const std::string&,
+                                                                              const OperatorWorld::User& person) {
         const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
         std::vector<plat::Json> due;
