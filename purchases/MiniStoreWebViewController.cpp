@@ -250,7 +250,9 @@ void MiniStoreWebViewController::webPageloadFailWithError(const plat::ui::WebErr
 
 void MiniStoreWebViewController::fetchTransactionDetilsForTransactionId(const std::optional<std::string>& transactionId) {
     auto transaction = std::make_shared<P2BTransactionBMO>();
-    transaction->merchant = merchantInfo.lock();
+    // The answer fills the payment's merchant: a copy of the store's, so that it renames nothing
+    // the opener keeps (a list's row, the menu strip).
+    if (auto shop = merchantInfo.lock()) transaction->merchant = std::make_shared<P2BMerchantInfo>(*shop);
     transaction->transaction = std::make_shared<P2BTransactionInfo>();
     transaction->transaction->tovanTransactionId = transactionId.value_or("");
     transaction->merchantTransactionType = transactionType;

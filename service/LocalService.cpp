@@ -10,8 +10,8 @@
 #include "service/PictureRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/MerchantRoutes.h"
-#include "service/PushPaymentRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "service/RequestFraming.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -21,6 +21,7 @@
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
@@ -39,7 +42,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tovan::service {
 
@@ -115,30 +125,46 @@ bool isServerAddedHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
-// A fixed set of workers with a bounded queue of accepted connections: when the queue is
-// full the listener waits (further clients wait in the kernel's backlog) instead of
-// accepting without limit.
-class BoundedPool : public httplib::TaskQueue {
+// Blocks SIGPIPE on the calling thread: a peer that hangs up must not kill the process, so a
+// write to it fails with EPIPE instead.
+void ignoreBrokenPipes() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+// A fixed set of workers with a bounded queue of requests: when the queue is full the giver
+// waits (further connections wait in the lobby) instead of queueing without limit.
+class BoundedPool {
 public:
     BoundedPool(size_t workers, size_t maxQueued) : maxQueued_(std::max<size_t>(maxQueued, 1)) {
-        for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) threads_.emplace_back([this] { work(); });
+        for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i)
+            threads_.emplace_back([this] {
+                ignoreBrokenPipes();
+                work();
+            });
     }
-    ~BoundedPool() override = default;
+    ~BoundedPool() { shutdown(); }
+    BoundedPool(const BoundedPool&) = delete;
+    BoundedPool& operator=(const BoundedPool&) = delete;
 
-    void enqueue(std::function<void()> task) override {
+    void enqueue(std::function<void()> task) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return jobs_.size() < maxQueued_; });
         jobs_.push_back(std::move(task));
         ready_.notify_one();
     }
 
-    void shutdown() override {
+    // Runs what is queued, then joins the workers.
+    void shutdown() {
         {
             std::lock_guard lock(mutex_);
             shutdown_ = true;
         }
         ready_.notify_all();
-        for (auto& t : threads_) t.join();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
     }
 
 private:
@@ -204,120 +230,421 @@ std::string maskFormSecrets(const std::string& form) {
     return out;
 }
 
-// cpp-httplib (0.11) bounds each read of a connection but not the whole request: a client that
-// sends a byte now and then keeps its worker for ever. This watch stands in front of it: the TLS
-// handshake's start registers the connection (its socket and the worker serving it), the
-// reading of the request head ends the watch, and a connection still without a head at the
-// deadline has its socket shut down, which ends every read and write on it at once. Stopping
-// shuts down every watched socket, and any handshake that starts afterwards, the same way.
-class ConnectionWatch {
+void closeSocket(int socket) {
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+}
+
+// A connection handed on to be served: its handshake is done and its request head is in, with
+// its body when that was announced and small, as the bytes read so far. `more` tells whether
+// the rest of the request may still be read from the connection (a chunked or large body); it
+// is false when the connection ran out of time, so that the request is judged on what came.
+struct Arrival {
+    int socket = -1;
+    SSL* ssl = nullptr;
+    std::string bytes;
+    bool more = true;
+};
+
+// The connections from their accept until their request is in. cpp-httplib (0.11) would give
+// each one a worker that waits for its bytes, so a crowd of clients that say nothing, or send a
+// byte now and then, held every worker. Here one thread does the TLS handshake and reads the
+// request head, and a body of announced length up to kLobbyBodyBytes, without blocking, for all
+// of them at once; only a request that is in takes a worker. A connection is dropped when its
+// head is not in by the head's deadline, however its bytes trickle, or when it is silent for
+// the read time-out; a body still incomplete kBodySeconds after its head is handed on as it is.
+// The connections handed on are the serving ones: stopping drops the waiting ones and shuts
+// down the sockets of the serving ones, which ends every read and write on them at once.
+class Lobby {
 public:
-    explicit ConnectionWatch(double deadlineSeconds) : deadline_(std::max(deadlineSeconds, 0.05)) {
+    struct Limits {
+        double headSeconds;
+        double silenceSeconds;
+        double bodySeconds;
+    };
+    using Serve = std::function<void(Arrival)>;
+
+    // A head longer than this is handed on as it is, for cpp-httplib to refuse.
+    static constexpr size_t kHeadBytes = 64 * 1024;
+    // A larger body is read by its worker.
+    static constexpr size_t kLobbyBodyBytes = 256 * 1024;
+
+    Lobby(SSL_CTX* ctx, Limits limits, Serve serve) : ctx_(ctx), limits_(limits), serve_(std::move(serve)) {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("local service: cannot watch connections");
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = wake_;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
         thread_ = std::thread([this] { run(); });
     }
-    ~ConnectionWatch() { stop(); }
-    ConnectionWatch(const ConnectionWatch&) = delete;
-    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+    ~Lobby() {
+        stop();
+        ::close(epoll_);
+        ::close(wake_);
+    }
+    Lobby(const Lobby&) = delete;
+    Lobby& operator=(const Lobby&) = delete;
 
-    // Hooks the watch into the server's TLS context (before it listens).
-    void attach(SSL_CTX* ctx) {
-        SSL_CTX_set_app_data(ctx, this);
-        SSL_CTX_set_info_callback(ctx, &ConnectionWatch::onInfo);
+    // On cpp-httplib's listening thread, with each accepted connection.
+    void admit(int socket) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                admitted_.push_back(socket);
+                socket = -1;
+            }
+        }
+        if (socket >= 0) return closeSocket(socket);
+        wake();
     }
 
-    // On the worker that reads the request, once its head is in.
-    void headRead() {
+    // A served connection's end, before its socket is closed: stop() never shuts down a socket
+    // number that was handed to another connection since.
+    void served(int socket) {
         std::lock_guard lock(mutex_);
-        for (auto& [ssl, entry] : live_)
-            if (entry.worker == std::this_thread::get_id()) entry.headRead = true;
+        serving_.erase(socket);
     }
 
     void stop() {
         {
             std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            stopping_ = true;
-            for (auto& [ssl, entry] : live_) ::shutdown(entry.socket, SHUT_RDWR);
+            if (!stopping_) {
+                stopping_ = true;
+                for (int socket : serving_) ::shutdown(socket, SHUT_RDWR);
+            }
         }
-        wake_.notify_all();
+        wake();
         if (thread_.joinable()) thread_.join();
     }
 
 private:
-    struct Entry {
+    using Clock = std::chrono::steady_clock;
+    struct Waiting {
         int socket = -1;
-        std::chrono::steady_clock::time_point started;
-        std::thread::id worker;
-        bool headRead = false;
+        SSL* ssl = nullptr;
+        Clock::time_point opened, heard, headAt;
+        bool handshaken = false;
+        bool headIn = false;
+        bool more = true;
+        size_t needed = 0;  // the bytes of head and pre-read body, once the head is in
+        uint32_t events = EPOLLIN;
+        std::string bytes;
     };
+    enum class Outcome { Wait, Ready, Drop };
 
-    // The index under which a watched connection's SSL points back at its watch; its free
-    // callback ends the watch before cpp-httplib closes the socket, so a socket number is never
-    // shut down after it was handed to another connection.
-    static int exIndex() {
-        static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &ConnectionWatch::onFree);
-        return index;
-    }
-
-    static void onInfo(const SSL* ssl, int where, int) {
-        if (!(where & SSL_CB_HANDSHAKE_START)) return;
-        auto* watch = static_cast<ConnectionWatch*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-        if (watch) watch->opened(const_cast<SSL*>(ssl));
-    }
-
-    static void onFree(void* parent, void* pointer, CRYPTO_EX_DATA*, int, long, void*) {
-        if (pointer) static_cast<ConnectionWatch*>(pointer)->closed(static_cast<const SSL*>(parent));
-    }
-
-    void opened(SSL* ssl) {
-        std::lock_guard lock(mutex_);
-        const int socket = SSL_get_fd(ssl);
-        if (socket < 0) return;
-        if (stopping_) {
-            ::shutdown(socket, SHUT_RDWR);
-            return;
+    void wake() {
+        const uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+            // The counter is already set: the thread wakes all the same.
         }
-        if (live_.count(ssl)) return;  // a renegotiation: the first start counts
-        SSL_set_ex_data(ssl, exIndex(), this);
-        live_[ssl] = Entry{socket, std::chrono::steady_clock::now(), std::this_thread::get_id(), false};
     }
 
-    void closed(const SSL* ssl) {
-        std::lock_guard lock(mutex_);
-        live_.erase(ssl);
+    static Clock::duration seconds(double value) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(value, 0.05)));
     }
 
     void run() {
-        const auto deadline = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(deadline_));
-        const auto tick = std::min<std::chrono::steady_clock::duration>(deadline / 4, std::chrono::milliseconds(250));
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            wake_.wait_for(lock, tick);
-            const auto now = std::chrono::steady_clock::now();
-            for (auto& [ssl, entry] : live_) {
-                if (!entry.headRead && now - entry.started >= deadline) {
-                    ::shutdown(entry.socket, SHUT_RDWR);
-                    entry.headRead = true;  // cut once
-                }
+        ignoreBrokenPipes();
+        constexpr int kTickMilliseconds = 100;
+        epoll_event events[64];
+        for (;;) {
+            const int count = ::epoll_wait(epoll_, events, 64, kTickMilliseconds);
+            std::vector<int> admitted;
+            bool stopping = false;
+            {
+                std::lock_guard lock(mutex_);
+                admitted.swap(admitted_);
+                stopping = stopping_;
             }
+            if (stopping) {
+                for (int socket : admitted) closeSocket(socket);
+                break;
+            }
+            for (int socket : admitted) take(socket);
+            std::vector<Arrival> ready;
+            const Clock::time_point now = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                if (events[i].data.fd == wake_) {
+                    uint64_t value = 0;
+                    if (::read(wake_, &value, sizeof value) < 0) {
+                        // Nothing was pending.
+                    }
+                    continue;
+                }
+                auto it = waiting_.find(events[i].data.fd);
+                if (it == waiting_.end()) continue;
+                it->second.heard = now;
+                const Outcome outcome = step(it->second);
+                if (outcome == Outcome::Wait) continue;
+                if (outcome == Outcome::Ready) ready.push_back(handOn(it->second));
+                else drop(it->second);
+                waiting_.erase(it);
+            }
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                Waiting& w = it->second;
+                if (now - w.heard >= seconds(limits_.silenceSeconds) ||
+                    (!w.headIn && now - w.opened >= seconds(limits_.headSeconds))) {
+                    drop(w);
+                } else if (w.headIn && now - w.headAt >= seconds(limits_.bodySeconds)) {
+                    w.more = false;
+                    ready.push_back(handOn(w));
+                } else {
+                    ++it;
+                    continue;
+                }
+                it = waiting_.erase(it);
+            }
+            // May wait for room in the workers' queue.
+            for (auto& arrival : ready) serve_(std::move(arrival));
+        }
+        for (auto& [socket, w] : waiting_) drop(w);
+        waiting_.clear();
+    }
+
+    void take(int socket) {
+        const int flags = ::fcntl(socket, F_GETFL);
+        SSL* ssl = SSL_new(ctx_);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = socket;
+        if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0 || !ssl || SSL_set_fd(ssl, socket) != 1 ||
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
+            SSL_free(ssl);
+            return closeSocket(socket);
+        }
+        SSL_set_accept_state(ssl);
+        Waiting w;
+        w.socket = socket;
+        w.ssl = ssl;
+        w.opened = w.heard = Clock::now();
+        waiting_[socket] = std::move(w);
+    }
+
+    // Goes as far as the bytes that came allow.
+    Outcome step(Waiting& w) {
+        if (!w.handshaken) {
+            ERR_clear_error();
+            const int done = SSL_do_handshake(w.ssl);
+            if (done != 1) return awaitOrDrop(w, SSL_get_error(w.ssl, done));
+            w.handshaken = true;
+        }
+        char chunk[16 * 1024];
+        for (;;) {
+            ERR_clear_error();
+            const int n = SSL_read(w.ssl, chunk, sizeof chunk);
+            if (n <= 0) return awaitOrDrop(w, SSL_get_error(w.ssl, n));
+            w.bytes.append(chunk, static_cast<size_t>(n));
+            if (judge(w) == Outcome::Ready) return Outcome::Ready;
         }
     }
 
-    const double deadline_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::map<const SSL*, Entry> live_;
+    Outcome awaitOrDrop(Waiting& w, int error) {
+        ERR_clear_error();
+        uint32_t events = 0;
+        if (error == SSL_ERROR_WANT_READ) events = EPOLLIN;
+        if (error == SSL_ERROR_WANT_WRITE) events = EPOLLOUT;
+        if (!events) return Outcome::Drop;
+        if (events != w.events) {
+            epoll_event event{};
+            event.events = events;
+            event.data.fd = w.socket;
+            if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, w.socket, &event) != 0) return Outcome::Drop;
+            w.events = events;
+        }
+        return Outcome::Wait;
+    }
+
+    // Ready once the head is in with the body read alongside it, or when the head is too long.
+    Outcome judge(Waiting& w) {
+        if (!w.headIn) {
+            const RequestFraming framing = RequestFraming::of(w.bytes, kHeadBytes, kLobbyBodyBytes);
+            if (framing.state == RequestFraming::State::Incomplete) return Outcome::Wait;
+            if (framing.state == RequestFraming::State::TooLong) {
+                w.more = false;
+                return Outcome::Ready;
+            }
+            w.headIn = true;
+            w.headAt = Clock::now();
+            w.needed = framing.needed;
+        }
+        return w.bytes.size() >= w.needed ? Outcome::Ready : Outcome::Wait;
+    }
+
+    Arrival handOn(Waiting& w) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, w.socket, nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            serving_.insert(w.socket);
+            if (stopping_) ::shutdown(w.socket, SHUT_RDWR);
+        }
+        Arrival arrival{w.socket, w.ssl, std::move(w.bytes), w.more};
+        w.ssl = nullptr;
+        return arrival;
+    }
+
+    static void drop(Waiting& w) {
+        SSL_free(w.ssl);
+        w.ssl = nullptr;
+        closeSocket(w.socket);
+    }
+
+    SSL_CTX* const ctx_;
+    const Limits limits_;
+    const Serve serve_;
+    int epoll_ = -1;
+    int wake_ = -1;
+    std::mutex mutex_;            // the three below
+    std::vector<int> admitted_;   // accepted, not yet taken by the thread
+    std::set<int> serving_;
     bool stopping_ = false;
+    std::map<int, Waiting> waiting_;  // the thread's own
     std::thread thread_;
 };
 
-// cpp-httplib listens with a backlog of 5, too few for a burst of parallel clients on a
-// busy machine; a second listen() on the bound socket widens it.
+// A connection's request as the lobby read it, then the connection itself, for cpp-httplib's
+// request processing. The socket blocks from here, each wait bounded by its time-outs.
+class ArrivedStream : public httplib::Stream {
+public:
+    ArrivedStream(const Arrival& arrival, int readMilliseconds, int writeMilliseconds)
+        : arrival_(arrival), readMilliseconds_(readMilliseconds), writeMilliseconds_(writeMilliseconds) {}
+
+    bool is_readable() const override {
+        return at_ < arrival_.bytes.size() ||
+               (arrival_.more && (SSL_pending(arrival_.ssl) > 0 || ready(POLLIN, readMilliseconds_)));
+    }
+    bool is_writable() const override { return ready(POLLOUT, writeMilliseconds_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (at_ < arrival_.bytes.size()) {
+            const size_t n = std::min(size, arrival_.bytes.size() - at_);
+            std::memcpy(ptr, arrival_.bytes.data() + at_, n);
+            at_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        if (!arrival_.more) return 0;
+        ERR_clear_error();
+        const int n = SSL_read(arrival_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        if (n > 0) return n;
+        const bool ended = SSL_get_error(arrival_.ssl, n) == SSL_ERROR_ZERO_RETURN;
+        ERR_clear_error();
+        return ended ? 0 : -1;
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        ERR_clear_error();
+        const int n = SSL_write(arrival_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        ERR_clear_error();
+        return n > 0 ? n : -1;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(arrival_.socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) describe(address, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(arrival_.socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) describe(address, ip, port);
+    }
+    socket_t socket() const override { return arrival_.socket; }
+
+private:
+    bool ready(short events, int milliseconds) const {
+        pollfd watch{arrival_.socket, events, 0};
+        return ::poll(&watch, 1, milliseconds) > 0 && (watch.revents & events);
+    }
+    static void describe(const sockaddr_storage& address, std::string& ip, int& port) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+            ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+            port = ntohs(in.sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            const auto& in = reinterpret_cast<const sockaddr_in6&>(address);
+            ::inet_ntop(AF_INET6, &in.sin6_addr, text, sizeof text);
+            port = ntohs(in.sin6_port);
+        }
+        ip = text;
+    }
+
+    const Arrival& arrival_;
+    const int readMilliseconds_;
+    const int writeMilliseconds_;
+    size_t at_ = 0;
+};
+
+// cpp-httplib's listener with every accepted connection sent to the lobby on the listening
+// thread itself, and each request that is in served by a worker of the pool.
+class InlineQueue : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override { task(); }
+    void shutdown() override {}
+};
+
 class TlsServer : public httplib::SSLServer {
 public:
     using SSLServer::SSLServer;
+    // cpp-httplib listens with a backlog of 5, too few for a burst of parallel clients on a
+    // busy machine; a second listen() on the bound socket widens it.
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+    // Before listening.
+    void open(const LocalService::Options& options) {
+        readSeconds_ = std::max(options.readTimeoutSeconds, 1);
+        pool_ = std::make_unique<BoundedPool>(options.workerThreads, options.maxQueuedConnections);
+        lobby_ = std::make_unique<Lobby>(ssl_context(),
+                                         Lobby::Limits{options.headerDeadlineSeconds, static_cast<double>(readSeconds_),
+                                                       static_cast<double>(kBodySeconds)},
+                                         [this](Arrival arrival) {
+                                             pool_->enqueue([this, arrival] { serve(arrival); });
+                                         });
+        new_task_queue = [] { return new InlineQueue; };
+    }
+
+    // Drops the waiting connections, ends the served ones, stops listening and joins every
+    // thread of the server, the listening one too.
+    void close(std::thread& listener) {
+        if (lobby_) lobby_->stop();
+        stop();
+        if (listener.joinable()) listener.join();
+        if (pool_) pool_->shutdown();
+        lobby_.reset();
+        pool_.reset();
+    }
+
+private:
+    bool process_and_close_socket(socket_t socket) override {
+        lobby_->admit(socket);
+        return true;
+    }
+
+    void serve(const Arrival& arrival) {
+        const int socket = arrival.socket;
+        const int flags = ::fcntl(socket, F_GETFL);
+        if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+        const timeval reading{readSeconds_, 0}, writing{kWriteSeconds, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &reading, sizeof reading);
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writing, sizeof writing);
+        bool served = false;
+        {
+            ArrivedStream stream(arrival, static_cast<int>(readSeconds_ * 1000), kWriteSeconds * 1000);
+            bool closed = false;
+            // Clients never reuse a connection: one exchange, then it closes.
+            served = process_request(stream, true, closed, [&](httplib::Request& in) { in.ssl = arrival.ssl; });
+        }
+        ERR_clear_error();
+        if (served) SSL_shutdown(arrival.ssl);
+        ERR_clear_error();
+        SSL_free(arrival.ssl);
+        lobby_->served(socket);
+        closeSocket(socket);
+    }
+
+    static constexpr int kWriteSeconds = 3;
+    time_t readSeconds_ = 15;
+    std::unique_ptr<BoundedPool> pool_;
+    std::unique_ptr<Lobby> lobby_;
 };
 
 }  // namespace
@@ -367,7 +694,6 @@ struct LocalService::Impl {
     std::vector<Request> log;
     RequestDecoder decoder;
     std::unique_ptr<OperatorWorld> world;
-    std::unique_ptr<ConnectionWatch> watch;  // while running
 
     void handle(const httplib::Request& in, httplib::Response& out, std::string body);
     Reply answer(Request request);
@@ -487,13 +813,11 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installProfileRoutes(*this);
     installPictureRoutes(*this);
     installListRoutes(*this);
-    installPushPaymentRoutes(*this);
     installRegistrationRoutes(*this);
     installForgotPinRoutes(*this);
     installPageRoutes(*this);
     installP2PRoutes(*this);
     installGroupRoutes(*this);
-    // After the push routes: the merchant operations answer the request details in full.
     installMerchantRoutes(*this);
     std::lock_guard lock(impl_->mutex);
     impl_->defaultsInstalled = true;
@@ -513,17 +837,8 @@ void LocalService::start() {
 
     auto server = std::make_unique<TlsServer>(cert.get(), key.get());
     if (!server->is_valid()) throw std::runtime_error("local service: TLS set-up failed");
-    auto watch = std::make_unique<ConnectionWatch>(impl_->options.headerDeadlineSeconds);
-    watch->attach(server->ssl_context());
-    // Clients never reuse a connection; closing after one exchange frees the worker at once,
-    // and short socket time-outs keep stop() quick when a client stalls.
-    server->set_keep_alive_max_count(1);
-    server->set_keep_alive_timeout(5);
-    server->set_read_timeout(std::max(impl_->options.readTimeoutSeconds, 1), 0);
-    server->set_write_timeout(3, 0);
     server->set_payload_max_length(kMaxBodyBytes);
-    const size_t workers = impl_->options.workerThreads, queued = impl_->options.maxQueuedConnections;
-    server->new_task_queue = [workers, queued] { return new BoundedPool(workers, queued); };
+    server->open(impl_->options);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second service bind the same
     // port and take half of the connections with another key; a port in use must be refused.
     server->set_socket_options([](socket_t sock) {
@@ -552,9 +867,7 @@ void LocalService::start() {
         impl->handle(in, out, std::move(body));
     };
     // Runs once a request's head is in, before any of its body is read.
-    ConnectionWatch* watching = watch.get();
-    server->set_pre_routing_handler([watching](const httplib::Request& in, httplib::Response& out) {
-        watching->headRead();
+    server->set_pre_routing_handler([](const httplib::Request& in, httplib::Response& out) {
         // Every request of the operator is JSON or a form; a multipart body is refused before
         // it is read (cpp-httplib would need a reader of its own for it).
         const std::string type = in.get_header_value("Content-Type");
@@ -591,14 +904,8 @@ void LocalService::start() {
     }
     impl_->port = port;
     TlsServer* raw = server.get();
-    impl_->watch = std::move(watch);
     impl_->listener = std::thread([raw] {
-        // A peer that hangs up must not kill the process: writes to it fail with EPIPE
-        // instead. The workers inherit this mask from the listening thread.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        ignoreBrokenPipes();
         raw->listen_after_bind();
     });
     impl_->server = std::move(server);
@@ -607,11 +914,8 @@ void LocalService::start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!raw->is_running()) {
-        impl_->watch->stop();
-        raw->stop();
-        impl_->listener.join();
+        raw->close(impl_->listener);
         impl_->server.reset();
-        impl_->watch.reset();
         throw std::runtime_error("local service: did not start listening");
     }
 }
@@ -625,11 +929,8 @@ void LocalService::stop() {
     }
     impl_->wake.notify_all();
     // Open connections end now rather than at their clients' pace.
-    impl_->watch->stop();
-    impl_->server->stop();
-    if (impl_->listener.joinable()) impl_->listener.join();
+    impl_->server->close(impl_->listener);
     impl_->server.reset();
-    impl_->watch.reset();
     impl_->port = 0;
 }
 

@@ -56,14 +56,15 @@ public:
     struct Options {
         KeyType keyType = KeyType::Rsa2048;
         std::string privateKeyPem;  // when set, this key is used instead of a fresh one
-        // Connections are served by this many threads; up to maxQueuedConnections more wait
-        // for one, and the rest wait in the kernel until there is room.
+        // A connection holds no thread while its handshake and request come in; a request that
+        // is in is served by one of this many threads, up to maxQueuedConnections more wait for
+        // one, and the rest wait with their connections until there is room.
         size_t workerThreads = 32;
         size_t maxQueuedConnections = 128;
-        // A client that sends nothing for this long (handshake, headers or body) is dropped,
-        // so silent clients cannot hold the workers. The app's client finishes its handshake
-        // only after its main thread has judged the key, which on a busy machine took over
-        // 5 s: a shorter wait dropped such requests unseen.
+        // A client that sends nothing for this long (handshake, headers or body) is dropped.
+        // The app's client finishes its handshake only after its main thread has judged the
+        // key, which on a busy machine took over 5 s: a shorter wait dropped such requests
+        // unseen.
         int readTimeoutSeconds = 15;
         // The whole handshake and request head must arrive within this, however the bytes
         // trickle in: a slow client is cut then, not kept alive by each byte.

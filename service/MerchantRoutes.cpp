@@ -102,6 +102,22 @@ const Merchant* merchantBy(const std::string& key) {
     return nullptr;
 }
 
+bool isPayable(const Merchant& m) { return m.status == "100"; }
+
+// The refusal of a payment to a merchant the operator does not let be paid, blocked ("200") or
+// inactive ("400"), said in the phone's language.
+Reply merchantNotPayable(const Merchant& m, const Request& request) {
+    const bool norwegian = detail::prefersNorwegian(request);
+    const bool blocked = m.status == "200";
+    std::string message;
+    if (blocked)
+        message = norwegian ? "Denne profilen er sperret. Ta kontakt med kundeservice."
+                            : "This profile is blocked. Please contact customer service.";
+    else
+        message = norwegian ? "Dette brukerstedet er ikke aktivt i Tovan." : "This merchant is not active in Tovan.";
+    return answer(kMerchantNotPayable, plat::Json::object(), message);
+}
+
 plat::Json merchantJson(const Merchant& m, const std::string& root = "") {
     plat::Json json = {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
                        {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", m.status},
@@ -140,6 +156,12 @@ struct Payment {
     std::string owner{};
     bool forAnyone = false;
 };
+
+// A mini store's order: a payment of a merchant whose shop is its mini store.
+bool isMiniStoreOrder(const Payment& p) {
+    const Merchant* m = merchantBy(p.merchant);
+    return m && m->subType == "MINISTORE" && !p.direct;
+}
 
 // Whether the payment is the person's to see and pay (demoNumber: the world's user).
 bool isOwnedBy(const Payment& p, const OperatorWorld::User& person, const std::string& demoNumber) {
@@ -234,16 +256,11 @@ struct World {
         for (auto& [id, p] : payments) p.madeAt = now;
     }
 
-    // The person's payment of that id; none when it is another person's. An id asked about
-    // that the world does not hold is a pending request of the coffee bar to the person who
-    // asked. A shop page's order becomes the person's who reaches it first.
+    // The person's payment of that id; none when the world holds no such payment or it is
+    // another person's. A shop page's order becomes the person's who reaches it first.
     Payment* payment(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) {
         auto it = payments.find(id);
-        if (it == payments.end()) {
-            it = payments.emplace(id, Payment{"201", 25000, 5, id.rfind("INV", 0) == 0, ""}).first;
-            it->second.madeAt = serviceStamp(std::time(nullptr));
-            it->second.owner = person.mobileNumber;
-        }
+        if (it == payments.end()) return nullptr;
         Payment& p = it->second;
         if (!isOwnedBy(p, person, demoNumber)) return nullptr;
         if (p.forAnyone) {
@@ -375,6 +392,14 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
 }
 
 
+// The world's history purchase of that id, with its sale unit; none for any other id.
+std::optional<std::pair<plat::Json, std::string>> historyPurchase(const std::string& id) {
+    if (id.rfind('H', 0) != 0) return std::nullopt;
+    for (auto& purchase : purchaseHistory())
+        if (purchase.first.value("tovanTransactionId", "") == id) return std::move(purchase);
+    return std::nullopt;
+}
+
 // --- in store
 
 // The merchant world that in-store terminals reach: the one of the service started last, while
@@ -387,10 +412,19 @@ std::shared_ptr<World> currentWorld() {
     return currentWorldHolder.lock();
 }
 
-// The shop whose serial a terminal advertises; none for anything else.
+// The shop whose serial a terminal advertises, whether or not it may be paid; none for anything
+// else.
 const Merchant* shopOfTerminal(const std::string& merchantId) {
     const Merchant* m = merchantBy(merchantId);
-    return m && m->serial == merchantId && m->saleUnitType == "1" && m->status == "100" ? m : nullptr;
+    return m && m->serial == merchantId && m->saleUnitType == "1" ? m : nullptr;
+}
+
+// The answer to a check of the merchant a terminal advertises.
+Reply terminalMerchant(const std::string& merchantId, const Request& request) {
+    const Merchant* shop = shopOfTerminal(merchantId);
+    if (!shop) return answer(kMerchantUnknown);
+    if (!isPayable(*shop)) return merchantNotPayable(*shop, request);
+    return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
 }
 
 bool isUpdateWord(const std::string& word) {
@@ -473,10 +507,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         currentWorldHolder = world;
     }
     const std::string base = "v1/payment/instore/terminal/";
-    service.setRoute(base + "validatemerchant", route([](const plat::Json& body) {
-        const Merchant* shop = shopOfTerminal(text(section(body, "merchantInfo"), "merchantProvidedId"));
-        if (!shop) return answer(kMerchantUnknown);
-        return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
+    service.setRoute(base + "validatemerchant", route([](const Request& request, const plat::Json& body) {
+        return terminalMerchant(text(section(body, "merchantInfo"), "merchantProvidedId"), request);
     }));
     service.setRoute(base + "updatetransaction", route([world](const plat::Json& body, const std::string&,
                                                                const OperatorWorld::User& person) {
@@ -494,7 +526,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
                                  {"merchantInfo", merchantJson(*merchantBy(it->second.merchant))}});
     }));
 
-    // A lock-screen request runs when its proof holds and its nonce is new.
+    // A lock-screen request runs when its proof holds and its nonce is new; the request itself
+    // is handed on when the operation takes it.
     auto lockScreen = [owner, world](auto next) {
         return [owner, world, next](const Request& request) {
             const plat::Json body = bodyOf(request);
@@ -510,14 +543,15 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
                 std::lock_guard lock(world->mutex);
                 if (!world->nonces.insert(nonceText).second) return lockScreenRefusal(kLockScreenNonceReused);
             }
-            return next(body, userId);
+            if constexpr (std::is_invocable_v<decltype(next), const Request&, const plat::Json&>)
+                return next(request, body);
+            else
+                return next(body, userId);
         };
     };
     const std::string locked = base + "lockscreen/";
-    service.setRoute(locked + "validatemerchant", lockScreen([](const plat::Json& body, const std::string&) {
-        const Merchant* shop = shopOfTerminal(text(section(body, "merchantInfo"), "merchantProvidedId"));
-        if (!shop) return answer(kMerchantUnknown);
-        return answer(kSuccess, {{"merchantInfo", merchantJson(*shop)}});
+    service.setRoute(locked + "validatemerchant", lockScreen([](const Request& request, const plat::Json& body) {
+        return terminalMerchant(text(section(body, "merchantInfo"), "merchantProvidedId"), request);
     }));
     service.setRoute(locked + "requestdetails", lockScreen([world](const plat::Json& body, const std::string& userId) {
         std::lock_guard lock(world->mutex);
@@ -564,7 +598,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
 std::string openInstoreTransaction(const InstoreOpening& opening) {
     auto world = currentWorld();
     const Merchant* shop = shopOfTerminal(opening.merchantId);
-    if (!world || !shop || opening.amountOre <= 0) return {};
+    if (!world || !shop || !isPayable(*shop) || opening.amountOre <= 0) return {};
     std::lock_guard lock(world->mutex);
     const std::string id = opening.transactionId.empty() ? world->newId() : opening.transactionId;
     if (world->payments.count(id)) return {};
@@ -578,6 +612,17 @@ std::string openInstoreTransaction(const InstoreOpening& opening) {
     return id;
 }
 
+bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word) {
+    auto world = currentWorld();
+    if (!world || !isUpdateWord(word)) return false;
+    std::lock_guard lock(world->mutex);
+    auto it = world->payments.find(transactionId);
+    if (it == world->payments.end() || !it->second.instore || it->second.terminal != terminal || it->second.status != 5)
+        return false;
+    endUnpaid(it->second, word);
+    return true;
+}
+
 std::optional<bool> instorePaymentApproved(const std::string& transactionId) {
     auto world = currentWorld();
     if (!world) return std::nullopt;
@@ -589,18 +634,21 @@ std::optional<bool> instorePaymentApproved(const std::string& transactionId) {
 void installMerchantRoutes(LocalService& service) {
     auto world = std::make_shared<World>();
     LocalService* owner = &service;
-    // Runs the operation with the body when the request token is known.
-    // Runs the operation with the body (and, when it takes one, the token) when the request
-    // token is known.
-    // The person logged in on the token is handed on when the operation takes them.
+    // Runs the operation with the body when the request token is logged in; the token, the
+    // person logged in on it and the request itself are handed on when the operation takes them.
     auto route = [owner](auto next) {
         return [owner, next](const Request& request) {
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
             const auto person = owner->world().userForToken(token);
             if (!person) return answer(kSessionExpired);
-            if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&,
+            if constexpr (std::is_invocable_v<decltype(next), const Request&, const plat::Json&, const std::string&,
                                               const OperatorWorld::User&>)
+                return next(request, body, token, *person);
+            else if constexpr (std::is_invocable_v<decltype(next), const Request&, const plat::Json&>)
+                return next(request, body);
+            else if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&,
+                                                   const OperatorWorld::User&>)
                 return next(body, token, *person);
             else if constexpr (std::is_invocable_v<decltype(next), const plat::Json&, const std::string&>)
                 return next(body, token);
@@ -650,6 +698,10 @@ void installMerchantRoutes(LocalService& service) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         const std::string demo = demoNumber();
+        // A purchase of the world's history, as its list shows it.
+        if (const auto purchase = historyPurchase(id); purchase && person.mobileNumber == demo)
+            return answer(kSuccess, {{"transactionInfo", purchase->first},
+                                     {"merchantInfo", merchantJson(*merchantBy(purchase->second), owner->rootUrl())}});
         std::lock_guard lock(world->mutex);
         const Payment* found = world->payment(id, person, demo);
         if (!found) return foreignPayment(*world, id);
@@ -676,10 +728,14 @@ void installMerchantRoutes(LocalService& service) {
     };
     // The approve answers the transaction with the 3-D Secure demand and, when there is one,
     // the page that checks it; an invoice's answer also names the payment made for it, which
-    // the app authenticates.
-    auto approve = [world, owner, withCard, demoNumber](const char* idKey) {
-        return [world, owner, withCard, demoNumber, idKey](const plat::Json& body, const std::string& token,
-                                                           const OperatorWorld::User& person) {
+    // the app authenticates. The mini store's route pays only a mini store's order and the
+    // terminal's route only a payment a terminal opened; no route pays a merchant that may not
+    // be paid.
+    enum class Kind { Request, MiniStore, Instore };
+    auto approve = [world, owner, withCard, demoNumber](const char* idKey, Kind kind) {
+        return [world, owner, withCard, demoNumber, idKey, kind](const Request& request, const plat::Json& body,
+                                                                 const std::string& token,
+                                                                 const OperatorWorld::User& person) {
             const plat::Json& info = section(body, "transactionInfo");
             const std::string id = text(info, idKey);
             const std::string card = text(info, "paymentCardId");
@@ -690,6 +746,10 @@ void installMerchantRoutes(LocalService& service) {
             if (!found) return foreignPayment(*world, id);
             Payment& p = *found;
             if (p.status != 5) return answer(kPaymentNotPending);
+            if ((kind == Kind::MiniStore && !isMiniStoreOrder(p)) || (kind == Kind::Instore && !p.instore))
+                return answer(kPaymentNotPending);
+            if (const Merchant* merchant = merchantBy(p.merchant); !isPayable(*merchant))
+                return merchantNotPayable(*merchant, request);
             const bool held = world->approve(id, p, card);
             plat::Json t = withCard(transactionJson(id, p), p, token, person);
             t["tovanTransactionId"] = id;
@@ -713,13 +773,15 @@ void installMerchantRoutes(LocalService& service) {
         const std::string base = std::string("v1/payment/") + kind + "/";
         service.setRoute(base + "reject", route(reject));
     }
-    for (const char* kind : {"p2b", "ecomm", "ministore", "instore/terminal"}) {
-        const std::string base = std::string("v1/payment/") + kind + "/";
-        service.setRoute(base + "approve", route(approve("tovanTransactionId")));
+    const std::pair<const char*, Kind> kinds[] = {
+        {"p2b", Kind::Request}, {"ecomm", Kind::Request}, {"ministore", Kind::MiniStore}, {"instore/terminal", Kind::Instore}};
+    for (const auto& [name, kind] : kinds) {
+        const std::string base = std::string("v1/payment/") + name + "/";
+        service.setRoute(base + "approve", route(approve("tovanTransactionId", kind)));
         service.setRoute(base + "authenticate", route(authenticate));
     }
     installInstoreRoutes(service, world, route);
-    service.setRoute("v1/payment/invoice/approve", route(approve("tovanInvoiceId")));
+    service.setRoute("v1/payment/invoice/approve", route(approve("tovanInvoiceId", Kind::Request)));
     service.setRoute("v1/payment/invoice/authenticate", route(authenticate));
     service.setRoute("v1/payment/process", route([](const plat::Json& body) {
         if (text(body, "netsTransactionId").empty()) return answer(kPaymentNotPending);
@@ -734,11 +796,13 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"surchargeFee", std::to_string(fee / 100) + "." + (fee % 100 < 10 ? "0" : "") +
                                                       std::to_string(fee % 100)}});
     }));
-    service.setRoute("v1/payment/p2bDirect/approve", route([world, owner](const plat::Json& body, const std::string&,
+    service.setRoute("v1/payment/p2bDirect/approve", route([world, owner](const Request& request, const plat::Json& body,
+                                                                          const std::string&,
                                                                           const OperatorWorld::User& person) {
         const Merchant* merchant = merchantBy(text(body, "saleUnitId"));
         const std::string card = text(body, "paymentCardId");
         if (!merchant) return answer(kMerchantUnknown);
+        if (!isPayable(*merchant)) return merchantNotPayable(*merchant, request);
         if (card.empty()) return answer(kPaymentNotPending);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
@@ -820,9 +884,9 @@ void installMerchantRoutes(LocalService& service) {
 
     // --- the due list: a session is answered from the world, a client without one gets the
     // list's fixed rows. Requests wait while pending; invoices also while expired or scheduled.
-    service.setRoute("v2/merchant/transaction/due", route([owner, world, demoNumber](const plat::Json& body,
-                                                                                     const std::string&,
-                                                                                     const OperatorWorld::User& person) {
+    service.setRoute("v2/merchant/transaction/due", route([world, demoNumber](const plat::Json& body,
+                                                                              const std::string&,
+                                                                              const OperatorWorld::User& person) {
         const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
         std::vector<plat::Json> due;
@@ -1005,7 +1069,8 @@ void installMerchantRoutes(LocalService& service) {
         if (id.empty() || !merchantBy(text(body, "saleUnitId"))) return answer(kPaymentNotPending);
         const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        if (world->payments.count(id) && !world->owns(id, person, demo)) return answer(kPaymentNotPending);
+        // Only a purchase the world has waiting for its check-out, and the person's own.
+        if (!world->checkOuts.count(id) || !world->owns(id, person, demo)) return answer(kPaymentNotPending);
         CheckOut& checkOut = world->checkOuts[id];
         if (checkOut.state == "ITEM_ALREADY_CHECKED_OUT") return answer(kAlreadyCheckedOut);
         checkOut = {"ITEM_ALREADY_CHECKED_OUT", serviceStamp(std::time(nullptr))};

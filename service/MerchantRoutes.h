@@ -24,7 +24,10 @@ class LocalService;
 //   sale unit 205 "Appbutikken"     serial "A205"  in-app merchant, below
 //   sale unit 206 "Skoluka"         serial "S206"  shop, status "400" (inactive: not to be paid)
 //   sale unit 207 "Kioskbua"        serial "B207"  shop, status "200" (blocked: not to be paid)
-// Any other request id the service is asked about is a pending request of Tovan Kaffebar.
+// An id the world did not issue is no payment: every route answers it kPaymentNotPending. The
+// direct payment, every approve and the terminal's merchant check and opening refuse a blocked
+// or inactive merchant with kMerchantNotPayable and a message in the phone's language (its
+// Accept-Language: Norwegian for nb, no or nn, else English).
 //
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
 // the card rule of payments to persons (OperatorWorld::cardPaymentNeedsSecureValidation): a
@@ -41,12 +44,15 @@ class LocalService;
 //
 // "v2/merchant/transaction/latest" answers a session with what the user paid in this run,
 // newest first, then 40 paid purchases of the world's history ("transactions", each with its
-// "transactionInfo" and "merchantInfo"). "saleUnit/searchWithLocation" answers a session with
+// "transactionInfo" and "merchantInfo"); "v2/merchant/transaction/details" answers a history
+// purchase's id with its row. "saleUnit/searchWithLocation" answers a session with
 // the world's merchants whose name or serial holds "searchString", nearest first with their
 // "distance" in metres when "locationInfo" holds a position. Minibutikken's shop is the page
 // "pages/ministore" (a fresh order each time, whose "Buy" link goes to its redirect address
 // "pages/ministore/paid" with "transactionId"); its orders carry their receipt page
-// "pages/ministore/receipt" as "zudodedReceiptUrl".
+// "pages/ministore/receipt" as "zudodedReceiptUrl". A fresh order becomes the person's who first
+// asks for it. "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
+// A check-out is taken only for a purchase that waits for it.
 //
 // In store: a shop's simulated terminal (service/SimulatedTerminals.h) opens its transaction
 // here when the cashier keys an amount: a pending payment of the shop whose serial the terminal
@@ -56,8 +62,11 @@ class LocalService;
 // "v1/payment/instore/terminal/approve" (3-D Secure as other merchant payments) and ends it with
 // "v1/payment/instore/terminal/updatetransaction" (or "lockscreen/updatetransaction"), which
 // declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL").
-// The terminal answers the phone's acceptance with result 1 only when the payment is paid here.
-// "validatemerchant" (both forms) answers the shop of an advertised merchant id.
+// "v1/payment/instore/terminal/approve" pays only a payment a terminal opened. The terminal
+// answers the phone's acceptance with result 1 only when the payment is paid here, and ends it
+// here (endInstoreTransaction) when the cashier cancels, the link drops or the phone times out,
+// cancels or declines. "validatemerchant" (both forms) answers the shop of an advertised
+// merchant id.
 //
 // The four lock-screen routes ("v1/payment/instore/terminal/lockscreen/...") carry no request
 // token. Each proves the phone with "Authorization: Token <proof>" and "X-Client-Nonce: <nonce>":
@@ -84,6 +93,10 @@ struct InstoreOpening {
 std::string openInstoreTransaction(const InstoreOpening& opening);
 // Whether the in-store transaction is paid; none when no service runs.
 std::optional<bool> instorePaymentApproved(const std::string& transactionId);
+// Ends the pending in-store transaction the named terminal opened, unpaid, with the update word
+// (as "updatetransaction" does): nothing pays it afterwards. False when no service runs or
+// there is no such pending transaction.
+bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word);
 
 // The in-app merchant: the app id and identifier it validates with and its fallback URL.
 inline constexpr const char* kInAppMerchantSerial = "A205";
@@ -93,6 +106,7 @@ inline constexpr const char* kInAppMerchantFallbackUrl = "https://appbutikken.ex
 
 // Result codes of the merchant operations.
 inline constexpr int kMerchantUnknown = 8107;        // no such (in-app) merchant
+inline constexpr int kMerchantNotPayable = 7000;     // the merchant is blocked or inactive
 inline constexpr int kPaymentNotPending = 1024;      // no such pending payment, or a required id missing
 inline constexpr int kAmountAboveMerchantLimit = 6001;  // an in-app amount above 50 000 kr
 inline constexpr int kAlreadyCheckedOut = 7012;         // a check-out of a purchase already checked out

@@ -6,10 +6,8 @@
 
 namespace tovan::service {
 
-// Routes of the requests a merchant push payment leads to: the merchant request and invoice
-// details (the person-to-person ones are in service/P2PRoutes.h). Every request id the service
-// is asked about is pending (status 5); tests override with canned replies.
-void installPushPaymentRoutes(LocalService& service);
+// The pushes that lead to a merchant request (its details are the merchant routes', in
+// service/MerchantRoutes.h, and the person-to-person ones are in service/P2PRoutes.h).
 
 // Payloads as the operator's push service sends them ("aps" with the custom keys).
 // action: "P2B", "ECOMM" or "INVOICE"; the id goes under "transactionId" (or "tovanInvoiceId"

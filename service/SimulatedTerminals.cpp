@@ -28,6 +28,10 @@ TerminalEngine& SimulatedTerminals::add(TerminalEngine::Config config) {
             {opening.merchantId, opening.terminal, opening.userId, static_cast<int64_t>(opening.amountInOere), ""});
     };
     engine->paymentApproved = [](const std::string& transactionId) { return instorePaymentApproved(transactionId); };
+    // What ends unpaid at the counter ends the operator's payment too.
+    engine->transactionEnded = [name = engine->config().name](const std::string& transactionId, const std::string& word) {
+        endInstoreTransaction(transactionId, name, word);
+    };
     terminals_.push_back(std::move(engine));
     return *terminals_.back();
 }

@@ -11,9 +11,10 @@ namespace tovan::service {
 // The card terminals of the demo world, by name. Tovan Kaffebar's terminal (merchant id
 // "K201", connection id 0x0201, providers 3, txPower -59) is there from the start; every
 // terminal expects the application id of the setting "terminalAppId". Each terminal opens its
-// transactions in the merchant world of the running service and answers an accepted payment
-// with result 1 only when that world has it paid (service/MerchantRoutes.h); with no service
-// running it numbers its transactions itself and takes acceptance as paid. Main thread only.
+// transactions in the merchant world of the running service, answers an accepted payment with
+// result 1 only when that world has it paid, and ends there what ends unpaid at the counter
+// (service/MerchantRoutes.h); with no service running in this process it numbers its
+// transactions itself and answers no acceptance as paid. Main thread only.
 class SimulatedTerminals {
 public:
     static SimulatedTerminals& shared();

@@ -191,7 +191,13 @@ void TerminalEngine::phoneDisconnected() {
     hangUp_ = nullptr;
     receiving_ = false;
     inbox_.clear();
+    // A link lost before the result leaves nothing to pay at the counter.
+    if (state_ == State::WaitingForStatus) endUnpaid("ECR_CANCEL");
     if (state_ == State::WaitingForStatus || state_ == State::ResultSent) state_ = State::Ended;
+}
+
+void TerminalEngine::endUnpaid(const char* word) {
+    if (transactionEnded && !transactionId_.empty()) transactionEnded(transactionId_, word);
 }
 
 void TerminalEngine::receiveChunk(bool header, const plat::Bytes& chunk) {
@@ -290,12 +296,13 @@ void TerminalEngine::handleStatus(const Record& record) {
         return violation("a status \"" + (text ? printable(*text) : std::string("(none)")) + "\" other than 1, 2, 5 or 7");
     status_ = status;
     if (!answerStatusAtOnce) return;
-    // Accepted is paid once the operator confirms it (6, a technical error, when it does not);
-    // the phone's time-out stays a time-out and a cancel or decline is the user's cancel.
+    // Accepted is paid once the operator confirms it (kResultNotPaid when it does not, or when
+    // there is no operator to ask); the phone's time-out stays a time-out and a cancel or
+    // decline is the user's cancel. Whatever is not paid ends the operator's payment.
     int64_t result = status == 2 ? 2 : 5;
     if (status == 1) {
         const std::optional<bool> approved = paymentApproved ? paymentApproved(transactionId_) : std::nullopt;
-        result = approved.value_or(true) ? 1 : 6;
+        result = approved.value_or(false) ? 1 : kResultNotPaid;
     }
     sendResult(result);
 }
@@ -342,6 +349,7 @@ void TerminalEngine::cancelTransaction() {
     if (state_ != State::WaitingForStatus) return;
     send(kCancel, {{kTransactionId, transactionId_}});
     state_ = State::Ended;
+    endUnpaid("ECR_CANCEL");
     if (hangUp_) hangUp_();
 }
 
@@ -353,6 +361,7 @@ void TerminalEngine::sendLoopback(const std::string& data) {
 void TerminalEngine::sendResult(int64_t result) {
     if (state_ != State::WaitingForStatus || !status_) return;
     result_ = result;
+    if (result != 1) endUnpaid(*status_ == 2 ? "TOVAN_TIMEOUT" : *status_ == 5 ? "USER_CANCEL" : "ECR_CANCEL");
     send(kResult, {{kStatusField, std::to_string(result)}});
     state_ = State::ResultSent;
     if (hangUp_) hangUp_();

@@ -81,7 +81,7 @@ public:
 
     // --- the terminal's link to the operator, as hooks so that the engine knows nothing of
     // the operator's world. Without them the terminal numbers its transactions itself and
-    // takes the phone's acceptance as paid.
+    // answers the phone's acceptance as not paid: nobody confirmed the payment.
     struct Opening {
         std::string merchantId;  // the terminal's, as advertised
         std::string terminal;    // the terminal's name
@@ -92,9 +92,18 @@ public:
     // empty answer (the operator refused it) leaves the terminal's own id.
     std::function<std::string(const Opening&)> openTransaction;
     // Asked when the phone accepts (status 1): whether the operator approved the payment.
-    // Result 1 follows only then, 6 (technical error) otherwise; none means there is no
-    // operator to ask, and the acceptance counts as paid.
+    // Result 1 follows only then, kResultNotPaid otherwise, also when there is no operator to
+    // ask (none).
     std::function<std::optional<bool>(const std::string& transactionId)> paymentApproved;
+    // Told when the transaction ends unpaid after E1: the cashier cancelled it ("ECR_CANCEL"),
+    // the link to the phone went down before the result ("ECR_CANCEL"), the phone timed it out
+    // ("TOVAN_TIMEOUT"), cancelled it ("USER_CANCEL") or declined it ("ECR_CANCEL"), or the
+    // operator did not confirm the phone's acceptance ("ECR_CANCEL"). The operator ends its
+    // payment with that word, so that nothing pays it afterwards.
+    std::function<void(const std::string& transactionId, const std::string& word)> transactionEnded;
+
+    // The result of an acceptance the operator did not confirm: a technical error.
+    static constexpr int64_t kResultNotPaid = 6;
 
     State state() const { return state_; }
     static const char* stateName(State state);
@@ -114,6 +123,7 @@ private:
     void handleStatus(const Record& record);
     void handleLoopbackAnswer(const Record& record);
     void sendTransactionWhenReady();
+    void endUnpaid(const char* word);
     void send(uint8_t tag, std::vector<Field> fields);
     void violation(std::string text);
     static const std::string* find(const Record& record, uint8_t tag);

@@ -1,6 +1,7 @@
 #pragma once
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,17 @@ inline std::string tokenOf(const Request& request, const plat::Json& body) {
     const std::string header = request.header("Authorization");
     const std::string prefix = "Token ";
     return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+}
+
+// Whether the phone asks for Norwegian: a first choice of nb, no or nn in its Accept-Language.
+inline bool prefersNorwegian(const Request& request) {
+    std::string first = request.header("Accept-Language");
+    first = first.substr(0, first.find_first_of(",;"));
+    first = first.substr(0, first.find_first_of("-_"));
+    std::string lower;
+    for (char c : first)
+        if (c != ' ' && c != '\t') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower == "nb" || lower == "no" || lower == "nn";
 }
 
 // Sale unit n as the operator lists it: id 100 + n, serial "S<n>", type 1, a mini store when n

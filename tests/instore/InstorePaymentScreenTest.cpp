@@ -22,6 +22,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
@@ -42,13 +43,17 @@ constexpr const char* kScreenUpdatePath = "v1/payment/instore/terminal/updatetra
 
 // The payment screen of a shop's terminal, with the app active and the user logged in: the
 // coordinator and its terminal adapter as the app makes them, the terminal simulated, the
-// merchant service on loopback. The terminal's transaction "1234" is, to the service, a
-// pending request of Tovan Kaffebar.
+// merchant service on loopback. The service holds the terminal's transaction "1234" as Tovan
+// Kaffebar's terminal opens it for the logged-in user: 99 kr, pending.
 class InstoreScreenTest : public test::MerchantServiceTest {
 protected:
     void SetUp() override {
         MerchantServiceTest::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_EQ(service::openInstoreTransaction({"K201", "Tovan Kaffebar",
+                                                   service::OperatorWorld::aliasProfileId(service().world().user()),
+                                                   9900, "1234"}),
+                  "1234");
         application = std::make_shared<InActivityLogout>();
         auto home = std::make_shared<plat::ui::ViewController>();
         home->storyboardIdentifier = "HomeTabBarController";

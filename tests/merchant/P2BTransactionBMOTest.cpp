@@ -87,7 +87,9 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
         {16, "5003", "", true},
     };
     const std::string page = service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=";
-    int request = 7200;
+    // The world's two pending requests, one for each request case.
+    const char* requests[] = {"7001", "7002"};
+    size_t request = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " card " + c.card + " " + c.amount);
         inAppRequest();
@@ -98,7 +100,7 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
             p->merchant->serialNumber = "A205";
             InAppPaymentProcessManager::sharedManager().amountString = c.amount;
         }
-        if (c.type == 9) p->transaction->tovanTransactionId = std::to_string(++request);
+        if (c.type == 9) p->transaction->tovanTransactionId = requests[request++];
         if (c.type == 16) p->transaction->tovanInvoiceId = "INV7005";
         auto approved = run([&](Done d) { p->approveTransaction(d); });
         ASSERT_TRUE(approved && approved->isSuccess());
@@ -175,7 +177,7 @@ TEST_F(P2BTransactionBMOTest, RejectRejectsRequestsArchivesInvoicesAndIgnoresOth
                          Case{17, "v1/payment/invoice/archive"}, Case{22, nullptr}, Case{2, nullptr}}) {
         SCOPED_TRACE(c.type);
         auto p = payment(c.type);
-        p->transaction->tovanTransactionId = "70" + std::to_string(c.type);  // pending for each case
+        p->transaction->tovanTransactionId = c.type == 7 ? "7001" : "7002";  // pending for each case
         p->transaction->tovanInvoiceId = "INV7003";
         service().clearRequestLog();
         if (!c.path) {

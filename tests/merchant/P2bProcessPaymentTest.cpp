@@ -221,8 +221,8 @@ TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
         const char* outcome;  // what the authenticate reports
         const char* after;    // the screen on top at the end
     };
-    const Case cases[] = {{"Complete", "7301", "true", "P2bPaymentDetailViewController"},
-                          {"Cancel", "7302", "false", "P2bPurchaseHistoryViewController"}};
+    const Case cases[] = {{"Complete", "7001", "true", "P2bPaymentDetailViewController"},
+                          {"Cancel", "7002", "false", "P2bPurchaseHistoryViewController"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         service().clearRequestLog();
@@ -261,7 +261,7 @@ TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
 
     // The cancelled check left the request pending: the default card pays it without a check.
     service().clearRequestLog();
-    show(9, "7302");
+    show(9, "7002");
     tapPay();
     waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
     advance(0.3);

@@ -5,6 +5,7 @@
 #include "merchant/P2BInvoiceSecureURLInfo.h"
 #include "merchant/TransactionDataHandler.h"
 #include "platform/net/Reachability.h"
+#include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 
@@ -31,7 +32,13 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
         std::function<void(TransactionDataHandler&, std::shared_ptr<P2BTransactionBMO>, Done)> call;
         Header header;
         plat::Json body;
+        const char* refusal = nullptr;  // the service's answer when it is not a success
     };
+    // A transaction the shop's terminal opened for this phone, for the in-store approve.
+    ASSERT_EQ(service::openInstoreTransaction({"K201", "Tovan Kaffebar",
+                                               service::OperatorWorld::aliasProfileId(service().world().user()), 25000,
+                                               "7005"}),
+              "7005");
     const Case cases[] = {
         {"v2/merchant/transaction/latest", 0,
          [](auto& h, auto, Done d) { h.fetchPurchaseListFromIndexToIndexWithCompletionHandler(0, 10, d); }, kToken,
@@ -59,7 +66,7 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
          {{"transactionInfo", {{"tovanTransactionId", "7001"}}}}},
         {"v1/payment/p2b/approve", 9,
          [](auto& h, auto, Done d) { h.approveRequestForIdAndSeletedCardIdWithCompletionHandler("7011", "5001", d); },
-         kToken, {{"transactionInfo", {{"tovanTransactionId", "7011"}, {"paymentCardId", "5001"}}}}},
+         kToken, {{"transactionInfo", {{"tovanTransactionId", "7011"}, {"paymentCardId", "5001"}}}}, "1024"},
         {"v1/payment/invoice/approve", 16,
          [](auto& h, auto, Done d) { h.approveRequestForIdAndSeletedCardIdWithCompletionHandler("INV7003", "5001", d); },
          kToken, {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}, {"paymentCardId", "5001"}}}}},
@@ -163,7 +170,7 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
            {{"tovanInvoiceId", "INV7003"}, {"paymentCardId", "5001"}, {"scheduledDate", "31.12.2026 23:59:00:000"}}}}},
         {"v1/payment/p2b/checkout", 0,
          [](auto& h, auto, Done d) { h.initiateCheckOutForTransactionIdAndSalesUnitNumberWithCompletionHandler("7001", "201", d); },
-         kToken, {{"transactionId", "7001"}, {"saleUnitId", "201"}}},
+         kToken, {{"transactionId", "7001"}, {"saleUnitId", "201"}}, "1024"},
         {"saleUnit/searchWithLocation", 0,
          [token](auto& h, auto, Done d) {
              h.fetchSearchMerchListFromWebServiceforTokenIdAndSearchTextWithStartIndexAndEndIndexAndLatituteAndLongituteWithCompletionHandler(
@@ -192,9 +199,12 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
         EXPECT_EQ(request.header("Authorization"), c.header == kToken ? tokenHeader() : "");
         EXPECT_EQ(request.body, c.body.dump());
         // The service answers an authenticate only for a payment held for the card issuer's
-        // check, and none is held here.
+        // check, and none is held here; it pays no id it never issued (7011), and checks out
+        // only a purchase that waits for it (7001 was rejected above).
         if (std::string(c.path).ends_with("/authenticate"))
             EXPECT_EQ(response->responseInfo->responseCode, "1024");
+        else if (c.refusal)
+            EXPECT_EQ(response->responseInfo->responseCode, c.refusal);
         else
             EXPECT_TRUE(response->isSuccess()) << response->responseInfo->responseCode;
     }
@@ -361,10 +371,10 @@ TEST_F(TransactionDataHandlerTest, OnlyAConfirmedPaymentOrArchiveMarksTheTransac
     };
     const Case cases[] = {
         {"approve", "v1/payment/p2b/approve", 4,
-         [](auto& h, Done d) { h.approveRequestForIdAndSeletedCardIdWithCompletionHandler("7021", "5001", d); }},
+         [](auto& h, Done d) { h.approveRequestForIdAndSeletedCardIdWithCompletionHandler("7001", "5001", d); }},
         {"authenticate", "v1/payment/p2b/authenticate", 4,
          [](auto& h, Done d) {
-             h.authenticatePushNotificationRequestForTransactionIdAnd3DSecureStatusWithCompletionHandler("7022", true, d);
+             h.authenticatePushNotificationRequestForTransactionIdAnd3DSecureStatusWithCompletionHandler("7002", true, d);
          }},
         {"archive", "v1/payment/invoice/archive", 17,
          [](auto& h, Done d) { h.archiveTransactionForInvoiceIdWithCompletionHandler("INV7003", d); }},
@@ -373,7 +383,7 @@ TEST_F(TransactionDataHandlerTest, OnlyAConfirmedPaymentOrArchiveMarksTheTransac
     auto held = payment(4);
     ASSERT_TRUE(run([&](Done d) {
                     handlerFor(held)->approveRequestForIdAndSeletedCardIdWithCompletionHandler(
-                        "7022", service::OperatorWorld::kSecureCardId, d);
+                        "7002", service::OperatorWorld::kSecureCardId, d);
                 })->isSuccess());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

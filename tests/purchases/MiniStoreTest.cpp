@@ -138,6 +138,25 @@ TEST_F(MiniStoreTest, TheRedirectFetchesTheOrderAndPushesItsPaymentOfTheOpenersT
     EXPECT_EQ(Json::parse(last().body)["transactionInfo"]["tovanTransactionId"], "7004");
 }
 
+// A hand-back that names another shop's payment: its details show that shop on the payment
+// screen, but rename nothing of the store's merchant, and the mini store's road does not pay it.
+TEST_F(MiniStoreTest, AnotherShopsPaymentRenamesNoMerchantAndIsNotPaid) {
+    auto store = open();
+    EXPECT_EQ(decide(*store, "https://shop.example/paid?transactionId=7001"), NavigationActionPolicy::Cancel);
+    ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
+    auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->transactionInProcess->merchant->saleUnitName, "Tovan Kaffebar");
+    EXPECT_EQ(merchant->saleUnitName, "Minibutikken");
+    EXPECT_EQ(merchant->saleUnitId, "204");
+    payment->transactionInProcess->selectedCard = std::make_shared<CardInfoBO>();
+    payment->transactionInProcess->selectedCard->strCardId = "5001";
+    auto answer = run([&](auto done) { payment->transactionInProcess->approveRequestWithCompletionHandler(done); });
+    ASSERT_TRUE(answer && answer->responseInfo);
+    EXPECT_EQ(answer->responseInfo->responseCode, "1024");
+    EXPECT_EQ(last().path, "v1/payment/ministore/approve");
+}
+
 TEST_F(MiniStoreTest, TelLinksNewWindowsAndFailures) {
     auto store = open();
     auto& application = plat::ui::Application::sharedApplication();

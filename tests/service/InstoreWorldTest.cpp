@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ LockScreenProof proofFor(const std::string& lockScreenToken) {
 }
 
 class InstoreWorldTest : public test::LocalServiceTest {
-protected:
+public:
     void SetUp() override {
         test::LocalServiceTest::SetUp();
         test::OperatorClient phone(*running, kInstorePhone);
@@ -98,8 +99,49 @@ protected:
     }
     static int code(const plat::Json& reply) { return test::OperatorClient::code(reply); }
     static const plat::Json& transactionOf(const plat::Json& reply) { return reply["result"]["transactionInfo"]; }
+    plat::Json details(const std::string& id) {
+        return active("v1/payment/request/details", {{"transactionInfo", {{"tovanTransactionId", id}}}});
+    }
+    plat::Json approve(const std::string& id, const char* kind = "instore/terminal") {
+        return active(std::string("v1/payment/") + kind + "/approve",
+                      {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5001"}}}});
+    }
+
+    // Tovan Kaffebar's terminal with this phone on its link, driven as the app's link drives it;
+    // what the terminal sends back is collected.
+    void linkThePhone() {
+        terminal = SimulatedTerminals::shared().find("Tovan Kaffebar");
+        ASSERT_NE(terminal, nullptr);
+        assembler = TKMessageAssembler();
+        received.clear();
+        terminal->phoneConnected(
+            [this](bool header, const plat::Bytes& chunk) {
+                if (auto message = assembler.addChunk(TKChunk(header ? TKChunk::kHeader : TKChunk::kData, chunk)))
+                    received.push_back(serializer.deserializeData(message->payload));
+            },
+            [] {});
+    }
+    void phoneSends(const TKSerializable& object) {
+        for (const auto& chunk : TKMessageChunker().chunkMessage(TKMessage(0, *serializer.serializeSerializable(object))))
+            terminal->receiveChunk(chunk.type == TKChunk::kHeader, chunk.data);
+    }
+    // The phone asks, the cashier keys the amount: the id the terminal's E1 carries.
+    std::string keyedTransaction(uint64_t oere = 8900) {
+        phoneSends(TKTransactionRequest(plat::Settings::string("terminalAppId"), alias, {}));
+        terminal->keyAmount(oere);
+        auto transaction = received.empty() ? nullptr : std::dynamic_pointer_cast<TKTransaction>(received.back());
+        return transaction && transaction->transactionId ? *transaction->transactionId : std::string();
+    }
+    std::optional<int64_t> terminalResult() {
+        auto result = received.empty() ? nullptr : std::dynamic_pointer_cast<TKTransactionTerminalResultResponse>(received.back());
+        return result ? std::optional<int64_t>(result->terminalResult) : std::nullopt;
+    }
 
     std::string token, alias, lockScreenToken;
+    TerminalEngine* terminal = nullptr;
+    TKBerTlvSerializer serializer;
+    TKMessageAssembler assembler;
+    std::vector<std::shared_ptr<TKSerializable>> received;
 };
 
 TEST_F(InstoreWorldTest, TheTerminalsTransactionIsPaidThroughTheActiveRoutes) {
@@ -236,43 +278,202 @@ TEST_F(InstoreWorldTest, LockScreenApprovesWithTheDefaultCardAndUpdatesWithTheWo
 // The terminal's side: E1 carries the id the operator gave, and an acceptance is answered
 // with what the operator says of the payment.
 TEST_F(InstoreWorldTest, TheTerminalAnswersAnAcceptanceWithWhatTheWorldSays) {
-    auto* engine = SimulatedTerminals::shared().find("Tovan Kaffebar");
-    ASSERT_NE(engine, nullptr);
-    TKBerTlvSerializer serializer;
     for (const bool pay : {true, false}) {
         SCOPED_TRACE(pay ? "paid" : "not paid");
-        TKMessageAssembler assembler;
-        std::vector<std::shared_ptr<TKSerializable>> received;
-        engine->phoneConnected(
-            [&](bool header, const plat::Bytes& chunk) {
-                if (auto message = assembler.addChunk(TKChunk(header ? TKChunk::kHeader : TKChunk::kData, chunk)))
-                    received.push_back(serializer.deserializeData(message->payload));
-            },
-            [] {});
-        auto send = [&](const TKSerializable& object) {
-            for (const auto& chunk : TKMessageChunker().chunkMessage(TKMessage(0, *serializer.serializeSerializable(object))))
-                engine->receiveChunk(chunk.type == TKChunk::kHeader, chunk.data);
-        };
-        send(TKTransactionRequest(plat::Settings::string("terminalAppId"), alias, {}));
-        engine->keyAmount(8900);
+        ASSERT_NO_FATAL_FAILURE(linkThePhone());
+        const std::string id = keyedTransaction();
         ASSERT_EQ(received.size(), 1u);
-        auto transaction = std::dynamic_pointer_cast<TKTransaction>(received[0]);
-        ASSERT_TRUE(transaction && transaction->transactionId);
-        const std::string id = *transaction->transactionId;
-        const plat::Json details = active("v1/payment/request/details", {{"transactionInfo", {{"tovanTransactionId", id}}}});
-        EXPECT_EQ(transactionOf(details)["amount"], 8900) << "the world holds the terminal's transaction";
+        EXPECT_EQ(transactionOf(details(id))["amount"], 8900) << "the world holds the terminal's transaction";
         if (pay) {
-            ASSERT_EQ(code(active(std::string(kInstoreBase) + "approve",
-                                  {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5001"}}}})),
-                      9000);
+            ASSERT_EQ(code(approve(id)), 9000);
         }
-        send(TKTransactionStatusReportRequest(1));
+        phoneSends(TKTransactionStatusReportRequest(1));
         ASSERT_EQ(received.size(), 2u);
-        auto result = std::dynamic_pointer_cast<TKTransactionTerminalResultResponse>(received[1]);
-        ASSERT_TRUE(result);
-        EXPECT_EQ(result->terminalResult, pay ? 1 : 6);
-        engine->phoneDisconnected();
+        EXPECT_EQ(terminalResult(), pay ? 1 : TerminalEngine::kResultNotPaid);
+        EXPECT_EQ(code(approve(id)), kPaymentNotPending) << "a payment the terminal gave up on is not paid later";
+        terminal->phoneDisconnected();
     }
+}
+
+// What ends a payment at the counter ends it at the operator too: the cashier's cancel, a link
+// that goes down, and the phone's time-out or decline (as the payment screen's time-out sends
+// it) leave nothing that a later approve, from the app or the lock screen, could pay.
+TEST_F(InstoreWorldTest, WhatEndsAPaymentAtTheCounterEndsItAtTheOperator) {
+    struct Case {
+        const char* name;
+        std::function<void(InstoreWorldTest&)> end;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"the cashier cancels", [](InstoreWorldTest& t) { t.terminal->cancelTransaction(); }, "ECR_CANCEL"},
+        {"the link drops", [](InstoreWorldTest& t) { t.terminal->phoneDisconnected(); }, "ECR_CANCEL"},
+        {"the phone times out", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(2)); },
+         "TOVAN_TIMEOUT"},
+        {"the phone declines", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(7)); },
+         "ECR_CANCEL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(linkThePhone());
+        const std::string id = keyedTransaction();
+        ASSERT_EQ(transactionOf(details(id))["tovanTransactionStatus"], 5);
+        c.end(*this);
+        const plat::Json ended = details(id);
+        EXPECT_EQ(transactionOf(ended)["tovanTransactionStatus"], 7);
+        EXPECT_EQ(transactionOf(ended)["updateFor"], c.word);
+        EXPECT_EQ(code(approve(id)), kPaymentNotPending);
+        EXPECT_EQ(code(lockScreen(std::string(kInstoreBase) + "lockscreen/approve", lockScreenBody(id, "8900"),
+                                  proofFor(lockScreenToken))),
+                  kPaymentNotPending);
+        EXPECT_EQ(instorePaymentApproved(id), false);
+        terminal->phoneDisconnected();
+    }
+}
+
+// A terminal with no operator in reach numbers its transaction itself and answers the phone's
+// acceptance as not paid.
+TEST_F(InstoreWorldTest, ATerminalWithoutItsOperatorNeverAnswersPaid) {
+    running.reset();
+    ASSERT_NO_FATAL_FAILURE(linkThePhone());
+    const std::string id = keyedTransaction();
+    EXPECT_FALSE(id.empty());
+    phoneSends(TKTransactionStatusReportRequest(1));
+    EXPECT_EQ(terminalResult(), TerminalEngine::kResultNotPaid);
+}
+
+// An id the world did not open is pending nowhere: no route makes a payment up for it, and a
+// payment is paid only through the road it belongs to.
+TEST_F(InstoreWorldTest, AnIdTheWorldDidNotOpenIsNotPendingOnAnyRoute) {
+    const std::string update = std::string(kInstoreBase) + "updatetransaction";
+    struct Route {
+        const char* name;
+        std::function<plat::Json(InstoreWorldTest&, const std::string&)> ask;
+    };
+    const Route routes[] = {
+        {"details", [](InstoreWorldTest& t, const std::string& id) { return t.details(id); }},
+        {"receipt details",
+         [](InstoreWorldTest& t, const std::string& id) {
+             return t.active("v2/merchant/transaction/details", {{"transactionInfo", {{"tovanTransactionId", id}}}});
+         }},
+        {"approve", [](InstoreWorldTest& t, const std::string& id) { return t.approve(id); }},
+        {"authenticate",
+         [](InstoreWorldTest& t, const std::string& id) {
+             return t.active(std::string(kInstoreBase) + "authenticate",
+                             {{"transactionInfo", {{"tovanTransactionId", id}}}, {"authenticationInfo", {{"3DSecureStatus", "true"}}}});
+         }},
+        {"update",
+         [update](InstoreWorldTest& t, const std::string& id) {
+             return t.active(update, {{"transactionInfo", {{"tovanTransactionId", id}, {"updateFor", "USER_CANCEL"}}}});
+         }},
+        {"the mini store's approve", [](InstoreWorldTest& t, const std::string& id) { return t.approve(id, "ministore"); }},
+        {"the shop's approve", [](InstoreWorldTest& t, const std::string& id) { return t.approve(id, "p2b"); }},
+        {"lock-screen details",
+         [](InstoreWorldTest& t, const std::string& id) {
+             return t.lockScreen(std::string(kInstoreBase) + "lockscreen/requestdetails", t.lockScreenBody(id, "25000"),
+                                 proofFor(t.lockScreenToken));
+         }},
+        {"lock-screen approve",
+         [](InstoreWorldTest& t, const std::string& id) {
+             return t.lockScreen(std::string(kInstoreBase) + "lockscreen/approve", t.lockScreenBody(id, "25000"),
+                                 proofFor(t.lockScreenToken));
+         }},
+        {"lock-screen update",
+         [](InstoreWorldTest& t, const std::string& id) {
+             plat::Json body = t.lockScreenBody(id, "25000");
+             body["transactionInfo"]["updateFor"] = "USER_CANCEL";
+             return t.lockScreen(std::string(kInstoreBase) + "lockscreen/updatetransaction", body, proofFor(t.lockScreenToken));
+         }},
+    };
+    // A number never issued, a terminal's own number, and a purchase's number in another form.
+    for (const std::string id : {"7777", "K513-1", "INV9999"}) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(id + " " + route.name);
+            EXPECT_EQ(code(route.ask(*this, id)), kPaymentNotPending);
+        }
+        EXPECT_EQ(code(details(id)), kPaymentNotPending) << "and nothing was made up on the way";
+    }
+    // Payments the world holds, on a road that is not theirs.
+    EXPECT_EQ(code(approve("7001")), kPaymentNotPending) << "a shop's request is no terminal's payment";
+    EXPECT_EQ(code(approve("7001", "ministore")), kPaymentNotPending) << "nor a mini store's order";
+    EXPECT_EQ(code(approve(open(), "ministore")), kPaymentNotPending) << "a terminal's payment is no order";
+    EXPECT_EQ(code(approve("7004", "ministore")), 9000) << "the mini store's own order is paid";
+    EXPECT_EQ(code(details("7001")), 9000) << "the request still waits";
+    EXPECT_EQ(transactionOf(details("7001"))["tovanTransactionStatus"], 5);
+
+    // A purchase of the world's history is read from that history, as its list shows it, and
+    // is paid already.
+    const plat::Json receipt = active("v2/merchant/transaction/details", {{"transactionInfo", {{"tovanTransactionId", "H8000"}}}});
+    ASSERT_EQ(code(receipt), 9000);
+    EXPECT_EQ(transactionOf(receipt)["amount"], 4500);
+    EXPECT_EQ(transactionOf(receipt)["tovanTransactionStatus"], 3);
+    EXPECT_EQ(receipt["result"]["merchantInfo"]["saleUnitName"], "Tovan Kaffebar");
+    EXPECT_EQ(code(approve("H8000", "p2b")), kPaymentNotPending);
+}
+
+// The mini store's page issues an order that becomes the person's who first asks for it; only
+// they pay it, through the mini store's road, once.
+TEST_F(InstoreWorldTest, AMiniStoresOrderIsPaidOnlyByThePersonItWentTo) {
+    plat::net::HttpRequest page;
+    page.url = running->url("pages/ministore", kP2BBasePath);
+    const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
+    ASSERT_TRUE(shown.ok());
+    const std::string html = plat::toString(shown.response.body);
+    const size_t at = html.find("transactionId=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string id = html.substr(at + 14, html.find('"', at) - at - 14);
+
+    const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
+    ASSERT_FALSE(ingrid.empty());
+    ASSERT_EQ(code(details(id)), 9000);
+    EXPECT_EQ(details(id)["result"]["merchantInfo"]["saleUnitName"], "Minibutikken");
+    EXPECT_EQ(code(post("v1/payment/ministore/approve",
+                        {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5011"}}}},
+                        {{"Authorization", "Token " + ingrid}})),
+              kPaymentNotPending)
+        << "another person's order";
+    EXPECT_EQ(code(approve(id, "ministore")), 9000);
+    EXPECT_EQ(code(approve(id, "ministore")), kPaymentNotPending) << "paid once";
+}
+
+// Shops the operator has blocked (Kioskbua) or marked inactive (Skoluka) are paid by no road:
+// the direct payment, the terminal's merchant check in both forms and the terminal's opening
+// refuse them, with a message in the phone's language.
+TEST_F(InstoreWorldTest, BlockedAndInactiveShopsCannotBePaid) {
+    struct Case {
+        const char* saleUnit;
+        const char* serial;
+        const char* english;
+        const char* norwegian;
+    };
+    const Case cases[] = {
+        {"207", "B207", "This profile is blocked. Please contact customer service.",
+         "Denne profilen er sperret. Ta kontakt med kundeservice."},
+        {"206", "S206", "This merchant is not active in Tovan.", "Dette brukerstedet er ikke aktivt i Tovan."},
+    };
+    const auto messageOf = [](const plat::Json& reply) { return reply["responseInfo"].value("responseMessage", ""); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        for (const char* language : {"en", "nb-NO"}) {
+            const std::vector<std::pair<std::string, std::string>> headers = {{"Authorization", "Token " + token},
+                                                                              {"Accept-Language", language}};
+            const plat::Json paid = post("v1/payment/p2bDirect/approve",
+                                         {{"saleUnitId", c.saleUnit}, {"salesUnitNumber", c.serial},
+                                          {"transactionAmount", "10.00"}, {"paymentCardId", "5001"}},
+                                         headers);
+            EXPECT_EQ(code(paid), kMerchantNotPayable) << language;
+            EXPECT_EQ(messageOf(paid), std::string(language) == "en" ? c.english : c.norwegian);
+        }
+        EXPECT_EQ(code(active(std::string(kInstoreBase) + "validatemerchant", {{"merchantInfo", {{"merchantProvidedId", c.serial}}}})),
+                  kMerchantNotPayable);
+        EXPECT_EQ(code(lockScreen(std::string(kInstoreBase) + "lockscreen/validatemerchant",
+                                  {{"customerInfo", {{"tovanUserId", alias}}}, {"merchantInfo", {{"merchantProvidedId", c.serial}}}},
+                                  proofFor(lockScreenToken))),
+                  kMerchantNotPayable);
+        EXPECT_TRUE(openInstoreTransaction({c.serial, "Till", alias, 1000, ""}).empty());
+    }
+    const plat::Json latest = active("v2/merchant/transaction/latest", {{"pageInfo", {{"startIndex", 0}, {"endIndex", 9}}}});
+    EXPECT_EQ(latest["result"]["transactions"].size(), 10u) << "no payment went through: the history is as it was";
+    EXPECT_EQ(latest["result"]["transactions"][0]["transactionInfo"]["tovanTransactionId"], "H8000");
 }
 
 }  // namespace

@@ -231,8 +231,20 @@ TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
     }
 }
 
-// Clients that connect and say nothing hold a worker only until the read time-out, so a
-// crowd of them delays an ordinary request but cannot shut it out.
+// A TCP connection to the service on loopback; -1 when it cannot be made.
+int connectTcp(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Clients that connect and say nothing hold no worker, so a crowd of them larger than the pool
+// cannot shut an ordinary request out.
 TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     LocalService::Options options;
     options.workerThreads = 2;
@@ -241,13 +253,8 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     RunningService running(options);
     std::vector<int> silent;
     for (int i = 0; i < 8; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(running.service.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        silent.push_back(fd);
+        silent.push_back(connectTcp(running.service.port()));
+        ASSERT_GE(silent.back(), 0);
     }
     HttpResult result = post(running, running.url("v1/unknown"));
     EXPECT_TRUE(result.ok());
@@ -321,9 +328,8 @@ TEST_F(LocalServiceTest, ATricklingClientIsCutAtTheDeadlineOfTheRequestHead) {
     EXPECT_EQ(after.response.statusCode, 404);
 }
 
-// Slow clients hold the workers only until the deadline of the request head, so a crowd of them
-// larger than the pool delays an ordinary request but cannot shut it out, whatever the read
-// time-out.
+// Slow clients hold no worker while their handshake trickles in, so a crowd of them larger than
+// the pool cannot shut an ordinary request out, whatever the read time-out.
 TEST_F(LocalServiceTest, ACrowdOfSlowClientsOnlyDelaysAnOrdinaryRequest) {
     LocalService::Options options;
     options.workerThreads = 2;
@@ -340,6 +346,61 @@ TEST_F(LocalServiceTest, ACrowdOfSlowClientsOnlyDelaysAnOrdinaryRequest) {
     const HttpResult result = post(running, running.url("v1/unknown"));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.response.statusCode, 404);
+}
+
+// Connections that send nothing, or only the first bytes of a handshake, hold no thread: with
+// far more of them open than the service has workers and room in its queue, and none of them
+// near a deadline, an ordinary request is answered at once (the bound below only tells an
+// answer from a wait for the crowd to be cut).
+TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsIdleOrTrickle) {
+    RunningService running;
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(connectTcp(running.service.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    std::vector<std::unique_ptr<TrickleClient>> trickling;
+    for (int i = 0; i < 64; ++i) {
+        trickling.push_back(std::make_unique<TrickleClient>(running.service.port()));
+        ASSERT_TRUE(trickling.back()->connected());
+        trickling.back()->trickleAndWatch(0);
+    }
+    HttpRequest request;
+    request.method = "POST";
+    request.url = running.url("v1/unknown");
+    request.body = plat::toBytes("{}");
+    request.timeoutSeconds = 10;
+    const HttpResult result = HttpClient::sendBlocking(request, running.trustsOwnCertificate());
+    ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
+    EXPECT_EQ(result.response.statusCode, 404);
+    for (int fd : idle) ::close(fd);
+}
+
+// A connection that finished its handshake and then sends no request is closed at the head's
+// deadline, not kept open for one.
+TEST_F(LocalServiceTest, AConnectionIdleAfterItsHandshakeIsClosed) {
+    LocalService::Options options;
+    options.headerDeadlineSeconds = 1;
+    RunningService running(options);
+    const int fd = connectTcp(running.service.port());
+    ASSERT_GE(fd, 0);
+    // Every read gives up after 10 s, so a connection kept open fails the test instead of
+    // hanging it.
+    const timeval bound{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    ASSERT_EQ(SSL_connect(ssl), 1);
+    // The read takes the session tickets the service sends after the handshake, then ends with
+    // the connection; a time-out says it was kept.
+    char byte = 0;
+    const int read = SSL_read(ssl, &byte, 1);
+    EXPECT_LE(read, 0);
+    EXPECT_NE(SSL_get_error(ssl, read), SSL_ERROR_WANT_READ) << "still open after 10 s";
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ::close(fd);
 }
 
 // Stopping drops connected clients at once instead of waiting out their time-outs.

@@ -1,6 +1,8 @@
 #include "service/TerminalEngine.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ TEST_F(TerminalEngineTest, AdvertisesWhatTheAppsParserReads) {
 }
 
 TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
+    engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
     phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
     EXPECT_EQ(engine->state(), TerminalEngine::State::WaitingForRequest);
     EXPECT_TRUE(received.empty()) << "no amount keyed yet";
@@ -83,6 +86,51 @@ TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
     EXPECT_TRUE(hungUp);
     EXPECT_TRUE(engine->violations().empty());
     EXPECT_NE(engine->messages()[0].text().find("appId=\"tovan-no-1\""), std::string::npos);
+}
+
+// Whatever ends a transaction unpaid after E1 is told to the operator with its word, and an
+// acceptance nobody confirmed (no operator to ask, or one that has it unpaid) is not paid.
+TEST_F(TerminalEngineTest, TellsTheOperatorOfEveryUnpaidEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(TerminalEngineTest&)> end;
+        std::optional<bool> operatorSays;
+        std::optional<int64_t> result;
+        const char* word;
+    };
+    const auto status = [](int64_t value) {
+        return [value](TerminalEngineTest& t) { t.phoneSends(TKTransactionStatusReportRequest(value)); };
+    };
+    const Case cases[] = {
+        {"the cashier cancels", [](TerminalEngineTest& t) { t.engine->cancelTransaction(); }, true, std::nullopt,
+         "ECR_CANCEL"},
+        {"the link drops", [](TerminalEngineTest& t) { t.engine->phoneDisconnected(); }, true, std::nullopt, "ECR_CANCEL"},
+        {"the phone times out", status(2), true, 2, "TOVAN_TIMEOUT"},
+        {"the phone cancels", status(5), true, 5, "USER_CANCEL"},
+        {"the phone declines", status(7), true, 5, "ECR_CANCEL"},
+        {"accepted, the operator has it unpaid", status(1), false, TerminalEngine::kResultNotPaid, "ECR_CANCEL"},
+        {"accepted, no operator to ask", status(1), std::nullopt, TerminalEngine::kResultNotPaid, "ECR_CANCEL"},
+        {"accepted and paid", status(1), true, 1, ""},
+    };
+    const TerminalEngine::Config kaffebar = engine->config();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalEngine fresh(kaffebar);
+        std::vector<std::string> told;
+        fresh.paymentApproved = [&c](const std::string&) { return c.operatorSays; };
+        fresh.transactionEnded = [&told](const std::string& id, const std::string& word) { told.push_back(id + " " + word); };
+        attach(fresh);
+        phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
+        engine->keyAmount(8900);
+        c.end(*this);
+        EXPECT_EQ(engine->resultSent(), c.result);
+        const std::vector<std::string> expected =
+            *c.word ? std::vector<std::string>{engine->transactionId() + " " + c.word} : std::vector<std::string>{};
+        EXPECT_EQ(told, expected);
+        engine->phoneDisconnected();
+        EXPECT_EQ(told.size(), expected.size()) << "told once";
+        engine = nullptr;
+    }
 }
 
 TEST_F(TerminalEngineTest, RecordsWhatThePhoneGetsWrong) {

@@ -15,6 +15,8 @@
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "service/MerchantRoutes.h"
+#include "service/OperatorWorld.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ReportedTerminalStatuses.h"
 
@@ -54,14 +56,18 @@ service::Reply resumeReply(const std::string& code, plat::Json result = plat::Js
 }
 
 // The phone was held to Tovan Kaffebar's terminal while nobody was logged in: the terminal
-// connected and its amount ("1234", to the service a pending request) came, and the payment
-// waits; the user chose an action on its notification and logs in now (or returns to the app).
+// connected and its amount came ("1234", which the terminal opened with the service for the
+// user: 99 kr, pending), and the payment waits; the user chose an action on its notification and logs in now (or returns to the app).
 class InstoreResumeTest : public test::ShellTest, public ::testing::WithParamInterface<ResumeCase> {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(openSession());
+        ASSERT_EQ(service::openInstoreTransaction({"K201", "Tovan Kaffebar",
+                                                   service::OperatorWorld::aliasProfileId(service().world().user()),
+                                                   9900, "1234"}),
+                  "1234");
         auto card = std::make_shared<CardInfoBO>();
         card->strCardId = "5001";
         card->isDefaultCard = true;

@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ protected:
         test::useInMemoryTerminalLink();
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
+        // No operator runs here: the terminal's own stands in and confirms every payment.
+        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
         plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
                                                               [this](const plat::Notification& note) {
