@@ -251,8 +251,8 @@ LineRead readLine(std::istream& in, std::string& line) {
 class Console {
 public:
     explicit Console(plat::ui::Driver& driver) : driver_(driver) {}
-    // The embedded operator service, when the application talks to one (for `sms`).
-    void setService(const tovan::service::LocalService* service) { service_ = service; }
+    // The embedded operator service, when the application talks to one (for `sms` and `elsewhere`).
+    void setService(tovan::service::LocalService* service) { service_ = service; }
 
     // The start-up chain talks to the operator before it routes away from the launch screen;
     // the console says what it waits for and shows the first screen a person would see. A
@@ -881,7 +881,7 @@ private:
     }
 
     plat::ui::Driver& driver_;
-    const tovan::service::LocalService* service_ = nullptr;
+    tovan::service::LocalService* service_ = nullptr;
     size_t openedShown_ = 0;
 };
 
