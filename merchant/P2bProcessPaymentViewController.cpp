@@ -648,7 +648,7 @@ void P2bProcessPaymentViewController::showBankIdAutheticationForPendingTransacti
 
 void P2bProcessPaymentViewController::showAlertForBankIdAuthetication() {
     delegate().showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
-        shared_from_this(), L("ALERT_REACHED_TRANSACTION_LIMIT_TEXT"));
+        shared_from_this(), L("ALERT_REACHED_TRANSACTION_LIMIT_TEXT"), BankIdStep::StepUp);
 }
 
 void P2bProcessPaymentViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {

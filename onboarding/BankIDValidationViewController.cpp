@@ -61,14 +61,21 @@ bool BankIDValidationViewController::webViewShouldStartLoadWithRequestNavigation
 bool BankIDValidationViewController::showsBankIdDocument() const {
     const auto expected = plat::net::parseUrl(bankIdUrl);
     const auto shown = webViewBankID ? plat::net::parseUrl(webViewBankID->URL()) : std::nullopt;
-    return expected && shown && !expected->host.empty() && shown->scheme == "https" && shown->host == expected->host;
+    // The operator serves other pages (the terms among them) on the same host: only the
+    // BankID page itself, on the address the service handed out, may end the step.
+    return expected && shown && !expected->host.empty() && shown->scheme == "https" &&
+           shown->host == expected->host && shown->effectivePort() == expected->effectivePort() &&
+           shown->path == expected->path;
 }
 
 bool BankIDValidationViewController::processURL(const std::string& url) {
     if (!Js2iosMessage::isMessageURL(url)) return true;
-    // Any page could name this scheme; only the BankID page itself may end the step.
+    // Any page could name this scheme; only the BankID page itself may end the step. Its
+    // approval is then no more than a report: the service is asked whether it recorded one.
     if (!showsBankIdDocument()) return false;
     if (webViewBankID) webViewBankID->delegate = nullptr;
+    // The load that carried the message (the approve form's answer) ends unreported now.
+    Utils::showActivityIndicatorMessage(false, L("Loading..."));
     const auto message = Js2iosMessage::read(url);
     if (!message) return false;  // the page stays; Cancel is the way out
     callNativeFunctionWithArgsOnSuccessOnError(message->functionname, message->args, message->success,

@@ -14,10 +14,11 @@ namespace tovan {
 class UtilityServiceAccess;
 
 // The BankID page: shows the page at bankIdUrl in a web view and waits for the page's
-// js2ios:// message. A message is taken only while the page shown is HTTPS on the host of
-// bankIdUrl; a message from any other document is refused and ignored. A reported success
-// is always confirmed with the service (VALIDATE_BANKID_URL), and only its 9000 tells the
-// delegate (YES, NO). Main thread.
+// js2ios:// message. A message is taken only while the page shown is the BankID page itself
+// (HTTPS, the host, port and path of bankIdUrl); a message from any other document, the
+// operator's other pages included, is refused and ignored. A reported success is always
+// checked with the service (VALIDATE_BANKID_URL: did the person approve on its page?), and
+// only its 9000 tells the delegate (YES, NO). Main thread.
 class BankIDValidationViewController : public BaseViewViewController,
                                        public plat::ui::WebViewDelegate,
                                        public plat::ui::WebViewShouldStartLoadWithRequestNavigationType {
@@ -49,7 +50,7 @@ public:
     bool isValidating() const { return bool(validation_); }
 
 private:
-    // The page now shown is HTTPS on the host of bankIdUrl.
+    // The page now shown is the BankID page of bankIdUrl.
     bool showsBankIdDocument() const;
     void sendValidation();
     void validationAnswered(const std::optional<plat::net::HttpResponse>& response,

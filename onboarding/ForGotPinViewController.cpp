@@ -387,7 +387,11 @@ void ForGotPinViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSh
     trackAnalyticsEventWithEventDescriptionWithValueWithParameter(
         "Forgot pin", mobile ? "Forgot pin_bankidm" : "Forgot pin_bankid", kAnalyticsParameter);
     isBankIdMobileSelected = mobile;
-    delegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(mobile, self(), 0, this);
+    // The page is opened for what this screen's proof leads to.
+    const BankIdStep step = ForgotScreen == 0   ? BankIdStep::AccountChange
+                            : ForgotScreen == 1 ? BankIdStep::Reactivation
+                                                : BankIdStep::ForgottenPin;
+    delegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(mobile, self(), 0, this, step);
 }
 
 void ForGotPinViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {

@@ -526,7 +526,7 @@ void InitiatePaymentViewController::alertViewTagWithClickedButtonAtIndex(int64_t
     if (tag != kBankIdAlertTag || buttonIndex == 0) return;
     if (buttonIndex != 1 && buttonIndex != 2) return;
     AppDelegate::sharedDelegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
-        buttonIndex == 1, shared_from_this(), kBankIdScreenDetails, this);
+        buttonIndex == 1, shared_from_this(), kBankIdScreenDetails, this, BankIdStep::LimitRaise);
 }
 
 void InitiatePaymentViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {

@@ -214,7 +214,8 @@ void BalanceViewController::tableViewDidSelectRowAtIndexPath(plat::ui::TableView
 void BalanceViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSheet&, int64_t buttonIndex) {
     if (buttonIndex != 0 && buttonIndex != 1) return;
     AppDelegate::sharedDelegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
-        buttonIndex == 0, std::static_pointer_cast<plat::ui::ViewController>(shared_from_this()), 3, this);
+        buttonIndex == 0, std::static_pointer_cast<plat::ui::ViewController>(shared_from_this()), 3, this,
+        BankIdStep::LimitRaise);
 }
 
 void BalanceViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {

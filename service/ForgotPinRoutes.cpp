@@ -115,15 +115,18 @@ void installForgotPinRoutes(LocalService& service) {
                          owner->world().startSession(token, person.mobileNumber);
                          return answer(kSuccess);
                      })));
-    // Only after the service itself confirmed a BankID identification of this number under
-    // this token; the status the phone sends proves nothing on its own.
+    // Only on the service's own record: the person completed a BankID page opened for a
+    // re-activation or a forgotten PIN under this token; the status the phone sends proves
+    // nothing on its own.
     service.setRoute(world.path("GET_REACTIVE_PROFILE_BY_BANKID_URL"),
                      route([owner](const OperatorWorld::User& person, const plat::Json& body, const plat::Json& fields,
                                    const std::string& token) {
                          if (member(body, "bankIdStatus") != "1") return answer(kCardDoesNotMatch);
                          const std::string pin = member(fields, "newPinNumber");
                          if (!isNewPin(pin)) return answer(kInvalidNewPin);
-                         if (!owner->world().takeBankIdConfirmation(token, person.mobileNumber))
+                         using Step = OperatorWorld::BankIdStep;
+                         if (!owner->world().takeBankIdApproval(token, person.mobileNumber,
+                                                                {Step::Reactivation, Step::ForgottenPin}))
                              return answer(kBankIdNotConfirmed);
                          owner->world().setNewPin(person.mobileNumber, pin);
                          owner->world().startSession(token, person.mobileNumber);

@@ -12,10 +12,11 @@ namespace tovan::service {
 //   "reactivation/validateCard"                the typed first six and last four digits against
 //                                              the card named by "paymentCardDetailID"
 //   "reactivation/reactivateProfileByCard"     the same check, then the new PIN
-//   "reactivation/reactivateProfileByBankID"   a BankID identification of the number that the
-//                                              service confirmed under the same token
-//                                              (VALIDATE_BANKID_URL) and "bankIdStatus" "1",
-//                                              then the new PIN; without the confirmation 1029
+//   "reactivation/reactivateProfileByBankID"   "bankIdStatus" "1" and the BankID approval of
+//                                              the number under the same token, made on a page
+//                                              opened for a re-activation or a forgotten PIN
+//                                              (service/PageRoutes.h), taken once; then the new
+//                                              PIN. Without such an approval 1029
 // A number the world does not know answers 4002; so do the three card requests from any phone
 // but the one the profile is registered on (OperatorWorld::registeredDevice). Wrong card digits
 // count like wrong SMS codes: the third in a row freezes the number for "otpFreezeTime"

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -252,7 +253,15 @@ struct OperatorWorld::Impl {
     };
     std::map<std::string, Account> accounts;
     std::map<std::string, std::string> tokenDevices;  // request token -> device id
-    std::set<std::pair<std::string, std::string>> bankIdConfirmations;  // (token, number)
+    // BankID pages by id: one per token at most.
+    struct BankIdPage {
+        std::string token;
+        std::string number;
+        BankIdStep step = BankIdStep::StepUp;
+        double until = 0;  // the page, and from its approval the approval, lasts until then
+        bool approved = false;
+    };
+    std::map<std::string, BankIdPage> bankIdPages;
     std::string lastSmsNumber, lastSmsCode;
     std::map<std::string, PageCard> pageCards;  // by provider transaction id
     // The fingerprint tokens issued per device (clear text), the codes scripted for the next
@@ -280,7 +289,6 @@ struct OperatorWorld::Impl {
     // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
     // PNG).
     std::set<std::string> deletedProfiles;
-    std::set<std::string> bankIdApprovedTokens;
     std::map<std::string, plat::Bytes> uploadedPictures;
 
     std::string path(const std::string& keyOrPath) const {
@@ -344,6 +352,21 @@ struct OperatorWorld::Impl {
     }
     User* personLocked(const std::string& mobileNumber) {
         return const_cast<User*>(std::as_const(*this).personLocked(mobileNumber));
+    }
+    // Caller holds mutex. Whether a person other than the one of mobileNumber holds the
+    // account, among the registered persons and the people to pay (read before the lock).
+    bool accountHeldByAnotherLocked(const std::vector<P2PLedger::Person>& people, const std::string& mobileNumber,
+                                    const std::string& account) const {
+        if (account == kTakenAccountNumber) return true;
+        auto holds = [&](const std::string& number, const std::string& held) {
+            return number != mobileNumber && held == account;
+        };
+        if (holds(user.mobileNumber, user.bankAccountNumber)) return true;
+        for (const auto& [number, person] : newcomers)
+            if (holds(number, person.bankAccountNumber)) return true;
+        for (const auto& person : people)
+            if (holds(person.mobileNumber, person.bankAccountNumber)) return true;
+        return false;
     }
     // Caller holds mutex. One person, one session: a login on another device forces the
     // earlier device's tokens out; the same phone's earlier tokens stay (its requests under
@@ -659,7 +682,7 @@ OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
     person.lastName = "Hansen";
     person.socialSecurityNumber = "02028512345";
     person.email = "ingrid@example.no";
-    person.bankAccountNumber = "15031234562";
+    person.bankAccountNumber = "15032345678";
     person.cardId = "5011";
     person.maskedCardNumber = "4571XXXXXXXX5678";
     person.invoiceOpted = "";
@@ -904,14 +927,59 @@ std::string OperatorWorld::registeredDevice(const std::string& mobileNumber) con
     return it != impl_->accounts.end() ? it->second.device : std::string();
 }
 
-void OperatorWorld::confirmBankId(const std::string& token, const std::string& mobileNumber) {
+std::string OperatorWorld::openBankIdPage(const std::string& token, const std::string& mobileNumber,
+                                          BankIdStep step) {
     std::lock_guard lock(impl_->mutex);
-    impl_->bankIdConfirmations.emplace(token, mobileNumber);
+    const double now = plat::Clock::now();
+    // The token's earlier page goes, and so does every page past its time.
+    std::erase_if(impl_->bankIdPages,
+                  [&](const auto& entry) { return entry.second.token == token || entry.second.until <= now; });
+    std::string id;
+    do {
+        id = randomHex(16);
+    } while (impl_->bankIdPages.count(id));
+    impl_->bankIdPages[id] = {token, mobileNumber, step, now + kBankIdSeconds, false};
+    return id;
 }
 
-bool OperatorWorld::takeBankIdConfirmation(const std::string& token, const std::string& mobileNumber) {
+std::optional<OperatorWorld::BankIdStep> OperatorWorld::openBankIdPageStep(const std::string& pageId) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->bankIdConfirmations.erase({token, mobileNumber}) > 0;
+    auto it = impl_->bankIdPages.find(pageId);
+    if (it == impl_->bankIdPages.end() || it->second.approved || plat::Clock::now() >= it->second.until)
+        return std::nullopt;
+    return it->second.step;
+}
+
+bool OperatorWorld::approveBankIdPage(const std::string& pageId) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->bankIdPages.find(pageId);
+    const double now = plat::Clock::now();
+    if (it == impl_->bankIdPages.end() || it->second.approved || now >= it->second.until) return false;
+    it->second.approved = true;
+    it->second.until = now + kBankIdSeconds;
+    return true;
+}
+
+bool OperatorWorld::hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    const double now = plat::Clock::now();
+    for (const auto& [id, page] : impl_->bankIdPages)
+        if (page.approved && page.token == token && page.number == mobileNumber && now < page.until) return true;
+    return false;
+}
+
+bool OperatorWorld::takeBankIdApproval(const std::string& token, const std::string& mobileNumber,
+                                       std::initializer_list<BankIdStep> steps) {
+    std::lock_guard lock(impl_->mutex);
+    const double now = plat::Clock::now();
+    for (auto it = impl_->bankIdPages.begin(); it != impl_->bankIdPages.end(); ++it) {
+        const Impl::BankIdPage& page = it->second;
+        if (!page.approved || page.token != token || page.number != mobileNumber || now >= page.until) continue;
+        if (std::find(steps.begin(), steps.end(), page.step) == steps.end()) return false;
+        impl_->bankIdPages.erase(it);
+        return true;
+    }
+    return false;
 }
 
 bool OperatorWorld::isFrozen(const std::string& mobileNumber) const {
@@ -1115,14 +1183,21 @@ bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {
     return impl_->deletedProfiles.count(mobileNumber) != 0;
 }
 
-void OperatorWorld::recordBankIdApproval(const std::string& token) {
+bool OperatorWorld::changeBankAccount(const std::string& mobileNumber, const std::string& account,
+                                      const std::string& bankName) {
+    const auto people = impl_->ledger.people();
     std::lock_guard lock(impl_->mutex);
-    impl_->bankIdApprovedTokens.insert(token);
+    User* person = impl_->personLocked(mobileNumber);
+    if (!person || impl_->accountHeldByAnotherLocked(people, mobileNumber, account)) return false;
+    person->bankAccountNumber = account;
+    person->bankName = bankName;
+    return true;
 }
 
-bool OperatorWorld::hasBankIdApproval(const std::string& token) const {
+bool OperatorWorld::isAccountHeldByAnother(const std::string& mobileNumber, const std::string& account) const {
+    const auto people = impl_->ledger.people();
     std::lock_guard lock(impl_->mutex);
-    return impl_->bankIdApprovedTokens.count(token) != 0;
+    return impl_->accountHeldByAnotherLocked(people, mobileNumber, account);
 }
 
 void OperatorWorld::setUploadedPicture(const std::string& id, plat::Bytes png) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -132,10 +133,24 @@ public:
     void setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID);
     std::string registeredDevice(const std::string& mobileNumber) const;
 
-    // A BankID identification the service confirmed for a number under a token (the page's
-    // approval validated); the re-activation by BankID takes it, once.
-    void confirmBankId(const std::string& token, const std::string& mobileNumber);
-    bool takeBankIdConfirmation(const std::string& token, const std::string& mobileNumber);
+    // BankID as the service records it. A page is opened for one step of one person under one
+    // token (a token holds one page at a time; a new one replaces the earlier). The approval
+    // exists only once the person completes that page, serves its step once, and the page and
+    // the approval each last kBankIdSeconds on plat::Clock.
+    enum class BankIdStep { Reactivation, ForgottenPin, AccountChange, LimitRaise, StepUp };
+    static constexpr double kBankIdSeconds = 5 * 60;
+    // The new page's id: random, carried by its address and its approve form.
+    std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
+    // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
+    std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
+    // The person completed the page; false when it was not open.
+    bool approveBankIdPage(const std::string& pageId);
+    // Whether an approval of the person waits under the token, whatever its step: all the
+    // app's validation of a BankID step may learn.
+    bool hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const;
+    // Takes the approval of the person under the token when it was made for one of the steps.
+    bool takeBankIdApproval(const std::string& token, const std::string& mobileNumber,
+                            std::initializer_list<BankIdStep> steps);
 
     // Proofs of a number (SMS codes, card digits): the third wrong one in a row freezes the
     // number for the configuration's "otpFreezeTime" minutes, during which every proof is
@@ -185,9 +200,12 @@ public:
     // and every session of it ends.
     void deleteProfile(const std::string& mobileNumber);
     bool isProfileDeleted(const std::string& mobileNumber) const;
-    // A BankID step the service itself confirmed for the login behind the token.
-    void recordBankIdApproval(const std::string& token);
-    bool hasBankIdApproval(const std::string& token) const;
+    // The person's payout account becomes the account at the bank named; refused (false,
+    // nothing changes) when another person holds it or the world does not know the person.
+    bool changeBankAccount(const std::string& mobileNumber, const std::string& account, const std::string& bankName);
+    // Whether a person other than the one of mobileNumber holds the account: a registered
+    // person, one of the people to pay, or the owner of kTakenAccountNumber.
+    bool isAccountHeldByAnother(const std::string& mobileNumber, const std::string& account) const;
     // A picture uploaded to the service (PNG), served under its id in place of a made-up one.
     void setUploadedPicture(const std::string& id, plat::Bytes png);
     std::optional<plat::Bytes> uploadedPicture(const std::string& id) const;

@@ -1,9 +1,7 @@
 #include "service/PageRoutes.h"
 
 #include <cctype>
-#include <memory>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +18,7 @@ namespace {
 using detail::member;
 
 constexpr int kBankIdFailed = 1029;
+constexpr int kUnknownPerson = 4002;
 
 std::string htmlEscape(const std::string& text) {
     std::string out;
@@ -75,6 +74,9 @@ struct PageTexts {
     const char* bankIdConfirm;  // %s: the kind of BankID
     const char* bankIdMobile;
     const char* bankId;
+    // What the person approves, by step (OperatorWorld::BankIdStep's order).
+    const char* bankIdSteps[5];
+    const char* bankIdGone;  // a page that can no longer be approved
     const char* cardTitle;
     const char* cardIntro;
     const char* cardNumber;
@@ -92,7 +94,13 @@ struct PageTexts {
 };
 
 constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you are with %s.", "BankID on mobile",
-                                  "BankID", "Card registration", "Enter the card you want to pay with.",
+                                  "BankID",
+                                  {"You are bringing your profile back to this phone.", "You are choosing a new PIN.",
+                                   "You are changing the account your money is paid to.",
+                                   "You are raising your limits.",
+                                   "Tovan asks you to confirm who you are before you go on."},
+                                  "This BankID request is no longer valid. Cancel and try again.",
+                                  "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
                                   "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
                                   "Complete", "Terms of service",
@@ -100,7 +108,12 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "You keep your PIN to yourself and tell us at once if your phone is lost.", "Accept",
                                   "Continue"};
 constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du er med %s.", "BankID på mobil",
-                                    "BankID", "Kortregistrering", "Skriv inn kortet du vil betale med.",
+                                    "BankID",
+                                    {"Du tar profilen din i bruk på denne telefonen igjen.", "Du velger en ny PIN-kode.",
+                                     "Du endrer kontoen pengene dine utbetales til.", "Du øker grensene dine.",
+                                     "Tovan ber deg bekrefte hvem du er før du går videre."},
+                                    "Denne BankID-forespørselen gjelder ikke lenger. Avbryt og prøv igjen.",
+                                    "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
                                     "Utløpsdatoen må skrives MM/ÅÅ.",
                                     "Kortutstederen din ber deg bekrefte denne betalingen.", "Fullfør",
@@ -209,10 +222,37 @@ std::string endpointPath(const std::string& key) {
     return path.empty() ? key : path;
 }
 
-struct BankIdState {
-    std::mutex mutex;
-    std::set<std::string> tokensWithPage;  // request tokens that were given a BankID page
-};
+using BankIdStep = OperatorWorld::BankIdStep;
+
+// The steps as the page-address request names them.
+constexpr std::pair<const char*, BankIdStep> kBankIdStepNames[] = {
+    {"reactivation", BankIdStep::Reactivation},   {"forgottenPin", BankIdStep::ForgottenPin},
+    {"accountChange", BankIdStep::AccountChange}, {"limitRaise", BankIdStep::LimitRaise},
+    {"stepUp", BankIdStep::StepUp}};
+
+std::optional<BankIdStep> bankIdStepNamed(const std::string& name) {
+    for (const auto& [text, step] : kBankIdStepNames)
+        if (name == text) return step;
+    return std::nullopt;
+}
+
+// The BankID page of an open page id: what the person approves, and the approve form, which
+// posts to the service; the page's Cancel link ends the step at once.
+Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile, std::optional<BankIdStep> step) {
+    std::string body;
+    if (step) {
+        std::string confirm = texts.bankIdConfirm;
+        confirm.replace(confirm.find("%s"), 2, mobile ? texts.bankIdMobile : texts.bankId);
+        body += "<p>" + htmlEscape(confirm) + "</p>\n<p>" + htmlEscape(texts.bankIdSteps[static_cast<int>(*step)]) +
+                "</p>\n<form method=\"post\" action=\"/" + std::string(kP2PBasePath) + "pages/bankid/approve\">\n"
+                "<input type=\"hidden\" name=\"id\" value=\"" + htmlEscape(pageId) + "\">\n"
+                "<button type=\"submit\">" + htmlEscape(texts.approve) + "</button>\n</form>\n";
+    } else {
+        body += "<p>" + htmlEscape(texts.bankIdGone) + "</p>\n";
+    }
+    body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel);
+    return htmlPage(texts, "BankID", body);
+}
 
 }  // namespace
 
@@ -236,17 +276,18 @@ std::string secureValidationPageUrl(const LocalService& service, const std::stri
 
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
-    auto state = std::make_shared<BankIdState>();
-
-    service.setRoute("pages/bankid", [](const Request& request) {
+    service.setRoute("pages/bankid", [s](const Request& request) {
+        const std::string id = parameter(request.query, "id");
+        return bankIdPage(pageTexts(request), id, parameter(request.query, "mobile") == "true",
+                          s->world().openBankIdPageStep(id));
+    });
+    // The person's approval: recorded here, then handed to the app as the page's message.
+    service.setRoute("pages/bankid/approve", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
-        const bool mobile = parameter(request.query, "mobile") == "true";
-        std::string confirm = texts.bankIdConfirm;
-        confirm.replace(confirm.find("%s"), 2, mobile ? texts.bankIdMobile : texts.bankId);
-        std::string body = "<p>" + htmlEscape(confirm) + "</p>\n";
-        body += link(bankIdMessageUrl(1, "APPROVED"), texts.approve);
-        body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel);
-        return htmlPage(texts, "BankID", body);
+        const std::string id = parameter(request.method == "POST" ? request.body : request.query, "id");
+        if (request.method != "POST" || !s->world().approveBankIdPage(id))
+            return bankIdPage(texts, id, false, std::nullopt);
+        return redirectTo(texts, bankIdMessageUrl(1, "APPROVED"));
     });
     service.setRoute("pages/card", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
@@ -287,38 +328,34 @@ void installPageRoutes(LocalService& service) {
         return htmlPage(texts, texts.termsTitle, body);
     });
 
-    service.setRoute("utility/getBankIdURL", [s, state](const Request& request) {
+    // The page is opened for the step the phone names, for the person logged in on the token,
+    // or before a login for the person of the number sent.
+    service.setRoute("utility/getBankIdURL", [s](const Request& request) {
         const plat::Json body = detail::bodyOf(request);
         const std::string token = detail::tokenOf(request, body);
-        if (!s->world().knowsToken(token))
-            return Reply::json({{"errorCode", detail::kSessionExpired}});
-        {
-            std::lock_guard lock(state->mutex);
-            state->tokensWithPage.insert(token);
-        }
+        OperatorWorld& world = s->world();
+        if (!world.knowsToken(token)) return Reply::json({{"errorCode", detail::kSessionExpired}});
+        const auto step = bankIdStepNamed(member(body, "bankIdStep"));
+        if (!step) return Reply::json({{"errorCode", detail::kRefused}});
+        const std::string sent = member(request.decrypted, "mobileNumber");
+        std::string number = world.numberForToken(token);
+        if (number.empty() && world.person(sent)) number = sent;
+        if (number.empty() || number != sent) return Reply::json({{"errorCode", kUnknownPerson}});
+        const std::string id = world.openBankIdPage(token, number, *step);
         // The page lives on the host the phone reached the service at.
         const std::string host = request.header("Host");
         const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";
         return Reply::json({{"errorCode", detail::kSuccess},
-                            {"bankIdURL", "https://" + host + "/" + kP2PBasePath + "pages/bankid?mobile=" + mobile}});
+                            {"bankIdURL", "https://" + host + "/" + kP2PBasePath + "pages/bankid?mobile=" + mobile +
+                                              "&id=" + id}});
     });
-    service.setRoute(endpointPath("VALIDATE_BANKID_URL"), [s, state](const Request& request) {
+    // Whether the person completed a page under this token: the app's report proves nothing.
+    service.setRoute(endpointPath("VALIDATE_BANKID_URL"), [s](const Request& request) {
         const plat::Json body = detail::bodyOf(request);
         const std::string token = detail::tokenOf(request, body);
-        if (!s->world().knowsToken(token))
-            return Reply::json({{"errorCode", detail::kSessionExpired}});
-        bool hadPage = false;
-        {
-            std::lock_guard lock(state->mutex);
-            hadPage = state->tokensWithPage.count(token) > 0;
-        }
-        const std::string mobile = member(request.decrypted, "mobileNumber");
-        const bool valid = hadPage && member(body, "responseStatus") == "1" && s->world().person(mobile);
-        if (valid) {
-            s->world().confirmBankId(token, mobile);
-            // What the payout-account change rests on: the service's own record, not the app's word.
-            if (mobile == s->world().numberForToken(token)) s->world().recordBankIdApproval(token);
-        }
+        if (!s->world().knowsToken(token)) return Reply::json({{"errorCode", detail::kSessionExpired}});
+        const bool valid = member(body, "responseStatus") == "1" &&
+                           s->world().hasBankIdApproval(token, member(request.decrypted, "mobileNumber"));
         return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
     });
 }

@@ -11,9 +11,15 @@ class LocalService;
 // The operator's web pages, one route family "pages/<kind>" under the person-to-person base
 // path, served as plain HTML without script (GET). Each page ends by navigating to where
 // its outcome goes:
-//   pages/bankid?mobile=true|false   BankID: links "Approve" and "Cancel" whose targets are
-//                                    the js2ios:// messages (args [1, "APPROVED"] and
-//                                    [0, "CANCELLED"])
+//   pages/bankid?mobile=true|false&id=P
+//                                    BankID for the page P that utility/getBankIdURL opened:
+//                                    what the person approves, a form "Approve" posted to
+//                                    pages/bankid/approve (id=P), which records the approval
+//                                    and redirects (302) to the js2ios:// message args
+//                                    [1, "APPROVED"]; a "Cancel" link to the message
+//                                    [0, "CANCELLED"]. A page that is no longer open (unknown,
+//                                    approved already, past its time) says so and offers
+//                                    only Cancel; so does its approve.
 //   pages/card?pspTransactionId=T    the card acquirer: a form (cardNumber, expiry MM/YY)
 //                                    posted to pages/card/submit, which redirects (302) to
 //                                    the configured "redirectURL" with
@@ -29,11 +35,14 @@ class LocalService;
 // The redirect address is read from the configuration reply at each request, so a world
 // file or a test that changes "redirectURL" changes the pages. Unknown kinds answer 404.
 //
-// Also the BankID requests: "utility/getBankIdURL" answers the address of pages/bankid on
-// the host the request came to, and VALIDATE_BANKID_URL answers 9000 only for a token that
-// was given a BankID page, "responseStatus" "1" and the number of a person the world knows
-// (which it then confirms for the token: OperatorWorld::confirmBankId); otherwise 1029 (BankID
-// authentication failed).
+// Also the BankID requests: "utility/getBankIdURL" opens a page (OperatorWorld::openBankIdPage)
+// for the step named by "bankIdStep" ("reactivation", "forgottenPin", "accountChange",
+// "limitRaise", "stepUp"; another answers 1024) and the person logged in on the token, or,
+// before a login, the person of the number sent (the number must be that person's: else
+// 4002), and answers its address on the host the request came to. VALIDATE_BANKID_URL only
+// asks whether the person of the number sent completed a page under the token and the
+// approval still waits: 9000 for "responseStatus" "1" and such an approval, else 1029 (BankID
+// authentication failed). It takes nothing; the step's own request takes the approval.
 void installPageRoutes(LocalService& service);
 
 // The card a person entered on the card page for a provider transaction and the acquirer took

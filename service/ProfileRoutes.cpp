@@ -24,6 +24,7 @@ namespace tovan::service {
 namespace {
 
 using detail::bodyOf;
+using detail::kProofsFrozen;
 using detail::kSessionExpired;
 using detail::kSuccess;
 using detail::member;
@@ -31,7 +32,7 @@ using detail::tokenOf;
 
 constexpr int kNoSuchCard = 4070;
 constexpr int kAccountTaken = 4017;    // registered to another user
-constexpr int kNotProved = 1029;       // no BankID step or card check of the service's own for the login
+constexpr int kNotProved = 1029;       // no BankID approval of the service's own for the account change
 
 // "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
 std::string photoTime(int n) {
@@ -56,7 +57,6 @@ struct Profile {
     // id, so the app fetches the new picture instead of its cached one.
     std::string photoId;
     std::string photoUpdated;
-    std::string accountNumber;  // empty: the world's record of the person
 };
 
 // Every person's profile, by mobile number, made from the world's record on first use (a
@@ -174,8 +174,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"lastName", user.lastName},
                         {"mobileNumber", encrypt(user.mobileNumber)},
                         {"emailAddress", profile.email.empty() ? user.email : profile.email},
-                        {"bankAccountNumber", encrypt(profile.accountNumber.empty() ? user.bankAccountNumber
-                                                                                    : profile.accountNumber)},
+                        {"bankAccountNumber", encrypt(user.bankAccountNumber)},
                         {"balanceAmount", "1250.00"},
                         {"invoiceOpted", user.invoiceOpted},
                         {"totalAvailableLimit", "500.00"},
@@ -311,30 +310,37 @@ void installProfileRoutes(LocalService& service) {
                          owner->world().deleteProfile(person.mobileNumber);
                          return answer(kSuccess);
                      }));
-    // The payout account changes only on the service's own proof for this login: a BankID step
-    // it confirmed, or the card check it makes here on the number sent. The app's
-    // "isBankIdAuthenticated" alone proves nothing.
+    // The payout account changes only to a valid account no other person holds, and only on
+    // the service's own proof for this login: the approval of a BankID page opened for the
+    // account change (taken once), or the card check made here, whose wrong tries count like
+    // wrong SMS codes. "isBankIdAuthenticated" only says which proof to look for.
     service.setRoute(service.world().path("UPDATE_ACCOUNT_NUMBER_URL"),
                      route([owner, profiles](const Request& request, const plat::Json& body, const std::string& token,
                                              const User& person) {
+        OperatorWorld& world = owner->world();
         const plat::Json& fields = request.decrypted;
+        const std::string& me = person.mobileNumber;
         const std::string account = member(fields, "bankAccountNumber");
-        if (account.size() != 11 || account.find_first_not_of("0123456789") != std::string::npos)
-            return answer(kInvalidAccount);
-        if (account == OperatorWorld::kTakenAccountNumber) return answer(kAccountTaken);
-        bool proved = false;
-        std::lock_guard lock(profiles->mutex);
-        Profile& profile = profiles->of(*owner, person);
+        if (!isAccountNumber(account)) return answer(kInvalidAccount);
+        if (world.isAccountHeldByAnother(me, account)) return answer(kAccountTaken);
         if (body.contains("isBankIdAuthenticated")) {
-            proved = owner->world().hasBankIdApproval(token);
+            if (!world.takeBankIdApproval(token, me, {OperatorWorld::BankIdStep::AccountChange}))
+                return answer(kNotProved);
         } else {
+            if (world.isFrozen(me)) return answer(kProofsFrozen);
             const std::string cardId = member(body, "cardId");
             const std::string typed = member(fields, "cardNumber");
-            for (const auto& card : profile.cards)
-                if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) proved = true;
+            bool matches = false;
+            {
+                std::lock_guard lock(profiles->mutex);
+                for (const auto& card : profiles->of(*owner, person).cards)
+                    if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) matches = true;
+            }
+            if (!matches) return answer(world.countWrongProof(me) ? kProofsFrozen : kCardDoesNotMatch);
+            world.countRightProof(me);
         }
-        if (!proved) return answer(kNotProved);
-        profile.accountNumber = account;
+        if (!world.changeBankAccount(me, account, bankNameFor(account, world.user())))
+            return answer(kAccountTaken);
         return answer(kSuccess, {{"bankAccountNumber", account.substr(0, 4) + "." + account.substr(4, 2) + "." +
                                                            account.substr(6)}});
     }));

@@ -21,6 +21,14 @@ class LocalService;
 //   "login/logoutP2PUser"            answered 9000
 //   "profile/deleteP2PProfile"       answered 9000; the number logs in no more (4002) until the
 //                                    service starts again
+//   UPDATE_ACCOUNT_NUMBER_URL        the payout account: one failing the MOD-11 check answers
+//                                    4021, one another person holds 4017; then the proof:
+//                                    with "isBankIdAuthenticated" the approval of a BankID
+//                                    page opened for the account change under the token (else
+//                                    1029), otherwise the card named by "cardId" and its first
+//                                    six and last four digits (wrong: 4044; the third wrong
+//                                    try in a row freezes the number like wrong SMS codes, and
+//                                    until the freeze ends every card try answers 2006)
 //   "psp/initializePSP"              the card acquirer's page (pages/card) and a new provider
 //                                    transaction id
 //   "paymentCard/deletePaymentCard"  removes the card (a removed default passes to the first

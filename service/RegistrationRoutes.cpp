@@ -50,31 +50,12 @@ int weighted(const std::string& digits, std::initializer_list<int> weights) {
 int checkDigit(int sum) { return sum % 11 == 0 ? 0 : 11 - sum % 11; }
 
 // The operator checks what the phone checks, on its own: both check digits of an identity
-// number, and the check digit of an account number (accounts with "00" in places 5 and 6
-// check the last five digits only).
+// number here, the check digit of an account number in isAccountNumber.
 bool isIdentityNumber(const std::string& n) {
     if (!allDigits(n, 11) || n == "00000000000") return false;
     const int k1 = checkDigit(weighted(n, {3, 7, 6, 1, 8, 9, 4, 5, 2}));
     const int k2 = checkDigit(weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2}));
     return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
-}
-
-bool isAccountNumber(const std::string& n) {
-    if (!allDigits(n, 11) || n == "00000000000") return false;
-    // Accounts of these bank and branch series carry no check digit.
-    const std::string bank = n.substr(0, 4), series = n.substr(4, 2);
-    if ((bank == "5008" || bank == "5208" || bank == "5048") && (series == "03" || series == "04" || series == "59"))
-        return true;
-    if (n.compare(4, 2, "00") == 0) return weighted(n.substr(6), {5, 4, 3, 2, 1}) % 11 == 0;
-    return (weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2, 1})) % 11 == 0;
-}
-
-std::string bankNameFor(const std::string& account, const OperatorWorld::User& user) {
-    if (account == user.bankAccountNumber) return user.bankName;
-    static const std::map<std::string, std::string> banks = {
-        {"1503", NewPerson::bankName}, {"9710", "Nordlys Bank"}, {"1234", "Tovan Sparebank"}};
-    auto it = banks.find(account.substr(0, 4));
-    return it != banks.end() ? it->second : "Norsk Bank";
 }
 
 std::string randomDigits(size_t count) {
@@ -106,6 +87,24 @@ struct Registrations {
 };
 
 }  // namespace
+
+std::string bankNameFor(const std::string& account, const OperatorWorld::User& user) {
+    if (account == user.bankAccountNumber) return user.bankName;
+    static const std::map<std::string, std::string> banks = {
+        {"1503", NewPerson::bankName}, {"9710", "Nordlys Bank"}, {"1234", "Tovan Sparebank"}};
+    auto it = banks.find(account.substr(0, 4));
+    return it != banks.end() ? it->second : "Norsk Bank";
+}
+
+bool isAccountNumber(const std::string& n) {
+    if (!allDigits(n, 11) || n == "00000000000") return false;
+    // Accounts of these bank and branch series carry no check digit.
+    const std::string bank = n.substr(0, 4), series = n.substr(4, 2);
+    if ((bank == "5008" || bank == "5208" || bank == "5048") && (series == "03" || series == "04" || series == "59"))
+        return true;
+    if (n.compare(4, 2, "00") == 0) return weighted(n.substr(6), {5, 4, 3, 2, 1}) % 11 == 0;
+    return (weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2, 1})) % 11 == 0;
+}
 
 std::optional<SentSms> lastSentSms(const LocalService& service) {
     const auto sent = service.world().lastSms();
@@ -207,11 +206,14 @@ void installRegistrationRoutes(LocalService& service) {
         return answer(kWrongSmsCode);
     }));
 
-    service.setRoute(world.path("GET_BANK_NAME"), route([owner](const std::string&, const plat::Json& body,
+    // "checkBankAccountExists": whether another person than the one logged in on the token
+    // holds the account.
+    service.setRoute(world.path("GET_BANK_NAME"), route([owner](const std::string& token, const plat::Json& body,
                                                                  const plat::Json& fields) {
         const std::string account = member(fields, "accountNumber");
         if (!isAccountNumber(account)) return answer(kInvalidAccount);
-        const bool taken = member(body, "checkBankAccountExists") == "true" && account == OperatorWorld::kTakenAccountNumber;
+        const bool taken = member(body, "checkBankAccountExists") == "true" &&
+                           owner->world().isAccountHeldByAnother(owner->world().numberForToken(token), account);
         return answer(kSuccess, {{"bankName", bankNameFor(account, owner->world().user())},
                                  {"isKLV", account.rfind("1234", 0) == 0 ? "true" : "false"},
                                  {"checkBankAccountExists", taken ? "1" : "0"}});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
 
 namespace tovan::service {
 
@@ -45,6 +46,14 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // in an hour (then 2006). A number the world knows cannot register again (4014).
 // Replaces the world's plain answers of these requests.
 void installRegistrationRoutes(LocalService& service);
+
+// A Norwegian bank account number: 11 digits whose MOD-11 check digit holds (accounts with
+// "00" in places 5 and 6 check the last five digits only; a few bank series carry none).
+bool isAccountNumber(const std::string& digits);
+
+// The name of the bank that holds the account: the user's own bank for the user's account,
+// else by the bank's number (the first four digits).
+std::string bankNameFor(const std::string& account, const OperatorWorld::User& user);
 
 // The last SMS code the service sent, with the number it went to, from the request log.
 struct SentSms {

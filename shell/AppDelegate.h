@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/net/BankIdStep.h"
 #include "onboarding/bankIDValidationDelegate.h"
 #include "platform/base/Types.h"
 #include "platform/devices/WatchSession.h"
@@ -152,19 +153,21 @@ public:
     // --- used by the base screens (AppDelegateScreens.cpp)
     std::shared_ptr<class ApplicationBMO> applicationBMO;
     void showAlertForNewDeviceLoginWithCallerViewController(const std::shared_ptr<plat::ui::ViewController>& caller);
+    // The received-limit prompt: its BankID buttons open a page for the step.
     void showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
-        const std::shared_ptr<plat::ui::ViewController>& screen, const std::string& message);
+        const std::shared_ptr<plat::ui::ViewController>& screen, const std::string& message, BankIdStep step);
     void nagateToPasscodeScreen();
     // --- BankID (AppDelegateBankID.cpp)
     // The business object of the BankID page address, made on demand and dropped with its answer.
     std::shared_ptr<class ApplicationBL> applicationBL;
     void initilizeApplicationBO();
     void removeApplicationBO();
-    // Asks the service for the page address (BankID on mobile or not) and presents the page
-    // over screen; a failure shows the code's text. The delegate (may be null) is held weakly.
+    // Asks the service for the address of a page (BankID on mobile or not) opened for the step
+    // and presents the page over screen; a failure shows the code's text. The delegate (may be
+    // null) is held weakly.
     void setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
         bool bankIdMobile, const std::shared_ptr<plat::ui::ViewController>& screen, int32_t screenDetails,
-        bankIDValidationDelegate* delegate);
+        bankIDValidationDelegate* delegate, BankIdStep step);
     void navigateBankIdAutheicationPageWithScreenDetailWithDelegateWithBankIdUrlWithController(
         int32_t screenDetails, bankIDValidationDelegate* delegate, const std::string& bankIdUrl,
         const std::shared_ptr<plat::ui::ViewController>& screen);

@@ -41,14 +41,14 @@ void AppDelegate::removeApplicationBO() { applicationBL.reset(); }
 
 void AppDelegate::setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
     bool bankIdMobile, const std::shared_ptr<plat::ui::ViewController>& screen, int32_t screenDetails,
-    bankIDValidationDelegate* delegate) {
+    bankIDValidationDelegate* delegate, BankIdStep step) {
     AppDelegateExtension::sharedManager().showLoader();
     initilizeApplicationBO();
     std::weak_ptr<plat::ui::ViewController> weakScreen = screen;
     plat::ui::Weak<bankIDValidationDelegate> weakDelegate = delegate;
     auto bl = applicationBL;
     bl->getbankidAndbankIdMobileAutheticationWithBlock(
-        bankIdMobile, [weakScreen, weakDelegate, screenDetails](const std::any& result, int64_t code, int64_t) {
+        bankIdMobile, step, [weakScreen, weakDelegate, screenDetails](const std::any& result, int64_t code, int64_t) {
             auto& app = AppDelegate::sharedDelegate();
             AppDelegateExtension::sharedManager().hideLoader();
             app.removeApplicationBO();
@@ -79,17 +79,17 @@ void AppDelegate::navigateBankIdAutheicationPageWithScreenDetailWithDelegateWith
 }
 
 void AppDelegate::showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
-    const std::shared_ptr<plat::ui::ViewController>& screen, const std::string& message) {
+    const std::shared_ptr<plat::ui::ViewController>& screen, const std::string& message, BankIdStep step) {
     auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
         L("ALERT_RECEIVED_LIMIT_EXCEEDED_HEADING"), message, 1, L("CANCEL_BUTTON_TEXT"), std::nullopt,
         {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
     std::weak_ptr<plat::ui::ViewController> weakScreen = screen;
-    alert->showWithDismissHandler([weakScreen](int64_t index, const std::string&) {
+    alert->showWithDismissHandler([weakScreen, step](int64_t index, const std::string&) {
         if (index != 1 && index != 2) return;
         auto presenter = weakScreen.lock();
         if (!presenter) return;
         AppDelegate::sharedDelegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
-            index == 1, presenter, kLimitScreenDetails, dynamic_cast<bankIDValidationDelegate*>(presenter.get()));
+            index == 1, presenter, kLimitScreenDetails, dynamic_cast<bankIDValidationDelegate*>(presenter.get()), step);
     });
 }
 
@@ -110,7 +110,7 @@ void AppDelegate::answerBankIdStepUpAlert(int64_t buttonIndex) {
     auto screen = topOfRoot(window);
     if (!screen) return;
     setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(buttonIndex == 1, screen, kStepUpScreenDetails,
-                                                                       this);
+                                                                       this, BankIdStep::StepUp);
 }
 
 }  // namespace tovan

@@ -56,9 +56,11 @@ void ApplicationBL::updateNotificationTokenWithCallBackBlock(const std::string& 
                                                   answerReader(weak_from_this(), kNotificationTokenTag, true));
 }
 
-void ApplicationBL::getbankidAndbankIdMobileAutheticationWithBlock(bool bankIdMobile, WebserviceCallback block) {
+void ApplicationBL::getbankidAndbankIdMobileAutheticationWithBlock(bool bankIdMobile, BankIdStep step,
+                                                                  WebserviceCallback block) {
     startRequest(std::move(block))
-        .getBankOrBankidMobileUrlCompletionBlock(bankIdMobile, answerReader(weak_from_this(), kBankIdTag, false));
+        .getBankOrBankidMobileUrlCompletionBlock(bankIdMobile, step,
+                                                 answerReader(weak_from_this(), kBankIdTag, false));
 }
 
 void ApplicationBL::webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/net/BankIdStep.h"
 #include "core/net/BaseBO.h"
 #include "core/net/BaseParser.h"
 
@@ -24,7 +25,7 @@ public:
 
     void logOutApplicationWichCompletetionBlock(const std::string& tokenID, WebserviceCallback block);
     void updateNotificationTokenWithCallBackBlock(const std::string& notificationToken, WebserviceCallback block);
-    void getbankidAndbankIdMobileAutheticationWithBlock(bool bankIdMobile, WebserviceCallback block);
+    void getbankidAndbankIdMobileAutheticationWithBlock(bool bankIdMobile, BankIdStep step, WebserviceCallback block);
     void initilizeWebAcess();
     void removeWebServices();
     void webserviceResponceParseWithServicetag(const std::optional<plat::Json>& reply, int64_t tag) override;

@@ -495,7 +495,7 @@ void BaseTabViewController::showBankIdAutheticationForPendingTransaction() {
     auto& app = AppDelegate::sharedDelegate();
     app.isBankIdRequired = false;
     app.showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
-        shared_from_this(), L("ALERT_RECEIVED_LIMIT_EXCEEDED_TEXT"));
+        shared_from_this(), L("ALERT_RECEIVED_LIMIT_EXCEEDED_TEXT"), BankIdStep::LimitRaise);
 }
 
 void BaseTabViewController::touchIdSecurityMessage() {

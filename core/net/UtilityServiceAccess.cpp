@@ -114,14 +114,16 @@ void UtilityServiceAccess::
     detail::postRequest(*this, endpoint("LOGIN_P2P_USER_URL"), body.text(), true, std::move(completion));
 }
 
-void UtilityServiceAccess::getBankOrBankidMobileUrlCompletionBlock(bool bankIdMobile, CompletionBlock completion) {
+void UtilityServiceAccess::getBankOrBankidMobileUrlCompletionBlock(bool bankIdMobile, BankIdStep step,
+                                                                   CompletionBlock completion) {
     std::string mobile = Utils::getMobileNumberFromKeychain();
     if (mobile.empty() || mobile == "123456789") mobile = Utils::getMobileNumber();
     TemplateBody body;
     body.add("tokenID", Utils::getTokenID())
         .add("mobileNumber", Utils::encryptData(mobile))
         .addFlag("bankIdMobile", bankIdMobile)
-        .add("devicePlatform", "iOS");
+        .add("devicePlatform", "iOS")
+        .add("bankIdStep", bankIdStepName(step));
     detail::postRequest(*this, p2pPath("utility/getBankIdURL"), body.text(), false, std::move(completion));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/net/BankIdStep.h"
 #include "core/net/ConnectionUtility.h"
 
 namespace tovan {
@@ -29,7 +30,8 @@ public:
         const std::string& deviceID, const std::string& email, const std::string& mobileNumber,
         const std::string& encryptionKey, const std::string& notificationToken, bool isForTerms,
         const std::optional<std::string>& touchToken, CompletionBlock completion);
-    void getBankOrBankidMobileUrlCompletionBlock(bool bankIdMobile, CompletionBlock completion);
+    // The address of a BankID page opened for the step.
+    void getBankOrBankidMobileUrlCompletionBlock(bool bankIdMobile, BankIdStep step, CompletionBlock completion);
     void validateBankIDURLForTokenIDResponseStatusMobileNumberCompletionBlock(const std::string& tokenID,
                                                                               const std::string& responseStatus,
                                                                               const std::string& mobileNumber,

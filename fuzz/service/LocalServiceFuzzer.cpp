@@ -141,9 +141,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* path : {"profile/UpdateP2PProfilePhoto", "profile/invoice/true", "profile/invoice/false",
                              "profile/deleteP2PProfile"})
         gPaths.push_back(path);
-    // The operator's web pages, in the language the request asks for.
-    for (const char* path : {"pages/bankid", "pages/card", "pages/card/submit", "pages/3dsecure", "pages/terms",
-                             "v2/merchant/transaction/details", "v1/payment/p2b/checkout", "profile/fetchLimits"})
+    // The operator's web pages, in the language the request asks for, and the BankID page's
+    // approval.
+    for (const char* path : {"pages/bankid", "pages/bankid/approve", "pages/card", "pages/card/submit",
+                             "pages/3dsecure", "pages/terms", "v2/merchant/transaction/details",
+                             "v1/payment/p2b/checkout", "profile/fetchLimits"})
         gPaths.push_back(path);
     // The in-store routes, the lock-screen ones with their proof headers.
     for (const char* path : {"v1/payment/instore/terminal/validatemerchant", "v1/payment/instore/terminal/updatetransaction",

@@ -1,5 +1,6 @@
 // The BankID bridge: the js2ios message reader, and BankID steps run against the local
 // service's BankID page through the web view, as a person taps them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,9 +112,10 @@ protected:
         settle();
     }
     // Asks for a step as a screen does and waits until the page has loaded.
-    std::shared_ptr<BankIDValidationViewController> openPage(int32_t details, bankIDValidationDelegate* caller) {
+    std::shared_ptr<BankIDValidationViewController> openPage(int32_t details, bankIDValidationDelegate* caller,
+                                                             BankIdStep step = BankIdStep::StepUp) {
         delegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(false, window->rootViewController(),
-                                                                                    details, caller);
+                                                                                    details, caller, step);
         return waitForPage();
     }
     std::shared_ptr<BankIDValidationViewController> waitForPage() {
@@ -150,15 +152,17 @@ TEST_F(BankIdTest, AStepUpAfter1026RunsThroughTheServicePageAndTheNextLoginCarri
     const auto asked = requestsAt("utility/getBankIdURL");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(member(asked[0], "bankIdMobile"), "false");
+    EXPECT_EQ(member(asked[0], "bankIdStep"), "stepUp");
     EXPECT_EQ(decrypted(asked[0], "mobileNumber"), "91234567");
     EXPECT_EQ(shown->bankIDScreenDetails, 3);
-    EXPECT_EQ(shown->bankIdUrl, running->url("pages/bankid?mobile=false"));
+    EXPECT_EQ(shown->bankIdUrl.rfind(running->url("pages/bankid?mobile=false&id="), 0), 0u) << shown->bankIdUrl;
     EXPECT_EQ(shown->webViewBankID->loadedRequests.at(0).timeoutInterval, 30);
     const std::string text = driver.screenText();
     EXPECT_EQ(text.rfind("screen BankIDValidationViewController \"VERIFY_BANK_ID_TEXT\"", 0), 0u) << text;
-    EXPECT_NE(text.find("link \"Approve\""), std::string::npos) << text;
+    EXPECT_NE(text.find("button \"Approve\""), std::string::npos) << text;
 
     tapOnPage("Approve");
+    EXPECT_EQ(requestsTo("pages/bankid/approve"), 1u) << "the approval reaches the service";
     const auto validations = requestsAt(kValidate);
     ASSERT_EQ(validations.size(), 1u);
     EXPECT_EQ(member(validations[0], "responseStatus"), "1");
@@ -248,29 +252,41 @@ TEST_F(BankIdTest, OnlyTheServicesSuccessConfirmsAStepWhateverTheCaller) {
     }
 }
 
-TEST_F(BankIdTest, AMessageFromAPageOnAnotherHostIsRefused) {
+// Only the BankID page itself ends the step: the same page on another host name of the same
+// server, or another page of the operator (the terms) that sends the page's approval, is
+// refused, and the page still listens.
+TEST_F(BankIdTest, AMessageFromAnyOtherPageIsRefused) {
     launchRegistered();
-    // The address the service hands out leads to a page on another host name of the same server.
-    const std::string elsewhere = "https://localhost:" + std::to_string(service().port()) + "/" +
-                                  service::kP2PBasePath + "pages/bankid";
-    service().setRoute("pages/away", [elsewhere](const service::Request&) {
+    plat::ui::WebView::setPageTrustPolicy([this](const std::string&) { return running->trustsOwnCertificate(); });
+    service().setRoute("pages/terms", [](const service::Request&) {
         service::Reply reply;
-        reply.status = 302;
-        reply.headers = {{"Location", elsewhere}};
+        reply.headers = {{"Content-Type", "text/html"}};
+        reply.body = "<html><body><p><a href=\"" + service::bankIdMessageUrl(1, "APPROVED") +
+                     "\">Approve</a></p></body></html>";
         return reply;
     });
-    service().setCannedReply("utility/getBankIdURL",
-                             service::Reply::json({{"errorCode", "9000"}, {"bankIdURL", running->url("pages/away")}}));
-    plat::ui::WebView::setPageTrustPolicy([this](const std::string&) { return running->trustsOwnCertificate(); });
-    Caller caller;
-    auto shown = openPage(3, &caller);
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->webViewBankID->URL(), elsewhere);
-    tapOnPage("Approve");
-    EXPECT_EQ(requestsTo(kValidate), 0u);
-    EXPECT_TRUE(caller.heard.empty());
-    EXPECT_EQ(page(), shown);
-    EXPECT_EQ(shown->webViewBankID->delegate.get(), shown.get()) << "the page still listens";
+    const std::vector<std::function<std::string(const std::string& bankIdUrl)>> elsewhere = {
+        [this](const std::string& bankIdUrl) {
+            return "https://localhost:" + std::to_string(service().port()) + "/" + service::kP2PBasePath +
+                   "pages/bankid?" + plat::net::parseUrl(bankIdUrl)->query;
+        },
+        [this](const std::string&) { return running->url("pages/terms"); },
+    };
+    for (const auto& addressOf : elsewhere) {
+        Caller caller;
+        auto shown = openPage(3, &caller);
+        ASSERT_TRUE(shown);
+        const std::string address = addressOf(shown->bankIdUrl);
+        shown->webViewBankID->loadRequest(plat::ui::URLRequest::requestWithURL(address));
+        waitFor([&] { return shown->webViewBankID->URL() == address && !shown->webViewBankID->isLoading(); });
+        ASSERT_EQ(shown->webViewBankID->URL(), address);
+        tapOnPage("Approve");
+        EXPECT_EQ(requestsTo(kValidate), 0u) << address;
+        EXPECT_TRUE(caller.heard.empty()) << address;
+        EXPECT_EQ(page(), shown) << address;
+        EXPECT_EQ(shown->webViewBankID->delegate.get(), shown.get()) << address << ": the page still listens";
+        tapOnPage("CANCEL_BUTTON_TEXT");
+    }
 }
 
 TEST_F(BankIdTest, TheReceivedLimitPromptStartsTheChosenKindOrNothing) {
@@ -279,7 +295,7 @@ TEST_F(BankIdTest, TheReceivedLimitPromptStartsTheChosenKindOrNothing) {
              {"CANCEL_BUTTON_TEXT", ""}, {"BANKID_MOBILE_SCREEN_TITLE", "true"}, {"BANKID_SCREEN_TITLE", "false"}}) {
         const size_t before = requestsTo("utility/getBankIdURL");
         delegate().showBankIdAutheticationForPendingTransactionOnViewControllerWithAlertMessage(
-            window->rootViewController(), "ALERT_RECEIVED_LIMIT_EXCEEDED_TEXT");
+            window->rootViewController(), "ALERT_RECEIVED_LIMIT_EXCEEDED_TEXT", BankIdStep::LimitRaise);
         ASSERT_TRUE(driver.alert());
         EXPECT_EQ(driver.alert()->alertTitle(), "ALERT_RECEIVED_LIMIT_EXCEEDED_HEADING");
         ASSERT_TRUE(driver.answerAlert(button)) << driver.lastError;
@@ -292,6 +308,7 @@ TEST_F(BankIdTest, TheReceivedLimitPromptStartsTheChosenKindOrNothing) {
         ASSERT_TRUE(shown) << button;
         EXPECT_EQ(shown->bankIDScreenDetails, 2);
         EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdMobile"), mobile);
+        EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "limitRaise");
         tapOnPage("CANCEL_BUTTON_TEXT");
     }
 }
@@ -301,7 +318,7 @@ TEST_F(BankIdTest, AFailedPageAddressShowsItsTextAndOpensNothing) {
     service().setCannedReply("utility/getBankIdURL", service::Reply::json({{"errorCode", "1029"}}));
     Caller caller;
     delegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(true, window->rootViewController(), 3,
-                                                                                &caller);
+                                                                                &caller, BankIdStep::StepUp);
     waitFor([] { return !AppDelegate::sharedDelegate().applicationBL; });
     pass();
     EXPECT_FALSE(page());

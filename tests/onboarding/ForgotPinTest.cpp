@@ -303,6 +303,7 @@ TEST_F(ForgotPinTest, ALockedProfileIsReactivatedByBankIdAndTheLoginCarriesIt) {
     startBankId("REACTIVATE_USING_BANKID_BUTTON_TITLE", "BANKID_SCREEN_TITLE");
     ASSERT_TRUE(bankIdPage()) << driver.screenText();
     EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdMobile"), "false");
+    EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "reactivation");
     tapOnPage("Approve");
     EXPECT_FALSE(bankIdPage());
     EXPECT_TRUE(Utils::getBankidAuthReqFor1026());
@@ -346,6 +347,7 @@ TEST_F(ForgotPinTest, FailedBankIdStepsShowTheFailureAndTheScreenStays) {
     for (const char* leave : {"CANCEL_BUTTON_TEXT", "Cancel"}) {
         startBankId("VERIFY_USING_BANKID", "BANKID_MOBILE_SCREEN_TITLE");
         EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdMobile"), "true");
+        EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "forgottenPin");
         tapOnPage(leave);
         EXPECT_FALSE(bankIdPage()) << leave;
         EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_AUTHENTICATION_FAILED"}) << leave;
@@ -490,6 +492,7 @@ TEST_F(AccountChangeTest, ACardProofSendsTheNewAccountAndReturnsToTheProfile) {
 TEST_F(AccountChangeTest, ABankIdProofSendsTheStatusAndNoCard) {
     open();
     startBankId("VERIFY_USING_BANKID", "BANKID_SCREEN_TITLE");
+    EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "accountChange");
     tapOnPage("Approve");
     const auto sent = requestsAt(kAccountChange);
     ASSERT_EQ(sent.size(), 1u);

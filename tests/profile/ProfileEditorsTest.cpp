@@ -121,7 +121,7 @@ TEST_F(ProfileEditorsTest, ServiceChangesTheAccountOnlyOnItsOwnProof) {
     };
     const Case cases[] = {
         {"the app says BankID", "1", "", 1029},
-        {"a wrong card", "", "457100******9999", 1029},
+        {"a wrong card", "", "457100******9999", 4044},
         {"the registered card", "", "457100******1234", 9000},
     };
     for (const auto& c : cases) {

@@ -69,10 +69,14 @@ protected:
         return c.call("GET_REACTIVE_PROFILE_BY_BANKID_URL",
                       {{"bankIdStatus", "1"}, {"mobileNumber", c.seal(kKari)}, {"newPinNumber", c.seal("2468")}});
     }
+    // A BankID page for a forgotten PIN, completed as the person does (the approve form's post).
     int confirmBankId(OperatorClient& c) {
-        EXPECT_EQ(c.call("utility/getBankIdURL", {{"devicePlatform", "iOS"}, {"bankIdMobile", "false"},
-                                                  {"mobileNumber", c.seal(kKari)}}),
-                  9000);
+        const plat::Json page = c.post("utility/getBankIdURL", {{"devicePlatform", "iOS"},
+                                                                {"bankIdMobile", "false"},
+                                                                {"mobileNumber", c.seal(kKari)},
+                                                                {"bankIdStep", "forgottenPin"}});
+        EXPECT_EQ(OperatorClient::code(page), 9000);
+        EXPECT_FALSE(c.approveBankIdPage(page.value("bankIdURL", "")).empty());
         return c.call("VALIDATE_BANKID_URL", {{"responseStatus", "1"}, {"mobileNumber", c.seal(kKari)}});
     }
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,20 @@ public:
         auto json = plat::readJsonObject(plat::toString(result.response.body));
         return json ? *json : plat::Json();
     }
+    // The person taps Approve on the BankID page at the address (as utility/getBankIdURL gave
+    // it): the page form's post of the page's id. Where the operator sends the page then (the
+    // Location of its redirect); empty when it stays on a page of its own.
+    std::string approveBankIdPage(const std::string& address) {
+        const size_t at = address.find("id=", std::min(address.find('?'), address.size()));
+        plat::net::HttpRequest request;
+        request.method = "POST";
+        request.url = running_.url("pages/bankid/approve");
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.body = plat::toBytes(at == std::string::npos ? std::string() : address.substr(at));
+        const auto result = plat::net::HttpClient::sendBlocking(request, running_.trustsOwnCertificate());
+        return result.ok() ? plat::net::headerValue(result.response.headers, "Location") : std::string();
+    }
+
     // The post's result code ("errorCode" as a number or a text); -1 when there is none.
     int call(const std::string& keyOrPath, plat::Json body) { return code(post(keyOrPath, std::move(body))); }
 

@@ -1,0 +1,295 @@
+// The proofs the operator keeps itself for a person's own steps: a BankID approval exists only
+// once the person completed the service's BankID page, for the step and under the token it was
+// opened for, once and for a few minutes; the card check of the account change freezes like
+// SMS codes; and the new payout account must pass the MOD-11 check and be no other person's.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
+#include "tests/support/LocalService.h"
+#include "tests/support/OperatorClient.h"
+
+namespace tovan::service {
+namespace {
+
+using test::OperatorClient;
+
+constexpr const char* kKarisNumber = "91234567";
+constexpr const char* kKarisAccount = "12345678903";
+constexpr const char* kNewAccount = "15031234562";
+constexpr const char* kKarisCardProof = "457100******1234";
+constexpr const char* kKarisDevice = "6F1B2C3D-0000-4000-8000-0000000B0001";
+constexpr const char* kOtherDevice = "6F1B2C3D-0000-4000-8000-0000000B0002";
+
+class OperatorProofsTest : public test::LocalServiceTest {
+protected:
+    OperatorWorld& world() { return service().world(); }
+
+    OperatorClient bare(const char* device) {
+        OperatorClient client(*running, device);
+        EXPECT_TRUE(client.connect());
+        return client;
+    }
+    OperatorClient kari(const char* device = kKarisDevice) {
+        OperatorClient client = bare(device);
+        EXPECT_EQ(client.logIn(kKarisNumber, "1357"), 9000);
+        return client;
+    }
+
+    // The address of a BankID page opened for the step under the client's token; empty when
+    // refused.
+    std::string openPage(OperatorClient& c, const std::string& step, const std::string& number = kKarisNumber) {
+        const plat::Json reply = c.post("utility/getBankIdURL", {{"devicePlatform", "iOS"},
+                                                                 {"bankIdMobile", "false"},
+                                                                 {"mobileNumber", c.seal(number)},
+                                                                 {"bankIdStep", step}});
+        return OperatorClient::code(reply) == 9000 ? reply.value("bankIdURL", "") : std::string();
+    }
+    int validate(OperatorClient& c, const std::string& number = kKarisNumber) {
+        return c.call("VALIDATE_BANKID_URL", {{"responseStatus", "1"}, {"mobileNumber", c.seal(number)}});
+    }
+    int changeByBankId(OperatorClient& c, const std::string& account = kNewAccount) {
+        return c.call("UPDATE_ACCOUNT_NUMBER_URL",
+                      {{"bankAccountNumber", c.seal(account)}, {"isBankIdAuthenticated", "1"}});
+    }
+    int changeByCard(OperatorClient& c, const std::string& account, const std::string& card = kKarisCardProof) {
+        return c.call("UPDATE_ACCOUNT_NUMBER_URL",
+                      {{"bankAccountNumber", c.seal(account)}, {"cardNumber", c.seal(card)}, {"cardId", "5001"}});
+    }
+    int reactivateByBankId(OperatorClient& c) {
+        return c.call("GET_REACTIVE_PROFILE_BY_BANKID_URL", {{"bankIdStatus", "1"},
+                                                             {"mobileNumber", c.seal(kKarisNumber)},
+                                                             {"newPinNumber", c.seal("2468")}});
+    }
+    std::string karisAccount() { return world().person(kKarisNumber)->bankAccountNumber; }
+};
+
+// One table of BankID records: each case ends with the step that wants the approval, which
+// the service grants only on its own record; a refused step changes nothing.
+TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
+    struct Case {
+        const char* name;
+        std::function<int()> steps;  // the code of the step that wants the approval
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"no page at all: the app's word alone",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(validate(c), 1029);
+             return changeByBankId(c);
+         },
+         1029},
+        {"a page opened but not completed",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_FALSE(openPage(c, "accountChange").empty());
+             EXPECT_EQ(validate(c), 1029);
+             return changeByBankId(c);
+         },
+         1029},
+        {"the page completed: the approval serves its step",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved);
+             EXPECT_EQ(validate(c), 9000);
+             EXPECT_EQ(validate(c), 9000) << "asking takes nothing";
+             return changeByBankId(c);
+         },
+         9000},
+        {"another step's approval",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "limitRaise")), approved);
+             EXPECT_EQ(validate(c), 9000);
+             return changeByBankId(c);
+         },
+         1029},
+        {"the account change's approval for a new PIN",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved);
+             return reactivateByBankId(c);
+         },
+         1029},
+        {"used twice",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved);
+             EXPECT_EQ(changeByBankId(c, "12345678911" /* taken: refused before the proof */), 4017);
+             EXPECT_EQ(changeByBankId(c), 9000);
+             world().changeBankAccount(kKarisNumber, kKarisAccount, "Tovan Sparebank");
+             EXPECT_EQ(validate(c), 1029);
+             return changeByBankId(c);
+         },
+         1029},
+        {"approved too late",
+         [&] {
+             OperatorClient c = kari();
+             const std::string page = openPage(c, "accountChange");
+             plat::Clock::advance(OperatorWorld::kBankIdSeconds);
+             EXPECT_EQ(c.approveBankIdPage(page), "") << "the page is over";
+             return changeByBankId(c);
+         },
+         1029},
+        {"used too late",
+         [&] {
+             OperatorClient c = kari();
+             const std::string page = openPage(c, "accountChange");
+             plat::Clock::advance(OperatorWorld::kBankIdSeconds - 1);
+             EXPECT_EQ(c.approveBankIdPage(page), approved);
+             plat::Clock::advance(OperatorWorld::kBankIdSeconds);
+             EXPECT_EQ(validate(c), 1029);
+             return changeByBankId(c);
+         },
+         1029},
+        {"approved twice",
+         [&] {
+             OperatorClient c = kari();
+             const std::string page = openPage(c, "accountChange");
+             EXPECT_EQ(c.approveBankIdPage(page), approved);
+             EXPECT_EQ(changeByBankId(c), 9000);
+             world().changeBankAccount(kKarisNumber, kKarisAccount, "Tovan Sparebank");
+             EXPECT_EQ(c.approveBankIdPage(page), "");
+             return changeByBankId(c);
+         },
+         1029},
+        {"another token of the same phone",
+         [&] {
+             OperatorClient first = kari();
+             OperatorClient second = kari();
+             EXPECT_EQ(first.approveBankIdPage(openPage(first, "accountChange")), approved);
+             EXPECT_EQ(validate(second), 1029);
+             return changeByBankId(second);
+         },
+         1029},
+        {"another phone's token for a new PIN",
+         [&] {
+             OperatorClient approving = bare(kOtherDevice);
+             EXPECT_EQ(approving.approveBankIdPage(openPage(approving, "forgottenPin")), approved);
+             OperatorClient other = bare(kKarisDevice);
+             return reactivateByBankId(other);
+         },
+         1029},
+        {"a new PIN on its own approval",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "forgottenPin")), approved);
+             EXPECT_EQ(reactivateByBankId(c), 9000);
+             EXPECT_EQ(world().user().pin, "2468");
+             world().setNewPin(kKarisNumber, "1357");
+             return reactivateByBankId(c);
+         },
+         1029},
+        {"a page for another person's number",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(openPage(c, "accountChange", "92345678"), "") << "a login opens pages for its own person";
+             OperatorClient stranger = bare(kOtherDevice);
+             EXPECT_EQ(openPage(stranger, "forgottenPin", "40000000"), "") << "nor for a number nobody has";
+             EXPECT_EQ(openPage(stranger, "anything"), "") << "nor for a step the service does not know";
+             return changeByBankId(c);
+         },
+         1029},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(c.steps(), c.code);
+        EXPECT_EQ(karisAccount(), c.code == 9000 ? kNewAccount : kKarisAccount);
+        EXPECT_EQ(world().user().pin, "1357");
+    }
+}
+
+// The page a person is shown: what they approve, and nothing to approve once it is over.
+TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
+    OperatorClient c = kari();
+    const std::string page = openPage(c, "accountChange");
+    auto fetch = [&](const std::string& url) {
+        plat::net::HttpRequest request;
+        request.url = url;
+        request.headers = {{"Accept-Language", "nb-NO"}};
+        const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        return plat::toString(result.response.body);
+    };
+    const std::string open = fetch(page);
+    EXPECT_NE(open.find("Du endrer kontoen"), std::string::npos) << open;
+    EXPECT_NE(open.find("<form method=\"post\""), std::string::npos) << open;
+    EXPECT_EQ(c.approveBankIdPage(page), bankIdMessageUrl(1, "APPROVED"));
+    for (const std::string& over : {page, running->url("pages/bankid?id=unknown"), running->url("pages/bankid")}) {
+        const std::string shown = fetch(over);
+        EXPECT_EQ(shown.find("<form"), std::string::npos) << over;
+        EXPECT_NE(shown.find("gjelder ikke lenger"), std::string::npos) << over;
+        EXPECT_NE(shown.find("js2ios://"), std::string::npos) << over << ": Cancel still ends the step";
+    }
+}
+
+// Wrong card digits of the account change count like wrong SMS codes: the third in a row
+// freezes the number for the configured minutes, the right card included.
+TEST_F(OperatorProofsTest, WrongCardsFreezeTheAccountChange) {
+    OperatorClient c = kari();
+    EXPECT_EQ(changeByCard(c, kNewAccount, "457100******9999"), 4044);
+    EXPECT_EQ(changeByCard(c, kNewAccount, "457100******0000"), 4044);
+    EXPECT_EQ(changeByCard(c, kNewAccount, "123456******1234"), 2006);
+    EXPECT_EQ(changeByCard(c, kNewAccount), 2006) << "frozen: the right card too";
+    plat::Clock::advance(2 * 60 - 1);
+    EXPECT_EQ(changeByCard(c, kNewAccount), 2006);
+    EXPECT_EQ(karisAccount(), kKarisAccount);
+    plat::Clock::advance(1);
+    EXPECT_EQ(changeByCard(c, kNewAccount), 9000);
+    EXPECT_EQ(karisAccount(), kNewAccount);
+
+    // A right card clears the count: two wrong ones later freeze nothing yet.
+    EXPECT_EQ(changeByCard(c, kKarisAccount, "457100******9999"), 4044);
+    EXPECT_EQ(changeByCard(c, kKarisAccount, "457100******9999"), 4044);
+    EXPECT_EQ(changeByCard(c, kKarisAccount), 9000);
+}
+
+// The new account passes the MOD-11 check at the service and belongs to no other person; the
+// bank lookup says so before the proof. Refusals leave the account and count no wrong card.
+TEST_F(OperatorProofsTest, TheNewAccountIsValidAndNoOtherPersons) {
+    struct Case {
+        const char* name;
+        std::string account;
+        int code;
+        const char* taken;  // the bank lookup's "checkBankAccountExists"; "" when it refuses
+    };
+    const std::vector<Case> cases = {
+        {"fails MOD-11", "12345678901", 4021, ""},
+        {"ten digits", "1234567890", 4021, ""},
+        {"not digits", "1234.56.78903", 4021, ""},
+        {"held by another user of the service", OperatorWorld::kTakenAccountNumber, 4017, "1"},
+        {"Ingrid's", world().person("92345678")->bankAccountNumber, 4017, "1"},
+        {"Per's, one of the people to pay", "12345678911", 4017, "1"},
+        {"her own", kKarisAccount, 9000, "0"},
+        {"a free one", kNewAccount, 9000, "0"},
+    };
+    OperatorClient c = kari();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const plat::Json lookup = c.post("GET_BANK_NAME", {{"accountNumber", c.seal(k.account)},
+                                                            {"checkBankAccountExists", "true"}});
+        EXPECT_EQ(lookup.value("checkBankAccountExists", ""), k.taken);
+        const std::string before = karisAccount();
+        EXPECT_EQ(changeByCard(c, k.account), k.code);
+        EXPECT_EQ(karisAccount(), k.code == 9000 ? k.account : before);
+    }
+    // What Kari holds now is hers: Ingrid cannot take it.
+    OperatorClient ingrid = bare(kOtherDevice);
+    ASSERT_EQ(ingrid.logIn("92345678", "2468"), 9000);
+    EXPECT_EQ(ingrid.call("UPDATE_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ingrid.seal(kNewAccount)},
+                                                         {"cardNumber", ingrid.seal("457100******5678")},
+                                                         {"cardId", "5011"}}),
+              4017);
+}
+
+}  // namespace
+}  // namespace tovan::service
