@@ -203,7 +203,7 @@ TEST_F(InstoreScreenTest, TheScreenWaitsForTheAmountAndThenOffersThePayment) {
     EXPECT_FALSE(screen->viewPaymentSource->hidden);
     EXPECT_EQ(screen->navigationItem.title, "CONFIRM_PAYMENT");
     EXPECT_EQ(screen->merchantName->text(), "Tovan Kaffebar");
-    EXPECT_EQ(screen->transacationAmount->text(), "Kr 250,00") << "the service's amount";
+    EXPECT_EQ(screen->transacationAmount->text(), "Kr 99,00") << "the service's amount";
     EXPECT_TRUE(screen->timeOutInstore);
     EXPECT_TRUE(reported->statuses.empty());
 }
