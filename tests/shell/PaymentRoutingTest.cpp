@@ -30,7 +30,7 @@ std::shared_ptr<P2BTransactionBMO> merchantPayment(int64_t type, bool inProcess 
     payment->merchant = std::make_shared<P2BMerchantInfo>();
     payment->transaction = std::make_shared<P2BTransactionInfo>();
     payment->transaction->tovanTransactionId = "7001";
-    payment->transaction->tovanInvoiceId = "inv-7001";
+    payment->transaction->tovanInvoiceId = "INV7003";
     payment->merchantTransactionType = type;
     payment->isPaymentProcess = inProcess;
     payment->isPaymentProcessStatus = detailStarted;

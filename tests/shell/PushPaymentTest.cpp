@@ -81,7 +81,7 @@ TEST_F(PushPaymentTest, PushWithoutAnIdSendsNoDetailRequest) {
 TEST_F(PushPaymentTest, MerchantPushTappedInTheBackgroundWaitsForTheReturn) {
     loggedIn();
     application->enterBackground();
-    const auto id = service::deliverPush(service::merchantRequestPush("P2B", "7003"));
+    const auto id = service::deliverPush(service::merchantRequestPush("P2B", "7001"));
     plat::RunLoop::main().drain();
     EXPECT_FALSE(delegate().objExternalPaymentRequest) << "delivered, not yet tapped";
     ASSERT_TRUE(UserNotificationCenter::currentNotificationCenter().simulateResponse(id));
@@ -125,16 +125,16 @@ TEST_F(PushPaymentTest, PushesRepostedWhileActiveAreShownAsAlerts) {
 
     // A second merchant push while the first one's detail is fetched: the first stays pending.
     center.removeAllDeliveredNotifications();
-    service::deliverPush(service::merchantRequestPush("P2B", "7101"));
+    service::deliverPush(service::merchantRequestPush("P2B", "7001"));
     waitFor([this] { return requestsTo("v1/payment/request/details") == 1; });
-    service::deliverPush(service::merchantRequestPush("P2B", "7102", "Betal igjen"));
+    service::deliverPush(service::merchantRequestPush("P2B", "7002", "Betal igjen"));
     plat::RunLoop::main().drain();
     ASSERT_EQ(center.deliveredNotifications().size(), 1u);
     shown = center.deliveredNotifications()[0].request.content;
     EXPECT_EQ(shown.body, "Betal igjen");
     EXPECT_EQ(shown.categoryIdentifier, "REQUEST_PAYMENT_FLOW");
     ASSERT_TRUE(delegate().objExternalPaymentRequest);
-    EXPECT_EQ(delegate().objExternalPaymentRequest->transaction->tovanTransactionId, "7101");
+    EXPECT_EQ(delegate().objExternalPaymentRequest->transaction->tovanTransactionId, "7001");
 }
 
 TEST_F(PushPaymentTest, AcceptedMoneyRequestFetchesItsDetailOnReturnAndOpensTheAmountScreen) {

@@ -79,27 +79,49 @@ protected:
     std::shared_ptr<WebView> web;
 };
 
-TEST_F(WebPageTest, TheBankIdPageShowsItsLinksToTheMessages) {
-    load(running->url("pages/bankid?mobile=true"));
+// A BankID page the service opened for a step: its Approve form posts to the service, which
+// answers with the page's message; Cancel links to the message at once. A page nobody opened
+// offers only Cancel.
+TEST_F(WebPageTest, TheBankIdPageApprovesThroughTheServiceAndCancelsAtOnce) {
+    auto& world = service().world();
+    const std::string token = "web-page-token";
+    world.startSession(token, world.user().mobileNumber);
+    const std::string id = world.openBankIdPage(token, world.user().mobileNumber,
+                                                tovan::service::OperatorWorld::BankIdStep::ForgottenPin);
+    const std::string url = running->url("pages/bankid?mobile=true&id=" + id);
+    load(url);
     EXPECT_EQ(page.log, (std::vector<std::string>{"start", "finish BankID"}));
-    EXPECT_EQ(web->URL(), running->url("pages/bankid?mobile=true"));
-    EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Approve", "Cancel"}));
-    EXPECT_EQ(web->pageLinks()[0].url, tovan::service::bankIdMessageUrl(1, "APPROVED"));
-    EXPECT_EQ(web->pageLinks()[1].url, tovan::service::bankIdMessageUrl(0, "CANCELLED"));
+    EXPECT_EQ(web->URL(), url);
+    ASSERT_EQ(linkTexts(), (std::vector<std::string>{"Cancel"}));
+    EXPECT_EQ(web->pageLinks()[0].url, tovan::service::bankIdMessageUrl(0, "CANCELLED"));
+    ASSERT_EQ(web->pageFormCount(), 1u);
     ASSERT_EQ(web->loadedRequests.size(), 1u);
     EXPECT_EQ(web->loadedRequests[0].timeoutInterval, 30);
     EXPECT_EQ(web->loadedRequests[0].cachePolicy, URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     const auto logged = requestsAt("pages/bankid");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].method, "GET");
-    EXPECT_EQ(logged[0].query, "mobile=true");
+    EXPECT_EQ(logged[0].query, "mobile=true&id=" + id);
+
+    // The delegate decides the message the service redirects to; refused, the page stays.
+    page.refuse = [](const std::string& u) { return u.rfind("js2ios://", 0) == 0; };
+    ASSERT_TRUE(web->submitPageForm(0));
+    ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+    EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_EQ(web->URL(), url) << "the page stays";
+    EXPECT_TRUE(world.hasBankIdApproval(token, world.user().mobileNumber));
+    EXPECT_EQ(requestsAt("pages/bankid/approve").at(0).method, "POST");
+
+    load(running->url("pages/bankid?mobile=true&id=nobody-opened-this"));
+    EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Cancel"}));
+    EXPECT_EQ(web->pageFormCount(), 0u) << "nothing to approve";
 }
 
 TEST_F(WebPageTest, EveryNavigationIsDecidedFirstAndARefusedOneLeavesThePage) {
     load(running->url("pages/bankid"));
     page.refuse = [](const std::string& url) { return url.rfind("js2ios://", 0) == 0; };
-    ASSERT_TRUE(web->followPageLink("Approve"));
-    EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(1, "APPROVED"));
+    ASSERT_TRUE(web->followPageLink("Cancel"));
+    EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(0, "CANCELLED"));
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->URL(), running->url("pages/bankid")) << "the page stays";
     EXPECT_EQ(requestsTo("pages/bankid"), 1u);
