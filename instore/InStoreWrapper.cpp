@@ -32,6 +32,7 @@ constexpr double kAfterClosing = 0.3;
 constexpr double kRestartAfterServiceError = 3.0;
 constexpr const char* kCategoryKey = "INSTORE_NOTIFICATION_CATEGORY";
 constexpr int64_t kAmountReceived = 27;
+constexpr int64_t kPayChosen = 28;
 constexpr int64_t kTerminalFailure = 31;
 constexpr int64_t kAmountInBackground = 33;
 constexpr int64_t kCancelled = 34;
@@ -329,13 +330,11 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
         if (!transactionId.empty()) current->transaction->tovanTransactionId = transactionId;
     };
 
+    // Pay may have waited for the unlock while the terminal ended the payment or offered
+    // another one: it stands only for the payment that still waits for this very answer.
+    const bool named = !transactionId.empty() && transactionIdOf(current) == transactionId;
     if (identifier == "PAY_ACTION_LOCK_SCREEN_BACKGROUND") {
-        // The action may have waited for the unlock while the terminal ended the payment or
-        // offered another one: only the payment still waiting for this very answer is paid.
-        if (!awaitsAnswer(current->merchantTransactionType) || transactionId.empty() ||
-            transactionIdOf(current) != transactionId) {
-            return tellPayCameTooLate(current, transactionId);
-        }
+        if (!named || !awaitsAnswer(current->merchantTransactionType)) return tellPayCameTooLate(current, transactionId);
         current->approveTransaction([this, current, transactionId](std::shared_ptr<Response> reply) {
             const std::string amount = current->transaction ? current->transaction->amount : "";
             if (reply && reply->isSuccess()) {
@@ -365,8 +364,11 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
             showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(L("PAYMENT_CANCELBYUSER_TEXT"), "", json);
         });
     } else if (identifier == "PAY_ACTION_LOCK_SCREEN_FOREGROUND") {
-        setId();
-        current->merchantTransactionType = 28;
+        // Paid in the app after the login; a terminal's end keeps its state, and the app then
+        // ends the payment instead of paying it.
+        const int64_t state = current->merchantTransactionType;
+        if (!named || !(awaitsAnswer(state) || state == kPayChosen)) return tellPayCameTooLate(current, transactionId);
+        current->merchantTransactionType = kPayChosen;
     } else if (identifier == "CANCEL_ACTION_LOCK_SCREEN_FOREGROUND") {
         current->merchantTransactionType = 35;
         setId();

@@ -56,7 +56,10 @@ void TKBleTerminalDetector::startDetection() {
     detecting = true;
     resetMeasurements();
     if (!centralManager) centralManager = std::make_shared<CentralManager>(this, true, kRestoreIdentifier);
-    if (shakeEnabled_) startMotionSensing();
+    // The time the phone was not listening does not count as the held terminal gone quiet.
+    if (heldTerminal_) heldTerminal_->heardAt = now();
+    motionTriggersTaps_ = shakeEnabled_;
+    if (shakeEnabled_ || heldTerminal_) startMotionSensing();
     else stopMotionSensing();
 }
 
@@ -164,10 +167,32 @@ void TKBleTerminalDetector::centralManagerDidDiscoverPeripheralAdvertisementData
     } else {
         track->observation.emplace(*data, distance, at);
     }
+    if (heldTerminal_ && heldTerminal_->connectionId == data->bleConnectionId && !releasesHeldTerminal(distance, at))
+        return;
     if (shakeEnabled_) return;
     // The distance first: the peripheral's state is read under its lock.
-    if (distance <= initialDetectionDistance && peripheral->state() == PeripheralState::Disconnected)
+    if (distance <= initialDetectionDistance && peripheral->state() == PeripheralState::Disconnected) {
+        holdTerminal(data->bleConnectionId);
         notifyDelegateTerminalDetected(createTerminalFromTerminalAdvertismentData(*data));
+    }
+}
+
+void TKBleTerminalDetector::holdTerminal(uint64_t connectionId) { heldTerminal_ = HeldTerminal{connectionId, now()}; }
+
+std::optional<uint64_t> TKBleTerminalDetector::heldTerminalId() const {
+    return heldTerminal_ ? std::optional<uint64_t>(heldTerminal_->connectionId) : std::nullopt;
+}
+
+// The held terminal heard again: beyond the farthest distance a tap is ever accepted at, or
+// after it went unheard for as long as an observation stays valid, the phone has left it.
+bool TKBleTerminalDetector::releasesHeldTerminal(double distance, double at) {
+    const double reach = std::max(maxDetectionDistance, initialDetectionDistance);
+    if (distance > reach || at - heldTerminal_->heardAt > kObservationMaxAge) {
+        heldTerminal_.reset();
+        return true;
+    }
+    heldTerminal_->heardAt = at;
+    return false;
 }
 
 void TKBleTerminalDetector::handleMotion(const DeviceMotion& motion) {
@@ -178,7 +203,11 @@ void TKBleTerminalDetector::handleMotion(const DeviceMotion& motion) {
     const double shaken = accelerationSampler->movingAverage();
     const double threshold = currentDynamicDistanceThreshold();
     if (!(pitch >= kMinimumPitch && shaken > kShakeShare)) return;
+    // The phone was moved: the terminal it was left at counts again.
+    heldTerminal_.reset();
+    if (!motionTriggersTaps_) return;
     if (auto found = findClosestAdvertisedTerminalInRangeWithDistanceThreshold(threshold)) {
+        holdTerminal(found->bleConnectionId);
         notifyDelegateTerminalDetected(createTerminalFromTerminalAdvertismentData(*found));
         return;
     }

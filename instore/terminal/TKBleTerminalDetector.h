@@ -23,6 +23,11 @@ namespace tovan {
 // acceleration above 0.8) reports the closest terminal within a threshold that widens from
 // initialDetectionDistance towards maxDetectionDistance as failed triggers accumulate within
 // maxDistanceDelay seconds.
+// The terminal last reported is not reported again while the phone stays at it (a phone left
+// lying at the counter after its payment must not start the next one): it counts again once
+// the phone hears it beyond maxDetectionDistance, has listened for it 10 s without hearing it,
+// or has been moved (motion readings that meet the shake rule, watched for this even with
+// shake off).
 class TKBleTerminalDetector : public TKTerminalTapDetector, public plat::devices::CentralManagerDelegate {
 public:
     static constexpr const char* kRestoreIdentifier = "restoreId_Detector";
@@ -44,6 +49,8 @@ public:
     void setShakeEnabled(bool enabled);
 
     double currentDynamicDistanceThreshold();
+    // The connection id of the terminal that does not count until the phone has left it or been moved.
+    std::optional<uint64_t> heldTerminalId() const;
 
     void centralManagerDidUpdateState(plat::devices::CentralManager& central) override;
     void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(
@@ -81,7 +88,18 @@ private:
     const TKTerminalAdvertisementData* terminalAdvertisementDataForPeripheral(
         const plat::devices::Peripheral& peripheral, const plat::devices::AdvertisementData& advertisementData);
     static std::shared_ptr<TKTerminal> createTerminalFromTerminalAdvertismentData(const TKTerminalAdvertisementData& data);
+    void holdTerminal(uint64_t connectionId);
+    bool releasesHeldTerminal(double distance, double at);
     bool shakeEnabled_;
+    // Whether the running motion updates trigger taps (shake on at the start) or only tell that
+    // the phone was moved.
+    bool motionTriggersTaps_ = false;
+    // The terminal last reported and when the phone last heard it (or began listening for it).
+    struct HeldTerminal {
+        uint64_t connectionId;
+        double heardAt;
+    };
+    std::optional<HeldTerminal> heldTerminal_;
     // Tracks by the peripheral object that last reported them (checked against the track's own
     // hold on it, so an address reused by another object is never taken for it), and the track
     // of the latest advertisement.

@@ -43,6 +43,13 @@ int64_t amountOf(const std::string& text) {
 // A BankID limit as an integer; absent or not a number counts as 0.
 int64_t limitOf(const std::string& text) { return plat::loose::integerValue(text); }
 
+// The field holds the amount the watch has: "0500" is the 500 that was synced. An empty field
+// is the same only as nothing stored.
+bool sameAmount(const std::string& typed, const std::string& stored) {
+    if (typed.empty() || stored.empty()) return typed == stored;
+    return amountOf(typed) == amountOf(stored);
+}
+
 }  // namespace
 
 SetMaximumPriceViewController::SetMaximumPriceViewController() { storyboardIdentifier = kIdentifier; }
@@ -160,13 +167,13 @@ void SetMaximumPriceViewController::maximumpriceChange() {
 }
 
 void SetMaximumPriceViewController::enableAndDisableSyncButton() {
-    if (txtFiledPrice && txtFiledPrice->text() == getMaximumLimit()) disableNextButton();
+    if (txtFiledPrice && sameAmount(txtFiledPrice->text(), getMaximumLimit())) disableNextButton();
     else enableNextButton();
 }
 
 void SetMaximumPriceViewController::rightButtonClick() {
     const std::string typed = txtFiledPrice->text();
-    if (typed == getMaximumLimit()) return;
+    if (sameAmount(typed, getMaximumLimit())) return;
     if (!WatchSync::watchAvailableOrAlert()) return;
     if (typed.empty()) return;
     const int64_t amount = amountOf(typed);
@@ -205,7 +212,7 @@ void SetMaximumPriceViewController::rightButtonClick() {
 }
 
 void SetMaximumPriceViewController::backButtonClickForHome() {
-    if (txtFiledPrice->text() == getMaximumLimit()) {
+    if (sameAmount(txtFiledPrice->text(), getMaximumLimit())) {
         cancelButtonClicked();
         return;
     }

@@ -15,7 +15,8 @@ class UITextFieldDiabledCP;
 // The paired watch's maximum amount for sending and requesting money: whole kroner from 1 to
 // 999, at most the lower of the user's two BankID limits. The amount is stored on the phone
 // only after the watch answered "Success"; the watch and the store get the same digits,
-// without leading zeros. Main thread only.
+// without leading zeros, and a field still showing them ("0500") holds the stored amount.
+// Main thread only.
 class SetMaximumPriceViewController : public BaseViewViewController,
                                       public plat::ui::TextFieldShouldChangeCharacters,
                                       public plat::ui::TextFieldShouldBeginEditing,

@@ -1,5 +1,6 @@
 // The in-store road end to end: the logged-in app, Tovan Kaffebar's simulated terminal placed
 // on the radio and joined over the in-memory link, and the local service's in-store world.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,58 @@ TEST_F(InStoreRoadTest, ForegroundPaymentGoesFromConnectedToTheReceipt) {
     EXPECT_FALSE(facade->terminalTapDetector()->isDetecting()) << "not yet";
     pass(3.0);
     EXPECT_TRUE(facade->terminalTapDetector()->isDetecting());
+}
+
+// The phone is left on the counter after paying: detection comes back, but the terminal it just
+// paid at does not connect again, so the receipt stays. Taken across the shop and brought back,
+// the phone connects for the next payment; cancelled on the phone, that one does not come back
+// either while the phone stays.
+TEST_F(InStoreRoadTest, APhoneLeftAtTheTerminalKeepsItsReceiptAndItsCancel) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto& terminals = service::SimulatedTerminals::shared();
+    terminals.place(kRoadTerminal, true);
+    pass(1.0);
+    ASSERT_EQ(state(), 29);
+    terminal().keyAmount(8900);
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->btnPayClickTouchUpInsight();
+    pass(2.0);
+    ASSERT_EQ(terminal().resultSent(), 1);
+    const auto receipt = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment());
+    ASSERT_TRUE(receipt);
+    auto facade = TKFacade::sharedInstance();
+    ASSERT_TRUE(facade);
+
+    pass(15.0);
+    EXPECT_TRUE(facade->terminalTapDetector()->isDetecting());
+    EXPECT_FALSE(terminals.device(kRoadTerminal)->isConnected());
+    EXPECT_EQ(presentedPayment().get(), receipt.get()) << "the receipt stays";
+    EXPECT_EQ(state(), 36);
+
+    terminals.move(kRoadTerminal, false);
+    pass(1.0);
+    terminals.move(kRoadTerminal, true);
+    pass(3.0);
+    ASSERT_EQ(state(), 29) << "back at the counter: the next payment";
+    screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->cancelInstoreTransaction();
+    pass(0.5);
+    for (const auto& shown : plat::ui::Application::sharedApplication().visibleAlerts()) {
+        const auto buttons = shown->shownButtonTitles();
+        const auto yes = std::find(buttons.begin(), buttons.end(), "YES_TEXT");
+        if (yes != buttons.end()) shown->tapShownButton(static_cast<size_t>(yes - buttons.begin()));
+    }
+    pass(1.0);
+    ASSERT_EQ(state(), 34);
+    pass(10.0);
+    EXPECT_TRUE(facade->terminalTapDetector()->isDetecting());
+    EXPECT_FALSE(terminals.device(kRoadTerminal)->isConnected());
+    EXPECT_EQ(presentedPayment().get(), screen.get()) << "the cancelled payment stays";
+    EXPECT_EQ(state(), 34);
 }
 
 // Above what the card's issuer lets through unchecked, the shop's payment goes through 3-D

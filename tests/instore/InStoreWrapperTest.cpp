@@ -90,13 +90,14 @@ TEST_F(InStoreWrapperTest, TerminalEndMovesOnlyRunningPaymentsToFailure) {
 
 // Actions that open the application only set a state (and the id); an action over a payment
 // that is not in-store replaces it; with no terminal yet approve and cancel still complete.
+// (Pay in the app is chosen only for the payment that waits for it: below.)
 TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal) {
     struct Case {
         const char* identifier;
         int64_t state;
         bool keepsId;
     };
-    const Case cases[] = {Case{"PAY_ACTION_LOCK_SCREEN_FOREGROUND", 28, true}, Case{"CANCEL_ACTION_LOCK_SCREEN_FOREGROUND", 35, true},
+    const Case cases[] = {Case{"CANCEL_ACTION_LOCK_SCREEN_FOREGROUND", 35, true},
                           Case{"VIEW_RECEIPT_TOVAN", 26, true}, Case{"VIEW_INSTORE_PAYMENT_TOVAN", 33, true},
                           Case{"TRANSACTION_FAIL", 30, false}, Case{"TERMINALFAIL", 31, false}, Case{"WAITING_FORAMOUNT", 29, false}};
     for (const Case& c : cases) {
@@ -156,6 +157,8 @@ public:
 // Pay from the lock screen runs, perhaps long after it was chosen, only for the payment that
 // still waits for an answer with the notification's transaction; otherwise it says what became
 // of that payment, or keeps quiet when another payment waits with a notification of its own.
+// Pay chosen to finish in the app follows the same rule: only that payment becomes "pay chosen"
+// (28), which the app pays after the login; any other keeps its state, the cashier's cancel too.
 TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
     auto owned = std::make_unique<ApprovalRecorder>();
     auto* recorder = owned.get();
@@ -164,38 +167,43 @@ TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
         int64_t state;
         uint64_t reason;
         const char* named;  // the notification's transaction id, none for nullptr
-        bool approves;
+        bool approves;      // Pay on the lock screen approves
         const char* body;   // the newest notification afterwards, "" for none
+        bool chosenInApp;   // Pay in the app leaves the payment in state 28, with no notification
     };
     const Case cases[] = {
-        {33, 0, "T\"1", true, "SERVER_PROCESSING_ERROR"},  // paid; no terminal here, so no reply
-        {27, 0, "T\"1", true, "SERVER_PROCESSING_ERROR"},
-        {31, 4, "T\"1", false, "PAYMENT_CANCELLED_TEXT"},  // the cashier cancelled meanwhile
-        {31, 3, "T\"1", false, "ECR_TIMEOUT_TEXT"},
-        {34, 0, "T\"1", false, "PAYMENT_CANCELBYUSER_TEXT"},
-        {32, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
-        {30, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
-        {29, 0, "T\"1", false, "REQUEST_ALREADY_SERVED"},
-        {31, 4, "T0", false, "REQUEST_ALREADY_SERVED"},  // an older payment's notification
-        {33, 0, "T0", false, ""},                        // another payment waits
-        {33, 0, nullptr, false, ""},
+        {33, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", true},  // paid; no terminal here, so no reply
+        {27, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", true},
+        {28, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", true},  // chosen in the app before
+        {31, 4, "T\"1", false, "PAYMENT_CANCELLED_TEXT", false},  // the cashier cancelled meanwhile
+        {31, 3, "T\"1", false, "ECR_TIMEOUT_TEXT", false},
+        {34, 0, "T\"1", false, "PAYMENT_CANCELBYUSER_TEXT", false},
+        {32, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
+        {30, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
+        {29, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
+        {31, 4, "T0", false, "REQUEST_ALREADY_SERVED", false},  // an older payment's notification
+        {33, 0, "T0", false, "", false},                        // another payment waits
+        {33, 0, nullptr, false, "", false},
     };
     auto& center = plat::notify::UserNotificationCenter::currentNotificationCenter();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.state) + " " + (c.named ? c.named : "(none)"));
-        center.removeAllDeliveredNotifications();
-        recorder->approvals = 0;
-        auto p = payment(c.state);
-        p->instoreTransactionCancelReason = c.reason;
-        plat::Json info = plat::Json::object();
-        if (c.named) info["transactionId"] = c.named;
-        recorder->handleInstoreNotitifcationWithDicInfo("PAY_ACTION_LOCK_SCREEN_BACKGROUND", info);
-        EXPECT_EQ(recorder->approvals, c.approves ? 1 : 0);
-        EXPECT_EQ(p->merchantTransactionType, c.state);
-        const auto all = delivered();
-        EXPECT_EQ(all.empty() ? "" : all.back().request.content.body, c.body);
-        if (!all.empty()) {
-            EXPECT_EQ(all.back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+    for (const char* identifier : {"PAY_ACTION_LOCK_SCREEN_BACKGROUND", "PAY_ACTION_LOCK_SCREEN_FOREGROUND"}) {
+        const bool inApp = std::string(identifier) == "PAY_ACTION_LOCK_SCREEN_FOREGROUND";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(identifier) + " " + std::to_string(c.state) + " " + (c.named ? c.named : "(none)"));
+            center.removeAllDeliveredNotifications();
+            recorder->approvals = 0;
+            auto p = payment(c.state);
+            p->instoreTransactionCancelReason = c.reason;
+            plat::Json info = plat::Json::object();
+            if (c.named) info["transactionId"] = c.named;
+            recorder->handleInstoreNotitifcationWithDicInfo(identifier, info);
+            EXPECT_EQ(recorder->approvals, !inApp && c.approves ? 1 : 0);
+            EXPECT_EQ(p->merchantTransactionType, inApp && c.chosenInApp ? 28 : c.state);
+            const auto all = delivered();
+            EXPECT_EQ(all.empty() ? "" : all.back().request.content.body, inApp && c.chosenInApp ? "" : c.body);
+            if (!all.empty()) {
+                EXPECT_EQ(all.back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+            }
         }
     }
     InStoreWrapper::setInstance(nullptr);

@@ -405,5 +405,38 @@ TEST_F(WatchScreensTest, MaximumIsCheckedAgainstTheLowerLimitAndSentAsStored) {
     EXPECT_EQ(WatchApplication::shared().maximum(), "500") << "the watch got the same digits as the store";
 }
 
+// The watch has the amount without its leading zeros; the field that still shows them holds the
+// same amount: nothing more to sync, and Back leaves without asking.
+TEST_F(WatchScreensTest, AnAmountTypedWithLeadingZerosIsTheSyncedOne) {
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    profile->senderbankIDAmountLimit = profile->receiverbankIDAmountLimit = "5000";
+    auto screen = push<SetMaximumPriceViewController>(SetMaximumPriceViewController::kIdentifier);
+    tap("maximumAmount");
+    ASSERT_TRUE(driver.type("0500"));
+    ASSERT_EQ(screen->txtFiledPrice->text(), "0500");
+    sync([&] { screen->rightButtonClick(); });
+    EXPECT_EQ(onlyAlert(), "SUCCESS_TEXT|SYNCH_DATA_SUCCESSFULY_TEXT");
+    ASSERT_EQ(SetMaximumPriceViewController::getMaximumLimit(), "500");
+    EXPECT_EQ(WatchApplication::shared().maximum(), "500");
+
+    sync([&] { screen->rightButtonClick(); });
+    EXPECT_TRUE(visibleAlerts().empty()) << "nothing new to send";
+    struct Case {
+        const char* typed;
+        bool syncEnabled;
+    };
+    for (const Case& c : {Case{"0500", false}, Case{"00500", false}, Case{"500", false}, Case{"050", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.typed);
+        screen->txtFiledPrice->setText(c.typed);
+        screen->maximumpriceChange();
+        EXPECT_EQ(screen->navigationItem.rightBarButtonItem()->enabled, c.syncEnabled && *c.typed);
+    }
+    screen->txtFiledPrice->setText("0500");
+    screen->backButtonClickForHome();
+    step();
+    EXPECT_TRUE(visibleAlerts().empty());
+    EXPECT_EQ(navigation()->viewControllers().size(), 1u) << "back without the question";
+}
+
 }  // namespace
 }  // namespace tovan::test

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,64 @@ TEST_F(TKDetectorTest, InterleavedTerminalsKeepTheirOwnWindows) {
     ASSERT_EQ(recorder.detected.size(), 1u);
     EXPECT_EQ(recorder.detected[0]->internalIdentifier, 0x0201u);
     EXPECT_EQ(recorder.detected[0]->merchantId, "K201");
+}
+
+// A phone left lying at the terminal it just tapped does not tap it again, however long it
+// listens there or however often detection restarts; it counts again once the phone was heard
+// across the shop, went out of hearing for more than 10 s of listening, or was moved (the shake
+// rule, watched for this with shake off too).
+TEST_F(TKDetectorTest, ATerminalJustTappedCountsAgainOnlyAfterThePhoneLeftOrWasMoved) {
+    const plat::devices::DeviceMotion shake{0.0, {1.5, 0, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(TKBleTerminalDetector&)> meanwhile;  // with the phone at the counter again afterwards
+        bool tappedAgain;
+    };
+    const Case cases[] = {
+        {"stays", [](TKBleTerminalDetector&) { run(30.0); }, false},
+        {"detection restarted", [](TKBleTerminalDetector& tap) {
+             tap.stopDetection();
+             run(60.0);  // not listening: the terminal was not missed
+             tap.startDetection();
+             run(5.0);
+         }, false},
+        {"held low and shaken", [](TKBleTerminalDetector&) {
+             for (int i = 0; i < 5; ++i) plat::devices::MotionManager::pushReading({-1.5, {1.5, 0, 0}});
+             run(1.0);
+         }, false},
+        {"across the shop", [this](TKBleTerminalDetector&) {
+             device->rssi = -75;
+             run(0.5);
+             device->rssi = -45;
+             run(2.5);  // the far readings leave the signal window
+         }, true},
+        {"out of hearing", [this](TKBleTerminalDetector&) {
+             terminals().remove("Tovan Kaffebar");
+             run(10.5);
+             terminals().place("Tovan Kaffebar", true);
+             device = terminals().device("Tovan Kaffebar");
+         }, true},
+        {"moved", [shake](TKBleTerminalDetector&) {
+             for (int i = 0; i < 5; ++i) plat::devices::MotionManager::pushReading(shake);
+             run(0.0);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.detected.clear();
+        device->rssi = -45;
+        auto tap = detector(false);
+        tap->startDetection();
+        run(1.0);
+        ASSERT_EQ(recorder.detected.size(), 1u);
+        EXPECT_EQ(tap->heldTerminalId(), 0x0201u);
+        // The session is over, the phone still lies on the counter.
+        tap->startDetection();
+        c.meanwhile(*tap);
+        run(1.0);
+        EXPECT_EQ(recorder.detected.size(), c.tappedAgain ? 2u : 1u);
+        EXPECT_EQ(tap->isDetecting(), !c.tappedAgain);
+    }
 }
 
 TEST_F(TKDetectorTest, AConnectedTerminalIsNeverReported) {
