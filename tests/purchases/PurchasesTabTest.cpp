@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bPaymentDetailViewController.h"
