@@ -67,6 +67,13 @@ std::shared_ptr<P2BTransactionBMO> P2BTransactionBMO::initWithTransactionTypeAnd
     return payment;
 }
 
+std::shared_ptr<P2BTransactionBMO> P2BTransactionBMO::detachedCopy() const {
+    auto copy = std::make_shared<P2BTransactionBMO>(*this);
+    if (merchant) copy->merchant = std::make_shared<P2BMerchantInfo>(*merchant);
+    if (transaction) copy->transaction = std::make_shared<P2BTransactionInfo>(*transaction);
+    return copy;
+}
+
 // --- service operations
 
 namespace {

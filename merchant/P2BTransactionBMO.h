@@ -26,6 +26,9 @@ public:
     // A payment of the type for the merchant, with a new empty transaction and no card.
     static std::shared_ptr<P2BTransactionBMO> initWithTransactionTypeAndSalesUnitInfo(
         int64_t type, std::shared_ptr<P2BMerchantInfo> merchant);
+    // A copy with a merchant and a transaction of its own: a reply written into it changes
+    // nothing that the holders of this one show or pay (a history's shop, a list's row).
+    std::shared_ptr<P2BTransactionBMO> detachedCopy() const;
 
     std::string purchaseSettlementText;
     std::shared_ptr<P2BMerchantInfo> merchant;

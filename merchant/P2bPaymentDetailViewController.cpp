@@ -22,6 +22,7 @@
 #include "shell/AppDelegateExtension.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/ShellPlaceholderScreens.h"
+#include "ui/AlertView.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 
@@ -104,24 +105,56 @@ void P2bPaymentDetailViewController::viewWillAppear(bool animated) {
 void P2bPaymentDetailViewController::callWebserviceForTransactionDetail() {
     showLoader();
     if (!transactionBMO) transactionBMO = std::make_shared<P2BTransactionBMO>();
+    // The details are read into a copy: the opener's merchant (the shop a history pays again
+    // with Buy) and the shown transaction stay as they are until the answer is known to be
+    // this payment's.
+    auto details = transactionBMO->detachedCopy();
     auto weak = std::weak_ptr<plat::ui::ViewController>(shared_from_this());
-    transactionBMO->loadTransactionHistoryDetailsWithCompletionHandler([weak](std::shared_ptr<Response> response) {
+    details->loadTransactionHistoryDetailsWithCompletionHandler([weak](std::shared_ptr<Response> response) {
         if (auto self = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(weak.lock()))
             self->processTransactionHistoryDetailsForResponse(response);
     });
 }
 
+bool P2bPaymentDetailViewController::isDetailsOfThisPayment(const P2BTransactionBMO& details) const {
+    if (!transactionBMO) return true;
+    // A text the answer or the shown payment leaves empty names nothing to differ in.
+    auto same = [](const std::string& shown, const std::string& answered) {
+        return shown.empty() || answered.empty() || shown == answered;
+    };
+    const auto& shown = *transactionBMO;
+    return same(shown.transaction ? shown.transaction->tovanTransactionId : "",
+                details.transaction ? details.transaction->tovanTransactionId : "") &&
+           same(shown.merchant ? shown.merchant->saleUnitId.value_or("") : "",
+                details.merchant ? details.merchant->saleUnitId.value_or("") : "");
+}
+
 void P2bPaymentDetailViewController::processTransactionHistoryDetailsForResponse(
     const std::shared_ptr<Response>& response) {
     hideLoader();
-    if (response && response->isSuccess()) {
-        if (auto details = std::dynamic_pointer_cast<P2BTransactionBMO>(response->result)) transactionBMO = details;
+    const bool answered = response && response->isSuccess();
+    const auto details = answered ? std::dynamic_pointer_cast<P2BTransactionBMO>(response->result) : nullptr;
+    if (answered && (!details || isDetailsOfThisPayment(*details))) {
+        // The payment shown (also its opener's) takes the answer, with a merchant and a
+        // transaction of their own: what it shared with others (a history's shop) stays as it was.
+        if (details && transactionBMO)
+            *transactionBMO = *details;
+        else if (details)
+            transactionBMO = details;
         if (needsCheckOut()) designCheckoutButton();
         designScreen();
-    } else {
-        ErrorHandler::instance().handleErrorForOnlyMandatoryErrorWithCompletion(
-            response ? response->responseInfo : nullptr, false, [](bool) {});
+        return;
     }
+    // A purchase opened from its shop's history already holds its own receipt (shop, amount,
+    // date, status): it is shown rather than nothing, and never another payment's.
+    if (!viewInappDetail && transactionBMO && transactionBMO->merchantTransactionType == 37) designScreen();
+    if (answered) {
+        AlertView::initWithTypeMessageTitleFromResource(0, "RECEIPT_DETAILS_OF_ANOTHER_PAYMENT_TEXT", "ERROR_TEXT", true)
+            ->showWithDismissHandler(nullptr);
+        return;
+    }
+    ErrorHandler::instance().handleErrorForOnlyMandatoryErrorWithCompletion(response ? response->responseInfo : nullptr,
+                                                                            false, [](bool) {});
 }
 
 // --- layout

@@ -75,6 +75,9 @@ public:
     bool isMiniStorePurchase() const;
     bool needsCheckOut() const;
     bool isArchivedInvoice() const;
+    // Whether fetched details are of the payment shown: the same transaction and, where both
+    // name one, the same sale unit.
+    bool isDetailsOfThisPayment(const P2BTransactionBMO& details) const;
 
 private:
     void checkedOut();

@@ -43,9 +43,13 @@ void P2bPurchaseHistoryViewController::viewDidLoad() {
     isRefeshTransactionHistory = true;
     const double width = view()->frame.size.width, height = view()->frame.size.height;
     view()->backgroundColor = Color::rgb255(248, 248, 248);
-    showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("TRANSACTION_HISTORY_TITLE_TEXT"), false, false);
-    customBackButton(L("HOME_SCREEN_TITLE"));
     const auto& merchant = objMerchantTransactionHistory->merchant;
+    // Titled by the shop whose purchases these are; the general title only for a shop without a
+    // name.
+    const std::string shop = merchant ? merchant->saleUnitName.value_or("") : "";
+    showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(
+        shop.empty() ? L("TRANSACTION_HISTORY_TITLE_TEXT") : shop, false, false);
+    customBackButton(L("HOME_SCREEN_TITLE"));
     if (merchant && merchant->merchantType == 1) {
         buyButton = std::make_shared<plat::ui::Button>(Rect{0, 0, 80, 40});
         buyButton->setTitleForState(L("BUY_TEXT"), plat::ui::ControlState::Normal);

@@ -182,6 +182,7 @@ std::string serviceStamp(std::time_t when) {
 // The status as the operator words it on a receipt.
 std::string statusText(int64_t status) {
     switch (status) {
+        case 2: return "Refunded";
         case 3: return "Paid";
         case 5: return "Waiting for payment";
         case 7: return "Rejected";
@@ -380,8 +381,10 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%d.%m.%Y 12:00:00:000", &when);
         const std::string id = "H" + std::to_string(8000 + i);
+        const int64_t status = i % 11 == 5 ? 2 : 3;
         plat::Json t = {{"tovanTransactionId", id},
-                        {"tovanTransactionStatus", i % 11 == 5 ? 2 : 3},
+                        {"tovanTransactionStatus", status},
+                        {"statusText", statusText(status)},
                         {"amount", 4500 + 1250 * (i % 7)},
                         {"transactionText", "Kjøp " + std::to_string(i + 1)},
                         {"cardType", i % 2 ? "MASTERCARD" : "VISA"},

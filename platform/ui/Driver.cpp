@@ -122,10 +122,14 @@ void addBarElements(NavigationController& nav, std::vector<Driver::Element>& out
     if (!top || nav.isNavigationBarHidden()) return;
     const NavigationItem& item = top->navigationItem;
     const auto& stack = nav.viewControllers();
+    // A bar button whose own view is hidden is not on the screen (the mini store's Back on its
+    // first page).
+    auto shown = [](const BarButtonItem& button) { return !button.customView || !button.customView->hidden; };
     if (!item.leftBarButtonItems.empty()) {
         for (const auto& left : item.leftBarButtonItems)
-            out.push_back({"nav-left", left->displayText(), {}, left->enabled, left->accessibilityIdentifier,
-                           left->tag, nullptr, left, 0, &nav});
+            if (shown(*left))
+                out.push_back({"nav-left", left->displayText(), {}, left->enabled, left->accessibilityIdentifier,
+                               left->tag, nullptr, left, 0, &nav});
     }
     if ((item.leftBarButtonItems.empty() || item.leftItemsSupplementBackButton) && stack.size() > 1 &&
         !item.hidesBackButton) {
@@ -138,8 +142,9 @@ void addBarElements(NavigationController& nav, std::vector<Driver::Element>& out
     }
     if (!item.titleView && !item.title.empty()) out.push_back({"nav-title", item.title, {}, true, {}, 0, nullptr, nullptr, 0, &nav});
     for (const auto& right : item.rightBarButtonItems)
-        out.push_back({"nav-right", right->displayText(), {}, right->enabled, right->accessibilityIdentifier,
-                       right->tag, nullptr, right, 0, &nav});
+        if (shown(*right))
+            out.push_back({"nav-right", right->displayText(), {}, right->enabled, right->accessibilityIdentifier,
+                           right->tag, nullptr, right, 0, &nav});
 }
 
 void walk(const std::shared_ptr<View>& view, std::vector<Driver::Element>& out) {

@@ -181,7 +181,10 @@ TEST_F(P2bPaymentDetailViewControllerTest, AMiniStorePurchaseNeedsNoCheckOutAndR
                                                        {"zudodedReceiptUrl", "https://mini.example/r/7004"}}},
                                   {"merchantInfo", {{"saleUnitId", "204"}, {"saleUnitName", "Minibutikken"}}}});
     });
-    auto screen = push(payment(8));
+    auto order = payment(8);
+    order->transaction->tovanTransactionId = "7004";
+    order->merchant->saleUnitId = "204";
+    auto screen = push(order);
     EXPECT_EQ(screen->btnCheckOut, nullptr);
     EXPECT_EQ(screen->viewInappDetail->frame.size.height, windowHeight() - 64);
 
@@ -347,6 +350,8 @@ TEST_F(P2bPaymentDetailViewControllerTest, AnArchivedInvoiceIsTitledAndLaidOutAs
                                                     {"saleUnitType", "6"}}}});
     });
     auto p = payment(16);
+    p->transaction->tovanTransactionId = "INV7003";
+    p->merchant->saleUnitId = "203";
     p->transaction->tovanTransactionStatus = 20;
     auto screen = push(p);
     EXPECT_EQ(screen->navigationItem.title, "REMOVE_INVOICE_TEXT");

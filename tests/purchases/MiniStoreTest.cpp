@@ -7,6 +7,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "purchases/MiniStoreReceiptViewController.h"
@@ -237,14 +238,26 @@ TEST_F(MiniStoreTest, AStoreAddressThatIsNotHttpsIsNeverLoaded) {
     EXPECT_FALSE(store->accessDeniedView->hidden);
 }
 
+// Back is on the bar only where it goes a page back: the store's first page offers Close alone,
+// and a person's Back after a link returns to the page before.
 TEST_F(MiniStoreTest, TheBackButtonFollowsTheHistoryAfterAFinishedPageOrATouch) {
     auto store = open();
     auto& web = *store->miniStoreWKWebview;
+    plat::ui::Driver driver;
     web.simulateFinish();
     EXPECT_TRUE(store->backButton->hidden);
+    EXPECT_EQ(driver.screenText().find("nav-left"), std::string::npos) << driver.screenText();
+    EXPECT_FALSE(driver.back());
+    EXPECT_EQ(driver.lastError, "no back button");
     web.simulateNavigation("https://shop.example/item/2");
     web.simulateFinish();
     EXPECT_FALSE(store->backButton->hidden);
+    ASSERT_TRUE(driver.back()) << driver.lastError;
+    web.simulateFinish();
+    EXPECT_TRUE(store->backButton->hidden) << "back on the first page";
+    EXPECT_EQ(web.URL(), "https://shop.example/store");
+    web.simulateNavigation("https://shop.example/item/2");
+    web.simulateFinish();
     // A touch checks again 0.3 s later; a second touch starts the wait again.
     store->backButton->hidden = true;
     plat::NotificationCenter::defaultCenter().post("MiniStoreTouch");

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "merchant/P2BTransactionBMO.h"
+#include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "purchases/MiniStoreWebViewController.h"
 #include "purchases/P2PDuePaymentTableViewCell.h"
 #include "purchases/P2PDuePaymentViewController.h"
 #include "purchases/P2PPurchaseBaseViewController.h"
@@ -312,6 +317,107 @@ TEST_F(PurchasesTabTest, TheHistoryShowsMonthsNewestFirstAndGoesBackByTheRoadIn)
     P2BTransactionInfo late;
     late.writeToObjectWithParams({{"transactionTimeStamp", "30.12.2024 10:00:00:000"}}, nullptr);
     EXPECT_EQ(late.transactionMonth, "December 2024");
+}
+
+// Every label text under the view, each between bars.
+std::string labelsOf(const plat::ui::View& view) {
+    std::string out;
+    if (auto* label = dynamic_cast<const plat::ui::Label*>(&view)) out += "|" + label->text() + "|";
+    for (const auto& sub : view.subviews()) out += labelsOf(*sub);
+    return out;
+}
+
+// Minibutikken's history: its newest card opens that purchase's own receipt (shop, amount, date,
+// status) whatever the operator answers for its details, and back in the history Buy pays
+// Minibutikken, a mini store, again.
+TEST_F(PurchasesTabTest, AHistoryCardOpensItsOwnReceiptAndBuyPaysTheHistorysShop) {
+    // An operator that makes up a payment for the id it is asked about: the coffee bar's 250 kr,
+    // waiting, today.
+    const auto madeUp = [](const service::Request& request) {
+        const std::string id = Json::parse(request.body)["transactionInfo"].value("tovanTransactionId", "");
+        return service::Reply::json(
+            {{"responseInfo", {{"responseCode", "9000"}}},
+             {"result", {{"transactionInfo", {{"tovanTransactionId", id}, {"tovanTransactionStatus", 5},
+                                              {"statusText", "Waiting for payment"}, {"amount", 25000},
+                                              {"transactionTimeStamp", "15.12.2026 09:00:00:000"}}},
+                         {"merchantInfo", {{"saleUnitId", "201"}, {"saleUnitName", "Tovan Kaffebar"},
+                                           {"serialNumber", "K201"}, {"saleUnitType", "1"}, {"subType", "P2B"}}}}}});
+    };
+    const struct {
+        const char* name;
+        std::function<service::Reply(const service::Request&)> details;  // none: the operator's own
+        const char* alert;
+    } cases[] = {
+        {"the operator's answer", nullptr, nullptr},
+        {"another shop's payment for its id", madeUp, "RECEIPT_DETAILS_OF_ANOTHER_PAYMENT_TEXT"},
+        {"a refusal", [](const service::Request&) { return test::merchantReply("1024"); }, "ERROR_CODE_1024"},
+    };
+    plat::ui::Driver driver;
+    tab->updateUIForSelectedTab(1);
+    auto purchases = tab->historyViewController;
+    ASSERT_TRUE(test::runMainUntil([&] { return !purchases->purchaseInfoArray.empty(); }));
+    settle();
+    const auto& rows = purchases->purchaseInfoArray;
+    const auto shop = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+        return r->merchant && r->merchant->saleUnitName == std::optional<std::string>("Minibutikken");
+    });
+    ASSERT_NE(shop, rows.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.details) service().setRoute("v2/merchant/transaction/details", c.details);
+        purchases->tableViewDidSelectRowAtIndexPath(*purchases->purchaseListTable, {0, shop - rows.begin()});
+        plat::RunLoop::main().drain();
+        auto history = std::dynamic_pointer_cast<P2bPurchaseHistoryViewController>(navigation->topViewController());
+        ASSERT_TRUE(history);
+        ASSERT_TRUE(test::runMainUntil([&] { return !history->transactionHistoryArray.empty(); }));
+        settle();
+        EXPECT_EQ(history->navigationItem.title, "Minibutikken");
+        P2BTransactionInfo card;
+        card.writeToObjectWithParams(history->transactionHistoryArray.front().begin()->at(0), nullptr);
+
+        history->collectionViewDidSelectItemAtIndexPath(*history->collectionViewTransactionView, {0, 0});
+        plat::RunLoop::main().drain();
+        auto receipt = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(navigation->topViewController());
+        ASSERT_TRUE(receipt);
+        ASSERT_TRUE(test::runMainUntil([&] { return receipt->viewInappDetail != nullptr; }));
+        settle();
+        const auto& shown = *receipt->transactionBMO;
+        EXPECT_EQ(shown.merchant->saleUnitName, std::optional<std::string>("Minibutikken"));
+        EXPECT_EQ(shown.transaction->tovanTransactionId, card.tovanTransactionId);
+        EXPECT_EQ(shown.transaction->amount, card.amount);
+        EXPECT_EQ(shown.transaction->transactionTimeStamp, card.transactionTimeStamp);
+        EXPECT_EQ(shown.transaction->tovanTransactionStatus, card.tovanTransactionStatus);
+        const std::string text = labelsOf(*receipt->viewInappDetail);
+        EXPECT_NE(text.find("|Minibutikken|"), std::string::npos) << text;
+        EXPECT_NE(text.find("|" + card.transactionTimeStamp + "|"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Tovan Kaffebar"), std::string::npos) << text;
+        if (const auto alert = driver.alert()) {
+            EXPECT_EQ(alert->alertMessage(), c.alert ? c.alert : "");
+            ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+        } else {
+            EXPECT_FALSE(c.alert) << "no alert says why the receipt is the list's";
+        }
+
+        receipt->backButtonClickForHome();
+        plat::RunLoop::main().drain();
+        settle();
+        ASSERT_EQ(navigation->topViewController().get(), history.get());
+        EXPECT_EQ(history->merchantBusinessNameLable->text(), "Minibutikken");
+        history->buyButtonClickTouchUpInsight();
+        plat::RunLoop::main().drain();
+        auto* presented = dynamic_cast<plat::ui::NavigationController*>(navigation->presentedViewController().get());
+        ASSERT_TRUE(presented);
+        auto* store = dynamic_cast<MiniStoreWebViewController*>(presented->viewControllers().front().get());
+        ASSERT_TRUE(store) << "Buy pays the history's shop, a mini store";
+        ASSERT_TRUE(store->merchantInfo.lock());
+        EXPECT_EQ(store->merchantInfo.lock()->saleUnitId, std::optional<std::string>("204"));
+        plat::Clock::advance(1);
+        settle();
+        navigation->dismissViewControllerAnimatedCompletion(false);
+        navigation->popToRootViewControllerAnimated(false);
+        plat::Clock::advance(1);
+        settle();
+    }
 }
 
 // A pull on the purchases list reloads its first page once, even when pulled again while the

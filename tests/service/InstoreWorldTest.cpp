@@ -406,6 +406,7 @@ TEST_F(InstoreWorldTest, AnIdTheWorldDidNotOpenIsNotPendingOnAnyRoute) {
     ASSERT_EQ(code(receipt), 9000);
     EXPECT_EQ(transactionOf(receipt)["amount"], 4500);
     EXPECT_EQ(transactionOf(receipt)["tovanTransactionStatus"], 3);
+    EXPECT_EQ(transactionOf(receipt)["statusText"], "Paid");
     EXPECT_EQ(receipt["result"]["merchantInfo"]["saleUnitName"], "Tovan Kaffebar");
     EXPECT_EQ(code(approve("H8000", "p2b")), kPaymentNotPending);
 }
