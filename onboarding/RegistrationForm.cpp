@@ -4,6 +4,7 @@
 
 
 #include "core/Localized.h"
+#include "core/net/UtilsErrorText.h"
 #include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
@@ -92,18 +93,28 @@ std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std
         title, plat::ui::BarButtonItemStyle::Plain, [action = std::move(action)](plat::ui::BarButtonItem&) { action(); });
 }
 
+namespace {
+
+// A transport error says why there was no answer; an answer with another status than 200 is
+// the service's own trouble.
+void showFailure(const std::optional<plat::net::HttpError>& error) {
+    const std::string message =
+        error ? Utils::transportErrorMessage("a registration request", *error) : L("SERVER_PROCESSING_ERROR");
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
+}
+
+}  // namespace
+
 bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                      const std::optional<plat::net::HttpError>& error) {
     if (!error && response && response->statusCode == 200) return false;
-    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                           L("OK_BUTTON_TEXT"));
+    showFailure(error);
     return true;
 }
 
 bool transportErrorOnly(const std::optional<plat::net::HttpError>& error) {
     if (!error) return false;
-    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                           L("OK_BUTTON_TEXT"));
+    showFailure(error);
     return true;
 }
 
