@@ -35,7 +35,9 @@ char digitAt(const std::string& digits, size_t i) { return i < digits.size() ? d
 
 // An identity number begins with the day (first digit 0 to 3) and the month (first digit 0 or
 // 1) of birth; digits not typed yet may still make it one.
-bool mayBeginWithBirthDate(const std::string& digits) { return digitAt(digits, 0) <= '3' && digitAt(digits, 2) <= '1'; }
+bool mayBeginWithBirthDate(const std::string& digits) {
+    return digitAt(digits, 0) <= '3' && digitAt(digits, 2) <= '1';
+}
 
 }  // namespace
 

@@ -22,6 +22,14 @@ std::string uppercased(std::string text) {
     return text;
 }
 
+// A transport error says why there was no answer; an answer with another status than 200 is
+// the service's own trouble.
+void showFailure(const std::optional<plat::net::HttpError>& error) {
+    const std::string message =
+        error ? Utils::transportErrorMessage("a registration request", *error) : L("SERVER_PROCESSING_ERROR");
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
+}
+
 }  // namespace
 
 Color errorColor() { return Color::rgb255(224, 0, 118); }
@@ -92,18 +100,6 @@ std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std
     return plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         title, plat::ui::BarButtonItemStyle::Plain, [action = std::move(action)](plat::ui::BarButtonItem&) { action(); });
 }
-
-namespace {
-
-// A transport error says why there was no answer; an answer with another status than 200 is
-// the service's own trouble.
-void showFailure(const std::optional<plat::net::HttpError>& error) {
-    const std::string message =
-        error ? Utils::transportErrorMessage("a registration request", *error) : L("SERVER_PROCESSING_ERROR");
-    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
-}
-
-}  // namespace
 
 bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                      const std::optional<plat::net::HttpError>& error) {

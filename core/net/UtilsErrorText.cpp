@@ -174,7 +174,8 @@ void showErrorMessage(int64_t code) {
 std::string transportErrorMessage(const std::string& request, const plat::net::HttpError& error) {
     // The transport's own words are for whoever reads the log, in English and with addresses
     // and ports; the person reads the reason in their language.
-    if (!error.text.empty()) std::cerr << "tovan: " << request << " got no answer (" << error.code << "): " << error.text << "\n";
+    if (!error.text.empty())
+        std::cerr << "tovan: " << request << " got no answer (" << error.code << "): " << error.text << "\n";
     return L(transportErrorKey(error.code).value_or("ERROR_CODE_1024"));
 }
 

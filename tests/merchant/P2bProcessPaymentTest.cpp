@@ -434,7 +434,9 @@ TEST_F(PaymentScreenTest, AFailedPaymentSaysWhy) {
     };
     const Case cases[] = {
         {"refused with a message",
-         [this] { service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("6010", "Avvist av banken")); },
+         [this] {
+             service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("6010", "Avvist av banken"));
+         },
          2, "Avvist av banken"},
         {"refused without a message",
          [this] { service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("8017")); }, 2,
