@@ -50,6 +50,13 @@ AppDelegateExtension& coordinator() { return AppDelegateExtension::sharedManager
 
 constexpr const char* kTimeOutNotification = "timeOut";
 
+// Why a payment failed, as the person reads it: the service's own message when it refused, or
+// the text of its code, or why no answer came at all. A failure view never stands without one.
+std::string failureReasonOf(const std::shared_ptr<ResponseInfo>& info) {
+    std::string reason = ErrorHandler::instance().getErrorMessage(info);
+    return reason.empty() ? L("ERROR_CODE_1024") : reason;
+}
+
 std::string firstTen(const std::string& text) { return text.substr(0, std::min<size_t>(10, text.size())); }
 
 // White text on a rounded coloured badge: the overdue and expired looks of an invoice.
@@ -509,7 +516,7 @@ void P2bProcessPaymentViewController::errorWhileProcessingTransaction(const std:
         return;
     }
     paymentProcessStatus = info->isClientError() ? 5 : 2;
-    processFailurePaymentWithReasonOfError(L("PAYMENT_FAILED_TEXT"), info->responseMessage);
+    processFailurePaymentWithReasonOfError(L("PAYMENT_FAILED_TEXT"), failureReasonOf(info));
 }
 
 // --- the failure view
@@ -835,7 +842,7 @@ void P2bProcessPaymentViewController::instoreWebserviceError(const std::shared_p
     paymentProcessStatus = 2;
     transactionInProcess->merchantTransactionType = 30;
     processFailurePaymentWithReasonOfError(plat::Localization::localizedString("PAYMENT_FAILED_TEXT"),
-                                           info ? info->responseMessage : std::string());
+                                           failureReasonOf(info));
 }
 
 // --- invoices

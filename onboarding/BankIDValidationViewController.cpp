@@ -6,6 +6,7 @@
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
+#include "onboarding/RegistrationForm.h"
 #include "onboarding/ValidateBankIDParser.h"
 #include "platform/net/Url.h"
 #include "platform/ui/BarButtonItem.h"
@@ -121,11 +122,7 @@ void BankIDValidationViewController::validationAnswered(const std::optional<plat
                                                         const std::optional<std::string>& body,
                                                         const std::optional<plat::net::HttpError>& error) {
     validation_.reset();
-    if (error || !response || response->statusCode != 200) {
-        AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                               L("OK_BUTTON_TEXT"));
-        return;
-    }
+    if (RegistrationForm::transportFailed(response, error)) return;
     const int64_t code = ValidateBankIDParser().parseJSONResponse(body.value_or(""));
     if (code != kValidationSuccess) {
         Utils::showErrorMessage(code);

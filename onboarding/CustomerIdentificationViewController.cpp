@@ -33,6 +33,12 @@ size_t lengthOf(const plat::ui::TextField& field) { return plat::utf16Length(fie
 
 char digitAt(const std::string& digits, size_t i) { return i < digits.size() ? digits[i] : '0'; }
 
+// An identity number begins with the day (first digit 0 to 3) and the month (first digit 0 or
+// 1) of birth; digits not typed yet may still make it one.
+bool mayBeginWithBirthDate(const std::string& digits) {
+    return digitAt(digits, 0) <= '3' && digitAt(digits, 2) <= '1';
+}
+
 }  // namespace
 
 CustomerIdentificationViewController::CustomerIdentificationViewController() {
@@ -171,22 +177,29 @@ bool CustomerIdentificationViewController::textFieldShouldChangeCharactersInRang
 
     // The number fields take digits only. The shadows are touched only after this test, so
     // a refused character can never make the shadow and the field disagree.
-    if (inserts && !Form::isDigits(string)) return false;
+    if (inserts && !Form::isDigits(string)) {
+        showErrorText("FIELD_DIGITS_ONLY_TEXT");
+        return false;
+    }
 
     if (row == kIdentityRow) {
         disableNextButton();
         maxRange = 10;
         if (!inserts) {
             Form::eraseAt(mutableStringSSN, range.location);
-        } else if (mutableStringSSN.empty()) {
-            if (string.size() != 1 || string[0] > '3') return false;
-            mutableStringSSN = string;
         } else if (mutableStringSSN.size() <= 10) {
-            if (mutableStringSSN.size() == 2 && string != "0" && string != "1") return false;
             Form::insertAt(mutableStringSSN, range.location, string);
             if (mutableStringSSN.size() > 11) mutableStringSSN.resize(11);
         }
-        if (mutableStringSSN.size() == 11) checkSSNWithTableViewCell(mutableStringSSN, kIdentityRow);
+        // Every digit is taken as typed: a number that cannot begin with a date of birth is
+        // told so at once, where dropping the digit would silently make another number of the
+        // rest (12345678901 became 1201). The full number's check says the rest.
+        if (mutableStringSSN.size() == 11) {
+            checkSSNWithTableViewCell(mutableStringSSN, kIdentityRow);
+        } else if (!mayBeginWithBirthDate(mutableStringSSN)) {
+            showErrorText("ERROR_NATIONAL_IDENTITY_DATE");
+            markRow(kIdentityRow);
+        }
         if (inserts && lengthOf(field) >= 11 && _firstNameTextField->enabled) _firstNameTextField->becomeFirstResponder();
         if (inserts && lengthOf(field) == 10) {
             isSSNFieldActive = true;
@@ -215,7 +228,10 @@ bool CustomerIdentificationViewController::textFieldShouldChangeCharactersInRang
     }
 
     const std::string trimmed = Form::trimmedBlanksAndLines(field.text());
-    if (int64_t(plat::utf16Length(trimmed)) > maxRange && inserts) return false;
+    if (int64_t(plat::utf16Length(trimmed)) > maxRange && inserts) {
+        showErrorText(row == kIdentityRow ? "ERROR_NATIONAL_IDENTITY_11_DIGIT" : "ERROR_MOBILE_NUMBER_8_DIGIT");
+        return false;
+    }
     field.setText(trimmed);
     return true;
 }

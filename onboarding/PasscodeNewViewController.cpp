@@ -571,7 +571,11 @@ void PasscodeNewViewController::sendLogin(bool touch) {
 bool PasscodeNewViewController::transportFailed(const std::optional<plat::net::HttpResponse>& response,
                                                 const std::optional<plat::net::HttpError>& error) {
     if (!error && response && response->statusCode == 200) return false;
-    delegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"), L("OK_BUTTON_TEXT"));
+    // No answer at all says why (no network, the service not reached, ...); a bad answer is the
+    // service's trouble.
+    const std::string message =
+        error ? Utils::transportErrorMessage("the PIN login", *error) : L("SERVER_PROCESSING_ERROR");
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
     clearEntry();
     return true;
 }

@@ -4,6 +4,7 @@
 
 
 #include "core/Localized.h"
+#include "core/net/UtilsErrorText.h"
 #include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
@@ -19,6 +20,14 @@ namespace {
 std::string uppercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
+}
+
+// A transport error says why there was no answer; an answer with another status than 200 is
+// the service's own trouble.
+void showFailure(const std::optional<plat::net::HttpError>& error) {
+    const std::string message =
+        error ? Utils::transportErrorMessage("a registration request", *error) : L("SERVER_PROCESSING_ERROR");
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), message, L("OK_BUTTON_TEXT"));
 }
 
 }  // namespace
@@ -95,15 +104,13 @@ std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std
 bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                      const std::optional<plat::net::HttpError>& error) {
     if (!error && response && response->statusCode == 200) return false;
-    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                           L("OK_BUTTON_TEXT"));
+    showFailure(error);
     return true;
 }
 
 bool transportErrorOnly(const std::optional<plat::net::HttpError>& error) {
     if (!error) return false;
-    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"),
-                                                           L("OK_BUTTON_TEXT"));
+    showFailure(error);
     return true;
 }
 

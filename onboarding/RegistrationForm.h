@@ -37,11 +37,11 @@ std::optional<std::string> accountNumberAfterKey(const std::string& formatted, c
 
 std::shared_ptr<plat::ui::BarButtonItem> barButton(const std::string& title, std::function<void()> action);
 
-// A transport error or an HTTP status other than 200: the "SERVER_PROCESSING_ERROR" alert,
-// and true.
+// A transport error (the alert says why there was no answer) or an HTTP status other than
+// 200 (the "SERVER_PROCESSING_ERROR" alert), and true.
 bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                      const std::optional<plat::net::HttpError>& error);
-// Only a transport error (the status is not looked at): the same alert, and true.
+// Only a transport error (the status is not looked at): its alert, and true.
 bool transportErrorOnly(const std::optional<plat::net::HttpError>& error);
 
 // The text without blanks and line ends at either end.

@@ -15,6 +15,7 @@
 #include "core/store/UtilsKeychain.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "onboarding/LoginP2PUserParser.h"
+#include "onboarding/RegistrationForm.h"
 #include "onboarding/TermConditonDetailViewController.h"
 #include "onboarding/TextFieldCustomCell.h"
 #include "onboarding/UpdateEmailAddressParser.h"
@@ -328,10 +329,7 @@ void TermsAndConditionViewController::createProfileAction() {
 void TermsAndConditionViewController::activationAnswered(const std::optional<plat::net::HttpResponse>& response,
                                                          const std::optional<std::string>& body,
                                                          const std::optional<plat::net::HttpError>& error) {
-    if (error || !response || response->statusCode != 200) {
-        delegate().customAlertMessageButton(L("ERROR_TEXT"), L("SERVER_PROCESSING_ERROR"), L("OK_BUTTON_TEXT"));
-        return;
-    }
+    if (RegistrationForm::transportFailed(response, error)) return;
     const int64_t code = UpdateEmailAddressParser().parseJSONResponse(body);
     if (code != 9000) {
         Utils::showErrorMessage(code);

@@ -159,6 +159,12 @@ void InitiatePaymentViewController::viewDidLoad() {
                    Color::rgb255(85, 85, 85));
     lblFee->textAlignment = plat::ui::TextAlignment::Center;
     scrollView->addSubview(lblFee);
+    lblAmountHint = label({10, 220, width - 20, 18}, "", Font::fontWithNameSize("FedraSansStd-Light", 13),
+                          Color::rgb255(224, 0, 118));
+    lblAmountHint->textAlignment = plat::ui::TextAlignment::Center;
+    lblAmountHint->accessibilityIdentifier = "amountHint";
+    lblAmountHint->hidden = true;
+    scrollView->addSubview(lblAmountHint);
 
     messageView = std::make_shared<plat::ui::View>(Rect{0, 240, width, 60});
     messageView->backgroundColor = Color::whiteColor();
@@ -360,10 +366,17 @@ bool InitiatePaymentViewController::textFieldShouldChangeCharactersInRangeReplac
                                                                                           const std::string& string) {
     if (string.empty()) {
         isDeletion = true;
+        lblAmountHint->hidden = true;
         return true;
     }
-    if (field.text().size() >= kMaxAmountDigits) return false;
-    if (!ValidationClass::validateNumericString(string)) return false;
+    const char* refused = !ValidationClass::validateNumericString(string) ? "AMOUNT_WHOLE_KRONER_TEXT"
+                          : field.text().size() >= kMaxAmountDigits       ? "AMOUNT_MAX_DIGITS_TEXT"
+                                                                          : nullptr;
+    if (refused) {
+        lblAmountHint->setText(L(refused));
+        lblAmountHint->hidden = false;
+        return false;
+    }
     isDeletion = false;
     return true;
 }
@@ -639,8 +652,8 @@ void InitiatePaymentViewController::keyboardFrameDidChange(double keyboardHeight
         [weak](bool) {
             auto s = self<InitiatePaymentViewController>(weak);
             if (!s) return;
-            // Keeps the fee label in sight above the message area.
-            const double feeBottom = s->lblFee->frame.maxY();
+            // Keeps the fee label (and the amount's line under it) in sight above the message area.
+            const double feeBottom = (s->lblAmountHint->hidden ? s->lblFee : s->lblAmountHint)->frame.maxY();
             const double messageTop = s->messageView->frame.origin.y;
             s->scrollView->setContentOffsetAnimated({0, feeBottom >= messageTop ? feeBottom - messageTop : 0}, true);
         });

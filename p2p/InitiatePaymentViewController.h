@@ -81,6 +81,9 @@ public:
     std::shared_ptr<plat::ui::Label> lblComma;
     std::shared_ptr<plat::ui::Label> lblDecimal;
     std::shared_ptr<plat::ui::Label> lblFee;
+    // One line under the amount saying why a key was not taken; it stays until a deletion, so
+    // that an amount typed with a refused key ("12,50" showing 1250) does not pass unnoticed.
+    std::shared_ptr<plat::ui::Label> lblAmountHint;
     std::shared_ptr<plat::ui::View> messageView;
     std::shared_ptr<plat::ui::TextView> txtMessage;
     std::shared_ptr<plat::ui::Label> lblMessagePlaceholder;

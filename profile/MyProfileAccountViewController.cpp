@@ -151,8 +151,10 @@ void MyProfileAccountViewController::normalLook() {
     }
 }
 
-void MyProfileAccountViewController::showAccountError() {
-    Form::showError(*lblError, *view(), L("ERROR_ACCOUNTNUMBER_VALID"));
+void MyProfileAccountViewController::showAccountError() { showAccountError("ERROR_ACCOUNTNUMBER_VALID"); }
+
+void MyProfileAccountViewController::showAccountError(const std::string& key) {
+    Form::showError(*lblError, *view(), L(key));
     if (accountCell) {
         accountCell->backgroundColor = kErrorRow;
         accountCell->textLabel()->textColor = kErrorText;
@@ -163,20 +165,33 @@ bool MyProfileAccountViewController::textFieldShouldChangeCharactersInRangeRepla
                                                                                            plat::ui::Range range,
                                                                                            const std::string& replacement) {
     std::string number = txtAccount->text();
-    if (!replacement.empty() && withoutDots(number).size() >= kDigits) return false;
+    if (!replacement.empty() && withoutDots(number).size() >= kDigits) {
+        showAccountError("ACCOUNT_NUMBER_11_DIGITS_TEXT");
+        return false;
+    }
     disableNextButton();
     Form::placeAboveKeyboard(*lblError, *view());
+    // The key that could not be taken, if any: said under the field once the number is shown.
+    const char* refused = nullptr;
     if (replacement.empty()) {
         number = Form::accountNumberAfterKey(number, "").value_or(number);
     } else {
         // Only the digits of a key or a paste count, one at a time, up to the eleventh.
         for (char c : replacement) {
-            if (auto next = Form::accountNumberAfterKey(number, std::string(1, c))) number = *next;
+            if (auto next = Form::accountNumberAfterKey(number, std::string(1, c))) {
+                number = *next;
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                refused = "ACCOUNT_NUMBER_11_DIGITS_TEXT";
+            } else if (c != '.' && c != ' ' && !refused) {
+                // Dots and blanks of a number written in groups are the field's own.
+                refused = "FIELD_DIGITS_ONLY_TEXT";
+            }
         }
     }
     const bool completed = !replacement.empty() && withoutDots(number).size() == kDigits &&
                            withoutDots(txtAccount->text()).size() < kDigits;
     textFieldTextWithRange(number, completed ? plat::ui::Range{12, 0} : plat::ui::Range{range.location, 1});
+    if (refused && lblError->hidden) showAccountError(refused);
     return false;
 }
 
@@ -223,8 +238,14 @@ void MyProfileAccountViewController::callGetBankNameService() {
             }
             s->bankNameSucceeded = !transportFailed && parser.statusCode == 9000 && result;
             if (s->bankNameSucceeded) {
-                if (s->lookupClearsShownDigits()) s->enableNextButton();
-                else s->disableNextButton();
+                if (s->lookupClearsShownDigits()) {
+                    s->enableNextButton();
+                } else {
+                    s->disableNextButton();
+                    // The service knows the account as another person's: Done cannot go on, and
+                    // the person is told why rather than left at a grey button.
+                    if (result->isAccountExist) s->showAccountError("ACCOUNT_HELD_BY_ANOTHER_TEXT");
+                }
                 s->lblBankName->hidden = false;
                 if (s->tblAccount)
                     s->tblAccount->reloadRowsAtIndexPathsWithRowAnimation({{0, 1}}, plat::ui::TableViewRowAnimation::None);
@@ -276,7 +297,11 @@ void MyProfileAccountViewController::saveBtnAction() {
         return;
     }
     // Only a lookup of exactly these digits that found them free lets the change go on.
-    if (!lookupClearsShownDigits()) return;
+    if (!lookupClearsShownDigits()) {
+        if (bankNameResult && bankNameDigits == digits && bankNameResult->isAccountExist)
+            showAccountError("ACCOUNT_HELD_BY_ANOTHER_TEXT");
+        return;
+    }
     moveToVerificationDetails();
 }
 

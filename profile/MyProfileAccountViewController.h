@@ -80,6 +80,8 @@ public:
 
 private:
     void showAccountError();
+    // The error line with the text of key, and the account row in its error look.
+    void showAccountError(const std::string& key);
     void normalLook();
     std::shared_ptr<plat::ui::TableViewCell> accountCell;
     std::shared_ptr<plat::ui::TableViewCell> bankCell;

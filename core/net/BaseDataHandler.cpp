@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/net/JsonSerializer.h"
+#include "platform/net/HttpClient.h"
 
 namespace tovan {
 
@@ -20,10 +21,22 @@ void BaseDataHandler::assignSerializerAndWithDataAccesserAndOwnerReference(
 }
 
 std::string BaseDataHandler::getClientErrorCodeForHTTPStatusCode(int64_t code) {
-    if (code == -1012) return "CE_1012";
-    if (code == -1001) return "CE_1001";
-    if (code == 1000 || code == 1234) return "CE_1234";
-    return "CE_1000";
+    namespace E = plat::net::UrlError;
+    switch (code) {
+    case E::kUserCancelledAuthentication: return "CE_1012";
+    case E::kTimedOut: return "CE_1001";
+    case 1000:
+    case 1234:
+    case E::kNotConnectedToInternet: return "CE_1234";
+    // A failure of the way to the service is no fault of the service: the person is told
+    // which, so they know whether to check their network or wait.
+    case E::kCannotFindHost:
+    case E::kCannotConnectToHost: return "CE_1004";
+    case E::kNetworkConnectionLost: return "CE_1005";
+    case E::kSecureConnectionFailed:
+    case E::kServerCertificateUntrusted: return "CE_1200";
+    default: return "CE_1000";
+    }
 }
 
 std::shared_ptr<Response> BaseDataHandler::notSentResponse(std::shared_ptr<iSerializableProtocol> resultObject) {

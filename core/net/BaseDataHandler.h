@@ -37,8 +37,11 @@ public:
     // belongs to it, no transport is wired): one code in every service layer.
     static constexpr const char* kNotSentClientErrorCode = "CE_998";
 
-    // 100 to 599 "CE_1000", -1012 "CE_1012", -1001 "CE_1001", 1000 and 1234 "CE_1234",
-    // anything else "CE_1000".
+    // The client code of an exchange that brought no usable answer: -1012 (refused trust)
+    // "CE_1012", -1001 (time-out) "CE_1001", 1000, 1234 and -1009 (no network) "CE_1234",
+    // -1003 and -1004 (service not reached) "CE_1004", -1005 (connection lost) "CE_1005",
+    // -1200 and -1202 (no secure connection) "CE_1200"; an HTTP status and anything else
+    // "CE_1000".
     static std::string getClientErrorCodeForHTTPStatusCode(int64_t code);
 
     // The answer to a request that was not sent: an envelope around the result object (an

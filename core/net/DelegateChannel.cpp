@@ -77,10 +77,10 @@ void transportFailure(const Response& response, const Error& error, bool configu
         return;
     }
     std::string message;
-    if (configurationStep) {
+    if (error) {
+        message = Utils::transportErrorMessage("the start-up channel", *error);
+    } else if (configurationStep) {
         message = L("SERVER_PROCESSING_ERROR");
-    } else if (error) {
-        message = error->text;
     } else {
         message = Utils::getHTTPErrorCodeString(status);
     }

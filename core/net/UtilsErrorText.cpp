@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 #include <optional>
 
 #include <unicode/uchar.h>
@@ -10,6 +11,7 @@
 #include "core/Localized.h"
 #include "core/net/UtilsSession.h"
 #include "platform/base/ProcessState.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -49,6 +51,22 @@ bool hasOwnKey(int64_t code) {
 
 bool isHttpStatusWithServerText(int64_t code) {
     return (code >= 300 && code <= 304) || (code >= 400 && code <= 415) || (code >= 500 && code <= 505);
+}
+
+// The reason a request got no answer, from the transport's code; none for other codes.
+std::optional<std::string> transportErrorKey(int64_t code) {
+    namespace E = plat::net::UrlError;
+    switch (code) {
+    case E::kUserCancelledAuthentication: return "CERTIFICATE_ERROR_TEXT";
+    case E::kTimedOut: return "TRANSACTION_REQUEST_TIMEOUT_TEXT";
+    case E::kNotConnectedToInternet: return "NETWORK_NOT_AVAILABLE";
+    case E::kCannotFindHost:
+    case E::kCannotConnectToHost: return "SERVICE_NOT_REACHABLE_TEXT";
+    case E::kNetworkConnectionLost: return "CONNECTION_LOST_TEXT";
+    case E::kSecureConnectionFailed:
+    case E::kServerCertificateUntrusted: return "SECURE_CONNECTION_FAILED_TEXT";
+    default: return std::nullopt;
+    }
 }
 
 // Code 1026: the server asks for BankID before it goes on. The delegate answers the alert
@@ -117,9 +135,8 @@ std::optional<std::string> errorMessageKey(int64_t code) {
     if (hasOwnKey(code)) return errorCodeKey(std::to_string(code));
     if (isHttpStatusWithServerText(code)) return "SERVER_PROCESSING_ERROR";
     if (performMandatoryAction(code)) return std::nullopt;
+    if (auto key = transportErrorKey(code)) return key;
     switch (code) {
-    case -1012: return "CERTIFICATE_ERROR_TEXT";
-    case -1001: return "TRANSACTION_REQUEST_TIMEOUT_TEXT";
     case 1026: startBankIdStepUp(); return std::nullopt;
     case 1029: return "BANK_ID_AUTHENTICATION_FAILED";
     case 4000: return "PIN_NOT_VALID";
@@ -152,6 +169,14 @@ void showErrorMessage(int64_t code) {
     if (!key) return;
     AppDelegate::sharedDelegate().customAlertMessageButton(textOrKey("ERROR_TEXT"), textOrKey(*key),
                                                            textOrKey("OK_BUTTON_TEXT"));
+}
+
+std::string transportErrorMessage(const std::string& request, const plat::net::HttpError& error) {
+    // The transport's own words are for whoever reads the log, in English and with addresses
+    // and ports; the person reads the reason in their language.
+    if (!error.text.empty())
+        std::cerr << "tovan: " << request << " got no answer (" << error.code << "): " << error.text << "\n";
+    return L(transportErrorKey(error.code).value_or("ERROR_CODE_1024"));
 }
 
 std::string getHTTPErrorCodeString(int64_t) { return L("SERVER_PROCESSING_ERROR"); }

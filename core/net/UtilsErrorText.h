@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ViewController.h"
 
 // Error texts, the blocking loader and three small screen functions of the shared function
@@ -27,6 +28,11 @@ std::string getErrorMessage(int64_t code);
 // Shows the code's text in the application-wide one-button alert; nothing for 8787 (an
 // unreadable answer) or a code without text.
 void showErrorMessage(int64_t code);
+// The text a person reads for a request (named by `request` in the log) that got no answer:
+// why the transport failed (no network, the service cannot be reached, the connection broke,
+// no answer in time, no secure connection), else the text of "ERROR_CODE_1024". The
+// transport's own wording never reaches the screen: it goes to the log on stderr.
+std::string transportErrorMessage(const std::string& request, const plat::net::HttpError& error);
 // Always the text of "SERVER_PROCESSING_ERROR".
 std::string getHTTPErrorCodeString(int64_t code);
 // Covers the delegate's window with a dimming overlay, a "Loading..." label and a spinner and

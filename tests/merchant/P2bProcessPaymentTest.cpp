@@ -14,6 +14,7 @@
 #include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -420,6 +421,43 @@ TEST_F(PaymentScreenTest, AFailedPaymentShowsTheServicesReasonAndAnInAppRequestI
     const auto& opened = plat::ui::Application::sharedApplication().openedURLs;
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind(std::string(service::kInAppMerchantFallbackUrl) + "%3Fstatus%3D403", 0), 0u) << opened[0];
+}
+
+// "Payment failed" never stands alone: a refusal shows the service's message or the text of its
+// code, a payment that got no answer says why (a failure found on the phone, whose tap leads back).
+TEST_F(PaymentScreenTest, AFailedPaymentSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int64_t status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused with a message",
+         [this] {
+             service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("6010", "Avvist av banken"));
+         },
+         2, "Avvist av banken"},
+        {"refused without a message",
+         [this] { service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("8017")); }, 2,
+         "ERROR_CODE_8017"},
+        {"network off", [] { plat::net::Reachability::setReachable(false); }, 5, "CE_1234"},
+        {"service gone", [this] { service().stop(); }, 5, "CE_1004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto screen = show(9);
+        advance(0.3);
+        c.arrange();
+        tapPay();
+        waitFor([&] { return !screen->paymentFailureView->hidden; });
+        EXPECT_EQ(screen->navigationItem.title, "PAYMENT_FAILED_TEXT");
+        EXPECT_EQ(screen->paymentProcessStatus, c.status);
+        EXPECT_EQ(screen->paymentFailureReason->text(), c.reason);
+        EXPECT_FALSE(screen->paymentFailureReason->hidden);
+    }
 }
 
 TEST_F(PaymentScreenTest, TheCardTestRefusesExpiredCardsAndForASchedulePreDueMonthCards) {

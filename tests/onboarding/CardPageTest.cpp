@@ -148,7 +148,7 @@ TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     cut.closeMidBody = true;
     const Case cases[] = {
         {"refusal then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 1, false},
-        {"transport failure then OK", cut, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}, 2, true},
+        {"transport failure then OK", cut, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}, 2, true},
         {"server error then OK", service::Reply::json(plat::Json::object(), 500), {"ERROR_TEXT|SERVER_PROCESSING_ERROR"},
          2, true},
     };
@@ -203,7 +203,7 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
         {"add refused", 0, kAddCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
         {"replace", 1, kUpdateCard, std::nullopt, true, {}},
         {"replace refused", 1, kUpdateCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
-        {"replace cut off", 1, kUpdateCard, cut, false, {"ERROR_TEXT|SERVER_PROCESSING_ERROR"}},
+        {"replace cut off", 1, kUpdateCard, cut, false, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -280,7 +280,7 @@ TEST_F(CardWheelTest, RefusedDefaultAndFullWheel) {
     service().setCannedReply(kMakeDefault, cut);
     wheel->setDefaultButtonOnCarouselTapped();
     settleWheel();
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|SERVER_PROCESSING_ERROR"});
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|CONNECTION_LOST_TEXT"});
     driver.answerAlert("OK_BUTTON_TEXT");
     EXPECT_EQ(requestsTo(kProfile), 1u) << "no reload after a refusal";
 

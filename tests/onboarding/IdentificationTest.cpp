@@ -38,6 +38,8 @@ protected:
     std::string error() const { return screen->errorLabel->hidden ? std::string() : screen->errorLabel->text(); }
 };
 
+// The field takes the digits as typed and says in one line what it cannot take or what the
+// digits cannot be; it never drops a digit silently (12345678901 once became 1201).
 TEST_F(IdentificationTest, IdentityNumberKeystrokeRules) {
     struct Case {
         const char* typed;
@@ -46,20 +48,28 @@ TEST_F(IdentificationTest, IdentityNumberKeystrokeRules) {
         bool firstNameEnabled;
     };
     const Case cases[] = {
-        {"4", "", "", false},                   // a first digit above 3 is refused
+        {"4", "4", "ERROR_NATIONAL_IDENTITY_DATE", false},  // no day of a month begins with 4
         {"3", "3", "", false},
-        {"152", "15", "", false},               // the third digit must be 0 or 1
+        {"152", "152", "ERROR_NATIONAL_IDENTITY_DATE", false},  // nor a month with 2
         {"151", "151", "", false},
-        {"15a0", "150", "", false},             // letters never reach the field or its shadow
+        {"1524", "1524", "ERROR_NATIONAL_IDENTITY_DATE", false},  // the line stays while it holds
+        {"1524\b\b1", "151", "", false},
+        {"15a", "15", "FIELD_DIGITS_ONLY_TEXT", false},  // letters never reach the field or its shadow
+        {"15a0", "150", "", false},
         {"15 0", "150", "", false},
+        {"12345678901", "12345678901", "ERROR_NATIONAL_IDENTITY_SSN_NUMBER", false},
         {"15058543207", "15058543207", "ERROR_NATIONAL_IDENTITY_SSN_NUMBER", false},  // check digit wrong
         {"15058543206", "15058543206", "", true},
-        {"150585432069", "15058543206", "", true},  // a 12th digit is refused
+        {"150585432069", "15058543206", "ERROR_NATIONAL_IDENTITY_11_DIGIT", true},  // a 12th digit is refused
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         open();
-        typeInto("identityNumber", c.typed);
+        tap("identityNumber");
+        for (const char key : std::string(c.typed)) {  // "\b" is the backspace key
+            if (key == '\b') driver.backspace();
+            else typeOnHardwareKeyboard(std::string(1, key));
+        }
         EXPECT_EQ(screen->_custSecNumTextField->text(), c.shown);
         EXPECT_EQ(screen->mutableStringSSN, c.shown) << "the shadow follows the field";
         EXPECT_EQ(error(), c.error);
@@ -104,9 +114,10 @@ TEST_F(IdentificationTest, NameAndMobileKeystrokeRules) {
         {"firstName", longName + "b", longName, "ERROR_FIRST_NAME_LENGTH_EXCEEDED"},
         {"lastName", longName + "b", longName, "ERROR_LAST_NAME_LENGTH_EXCEEDED"},
         {"mobileNumber", "30000000", "30000000", "ERROR_MOBILE_NUMBER_VALID"},
-        {"mobileNumber", "987654321", "98765432", ""},         // a 9th digit is refused
+        {"mobileNumber", "987654321", "98765432", "ERROR_MOBILE_NUMBER_8_DIGIT"},  // a 9th digit is refused
         {"mobileNumber", "47912345", "47912345", ""},  // a plain number that starts with 4
         {"mobileNumber", "00479123", "00479123", "ERROR_MOBILE_NUMBER_VALID"},
+        {"mobileNumber", "9x", "9", "FIELD_DIGITS_ONLY_TEXT"},
         {"mobileNumber", "9x8", "98", ""},
     };
     for (const auto& c : cases) {

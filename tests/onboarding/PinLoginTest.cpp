@@ -249,11 +249,16 @@ TEST_F(PinLoginTest, FailuresBeforeTheAnswerEndTheAttemptAndBringTheKeyboardBack
         const char* name;
         const char* path;
         service::Reply reply;
+        const char* alert = nullptr;  // when the case checks the alert's words
     };
+    service::Reply cut = service::Reply::json({{"errorCode", 9000}});
+    cut.closeMidBody = true;
     const Case cases[] = {
         {"token request refused", kToken, service::Reply::json({{"errorCode", 1024}})},
         {"token request fails", kToken, service::Reply::json({{"errorCode", 1024}}, 500)},
-        {"login fails", kLogin, service::Reply::json({{"errorCode", 1024}}, 500)},
+        {"login fails", kLogin, service::Reply::json({{"errorCode", 1024}}, 500), "ERROR_TEXT|SERVER_PROCESSING_ERROR"},
+        // No answer says why, never in the transport's words.
+        {"login cut off", kLogin, cut, "ERROR_TEXT|CONNECTION_LOST_TEXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +276,9 @@ TEST_F(PinLoginTest, FailuresBeforeTheAnswerEndTheAttemptAndBringTheKeyboardBack
         EXPECT_FALSE(screen->isLoginUnderWay());
         EXPECT_TRUE(window->userInteractionEnabled) << "the blocking indicator is gone";
         EXPECT_EQ(visibleAlerts().size(), 1u);
+        if (c.alert) {
+            EXPECT_EQ(visibleAlerts(), std::vector<std::string>{c.alert});
+        }
         delegate().removeAllAlert();
         service().clearCannedReply(c.path);
         settle();

@@ -20,25 +20,37 @@ namespace {
 
 class AmountScreenTest : public P2PFlowTest {};
 
+// A key the amount cannot take is refused and the line under it says why; the line stays while
+// the person types on ("1,50" showing 150 must not pass unnoticed) and goes with a deletion.
 TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
     struct Case {
         std::string typed;
         std::string shown;
         bool next;
+        std::string line;  // the line under the amount, "" when hidden
     };
     const std::vector<Case> cases = {
-        {"0", "0", false},     {"00", "00", false},        {"05", "05", true},
-        {"1234567", "123456", true},  // the seventh digit is refused
-        {"1a,. 2", "12", true},       // letters, separators and blanks are refused
+        {"0", "0", false, ""},
+        {"00", "00", false, ""},
+        {"05", "05", true, ""},
+        {"123456", "123456", true, ""},
+        {"1234567", "123456", true, "AMOUNT_MAX_DIGITS_TEXT"},  // the seventh digit is refused
+        {"1a,. 2", "12", true, "AMOUNT_WHOLE_KRONER_TEXT"},    // letters, separators and blanks too
+        {"12,50", "1250", true, "AMOUNT_WHOLE_KRONER_TEXT"},
     };
     auto amount = openSend(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        amount->txtAmount->setText("");
+        // Emptied as a person does, by deleting.
+        if (const size_t typed = amount->txtAmount->text().size()) {
+            ASSERT_TRUE(driver.backspace(int(typed)));
+        }
+        EXPECT_TRUE(amount->lblAmountHint->hidden);
         // From an attached keyboard, so that the screen's own rules meet letters and separators.
         ASSERT_TRUE(driver.typeOnHardwareKeyboard(c.typed)) << driver.lastError;
         EXPECT_EQ(amount->txtAmount->text(), c.shown);
         EXPECT_EQ(amount->navigationItem.rightBarButtonItem()->enabled, c.next);
+        EXPECT_EQ(amount->lblAmountHint->hidden ? "" : amount->lblAmountHint->text(), c.line);
         if (c.next) {
             EXPECT_EQ(payment->transaction->strTransactionAmount, c.shown);
         }

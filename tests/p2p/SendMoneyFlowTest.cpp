@@ -205,6 +205,31 @@ TEST_F(SendMoneyFlowTest, FailedApprovalOrAuthenticationShowsTheErrorAndMovesOn)
     }
 }
 
+// A payment that gets no answer says why in the app's words: the network is off, or the service
+// cannot be reached; nothing is paid.
+TEST_F(SendMoneyFlowTest, APaymentWithoutAnAnswerSaysWhy) {
+    struct Case {
+        const char* name;
+        bool networkOff;  // else the service has gone
+        const char* message;
+    };
+    for (const Case& c : {Case{"network off", true, "CE_1234"}, Case{"service gone", false, "CE_1004"}}) {
+        SCOPED_TRACE(c.name);
+        confirmHundredKroner();
+        if (c.networkOff) driver.setNetworkReachable(false);
+        else service().stop();
+        tap("TOVAN_IT_BUTTON_TEXT");
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{std::string("ERROR_TEXT|") + c.message});
+        if (c.networkOff) {
+            driver.setNetworkReachable(true);
+            EXPECT_TRUE(fromUserToPer("200").empty()) << "nothing was paid";
+            ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+            flow->dismissViewControllerAnimatedCompletion(false);
+            quiet();
+        }
+    }
+}
+
 // A settlement payment the operator refuses, for an amount the row no longer has or for a row
 // already paid, says why in the words of its code and pays nothing.
 TEST_F(SendMoneyFlowTest, ARefusedSettlementPaymentSaysWhyAndPaysNothing) {

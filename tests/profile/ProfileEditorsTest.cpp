@@ -51,19 +51,24 @@ TEST_F(ProfileEditorsTest, AccountFieldGroupsDigitsAndLooksUpOnlyValidNumbers) {
     struct Case {
         std::vector<std::string> keys;  // "" is a backspace
         const char* shown;
+        const char* line;  // the line under the field, "" when hidden
     };
     const Case cases[] = {
-        {{"1", "5", "0", "3", "1"}, "1503.1"},
-        {{"1", "5", "0", "3", "1", ""}, "1503"},
-        {{"1", "5", "0", "3", "1", "2", "3", ""}, "1503.12"},
-        {{"1", "5", "0", "3", "1", "2", "3", "", ""}, "1503.1"},
-        {{"1503.12 345"}, "1503.12.345"},
-        {{"15031234562", "7"}, "1503.12.34562"},
+        {{"1", "5", "0", "3", "1"}, "1503.1", ""},
+        {{"1", "5", "0", "3", "1", ""}, "1503", ""},
+        {{"1", "5", "0", "3", "1", "2", "3", ""}, "1503.12", ""},
+        {{"1", "5", "0", "3", "1", "2", "3", "", ""}, "1503.1", ""},
+        {{"1503.12 345"}, "1503.12.345", ""},  // a number written in groups
+        {{"1", "a"}, "1", "FIELD_DIGITS_ONLY_TEXT"},
+        {{"1", "a", "5"}, "15", ""},
+        {{"15031234562", "7"}, "1503.12.34562", "ACCOUNT_NUMBER_11_DIGITS_TEXT"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
         screen->textFieldShouldClear(*screen->txtAccount);
         for (const auto& k : c.keys) key(*screen, k);
         EXPECT_EQ(screen->txtAccount->text(), c.shown);
+        EXPECT_EQ(screen->lblError->hidden ? "" : screen->lblError->text(), std::string(c.line));
     }
     step();
     screen->textFieldShouldClear(*screen->txtAccount);
@@ -97,9 +102,14 @@ TEST_F(ProfileEditorsTest, AStaleLookupAnswerNeverDecidesDone) {
     EXPECT_EQ(screen->bankNameDigits, service::OperatorWorld::kTakenAccountNumber);
     EXPECT_TRUE(screen->bankNameResult->isAccountExist);
     EXPECT_FALSE(doneEnabled()) << "the late answer for the other number is dropped";
+    // Not a grey Done alone: the line says whose the account is.
+    EXPECT_FALSE(screen->lblError->hidden);
+    EXPECT_EQ(screen->lblError->text(), "ACCOUNT_HELD_BY_ANOTHER_TEXT");
     screen->saveBtnAction();
     step();
     EXPECT_EQ(navigation()->topViewController(), screen) << "a taken account goes no further";
+    EXPECT_FALSE(screen->lblError->hidden);
+    EXPECT_EQ(screen->lblError->text(), "ACCOUNT_HELD_BY_ANOTHER_TEXT");
 
     // Offline the eleventh digit sends nothing and enables nothing.
     driver.setNetworkReachable(false);

@@ -30,7 +30,11 @@ TEST_F(BaseDataHandlerTest, ClientErrorCodeTable) {
     const std::pair<int64_t, const char*> cases[] = {
         {100, "CE_1000"}, {200, "CE_1000"}, {401, "CE_1000"}, {404, "CE_1000"}, {503, "CE_1000"},
         {599, "CE_1000"}, {600, "CE_1000"}, {0, "CE_1000"},   {-1012, "CE_1012"}, {-1001, "CE_1001"},
-        {1000, "CE_1234"}, {1234, "CE_1234"}, {-1009, "CE_1000"}, {-1005, "CE_1000"}, {99, "CE_1000"},
+        {1000, "CE_1234"}, {1234, "CE_1234"}, {99, "CE_1000"},   {-1, "CE_1000"},     {-999, "CE_1000"},
+        // A transport failure names its reason: no network, the service not reached, the
+        // connection lost, no secure connection.
+        {-1009, "CE_1234"}, {-1003, "CE_1004"}, {-1004, "CE_1004"}, {-1005, "CE_1005"},
+        {-1200, "CE_1200"}, {-1202, "CE_1200"},
     };
     for (const auto& [code, expected] : cases) {
         EXPECT_EQ(BaseDataHandler::getClientErrorCodeForHTTPStatusCode(code), expected) << code;
@@ -70,7 +74,7 @@ TEST_F(BaseDataHandlerTest, BadRepliesGiveTheirClientCodeAndLeaveTheModelAlone) 
         {"time-out", -1001, std::nullopt, "CE_1001"},
         {"refused pin", -1012, std::nullopt, "CE_1012"},
         {"offline", 1234, std::nullopt, "CE_1234"},
-        {"connection dropped", -1005, std::nullopt, "CE_1000"},
+        {"connection dropped", -1005, std::nullopt, "CE_1005"},
         {"not JSON", 200, std::string("<html>Service unavailable</html>"), "CE_999"},
         {"empty body", 200, std::string(""), "CE_999"},
         {"no body", 200, std::nullopt, "CE_999"},

@@ -164,7 +164,7 @@ TEST_F(DataHandlerTest, ServerFailuresGiveTheirClientCodes) {
         const char* path;
         const char* clientCode;
     };
-    for (const Case& c : {Case{"down", "CE_1000"}, Case{"html", "CE_999"}, Case{"dropped", "CE_1000"},
+    for (const Case& c : {Case{"down", "CE_1000"}, Case{"html", "CE_999"}, Case{"dropped", "CE_1005"},
                          Case{"deep", "CE_999"}}) {
         SCOPED_TRACE(c.path);
         for (const HandlerOutcome& outcome : {postAsync(c.path), postBlocking(c.path)}) {
@@ -187,10 +187,11 @@ TEST_F(DataHandlerTest, OfflineMarkers) {
     ASSERT_TRUE(async.called);
     EXPECT_EQ(envelope(async, std::make_shared<Model>())->responseInfo->clientErrorCode, "CE_1234");
 
-    // The blocking accessor makes no network test of its own: the platform's offline code.
+    // The blocking accessor makes no network test of its own: the platform's offline code,
+    // which says the same.
     auto blocking = postBlocking("echo");
     EXPECT_EQ(blocking.status, plat::net::UrlError::kNotConnectedToInternet);
-    EXPECT_EQ(envelope(blocking, std::make_shared<Model>())->responseInfo->clientErrorCode, "CE_1000");
+    EXPECT_EQ(envelope(blocking, std::make_shared<Model>())->responseInfo->clientErrorCode, "CE_1234");
     EXPECT_EQ(service().requestCount(), 0u);
 }
 

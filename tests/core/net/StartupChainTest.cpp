@@ -420,6 +420,16 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
         {"result code",
          [this] { service().setCannedReply("channel/openChannel", service::Reply::json({{"errorCode", 4711}})); },
          {4711, ""}, "ERROR_CODE_1024"},
+        // Without an answer the alert says why, in the app's words, never the transport's
+        // ("Failed to connect to 127.0.0.1 port ...").
+        {"service down", [this] { service().stop(); }, {0, "SERVER_PROCESSING_ERROR"}, "SERVICE_NOT_REACHABLE_TEXT"},
+        {"connection lost",
+         [this] {
+             service::Reply r = service::Reply::json({{"errorCode", 9000}});
+             r.closeMidBody = true;
+             service().setCannedReply("channel/openChannel", r);
+         },
+         {0, "SERVER_PROCESSING_ERROR"}, "CONNECTION_LOST_TEXT"},
         // A reply nested too deep to read is no answer: the alert of an answer without a code.
         {"nested too deep",
          [this] {
@@ -439,9 +449,13 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
                 payment->merchantTransactionType = 22;
                 AppDelegate::sharedDelegate().objExternalPaymentRequest = payment;
             }
+            bool failed = false;
+            plat::NotificationCenter::defaultCenter().addObserver(this, DC::kOpenChannelDidFailNotification,
+                                                                  [&failed](const auto&) { failed = true; });
             c.arrange();
             DC::openChannelforDHA(nullptr);
-            if (plat::net::Reachability::isReachable()) waitFor([&] { return service().requestCount() >= 1; });
+            waitFor([&] { return failed; });
+            plat::NotificationCenter::defaultCenter().removeObserver(this);
             plat::Clock::advance(1.0);
             if (pending) {
                 EXPECT_EQ(DC::launchRecord().inAppErrors, (std::vector<std::pair<int64_t, std::string>>{c.inAppError}));
