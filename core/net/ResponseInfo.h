@@ -6,7 +6,8 @@
 namespace tovan {
 
 // Status of one answer: the server's code and message, or a client error code that arose on
-// the device or in the transport ("CE_999", "CE_1000", "CE_1001", "CE_1012", "CE_1234").
+// the device or in the transport ("CE_999", "CE_1000", "CE_1001", "CE_1004", "CE_1005",
+// "CE_1012", "CE_1200", "CE_1234").
 // An empty text stands for an absent value.
 class ResponseInfo : public iSerializableProtocol {
 public:
