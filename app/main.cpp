@@ -754,7 +754,7 @@ private:
         auto* engine = findTerminal(name);
         if (!engine) return;
         std::ostringstream out;
-        out << "terminal " << engine->config().name << ": " << tovan::service::TerminalEngine::stateName(engine->state());
+        out << "terminal " << engine->config().name << ": " << engine->stateText();
         if (engine->keyedAmount()) out << ", amount " << kroner(*engine->keyedAmount());
         if (engine->resultSent()) out << ", result " << *engine->resultSent();
         out << "\n";
