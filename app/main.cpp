@@ -331,13 +331,14 @@ private:
             {"save-screen", "FILE", "write a picture of the screen to FILE (PNG)", true, &Console::saveScreen},
             {"tap", "TEXT",
              "tap what shows TEXT (a button, a web page's link or form button; or the accessibility id TEXT, "
-             "a web form field's name, or #TAG)",
+             "a web form field's name, the text of the text key TEXT, or #TAG)",
              true, &Console::tap},
             {"type", "TEXT", "type TEXT into the focused field (\\n is the return key)", true, &Console::type},
             {"backspace", "[N]", "delete N characters (1) in the focused field", false, &Console::backspace},
-            {"alert", "[BUTTON]", "answer the alert with its button BUTTON (or its only button)", false,
-             &Console::alert},
-            {"back", "", "tap the back button (or the left bar button in its place)", false, &Console::back},
+            {"alert", "[BUTTON]", "answer the alert with its button BUTTON, its text or text key (or its only button)",
+             false, &Console::alert},
+            {"back", "", "tap the back button (or the left bar button in its place; none on a tab's first screen)", false,
+             &Console::back},
             {"swipe", "left|right|up|down [TEXT]", "swipe pages, a carousel, a list or the row TEXT", true,
              &Console::swipe},
             {"scroll", "up|down [TEXT]", "scroll the list (the one holding TEXT)", true, &Console::scroll},
@@ -366,7 +367,8 @@ private:
              &Console::push},
             {"wait", "SECONDS", "let SECONDS (0 to 3600, decimal) pass", true, &Console::wait},
             {"wait-for", "TEXT-OR-SCREEN [SECONDS]",
-             "wait until the screen shows TEXT (an element, an alert's text or button) or is the screen "
+             "wait until the screen shows TEXT (an element, an alert's text or button, or a text key's text) or is "
+             "the screen "
              "TEXT-OR-SCREEN; at most SECONDS (10)",
              true, &Console::waitFor},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
@@ -754,7 +756,7 @@ private:
         auto* engine = findTerminal(name);
         if (!engine) return;
         std::ostringstream out;
-        out << "terminal " << engine->config().name << ": " << tovan::service::TerminalEngine::stateName(engine->state());
+        out << "terminal " << engine->config().name << ": " << engine->stateText();
         if (engine->keyedAmount()) out << ", amount " << kroner(*engine->keyedAmount());
         if (engine->resultSent()) out << ", result " << *engine->resultSent();
         out << "\n";

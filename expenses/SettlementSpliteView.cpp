@@ -108,6 +108,7 @@ std::shared_ptr<plat::ui::TableViewCell> SettlementSpliteView::tableViewCellForR
     const bool youPay = row->strParticipantBorrowerFirstName == L("YOU_TEXT");
     cell->lblOwe->setText(row->strParticipantBorrowerFirstName + " " + L(youPay ? "OWE_TEXT" : "OWES_TEXT") + " " +
                           row->strParticipantOweFirstName);
+    cell->lblOwe->accessibilityIdentifier = "settlement" + std::to_string(indexPath.row);
     cell->lblPrice->setText(displayAmount(row->strAmount));
     cell->viewFrontView->frame = plat::ui::Rect{0, 0, table.frame.size.width, kRowHeight};
     cell->imgUserFrom->image = nullptr;

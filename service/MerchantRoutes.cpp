@@ -1012,7 +1012,8 @@ void installMerchantRoutes(LocalService& service) {
     });
 
     // --- the mini store's pages (plain HTML, GET): the shop makes a fresh order each time it
-    // is shown, and its "Buy" link hands that order back to the app at the redirect address.
+    // is shown, and its "Buy" link (id "buy" in any language) hands that order back to the app
+    // at the redirect address.
     service.setRoute("pages/ministore", [owner, world](const Request&) {
         std::string id;
         {
@@ -1023,7 +1024,7 @@ void installMerchantRoutes(LocalService& service) {
         }
         const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
         return htmlReply("Minibutikken",
-                         "<p>Sokker, 3 par: 89,00 kr</p>\n<p><a href=\"" + buy + "\">Buy</a></p>\n"
+                         "<p>Sokker, 3 par: 89,00 kr</p>\n<p><a id=\"buy\" href=\"" + buy + "\">Buy</a></p>\n"
                          "<p><a href=\"tel:+4722000000\">Call the shop</a></p>\n");
     });
     service.setRoute("pages/ministore/paid", [](const Request&) {

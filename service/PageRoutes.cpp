@@ -146,8 +146,10 @@ Reply htmlPage(const PageTexts& texts, const std::string& title, const std::stri
     return reply;
 }
 
-std::string link(const std::string& href, const std::string& text) {
-    return "<p><a href=\"" + htmlEscape(href) + "\">" + htmlEscape(text) + "</a></p>\n";
+// The id names the link whatever the page's language.
+std::string link(const std::string& href, const std::string& text, const std::string& id = {}) {
+    const std::string named = id.empty() ? std::string() : " id=\"" + htmlEscape(id) + "\"";
+    return "<p><a" + named + " href=\"" + htmlEscape(href) + "\">" + htmlEscape(text) + "</a></p>\n";
 }
 
 Reply redirectTo(const PageTexts& texts, const std::string& url) {
@@ -209,9 +211,10 @@ std::string cardForm(const PageTexts& texts, const std::string& transactionId, c
             "<input type=\"hidden\" name=\"pspTransactionId\" value=\"" + htmlEscape(transactionId) + "\">\n"
             "<input type=\"text\" name=\"cardNumber\" placeholder=\"" + htmlEscape(texts.cardNumber) + "\">\n"
             "<input type=\"text\" name=\"expiry\" placeholder=\"" + htmlEscape(texts.expiry) + "\">\n"
-            "<button type=\"submit\">" + htmlEscape(texts.registerCard) + "</button>\n"
+            "<button type=\"submit\" id=\"registerCard\">" + htmlEscape(texts.registerCard) + "</button>\n"
             "</form>\n";
-    body += link(outcomeUrl(service, "pspTransactionId=" + percentEscapeAll(transactionId), "Cancel"), texts.cancel);
+    body += link(outcomeUrl(service, "pspTransactionId=" + percentEscapeAll(transactionId), "Cancel"), texts.cancel,
+                 "cancel");
     return body;
 }
 
@@ -246,11 +249,11 @@ Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile,
         body += "<p>" + htmlEscape(confirm) + "</p>\n<p>" + htmlEscape(texts.bankIdSteps[static_cast<int>(*step)]) +
                 "</p>\n<form method=\"post\" action=\"/" + std::string(kP2PBasePath) + "pages/bankid/approve\">\n"
                 "<input type=\"hidden\" name=\"id\" value=\"" + htmlEscape(pageId) + "\">\n"
-                "<button type=\"submit\">" + htmlEscape(texts.approve) + "</button>\n</form>\n";
+                "<button type=\"submit\" id=\"approve\">" + htmlEscape(texts.approve) + "</button>\n</form>\n";
     } else {
         body += "<p>" + htmlEscape(texts.bankIdGone) + "</p>\n";
     }
-    body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel);
+    body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel, "cancel");
     return htmlPage(texts, "BankID", body);
 }
 
@@ -316,15 +319,15 @@ void installPageRoutes(LocalService& service) {
         const PageTexts& texts = pageTexts(request);
         const std::string first = "transactionId=" + percentEscapeAll(parameter(request.query, "transactionId"));
         std::string body = "<p>" + htmlEscape(texts.secureIntro) + "</p>\n";
-        body += link(outcomeUrl(*s, first, "OK"), texts.complete);
-        body += link(outcomeUrl(*s, first, "Cancel"), texts.cancel);
+        body += link(outcomeUrl(*s, first, "OK"), texts.complete, "complete");
+        body += link(outcomeUrl(*s, first, "Cancel"), texts.cancel, "cancel");
         return htmlPage(texts, "3-D Secure", body);
     });
     service.setRoute("pages/terms", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
         std::string body = "<p>" + htmlEscape(texts.terms1) + "</p>\n<p>" + htmlEscape(texts.terms2) + "</p>\n";
-        body += link(outcomeUrl(*s, "page=terms", "OK"), texts.accept);
-        body += link(outcomeUrl(*s, "page=terms", "Cancel"), texts.cancel);
+        body += link(outcomeUrl(*s, "page=terms", "OK"), texts.accept, "accept");
+        body += link(outcomeUrl(*s, "page=terms", "Cancel"), texts.cancel, "cancel");
         return htmlPage(texts, texts.termsTitle, body);
     });
 

@@ -138,11 +138,15 @@ std::string TerminalEngine::Record::text() const {
 
 TerminalEngine::TerminalEngine(Config config) : config_(std::move(config)) {}
 
-const char* TerminalEngine::stateName(State state) {
-    switch (state) {
-        case State::WaitingForRequest: return "waiting for the phone's request";
-        case State::AmountKeyed: return "amount keyed";
-        case State::WaitingForStatus: return "waiting for a status";
+std::string TerminalEngine::stateText() const {
+    // A request counts while the phone that sent it is still connected.
+    const bool requested = connected_ && requestValid_;
+    const std::string awaited = connected_ && requestSeen_ ? "a valid request from the phone" : "the phone's request";
+    switch (state_) {
+        case State::WaitingForRequest:
+            return requested ? "waiting for the amount (the phone's request came)" : "waiting for " + awaited;
+        case State::AmountKeyed: return "amount keyed, waiting for " + awaited;
+        case State::WaitingForStatus: return "waiting for the phone's status";
         case State::ResultSent: return "result sent";
         case State::Ended: return "ended";
     }

@@ -106,7 +106,8 @@ public:
     static constexpr int64_t kResultNotPaid = 6;
 
     State state() const { return state_; }
-    static const char* stateName(State state);
+    // The state as the cashier would read it: what the terminal waits for, or what it has done.
+    std::string stateText() const;
     const std::vector<Record>& messages() const { return messages_; }
     const std::vector<std::string>& violations() const { return violations_; }
     std::optional<uint64_t> keyedAmount() const { return amount_; }

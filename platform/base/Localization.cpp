@@ -94,6 +94,14 @@ bool Localization::echoKeys() {
     return s.echo;
 }
 
+std::optional<std::string> Localization::tableText(const std::string& key) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    if (auto it = s.table.find(key); it != s.table.end()) return it->second;
+    return std::nullopt;
+}
+
 void Localization::loadTable(const fs::path& file) {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -16,6 +17,9 @@ public:
     static std::string localizedString(const std::string& key);
     static void setEchoKeys(bool echo);
     static bool echoKeys();
+    // The loaded table's text for key (whatever the echo mode), none when the table lacks it;
+    // not seen by the lookup observer. For those who name a shown text by its key.
+    static std::optional<std::string> tableText(const std::string& key);
     static void loadTable(const std::filesystem::path& file);  // adds to what is loaded
     static void setText(const std::string& key, const std::string& text);  // tests
     // Tests: sees every key looked up (also in echo mode), on the looking-up thread.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/devices/AddressBook.h"
@@ -71,6 +72,22 @@ std::vector<std::string> keystrokes(const std::string& text) {
     return keys;
 }
 
+// What a person names a shown text by: the text itself, or its text key (what --keys shows in
+// its place), which holds whatever the phone's language.
+class ShownName {
+public:
+    explicit ShownName(const std::string& what) : what_(what) {
+        if (auto text = Localization::tableText(what); text && !text->empty() && *text != what) keyText_ = *text;
+    }
+    bool isText(const std::string& shown) const { return !what_.empty() && shown == what_; }
+    bool isKeyOf(const std::string& shown) const { return keyText_ && shown == *keyText_; }
+    bool names(const std::string& shown) const { return isText(shown) || isKeyOf(shown); }
+
+private:
+    std::string what_;
+    std::optional<std::string> keyText_;
+};
+
 // The class's name without its namespace, as a person reading the screen needs it.
 std::string className(const std::type_info& type) {
     int status = 0;
@@ -116,6 +133,15 @@ bool screenInMotion() {
 
 // Seconds the real-clock driver waits at most for the screen to come to rest.
 constexpr double kLongestMotion = 2.0;
+
+// The navigation shows a tab's first screen: a tab bar controller on top of it, or its root
+// screen when the navigation is a tab of its own.
+bool isTabsFirstScreen(NavigationController* nav) {
+    if (!nav) return false;
+    const auto top = nav->topViewController();
+    if (dynamic_cast<TabBarController*>(top.get())) return true;
+    return nav->viewControllers().size() == 1 && nav->tabBarController() != nullptr;
+}
 
 void addBarElements(NavigationController& nav, std::vector<Driver::Element>& out) {
     auto top = nav.topViewController();
@@ -393,10 +419,13 @@ const Driver::Element* Driver::find(const std::vector<Element>& list, const std:
             if (e.view)
                 if (auto v = e.view->viewWithTag(tag)) return &e;
     }
+    const ShownName name(what);
     for (const auto& e : list)
-        if (e.text == what) return &e;
+        if (name.isText(e.text)) return &e;
     for (const auto& e : list)
         if (!e.identifier.empty() && e.identifier == what) return &e;
+    for (const auto& e : list)
+        if (name.isKeyOf(e.text)) return &e;
     return nullptr;
 }
 
@@ -490,12 +519,13 @@ bool Driver::tapElement(const Element& e) {
 }
 
 bool Driver::tap(const std::string& what) {
-    if (what.empty()) return fail("say what to tap: its text, accessibility identifier or #tag");
+    if (what.empty()) return fail("say what to tap: its text, text key, accessibility identifier or #tag");
     settle();
     if (auto a = alert()) {
         auto titles = a->shownButtonTitles();
+        const ShownName name(what);
         for (size_t i = 0; i < titles.size(); ++i)
-            if (titles[i] == what) {
+            if (name.names(titles[i])) {
                 a->tapShownButton(i);
                 settle();
                 return true;
@@ -596,8 +626,9 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
     auto a = alert();
     if (!a) return fail("no alert is shown");
     auto titles = a->shownButtonTitles();
+    const ShownName name(buttonTitle);
     for (size_t i = 0; i < titles.size(); ++i)
-        if (titles[i] == buttonTitle) {
+        if (name.names(titles[i])) {
             if (!a->tapShownButton(i)) return fail("\"" + buttonTitle + "\" is disabled");
             settle();
             return true;
@@ -612,9 +643,14 @@ bool Driver::back() {
     for (const auto& e : list)
         if (e.kind == "back") return tapElement(e);
     // A screen that puts its own button in place of the back button ("Back", "Home", "Cancel")
-    // is left through it, as a person would.
-    for (const auto& e : list)
-        if (e.kind == "nav-left") return tapElement(e);
+    // is left through it, as a person would. A tab's first screen has nowhere to go back to:
+    // its left bar button is its own (the profile), not a way back.
+    for (const auto& e : list) {
+        if (e.kind != "nav-left") continue;
+        if (isTabsFirstScreen(dynamic_cast<NavigationController*>(e.owner)))
+            return fail("nothing to go back to: this is the first screen of a tab");
+        return tapElement(e);
+    }
     return fail("no back button");
 }
 
@@ -757,11 +793,12 @@ bool Driver::selectSegment(const std::string& title) {
     settle();
     if (title.empty()) return fail("say which segment to choose");
     if (alert()) return fail("an alert is in the way");
+    const ShownName name(title);
     for (const auto& e : elements()) {
         auto* segments = dynamic_cast<SegmentedControl*>(e.view.get());
         if (!segments) continue;
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
-            if (segments->titleForSegmentAtIndex(i) != title) continue;
+            if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
             if (!segments->tapSegment(i)) return fail("the segment \"" + title + "\" is disabled");
             settle();
             return true;
@@ -900,12 +937,13 @@ bool Driver::shows(const std::string& what) const {
     if (screenIdentifier() == what) return true;
     if (auto* top = topScreen(); top && top->tabBarController() && top->tabBarController()->storyboardIdentifier == what)
         return true;
+    const ShownName name(what);
     for (const auto& e : elements())
-        if (e.text == what || (!e.identifier.empty() && e.identifier == what)) return true;
+        if (name.names(e.text) || (!e.identifier.empty() && e.identifier == what)) return true;
     for (const auto& a : Application::sharedApplication().visibleAlerts()) {
-        if (a->alertTitle() == what || a->alertMessage() == what) return true;
+        if (name.names(a->alertTitle()) || name.names(a->alertMessage())) return true;
         for (const auto& b : a->shownButtonTitles())
-            if (b == what) return true;
+            if (name.names(b)) return true;
     }
     return false;
 }

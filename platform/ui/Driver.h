@@ -25,7 +25,9 @@ class WebView;
 // alert, taps what it finds by text, accessibility identifier or tag ("#12"), types key by
 // key into the focused input, answers alerts, goes back, and lets time pass. Every action
 // returns false and sets lastError when it cannot be done (nothing found, disabled, blocked
-// by an alert).
+// by an alert). Wherever a shown text is named (an element, an alert's button, a segment),
+// its text key names it too, so that one script runs whatever the phone's language; the shown
+// text goes first.
 class Driver {
 public:
     struct Element {
@@ -69,7 +71,8 @@ public:
     bool typeOnHardwareKeyboard(const std::string& text);
     bool backspace(int count = 1);
     bool answerAlert(const std::string& buttonTitle);
-    // The back button, else the left bar button that stands in for it, whatever its title.
+    // The back button, else the left bar button that stands in for it, whatever its title;
+    // nothing on a tab's first screen, whose left bar button is no way back.
     bool back();
     // A swipe (SwipeDirection) on what, or on the first thing on the screen that takes it when
     // what is empty: a swipe recogniser for that direction, a table row (swipe to delete), or a
@@ -85,7 +88,7 @@ public:
     // Pulls the list holding what (or the first list on the screen that has a refresh control)
     // down past its top far enough that its refresh control starts refreshing.
     bool pull(const std::string& what);
-    // Chooses the segment with this title in a segmented control on the screen.
+    // Chooses the segment with this title (or its key) in a segmented control on the screen.
     bool selectSegment(const std::string& title);
     // Picks a photo in the photo picker on the screen: image, or the picker's prepared one.
     bool pickPhoto(const std::shared_ptr<plat::Image>& image = nullptr);
@@ -113,8 +116,8 @@ public:
     void setBluetoothPowered(bool on);
     // Lets time pass: the manual clock advances; on the real clock the main loop runs.
     void wait(double seconds);
-    // The screen shows what: its identifier, an element's text or accessibility identifier,
-    // or an alert's title, message or button.
+    // The screen shows what: its identifier, an element's text (or its key) or accessibility
+    // identifier, or an alert's title, message or button.
     bool shows(const std::string& what) const;
     // A plain view over the whole window (a loading overlay) that takes every touch; nullptr
     // when there is none.

@@ -333,10 +333,12 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
         const std::string url = net::resolveUrl(baseURL, link.href);
         if (url.empty()) continue;
         links_.push_back(PageLink{link.text, url});
-        place(std::make_shared<PageControlView>("link", link.text, [weakSelf, url] {
+        auto shown = std::make_shared<PageControlView>("link", link.text, [weakSelf, url] {
             if (auto self = std::dynamic_pointer_cast<WebView>(weakSelf.lock()))
                 self->startAction(NavigationAction{URLRequest::requestWithURL(url), NavigationType::LinkActivated, true, true});
-        }));
+        });
+        shown->accessibilityIdentifier = link.id;
+        place(shown);
     }
     for (const auto& form : page.forms) {
         PageForm shown;
@@ -360,9 +362,11 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
         }
         const size_t index = forms_.size();
         forms_.push_back(std::move(shown));
-        place(std::make_shared<PageControlView>("button", form.submitTitle, [weakSelf, index] {
+        auto submit = std::make_shared<PageControlView>("button", form.submitTitle, [weakSelf, index] {
             if (auto self = std::dynamic_pointer_cast<WebView>(weakSelf.lock())) self->submitPageForm(index);
-        }));
+        });
+        submit->accessibilityIdentifier = form.submitId;
+        place(submit);
     }
     content_->frame.size.height = y;
     scrollView->addSubview(content_);

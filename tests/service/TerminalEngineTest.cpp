@@ -88,6 +88,27 @@ TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
     EXPECT_NE(engine->messages()[0].text().find("appId=\"tovan-no-1\""), std::string::npos);
 }
 
+// What `terminal show` prints: the state says what the terminal really waits for, also once
+// the phone's request is in and only the amount is missing.
+TEST_F(TerminalEngineTest, ItsStateSaysWhatItWaitsFor) {
+    const auto seen = [this] { return engine->stateText(); };
+    EXPECT_EQ(seen(), "waiting for the phone's request");
+    phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
+    EXPECT_EQ(seen(), "waiting for the amount (the phone's request came)");
+    engine->phoneDisconnected();
+    EXPECT_EQ(seen(), "waiting for the phone's request") << "the request left with its phone";
+    engine->keyAmount(8900);
+    EXPECT_EQ(seen(), "amount keyed, waiting for the phone's request");
+    attach(*engine);
+    phoneSends(TKTransactionRequest("someone-else", "alias-7", {}));
+    EXPECT_EQ(seen(), "amount keyed, waiting for a valid request from the phone");
+    attach(*engine);
+    phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
+    EXPECT_EQ(seen(), "waiting for the phone's status");
+    phoneSends(TKTransactionStatusReportRequest(5));
+    EXPECT_EQ(seen(), "result sent");
+}
+
 // Whatever ends a transaction unpaid after E1 is told to the operator with its word, and an
 // acceptance nobody confirmed (no operator to ask, or one that has it unpaid) is not paid.
 TEST_F(TerminalEngineTest, TellsTheOperatorOfEveryUnpaidEnd) {

@@ -266,7 +266,7 @@ private:
                 if (auto href = tag.attribute("href"); href && !isScriptUrl(*href)) {
                     endBlock();
                     inLink_ = true;
-                    link_ = HtmlPage::Link{{}, *href};
+                    link_ = HtmlPage::Link{{}, *href, tag.attribute("id").value_or("")};
                     linkTitle_ = tag.attribute("title").value_or("");
                 }
             }
@@ -293,6 +293,7 @@ private:
                 if (type == "submit" && !hasEventHandler(tag)) {
                     inButton_ = true;
                     buttonText_.clear();
+                    if (form_->submitTitle.empty()) form_->submitId = tag.attribute("id").value_or("");
                 }
             } else if (inButton_) {
                 inButton_ = false;
@@ -307,7 +308,10 @@ private:
     void input(const Tag& tag) {
         const std::string type = lowered(tag.attribute("type").value_or("text"));
         if (type == "submit") {
-            if (form_->submitTitle.empty()) form_->submitTitle = collapsed(tag.attribute("value").value_or("Submit"));
+            if (form_->submitTitle.empty()) {
+                form_->submitTitle = collapsed(tag.attribute("value").value_or("Submit"));
+                form_->submitId = tag.attribute("id").value_or("");
+            }
             return;
         }
         if (type == "button" || type == "reset" || type == "image" || type == "file") return;

@@ -13,6 +13,7 @@ struct HtmlPage {
     struct Link {
         std::string text;  // the link's text, blanks collapsed; its "title" when it has none
         std::string href;  // as written (entities decoded), not yet resolved
+        std::string id;    // its id, which holds in every language
     };
     struct Field {
         std::string name;
@@ -25,6 +26,7 @@ struct HtmlPage {
         std::string method;  // "get" or "post"
         std::vector<Field> fields;
         std::string submitTitle;  // the first submit button's text ("Submit" when it has none)
+        std::string submitId;     // the first submit button's id, which holds in every language
     };
     std::string title;
     std::vector<std::string> texts;  // headings and paragraphs, in order, blanks collapsed

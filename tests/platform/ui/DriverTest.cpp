@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ViewRenderer.h"
@@ -302,6 +304,79 @@ TEST_F(DriverTest, BackTakesTheLeftBarButtonWhateverItsTitle) {
     EXPECT_EQ(driver.screenTitle(), "HOME_SCREEN");
 }
 
+// A tab's first screen puts the person's profile where a back button would be; `back` there
+// says there is nowhere to go rather than opening the profile. Both layouts: the tab bar
+// pushed on a navigation (the home screen), and a tab that is a navigation of its own.
+TEST_F(DriverTest, BackOnATabsFirstScreenGoesNowhere) {
+    int profileTaps = 0;
+    const auto profileButton = [&profileTaps] {
+        return BarButtonItem::initWithTitleStyleTargetAction("PROFILE", BarButtonItemStyle::Plain,
+                                                             [&profileTaps](BarButtonItem&) { ++profileTaps; });
+    };
+    auto login = std::make_shared<ViewController>();
+    auto home = std::make_shared<TabBarController>();
+    home->setViewControllers({std::make_shared<ViewController>()});
+    home->navigationItem.hidesBackButton = true;
+    home->navigationItem.setLeftBarButtonItem(profileButton());
+    auto pushedHome = NavigationController::initWithRootViewController(login);
+    pushedHome->pushViewControllerAnimated(home, false);
+
+    auto people = std::make_shared<ViewController>();
+    people->navigationItem.setLeftBarButtonItem(profileButton());
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({NavigationController::initWithRootViewController(people)});
+
+    for (const std::shared_ptr<ViewController>& root : {std::shared_ptr<ViewController>(pushedHome),
+                                                        std::shared_ptr<ViewController>(tabs)}) {
+        window->setRootViewController(root);
+        driver.settle();
+        EXPECT_FALSE(driver.back());
+        EXPECT_EQ(driver.lastError, "nothing to go back to: this is the first screen of a tab");
+        EXPECT_EQ(profileTaps, 0);
+    }
+    // A screen pushed over the tab is left through its own left bar button.
+    auto detail = std::make_shared<ViewController>();
+    detail->navigationItem.setLeftBarButtonItem(BarButtonItem::initWithTitleStyleTargetAction(
+        "CLOSE", BarButtonItemStyle::Plain,
+        [&detail](BarButtonItem&) { detail->navigationController()->popViewControllerAnimated(false); }));
+    people->navigationController()->pushViewControllerAnimated(detail, false);
+    driver.settle();
+    EXPECT_TRUE(driver.back()) << driver.lastError;
+    EXPECT_EQ(people->navigationController()->topViewController(), people);
+}
+
+// A text key names its text wherever a shown text is named: an element to tap, a text to wait
+// for, an alert's button; the shown text itself goes first.
+TEST_F(DriverTest, ATextKeyNamesTheTextItStandsFor) {
+    plat::Localization::setEchoKeys(false);
+    plat::Localization::setText("GO_ON", "NEXT_BUTTON");
+    plat::Localization::setText("ASK_HELP", "HELP");
+    plat::Localization::setText("ARE_YOU_SURE", "CONFIRM_TITLE");
+    plat::Localization::setText("YES", "OK_BUTTON");
+    // A key that is also a shown text: the shown text wins.
+    plat::Localization::setText("NAME_INFO", "HELP");
+    auto* screen = dynamic_cast<NameViewController*>(driver.topScreen());
+    ASSERT_NE(screen, nullptr);
+
+    EXPECT_TRUE(driver.shows("GO_ON"));
+    EXPECT_FALSE(driver.shows("NO_SUCH_KEY"));
+    EXPECT_FALSE(driver.tap("GO_ON")) << "the disabled Next, found by its key";
+    EXPECT_EQ(driver.lastError, "\"NEXT_BUTTON\" is disabled");
+    driver.tap("NAME_INFO");
+    EXPECT_EQ(screen->helpTaps, 0) << "the label, not the help button";
+    ASSERT_TRUE(driver.tap("ASK_HELP")) << driver.lastError;
+    EXPECT_EQ(screen->helpTaps, 1);
+
+    ASSERT_TRUE(driver.tap("#7"));
+    ASSERT_TRUE(driver.type("Kari"));
+    ASSERT_TRUE(driver.tap("GO_ON")) << driver.lastError;
+    EXPECT_TRUE(driver.waitFor("ARE_YOU_SURE", 1)) << driver.lastError;
+    EXPECT_FALSE(driver.answerAlert("NO_SUCH_KEY"));
+    ASSERT_TRUE(driver.answerAlert("YES")) << driver.lastError;
+    driver.wait(0.3);
+    EXPECT_EQ(driver.screenIdentifier(), "DetailViewController");
+}
+
 TEST_F(DriverTest, WaitsForATextOrAScreenUntilItsSeconds) {
     auto later = std::make_shared<Label>();
     later->setText("LATER");
@@ -562,10 +637,11 @@ protected:
     }
 
     // Runs the program with these arguments, its resources found without TOVAN_RESOURCES.
+    // The locale is the person's: C.UTF-8 gives the English texts, nb_NO.UTF-8 the Norwegian.
     Run run(const std::filesystem::path& executable, const std::string& arguments,
-            const std::filesystem::path& folder = {}) {
+            const std::filesystem::path& folder = {}, const std::string& locale = "C.UTF-8") {
         const auto errors = scratch / "stderr";
-        const std::string command = (folder.empty() ? std::string() : "cd " + folder.string() + " && ") + "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
+        const std::string command = (folder.empty() ? std::string() : "cd " + folder.string() + " && ") + "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=" + locale + " DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
                                     " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " +
                                     executable.string() + " " + arguments + " </dev/null 2>" + errors.string();
         const auto [status, output] = tovan::test::runCommand(command);
@@ -662,8 +738,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     EXPECT_EQ(last.find("screen", 1), std::string::npos) << "nothing after quit runs: " << last;
 }
 
-// The example scripts of app/scripts, one test each: a script waits in real time for the
-// local service, so all of them together would outlast one test's time limit.
+// The example scripts of app/scripts, one test each per language: a script waits in real time
+// for the local service, so all of them together would outlast one test's time limit.
 std::vector<std::string> exampleScripts() {
     std::vector<std::string> names;
     std::error_code ec;
@@ -673,18 +749,33 @@ std::vector<std::string> exampleScripts() {
     return names;
 }
 
-class ExampleScriptTest : public ConsoleTest, public ::testing::WithParamInterface<std::string> {};
+// A phone's language as the script runs in it, and two texts of the first screens that only it
+// shows: the introduction's sign-up button and the PIN screen's forgotten-PIN button.
+struct ScriptLanguage {
+    const char* name;
+    const char* locale;
+    const char* signUp;
+    const char* forgotPin;
+};
+constexpr ScriptLanguage kScriptLanguages[] = {
+    {"English", "C.UTF-8", "Sign up", "Forgot your PIN?"},
+    {"Norwegian", "nb_NO.UTF-8", "Registrer deg", "Glemt PIN?"},
+};
+
+class ExampleScriptTest : public ConsoleTest,
+                          public ::testing::WithParamInterface<std::tuple<std::string, ScriptLanguage>> {};
 
 TEST(ExampleScripts, ThereAreSome) { EXPECT_FALSE(exampleScripts().empty()); }
 
 // Installed, the program finds its resources in <prefix>/share/tovan beside <prefix>/bin; the
-// example script runs there without a mistake.
+// example script runs there without a mistake, in English and in Norwegian alike.
 TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     namespace fs = std::filesystem;
+    const auto& [name, language] = GetParam();
     std::error_code ec;
     const fs::path sources = fs::read_symlink(buildFolder / "resources", ec).parent_path();
     ASSERT_FALSE(ec) << "the build folder links its resources to the sources";
-    const fs::path script = sources / "app" / "scripts" / GetParam();
+    const fs::path script = sources / "app" / "scripts" / name;
 
     // In the build folder, so that the program can be linked rather than copied.
     const auto prefix = buildFolder / ("console-prefix-" + std::to_string(getpid()));
@@ -710,18 +801,23 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
         if (line.rfind("#   tovan ", 0) == 0) startWith = line.substr(10);
     }
     ASSERT_FALSE(startWith.empty()) << script << " says how to start it";
-    EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + GetParam()) << script;
-    // As the README shows it: no --keys, English texts, run from a folder of its own (where a
-    // picture the script saves lands).
-    const Run result = run(prefix / "bin" / "tovan", options + " --script " + script.string(), scratch);
+    EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + name) << script;
+    // As the README shows it: no --keys, the phone's texts, run from a folder of its own (where
+    // a picture the script saves lands). Every step the script names holds in both languages,
+    // so a step that finds nothing is an "error:" line in either.
+    const Run result = run(prefix / "bin" / "tovan", options + " --script " + script.string(), scratch, language.locale);
     EXPECT_EQ(result.status, 0) << script << result.err;
     EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
+    // The first screen shows the language's texts: the phone runs in that language.
     if (options.find("--registered") != std::string::npos) {
         EXPECT_EQ(result.out.rfind("screen PasscodeNewViewController", 0), 0u) << script << result.out;
+        EXPECT_NE(result.out.find("button \"" + std::string(language.forgotPin) + "\""), std::string::npos)
+            << result.out;
         EXPECT_NE(result.out.find("in HomeTabBarController"), std::string::npos) << script << result.out;
     } else {
         EXPECT_EQ(result.out.rfind("screen DemoViewController", 0), 0u) << script << result.out << result.err;
-        EXPECT_NE(result.out.find("button \"Sign up\""), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("button \"" + std::string(language.signUp) + "\""), std::string::npos)
+            << result.out;
     }
     // A picture the script saves lands in the folder it runs in, nowhere else.
     for (auto at = result.out.find("saved the screen to "); at != std::string::npos;
@@ -740,12 +836,13 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     fs::remove_all(prefix, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(App, ExampleScriptTest, ::testing::ValuesIn(exampleScripts()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
+INSTANTIATE_TEST_SUITE_P(App, ExampleScriptTest,
+                         ::testing::Combine(::testing::ValuesIn(exampleScripts()), ::testing::ValuesIn(kScriptLanguages)),
+                         [](const ::testing::TestParamInfo<ExampleScriptTest::ParamType>& info) {
                              std::string name;
-                             for (char c : info.param)
+                             for (char c : std::get<0>(info.param))
                                  if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
+                             return name + "In" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

@@ -16,13 +16,13 @@ TEST(HtmlPageTest, TitleTextsLinksAndFormsComeOutInPageOrder) {
         <h1>BankID</h1><p>Confirm   who
         you are &#229;&#x2F;</p>
         <!-- <a href="hidden">Hidden</a> -->
-        <p><a href="js2ios://%7B%22a%22%7D">Approve</a> <A HREF='/cancel' title="Leave"><img></A></p>
+        <p><a href="js2ios://%7B%22a%22%7D">Approve</a> <A HREF='/cancel' title="Leave" id=leave><img></A></p>
         <form method=POST action="card/submit">
           <input type="hidden" name="t" value="T&amp;1">
           <input name="cardNumber" placeholder="Card number">
           <input type=password name=pin>
-          <input type="submit" value="Register">
-          <button type="submit">Ignored second title</button>
+          <input type="submit" value="Register" id="register">
+          <button type="submit" id="second">Ignored second title</button>
         </form></body></html>)html");
     EXPECT_EQ(page.title, "Bank & ID");
     EXPECT_EQ(page.texts, (std::vector<std::string>{"BankID", "Confirm who you are å/"}));
@@ -30,11 +30,13 @@ TEST(HtmlPageTest, TitleTextsLinksAndFormsComeOutInPageOrder) {
     EXPECT_EQ(page.links[0].text, "Approve");
     EXPECT_EQ(page.links[0].href, "js2ios://%7B%22a%22%7D");
     EXPECT_EQ(page.links[1].text, "Leave") << "a link without text shows its title";
+    EXPECT_EQ(page.links[1].id, "leave");
     ASSERT_EQ(page.forms.size(), 1u);
     const auto& form = page.forms[0];
     EXPECT_EQ(form.method, "post");
     EXPECT_EQ(form.action, "card/submit");
     EXPECT_EQ(form.submitTitle, "Register");
+    EXPECT_EQ(form.submitId, "register");
     ASSERT_EQ(form.fields.size(), 3u);
     EXPECT_EQ(form.fields[0].value, "T&1");
     EXPECT_EQ(form.fields[1].label, "Card number");
