@@ -10,7 +10,8 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2BTransactionInfo.h"
 #include "people/PeopleTransctionHistoryBMO.h"
-#include "people/TransactionHistoryCell.h"
+#include "people/MessageSendCell.h"
+#include "people/P2pUser.h"
 #include "platform/base/Device.h"
 #include "purchases/P2PDuePaymentTableViewCell.h"
 #include "service/GroupLedger.h"
@@ -77,8 +78,8 @@ TEST_F(OneClock, EveryScreenShowsTheProcessZonesClock) {
         ASSERT_TRUE(conversation.transactionHistory && !conversation.transactionHistory->empty());
         const auto& day = conversation.transactionHistory->front();
         ASSERT_FALSE(day.rows.empty());
-        TransactionHistoryCell cell;
-        cell.fillMessageAndTime(*day.rows.front());
+        MessageSendCell cell;
+        cell.updateTransctionHistoryCellWithProfileInfo(*day.rows.front(), P2pUser());
         const std::string conversationTime = cell.messageTime->text();
 
         // The group chat: a message to the cabin group, as its chat page brings it.
@@ -110,8 +111,8 @@ TEST_F(OneClock, EveryScreenShowsTheProcessZonesClock) {
 
         const std::time_t after = std::time(nullptr);
         const std::set<std::string> clock = {libcClock(before), libcClock(after)};
-        for (const std::string* shown : {&conversationTime, &chatTime, &receiptTime, &dueTime})
-            EXPECT_TRUE(clock.count(*shown)) << *shown << " is not " << *clock.begin();
+        for (const std::string& shown : {conversationTime, chatTime, receiptTime, dueTime})
+            EXPECT_TRUE(clock.count(shown)) << shown << " is not " << *clock.begin();
     }
 }
 

@@ -102,11 +102,16 @@ TEST_F(DeviceSettingsTest, TheZoneIsTheProcesssAsTheCLibraryTakesIt) {
     const std::time_t now = std::time(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tz.value_or("(unset)"));
-        if (c.tz) ::setenv("TZ", c.tz->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (c.tz) {
+            ::setenv("TZ", c.tz->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
         ::tzset();
         const std::string zone = Device::timeZone();
-        if (!c.zone.empty()) EXPECT_EQ(zone, c.zone);
+        if (!c.zone.empty()) {
+            EXPECT_EQ(zone, c.zone);
+        }
         std::tm local{};
         localtime_r(&now, &local);
         char libc[32];
