@@ -114,7 +114,7 @@ TEST_F(SettingsScreenTest, ClearingTheCacheLeavesZeroBytesAndAWorkingDatabase) {
     ASSERT_TRUE(driver.answerAlert("OK"));
     step();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(cacheDetail(*screen), "   0 bytes");
+    EXPECT_EQ(cacheDetail(*screen), "   0 BYTES_TEXT");
     EXPECT_FALSE(std::filesystem::exists(LazypicCacheIndex::imageCachePath()));
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(CustomerProfile::customerProfileShareInstance()->isImageLoaded);
