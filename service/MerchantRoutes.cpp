@@ -231,7 +231,7 @@ bool passed(std::string outcome) {
 Reply refused(int code) {
     return answer(code, plat::Json::object(),
                   code == kSecureValidationFailed
-                      ? worded("The card issuer did not confirm the payment.", "Kortutstederen bekreftet ikke betalingen.")
+                      ? worded("The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen")
                       : "");
 }
 

@@ -82,7 +82,7 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
                                                               {"authenticationInfo", {{"3DSecureStatus", "false"}}}})
                  ["responseInfo"].value("responseMessage", "");
          },
-         "The card issuer did not confirm the payment.", "Kortutstederen bekreftet ikke betalingen."},
+         "The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen"},
         {"the mini store's order", [&] { return transaction("v1/payment/request/details", order)["result"]["transactionInfo"]
                                                     .value("transactionText", ""); },
          "Minibutikken order ", "Minibutikken ordre "},
