@@ -16,17 +16,14 @@ bool earlier(const std::shared_ptr<GroupChatBO>& a, const std::shared_ptr<GroupC
     return *a->messageDate < *b->messageDate;
 }
 
-const plat::DateFormatter& stampReader() {
-    static const plat::DateFormatter reader("en_US", "yyyy-MM-dd HH:mm:ss.SSS");
-    return reader;
-}
+// Made for each message: the phone's time zone may have changed since the last one.
+plat::DateFormatter stampReader() { return plat::DateFormatter("en_US", "yyyy-MM-dd HH:mm:ss.SSS"); }
 
 }  // namespace
 
 std::string GroupChatBO::dayKey(const std::optional<plat::Date>& date) {
     if (!date) return {};
-    static const plat::DateFormatter writer("en_US", "yyyy-MM-dd");
-    return writer.format(*date);
+    return plat::DateFormatter("en_US", "yyyy-MM-dd").format(*date);
 }
 
 bool GroupChatBO::readMessage(const plat::Json& object, const std::vector<std::shared_ptr<GroupParticipantBO>>& members) {

@@ -12,8 +12,8 @@ using plat::loose::nullSafeMember;
 
 std::optional<plat::Date> GroupInfoBase::readServerTime(const std::string& text) {
     // The calendar year: a week-based year puts the last days of December in the next year.
-    static const plat::DateFormatter reader("en_US", "yyyy-MM-dd HH:mm:ss.SSS");
-    return reader.parse(text);
+    // Made for each text: the phone's time zone may have changed since the last one.
+    return plat::DateFormatter("en_US", "yyyy-MM-dd HH:mm:ss.SSS").parse(text);
 }
 
 std::string GroupInfoBase::cleanedStamp(const std::string& stamp) {
@@ -26,8 +26,7 @@ std::string GroupInfoBase::cleanedStamp(const std::string& stamp) {
 std::string GroupInfoBase::convertDateToStringWithDateFormatter(const std::string& date, const std::string&) {
     const auto parsed = readServerTime(date);
     if (!parsed) return {};
-    static const plat::DateFormatter writer("en_US", "dd.MM.yyyy");
-    return writer.format(*parsed);
+    return plat::DateFormatter("en_US", "dd.MM.yyyy").format(*parsed);
 }
 
 void GroupInfoBase::doParsingFrogroup(const plat::Json& group) {

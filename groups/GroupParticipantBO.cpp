@@ -12,6 +12,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/LooseValue.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -38,11 +39,7 @@ std::string withoutCharacters(std::string text, const std::string& removed) {
     return text;
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
+std::string upper(const std::string& text) { return plat::uppercasedForLanguage(text); }
 
 std::string filled(const std::string& key, const std::string& value) {
     std::string out = L(key);

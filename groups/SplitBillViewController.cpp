@@ -22,6 +22,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "ui/UtilsFormatting.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -169,10 +170,7 @@ double SplitBillViewController::tableViewHeightForHeaderInSection(plat::ui::Tabl
 }
 
 std::optional<std::string> SplitBillViewController::tableViewTitleForHeaderInSection(plat::ui::TableView&, int64_t section) {
-    auto upper = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return text;
-    };
+    auto upper = [](const std::string& text) { return plat::uppercasedForLanguage(text); };
     if (section == 1) return upper(L("ADMINISTRATOR_TEXT"));
     if (section == 2) return upper(L("PARTICIPANT_TEXT"));
     return std::nullopt;

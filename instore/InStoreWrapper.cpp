@@ -342,7 +342,8 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
                 json["transactionId"] = transactionId;
                 json["Amount"] = amount;
                 showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-                    L("THANKYOU_TEXT") + " " + L("PAYMENT_OFKR_TEXT") + " " + amount + " " + L("WAS_SUCESSFUL_TEXT"),
+                    L("THANKYOU_TEXT") + " " + L("PAYMENT_OFKR_TEXT") + " " +
+                        Utils::convertCurrencyToLocale(plat::Decimal::fromString(amount)) + " " + L("WAS_SUCESSFUL_TEXT"),
                     "VIEW_RECEIPT", json);
                 return;
             }

@@ -214,7 +214,7 @@ double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::Tabl
 }
 
 std::string ForGotPinViewController::cardInfoText() const {
-    std::string text = plat::uppercased(L(ForgotScreen == 2 ? "FORGOT_PIN_SCREEN_INFO" : "RE-ACTIVATE_SCREEN_INFO"));
+    std::string text = plat::uppercasedForLanguage(L(ForgotScreen == 2 ? "FORGOT_PIN_SCREEN_INFO" : "RE-ACTIVATE_SCREEN_INFO"));
     const std::string type = objCard ? objCard->strCardType : std::string();
     const std::string digits = objCard ? CardInfoBO::lastFiveWithDot(objCard->strCardNumber) : std::string();
     // The two places in order; the values are never searched again for a place.
@@ -231,7 +231,7 @@ std::string ForGotPinViewController::cardInfoText() const {
 std::shared_ptr<plat::ui::View> ForGotPinViewController::tableViewViewForHeaderInSection(plat::ui::TableView& tableView,
                                                                                         int64_t section) {
     const double width = tableView.frame.size.width;
-    if (section == 1) return makeHeader(width, 55, plat::uppercased(L("OR_TEXT")), plat::ui::TextAlignment::Center);
+    if (section == 1) return makeHeader(width, 55, plat::uppercasedForLanguage(L("OR_TEXT")), plat::ui::TextAlignment::Center);
     return makeHeader(width, 50, cardInfoText(), plat::ui::TextAlignment::Left);
 }
 

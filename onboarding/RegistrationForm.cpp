@@ -8,6 +8,7 @@
 #include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan::RegistrationForm {
 
@@ -17,10 +18,7 @@ using plat::ui::Rect;
 
 namespace {
 
-std::string uppercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+std::string uppercased(const std::string& text) { return plat::uppercasedForLanguage(text); }
 
 // A transport error says why there was no answer; an answer with another status than 200 is
 // the service's own trouble.

@@ -14,6 +14,7 @@
 #include "ui/HeaderViewCustomView.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -27,10 +28,7 @@ const Color kBackground = Color::rgb255(249, 249, 249);
 const Color kTeal = Color::rgb255(41, 133, 141);
 constexpr int64_t kAnalyticsParameter = 11;
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+std::string upper(const std::string& text) { return plat::uppercasedForLanguage(text); }
 
 std::optional<plat::Decimal> decimalOf(const std::string& text) {
     if (text.empty()) return std::nullopt;

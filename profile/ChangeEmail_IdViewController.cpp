@@ -11,6 +11,7 @@
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/ValidationClass.h"
 #include "ui/ViewHelpers.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -94,9 +95,7 @@ std::shared_ptr<plat::ui::View> ChangeEmail_IdViewController::tableViewViewForHe
                                                                                               int64_t) {
     auto header = HeaderViewCustomView::initWithReuseIdentifierWithWidthWithHeight(
         HeaderViewCustomView::kProfileSectionIdentifier, tableView.frame.size.width, 45);
-    std::string title = L("CHANGE_EMAIL_DESCRIPTION");
-    std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::toupper(c); });
-    header->lblHeaderView->setText(title);
+    header->lblHeaderView->setText(plat::uppercasedForLanguage(L("CHANGE_EMAIL_DESCRIPTION")));
     return header;
 }
 

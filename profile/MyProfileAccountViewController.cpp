@@ -20,6 +20,7 @@
 #include "ui/HeaderViewCustomView.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/ValidationClass.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -137,9 +138,7 @@ std::shared_ptr<plat::ui::View> MyProfileAccountViewController::tableViewViewFor
                                                                                                 int64_t) {
     auto header = HeaderViewCustomView::initWithReuseIdentifierWithWidthWithHeight(
         HeaderViewCustomView::kProfileSectionIdentifier, tableView.frame.size.width, 45);
-    std::string title = L("YOUR_NORWEGIAN_BANK_ACCOUNT_TEXT");
-    std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::toupper(c); });
-    header->lblHeaderView->setText(title);
+    header->lblHeaderView->setText(plat::uppercasedForLanguage(L("YOUR_NORWEGIAN_BANK_ACCOUNT_TEXT")));
     return header;
 }
 

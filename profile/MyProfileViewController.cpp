@@ -33,6 +33,7 @@
 #include "ui/LazypicView.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
+#include "platform/base/Formatters.h"
 
 namespace tovan {
 
@@ -64,11 +65,7 @@ constexpr int64_t kRemovePhoto = 0;
 constexpr int64_t kTakeNewPhoto = 1;
 constexpr int64_t kChooseNewPhoto = 2;
 
-std::string upper(std::string text) {
-    // Headers are ASCII keys' texts in both languages' upper case; other letters stay as they are.
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+std::string upper(const std::string& text) { return plat::uppercasedForLanguage(text); }
 
 bool locationAlways() {
     bool always = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 
 namespace tovan::service {
@@ -11,10 +12,10 @@ namespace {
 
 constexpr std::time_t kDay = 24 * 60 * 60;
 
-// The service's time stamps, in Norwegian time as the app reads them.
+// The service's time stamps, in the service's own time zone (its process's), as all its times.
 std::string stampAt(std::time_t at) {
-    thread_local const plat::DateFormatter format("en_US", "yyyy-MM-dd HH:mm:ss.SSS", "Europe/Oslo");
-    return format.format(std::chrono::system_clock::from_time_t(at));
+    return plat::DateFormatter("en_US", "yyyy-MM-dd HH:mm:ss.SSS", plat::Device::processTimeZone())
+        .format(std::chrono::system_clock::from_time_t(at));
 }
 
 std::string flag(bool value) { return value ? "true" : "false"; }

@@ -18,6 +18,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "platform/base/Device.h"
+#include "platform/base/Formatters.h"
 #include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
@@ -170,26 +172,45 @@ bool isOwnedBy(const Payment& p, const OperatorWorld::User& person, const std::s
     return p.forAnyone || person.mobileNumber == demoNumber;
 }
 
-// A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS", local time.
-std::string serviceStamp(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S:000", &local);
-    return text;
+// A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS" in the service's
+// own time zone (its process's), as the person-to-person and group services write theirs.
+std::string serviceStamp(std::time_t when, const char* pattern = "dd.MM.yyyy HH:mm:ss:'000'") {
+    return plat::DateFormatter("en_US", pattern, plat::Device::processTimeZone())
+        .format(std::chrono::system_clock::from_time_t(when));
 }
+
+// Whether the reply being written on this thread is for a phone that asks for Norwegian. The
+// routes set it for as long as they run (ReplyLanguage), so that every text the operator words
+// itself (a receipt's status, a refusal's reason) follows the asking phone's Accept-Language
+// without each writer of a transaction taking the request.
+thread_local bool tNorwegianReply = false;
+
+class ReplyLanguage {
+public:
+    explicit ReplyLanguage(const Request& request) : was_(tNorwegianReply) {
+        tNorwegianReply = detail::prefersNorwegian(request);
+    }
+    ~ReplyLanguage() { tNorwegianReply = was_; }
+    ReplyLanguage(const ReplyLanguage&) = delete;
+    ReplyLanguage& operator=(const ReplyLanguage&) = delete;
+
+private:
+    bool was_;
+};
+
+const char* worded(const char* english, const char* norwegian) { return tNorwegianReply ? norwegian : english; }
 
 // The status as the operator words it on a receipt.
 std::string statusText(int64_t status) {
     switch (status) {
-        case 2: return "Refunded";
-        case 3: return "Paid";
-        case 5: return "Waiting for payment";
-        case 7: return "Rejected";
-        case 20: return "Archived";
-        case 21: return "Expired";
-        case 22: return "Scheduled";
-        default: return "Unknown";
+        case 2: return worded("Refunded", "Refundert");
+        case 3: return worded("Paid", "Betalt");
+        case 5: return worded("Waiting for payment", "Venter på betaling");
+        case 7: return worded("Rejected", "Avvist");
+        case 20: return worded("Archived", "Arkivert");
+        case 21: return worded("Expired", "Utløpt");
+        case 22: return worded("Scheduled", "Planlagt");
+        default: return worded("Unknown", "Ukjent");
     }
 }
 
@@ -210,7 +231,9 @@ bool passed(std::string outcome) {
 // A refusal; a failed card check says so, as the app shows the service's reason.
 Reply refused(int code) {
     return answer(code, plat::Json::object(),
-                  code == kSecureValidationFailed ? "The card issuer did not confirm the payment" : "");
+                  code == kSecureValidationFailed
+                      ? worded("The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen")
+                      : "");
 }
 
 // The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
@@ -221,12 +244,7 @@ struct CheckOut {
 };
 // Today plus a number of days, as the merchant service writes times.
 std::string serviceDate(int64_t days) {
-    const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y 23:59:00:000", &local);
-    return text;
+    return serviceStamp(std::time(nullptr) + static_cast<std::time_t>(days) * 86400, "dd.MM.yyyy '23:59:00:000'");
 }
 
 struct World {
@@ -353,12 +371,14 @@ std::string lowered(std::string value) {
     return value;
 }
 
+// A page of the mini store, in the language the route set (ReplyLanguage).
 Reply htmlReply(const std::string& title, const std::string& body, int status = 200) {
+    const std::string language = worded("en", "nb");
     Reply reply;
     reply.status = status;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body>\n<h1>" +
-                 title + "</h1>\n" + body + "</body></html>\n";
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Language", language}};
+    reply.body = "<!DOCTYPE html>\n<html lang=\"" + language + "\"><head><meta charset=\"utf-8\"><title>" + title +
+                 "</title></head>\n<body>\n<h1>" + title + "</h1>\n" + body + "</body></html>\n";
     return reply;
 }
 
@@ -462,14 +482,28 @@ std::optional<int64_t> digitsOre(const std::string& amount) {
 
 Reply lockScreenRefusal(int code) {
     switch (code) {
-        case kLockScreenProofRefused: return answer(code, plat::Json::object(), "The phone could not be confirmed. Open Tovan to pay.");
-        case kLockScreenNonceReused: return answer(code, plat::Json::object(), "This request was already used. Try again.");
-        case kLockScreenWrongUser: return answer(code, plat::Json::object(), "The payment belongs to another user.");
-        case kLockScreenWrongMerchant: return answer(code, plat::Json::object(), "The payment belongs to another shop.");
-        case kLockScreenWrongAmount: return answer(code, plat::Json::object(), "The amount does not match the payment.");
+        case kLockScreenProofRefused:
+            return answer(code, plat::Json::object(), worded("The phone could not be confirmed. Open Tovan to pay.",
+                                                             "Telefonen kunne ikke bekreftes. Åpne Tovan for å betale."));
+        case kLockScreenNonceReused:
+            return answer(code, plat::Json::object(), worded("This request was already used. Try again.",
+                                                             "Denne forespørselen er allerede brukt. Prøv igjen."));
+        case kLockScreenWrongUser:
+            return answer(code, plat::Json::object(),
+                          worded("The payment belongs to another user.", "Betalingen tilhører en annen bruker."));
+        case kLockScreenWrongMerchant:
+            return answer(code, plat::Json::object(),
+                          worded("The payment belongs to another shop.", "Betalingen tilhører en annen butikk."));
+        case kLockScreenWrongAmount:
+            return answer(code, plat::Json::object(),
+                          worded("The amount does not match the payment.", "Beløpet stemmer ikke med betalingen."));
         case kLockScreenNeedsApp:
-            return answer(code, plat::Json::object(), "Your card issuer asks you to confirm this payment. Open Tovan to pay.");
-        case kUnknownUpdateWord: return answer(code, plat::Json::object(), "Unknown reason for ending the payment.");
+            return answer(code, plat::Json::object(),
+                          worded("Your card issuer asks you to confirm this payment. Open Tovan to pay.",
+                                 "Kortutstederen din ber deg bekrefte denne betalingen. Åpne Tovan for å betale."));
+        case kUnknownUpdateWord:
+            return answer(code, plat::Json::object(),
+                          worded("Unknown reason for ending the payment.", "Ukjent grunn til å avslutte betalingen."));
         default: return answer(code);
     }
 }
@@ -533,6 +567,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
     // is handed on when the operation takes it.
     auto lockScreen = [owner, world](auto next) {
         return [owner, world, next](const Request& request) {
+            const ReplyLanguage language(request);
             const plat::Json body = bodyOf(request);
             const std::string userId = text(section(body, "customerInfo"), "tovanUserId");
             const std::string header = request.header("Authorization");
@@ -641,6 +676,7 @@ void installMerchantRoutes(LocalService& service) {
     // person logged in on it and the request itself are handed on when the operation takes them.
     auto route = [owner](auto next) {
         return [owner, next](const Request& request) {
+            const ReplyLanguage language(request);
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
             const auto person = owner->world().userForToken(token);
@@ -1013,24 +1049,31 @@ void installMerchantRoutes(LocalService& service) {
 
     // --- the mini store's pages (plain HTML, GET): the shop makes a fresh order each time it
     // is shown, and its "Buy" link (id "buy" in any language) hands that order back to the app
-    // at the redirect address.
-    service.setRoute("pages/ministore", [owner, world](const Request&) {
+    // at the redirect address. The pages and the order's text are in the phone's language (its
+    // Accept-Language).
+    service.setRoute("pages/ministore", [owner, world](const Request& request) {
+        const ReplyLanguage language(request);
         std::string id;
         {
             std::lock_guard lock(world->mutex);
             id = world->newId();
-            world->payments[id] = Payment{"204", 8900, 5, false, "Minibutikken ordre " + id};
+            world->payments[id] = Payment{"204", 8900, 5, false, worded("Minibutikken order ", "Minibutikken ordre ") + id};
             world->payments[id].forAnyone = true;
         }
         const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
-        return htmlReply("Minibutikken",
-                         "<p>Sokker, 3 par: 89,00 kr</p>\n<p><a id=\"buy\" href=\"" + buy + "\">Buy</a></p>\n"
-                         "<p><a href=\"tel:+4722000000\">Call the shop</a></p>\n");
+        return htmlReply("Minibutikken", std::string("<p>") + worded("Socks, 3 pairs: kr 89.00", "Sokker, 3 par: kr 89,00") +
+                                             "</p>\n<p><a id=\"buy\" href=\"" + buy + "\">" + worded("Buy", "Kjøp") + "</a></p>\n"
+                                             "<p><a href=\"tel:+4722000000\">" + worded("Call the shop", "Ring butikken") +
+                                             "</a></p>\n");
     });
-    service.setRoute("pages/ministore/paid", [](const Request&) {
-        return htmlReply("Minibutikken", "<p>The order is handed to Tovan.</p>\n");
+    service.setRoute("pages/ministore/paid", [](const Request& request) {
+        const ReplyLanguage language(request);
+        return htmlReply("Minibutikken", std::string("<p>") +
+                                             worded("The order is handed to Tovan.", "Bestillingen er sendt til Tovan.") +
+                                             "</p>\n");
     });
     service.setRoute("pages/ministore/receipt", [world](const Request& request) {
+        const ReplyLanguage language(request);
         const std::string query = request.query;
         const std::string prefix = "transactionId=";
         const size_t at = query.find(prefix);
@@ -1040,8 +1083,10 @@ void installMerchantRoutes(LocalService& service) {
         auto it = world->payments.find(id);
         if (it == world->payments.end() || it->second.merchant != "204") return htmlReply("Minibutikken", "", 404);
         const bool paid = it->second.status == 3;
-        return htmlReply("Minibutikken", "<p>Order " + id + (paid ? " is paid" : " is not paid") +
-                                             ": 89,00 kr</p>\n<p>Thank you for shopping with us.</p>\n");
+        return htmlReply("Minibutikken", worded("<p>Order ", "<p>Ordre ") + id +
+                                             (paid ? worded(" is paid", " er betalt") : worded(" is not paid", " er ikke betalt")) +
+                                             worded(": kr 89.00</p>\n<p>Thank you for shopping with us.</p>\n",
+                                                    ": kr 89,00</p>\n<p>Takk for handelen.</p>\n"));
     });
 
     // --- invoices and check-out

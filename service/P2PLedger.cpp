@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 #include "platform/base/TextFolding.h"
 
@@ -12,12 +13,11 @@ namespace tovan::service {
 
 namespace {
 
-// The service's time stamp form, in the operator's own time zone: the app reads the stamps
-// as Norwegian time.
+// The service's time stamp form, in the service's own time zone (its process's): the stamps
+// carry no zone, and the app reads them in its own, as every time the operator sends.
 std::string timeStampAt(std::time_t at) {
-    // One per thread: a formatter is not safe to share between the service's workers.
-    thread_local const plat::DateFormatter format("en_US", "dd.MM.yyyy hh:mm:ss a", "Europe/Oslo");
-    return format.format(std::chrono::system_clock::from_time_t(at));
+    return plat::DateFormatter("en_US", "dd.MM.yyyy hh:mm:ss a", plat::Device::processTimeZone())
+        .format(std::chrono::system_clock::from_time_t(at));
 }
 
 std::string timeStampNow() { return timeStampAt(std::time(nullptr)); }

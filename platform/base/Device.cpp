@@ -4,9 +4,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <mutex>
 
 #include <openssl/rand.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
@@ -21,7 +26,7 @@ struct State {
     std::string systemVersion = "10.0.0";
     std::string locale = "en_US";
     std::vector<std::string> languages{"en-US"};
-    std::string timeZone = "Europe/Oslo";
+    std::string timeZone;  // empty: the process's zone
     double screenScale = 2.0;
     // A fixed wall date and the clock reading it was fixed at; none: the system's date.
     std::optional<std::chrono::system_clock::time_point> fixedDate;
@@ -66,6 +71,49 @@ std::string newIdentifier() {
     std::snprintf(out, sizeof out, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return out;
+}
+
+// Whether the zone database knows the zone by this name (ICU answers the unknown zone else).
+bool isKnownZone(const std::string& id) {
+    if (id.empty()) return false;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    icu::UnicodeString found, unknown;
+    return zone && zone->getID(found) != icu::TimeZone::getUnknown().getID(unknown);
+}
+
+// The C library's present offset from UTC as a fixed zone: for a TZ rule the zone database
+// does not name, and for a system without a zone it can tell.
+std::string fixedOffsetZone() {
+    ::tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    const long offset = ::localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    if (offset == 0) return "UTC";
+    const long minutes = std::labs(offset) / 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "GMT%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
+}
+
+// The zone TZ names, as the C library reads it: a leading ":" is dropped, a path into the
+// zone database stands for the name under it, and the empty TZ is UTC.
+std::string zoneOfTz(std::string tz) {
+    if (!tz.empty() && tz.front() == ':') tz.erase(0, 1);
+    if (tz.empty()) return "UTC";
+    if (const size_t at = tz.find("zoneinfo/"); tz.front() == '/' && at != std::string::npos)
+        tz.erase(0, at + 9);
+    for (const char* variant : {"posix/", "right/"})
+        if (tz.rfind(variant, 0) == 0) tz.erase(0, std::char_traits<char>::length(variant));
+    return isKnownZone(tz) ? tz : fixedOffsetZone();
+}
+
+// The system's zone when TZ is not set (ICU reads /etc/localtime as the C library does).
+std::string systemZone() {
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    std::string name;
+    if (host) host->getID(id).toUTF8String(name);
+    return isKnownZone(name) ? name : fixedOffsetZone();
 }
 
 }  // namespace
@@ -133,8 +181,25 @@ std::string Device::preferredLanguageCode() {
 }
 
 std::string Device::timeZone() {
-    std::lock_guard lock(gMutex);
-    return state().timeZone;
+    {
+        std::lock_guard lock(gMutex);
+        if (!state().timeZone.empty()) return state().timeZone;
+    }
+    return processTimeZone();
+}
+
+std::string Device::processTimeZone() {
+    // Finding the zone reads the zone database, so it is found again only when TZ changes.
+    static std::mutex mutex;
+    static std::optional<std::optional<std::string>> seenTz;  // the TZ the zone was found for
+    static std::string zone;
+    std::lock_guard lock(mutex);
+    const char* value = std::getenv("TZ");
+    std::optional<std::string> tz = value ? std::optional<std::string>(value) : std::nullopt;
+    if (seenTz && *seenTz == tz) return zone;
+    zone = tz ? zoneOfTz(*tz) : systemZone();
+    seenTz = std::move(tz);
+    return zone;
 }
 
 void Device::setTimeZone(const std::string& zone) {

@@ -30,8 +30,15 @@ public:
     // The part before the first "-" of the first preferred language (nb from nb-NO); "en" when
     // there is no preferred language or that part is empty.
     static std::string preferredLanguageCode();
-    static std::string timeZone();                  // IANA name; "Europe/Oslo" unless set
+    // The zone every date text is read and written in (IANA name): the one set, else the
+    // process's zone. Setting the empty name goes back to the process's zone.
+    static std::string timeZone();
     static void setTimeZone(const std::string& zone);
+    // The process's time zone as the C library takes it: TZ when it is set (":" before a name
+    // allowed; the empty TZ is UTC), else the system's zone (/etc/localtime), else UTC. A TZ
+    // rule the zone database does not name ("CET-1CEST,M3.5.0,M10.5.0/3") gives its present
+    // offset from UTC as a fixed zone ("GMT+01:00"). Read again whenever TZ changes.
+    static std::string processTimeZone();
     // The wall-clock date ("now" of calendars and date texts). Tests may fix it: it then
     // starts at the given date and moves on with Clock::now(), so the manual clock moves it too.
     static std::chrono::system_clock::time_point currentDate();

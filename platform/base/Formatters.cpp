@@ -393,4 +393,10 @@ std::string uppercased(std::string_view text) {
     return toUtf8(value);
 }
 
+std::string uppercasedForLanguage(std::string_view text) {
+    icu::UnicodeString value = fromUtf8(text);
+    value.toUpper(icu::Locale(Device::preferredLanguageCode().c_str()));
+    return toUtf8(value);
+}
+
 }  // namespace plat

@@ -135,5 +135,8 @@ std::string capitalized(std::string_view text);
 std::string lowercased(std::string_view text);
 // Upper-case text without regard to locale.
 std::string uppercased(std::string_view text);
+// Upper-case text by the rules of the language its texts are shown in (the device's first
+// preferred language): every letter, "på" to "PÅ", not only the ASCII ones.
+std::string uppercasedForLanguage(std::string_view text);
 
 }  // namespace plat

@@ -342,7 +342,7 @@ void KLV_Setting_ViewController::processDisableTokenIdResponse(const std::shared
 // --- the cache
 
 std::string KLV_Setting_ViewController::transformedValue(uint64_t bytes) {
-    static constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB"};
+    static constexpr const char* kUnits[] = {"BYTES_TEXT", "KB", "MB", "GB"};
     size_t unit = 0;
     uint64_t value = bytes;
     if (value >= 1025) {
@@ -352,8 +352,8 @@ std::string KLV_Setting_ViewController::transformedValue(uint64_t bytes) {
         }
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%4.1llu %s", static_cast<unsigned long long>(value), kUnits[unit]);
-    return text;
+    std::snprintf(text, sizeof text, "%4.1llu ", static_cast<unsigned long long>(value));
+    return text + (unit == 0 ? L(kUnits[0]) : std::string(kUnits[unit]));
 }
 
 std::string KLV_Setting_ViewController::fetchCacheAndDocumentDirectotyFileSize() {

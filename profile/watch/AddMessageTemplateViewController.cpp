@@ -163,7 +163,7 @@ void AddMessageTemplateViewController::btnMessageClick() {
     // no character standing for others.
     for (const auto& row : arrMessages) {
         if (WatchSync::sameText(row.stored ? messageOf(*row.stored) : row.text, typed)) {
-            ShowAlertViewWithisDelegateWithTagWithtitle("Message already present", false, 0, "Alert");
+            ShowAlertViewWithisDelegateWithTagWithtitle(L("Message already present"), false, 0, L("Alert"));
             return;
         }
     }

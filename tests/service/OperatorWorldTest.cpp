@@ -6,6 +6,7 @@
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "platform/net/HttpClient.h"
+#include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 #include "service/ListRoutes.h"
 #include "service/P2PLedger.h"
@@ -101,8 +102,8 @@ TEST_F(OperatorWorldTest, DeeplyNestedRequestBodiesReadAsEmpty) {
     EXPECT_EQ(post("channel/openChannel", {{"deviceID", "D"}})["errorCode"], 9000);
 }
 
-TEST(P2PLedgerStamps, NewEntriesCarryNorwegianTime) {
-    // The app reads every stamp as Norwegian time; a stamp in another zone would show hours off.
+TEST(P2PLedgerStamps, NewEntriesCarryTheServicesOwnZone) {
+    // The stamps carry no zone: the service writes them in its process's zone, as all its times.
     service::P2PLedger ledger;
     service::P2PLedger::Entry message;
     message.type = "100";
@@ -111,7 +112,8 @@ TEST(P2PLedgerStamps, NewEntriesCarryNorwegianTime) {
     ledger.addEntry(message);
     const auto thread = ledger.conversation("91234567", "41234567");
     ASSERT_FALSE(thread.empty());
-    const auto read = plat::DateFormatter("en_US", "dd.MM.yyyy hh:mm:ss a", "Europe/Oslo").parse(thread[0].timeStamp);
+    const auto read = plat::DateFormatter("en_US", "dd.MM.yyyy hh:mm:ss a", plat::Device::processTimeZone())
+                          .parse(thread[0].timeStamp);
     ASSERT_TRUE(read) << thread[0].timeStamp;
     const auto off = std::chrono::abs(*read - std::chrono::system_clock::now());
     EXPECT_LT(off, std::chrono::minutes(5)) << thread[0].timeStamp;

@@ -94,6 +94,7 @@ public:
         request.method = "POST";
         request.url = running_.url(running_.service.world().path(keyOrPath));
         request.headers = {{"Content-Type", "application/json"}};
+        if (!language.empty()) request.headers.emplace_back("Accept-Language", language);
         request.body = plat::toBytes(body.dump());
         const auto result = plat::net::HttpClient::sendBlocking(request, running_.trustsOwnCertificate());
         if (!result.ok()) return nullptr;
@@ -126,6 +127,7 @@ public:
     }
 
     std::string token;
+    std::string language;  // the phone's Accept-Language; none when empty
 
 private:
     static std::string decimal(const BIGNUM* bn) {

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -8,6 +10,7 @@
 
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
+#include "platform/base/Formatters.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/Settings.h"
@@ -59,7 +62,7 @@ TEST_F(DeviceSettingsTest, DeviceValuesHaveDefaultsAndResetToThem) {
     EXPECT_EQ(Device::systemVersion(), "10.0.0");
     EXPECT_EQ(Device::currentLocale(), "en_US");
     EXPECT_EQ(Device::preferredLanguages(), std::vector<std::string>{"en-US"});
-    EXPECT_EQ(Device::timeZone(), "Europe/Oslo");
+    EXPECT_EQ(Device::timeZone(), Device::processTimeZone());
     EXPECT_EQ(Device::screenScale(), 2.0);
     EXPECT_GT(Device::uptime(), 0.0);
 
@@ -77,8 +80,54 @@ TEST_F(DeviceSettingsTest, DeviceValuesHaveDefaultsAndResetToThem) {
     plat::ProcessState::resetAll();
     EXPECT_EQ(Device::systemVersion(), "10.0.0");
     EXPECT_EQ(Device::currentLocale(), "en_US");
-    EXPECT_EQ(Device::timeZone(), "Europe/Oslo");
+    EXPECT_EQ(Device::timeZone(), Device::processTimeZone());
     EXPECT_EQ(Device::screenScale(), 2.0);
+}
+
+// The phone's zone is the process's, as the C library takes TZ: the zone found gives the same
+// clock as localtime for every form TZ may take, and follows TZ when it changes.
+TEST_F(DeviceSettingsTest, TheZoneIsTheProcesssAsTheCLibraryTakesIt) {
+    std::optional<std::string> saved;
+    if (const char* was = std::getenv("TZ")) saved = was;
+    const struct { std::optional<std::string> tz; std::string zone; } cases[] = {
+        {"Europe/Oslo", "Europe/Oslo"},
+        {":Asia/Tokyo", "Asia/Tokyo"},
+        {"/usr/share/zoneinfo/America/New_York", "America/New_York"},
+        {"posix/Asia/Kolkata", "Asia/Kolkata"},
+        {"", "UTC"},
+        {"UTC", "UTC"},
+        {"XYZ-3", "GMT+03:00"},  // a rule the zone database does not name: its offset
+        {std::nullopt, ""},       // the system's zone, whatever it is
+    };
+    const std::time_t now = std::time(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz.value_or("(unset)"));
+        if (c.tz) {
+            ::setenv("TZ", c.tz->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+        const std::string zone = Device::timeZone();
+        if (!c.zone.empty()) {
+            EXPECT_EQ(zone, c.zone);
+        }
+        std::tm local{};
+        localtime_r(&now, &local);
+        char libc[32];
+        std::strftime(libc, sizeof libc, "%Y-%m-%d %H:%M", &local);
+        EXPECT_EQ(plat::DateFormatter("en_US", "yyyy-MM-dd HH:mm").format(std::chrono::system_clock::from_time_t(now)),
+                  libc);
+    }
+    // A zone set on the device stands until it is cleared again.
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    Device::setTimeZone("Europe/Oslo");
+    EXPECT_EQ(Device::timeZone(), "Europe/Oslo");
+    Device::setTimeZone("");
+    EXPECT_EQ(Device::timeZone(), "Asia/Tokyo");
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(DeviceSettingsTest, SettingsMergeTheFileOverTheDefaults) {

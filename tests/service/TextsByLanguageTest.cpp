@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/Localized.h"
+#include "platform/base/Device.h"
+#include "platform/base/Formatters.h"
+#include "platform/base/Localization.h"
+#include "profile/settings/KLV_Setting_ViewController.h"
+#include "tests/support/OperatorClient.h"
+#include "ui/UtilsFormatting.h"
+
+namespace tovan {
+namespace {
+
+// A phone in one language: the app's own texts from its tables, and the operator's (a
+// receipt's status, a refusal's reason, the mini store's pages) as the service words them
+// for the phone's Accept-Language.
+class TextsByLanguage : public test::LocalServiceTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        LocalServiceTest::SetUp();
+        english = std::string(GetParam()) == "en";
+        plat::Localization::setEchoKeys(false);
+        plat::Device::setPreferredLanguages({english ? "en-US" : "nb-NO"});
+        const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+        plat::Localization::loadTable(tables + "en.json");
+        if (!english) plat::Localization::loadTable(tables + "nb.json");
+    }
+
+    // The page at the operator's address, asked for in the phone's language.
+    std::string page(const std::string& path) {
+        plat::net::HttpRequest request;
+        request.url = running->url(path);
+        request.headers = {{"Accept-Language", english ? "en" : "nb"}};
+        const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        return plat::toString(result.response.body);
+    }
+
+    bool english = true;
+};
+
+TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
+    test::OperatorClient kari(*running, "texts-phone");
+    ASSERT_TRUE(kari.connect());
+    ASSERT_EQ(kari.logIn("91234567", "1357"), 9000);
+    kari.language = english ? "en" : "nb";
+    auto transaction = [&](const std::string& path, const std::string& id) {
+        return kari.post(path, {{"transactionInfo", {{"tovanTransactionId", id}}}});
+    };
+    auto approve = [&](const std::string& id, const std::string& card) {
+        return kari.post("v1/payment/p2b/approve", {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", card}}}});
+    };
+
+    // The mini store makes an order each time its shop is shown; its "Buy" link names it.
+    const std::string shop = page("pages/ministore?saleUnitId=204");
+    const size_t named = shop.find("transactionId=");
+    ASSERT_NE(named, std::string::npos) << shop;
+    const std::string order = shop.substr(named + 14, shop.find('"', named) - named - 14);
+
+    struct Row {
+        const char* what;
+        std::function<std::string()> shown;
+        const char* en;
+        const char* nb;
+    };
+    const Row rows[] = {
+        {"a receipt waiting", [&] { return transaction("v1/payment/request/details", "7001")["result"]["transactionInfo"]
+                                               .value("statusText", ""); },
+         "Waiting for payment", "Venter på betaling"},
+        {"a receipt paid",
+         [&] {
+             approve("7001", "5001");
+             return transaction("v1/payment/request/details", "7001")["result"]["transactionInfo"].value("statusText", "");
+         },
+         "Paid", "Betalt"},
+        {"the card issuer's check failed",
+         [&] {
+             approve("7002", "5003");  // the card whose issuer always checks
+             return kari.post("v1/payment/p2b/authenticate", {{"transactionInfo", {{"tovanTransactionId", "7002"}}},
+                                                              {"authenticationInfo", {{"3DSecureStatus", "false"}}}})
+                 ["responseInfo"].value("responseMessage", "");
+         },
+         "The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen"},
+        {"the mini store's order", [&] { return transaction("v1/payment/request/details", order)["result"]["transactionInfo"]
+                                                    .value("transactionText", ""); },
+         "Minibutikken order ", "Minibutikken ordre "},
+        {"the mini store's shop", [&] { return shop.substr(shop.find("<p>") + 3, shop.find("</p>") - shop.find("<p>") - 3); },
+         "Socks, 3 pairs: kr 89.00", "Sokker, 3 par: kr 89,00"},
+        {"the mini store's Buy", [&] { return shop.find(english ? ">Buy<" : ">Kjøp<") != std::string::npos ? "found" : shop; },
+         "found", "found"},
+        {"the mini store's hand-back",
+         [&] { return page("pages/ministore/paid?transactionId=" + order); }, "The order is handed to Tovan.",
+         "Bestillingen er sendt til Tovan."},
+        {"the mini store's receipt", [&] { return page("pages/ministore/receipt?transactionId=" + order); },
+         "Thank you for shopping with us.", "Takk for handelen."},
+        {"the watch's duplicate message", [] { return L("Message already present"); },
+         "This message is already in the list.", "Denne meldingen er allerede i listen."},
+        {"an empty cache", [] { return KLV_Setting_ViewController::transformedValue(0); }, "   0 bytes", "   0 byte"},
+        {"a section title in capitals", [] { return plat::uppercasedForLanguage(L("EXPENSES_YOU_ARE_PART_OF_TEXT")); },
+         "EXPENSES YOU ARE PART OF", "UTLEGG DU ER MED PÅ"},
+        {"an amount in a notice", [] { return Utils::convertCurrencyToLocale(plat::Decimal::fromString("89.00")); },
+         "89,00", "89,00"},
+    };
+    for (const Row& row : rows) {
+        const std::string expected = english ? row.en : row.nb;
+        const std::string shown = row.shown();
+        EXPECT_NE(shown.find(expected), std::string::npos) << row.what << ": " << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TextsByLanguage, ::testing::Values("en", "nb"));
+
+}  // namespace
+}  // namespace tovan
