@@ -188,9 +188,14 @@ bool drawPlainText(cairo_t* cr, const std::string& raw, Rect rect, TextStyle sty
     if (style.maxLines == 1) {
         const double width = advance(cr, text);
         if (width > rect.size.width && style.shrink) {
-            const double factor = std::max(rect.size.width / width, style.minimumScale > 0 ? style.minimumScale : 0.1);
-            style.font.pointSize *= factor;
-            selectFont(cr, style.font);
+            // Hinted glyphs do not scale exactly with the size: a little smaller until it fits.
+            const double least = style.font.pointSize * (style.minimumScale > 0 ? style.minimumScale : 0.1);
+            const double size = style.font.pointSize;
+            for (double factor = rect.size.width / width; ; factor *= 0.97) {
+                style.font.pointSize = std::max(size * factor, least);
+                selectFont(cr, style.font);
+                if (advance(cr, text) <= rect.size.width || style.font.pointSize <= least) break;
+            }
         }
         lines.push_back(withEllipsis(cr, text, rect.size.width));
         cut = lines.back() != text;
