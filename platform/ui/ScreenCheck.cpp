@@ -73,46 +73,50 @@ std::string shownContent(const View& view) {
 }
 
 struct Bars {
-    std::vector<Rect> areas;  // in window points: the navigation bar up to the top, the tab bar down to the bottom
+    std::vector<Rect> top;     // in window points: the navigation bars up to the top of the window
+    std::vector<Rect> bottom;  // the tab bars down to its bottom
 };
 
 void findBars(const View& view, const View& window, Bars& bars) {
     if (view.hidden || view.alpha <= 0) return;
     if (dynamic_cast<const NavigationBar*>(&view)) {
         const Rect r = view.convertRectToView(view.bounds(), &window);
-        bars.areas.push_back({{r.minX(), 0}, {r.size.width, r.maxY()}});
+        bars.top.push_back({{r.minX(), 0}, {r.size.width, r.maxY()}});
         return;
     }
     if (dynamic_cast<const TabBar*>(&view)) {
         const Rect r = view.convertRectToView(view.bounds(), &window);
-        bars.areas.push_back({{r.minX(), r.minY()}, {r.size.width, window.frame.size.height - r.minY()}});
+        bars.bottom.push_back({{r.minX(), r.minY()}, {r.size.width, window.frame.size.height - r.minY()}});
         return;
     }
     for (const auto& sub : view.subviews()) findBars(*sub, window, bars);
 }
 
 // Elements under a bar; clip is the part of the window the view's clipping ancestors show.
-void findUnderBars(const View& view, const View& window, const Bars& bars, Rect clip, bool scrolled,
+// A list's rows below the tab bar come up with scrolling; under the navigation bar only
+// once the person scrolled them there.
+void findUnderBars(const View& view, const View& window, const Bars& bars, Rect clip, bool inList, bool scrolled,
                    std::vector<std::string>& found) {
     if (view.hidden || view.alpha <= 0) return;
     if (dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const TabBar*>(&view)) return;
     const Rect frame = view.convertRectToView(view.bounds(), &window);
     const Rect shown = intersection(frame, clip);
     if (shown.size.width <= 0 || shown.size.height <= 0) return;
-    if (!scrolled) {
-        const std::string content = shownContent(view);
-        for (const auto& bar : bars.areas) {
-            const Rect under = intersection(shown, bar);
-            if (!content.empty() && under.size.width > 1 && under.size.height > 1) {
-                found.push_back("under a bar: " + where(content, frame));
-                break;
-            }
-        }
-    }
-    if (const auto* list = dynamic_cast<const ScrollView*>(&view))
+    const std::string content = shownContent(view);
+    const auto under = [&](const std::vector<Rect>& areas) {
+        return std::any_of(areas.begin(), areas.end(), [&](const Rect& bar) {
+            const Rect both = intersection(shown, bar);
+            return both.size.width > 1 && both.size.height > 1;
+        });
+    };
+    if (!content.empty() && ((!scrolled && under(bars.top)) || (!inList && under(bars.bottom))))
+        found.push_back("under a bar: " + where(content, frame));
+    if (const auto* list = dynamic_cast<const ScrollView*>(&view)) {
+        inList = true;
         scrolled = scrolled || list->contentOffset().y > -list->contentInset.top + 0.5;
+    }
     if (view.clipsToBounds()) clip = shown;
-    for (const auto& sub : view.subviews()) findUnderBars(*sub, window, bars, clip, scrolled, found);
+    for (const auto& sub : view.subviews()) findUnderBars(*sub, window, bars, clip, inList, scrolled, found);
 }
 
 }  // namespace
@@ -172,8 +176,8 @@ std::vector<std::string> screenProblems(const View& window, double minimumContra
             found.push_back("cut: " + where(commands[i].text, commands[i].rect));
     Bars bars;
     findBars(window, window, bars);
-    if (!bars.areas.empty())
-        findUnderBars(window, window, bars, {{0, 0}, window.frame.size}, false, found);
+    if (!bars.top.empty() || !bars.bottom.empty())
+        findUnderBars(window, window, bars, {{0, 0}, window.frame.size}, false, false, found);
     return found;
 }
 
