@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ protected:
         std::string list;
         for (const auto& line : low) list += "\n  " + line;
         EXPECT_TRUE(low.empty()) << screen << " has texts below 3:1:" << list;
+    }
+    // Readable, and also nothing lies under the bars and no text shows cut.
+    void expectClear(const std::string& screen) {
+        // The fixture shows text keys in place of texts; a key longer than its text may be cut.
+        const auto isKey = [](const std::string& line) {
+            const auto open = line.find('"'), close = line.find('"', open + 1);
+            const std::string text = line.substr(open + 1, close - open - 1);
+            return line.rfind("cut: ", 0) == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+                       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                   });
+        };
+        std::string list;
+        for (const auto& line : plat::ui::screenProblems(*window))
+            if (!isKey(line)) list += "\n  " + line;
+        EXPECT_TRUE(list.empty()) << screen << ":" << list;
     }
     void go(const std::string& what) { ASSERT_TRUE(driver.tap(what)) << what << ": " << driver.lastError; }
     void arrive(const std::string& what, double seconds = 20) {
@@ -81,9 +97,15 @@ TEST_F(ScreenContrastTest, TheDemoRoadsScreensShowEveryTextAtThreeToOneOrMore) {
     go("due-7001");
     arrive("pay");
     expectReadable("the payment screen");
+    expectClear("the payment screen");
+    const auto elements = driver.elements();
+    const auto card = std::find_if(elements.begin(), elements.end(), [](const auto& e) { return e.identifier == "paymentCard"; });
+    ASSERT_NE(card, elements.end());
+    EXPECT_NE(card->text, "") << "the card button names its card";
     go("pay");
     arrive("P2bPaymentDetailViewController");
     expectReadable("a merchant receipt");
+    expectClear("a merchant receipt");
 }
 
 }  // namespace
