@@ -756,9 +756,11 @@ private:
                 setColor(cr_, tint, alpha);
                 cairo_fill(cr_);
             }
+            // On a light tint (a white bar over a coloured header) the selected title is dark.
+            const bool lightTint = tint.red + tint.green + tint.blue > 2.4;
             const Color title = !control.isEnabledForSegmentAtIndex(i) ? Color::white(0.6)
-                                : selected                             ? Color::whiteColor()
-                                                                       : tint;
+                                : selected ? (lightTint ? Color::white(0.2) : Color::whiteColor())
+                                           : tint;
             drawText(control.titleForSegmentAtIndex(i), {{slot.minX() + 4, slot.minY()}, {slot.size.width - 8, slot.size.height}},
                      {font, title, TextAlignment::Center, 1, true, 0.7, Vertical::Centre}, area, alpha);
         }
