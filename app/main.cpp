@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenCheck.h"
 #include "instore/terminal/TKProviderSupportCheck.h"
 #include "instore/terminal/TKTerminalAdvertisementDataParser.h"
 #include "onboarding/RegisteredPhone.h"
@@ -292,6 +294,7 @@ public:
     void printScreen() {
         driver_.settle();
         std::cout << driver_.screenText() << std::flush;
+        checkScreen();
     }
 
     // Runs one command line; false ends the session.
@@ -430,6 +433,15 @@ private:
         driver_.settle();
         if (!driver_.saveScreen(file)) return complain(driver_.lastError);
         std::cout << "saved the screen to " << file << "\n" << std::flush;
+        checkScreen();
+    }
+    // With TOVAN_CHECK_SCREENS set (the example scripts' test sets it), every screen printed or
+    // saved is also read for what keeps a person from reading it; each problem is a mistake.
+    void checkScreen() {
+        static const bool wanted = std::getenv("TOVAN_CHECK_SCREENS") != nullptr;
+        if (!wanted || !driver_.window()) return;
+        for (const auto& problem : plat::ui::screenProblems(*driver_.window()))
+            complain("screen " + driver_.screenIdentifier() + ": " + problem);
     }
     void tap(const std::string& what) { report(driver_.tap(what)); }
     void type(const std::string& text) {

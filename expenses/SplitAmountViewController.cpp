@@ -155,12 +155,15 @@ void SplitAmountViewController::viewDidLoad() {
             if (auto s = self()) s->backButtonClickForHome();
         });
     cancel->accessibilityIdentifier = "cancelSplit";
+    // The bar is the app's teal: its buttons are white, like the back buttons elsewhere.
+    cancel->tintColor = Color::whiteColor();
     navigationItem.setLeftBarButtonItem(cancel);
     auto done = plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         L("DONE_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [self](auto&) {
             if (auto s = self()) s->nextButtonClick();
         });
     done->accessibilityIdentifier = "doneSplit";
+    done->tintColor = Color::whiteColor();
     navigationItem.setRightBarButtonItem(done);
     disableNextButton();
     auto& center = plat::NotificationCenter::defaultCenter();
@@ -194,11 +197,13 @@ void SplitAmountViewController::hideKeyBoard() {
 
 void SplitAmountViewController::designAllUI() {
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
-    const double height = plat::ui::Screen::mainScreen().bounds.size.height - 64;
+    // The view lies under the status and navigation bars (64 points); its content starts below them.
+    const double top = 64;
+    const double height = plat::ui::Screen::mainScreen().bounds.size.height - top;
     view()->backgroundColor = Color::rgb255(249, 249, 249);
     splitEquallySgmntCntrl = std::make_shared<plat::ui::SegmentedControl>(
         std::vector<std::string>{L("EQUALLY_TEXT"), L("Kr"), L("%")});
-    splitEquallySgmntCntrl->frame = {10, 10, width - 20, 30};
+    splitEquallySgmntCntrl->frame = {10, top + 10, width - 20, 30};
     splitEquallySgmntCntrl->tintColor = Color::rgb255(0, 114, 114);
     splitEquallySgmntCntrl->accessibilityIdentifier = "splitMode";
     const int64_t segment = intDistributionMode / 100 - 1;
@@ -209,13 +214,13 @@ void SplitAmountViewController::designAllUI() {
     }, plat::ui::ControlEvents::ValueChanged);
     view()->addSubview(splitEquallySgmntCntrl);
 
-    splitEquallyTableView = std::make_shared<plat::ui::TableView>(Rect{0, 50, width, height - 100});
+    splitEquallyTableView = std::make_shared<plat::ui::TableView>(Rect{0, top + 50, width, height - 100});
     splitEquallyTableView->accessibilityIdentifier = "splitRows";
     splitEquallyTableView->dataSource = this;
     splitEquallyTableView->delegate = this;
     view()->addSubview(splitEquallyTableView);
 
-    viewDetailAmount = std::make_shared<plat::ui::View>(Rect{0, height - 50, width, 50});
+    viewDetailAmount = std::make_shared<plat::ui::View>(Rect{0, top + height - 50, width, 50});
     amountInfoLabel = std::make_shared<plat::ui::Label>(Rect{10, 0, width - 20, 50});
     amountInfoLabel->textAlignment = plat::ui::TextAlignment::Right;
     amountInfoLabel->adjustsFontSizeToFitWidth = true;

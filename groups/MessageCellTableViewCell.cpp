@@ -63,6 +63,7 @@ void MessageCellTableViewCell::changeFrameOfEachCellToFitWithMessageWithWidthOft
         lblMessage->frame = {18, 38, kTextWidth, b + 5};
         lblTime->frame = {213, 3, 40, 32};
         for (auto* label : {lblSender.get(), lblMessage.get(), lblTime.get()}) label->textColor = Color::darkGrayColor();
+        imageChatbackground->backgroundColor = std::nullopt;
     } else if (message.senderMessageType == 1) {
         // The own bubble ends 11 points from the window's right edge, whatever the table's width.
         const double window = plat::ui::Screen::mainScreen().bounds.size.width;
@@ -72,6 +73,13 @@ void MessageCellTableViewCell::changeFrameOfEachCellToFitWithMessageWithWidthOft
         lblMessage->frame = {8, 38, 240, b + 5};
         lblTime->frame = {203, 3, 40, 32};
         for (auto* label : {lblSender.get(), lblMessage.get(), lblTime.get()}) label->textColor = Color::whiteColor();
+        // The white texts need the own bubble's teal ground also where its picture is missing.
+        imageChatbackground->backgroundColor = Color::rgb255(0, 114, 115);
+        imageChatbackground->layer.cornerRadius = 8;
+        if (!imageChatbackground->image || !imageChatbackground->image->hasBitmap()) {
+            imageChatbackground->image = nullptr;
+            imageChatbackground->imageName.clear();
+        }
     }
 }
 

@@ -176,7 +176,7 @@ void P2bPaymentDetailViewController::designScreenIfRecept(bool) {
     dropReceiptView();
     const plat::ui::Size window = windowSize();
     const double height = window.height - 64 - (needsCheckOut() ? 60 : 0);
-    viewInappDetail = std::make_shared<PaymentReceptInfoView>(plat::ui::Rect{15, 0, window.width - 30, height});
+    viewInappDetail = std::make_shared<PaymentReceptInfoView>(plat::ui::Rect{15, 64, window.width - 30, height});
     viewInappDetail->backgroundColor = Color::clearColor();
     viewInappDetail->callBackPaymentFlow = this;
     if (isArchivedInvoice())

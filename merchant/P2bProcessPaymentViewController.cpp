@@ -30,6 +30,7 @@
 #include "shell/AppDelegateExtension.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "ui/AlertView.h"
+#include "ui/CardInfoTablCell.h"
 #include "ui/HUDProgress.h"
 #include "ui/LazypicView.h"
 #include "ui/PaymentProgressView.h"
@@ -143,8 +144,10 @@ void P2bProcessPaymentViewController::viewDidLoad() {
                                                                      scheduleDueDateSwitch, originalInvoiceView})
         invoiceView->addSubview(v);
     viewPaymentSource = std::make_shared<plat::ui::View>(Rect{10, 440, w - 20, 44});
-    btnSelectPaymentSource = std::make_shared<plat::ui::Button>(Rect{0, 0, 60, 44});
+    // Wide enough for the card's name and number beside its logo, clear of the arrow at the right.
+    btnSelectPaymentSource = std::make_shared<plat::ui::Button>(Rect{0, 0, w - 60, 44});
     btnSelectPaymentSource->accessibilityIdentifier = "paymentCard";
+    btnSelectPaymentSource->setTitleColorForState(Color::darkGrayColor(), ControlState::Normal);
     viewPaymentSource->addSubview(btnSelectPaymentSource);
     btnPay = std::make_shared<plat::ui::Button>(Rect{10, 490, w - 20, 44});
     btnPay->accessibilityIdentifier = "pay";
@@ -322,9 +325,10 @@ void P2bProcessPaymentViewController::updateDesignScreen() {
     btnSelectPaymentSource->addTargetActionForControlEvents(
         this, weakly([](P2bProcessPaymentViewController& s, plat::ui::Control&) { s.showPaymentCard(); }),
         plat::ui::ControlEvents::TouchUpInside);
-    if (const auto& card = transactionInProcess->selectedCard)
-        btnSelectPaymentSource->setImageForState(card->getCardSmallTypeImage(), ControlState::Normal);
+    if (const auto& card = transactionInProcess->selectedCard) showSelectedCard(*card);
     failureButton->setTitleForState(L("TAP_TO_PROCEED_TEXT"), ControlState::Normal);
+    // The screen under it is near-white: the app's teal, not the button's white.
+    failureButton->setTitleColorForState(Color::rgb255(0, 114, 115), ControlState::Normal);
     failureButton->exclusiveTouch = true;
     imageBackground->image = plat::Image::imageNamed("imgbottomreceipt");
     imageBackground->imageName = "imgbottomreceipt";
@@ -1033,9 +1037,15 @@ bool P2bProcessPaymentViewController::isPossibleToMakeCurrentTransactionFromSele
         return false;
     }
     transactionInProcess->selectedCard = card;
-    btnSelectPaymentSource->setImageForState(card->getCardSmallTypeImage(), ControlState::Normal);
+    showSelectedCard(*card);
     btnPay->setTitleForState(L(isPaymentScheduled ? "PAY_BUTTON_TEXT" : "PAY_NOW_BUTTON_TEXT"), ControlState::Normal);
     return true;
+}
+
+// The card button names the card as the card list does, beside its logo when there is one.
+void P2bProcessPaymentViewController::showSelectedCard(const CardInfoBO& card) {
+    btnSelectPaymentSource->setImageForState(card.getCardSmallTypeImage(), ControlState::Normal);
+    btnSelectPaymentSource->setTitleForState(CardInfoTablCell::cardText(card), ControlState::Normal);
 }
 
 bool P2bProcessPaymentViewController::isCardExpiryReached(const CardInfoBO& card) const {

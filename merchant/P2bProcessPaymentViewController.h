@@ -163,6 +163,7 @@ public:
     void disMissCardInfoView() override;
     void removePaymentSourcePopoverView() override;
     bool isPossibleToMakeCurrentTransactionFromSelectedCard(const std::shared_ptr<CardInfoBO>& card);
+    void showSelectedCard(const CardInfoBO& card);
     bool isCardExpiryReached(const CardInfoBO& card) const;
     std::string getFormattedTextForScheduledPaymentFailureScenarioForCard(const CardInfoBO& card) const;
 

@@ -169,6 +169,8 @@ std::shared_ptr<View> PaymentReceptInfoView::
         auto valueLabel = createLableWithTextWithFontWithTextAlignmentWithTextColor(
             {width - 15 - textWidth, (kRowHeight - 20) / 2, textWidth, 20}, text, bookFont(16), TextAlignment::Right,
             kTeal);
+        // Measured with the layout's metrics; the real glyphs may be wider, so it may shrink.
+        valueLabel->adjustsFontSizeToFitWidth = true;
         valueLabel->tag = kRowValueTag;
         row->addSubview(valueLabel);
         auto icon = imageViewNamed(*rightImage);

@@ -56,6 +56,8 @@ TransactionListCustomCell::TransactionListCustomCell(plat::ui::TableViewCellStyl
     lastTransactionInfoLable = std::make_shared<plat::ui::Label>(Rect{70, 38, 200, 18});
     transactionTimeLabel = std::make_shared<plat::ui::Label>(Rect{230, 12, 80, 18});
     transactionTimeLabel->textAlignment = plat::ui::TextAlignment::Right;
+    // A full date is the widest this column shows: it shrinks rather than lose digits.
+    transactionTimeLabel->adjustsFontSizeToFitWidth = true;
     unreadCountView = std::make_shared<plat::ui::View>(Rect{284, 36, 24, 24});
     unreadCount = std::make_shared<plat::ui::Label>(Rect{0, 0, 24, 24});
     unreadCount->textAlignment = plat::ui::TextAlignment::Center;

@@ -48,7 +48,11 @@ const Color kBackground = Color::rgb255(249, 249, 249);
 const Color kDeleteRed = Color::rgb255(210, 40, 32);
 const Color kHintGrey = Color::rgb255(109, 109, 114);
 constexpr double kRowHeight = 44;
-constexpr double kHeaderTop = 150;
+// The photo, name and number start below the status and navigation bars (64 points), which
+// the view lies under; the list of settings follows them.
+constexpr double kPhotoTop = 70;
+constexpr double kPhotoSide = 70;
+constexpr double kHeaderTop = kPhotoTop + kPhotoSide + 50;
 constexpr const char* kDeleteIdentifier = "tableCellIndifierDelete";
 constexpr const char* kHeaderIdentifier = "TableViewSectionHeaderViewIdentifier1";
 constexpr const char* kFooterIdentifier = "TableViewSectionFooterViewIdentifier";
@@ -121,7 +125,7 @@ void MyProfileViewController::designScreen() {
     const double width = view()->bounds().size.width;
     auto profile = CustomerProfile::customerProfileShareInstance();
 
-    imgUser = std::make_shared<LazypicView>(Rect{(width - 80) / 2, 15, 80, 80});
+    imgUser = std::make_shared<LazypicView>(Rect{(width - kPhotoSide) / 2, kPhotoTop, kPhotoSide, kPhotoSide});
     imgUser->layer.borderWidth = 1.5;
     imgUser->layer.borderColor = Color::rgb255(197, 197, 197);
     imgUser->setClipsToBounds(true);
@@ -133,10 +137,10 @@ void MyProfileViewController::designScreen() {
     view()->addSubview(imgUser);
 
     lblUserName = createLableWithTextWithFontWithTextAlignmentWithTextColor(
-        {15, 100, width - 30, 24}, profile->firstName + " " + profile->lastName,
+        {15, kPhotoTop + kPhotoSide + 2, width - 30, 24}, profile->firstName + " " + profile->lastName,
         Font::fontWithNameSize("FedraSansStd-Medium", 18), plat::ui::TextAlignment::Center, Color::blackColor());
     lblMobileNumber = createLableWithTextWithFontWithTextAlignmentWithTextColor(
-        {15, 124, width - 30, 20}, profile->mobileNumber.empty() ? "" : "+47 " + profile->mobileNumber,
+        {15, kPhotoTop + kPhotoSide + 26, width - 30, 20}, profile->mobileNumber.empty() ? "" : "+47 " + profile->mobileNumber,
         Font::fontWithNameSize("FedraSansStd-Book", 14), plat::ui::TextAlignment::Center, Color::rgb255(109, 109, 114));
     view()->addSubview(lblUserName);
     view()->addSubview(lblMobileNumber);

@@ -1,5 +1,7 @@
 #include "purchases/MiniStoreReceiptViewController.h"
 
+#include <algorithm>
+
 #include "platform/base/NotificationCenter.h"
 #include "purchases/MiniStoreWebViewController.h"
 
@@ -16,7 +18,9 @@ MiniStoreReceiptViewController::~MiniStoreReceiptViewController() {
 
 void MiniStoreReceiptViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
-    webView = std::make_shared<plat::ui::View>(view()->bounds());
+    // The receipt starts below the status and navigation bars (64 points), which the view lies under.
+    const auto bounds = view()->bounds();
+    webView = std::make_shared<plat::ui::View>(plat::ui::Rect{0, 64, bounds.size.width, std::max(0.0, bounds.size.height - 64)});
     view()->addSubview(webView);
     receiptWKWebview = std::make_shared<plat::ui::WebView>(webView->frame);
     receiptWKWebview->navigationDelegate = this;

@@ -83,7 +83,10 @@ MiniStoreWebViewController::~MiniStoreWebViewController() {
 
 void MiniStoreWebViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
-    miniStoreWebview = std::make_shared<plat::ui::View>(view()->bounds());
+    // The page starts below the status and navigation bars (64 points), which the view lies under.
+    const auto bounds = view()->bounds();
+    miniStoreWebview = std::make_shared<plat::ui::View>(
+        plat::ui::Rect{0, 64, bounds.size.width, std::max(0.0, bounds.size.height - 64)});
     view()->addSubview(miniStoreWebview);
     accessDeniedView = std::make_shared<plat::ui::View>(view()->bounds());
     accessDeniedMesssageView = std::make_shared<plat::ui::View>(plat::ui::Rect{20, 120, view()->bounds().size.width - 40, 120});

@@ -130,16 +130,18 @@ TransactionHistoryCollectionReusableView::TransactionHistoryCollectionReusableVi
     lblheaderInfo = std::make_shared<plat::ui::Label>(Rect{0, 0, 0, 30});
     lblheaderInfo->font = Font::fontWithNameSize("FedraSansStd-Light", 13);
     lblheaderInfo->textColor = Color::rgb255(109, 109, 114);
+    lblheaderInfo->textAlignment = plat::ui::TextAlignment::Center;
+    lblheaderInfo->adjustsFontSizeToFitWidth = true;
     addSubview(imgLine);
     addSubview(imgHeaderInfo);
     addSubview(lblheaderInfo);
 }
 
 void TransactionHistoryCollectionReusableView::updateHeaderView(const std::string& text) {
-    const double width =
-        Utils::getSizeOftheStringWithFontWithSize(text, Font::fontWithNameSize("FedraSansStd-Light", 12), {frame.size.width, 30})
-            .width +
-        20;
+    // Measured in the label's own font, with room on both sides of the month.
+    const double width = std::min(
+        frame.size.width,
+        Utils::getSizeOftheStringWithFontWithSize(text, lblheaderInfo->font, {frame.size.width, 30}).width + 30);
     const double x = (frame.size.width - width) / 2;
     lblheaderInfo->frame = {x, 0, width, 30};
     imgHeaderInfo->frame = {x, 0, width, 30};

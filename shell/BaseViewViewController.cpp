@@ -251,10 +251,11 @@ std::shared_ptr<plat::ui::Button> barButton(plat::ui::Rect frame, const std::str
 
 void BaseViewViewController::customBackButton(const std::string& title) {
     navigationItem.hidesBackButton = true;
+    // Measured in the title's own font, with room for the arrow beside it.
     const double width =
-        Utils::getSizeOftheStringWithFontWithSize(title, Font::fontWithNameSize("FedraSansAltPro-Book", 13), {200, 40})
+        Utils::getSizeOftheStringWithFontWithSize(title, Font::fontWithNameSize("FedraSansAltPro-Book", 16), {200, 40})
             .width +
-        20;
+        30;
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     auto button = barButton({0, 0, width, 40}, "back", [weak] {
         if (auto self = std::dynamic_pointer_cast<BaseViewViewController>(weak.lock())) self->backButtonClickForHome();

@@ -20,6 +20,7 @@ struct DrawCommand {
     std::shared_ptr<const Image> image;  // DrawImage
     std::string text;                    // DrawText: the text; Mark: what was drawn (a view's class...)
     std::optional<Rect> clip = std::nullopt;  // the clip in force (surface points), when one was kept
+    bool cut = false;  // DrawText: the text did not fit its rectangle and shows cut (an ellipsis, lines left out)
 };
 
 // A recorded drawing: what a rendered view tree drew, in order. Replaying it rasterises

@@ -20,6 +20,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TextField.h"
@@ -175,25 +177,35 @@ double alignedX(TextAlignment alignment, const Rect& rect, double width) {
 // Cairo refuses a text that is not UTF-8 and then draws nothing more: bad bytes become U+FFFD.
 std::string validUtf8(const std::string& text) { return ui::utf16::fromCodePoints(ui::utf16::codePoints(text)); }
 
-void drawPlainText(cairo_t* cr, const std::string& raw, Rect rect, TextStyle style, double alpha) {
-    if (raw.empty() || rect.size.width <= 0) return;
+// True when the text did not fit: it ends in an ellipsis or lines were left out.
+bool drawPlainText(cairo_t* cr, const std::string& raw, Rect rect, TextStyle style, double alpha) {
+    if (raw.empty()) return false;
+    if (rect.size.width <= 0) return true;
     const std::string text = validUtf8(raw);
     selectFont(cr, style.font);
     std::vector<std::string> lines;
+    bool cut = false;
     if (style.maxLines == 1) {
         const double width = advance(cr, text);
         if (width > rect.size.width && style.shrink) {
-            const double factor = std::max(rect.size.width / width, style.minimumScale > 0 ? style.minimumScale : 0.1);
-            style.font.pointSize *= factor;
-            selectFont(cr, style.font);
+            // Hinted glyphs do not scale exactly with the size: a little smaller until it fits.
+            const double least = style.font.pointSize * (style.minimumScale > 0 ? style.minimumScale : 0.1);
+            const double size = style.font.pointSize;
+            for (double factor = rect.size.width / width; ; factor *= 0.97) {
+                style.font.pointSize = std::max(size * factor, least);
+                selectFont(cr, style.font);
+                if (advance(cr, text) <= rect.size.width || style.font.pointSize <= least) break;
+            }
         }
         lines.push_back(withEllipsis(cr, text, rect.size.width));
+        cut = lines.back() != text;
     } else {
         lines = wrap(cr, text, rect.size.width);
         const double lineHeight = style.font.lineHeight();
         size_t fit = std::max<size_t>(1, size_t(std::floor(rect.size.height / lineHeight + 1e-6)));
         if (style.maxLines > 0) fit = std::min(fit, size_t(style.maxLines));
         if (lines.size() > fit) {
+            cut = true;
             lines.resize(fit);
             lines.back() = withEllipsis(cr, lines.back() + "\u2026", rect.size.width);
         }
@@ -210,6 +222,7 @@ void drawPlainText(cairo_t* cr, const std::string& raw, Rect rect, TextStyle sty
         cairo_show_text(cr, line.c_str());
         top += lineHeight;
     }
+    return cut;
 }
 
 // One line of runs with their own fonts and colours on one baseline (amounts whose parts
@@ -477,8 +490,8 @@ private:
 
     void drawText(const std::string& text, Rect rect, const TextStyle& style, Rect area, double alpha) {
         if (text.empty()) return;
-        drawPlainText(cr_, text, rect, style, alpha);
-        record(DrawCommand::Kind::DrawText, rect.offsetBy(area.minX(), area.minY()), style.color, text);
+        const bool cut = drawPlainText(cr_, text, rect, style, alpha);
+        record(DrawCommand::Kind::DrawText, rect.offsetBy(area.minX(), area.minY()), style.color, text, cut);
     }
 
     // One bar button: its custom view, its picture or its title; the width it took.
@@ -645,11 +658,12 @@ private:
         } else if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
             TextStyle style{label->font, label->textColor, label->textAlignment, label->numberOfLines,
                             label->adjustsFontSizeToFitWidth, label->minimumScaleFactor, Vertical::Centre};
+            bool cut = false;
             if (label->attributedText() && !label->attributedText()->runs.empty())
                 drawAttributedText(cr_, *label->attributedText(), local, style, alpha);
             else
-                drawPlainText(cr_, label->text(), local, style, alpha);
-            if (!label->text().empty()) record(DrawCommand::Kind::DrawText, area, label->textColor, label->text());
+                cut = drawPlainText(cr_, label->text(), local, style, alpha);
+            if (!label->text().empty()) record(DrawCommand::Kind::DrawText, area, label->textColor, label->text(), cut);
         } else if (const auto* field = dynamic_cast<const ui::TextField*>(&view)) {
             if (field->borderStyle != ui::TextBorderStyle::None) {
                 roundedPath({{0.5, 0.5}, {local.size.width - 1, local.size.height - 1}},
@@ -678,9 +692,82 @@ private:
                 record(DrawCommand::Kind::DrawText, area, textView->textColor, textView->text());
         } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
             drawButton(*button, local, area, alpha);
+        } else if (const auto* toggle = dynamic_cast<const ui::Switch*>(&view)) {
+            drawSwitch(*toggle, local, area, alpha);
+        } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&view)) {
+            drawSegments(*segments, local, area, alpha);
         } else if (const auto element = view.visibleElement(); element && (element->kind == "link" || element->kind == "button")) {
             drawPageControl(*element, local, area, alpha);
         }
+    }
+
+    // A switch as a rounded track with a round knob: on, the track is filled in the tint and the
+    // knob sits at the right; off, the track is a pale grey outline with the knob at the left.
+    // A disabled switch is faded.
+    void drawSwitch(const ui::Switch& toggle, Rect local, Rect area, double alpha) {
+        if (local.size.width <= 0 || local.size.height <= 0) return;
+        if (!toggle.enabled) alpha *= 0.5;
+        const double height = std::min(local.size.height, 31.0), width = std::min(local.size.width, 51.0);
+        const Rect track{{0, (local.size.height - height) / 2}, {width, height}};
+        const Color fill = toggle.on ? toggle.onTintColor.value_or(Color::rgb255(52, 199, 89)) : Color::white(0.91);
+        roundedPath(track, height / 2);
+        setColor(cr_, fill, alpha);
+        cairo_fill(cr_);
+        record(DrawCommand::Kind::FillRect, track.offsetBy(area.minX(), area.minY()), fill.withAlpha(fill.alpha * alpha),
+               toggle.on ? "switch on" : "switch off");
+        const double side = height - 4;
+        const Rect knob{{toggle.on ? track.maxX() - 2 - side : track.minX() + 2, track.minY() + 2}, {side, side}};
+        const Color thumb = toggle.thumbTintColor.value_or(Color::whiteColor());
+        roundedPath(knob, side / 2);
+        setColor(cr_, thumb, alpha);
+        cairo_fill_preserve(cr_);
+        cairo_set_line_width(cr_, 0.5);
+        setColor(cr_, Color::white(0.7), alpha);
+        cairo_stroke(cr_);
+        record(DrawCommand::Kind::FillRect, knob.offsetBy(area.minX(), area.minY()), thumb.withAlpha(thumb.alpha * alpha),
+               "knob");
+    }
+
+    // Segments side by side in an outline of the tint: the selected one filled in the tint with
+    // its title in white, the others with their titles in the tint; a disabled segment grey.
+    void drawSegments(const ui::SegmentedControl& control, Rect local, Rect area, double alpha) {
+        const size_t count = control.numberOfSegments();
+        if (count == 0 || local.size.width <= 0 || local.size.height <= 0) return;
+        if (!control.enabled) alpha *= 0.5;
+        const Color tint = control.tintColor.value_or(Color::rgba(0, 0.478, 1));
+        const Font font = Font::systemFontOfSize(13);
+        const Rect box{{0.5, 0.5}, {local.size.width - 1, local.size.height - 1}};
+        const double width = box.size.width / double(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Rect slot{{box.minX() + double(i) * width, box.minY()}, {width, box.size.height}};
+            const bool selected = int64_t(i) == control.selectedSegmentIndex;
+            if (selected) {
+                cairo_save(cr_);
+                roundedPath(box, 4);
+                cairo_clip(cr_);
+                cairo_rectangle(cr_, slot.minX(), slot.minY(), slot.size.width, slot.size.height);
+                setColor(cr_, tint, alpha);
+                cairo_fill(cr_);
+                cairo_restore(cr_);
+                record(DrawCommand::Kind::FillRect, slot.offsetBy(area.minX(), area.minY()), tint.withAlpha(tint.alpha * alpha),
+                       "selected segment");
+            } else if (i > 0 && int64_t(i) - 1 != control.selectedSegmentIndex) {
+                cairo_rectangle(cr_, slot.minX() - 0.5, slot.minY(), 1, slot.size.height);
+                setColor(cr_, tint, alpha);
+                cairo_fill(cr_);
+            }
+            // On a light tint (a white bar over a coloured header) the selected title is dark.
+            const bool lightTint = tint.red + tint.green + tint.blue > 2.4;
+            const Color title = !control.isEnabledForSegmentAtIndex(i) ? Color::white(0.6)
+                                : selected ? (lightTint ? Color::white(0.2) : Color::whiteColor())
+                                           : tint;
+            drawText(control.titleForSegmentAtIndex(i), {{slot.minX() + 4, slot.minY()}, {slot.size.width - 8, slot.size.height}},
+                     {font, title, TextAlignment::Center, 1, true, 0.7, Vertical::Centre}, area, alpha);
+        }
+        roundedPath(box, 4);
+        cairo_set_line_width(cr_, 1);
+        setColor(cr_, tint, alpha);
+        cairo_stroke(cr_);
     }
 
     // A button lays its image and title side by side, centred, over its background picture.
@@ -705,11 +792,13 @@ private:
         if (!title.empty()) {
             const Rect r{{x + button.titleEdgeInsets.left, button.titleEdgeInsets.top},
                          {titleWidth, local.size.height}};
+            bool cut = false;
             if (auto attributed = button.currentAttributedTitle(); attributed && !attributed->runs.empty())
                 drawAttributedText(cr_, *attributed, r, {font, button.currentTitleColor()}, alpha);
             else
-                drawPlainText(cr_, title, r, {font, button.currentTitleColor(), TextAlignment::Center}, alpha);
-            record(DrawCommand::Kind::DrawText, r.offsetBy(area.minX(), area.minY()), button.currentTitleColor(), title);
+                cut = drawPlainText(cr_, title, r, {font, button.currentTitleColor(), TextAlignment::Center}, alpha);
+            record(DrawCommand::Kind::DrawText, r.offsetBy(area.minX(), area.minY()), button.currentTitleColor(), title,
+                   cut);
         }
     }
 
@@ -721,7 +810,7 @@ private:
         return {{x1 / scale_, y1 / scale_}, {(x2 - x1) / scale_, (y2 - y1) / scale_}};
     }
 
-    void record(DrawCommand::Kind kind, Rect rect, Color color, std::string text = {}) {
+    void record(DrawCommand::Kind kind, Rect rect, Color color, std::string text = {}, bool cut = false) {
         if (kind == DrawCommand::Kind::DrawText) {
             // A text is kept as far as it shows: a clipping view (a list under a header) may
             // cut it in part or whole.
@@ -735,7 +824,9 @@ private:
             if (right <= left || bottom <= top) return;
             rect = {{left, top}, {right - left, bottom - top}};
         }
-        record_.commands.push_back(DrawCommand{kind, rect, color, nullptr, std::move(text)});
+        DrawCommand command{kind, rect, color, nullptr, std::move(text)};
+        command.cut = cut;
+        record_.commands.push_back(std::move(command));
     }
 
     double scale_ = 1;

@@ -123,12 +123,12 @@ TEST_F(BaseScreenLookTest, BarTitlesTakeTheFontAndColourOfTheLastOperationThatSt
     }
 }
 
-TEST_F(BaseScreenLookTest, CustomBackButtonIsMeasuredSmallerThanItShowsItsTitle) {
-    // The fixed metric gives half an em per character: the width comes from 13 pt, not 16.
+TEST_F(BaseScreenLookTest, CustomBackButtonIsMeasuredInTheFontItShowsItsTitleIn) {
+    // The fixed metric gives half an em per character at 16 pt, and room for the arrow.
     const struct {
         const char* title;
         double width;
-    } cases[] = {{"Tilbake", 7 * 6.5 + 20}, {"", 20}};
+    } cases[] = {{"Tilbake", 7 * 8 + 30}, {"", 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         auto screen = showScreen();

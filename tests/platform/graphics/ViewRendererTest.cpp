@@ -8,6 +8,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -138,6 +140,41 @@ TEST_F(ViewRendererTest, ATextThatIsNotUtf8DoesNotStopTheDrawing) {
     const auto bitmap = image->bitmap();
     EXPECT_GT(inkIn(bitmap, {0, 0, 100, 30}), 5);
     EXPECT_GT(inkIn(bitmap, {0, 30, 100, 30}), 5);
+}
+
+// A switch shows its state: on, the track is filled in its tint and the knob is at the right;
+// off, the track is pale and the knob at the left. The selected segment is filled in the tint.
+TEST_F(ViewRendererTest, SwitchesAndSegmentBarsShowTheirState) {
+    auto root = box({0, 0, 200, 120}, Color::whiteColor());
+    const Color teal = Color::rgb255(0, 114, 115);
+    auto on = std::make_shared<plat::ui::Switch>();
+    on->frame = {10, 10, 51, 31};
+    on->on = true;
+    on->onTintColor = teal;
+    auto off = std::make_shared<plat::ui::Switch>();
+    off->frame = {100, 10, 51, 31};
+    auto segments = std::make_shared<plat::ui::SegmentedControl>(std::vector<std::string>{"Due", "Bought"});
+    segments->frame = {10, 60, 180, 30};
+    segments->tintColor = teal;
+    segments->selectedSegmentIndex = 1;
+    for (const auto& v : std::vector<std::shared_ptr<View>>{on, off, segments}) root->addSubview(v);
+    const auto image = plat::renderView(*root, root->frame.size, 1);
+    ASSERT_TRUE(image);
+    const auto bitmap = image->bitmap();
+    const auto isTeal = [](Rgba p) { return p.r < 20 && p.g > 100 && p.g < 130 && p.b > 100 && p.b < 130; };
+    // The on switch: teal track left of its knob, white knob at the right; the off one is pale.
+    EXPECT_TRUE(isTeal(bitmap.at(18, 25)));
+    EXPECT_EQ(bitmap.at(48, 25).r, 255);
+    EXPECT_FALSE(isTeal(bitmap.at(138, 25)));
+    EXPECT_LT(bitmap.at(138, 25).r, 245) << "the off track is grey, the knob left of it white";
+    EXPECT_EQ(bitmap.at(114, 25).r, 255);
+    // The second segment is filled, the first is not; each title is drawn readable.
+    EXPECT_TRUE(isTeal(bitmap.at(140, 65)));
+    EXPECT_FALSE(isTeal(bitmap.at(50, 65)));
+    std::vector<std::string> titles;
+    for (const auto& c : image->picture->commands)
+        if (c.kind == plat::DrawCommand::Kind::DrawText) titles.push_back(c.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Due", "Bought"}));
 }
 
 TEST_F(ViewRendererTest, RefusesEmptyAndOversizedPictures) {

@@ -1,0 +1,184 @@
+#include "platform/ui/ScreenCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBuffer.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace plat::ui {
+namespace {
+
+// Relative luminance of an sRGB colour, components 0..1.
+double relativeLuminance(double r, double g, double b) {
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+std::string where(const std::string& text, const Rect& r) {
+    std::ostringstream line;
+    line << '"' << text << "\" at " << std::lround(r.minX()) << ',' << std::lround(r.minY()) << ' '
+         << std::lround(r.size.width) << 'x' << std::lround(r.size.height);
+    return line.str();
+}
+
+// A text that something opaque drawn later covers (a list row under the tab bar) is not
+// seen, so it can neither be hard to read nor cut.
+bool coveredLater(const std::vector<DrawCommand>& commands, size_t i) {
+    const Rect& rect = commands[i].rect;
+    const Point centre{rect.midX(), rect.midY()};
+    return std::any_of(commands.begin() + std::ptrdiff_t(i) + 1, commands.end(), [&](const auto& later) {
+        const bool opaque = later.kind == DrawCommand::Kind::DrawImage ||
+                            (later.kind == DrawCommand::Kind::FillRect && later.color.alpha >= 0.99);
+        return opaque && later.rect.contains(centre);
+    });
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    if (right <= left || bottom <= top) return {{left, top}, {0, 0}};
+    return {{left, top}, {right - left, bottom - top}};
+}
+
+// What a person reads or touches: the views whose place on the screen matters.
+std::string shownContent(const View& view) {
+    if (const auto* label = dynamic_cast<const Label*>(&view)) return label->text().empty() ? "" : label->text();
+    if (const auto* button = dynamic_cast<const Button*>(&view)) {
+        if (!button->currentTitle().empty()) return button->currentTitle();
+        return button->currentImage() || button->currentBackgroundImage() ? "button" : "";
+    }
+    if (const auto* image = dynamic_cast<const ImageView*>(&view))
+        return image->image || !image->imageName.empty() ? "picture " + image->imageName : "";
+    if (const auto* field = dynamic_cast<const TextField*>(&view))
+        return field->text().empty() ? "field " + field->placeholder : field->text();
+    if (const auto* text = dynamic_cast<const TextView*>(&view)) return text->text().empty() ? "" : text->text();
+    if (dynamic_cast<const Switch*>(&view)) return "switch " + view.accessibilityIdentifier;
+    if (dynamic_cast<const SegmentedControl*>(&view)) return "segments";
+    return "";
+}
+
+struct Bars {
+    std::vector<Rect> top;     // in window points: the navigation bars up to the top of the window
+    std::vector<Rect> bottom;  // the tab bars down to its bottom
+};
+
+void findBars(const View& view, const View& window, Bars& bars) {
+    if (view.hidden || view.alpha <= 0) return;
+    if (dynamic_cast<const NavigationBar*>(&view)) {
+        const Rect r = view.convertRectToView(view.bounds(), &window);
+        bars.top.push_back({{r.minX(), 0}, {r.size.width, r.maxY()}});
+        return;
+    }
+    if (dynamic_cast<const TabBar*>(&view)) {
+        const Rect r = view.convertRectToView(view.bounds(), &window);
+        bars.bottom.push_back({{r.minX(), r.minY()}, {r.size.width, window.frame.size.height - r.minY()}});
+        return;
+    }
+    for (const auto& sub : view.subviews()) findBars(*sub, window, bars);
+}
+
+// Elements under a bar; clip is the part of the window the view's clipping ancestors show.
+// A list's rows below the tab bar come up with scrolling; under the navigation bar only
+// once the person scrolled them there.
+void findUnderBars(const View& view, const View& window, const Bars& bars, Rect clip, bool inList, bool scrolled,
+                   std::vector<std::string>& found) {
+    if (view.hidden || view.alpha <= 0) return;
+    if (dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const TabBar*>(&view)) return;
+    const Rect frame = view.convertRectToView(view.bounds(), &window);
+    const Rect shown = intersection(frame, clip);
+    if (shown.size.width <= 0 || shown.size.height <= 0) return;
+    const std::string content = shownContent(view);
+    const auto under = [&](const std::vector<Rect>& areas) {
+        return std::any_of(areas.begin(), areas.end(), [&](const Rect& bar) {
+            const Rect both = intersection(shown, bar);
+            return both.size.width > 1 && both.size.height > 1;
+        });
+    };
+    if (!content.empty() && ((!scrolled && under(bars.top)) || (!inList && under(bars.bottom))))
+        found.push_back("under a bar: " + where(content, frame));
+    if (const auto* list = dynamic_cast<const ScrollView*>(&view)) {
+        inList = true;
+        scrolled = scrolled || list->contentOffset().y > -list->contentInset.top + 0.5;
+    }
+    if (view.clipsToBounds()) clip = shown;
+    for (const auto& sub : view.subviews()) findUnderBars(*sub, window, bars, clip, inList, scrolled, found);
+}
+
+}  // namespace
+
+std::vector<std::string> textsBelowContrast(const plat::Image& image, double minimum) {
+    std::vector<std::string> found;
+    if (!image.picture) return found;
+    const auto bitmap = image.bitmap();
+    const double scale = image.scale > 0 ? image.scale : 1;
+    const auto& commands = image.picture->commands;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const auto& command = commands[i];
+        if (command.kind != DrawCommand::Kind::DrawText || coveredLater(commands, i)) continue;
+        const int x0 = std::max(0, int(std::floor(command.rect.minX() * scale)));
+        const int y0 = std::max(0, int(std::floor(command.rect.minY() * scale)));
+        const int x1 = std::min(bitmap.width(), int(std::ceil(command.rect.maxX() * scale)));
+        const int y1 = std::min(bitmap.height(), int(std::ceil(command.rect.maxY() * scale)));
+        if (x1 <= x0 || y1 <= y0) continue;  // off the screen
+        // What lies under a text is the colour most of its rectangle's pixels have: the ink
+        // of the glyphs covers the lesser part, so the commonest colour is the background (a
+        // fill, a picture or a parent's colour alike). A half-transparent text colour is first
+        // laid over it.
+        std::map<uint32_t, int> counts;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = bitmap.at(x, y);
+                ++counts[uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b];
+            }
+        const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                                [](const auto& a, const auto& b) { return a.second < b.second; });
+        const double br = double(commonest->first >> 16 & 0xff) / 255;
+        const double bg = double(commonest->first >> 8 & 0xff) / 255;
+        const double bb = double(commonest->first & 0xff) / 255;
+        const auto& c = command.color;
+        const double a = std::clamp(c.alpha, 0.0, 1.0);
+        const double text = relativeLuminance(c.red * a + br * (1 - a), c.green * a + bg * (1 - a), c.blue * a + bb * (1 - a));
+        const double under = relativeLuminance(br, bg, bb);
+        const double ratio = (std::max(text, under) + 0.05) / (std::min(text, under) + 0.05);
+        if (ratio < minimum) {
+            std::ostringstream line;
+            line.precision(3);
+            line << ratio;
+            found.push_back(where(command.text, command.rect) + " stands out " + line.str() + ":1");
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> screenProblems(const View& window, double minimumContrast) {
+    std::vector<std::string> found;
+    const auto image = renderView(window, window.frame.size, 1);
+    if (!image || !image->picture) return {"the window cannot be drawn"};
+    for (auto& line : textsBelowContrast(*image, minimumContrast)) found.push_back("hard to read: " + line);
+    const auto& commands = image->picture->commands;
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].kind == DrawCommand::Kind::DrawText && commands[i].cut && !coveredLater(commands, i))
+            found.push_back("cut: " + where(commands[i].text, commands[i].rect));
+    Bars bars;
+    findBars(window, window, bars);
+    if (!bars.top.empty() || !bars.bottom.empty())
+        findUnderBars(window, window, bars, {{0, 0}, window.frame.size}, false, false, found);
+    return found;
+}
+
+}  // namespace plat::ui

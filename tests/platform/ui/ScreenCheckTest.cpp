@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenCheck.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "tests/support/TovanTest.h"
+
+namespace {
+
+using plat::ui::Color;
+using plat::ui::Label;
+using plat::ui::Rect;
+using plat::ui::View;
+
+using ScreenCheckTest = tovan::test::TovanTest;
+
+std::shared_ptr<Label> text(Rect frame, const std::string& words, Color color = Color::blackColor()) {
+    auto label = std::make_shared<Label>(frame);
+    label->setText(words);
+    label->textColor = color;
+    return label;
+}
+
+// A screen with bars: what lies under them, what is cut and what is too pale is named, each
+// once; what fits, stands out and starts below the bars is not, nor a list scrolled under a bar.
+TEST_F(ScreenCheckTest, NamesCoveredCutAndPaleContentOnly) {
+    auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
+    window->backgroundColor = Color::whiteColor();
+    auto content = std::make_shared<View>(window->bounds());
+    window->addSubview(content);
+    content->addSubview(text({10, 30, 100, 20}, "Title"));                        // under the navigation bar
+    content->addSubview(text({10, 100, 300, 20}, "Fits well"));                   // fine
+    content->addSubview(text({10, 130, 40, 20}, "A sentence far too long"));      // cut
+    content->addSubview(text({10, 160, 200, 20}, "Pale", Color::white(0.85)));    // hard to read
+    content->addSubview(text({10, 440, 200, 20}, "Price"));                       // under the tab bar
+    // A list that starts below the bars at rest (its inset), scrolled so its first row went under.
+    auto list = std::make_shared<plat::ui::ScrollView>(Rect{0, 0, 320, 300});
+    list->setClipsToBounds(true);
+    list->contentInset.top = 64;
+    list->boundsOrigin = {0, 0};
+    list->addSubview(text({10, 10, 200, 20}, "Scrolled row"));
+    content->addSubview(list);
+    auto bar = std::make_shared<plat::ui::NavigationBar>();
+    bar->frame = {0, 20, 320, 44};
+    bar->backgroundColor = Color::rgb255(0, 114, 115);
+    window->addSubview(bar);
+    auto tabs = std::make_shared<plat::ui::TabBar>();
+    tabs->frame = {0, 431, 320, 49};
+    window->addSubview(tabs);
+
+    const auto problems = plat::ui::screenProblems(*window);
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    const auto named = [&](const std::string& start) {
+        size_t n = 0;
+        for (const auto& p : problems) n += p.rfind(start, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(problems.size(), 4u) << all;
+    EXPECT_EQ(named("under a bar: \"Title\" at 10,30 100x20"), 1u) << all;
+    EXPECT_EQ(named("under a bar: \"Price\""), 1u) << all;
+    EXPECT_EQ(named("cut: \"A sentence far too long\""), 1u) << all;
+    EXPECT_EQ(named("hard to read: \"Pale\""), 1u) << all;
+}
+
+}  // namespace
