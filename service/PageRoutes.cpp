@@ -127,13 +127,7 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
 // The phone's language as its request states it (Accept-Language): Norwegian for a first
 // choice of nb, no or nn, English otherwise.
 const PageTexts& pageTexts(const Request& request) {
-    std::string first = request.header("Accept-Language");
-    first = first.substr(0, first.find_first_of(",;"));
-    first = first.substr(0, first.find_first_of("-_"));
-    std::string lower;
-    for (char c : first)
-        if (c != ' ' && c != '\t') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return lower == "nb" || lower == "no" || lower == "nn" ? kNorwegianPages : kEnglishPages;
+    return detail::prefersNorwegian(request) ? kNorwegianPages : kEnglishPages;
 }
 
 Reply htmlPage(const PageTexts& texts, const std::string& title, const std::string& body, int status = 200) {
