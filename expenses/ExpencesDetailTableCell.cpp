@@ -20,7 +20,7 @@ ExpencesDetailTableCell::ExpencesDetailTableCell(plat::ui::TableViewCellStyle st
     lblExpencesName->textColor = Color::blackColor();
     contentView->addSubview(lblExpencesName);
     lblTotalPrice = std::make_shared<plat::ui::Label>(Rect{38, 24, w - 38 - 130, 16});
-    lblTotalPrice->textColor = Color::rgb255(146, 146, 146);
+    lblTotalPrice->textColor = Color::rgb255(109, 109, 114);
     lblTotalPrice->font = Font::systemFontOfSize(12);
     contentView->addSubview(lblTotalPrice);
     lblPrice = std::make_shared<plat::ui::Label>(Rect{w - 130, 0, 100, h});

@@ -68,19 +68,21 @@ void ExpencesDetailViewController::viewDidLoad() {
     }
 
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
-    const double height = plat::ui::Screen::mainScreen().bounds.size.height - 64;
+    // The view lies under the status and navigation bars (64 points); the total and the list start below them.
+    const double barsHeight = 64;
+    const double height = plat::ui::Screen::mainScreen().bounds.size.height - barsHeight;
     view()->backgroundColor = Color::rgb255(249, 249, 249);
-    lblTotalPrice = std::make_shared<plat::ui::Label>(Rect{15, 0, width - 30, 40});
+    lblTotalPrice = std::make_shared<plat::ui::Label>(Rect{15, barsHeight, width - 30, 40});
     lblTotalPrice->accessibilityIdentifier = "expenseTotal";
     view()->addSubview(lblTotalPrice);
-    tblExpencesList = std::make_shared<plat::ui::TableView>(Rect{0, 40, width, height - 40});
+    tblExpencesList = std::make_shared<plat::ui::TableView>(Rect{0, barsHeight + 40, width, height - 40});
     tblExpencesList->accessibilityIdentifier = "expenseList";
     tblExpencesList->backgroundColor = Color::rgb255(249, 249, 249);
     tblExpencesList->dataSource = this;
     tblExpencesList->delegate = this;
     view()->addSubview(tblExpencesList);
     // The empty list: a picture and two lines, laid over the table.
-    viewNoExpenses = std::make_shared<plat::ui::View>(Rect{0, 80, width, std::max(188.0, height - 144)});
+    viewNoExpenses = std::make_shared<plat::ui::View>(Rect{0, barsHeight + 80, width, std::max(188.0, height - 144)});
     viewNoExpenses->backgroundColor = Color::clearColor();
     viewNoExpenses->hidden = true;
     const double top = (viewNoExpenses->frame.size.height - 188) / 2 - 7;
@@ -90,7 +92,7 @@ void ExpencesDetailViewController::viewDidLoad() {
     auto line = [&](double y) {
         auto label = std::make_shared<plat::ui::Label>(Rect{15, y, width - 30, 17});
         label->textAlignment = plat::ui::TextAlignment::Center;
-        label->textColor = Color::rgb255(146, 146, 146);
+        label->textColor = Color::rgb255(109, 109, 114);
         label->numberOfLines = 0;
         label->adjustsFontSizeToFitWidth = true;
         viewNoExpenses->addSubview(label);

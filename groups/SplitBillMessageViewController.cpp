@@ -90,7 +90,9 @@ void SplitBillMessageViewController::designAllUI() {
     const double W = plat::ui::Screen::mainScreen().bounds.size.width;
     const double H = plat::ui::Screen::mainScreen().bounds.size.height;
     const double photo = 60 * r;
-    yAxis = 15;
+    // The view lies under the status and navigation bars (64 points); the group's photo starts below them.
+    const double barsHeight = 64;
+    yAxis = barsHeight + 15;
     imgUserGroup = std::make_shared<LazypicView>(Rect{(W - photo) / 2, yAxis, photo, photo});
     imgUserGroup->backgroundColor = Color::clearColor();
     imgUserGroup->layer.cornerRadius = photo / 2;
@@ -108,7 +110,7 @@ void SplitBillMessageViewController::designAllUI() {
         },
         plat::ui::ControlEvents::TouchUpInside);
     view()->addSubview(settings);
-    auto badge = std::make_shared<plat::ui::View>(Rect{(W - photo) / 2 + photo - 19, photo - 12, 20, 20});
+    auto badge = std::make_shared<plat::ui::View>(Rect{(W - photo) / 2 + photo - 19, barsHeight + photo - 12, 20, 20});
     badge->layer.cornerRadius = 10;
     badge->backgroundColor = kTeal;
     auto gear = std::make_shared<plat::ui::ImageView>(Rect{2, 2, 16, 16});
@@ -136,7 +138,7 @@ void SplitBillMessageViewController::designAllUI() {
     view()->addSubview(separator);
 
     const double top = yAxis - yDifference;
-    pivotFrame = {0, top, W, H - 64 - top};
+    pivotFrame = {0, top, W, H - top};
     chatMesageSlite = std::make_shared<ChatMesageView>(pivotFrame);
     chatMesageSlite->designSelfView();
     chatMesageSlite->setCallBackChart(this);

@@ -92,7 +92,8 @@ void SplitBillViewController::viewDidLoad() {
 
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
     const double height = plat::ui::Screen::mainScreen().bounds.size.height;
-    splitBillInfoTableView = std::make_shared<plat::ui::TableView>(Rect{0, 0, width, height - 64});
+    // The list starts below the status and navigation bars (64 points), which the view lies under.
+    splitBillInfoTableView = std::make_shared<plat::ui::TableView>(Rect{0, 64, width, height - 64});
     splitBillInfoTableView->accessibilityIdentifier = "groupEditor";
     splitBillInfoTableView->backgroundColor = Color::rgb255(249, 249, 249);
     splitBillInfoTableView->dataSource = this;

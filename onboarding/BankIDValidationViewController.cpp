@@ -32,7 +32,7 @@ void BankIDValidationViewController::viewDidLoad() {
         }));
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("VERIFY_BANK_ID_TEXT"), true, false);
 
-    webViewBankID = std::make_shared<plat::ui::WebView>(view()->bounds());
+    webViewBankID = std::make_shared<plat::ui::WebView>(boundsBelowBars());
     webViewBankID->backgroundColor.reset();
     webViewBankID->scalesPageToFit = true;
     webViewBankID->delegate = this;

@@ -154,7 +154,7 @@ void ForGotPinViewController::viewDidLoad() {
     disableNextButton();
     backGroudColorForCreateProfile();
 
-    tblForgotlist = std::make_shared<plat::ui::TableView>(view()->bounds(), plat::ui::TableViewStyle::Plain);
+    tblForgotlist = std::make_shared<plat::ui::TableView>(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
     tblForgotlist->setTableFooterView(std::make_shared<plat::ui::View>());
     tblForgotlist->scrollEnabled = false;
     tblForgotlist->backgroundColor = Color::clearColor();

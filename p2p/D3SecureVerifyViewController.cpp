@@ -17,7 +17,7 @@ void D3SecureVerifyViewController::viewDidLoad() {
     const auto background = plat::ui::Color::rgb255(0, 114, 114);
     view()->backgroundColor = background;
 
-    webView = std::make_shared<plat::ui::WebView>(view()->bounds());
+    webView = std::make_shared<plat::ui::WebView>(boundsBelowBars());
     webView->backgroundColor = background;
     webView->delegate = this;
     view()->addSubview(webView);

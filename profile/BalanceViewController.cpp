@@ -51,9 +51,7 @@ void BalanceViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("BALANCE_VIEW_CONTROLLER_TITLE"), false, false);
     customBackButton(L(selectScreen == 1 ? "PROFILE_BUTTON_TEXT" : "SEND_TEXT"));
-    const double width = ViewHelpers::applicationWindowWidth();
-    statusTable = plat::ui::TableView::initWithFrameStyle({0, 0, width, std::max(0.0, view()->bounds().size.height)},
-                                                         plat::ui::TableViewStyle::Plain);
+    statusTable = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
     statusTable->backgroundColor = kBackground;
     statusTable->setTableFooterView(std::make_shared<plat::ui::View>());
     statusTable->dataSource = this;

@@ -92,7 +92,7 @@ void MyProfileAccountViewController::viewDidLoad() {
     lblBankName->adjustsFontSizeToFitWidth = true;
     lblBankName->accessibilityIdentifier = "bankName";
 
-    tblAccount = plat::ui::TableView::initWithFrameStyle(view()->bounds(), plat::ui::TableViewStyle::Plain);
+    tblAccount = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
     tblAccount->scrollEnabled = false;
     tblAccount->backgroundColor = Color::rgb255(249, 249, 249);
     auto footer = std::make_shared<plat::ui::View>(Rect{0, 0, width, 40});

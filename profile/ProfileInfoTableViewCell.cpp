@@ -29,6 +29,7 @@ ProfileInfoTableViewCell::ProfileInfoTableViewCell(plat::ui::TableViewCellStyle 
         lbluserInfo->adjustsFontSizeToFitWidth = true;
         lbluserInfoDetail = createLableWithTextWithFontWithTextAlignmentWithTextColor(
             {width / 2, 0, width / 2 - 35, height}, "", font, TextAlignment::Right, kAccent);
+        lbluserInfoDetail->adjustsFontSizeToFitWidth = true;  // a long e-mail address stays whole
         contentView->addSubview(lbluserInfo);
         contentView->addSubview(lbluserInfoDetail);
     } else if (reuseIdentifier == kSwitchIdentifier) {

@@ -71,6 +71,10 @@ P2PDuePaymentTableViewCell::P2PDuePaymentTableViewCell(plat::ui::TableViewCellSt
     duePaymentStatusLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{220, 10, 90, 20});
     duePaymentStatusLabel->setClipsToBounds(true);
     duePaymentStatusLabel->layer.cornerRadius = 10;
+    // The pill keeps its size; a longer status (in another language) gets a smaller font, never cut.
+    duePaymentStatusLabel->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
+    duePaymentStatusLabel->textAlignment = plat::ui::TextAlignment::Center;
+    duePaymentStatusLabel->adjustsFontSizeToFitWidth = true;
     transactionTimeStampLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{220, 44, 90, 16});
     for (const auto& view : std::initializer_list<std::shared_ptr<plat::ui::View>>{
              calenderImageView, paymentDueDateLabel, paymentNameLabel, paymentAmountLabel, paymentStatusLabel,

@@ -14,6 +14,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationBMO.h"
@@ -49,10 +50,16 @@ void P2PDuePaymentViewController::viewDidLoad() {
 
     disableInviceView = std::make_shared<plat::ui::View>(Rect{0, kListTop, width, 40});
     disableMessageButton = std::make_shared<plat::ui::Button>(Rect{10, 0, width - 60, 40});
-    disableMessageButton->setTitleForState(L("INVOICE_DISABLED_MESSAGE_TEXT"), plat::ui::ControlState::Normal);
+    // The message takes two lines, which a button's own title never does: a label carries it.
+    auto disableMessage = std::make_shared<plat::ui::Label>(Rect{0, 0, width - 60, 40});
+    disableMessage->setText(L("INVOICE_DISABLED_MESSAGE_TEXT"));
+    disableMessage->textColor = Color::whiteColor();
+    disableMessage->font = plat::ui::Font::systemFontOfSize(13);
+    disableMessage->numberOfLines = 2;
+    disableMessage->userInteractionEnabled = false;
+    disableMessageButton->addSubview(disableMessage);
     // The banner lies over the list and the header as they move, so it brings its own ground.
     disableInviceView->backgroundColor = Color::rgb255(0, 114, 115);
-    disableMessageButton->setTitleColorForState(Color::whiteColor(), plat::ui::ControlState::Normal);
     disableMessageButton->accessibilityIdentifier = "disabledInvoices";
     disableMessageButton->addTargetActionForControlEvents(
         this,

@@ -199,6 +199,11 @@ BaseViewViewController::showAlertWithAlertMessageWithCancelbuttonWithFirstButton
 
 // --- navigation bar and views
 
+namespace {
+// A bar button that cannot be used yet is dimmed, yet stays readable on the teal bar (over 3:1).
+constexpr double kDisabledBarItemAlpha = 0.7;
+}  // namespace
+
 void BaseViewViewController::styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, Font font,
                                                double alpha) {
     if (!item) return;
@@ -215,13 +220,14 @@ void BaseViewViewController::showTitleoftheNavigationBarTitleWithBarbuttonWithRi
         bar->titleColor = Color::whiteColor();
     }
     if (leftItem) styleBarItemTitle(navigationItem.leftBarButtonItem(), Font::fontWithNameSize("FedraSansAltPro-Book", 15), 1);
-    if (rightItem) styleBarItemTitle(navigationItem.rightBarButtonItem(), Font::fontWithNameSize("FedraSansStd-Medium", 15), 0.5);
+    if (rightItem)
+        styleBarItemTitle(navigationItem.rightBarButtonItem(), Font::fontWithNameSize("FedraSansStd-Medium", 15), kDisabledBarItemAlpha);
 }
 
 void BaseViewViewController::setBarItemEnabled(const std::shared_ptr<plat::ui::BarButtonItem>& item, bool enabled) {
     if (!item) return;
     item->enabled = enabled;
-    styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), enabled ? 1 : 0.5);
+    styleBarItemTitle(item, Font::fontWithNameSize("FedraSansStd-Medium", 15), enabled ? 1 : kDisabledBarItemAlpha);
 }
 
 void BaseViewViewController::enableNextButton() { setBarItemEnabled(navigationItem.rightBarButtonItem(), true); }
@@ -314,6 +320,12 @@ std::shared_ptr<plat::ui::ImageView> titleLogo(const std::string& name) {
 void BaseViewViewController::setNavigationTitleImage() { navigationItem.titleView = titleLogo("tovanlogo_green_top"); }
 
 void BaseViewViewController::setWhiteNavigationTitleImage() { navigationItem.titleView = titleLogo("tovanlogo_top"); }
+
+plat::ui::Rect BaseViewViewController::boundsBelowBars() {
+    constexpr double kBarsHeight = 64;
+    const plat::ui::Rect bounds = view()->bounds();
+    return {bounds.origin.x, bounds.origin.y + kBarsHeight, bounds.size.width, std::max(0.0, bounds.size.height - kBarsHeight)};
+}
 
 void BaseViewViewController::removeNavigationBarDefaultLine(plat::ui::NavigationController* navigation) {
     if (!navigation) return;

@@ -124,6 +124,9 @@ public:
     void HidebackButtonAndShowCrossButtonAtRight(bool showCross);
     void setNavigationTitleImage();
     virtual void setWhiteNavigationTitleImage();
+    // The part of the view below the status and navigation bars (64 points), which the view lies
+    // under: where a screen's own list or page starts.
+    plat::ui::Rect boundsBelowBars();
     static void removeNavigationBarDefaultLine(plat::ui::NavigationController* navigation);
     void backGroudColorForCreateProfile();
     static std::shared_ptr<plat::ui::Label> createLableWithTextWithFontWithTextAlignmentWithTextColor(

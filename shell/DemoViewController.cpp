@@ -191,7 +191,8 @@ std::shared_ptr<plat::ui::View> DemoViewController::captionBand(const Rect& page
     titleLabel->adjustsFontSizeToFitWidth = true;
     titleLabel->accessibilityIdentifier = "pageTitle";
     band->addSubview(titleLabel);
-    auto textLabel = std::make_shared<plat::ui::Label>(Rect{10, 40, page.size.width - 20, std::max(0.0, bandHeight - 30 - 40)});
+    // The text takes the rest of the band: room for the two lines a page's text wraps to.
+    auto textLabel = std::make_shared<plat::ui::Label>(Rect{10, 38, page.size.width - 20, std::max(0.0, bandHeight - 38 - 2)});
     textLabel->setText(text);
     textLabel->textAlignment = plat::ui::TextAlignment::Center;
     textLabel->textColor = Color::whiteColor();

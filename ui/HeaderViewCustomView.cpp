@@ -16,7 +16,7 @@ std::shared_ptr<HeaderViewCustomView> HeaderViewCustomView::initWithReuseIdentif
     label->backgroundColor = Color::clearColor();
     if (reuseIdentifier == kProfileSectionIdentifier) {
         label->frame = Rect{15, height - 25, width - 30, 20};
-        label->textColor = Color::rgb255(146, 146, 146);
+        label->textColor = Color::rgb255(109, 109, 114);
         label->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
         header->imgLine = std::make_shared<plat::ui::ImageView>(Rect{0, height - 1, width, 1});
         header->imgLine->image = plat::Image::imageNamed("Separator");

@@ -71,7 +71,7 @@ void KLV_Setting_ViewController::viewDidLoad() {
     addValueTosetting();
     isWatchSupported = watchAppInstalled();
     if (!isWatchSupported) clearAllDataFromPhone();
-    settingTVC = plat::ui::TableView::initWithFrameStyle(view()->bounds(), plat::ui::TableViewStyle::Grouped);
+    settingTVC = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Grouped);
     settingTVC->backgroundColor = kBackground;
     settingTVC->dataSource = this;
     settingTVC->delegate = this;
@@ -208,7 +208,7 @@ std::shared_ptr<plat::ui::View> KLV_Setting_ViewController::tableViewViewForFoot
     const double width = view()->bounds().size.width;
     auto footer = std::make_shared<plat::ui::View>(Rect{0, 0, width, 20});
     auto label = makeClearLabel({15, 0, width - 30, 20}, L("UNLOCK_TOVAN_USING_FINGER_TIPS_TEXT"),
-                                plat::ui::TextAlignment::Left, Color::rgb255(146, 146, 146),
+                                plat::ui::TextAlignment::Left, Color::rgb255(109, 109, 114),
                                 Font::fontWithNameSize("FedraSansAltPro-Book", 12));
     label->numberOfLines = 0;
     footer->addSubview(label);

@@ -61,14 +61,18 @@ void AddMessageTemplateViewController::viewDidLoad() {
 
 void AddMessageTemplateViewController::designUI() {
     const auto bounds = view()->bounds();
+    // The list starts below the status and navigation bars (64 points), which the view lies under,
+    // and ends above the line where a message is written.
+    const Rect list = boundsBelowBars();
     const double tableHeight = std::max(0.0, bounds.size.height - 108);
-    tblSendMesage = plat::ui::TableView::initWithFrameStyle({0, 0, bounds.size.width, tableHeight},
+    const double listHeight = std::max(0.0, tableHeight - list.origin.y);
+    tblSendMesage = plat::ui::TableView::initWithFrameStyle({0, list.origin.y, bounds.size.width, listHeight},
                                                            plat::ui::TableViewStyle::Plain);
     tblSendMesage->backgroundColor = Color::whiteColor();
     tblSendMesage->dataSource = this;
     tblSendMesage->delegate = this;
     view()->addSubview(tblSendMesage);
-    lblNoMessage = std::make_shared<plat::ui::Label>(Rect{20, 0, bounds.size.width - 40, tableHeight});
+    lblNoMessage = std::make_shared<plat::ui::Label>(Rect{20, list.origin.y, bounds.size.width - 40, listHeight});
     lblNoMessage->numberOfLines = 0;
     lblNoMessage->textAlignment = plat::ui::TextAlignment::Center;
     lblNoMessage->setText(L("Add your personal messages."));

@@ -80,7 +80,7 @@ void FavoriteContactsViewController::viewDidLoad() {
     arrRemoveObject.clear();
     arrFavoriteContact.clear();
     const auto bounds = view()->bounds();
-    listOfcontact = plat::ui::TableView::initWithFrameStyle(bounds, plat::ui::TableViewStyle::Plain);
+    listOfcontact = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
     listOfcontact->backgroundColor = plat::ui::Color::clearColor();
     listOfcontact->setTableFooterView(std::make_shared<plat::ui::View>());
     listOfcontact->dataSource = this;

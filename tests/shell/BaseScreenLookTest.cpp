@@ -37,7 +37,7 @@ using plat::ui::Font;
 using plat::ui::TextAttributes;
 
 const Color kWhite = Color::whiteColor();
-const Color kDimmedWhite = Color::whiteColor().withAlpha(0.5);
+const Color kDimmedWhite = Color::whiteColor().withAlpha(0.7);
 
 class LookScreen : public BaseViewViewController {
 public:
