@@ -22,6 +22,10 @@ ExpencesDetailTableCell::ExpencesDetailTableCell(plat::ui::TableViewCellStyle st
     lblTotalPrice = std::make_shared<plat::ui::Label>(Rect{38, 24, w - 38 - 130, 16});
     lblTotalPrice->textColor = Color::rgb255(109, 109, 114);
     lblTotalPrice->font = Font::systemFontOfSize(12);
+    // The second line ("kr 100,00 added by Ingrid") names a person: a longer name shrinks
+    // the line a little rather than losing its end.
+    lblTotalPrice->adjustsFontSizeToFitWidth = true;
+    lblTotalPrice->minimumScaleFactor = 0.75;
     contentView->addSubview(lblTotalPrice);
     lblPrice = std::make_shared<plat::ui::Label>(Rect{w - 130, 0, 100, h});
     lblPrice->textAlignment = plat::ui::TextAlignment::Right;

@@ -126,7 +126,8 @@ void SettlementTableViewCell::showPlaceholder(plat::ui::Label& label, LazypicVie
     label.hidden = false;
     label.setText(text);
     const bool you = text == L("YOU_TEXT");
-    label.backgroundColor = you ? Color::rgb255(61, 161, 215) : Color::rgb255(234, 234, 235);
+    // The user's own disc is a blue deep enough for its white text to read.
+    label.backgroundColor = you ? Color::rgb255(41, 128, 185) : Color::rgb255(234, 234, 235);
     label.textColor = you ? Color::whiteColor() : Color::rgb255(94, 96, 98);
     label.layer.cornerRadius = disc.frame.size.width / 2;
     label.layer.masksToBounds = true;

@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/AppDelegate.h"
@@ -181,19 +182,21 @@ void SplitAmountViewController::viewDidLoad() {
     designAllUI();
 }
 
-void SplitAmountViewController::keyboardShown(double keyboardHeight) {
+void SplitAmountViewController::placeBottomBar(double y) {
     if (!viewDetailAmount) return;
-    viewDetailAmount->frame.origin.y = view()->frame.size.height - keyboardHeight - 50;
+    viewDetailAmount->frame.origin.y = y;
+    if (lblFieldHint) lblFieldHint->frame.origin.y = y - lblFieldHint->frame.size.height;
+}
+
+void SplitAmountViewController::keyboardShown(double keyboardHeight) {
+    placeBottomBar(view()->frame.size.height - keyboardHeight - 50);
     if (splitEquallyTableView) {
         splitEquallyTableView->contentInset.bottom = keyboardHeight + 90;
         splitEquallyTableView->scrollIndicatorInsets.bottom = keyboardHeight + 90;
     }
 }
 
-void SplitAmountViewController::hideKeyBoard() {
-    if (!viewDetailAmount) return;
-    viewDetailAmount->frame.origin.y = view()->frame.size.height - 50;
-}
+void SplitAmountViewController::hideKeyBoard() { placeBottomBar(view()->frame.size.height - 50); }
 
 void SplitAmountViewController::designAllUI() {
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
@@ -227,6 +230,15 @@ void SplitAmountViewController::designAllUI() {
     amountInfoLabel->accessibilityIdentifier = "splitRemaining";
     viewDetailAmount->addSubview(amountInfoLabel);
     view()->addSubview(viewDetailAmount);
+    lblFieldHint = std::make_shared<plat::ui::Label>(Rect{0, top + height - 50 - 20, width, 20});
+    lblFieldHint->backgroundColor = Color::rgb255(249, 249, 249);
+    lblFieldHint->textColor = Color::rgb255(224, 0, 118);
+    lblFieldHint->font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", 13);
+    lblFieldHint->textAlignment = plat::ui::TextAlignment::Center;
+    lblFieldHint->adjustsFontSizeToFitWidth = true;
+    lblFieldHint->accessibilityIdentifier = "splitHint";
+    lblFieldHint->hidden = true;
+    view()->addSubview(lblFieldHint);
     MySegmentControlAction();
 }
 
@@ -319,6 +331,8 @@ std::shared_ptr<plat::ui::TableViewCell> SplitAmountViewController::tableViewCel
 // --- typing
 
 bool SplitAmountViewController::textFieldShouldBeginEditing(plat::ui::TextField& textField) {
+    // The line spoke of the field typed in before.
+    if (txtTemp != &textField && lblFieldHint) lblFieldHint->hidden = true;
     txtTemp = &textField;
     return true;
 }
@@ -326,17 +340,30 @@ bool SplitAmountViewController::textFieldShouldBeginEditing(plat::ui::TextField&
 bool SplitAmountViewController::textFieldShouldChangeCharactersInRangeReplacementString(plat::ui::TextField& textField,
                                                                                         plat::ui::Range range,
                                                                                         const std::string& string) {
-    if (string.empty()) return true;
-    if (!ValidationClass::validateNumber(string)) return false;
+    if (string.empty()) {
+        if (lblFieldHint) lblFieldHint->hidden = true;
+        return true;
+    }
+    const char* refused = refusalOf(textField, range, string);
+    if (refused && lblFieldHint) {
+        lblFieldHint->setText(L(refused));
+        lblFieldHint->hidden = false;
+    }
+    return !refused;
+}
+
+const char* SplitAmountViewController::refusalOf(const plat::ui::TextField& textField, plat::ui::Range range,
+                                                 const std::string& string) const {
+    if (!ValidationClass::validateNumber(string)) return "SPLIT_DIGITS_ONLY_TEXT";
     const int64_t segment = splitEquallySgmntCntrl ? splitEquallySgmntCntrl->selectedSegmentIndex : -1;
-    if (segment == 2 && plat::utf16Length(textField.text()) >= 6) return false;
+    if (segment == 2 && plat::utf16Length(textField.text()) >= 6) return "SPLIT_PERCENT_MAX_CHARACTERS_TEXT";
     if (segment == 1) {
         Decimal current = Decimal::fromString(replaced(textField.text(), ',', '.'));
-        if (!current.isNaN() && current >= total()) return false;
+        if (!current.isNaN() && current >= total()) return "SPLIT_SHARE_ABOVE_TOTAL_TEXT";
         // An amount is whole øre: the service takes no third decimal.
-        if (decimalsOf(plat::ui::utf16::replace(textField.text(), range, string)) > 2) return false;
+        if (decimalsOf(plat::ui::utf16::replace(textField.text(), range, string)) > 2) return "SPLIT_AMOUNT_TWO_DECIMALS_TEXT";
     }
-    return true;
+    return nullptr;
 }
 
 void SplitAmountViewController::krValueChange(plat::ui::TextField& field) {
@@ -433,6 +460,7 @@ void SplitAmountViewController::switchEnabled(int64_t tag, bool on) {
 
 void SplitAmountViewController::MySegmentControlAction() {
     const int64_t segment = splitEquallySgmntCntrl->selectedSegmentIndex;
+    if (lblFieldHint) lblFieldHint->hidden = true;
     if (segment == 1 || segment == 2) {
         objExpensesBO->intDisbutionValue = segment == 1 ? ExpensesBO::kByAmounts : ExpensesBO::kByPercentages;
         disableNextButton();

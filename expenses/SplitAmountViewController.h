@@ -42,6 +42,9 @@ public:
     std::shared_ptr<plat::ui::TableView> splitEquallyTableView;
     std::shared_ptr<plat::ui::View> viewDetailAmount;
     std::shared_ptr<plat::ui::Label> amountInfoLabel;
+    // One line over the bottom bar saying why a field refused what was typed; it goes with a
+    // deletion, another field or a change of mode.
+    std::shared_ptr<plat::ui::Label> lblFieldHint;
     int64_t intDistributionMode = 0;
     std::vector<std::shared_ptr<plat::Json>> currentExpensesDistributionArray;
     // The rows as they arrived, whole, so that Cancel gives back every key of the service.
@@ -80,6 +83,10 @@ public:
 private:
     uint64_t keyboardObservers_[2] = {0, 0};
     plat::Decimal total() const;
+    // The text key of the reason a row field cannot take the change, or none when it can.
+    const char* refusalOf(const plat::ui::TextField& field, plat::ui::Range range, const std::string& string) const;
+    // The bottom bar at the given height, the hint line just above it.
+    void placeBottomBar(double y);
     // Percent mode's shares in whole øre that add up to the total.
     void sharePercentages(const std::vector<std::shared_ptr<plat::Json>>& active);
     void showRemaining(bool enableAtZero);

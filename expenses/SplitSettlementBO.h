@@ -45,7 +45,7 @@ public:
     int32_t settleMentStatus = 0;
 
     static plat::ui::Color actionColor() { return plat::ui::Color::rgb255(224, 84, 13); }
-    static plat::ui::Color notSettledColor() { return plat::ui::Color::rgb255(194, 185, 186); }
+    static plat::ui::Color notSettledColor() { return plat::ui::Color::rgb255(109, 109, 114); }
     static plat::ui::Color settledColor() { return plat::ui::Color::rgb255(0, 114, 114); }
 
     void getSettlementBOWithArrGroupmember(const plat::Json& row,

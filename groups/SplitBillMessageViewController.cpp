@@ -45,7 +45,7 @@ std::shared_ptr<plat::ui::NavigationController> wrapped(const std::shared_ptr<pl
 
 }  // namespace
 
-SplitBillMessageViewController::SplitBillMessageViewController() { setTitle(kIdentifier); }
+SplitBillMessageViewController::SplitBillMessageViewController() = default;
 
 SplitBillMessageViewController::~SplitBillMessageViewController() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
@@ -187,8 +187,10 @@ void SplitBillMessageViewController::viewWillAppear(bool animated) {
     BaseViewViewController::viewWillAppear(animated);
     showLoader();
     auto group = current();
+    // The screen goes by its group's name, also where its title is read rather than drawn.
+    setTitle(group ? group->strGroupName : std::string());
     lblTitle = std::make_shared<plat::ui::Label>(Rect{80, 0, view()->frame.size.width - 160, 44});
-    lblTitle->setText(group ? group->strGroupName : std::string());
+    lblTitle->setText(title());
     lblTitle->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 20);
     lblTitle->adjustsFontSizeToFitWidth = true;
     lblTitle->textAlignment = plat::ui::TextAlignment::Center;

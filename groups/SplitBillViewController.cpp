@@ -271,7 +271,7 @@ std::shared_ptr<plat::ui::TableViewCell> SplitBillViewController::tableViewCellF
             cell->accessibilityIdentifier = "addParticipant";
             cell->btnCross->hidden = true;
             cell->lblTitle->setText(L("ADD_PARTICIPANT_TEXT"));
-            cell->lblTitle->textColor = Color::rgb255(146, 146, 146);
+            cell->lblTitle->textColor = Color::rgb255(109, 109, 114);
         }
         return cell;
     }

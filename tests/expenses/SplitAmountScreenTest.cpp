@@ -83,6 +83,8 @@ protected:
         return {};
     }
     bool doneEnabled() const { return screen->navigationItem.rightBarButtonItem()->enabled; }
+    // The line over the bottom bar, "" while hidden.
+    std::string hint() const { return screen->lblFieldHint->hidden ? "" : screen->lblFieldHint->text(); }
     std::string bar() const { return screen->amountInfoLabel->text(); }
     std::string row(size_t i, const char* key) const {
         const auto& r = *expense->arrExpensesDistribution[i];
@@ -128,40 +130,59 @@ TEST_F(SplitAmountScreenTest, RemainingBarByAmounts) {
     EXPECT_EQ(row(0, "percentage"), "0");
 }
 
-// The typing guard: digits only, an amount field stops once it holds the total, a percent
-// field at six characters; deleting always works.
+// The typing guard: digits only, an amount field stops once it holds the total or has two
+// decimals, a percent field at six characters; deleting always works. Each refusal says why
+// in the line over the bottom bar, which stays while the person types on and goes with a
+// deletion, another field or a change of mode.
 TEST_F(SplitAmountScreenTest, TypingGuard) {
     open("100", ExpensesBO::kByAmounts, {"100", "", ""});
     typeInto(0, "");
-    driver.type("a");
+    EXPECT_EQ(hint(), "");
+    // From an attached keyboard, so that the screen's own rule meets a letter.
+    ASSERT_TRUE(driver.typeOnHardwareKeyboard("a")) << driver.lastError;
     EXPECT_EQ(row(0, "manualValue"), "0");
+    EXPECT_EQ(hint(), "SPLIT_DIGITS_ONLY_TEXT");
     EXPECT_TRUE(driver.type("99"));
+    EXPECT_EQ(hint(), "SPLIT_DIGITS_ONLY_TEXT") << "typing on keeps the line";
     EXPECT_TRUE(driver.type("9"));  // 99 is below the total: accepted, an exceeded split
     EXPECT_EQ(row(0, "manualValue"), "999");
     EXPECT_FALSE(doneEnabled());
-    typeInto(1, "100");
+    typeInto(1, "100");  // another field takes the line away
+    EXPECT_EQ(hint(), "");
     driver.type("1");
     EXPECT_EQ(row(1, "manualValue"), "100");
+    EXPECT_EQ(hint(), "SPLIT_SHARE_ABOVE_TOTAL_TEXT");
     EXPECT_TRUE(driver.backspace());
     EXPECT_EQ(row(1, "manualValue"), "10");
+    EXPECT_EQ(hint(), "");
 
-    // The bar rides above the keyboard and comes back when it hides.
+    // The bar rides above the keyboard with the line over it, and both come back when it hides.
+    driver.type("00");
+    driver.type("1");
+    ASSERT_EQ(hint(), "SPLIT_SHARE_ABOVE_TOTAL_TEXT");
     const double bottom = screen->view()->frame.size.height - 50;
     plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillShowNotification, nullptr,
                                                    {{plat::ui::KeyboardFrameEndUserInfoKey, {0, 352, 320, 216}}});
     EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom - 216);
+    EXPECT_EQ(screen->lblFieldHint->frame.maxY(), bottom - 216);
+    EXPECT_TRUE(find("SPLIT_SHARE_ABOVE_TOTAL_TEXT").view) << driver.screenText();
     plat::NotificationCenter::defaultCenter().post(plat::ui::KeyboardWillHideNotification);
     EXPECT_EQ(screen->viewDetailAmount->frame.origin.y, bottom);
+    EXPECT_EQ(screen->lblFieldHint->frame.maxY(), bottom);
 
     // An amount is whole øre: a third decimal is refused, typed or pasted.
     typeInto(1, "33,33");
     driver.type("3");
     EXPECT_EQ(row(1, "manualValue"), "33.33");
+    EXPECT_EQ(hint(), "SPLIT_AMOUNT_TWO_DECIMALS_TEXT");
 
+    // Another mode: the line about the amount goes.
     ASSERT_TRUE(screen->splitEquallySgmntCntrl->tapSegment(2));
+    EXPECT_EQ(hint(), "");
     typeInto(0, "12,345");  // six characters in the field
     driver.type("6");
     EXPECT_EQ(row(0, "percent"), "12.345");
+    EXPECT_EQ(hint(), "SPLIT_PERCENT_MAX_CHARACTERS_TEXT");
 }
 
 // Done by amounts: rows above 0 take part (also below one krone), the others not; the

@@ -204,6 +204,15 @@ TEST_F(GroupChatScreenTest, FailuresTellTheUserAndKeepTheText) {
     EXPECT_EQ(GroupBO::groupShardInstance()->arrChatMessageList->back().second.back()->strMessagedetail, "Hei alle!");
 }
 
+// The group screen goes by its group's name, in the bar and where its title is read.
+TEST_F(GroupChatScreenTest, TheScreenIsTitledByItsGroup) {
+    auto* screen = openGroup("301");
+    EXPECT_EQ(screen->title(), "G");
+    EXPECT_EQ(screen->lblTitle->text(), "G");
+    EXPECT_EQ(plat::ui::Driver().screenText().rfind("screen SplitBillMessageViewController \"G\"\n", 0), 0u)
+        << plat::ui::Driver().screenText();
+}
+
 // A settlement row of two others, chosen by the admin, asks for the money on their behalf
 // with the amount exact to the øre.
 TEST_F(GroupChatScreenTest, AnAdminRequestsForOthers) {
