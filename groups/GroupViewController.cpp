@@ -23,15 +23,14 @@ using plat::ui::Point;
 using plat::ui::Rect;
 
 namespace {
-constexpr double kTop = 50;  // below the user's name line
 constexpr size_t kRowsKeptOnReturn = 10;
 }  // namespace
 
 void GroupViewController::viewDidLoad() {
     BaseTabViewController::viewDidLoad();
     const double width = view()->frame.size.width;
-    const double height = view()->frame.size.height;
-    groupListTable = std::make_shared<plat::ui::TableView>(Rect{0, kTop, width, height - kTop});
+    const double top = menuStripTop();
+    groupListTable = std::make_shared<plat::ui::TableView>(Rect{0, top, width, tabBottom() - top});
     groupListTable->accessibilityIdentifier = "groupList";
     groupListTable->backgroundColor = Color::clearColor();
     groupListTable->dataSource = this;
@@ -40,20 +39,18 @@ void GroupViewController::viewDidLoad() {
         [](const std::string& id) { return std::make_shared<GroupTableViewCell>(id); }, GroupTableViewCell::kReuseIdentifier);
     view()->addSubview(groupListTable);
 
-    noGroupFound = std::make_shared<plat::ui::View>(Rect{0, kTop + kMenuHeight, width, 120});
+    noGroupFound = std::make_shared<plat::ui::View>(Rect{0, top + kMenuHeight, width, 120});
     noGroupFoundLable = std::make_shared<plat::ui::Label>(Rect{20, 40, width - 40, 40});
     noGroupFoundLable->textAlignment = plat::ui::TextAlignment::Center;
+    noGroupFoundLable->numberOfLines = 2;
     noGroupFound->addSubview(noGroupFoundLable);
     view()->addSubview(noGroupFound);
 
-    installMenuStrip();
+    installMenuStrip(kMenuHeight);
     menuCollectionView = customCollectionViewController->view();
-    menuCollectionView->frame = {0, kTop, width, kMenuHeight};
-    customCollectionViewController->collectionView->frame = menuCollectionView->bounds();
-    if (gradientView) gradientView->frame = {0, kTop, width, kMenuHeight};
 
     noGroupFoundLable->setText(L("NO_GROUP_YET_TEXT"));
-    noGroupFoundLable->textColor = Color::rgb255(197, 197, 197);
+    noGroupFoundLable->textColor = Color::rgb255(109, 109, 114);
     noGroupFoundLable->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 16);
     groupListTable->setTableFooterView(std::make_shared<plat::ui::View>(Rect{}));
     groupListTable->hidden = true;

@@ -37,7 +37,6 @@ using plat::ui::Rect;
 
 namespace {
 
-constexpr double kTop = 50;            // below the user's name line
 constexpr double kSearchPanelHeight = 64;
 const Color kTeal = Color::rgb255(0, 114, 114);
 
@@ -78,12 +77,8 @@ void PeopleViewController::viewDidLoad() {
     BaseTabViewController::viewDidLoad();
     buildLayout();
     // The strip, its gradient and the four fixed actions; taps in it are answered by the base.
-    installMenuStrip();
+    installMenuStrip(kMenuHeight);
     menuCollectionView = customCollectionViewController->view();
-    const double width = view()->frame.size.width;
-    menuCollectionView->frame = {0, kTop, width, kMenuHeight};
-    customCollectionViewController->collectionView->frame = menuCollectionView->bounds();
-    gradientView->frame = {0, kTop, width, kMenuHeight};
     view()->bringSubviewToFront(tblTransaction);
 
     totalPendingTrasnaction = 0;
@@ -110,7 +105,7 @@ void PeopleViewController::viewDidLoad() {
 
 void PeopleViewController::buildLayout() {
     const double width = view()->frame.size.width;
-    const double height = view()->frame.size.height;
+    const double top = menuStripTop();
     tableViewTop = std::make_shared<plat::ui::LayoutConstraint>("tableViewTop", 0);
     tableViewBottom = std::make_shared<plat::ui::LayoutConstraint>("tableViewBottom", 0);
     viewSeachPeopleTopConstraint = std::make_shared<plat::ui::LayoutConstraint>("viewSeachPeopleTopConstraint",
@@ -118,7 +113,7 @@ void PeopleViewController::buildLayout() {
     noDataTopHeight = std::make_shared<plat::ui::LayoutConstraint>("noDataTopHeight", kMenuHeight);
     noValueHeight = std::make_shared<plat::ui::LayoutConstraint>("noValueHeight", 0);
 
-    tblTransaction = std::make_shared<plat::ui::TableView>(Rect{0, kTop, width, height - kTop});
+    tblTransaction = std::make_shared<plat::ui::TableView>(Rect{0, top, width, tabBottom() - top});
     tblTransaction->accessibilityIdentifier = "peopleList";
     tblTransaction->backgroundColor = Color::clearColor();
     tblTransaction->separatorStyle = plat::ui::TableViewCellSeparatorStyle::SingleLine;
@@ -185,10 +180,11 @@ void PeopleViewController::buildLayout() {
     swipeLeftRecognizer = swipe(plat::ui::SwipeDirection::Left, &PeopleViewController::swipeLeft);
     swipeRightRecognizer = swipe(plat::ui::SwipeDirection::Right, &PeopleViewController::swipeRight);
 
-    viewNorecordFound = std::make_shared<plat::ui::View>(Rect{0, kTop + kMenuHeight, width, 120});
+    viewNorecordFound = std::make_shared<plat::ui::View>(Rect{0, top + kMenuHeight, width, 160});
     noSearchIcon = std::make_shared<plat::ui::ImageView>(Rect{(width - 40) / 2, 20, 40, 40});
     ViewHelpers::showImageNamed(*noSearchIcon, "searchPeople");
-    noSearchRecordFoundLable = std::make_shared<plat::ui::Label>(Rect{20, 70, width - 40, 40});
+    // Room for the empty list's explanation in either language: up to four lines.
+    noSearchRecordFoundLable = std::make_shared<plat::ui::Label>(Rect{20, 70, width - 40, 80});
     noSearchRecordFoundLable->accessibilityIdentifier = "noPeople";
     viewNorecordFound->addSubview(noSearchIcon);
     viewNorecordFound->addSubview(noSearchRecordFoundLable);
@@ -220,9 +216,8 @@ void PeopleViewController::buildLayout() {
 void PeopleViewController::applyLayout() {
     if (!tblTransaction) return;
     const double width = view()->frame.size.width;
-    const double height = view()->frame.size.height;
-    const double top = isSearchStart || !viewSearchPeople->hidden ? tableViewTop->constant : kTop;
-    tblTransaction->frame = {0, top, width, std::max(0.0, height - top - tableViewBottom->constant)};
+    const double top = isSearchStart || !viewSearchPeople->hidden ? tableViewTop->constant : menuStripTop();
+    tblTransaction->frame = {0, top, width, std::max(0.0, tabBottom() - top - tableViewBottom->constant)};
     viewSearchPeople->frame.origin.y = viewSeachPeopleTopConstraint->constant;
     viewNorecordFound->frame.origin.y = top + noDataTopHeight->constant + noValueHeight->constant;
 }
@@ -235,8 +230,8 @@ void PeopleViewController::viewDidLayoutSubviews() {
 void PeopleViewController::designSelfView() {
     noSearchRecordFoundLable->setText(L("NO_PEOPLE_TEXT"));
     noSearchRecordFoundLable->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 16);
-    noSearchRecordFoundLable->textColor = Color::rgb255(197, 197, 197);
-    noSearchRecordFoundLable->numberOfLines = 2;
+    noSearchRecordFoundLable->textColor = Color::rgb255(109, 109, 114);
+    noSearchRecordFoundLable->numberOfLines = 4;
     noSearchRecordFoundLable->textAlignment = plat::ui::TextAlignment::Center;
     btnCancel->setTitleForState(L("CANCEL_BUTTON_TEXT"), plat::ui::ControlState::Normal);
     btnCancel->setTitleColorForState(Color::whiteColor(), plat::ui::ControlState::Normal);
@@ -784,7 +779,8 @@ void PeopleViewController::keyboardDidChangeFrameNotification(const plat::Json& 
     auto* w = view()->window();
     const double bottom = w ? w->frame.size.height : view()->frame.size.height;
     plat::ui::View::animateWithDurationAnimations(kKeyboardAnimation, [this, end, bottom] {
-        tableViewBottom->constant = end.origin.y >= bottom ? 0 : end.size.height - 64;
+        // The list ends above the tab bar; with the keyboard up it ends where the keyboard starts.
+        tableViewBottom->constant = end.origin.y >= bottom ? 0 : std::max(0.0, end.size.height - kTabBarHeight);
         applyLayout();
     });
 }

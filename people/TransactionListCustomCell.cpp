@@ -43,6 +43,9 @@ TransactionListCustomCell::TransactionListCustomCell(plat::ui::TableViewCellStyl
     acceptMoneyRequest = actionButton(kWidth - 140, "icnAccept");
     rejectMoneyRequest = actionButton(kWidth - 70, "icnReject");
     for (const auto& b : {sendMoneybtn, requestMoneybtn, acceptMoneyRequest, rejectMoneyRequest}) viewBack->addSubview(b);
+    // The buttons' white titles and icons stand on a coloured ground: teal, red for reject.
+    viewBack->backgroundColor = Color::rgb255(0, 114, 114);
+    rejectMoneyRequest->backgroundColor = Color::rgb255(223, 18, 118);
 
     viewFront = std::make_shared<plat::ui::View>(Rect{0, 0, kWidth, kHeight});
     viewFront->backgroundColor = Color::whiteColor();
@@ -53,6 +56,9 @@ TransactionListCustomCell::TransactionListCustomCell(plat::ui::TableViewCellStyl
     userImage->addConstraint(heightImage);
     userImage->addConstraint(widthImage);
     userName = std::make_shared<plat::ui::Label>(Rect{70, 12, 160, 22});
+    // A long name shrinks a little rather than lose its end.
+    userName->adjustsFontSizeToFitWidth = true;
+    userName->minimumScaleFactor = 0.7;
     lastTransactionInfoLable = std::make_shared<plat::ui::Label>(Rect{70, 38, 200, 18});
     transactionTimeLabel = std::make_shared<plat::ui::Label>(Rect{230, 12, 80, 18});
     transactionTimeLabel->textAlignment = plat::ui::TextAlignment::Right;

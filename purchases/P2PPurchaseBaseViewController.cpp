@@ -1,5 +1,7 @@
 #include "purchases/P2PPurchaseBaseViewController.h"
 
+#include <algorithm>
+
 #include "purchases/P2PDuePaymentViewController.h"
 #include "purchases/PurchaseViewController.h"
 
@@ -8,11 +10,11 @@ namespace tovan {
 void P2PPurchaseBaseViewController::viewDidLoad() {
     BaseTabViewController::viewDidLoad();
     storyboardIdentifier = kIdentifier;
-    const auto bounds = view()->bounds();
-    // The two children fill the tab; the strip above them stays in front until a child's list
-    // takes the whole tab.
-    duePaymentContainer = std::make_shared<plat::ui::View>(bounds);
-    historyContainer = std::make_shared<plat::ui::View>(bounds);
+    // The two children fill the tab between the bars; the strip above them stays in front until
+    // a child's list takes the whole tab.
+    const plat::ui::Rect place{0, tabTop(), view()->frame.size.width, tabBottom() - tabTop()};
+    duePaymentContainer = std::make_shared<plat::ui::View>(place);
+    historyContainer = std::make_shared<plat::ui::View>(place);
     view()->addSubview(duePaymentContainer);
     view()->addSubview(historyContainer);
     paymentViewController = std::make_shared<P2PDuePaymentViewController>();
@@ -30,6 +32,9 @@ void P2PPurchaseBaseViewController::viewDidLoad() {
         container->addSubview(child->view());
         child->didMoveToParentViewController(this);
     }
+    // The children lay their lists out for a whole screen; in the tab they end at the tab bar.
+    for (const auto& list : {paymentViewController->paymentTableView, historyViewController->purchaseListTable})
+        if (list) list->frame.size.height = std::max(0.0, place.size.height - list->frame.origin.y);
     installMenuStrip();
     isFullScreen = false;
     selectedTab = 0;

@@ -1,5 +1,7 @@
 #include "purchases/P2bPurchaseHistoryViewController.h"
 
+#include <algorithm>
+
 #include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/ResponseInfo.h"
@@ -41,7 +43,9 @@ void P2bPurchaseHistoryViewController::viewDidLoad() {
     if (!objMerchantTransactionHistory) objMerchantTransactionHistory = std::make_shared<P2BTransactionBMO>();
     objMerchantTransactionHistory->isPaymentProcessStatus = false;
     isRefeshTransactionHistory = true;
-    const double width = view()->frame.size.width, height = view()->frame.size.height;
+    // The shop's line and its purchases, below the navigation bar.
+    const Rect page = boundsBelowBars();
+    const double width = page.size.width, top = page.origin.y;
     view()->backgroundColor = Color::rgb255(248, 248, 248);
     const auto& merchant = objMerchantTransactionHistory->merchant;
     // Titled by the shop whose purchases these are; the general title only for a shop without a
@@ -67,9 +71,9 @@ void P2bPurchaseHistoryViewController::viewDidLoad() {
         item->accessibilityIdentifier = "buyAgain";
         navigationItem.setRightBarButtonItem(item);
     }
-    businessImageView = std::make_shared<LazypicView>(Rect{10, 10, 60, 60});
-    merchantBusinessNameLable = std::make_shared<plat::ui::Label>(Rect{80, 15, width - 90, 22});
-    merchantBusinessDetailLable = std::make_shared<plat::ui::Label>(Rect{80, 40, width - 90, 18});
+    businessImageView = std::make_shared<LazypicView>(Rect{10, top + 10, 60, 60});
+    merchantBusinessNameLable = std::make_shared<plat::ui::Label>(Rect{80, top + 15, width - 90, 22});
+    merchantBusinessDetailLable = std::make_shared<plat::ui::Label>(Rect{80, top + 40, width - 90, 18});
     for (const auto& v : std::initializer_list<std::shared_ptr<plat::ui::View>>{
              businessImageView, merchantBusinessNameLable, merchantBusinessDetailLable})
         view()->addSubview(v);
@@ -77,7 +81,7 @@ void P2bPurchaseHistoryViewController::viewDidLoad() {
     layout->minimumLineSpacing = 0;
     layout->minimumInteritemSpacing = 0;
     collectionViewTransactionView = plat::ui::CollectionView::initWithFrameCollectionViewLayout(
-        {0, kHeaderHeight, width, height - kHeaderHeight}, layout);
+        {0, top + kHeaderHeight, width, std::max(0.0, page.size.height - kHeaderHeight)}, layout);
     collectionViewTransactionView->accessibilityIdentifier = "historyGrid";
     collectionViewTransactionView->registerClassForCellWithReuseIdentifier<TransactionHistoryCollectionViewCell>(
         TransactionHistoryCollectionViewCell::kReuseIdentifier);

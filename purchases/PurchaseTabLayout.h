@@ -12,6 +12,8 @@
 // the two-segment control, the list with its row swipes and pull to refresh.
 namespace tovan::purchasetab {
 
+// Places in a child's view, which the container puts below the navigation bar: the segments
+// sit under the user's line (50) and the strip (140).
 inline constexpr double kSegmentTop = 195;
 inline constexpr double kListTop = 230;
 // The collapsing header above the rows: open it reaches from the list's top edge down to

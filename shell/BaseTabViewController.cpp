@@ -1,5 +1,7 @@
 #include "shell/BaseTabViewController.h"
 
+#include <algorithm>
+
 #include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/ResponseInfo.h"
@@ -66,13 +68,14 @@ std::shared_ptr<plat::ui::BarButtonItem> barItemCalling(const std::shared_ptr<pl
 void BaseTabViewController::viewDidLoad() {
     BaseViewViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb255(248, 248, 248);
-    profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, 8, 220, 34});
+    const double top = tabTop();
+    profileNameBGImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{50, top + 8, 220, 34});
     ViewHelpers::showImageNamed(*profileNameBGImageView, "profilenameBg");
     view()->addSubview(profileNameBGImageView);
-    userNameLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{60, 10, 200, 20});
+    userNameLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{60, top + 10, 200, 20});
     userNameLabel->accessibilityIdentifier = "userNameLabel";
     view()->addSubview(userNameLabel);
-    userImageBtn = std::make_shared<LazypicView>(plat::ui::Rect{10, 5, 40, 40});
+    userImageBtn = std::make_shared<LazypicView>(plat::ui::Rect{10, top + 5, 40, 40});
     userImageBtn->tag = kUserPhotoTag;
     userImageBtn->accessibilityIdentifier = "userPhoto";
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
@@ -84,15 +87,20 @@ void BaseTabViewController::viewDidLoad() {
     databaseCache = &HXDBDataBaseCache::sharedDBCache();
 }
 
-void BaseTabViewController::installMenuStrip() {
+double BaseTabViewController::tabTop() { return boundsBelowBars().origin.y; }
+
+double BaseTabViewController::tabBottom() { return std::max(tabTop(), view()->bounds().maxY() - kTabBarHeight); }
+
+void BaseTabViewController::installMenuStrip(double height) {
     customCollectionViewController = std::make_shared<TVNCustomCollectionViewController>();
     customCollectionViewController->delegate = this;
     customCollectionViewController->menuTitleColor = Color::whiteColor();
     customCollectionViewController->defaultmenuImageBorderColor = Color::whiteColor();
-    gradientView = std::make_shared<plat::ui::View>(plat::ui::Rect{0, 50, view()->frame.size.width, 140});
+    const plat::ui::Rect place{0, menuStripTop(), view()->frame.size.width, height};
+    gradientView = std::make_shared<plat::ui::View>(place);
     view()->addSubview(gradientView);
     auto strip = customCollectionViewController->view();
-    strip->frame = {0, 50, view()->frame.size.width, 140};
+    strip->frame = place;
     customCollectionViewController->collectionView->frame = strip->bounds();
     view()->addSubview(strip);
     setGradientColorMenuView();

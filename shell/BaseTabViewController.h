@@ -31,6 +31,11 @@ class BaseTabViewController : public BaseViewViewController,
 public:
     static constexpr int64_t kExpiredCardAlertTag = 78787;
     static constexpr int64_t kUserPhotoTag = 98654;
+    // The tab screens' layout, top to bottom below the bars: the user's photo and name, the
+    // menu strip, then the tab's own list, which ends above the tab bar.
+    static constexpr double kUserLineHeight = 50;
+    static constexpr double kMenuStripHeight = 140;
+    static constexpr double kTabBarHeight = 49;
 
     std::shared_ptr<LazypicView> userImageBtn;
     std::shared_ptr<plat::ui::Label> userNameLabel;
@@ -52,8 +57,15 @@ public:
     virtual void dataRefreshInitiatedFromTabController() {}
     virtual void reloadMenuCollectionView();
 
-    // The strip of a tab screen, made and wired as the people, groups and purchase screens do.
-    void installMenuStrip();
+    // The strip of a tab screen, made and wired as the people, groups and purchase screens do,
+    // below the user's line.
+    void installMenuStrip(double height = kMenuStripHeight);
+    // Where the user's line starts: the top of the view below the navigation bar.
+    double tabTop();
+    // Where the menu strip starts, and the tab's list that scrolls under it.
+    double menuStripTop() { return tabTop() + kUserLineHeight; }
+    // The bottom of the tab's lists: the top of the tab bar.
+    double tabBottom();
 
     void designScreen();
     void updateUserInfo();

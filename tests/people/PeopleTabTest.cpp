@@ -296,7 +296,8 @@ TEST_F(PeopleTabTest, SearchModeFiltersThePeopleAndGivesTheListBackWhenItCloses)
     EXPECT_TRUE(screen->menuCollectionView->hidden);
     EXPECT_TRUE(screen->btnCancel->enabled);
     // The keyboard came up with the focused field; the list ends above it.
-    EXPECT_EQ(screen->tableViewBottom->constant, plat::ui::Application::sharedApplication().keyboardHeight - 64);
+    const double keyboardTop = window->frame.size.height - plat::ui::Application::sharedApplication().keyboardHeight;
+    EXPECT_EQ(screen->tblTransaction->frame.maxY(), keyboardTop);
 
     ASSERT_TRUE(driver.type("åse")) << driver.lastError;
     ASSERT_EQ(screen->listofTransaction.size(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,17 @@ protected:
     }
     // Readable, and also nothing lies under the bars and no text shows cut.
     void expectClear(const std::string& screen) {
-        // The fixture shows text keys in place of texts; a key longer than its text may be cut.
+        // The fixture shows text keys in place of texts; a key, or a text put together from
+        // keys, longer than its text may be cut.
         const auto isKey = [](const std::string& line) {
             const auto open = line.find('"'), close = line.find('"', open + 1);
-            const std::string text = line.substr(open + 1, close - open - 1);
-            return line.rfind("cut: ", 0) == 0 && std::all_of(text.begin(), text.end(), [](char c) {
-                       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-                   });
+            std::istringstream words(line.substr(open + 1, close - open - 1));
+            bool key = false;
+            for (std::string word; words >> word;)
+                key = key || (word.find('_') != std::string::npos && std::all_of(word.begin(), word.end(), [](char c) {
+                                  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                              }));
+            return line.rfind("cut: ", 0) == 0 && key;
         };
         std::string list;
         for (const auto& line : plat::ui::screenProblems(*window))
@@ -83,6 +88,7 @@ TEST_F(ScreenContrastTest, TheDemoRoadsScreensShowEveryTextAtThreeToOneOrMore) {
     go("P2PPurchaseBaseViewController");
     arrive("due-7001");
     expectReadable("the home tab bar on the purchases tab");
+    expectClear("the home tab bar on the purchases tab");
     // The buttons a swipe uncovers on a request.
     ASSERT_TRUE(driver.swipe("due-7001", plat::ui::SwipeDirection::Left)) << driver.lastError;
     arrive("dueDrawerSecond");
@@ -106,6 +112,38 @@ TEST_F(ScreenContrastTest, TheDemoRoadsScreensShowEveryTextAtThreeToOneOrMore) {
     arrive("P2bPaymentDetailViewController");
     expectReadable("a merchant receipt");
     expectClear("a merchant receipt");
+}
+
+// The home tabs: the user's line, the strip and the list lie between the bars, a person's
+// row and its swipe buttons read clearly; so does a shop's purchase history.
+TEST_F(ScreenContrastTest, TheHomeTabsAndAShopsHistoryLieBetweenTheBarsAndReadClearly) {
+    launchRegistered();
+    typePin("1357");
+    finishLogin(pinScreen());
+    arrive("P2PPurchaseBaseViewController");
+
+    go("PeopleViewController");
+    arrive("Øystein Haugen");
+    expectReadable("the people tab");
+    expectClear("the people tab");
+    ASSERT_TRUE(driver.swipe("Øystein Haugen", plat::ui::SwipeDirection::Right)) << driver.lastError;
+    arrive("sendMoney");
+    expectReadable("a person's swipe button");
+    expectClear("a person's swipe button");
+    ASSERT_TRUE(driver.swipe("Øystein Haugen", plat::ui::SwipeDirection::Right)) << driver.lastError;
+
+    go("GroupViewController");
+    arrive("Hytteturen");
+    expectReadable("the groups tab");
+    expectClear("the groups tab");
+
+    // A shop's purchases, opened from the purchases tab: the shop's line below the bar.
+    go("P2PPurchaseBaseViewController");
+    ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
+    arrive("purchase-0");
+    go("purchase-0");
+    arrive("P2bPurchaseHistoryViewController");
+    expectClear("a shop's purchases");
 }
 
 }  // namespace
