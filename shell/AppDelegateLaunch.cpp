@@ -33,6 +33,7 @@ constexpr const char* kLaunchedFirstTimeKey = "Application Launched First Time";
 constexpr const char* kNoMobileNumber = "123456789";
 
 // The bar look of every navigation controller the delegate makes: no background, no line.
+// Applied before the controller shows, so what a screen sets on its bar as it appears wins.
 void applyBarAppearance(plat::ui::NavigationController& navigation) {
     auto bar = navigation.navigationBar();
     bar->backgroundImage = std::make_shared<plat::Image>();
@@ -183,8 +184,8 @@ void AppDelegate::navigateToDemoScreen() {
     Utils::setMobileNumberInKeychain(kNoMobileNumber);
     plat::UserDefaults::standard().setObject(kLaunchedFirstTimeKey, "");
     auto navigation = plat::ui::NavigationController::initWithRootViewController(mainScreen("DemoViewController"));
-    if (window) window->setRootViewController(navigation);
     applyBarAppearance(*navigation);
+    if (window) window->setRootViewController(navigation);
 }
 
 void AppDelegate::resetApplication() {

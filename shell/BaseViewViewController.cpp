@@ -201,7 +201,7 @@ BaseViewViewController::showAlertWithAlertMessageWithCancelbuttonWithFirstButton
 
 namespace {
 // A bar button that cannot be used yet is dimmed, yet stays readable on the teal bar (over 3:1).
-constexpr double kDisabledBarItemAlpha = 0.7;
+constexpr double kDisabledBarItemAlpha = plat::ui::BarButtonItem::kDimmedTitleAlpha;
 }  // namespace
 
 void BaseViewViewController::styleBarItemTitle(const std::shared_ptr<plat::ui::BarButtonItem>& item, Font font,

@@ -133,7 +133,7 @@ void DemoViewController::viewWillAppear(bool animated) {
     if (auto* navigation = navigationController()) {
         auto bar = navigation->navigationBar();
         bar->backgroundColor = Color::clearColor();
-        bar->backgroundImage.reset();
+        bar->backgroundImage = std::make_shared<plat::Image>();
         bar->shadowImage.reset();
         bar->translucent = true;
     }

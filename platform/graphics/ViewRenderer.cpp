@@ -16,6 +16,7 @@
 #include "platform/graphics/PixelBuffer.h"
 #include "platform/graphics/Picture.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -463,10 +464,12 @@ private:
         record_.commands.push_back(command);
     }
 
-    // A bar without a colour of its own is the phone's translucent white.
+    // A bar without a colour of its own is the phone's translucent white; a see-through bar
+    // draws nothing.
     void drawBarBackground(const View& view, const std::optional<Color>& tint, const std::shared_ptr<Image>& image,
-                           Rect local, Rect area, double alpha) {
+                           bool seeThrough, Rect local, Rect area, double alpha) {
         if (view.backgroundColor && view.backgroundColor->alpha > 0) return;  // already filled
+        if (seeThrough) return;
         const Color fill = tint.value_or(Color::white(0.97));
         cairo_rectangle(cr_, 0, 0, local.size.width, local.size.height);
         setColor(cr_, fill, alpha);
@@ -512,15 +515,27 @@ private:
             drawImage(*item.image, r, r.offsetBy(area.minX(), area.minY()), alpha);
             return side;
         }
-        const Font font = Font::systemFontOfSize(17);
+        // The attributes of the item's state, else of its normal state; the font the bar
+        // gives a plain item (a done item's in bold) where neither names one.
+        const auto normalAttributes = item.titleTextAttributesForState(ui::ControlState::Normal);
+        const auto disabledAttributes =
+            item.enabled ? std::nullopt : item.titleTextAttributesForState(ui::ControlState::Disabled);
+        const Font font = disabledAttributes && disabledAttributes->font ? *disabledAttributes->font
+                          : normalAttributes && normalAttributes->font   ? *normalAttributes->font
+                          : item.style == ui::BarButtonItemStyle::Done   ? Font::boldSystemFontOfSize(17)
+                                                                         : Font::systemFontOfSize(17);
         selectFont(cr_, font);
         const double width = std::min(advance(cr_, item.title), bar.size.width / 3);
         // The item's own tint, else the colour its title attributes give, else the system blue.
-        const auto attributes = item.titleTextAttributesForState(ui::ControlState::Normal);
         const Color normal = item.tintColor ? *item.tintColor
-                             : attributes && attributes->color ? *attributes->color
-                                                               : Color::rgba(0, 0.478, 1);
-        const Color color = item.enabled ? normal : Color::white(0.6);
+                             : normalAttributes && normalAttributes->color ? *normalAttributes->color
+                                                                           : Color::rgba(0, 0.478, 1);
+        // Disabled: the colour the item gives that state, else its own colour dimmed (one that
+        // is already fainter stays as it is).
+        const Color color = item.enabled ? normal
+                            : disabledAttributes && disabledAttributes->color
+                                ? *disabledAttributes->color
+                                : normal.withAlpha(std::min(normal.alpha, ui::BarButtonItem::kDimmedTitleAlpha));
         drawText(item.title, {{fromRight ? x - width : x, 0}, {width, bar.size.height}}, {font, color}, area, alpha);
         return width;
     }
@@ -556,10 +571,14 @@ private:
             walk(*item.titleView, {area.minX() + at.x, area.minY() + at.y}, alpha);
             cairo_restore(cr_);
         } else if (!item.title.empty()) {
-            // Centred on the bar, kept clear of the buttons on either side.
-            const double room = std::max(0.0, std::min(local.size.width / 2 - left, right - local.size.width / 2));
-            const Rect r{{local.size.width / 2 - room, 0}, {2 * room, local.size.height}};
-            TextStyle style{bar.titleFont, bar.titleColor, TextAlignment::Center, 1, true, 0.7, Vertical::Centre};
+            // Centred on the bar where it fits between the items on either side, else moved
+            // over into the room between them; only a title wider than all that room shrinks.
+            selectFont(cr_, bar.titleFont);
+            const double room = std::max(0.0, right - left);
+            const double width = std::min(advance(cr_, validUtf8(item.title)), room);
+            const double x = std::clamp(local.size.width / 2 - width / 2, left, std::max(left, right - width));
+            const Rect r{{x, 0}, {width, local.size.height}};
+            TextStyle style{bar.titleFont, bar.titleColor, TextAlignment::Center, 1, true, 0.6, Vertical::Centre};
             drawText(item.title, r, style, area, alpha);
         }
     }
@@ -567,7 +586,7 @@ private:
     // Each tab's picture and title in its share of the bar, the selected one in the tint;
     // the badges are the items' own views, drawn over them.
     void drawTabBarItems(const ui::TabBar& bar, Rect local, Rect area, double alpha) {
-        drawBarBackground(bar, bar.barTintColor, bar.backgroundImage, local, area, alpha);
+        drawBarBackground(bar, bar.barTintColor, bar.backgroundImage, false, local, area, alpha);
         if (bar.items.empty()) return;
         const double width = local.size.width / double(bar.items.size());
         for (size_t i = 0; i < bar.items.size(); ++i) {
@@ -644,7 +663,7 @@ private:
             return;
         }
         if (const auto* bar = dynamic_cast<const ui::NavigationBar*>(&view)) {
-            drawBarBackground(view, bar->barTintColor, bar->backgroundImage, local, area, alpha);
+            drawBarBackground(view, bar->barTintColor, bar->backgroundImage, bar->seeThrough(), local, area, alpha);
             return;
         }
         if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
@@ -678,8 +697,19 @@ private:
                 shown.clear();
                 for (size_t i = 0; i < ui::utf16::length(field->text()); ++i) shown += "\u2022";
             }
-            if (placeholder) shown = field->placeholder;
-            const Color color = placeholder ? Color::rgb255(199, 199, 205) : field->textColor;
+            // A placeholder in the colour its attributed form gives, else the platform's pale grey.
+            Color color = field->textColor;
+            if (placeholder) {
+                const auto& attributed = field->attributedPlaceholder;
+                shown = attributed && !attributed->string.empty() ? attributed->string : field->placeholder;
+                color = Color::rgb255(199, 199, 205);
+                if (attributed)
+                    for (const auto& run : attributed->runs)
+                        if (run.foregroundColor) {
+                            color = *run.foregroundColor;
+                            break;
+                        }
+            }
             drawPlainText(cr_, shown, local, {field->font, color, field->textAlignment, 1, false, 0, Vertical::Centre},
                           alpha);
             if (!shown.empty()) record(DrawCommand::Kind::DrawText, area, color, shown);

@@ -21,6 +21,9 @@ enum class BarButtonSystemItem { Done, Cancel, Edit, Save, Add, FlexibleSpace, F
 // An item of a navigation bar or tool bar: a title or image, or a custom view, with an action.
 class BarButtonItem : public BarItem, public std::enable_shared_from_this<BarButtonItem> {
 public:
+    // How opaque a disabled item's title is drawn when the item gives no colour for that state:
+    // white at this alpha still stands out 3:1 on a dark bar.
+    static constexpr double kDimmedTitleAlpha = 0.7;
     using Action = std::function<void(BarButtonItem& sender)>;
 
     BarButtonItem() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Exception.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
@@ -14,6 +15,11 @@ NavigationBar::NavigationBar() {
     background->userInteractionEnabled = false;
     background->addSubview(std::make_shared<ImageView>(Rect{0, frame.size.height, frame.size.width, 0.5}));
     addSubview(background);
+}
+
+bool NavigationBar::seeThrough() const {
+    return translucent && backgroundImage && !backgroundImage->hasBitmap() &&
+           !(backgroundColor && backgroundColor->alpha > 0);
 }
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {

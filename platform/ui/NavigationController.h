@@ -23,6 +23,11 @@ public:
     Color titleColor = Color::blackColor();
     std::shared_ptr<plat::Image> backgroundImage;
     std::shared_ptr<plat::Image> shadowImage;
+
+    // Whether what lies under the bar shows through it: a translucent bar whose background
+    // picture is empty and that has no background colour. A bar that is not translucent puts
+    // its tint (or white) behind such a picture, and one without a picture draws its tint.
+    bool seeThrough() const;
 };
 
 // Delegate operations, each optional.

@@ -75,13 +75,15 @@ std::string shownContent(const View& view) {
 struct Bars {
     std::vector<Rect> top;     // in window points: the navigation bars up to the top of the window
     std::vector<Rect> bottom;  // the tab bars down to its bottom
+    std::vector<bool> topSeeThrough;  // for each of top: the bar shows what lies under it
 };
 
 void findBars(const View& view, const View& window, Bars& bars) {
     if (view.hidden || view.alpha <= 0) return;
-    if (dynamic_cast<const NavigationBar*>(&view)) {
+    if (const auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
         const Rect r = view.convertRectToView(view.bounds(), &window);
         bars.top.push_back({{r.minX(), 0}, {r.size.width, r.maxY()}});
+        bars.topSeeThrough.push_back(bar->seeThrough());
         return;
     }
     if (dynamic_cast<const TabBar*>(&view)) {
@@ -109,7 +111,14 @@ void findUnderBars(const View& view, const View& window, const Bars& bars, Rect 
             return both.size.width > 1 && both.size.height > 1;
         });
     };
-    if (!content.empty() && ((!scrolled && under(bars.top)) || (!inList && under(bars.bottom))))
+    // A picture across the whole width from the window's top is the backdrop a see-through
+    // bar is laid over, not content the bar hides; an opaque bar still hides it.
+    const bool backdrop = dynamic_cast<const ImageView*>(&view) && frame.minY() <= 0.5 && frame.minX() <= 0.5 &&
+                          frame.maxX() >= window.frame.size.width - 0.5;
+    std::vector<Rect> hiding;
+    for (size_t i = 0; i < bars.top.size(); ++i)
+        if (!backdrop || !bars.topSeeThrough[i]) hiding.push_back(bars.top[i]);
+    if (!content.empty() && ((!scrolled && under(hiding)) || (!inList && under(bars.bottom))))
         found.push_back("under a bar: " + where(content, frame));
     if (const auto* list = dynamic_cast<const ScrollView*>(&view)) {
         inList = true;

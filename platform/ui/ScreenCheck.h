@@ -17,8 +17,10 @@ std::vector<std::string> textsBelowContrast(const plat::Image& image, double min
 // What keeps a person from reading a window, one line per problem: a text below
 // minimumContrast:1, a text that does not fit its frame and shows cut, and an element (a text,
 // button, picture, field, switch or segment bar) lying under the navigation bar, the status
-// bar above it or the tab bar. Content a person scrolled under the navigation bar, and a list's
-// rows below the tab bar (scrolling brings them up), are not counted.
+// bar above it or the tab bar. Content a person scrolled under the navigation bar, a list's
+// rows below the tab bar (scrolling brings them up), and a picture across the window's width
+// from its top under a see-through navigation bar (NavigationBar::seeThrough, a backdrop) are
+// not counted.
 std::vector<std::string> screenProblems(const View& window, double minimumContrast = 3.0);
 
 }  // namespace plat::ui

@@ -12,6 +12,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/detail/HtmlPage.h"
 
 namespace plat::ui {
@@ -21,6 +22,10 @@ namespace {
 ProcessLocal<PageTrustPolicy> gPageTrust;
 
 constexpr double kRowHeight = 32;
+constexpr double kPageMargin = 8;  // a page's texts and controls keep clear of its sides
+// The fixed metric counts half an em a character; the faces a page is drawn in run wider for
+// Latin text (about 0.6 em), so a text is given the lines that the wider count needs.
+constexpr double kDrawnWidthFactor = 1.25;
 
 // A link or a form's button of a page: what the driver lists and a touch follows.
 class PageControlView : public Control {
@@ -316,18 +321,26 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
     title = page.title;
     const double width = frame.size.width;
     content_ = std::make_shared<View>(Rect{0, 0, width, 0});
+    // A page is drawn on its own canvas, white as a page without a style of its own is,
+    // whatever the web view's colour behind it.
+    content_->backgroundColor = Color::whiteColor();
     double y = 0;
-    auto place = [&](const std::shared_ptr<View>& view) {
-        view->frame = Rect{0, y, width, kRowHeight};
+    auto place = [&](const std::shared_ptr<View>& view, double height = kRowHeight, double inset = 0) {
+        view->frame = Rect{inset, y, std::max(0.0, width - 2 * inset), height};
         content_->addSubview(view);
-        y += kRowHeight;
+        y += height;
     };
     std::weak_ptr<View> weakSelf = weak_from_this();
     for (const auto& text : page.texts) {
+        // A text wraps onto the lines it needs, and what follows it moves down.
         auto label = std::make_shared<Label>();
         label->setText(text);
+        label->font = Font::systemFontOfSize(16);
+        label->numberOfLines = 0;
+        const double textWidth = std::max(0.0, width - 2 * kPageMargin);
+        const int lines = std::max(1, TextMetrics::lineCount(text, label->font, textWidth / kDrawnWidthFactor));
         texts_.push_back(text);
-        place(label);
+        place(label, std::max(kRowHeight, lines * label->font.lineHeight() + kPageMargin), kPageMargin);
     }
     for (const auto& link : page.links) {
         const std::string url = net::resolveUrl(baseURL, link.href);
@@ -355,6 +368,13 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
             input->borderStyle = TextBorderStyle::RoundedRect;
             input->setText(field.value);
             input->placeholder = field.label;
+            // A browser's placeholder grey, which a page's own white still reads on.
+            AttributedString placeholder(field.label);
+            AttributedString::Run grey;
+            grey.range = {0, utf16::length(field.label)};
+            grey.foregroundColor = Color::rgb255(117, 117, 117);
+            placeholder.addAttributes(grey);
+            input->attributedPlaceholder = placeholder;
             input->accessibilityIdentifier = field.name;
             input->secureTextEntry = field.type == "password";
             shown.fields.emplace_back(field.name, input);
@@ -368,7 +388,8 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
         submit->accessibilityIdentifier = form.submitId;
         place(submit);
     }
-    content_->frame.size.height = y;
+    scrollView->contentSize = Size{width, y};
+    content_->frame.size.height = std::max(y, frame.size.height);
     scrollView->addSubview(content_);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "platform/graphics/Image.h"
@@ -7,9 +8,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/Window.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -175,6 +179,82 @@ TEST_F(ViewRendererTest, SwitchesAndSegmentBarsShowTheirState) {
     for (const auto& c : image->picture->commands)
         if (c.kind == plat::DrawCommand::Kind::DrawText) titles.push_back(c.text);
     EXPECT_EQ(titles, (std::vector<std::string>{"Due", "Bought"}));
+}
+
+// A screen in a navigation controller on a teal bar, shown in a window of the phone's size.
+struct BarScreen {
+    std::shared_ptr<plat::ui::ViewController> screen = std::make_shared<plat::ui::ViewController>();
+    std::shared_ptr<plat::ui::NavigationController> navigation =
+        plat::ui::NavigationController::initWithRootViewController(screen);
+    std::shared_ptr<plat::ui::Window> window = std::make_shared<plat::ui::Window>(Rect{0, 0, 320, 568});
+    BarScreen() {
+        auto bar = navigation->navigationBar();
+        bar->barTintColor = Color::rgb255(0, 114, 114);
+        bar->translucent = false;
+        bar->titleColor = Color::whiteColor();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    std::vector<plat::DrawCommand> textsDrawn(const plat::Image& image) const {
+        std::vector<plat::DrawCommand> out;
+        for (const auto& c : image.picture->commands)
+            if (c.kind == plat::DrawCommand::Kind::DrawText) out.push_back(c);
+        return out;
+    }
+};
+
+// A disabled bar item is drawn dimmed in its own colour, or in the colour it gives that state,
+// and stays readable on the bar; a title with no room in the bar's middle moves over into the
+// room between the items and shows whole.
+TEST_F(ViewRendererTest, BarItemsShowTheirStateAndTheTitleFindsTheRoomBetweenThem) {
+    BarScreen shown;
+    auto& item = shown.screen->navigationItem;
+    const Color yellow = Color::rgb255(255, 230, 0);
+    auto wide = std::make_shared<View>(Rect{0, 0, 150, 40});  // the left item reaches past the middle
+    item.setLeftBarButtonItem(plat::ui::BarButtonItem::initWithCustomView(wide));
+    auto next = plat::ui::BarButtonItem::initWithTitleStyleTargetAction("Next", plat::ui::BarButtonItemStyle::Plain, {});
+    next->setTitleTextAttributesForState(plat::ui::TextAttributes{std::nullopt, Color::whiteColor()},
+                                         plat::ui::ControlState::Normal);
+    next->enabled = false;
+    auto skip = plat::ui::BarButtonItem::initWithTitleStyleTargetAction("Skip", plat::ui::BarButtonItemStyle::Plain, {});
+    skip->tintColor = Color::whiteColor();
+    skip->setTitleTextAttributesForState(plat::ui::TextAttributes{std::nullopt, yellow}, plat::ui::ControlState::Disabled);
+    skip->enabled = false;
+    item.rightBarButtonItems = {next, skip};
+    item.title = "Konto";
+
+    const auto image = plat::renderView(*shown.window, shown.window->frame.size, 1);
+    ASSERT_TRUE(image && image->picture);
+    const auto texts = shown.textsDrawn(*image);
+    const auto drawn = [&](const std::string& text) {
+        const auto found = std::find_if(texts.begin(), texts.end(), [&](const auto& c) { return c.text == text; });
+        EXPECT_NE(found, texts.end()) << text;
+        return found == texts.end() ? plat::DrawCommand{} : *found;
+    };
+    EXPECT_EQ(drawn("Next").color, Color::whiteColor().withAlpha(plat::ui::BarButtonItem::kDimmedTitleAlpha));
+    EXPECT_EQ(drawn("Skip").color, yellow);
+    const auto title = drawn("Konto");
+    EXPECT_FALSE(title.cut);
+    EXPECT_GE(title.rect.minX(), 150 + 8) << "clear of the left item";
+    EXPECT_LE(title.rect.maxX(), std::min(drawn("Next").rect.minX(), drawn("Skip").rect.minX())) << "clear of the right ones";
+    const auto low = plat::ui::textsBelowContrast(*image, 3.0);
+    EXPECT_TRUE(low.empty()) << low.front();
+}
+
+// A translucent bar with an empty background picture shows what lies under it; the same bar
+// not translucent puts its tint behind the picture.
+TEST_F(ViewRendererTest, ATranslucentBarWithAnEmptyBackgroundPictureIsSeeThrough) {
+    for (const bool translucent : {true, false}) {
+        SCOPED_TRACE(translucent);
+        BarScreen shown;
+        shown.screen->view()->addSubview(box({0, 0, 320, 300}, Color::redColor()));
+        auto bar = shown.navigation->navigationBar();
+        bar->backgroundImage = std::make_shared<plat::Image>();
+        bar->translucent = translucent;
+        EXPECT_EQ(bar->seeThrough(), translucent);
+        const auto bitmap = plat::renderView(*shown.window, shown.window->frame.size, 1)->bitmap();
+        EXPECT_EQ(bitmap.at(160, 40), translucent ? (Rgba{255, 0, 0, 255}) : (Rgba{0, 114, 114, 255}));
+    }
 }
 
 TEST_F(ViewRendererTest, RefusesEmptyAndOversizedPictures) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenCheck.h"
@@ -63,6 +65,44 @@ TEST_F(ScreenCheckTest, NamesCoveredCutAndPaleContentOnly) {
     EXPECT_EQ(named("under a bar: \"Price\""), 1u) << all;
     EXPECT_EQ(named("cut: \"A sentence far too long\""), 1u) << all;
     EXPECT_EQ(named("hard to read: \"Pale\""), 1u) << all;
+}
+
+// A picture across the screen's width from its top is the backdrop of a see-through bar; the
+// same picture under a bar that is not see-through, a narrower picture or a text under the
+// see-through bar are still named.
+TEST_F(ScreenCheckTest, OnlyABackdropPictureMayLieUnderASeeThroughBar) {
+    const auto picture = [](Rect frame) {
+        auto view = std::make_shared<plat::ui::ImageView>(frame);
+        view->imageName = "backdrop";
+        return std::static_pointer_cast<View>(view);
+    };
+    const struct {
+        const char* name;
+        bool seeThrough;
+        std::shared_ptr<View> content;
+        bool named;
+    } cases[] = {
+        {"backdrop, see-through bar", true, picture({0, 0, 320, 400}), false},
+        {"backdrop, opaque bar", false, picture({0, 0, 320, 400}), true},
+        {"narrower picture", true, picture({10, 0, 300, 400}), true},
+        {"picture starting lower", true, picture({0, 30, 320, 400}), true},
+        {"text", true, text({10, 30, 100, 20}, "Title"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
+        window->backgroundColor = Color::whiteColor();
+        window->addSubview(c.content);
+        auto bar = std::make_shared<plat::ui::NavigationBar>();
+        bar->frame = {0, 20, 320, 44};
+        bar->barTintColor = Color::rgb255(0, 114, 114);
+        bar->backgroundImage = std::make_shared<plat::Image>();
+        bar->translucent = c.seeThrough;
+        window->addSubview(bar);
+        size_t under = 0;
+        for (const auto& p : plat::ui::screenProblems(*window)) under += p.rfind("under a bar: ", 0) == 0;
+        EXPECT_EQ(under, c.named ? 1u : 0u);
+    }
 }
 
 }  // namespace

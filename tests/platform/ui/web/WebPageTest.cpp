@@ -10,6 +10,7 @@
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -224,6 +225,40 @@ TEST_F(WebPageTest, ThePagesFollowThePhonesLanguage) {
         ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
         ASSERT_GT(web->pageTexts().size(), 1u);
         EXPECT_EQ(web->pageTexts()[1], c.cardFault) << c.acceptLanguage;
+    }
+}
+
+// The operator's pages shown on a teal screen in either language: a text longer than a line
+// wraps whole and what follows moves down below it; links and buttons stand out from the page.
+TEST_F(WebPageTest, ThePagesReadWhollyAndClearlyOnADarkScreen) {
+    auto& world = service().world();
+    const std::string token = "web-page-token";
+    world.startSession(token, world.user().mobileNumber);
+    const Color teal = Color::rgb255(0, 114, 114);
+    auto screen = std::make_shared<View>(Rect{0, 0, 320, 568});
+    screen->backgroundColor = teal;
+    web = std::make_shared<WebView>(Rect{0, 64, 320, 504});
+    web->backgroundColor = teal;
+    screen->addSubview(web);
+    for (const char* language : {"en-US", "nb-NO"}) {
+        plat::Device::setPreferredLanguages({language});
+        const std::string bankId =
+            world.openBankIdPage(token, world.user().mobileNumber, tovan::service::OperatorWorld::BankIdStep::ForgottenPin);
+        const std::vector<std::string> paths = {"pages/3dsecure?transactionId=77", "pages/bankid?mobile=true&id=" + bankId,
+                                                "pages/terms", "pages/card?pspTransactionId=T1"};
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(language) + " " + path);
+            load(running->url(path));
+            ASSERT_FALSE(web->pageTexts().empty());
+            double bottom = 0;
+            for (const auto& shown : web->scrollView->subviews().back()->subviews()) {
+                EXPECT_GE(shown->frame.minY(), bottom) << "the page's parts lie one below the other";
+                bottom = shown->frame.maxY();
+            }
+            std::string problems;
+            for (const auto& line : screenProblems(*screen)) problems += "\n  " + line;
+            EXPECT_TRUE(problems.empty()) << problems;
+        }
     }
 }
 
