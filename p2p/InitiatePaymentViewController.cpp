@@ -114,7 +114,8 @@ void InitiatePaymentViewController::viewDidLoad() {
         }));
 
     const double width = view()->bounds().size.width;
-    scrollView = std::make_shared<plat::ui::ScrollView>(view()->bounds());
+    // The page scrolls under the status and navigation bars, which the view lies under.
+    scrollView = std::make_shared<plat::ui::ScrollView>(boundsBelowBars());
     view()->addSubview(scrollView);
     imgUser = std::make_shared<plat::ui::ImageView>(Rect{width / 2 - 35, 20, 70, 70});
     scrollView->addSubview(imgUser);
