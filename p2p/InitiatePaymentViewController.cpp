@@ -114,7 +114,8 @@ void InitiatePaymentViewController::viewDidLoad() {
         }));
 
     const double width = view()->bounds().size.width;
-    scrollView = std::make_shared<plat::ui::ScrollView>(view()->bounds());
+    // The page scrolls under the status and navigation bars, which the view lies under.
+    scrollView = std::make_shared<plat::ui::ScrollView>(boundsBelowBars());
     view()->addSubview(scrollView);
     imgUser = std::make_shared<plat::ui::ImageView>(Rect{width / 2 - 35, 20, 70, 70});
     scrollView->addSubview(imgUser);
@@ -652,10 +653,15 @@ void InitiatePaymentViewController::keyboardFrameDidChange(double keyboardHeight
         [weak](bool) {
             auto s = self<InitiatePaymentViewController>(weak);
             if (!s) return;
-            // Keeps the fee label (and the amount's line under it) in sight above the message area.
+            // Keeps the fee label (and the amount's line under it) in sight above the message area,
+            // and the message area above the keyboard, which covers the bottom of the page.
             const double feeBottom = (s->lblAmountHint->hidden ? s->lblFee : s->lblAmountHint)->frame.maxY();
             const double messageTop = s->messageView->frame.origin.y;
-            s->scrollView->setContentOffsetAnimated({0, feeBottom >= messageTop ? feeBottom - messageTop : 0}, true);
+            const double keyboard = s->messageBottomConstraint->constant;
+            const double aboveKeyboard =
+                keyboard > 0 ? s->messageView->frame.maxY() - (s->scrollView->frame.size.height - keyboard) : 0;
+            const double offset = std::max({0.0, feeBottom - messageTop, aboveKeyboard});
+            s->scrollView->setContentOffsetAnimated({0, offset}, true);
         });
 }
 

@@ -55,21 +55,23 @@ void P2PProcessViewController::viewDidLoad() {
     customBackButton(L("EDIT_BUTTON_TEXT"));
 
     const double width = view()->bounds().size.width;
-    imgUser = std::make_shared<plat::ui::ImageView>(Rect{width / 2 - 35, 20, 70, 70});
+    // The page starts under the status and navigation bars, which the view lies under.
+    const double top = boundsBelowBars().origin.y;
+    imgUser = std::make_shared<plat::ui::ImageView>(Rect{width / 2 - 35, top + 10, 70, 70});
     imgUser->layer.borderWidth = 1.5;
     imgUser->layer.borderColor = Color::whiteColor();
     view()->addSubview(imgUser);
-    lblUserName = std::make_shared<plat::ui::Label>(Rect{10, 95, width - 20, 24});
+    lblUserName = std::make_shared<plat::ui::Label>(Rect{10, top + 85, width - 20, 24});
     lblUserName->textAlignment = plat::ui::TextAlignment::Center;
     lblUserName->textColor = Color::whiteColor();
     view()->addSubview(lblUserName);
-    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{10, 119, width - 20, 20});
+    lblMobileNumber = std::make_shared<plat::ui::Label>(Rect{10, top + 109, width - 20, 20});
     lblMobileNumber->textAlignment = plat::ui::TextAlignment::Center;
     lblMobileNumber->textColor = Color::whiteColor();
     view()->addSubview(lblMobileNumber);
     updateUserInfo();
 
-    previewTable = std::make_shared<plat::ui::TableView>(Rect{0, 150, width, 200});
+    previewTable = std::make_shared<plat::ui::TableView>(Rect{0, top + 140, width, 200});
     previewTable->setTableFooterView(std::make_shared<plat::ui::View>(Rect{}));
     previewTable->backgroundColor.reset();
     previewTable->estimatedRowHeight = 100;
@@ -83,13 +85,17 @@ void P2PProcessViewController::viewDidLoad() {
     previewTable->delegate = this;
     view()->addSubview(previewTable);
 
-    lblFee = std::make_shared<plat::ui::Label>(Rect{10, 360, width - 20, 20});
+    // Two lines: the note of a request is longer than the fee line of a payment.
+    lblFee = std::make_shared<plat::ui::Label>(Rect{10, top + 350, width - 20, 0});
+    lblFee->numberOfLines = 2;
+    lblFee->frame.size.height = 2 * lblFee->font.lineHeight();
     lblFee->textAlignment = plat::ui::TextAlignment::Center;
     lblFee->textColor = Color::whiteColor();
     view()->addSubview(lblFee);
 
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
-    cardView = std::make_shared<plat::ui::View>(Rect{15, 390, 80, 44});
+    const double actionsTop = lblFee->frame.maxY() + 10;
+    cardView = std::make_shared<plat::ui::View>(Rect{15, actionsTop, 80, 44});
     cardView->layer.cornerRadius = 5;
     cardView->backgroundColor = Color::whiteColor();
     view()->addSubview(cardView);
@@ -102,12 +108,16 @@ void P2PProcessViewController::viewDidLoad() {
         },
         plat::ui::ControlEvents::TouchUpInside);
     cardView->addSubview(btnCard);
+    // The selected card's small logo, inside the card button.
+    imgCardLogo = std::make_shared<plat::ui::ImageView>(Rect{6, 8, 48, 28});
+    imgCardLogo->userInteractionEnabled = false;
+    btnCard->addSubview(imgCardLogo);
     imgUpArrow = std::make_shared<plat::ui::ImageView>(Rect{62, 16, 12, 12});
     imgUpArrow->imageName = "up_arrow";
     imgUpArrow->hidden = true;
     cardView->addSubview(imgUpArrow);
 
-    btnPay = std::make_shared<plat::ui::Button>(Rect{105, 390, width - 120, 44});
+    btnPay = std::make_shared<plat::ui::Button>(Rect{105, actionsTop, width - 120, 44});
     btnPay->addTargetActionForControlEvents(
         this,
         [weak](plat::ui::Control&) {
@@ -145,8 +155,10 @@ void P2PProcessViewController::updateUserInfo() {
 
 void P2PProcessViewController::showSelectedCard() {
     const auto& card = processTransaction->selectedCard;
-    btnCard->setImageForState(card ? card->getCardSmallTypeImage() : nullptr, plat::ui::ControlState::Normal);
-    btnCard->setTitleForState(card ? card->getCardSmallTypeImageName() : std::string(), plat::ui::ControlState::Normal);
+    imgCardLogo->image = card ? card->getCardSmallTypeImage() : nullptr;
+    imgCardLogo->imageName = card ? card->getCardSmallTypeImageName() : std::string();
+    // The button has no title of its own: the console names it by the logo it shows.
+    btnCard->accessibilityLabel = imgCardLogo->imageName;
 }
 
 // --- preview

@@ -40,7 +40,8 @@ void readEncrypted(const plat::Json& json, const char* key, std::string& field) 
     field = Utils::decryptData(plat::loose::textOf(*it)).value_or("");
 }
 
-Color grey() { return Color::rgb255(200, 200, 200); }
+// A pending status is a quiet grey that still reads on the white receipt and the light grey bubble.
+Color grey() { return Color::rgb255(109, 109, 114); }
 Color teal() { return Color::rgb255(0, 114, 114); }
 Color pink() { return Color::rgb255(224, 0, 118); }
 

@@ -17,6 +17,15 @@ MessageReceiveCell::MessageReceiveCell(plat::ui::TableViewCellStyle style, std::
     viewAcceptandReject = std::make_shared<plat::ui::View>(plat::ui::Rect{20, 72, 270, 40});
     acceptRequest = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 130, 40});
     rejectRequest = std::make_shared<plat::ui::Button>(plat::ui::Rect{140, 0, 130, 40});
+    // Accept is the teal action with a white title; reject a white button framed and titled in teal.
+    const auto teal = plat::ui::Color::rgb255(0, 114, 114);
+    acceptRequest->backgroundColor = teal;
+    acceptRequest->setTitleColorForState(plat::ui::Color::whiteColor(), plat::ui::ControlState::Normal);
+    rejectRequest->backgroundColor = plat::ui::Color::whiteColor();
+    rejectRequest->setTitleColorForState(teal, plat::ui::ControlState::Normal);
+    rejectRequest->layer.borderWidth = 1;
+    rejectRequest->layer.borderColor = teal;
+    for (const auto& button : {acceptRequest, rejectRequest}) button->layer.cornerRadius = 5;
     viewAcceptandReject->addSubview(acceptRequest);
     viewAcceptandReject->addSubview(rejectRequest);
     contentView->addSubview(viewAcceptandReject);
@@ -59,6 +68,7 @@ void MessageReceiveCell::updateTransctionHistoryCellWithProfileInfo(const P2pTra
         viewAcceptandReject->hidden = row.strTransactionStatus != "5";
     }
     fillStatus(row, person);
+    viewAcceptandReject->frame.origin.y = layoutRow(*receiveBackgroundImage) + 4;
 }
 
 }  // namespace tovan

@@ -45,6 +45,7 @@ void MessageSendCell::updateTransctionHistoryCellWithProfileInfo(const P2pTransa
         lblHeaderTitle->setText(filled("YOU_REQUEST_KR_%@", amountText(row)));
     }
     fillStatus(row, person);
+    layoutRow(*sendBackgroundImage);
 }
 
 }  // namespace tovan

@@ -45,7 +45,8 @@ std::shared_ptr<T> self(const std::weak_ptr<plat::ui::ViewController>& weak) {
     return std::dynamic_pointer_cast<T>(weak.lock());
 }
 
-const Color kGreyTitle = Color::rgb255(170, 170, 170);
+// The send title while nothing can be sent: dimmed, yet readable on the white input bar.
+const Color kGreyTitle = Color::rgb255(109, 109, 114);
 const Color kActiveTitle = Color::rgb255(71, 72, 73);
 const char* const kPlaceholderKey = "ADD_MESSAGE_TEXT";
 constexpr double kInputBarHeight = 50;
@@ -142,7 +143,8 @@ void MessageViewController::viewDidLoad() {
 
 void MessageViewController::buildViews() {
     const double width = view()->bounds().size.width;
-    viewHeader = std::make_shared<plat::ui::View>(Rect{0, 0, width, kPersonHeaderHeight});
+    // The person's header starts under the status and navigation bars, which the view lies under.
+    viewHeader = std::make_shared<plat::ui::View>(Rect{0, boundsBelowBars().origin.y, width, kPersonHeaderHeight});
     viewHeader->backgroundColor = Color::whiteColor();
     imgUser = std::make_shared<LazypicView>(Rect{15, 10, 50, 50});
     lblUserName = std::make_shared<plat::ui::Label>(Rect{75, 14, width - 90, 22});
@@ -153,7 +155,7 @@ void MessageViewController::buildViews() {
         viewHeader->addSubview(v);
     view()->addSubview(viewHeader);
 
-    tblSendMesage = std::make_shared<plat::ui::TableView>(Rect{0, kPersonHeaderHeight, width, 0});
+    tblSendMesage = std::make_shared<plat::ui::TableView>(Rect{0, viewHeader->frame.maxY(), width, 0});
     tblSendMesage->accessibilityIdentifier = "conversation";
     tblSendMesage->registerClassForCellReuseIdentifier<MessageSendCell>(MessageSendCell::kReuseIdentifier);
     tblSendMesage->registerClassForCellReuseIdentifier<MessageReceiveCell>(MessageReceiveCell::kReuseIdentifier);
@@ -185,7 +187,8 @@ void MessageViewController::layoutInputBar() {
     textViwMessage->frame.size.height = barHeight - 14;
     lblPlaceholder->frame.size.height = barHeight - 14;
     btnSendMessage->frame.origin.y = barHeight - 7 - btnSendMessage->frame.size.height;
-    tblSendMesage->frame = Rect{0, kPersonHeaderHeight, bounds.size.width, std::max(0.0, barTop - kPersonHeaderHeight)};
+    const double listTop = viewHeader->frame.maxY();
+    tblSendMesage->frame = Rect{0, listTop, bounds.size.width, std::max(0.0, barTop - listTop)};
 }
 
 void MessageViewController::designScreen() {
@@ -395,23 +398,24 @@ void MessageViewController::rightButtonClick() {
     }
     rotateBarButtonItem(true);
     removePopOver();
-    const Rect bounds = view()->bounds();
+    // The menu drops down from under the bars, over the person's header and the list.
+    const Rect bounds = boundsBelowBars();
     viewPopOver = std::make_shared<KLV_MoneyTransferPopOver>(bounds);
     viewPopOver->designPopOverScreenWithImageDataWithHeightOfPopover({L("SEND_MONEY_TEXT"), L("REQUEST_MONEY_TEXT")},
                                                                      {"icntovanmenu", "icnrequestmenu"}, 110);
     viewPopOver->setClipsToBounds(true);
     viewPopOver->callBackPopover = this;
     viewPopOver->alpha = 1;
-    viewPopOver->frame.origin.y = -bounds.size.height;
+    viewPopOver->frame.origin.y = bounds.origin.y - bounds.size.height;
     view()->addSubview(viewPopOver);
     viewPopOver->imgBackground->alpha = 0;
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
     auto popover = viewPopOver;
     plat::ui::View::animate(
         kPopoverDuration, 0, 0,
-        [this, popover] {
+        [this, popover, bounds] {
             disableButtons(true);
-            popover->frame.origin = {0, 0};
+            popover->frame.origin = bounds.origin;
         },
         [weak, popover](bool) {
             auto s = self<MessageViewController>(weak);
@@ -670,10 +674,9 @@ std::shared_ptr<plat::ui::View> MessageViewController::tableViewViewForHeaderInS
 double MessageViewController::tableViewHeightForRowAtIndexPath(plat::ui::TableView&, const plat::ui::IndexPath& indexPath) {
     const auto row = rowAt(indexPath);
     if (!row) return 0;
-    const double width = plat::ui::Screen::mainScreen().bounds.size.width - 70;
-    const double text = Utils::getSizeOftheStringWithFontWithSize(row->strMessage, Font::fontWithNameSize("FedraSansStd-Light", 14),
-                                                                  {width, 1e9})
-                            .height;
+    const double width = TransactionHistoryCell::messageWidth(plat::ui::Screen::mainScreen().bounds.size.width);
+    const double text =
+        Utils::getSizeOftheStringWithFontWithSize(row->strMessage, TransactionHistoryCell::messageFont(), {width, 1e9}).height;
     double height = text + 41 + 70;
     if (row->strCategory != "Sent" && row->strType == "300" && row->strTransactionStatus == "5")
         height += kAcceptRejectHeight;

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "platform/ui/Font.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -29,6 +31,11 @@ public:
     void awakeFromNib();
     void hideStatus();
 
+    // The font of the message and the width it wraps within: the conversation measures its
+    // rows' heights with both, so a row always has room for its message.
+    static plat::ui::Font messageFont();
+    static double messageWidth(double screenWidth);
+
 protected:
     // The message, the time ("HH:mm", 24-hour) and the receipt button hidden: what both
     // directions fill alike.
@@ -37,6 +44,10 @@ protected:
     void fillStatus(const P2pTransactionInfo& row, const P2pUser& person);
     // The amount in Norwegian form ("1 500,50").
     static std::string amountText(const P2pTransactionInfo& row);
+    // Lays the row out around what it shows: the message as high as its lines, the status
+    // line under it, the bubble around both and the receipt button over the bubble. Returns
+    // the bubble's bottom.
+    double layoutRow(plat::ui::View& bubble);
 };
 
 }  // namespace tovan

@@ -128,6 +128,24 @@ TEST_F(AmountScreenTest, MessageTakesAtMost511UnitsAndOnlyAfterAValidAmount) {
     ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
 }
 
+// The page starts below the bars, and the message area, however high its text makes it, stays
+// above the keyboard while the person writes.
+TEST_F(AmountScreenTest, MessageAreaStaysAboveTheKeyboard) {
+    auto amount = openSend(3);
+    const auto inWindow = [&](const plat::ui::View& v) { return v.convertRectToView(v.bounds(), window.get()); };
+    EXPECT_GE(inWindow(*amount->imgUser).minY(), 64) << "the picture lies below the bars";
+    typeAmount("50");
+    tap("message");
+    const double keyboardTop = window->frame.size.height - plat::ui::Application::sharedApplication().keyboardHeight;
+    for (const char* text : {"Kino", "Kino\nog middag\netterpå\nmed alle\nsammen"}) {
+        SCOPED_TRACE(text);
+        amount->txtMessage->setText("");
+        ASSERT_TRUE(driver.type(text)) << driver.lastError;
+        quiet();
+        EXPECT_LE(inWindow(*amount->messageView).maxY(), keyboardTop);
+    }
+}
+
 TEST_F(AmountScreenTest, BlockedCounterpartStopsNextBeforeAnyLimitCheck) {
     for (int64_t type : {3, 4}) {
         SCOPED_TRACE(type);

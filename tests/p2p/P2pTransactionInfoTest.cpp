@@ -166,7 +166,7 @@ TEST_F(P2pTransactionDetailTest, DetailOfAPaymentTheUserMade) {
 
 // The whole presentation table, in the order it is written.
 TEST_F(P2pTransactionInfoTest, StatusPresentationTable) {
-    const Color grey = Color::rgb255(200, 200, 200), teal = Color::rgb255(0, 114, 114),
+    const Color grey = Color::rgb255(109, 109, 114), teal = Color::rgb255(0, 114, 114),
                 pink = Color::rgb255(224, 0, 118);
     struct Case {
         const char* category;

@@ -16,6 +16,7 @@
 #include "people/PaymentHistoryDetailP2pViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenCheck.h"
 #include "tests/p2p/P2PFlowFixture.h"
 
 namespace tovan::test {
@@ -324,6 +325,38 @@ TEST_F(ConversationScreenTest, PaysHundredKronerFromTheMenuAndSeesItInTheThread)
     home()->popViewControllerAnimated(false);
     quiet();
     EXPECT_EQ(requestsTo(kHistory), before) << "back from a receipt does not reload";
+}
+
+// The conversation, its money menu and the payment screens it opens keep their content below
+// the bars, and every text stands out from what lies under it.
+TEST_F(ConversationScreenTest, ConversationAndItsPaymentScreensAreClearOfTheBars) {
+    // The fixture shows text keys in place of texts: a key longer than its text may be cut.
+    const auto problems = [this](const std::string& only = "") {
+        std::string list;
+        for (const auto& line : plat::ui::screenProblems(*window)) {
+            const bool cutKey = line.rfind("cut: \"", 0) == 0 && line.find('_') != std::string::npos;
+            if (!cutKey && line.rfind(only, 0) == 0) list += "\n  " + line;
+        }
+        return list;
+    };
+    ASSERT_TRUE(open(per()));
+    ASSERT_TRUE(cellOf<MessageReceiveCell>(pendingRequest()));
+    EXPECT_EQ(problems(), "") << "the conversation with a pending request";
+    tap("moneyMenu");
+    plat::Clock::advance(MessageViewController::kPopoverDuration);
+    quiet();
+    // The menu dims the screen behind it on purpose: only its place is read.
+    EXPECT_EQ(problems("under a bar"), "") << "the money menu";
+    tap("SEND_MONEY_TEXT");
+    plat::Clock::advance(MessageViewController::kPopoverDuration);
+    quiet();
+    flow = std::dynamic_pointer_cast<plat::ui::NavigationController>(home()->presentedViewController());
+    ASSERT_TRUE(flowTopAs<InitiatePaymentViewController>()) << driver.screenText();
+    typeAmount("100");
+    EXPECT_EQ(problems("under a bar"), "") << "the amount screen";
+    tap("NEXT_BUTTON_TEXT");
+    ASSERT_TRUE(flowTopAs<P2PProcessViewController>()) << driver.screenText();
+    EXPECT_EQ(problems(), "") << "the confirmation with its card";
 }
 
 // Request from a person without a profile: the check's alert, and the menu stays open.

@@ -13,6 +13,8 @@
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/View.h"
 #include "tests/support/TovanTest.h"
@@ -218,6 +220,74 @@ TEST_F(PeopleCellsTest, ConversationCellsByDirectionAndKind) {
     // A 24-hour time, whatever the device's clock shows.
     EXPECT_EQ(sent.messageTime->text(), "14:05");
     EXPECT_EQ(received.acceptRequest->currentTitle(), "ACCEPT_TEXT");
+}
+
+// Drawn, a row shows its message inside its bubble, the status line under the message and
+// the buttons of a pending request under the bubble, however many lines the message takes.
+TEST_F(PeopleCellsTest, ConversationCellsDrawTheMessageInsideTheBubble) {
+    const std::string longMessage =
+        "Takk for middagen i går, det var veldig hyggelig. Her er min del av regningen, og litt til for vinen.";
+    const struct {
+        const char* name;
+        const char* category;
+        const char* type;
+        const char* status;
+        std::string message;
+    } cases[] = {
+        {"sent chat", "Sent", "100", "", "Kino"},
+        {"received chat of several lines", "Received", "100", "", longMessage},
+        {"sent pending request", "Sent", "300", "5", "Kino"},
+        {"received pending request of several lines", "Received", "300", "5", longMessage},
+    };
+    const auto per = person("Per Olsen");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = transaction(c.category, c.type, c.status);
+        row->strMessage = c.message;
+        std::shared_ptr<TransactionHistoryCell> cell;
+        plat::ui::View* bubble = nullptr;
+        plat::ui::View* buttons = nullptr;
+        if (std::string(c.category) == "Sent") {
+            auto sent = std::make_shared<MessageSendCell>();
+            sent->updateTransctionHistoryCellWithProfileInfo(*row, *per);
+            bubble = sent->sendBackgroundImage.get();
+            cell = sent;
+        } else {
+            auto received = std::make_shared<MessageReceiveCell>();
+            received->updateTransctionHistoryCellWithProfileInfo(*row, *per);
+            bubble = received->receiveBackgroundImage.get();
+            if (!received->viewAcceptandReject->hidden) buttons = received->viewAcceptandReject.get();
+            cell = received;
+        }
+        cell->frame = {0, 0, 320, 300};
+        const auto image = plat::renderView(*cell, cell->frame.size, 1);
+        ASSERT_TRUE(image && image->picture);
+        const auto drawn = [&](const std::string& text) -> std::optional<plat::ui::Rect> {
+            for (const auto& command : image->picture->commands)
+                if (command.kind == plat::DrawCommand::Kind::DrawText && command.text == text) {
+                    EXPECT_FALSE(command.cut) << text;
+                    return command.rect;
+                }
+            return std::nullopt;
+        };
+        const plat::ui::Rect inBubble = bubble->convertRectToView(bubble->bounds(), cell.get());
+        const auto inside = [&](const plat::ui::Rect& r) {
+            return r.minX() >= inBubble.minX() && r.maxX() <= inBubble.maxX() && r.minY() >= inBubble.minY() &&
+                   r.maxY() <= inBubble.maxY();
+        };
+        const auto message = drawn(c.message);
+        ASSERT_TRUE(message) << "the message is drawn";
+        EXPECT_TRUE(inside(*message)) << "the message lies in its bubble";
+        if (!cell->transactionStatus->hidden) {
+            const auto status = drawn(cell->transactionStatus->text());
+            ASSERT_TRUE(status) << "the status is drawn";
+            EXPECT_TRUE(inside(*status)) << "the status lies in the bubble";
+            EXPECT_GE(status->minY(), message->maxY()) << "the status lies under the message";
+        }
+        if (buttons) {
+            EXPECT_GE(buttons->frame.minY(), inBubble.maxY()) << "the buttons lie under the bubble";
+        }
+    }
 }
 
 // A pop-over that reports rows and taps outside to its owner, who closes it.
