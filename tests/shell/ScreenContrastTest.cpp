@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/ViewRenderer.h"
@@ -18,6 +20,14 @@ namespace {
 // stand out from what lies under them.
 class ScreenContrastTest : public PinTest {
 protected:
+    // The English texts, as a person sees them: a text key is often longer than its text and
+    // would crowd a bar that the real texts leave room on.
+    void SetUp() override {
+        PinTest::SetUp();
+        plat::Localization::setEchoKeys(false);
+        plat::Device::setPreferredLanguages({"en-US"});
+        plat::Localization::loadTable(std::string(TOVAN_SOURCE_DIR) + "/resources/strings/en.json");
+    }
     void expectReadable(const std::string& screen) {
         const auto image = plat::renderView(*window, window->frame.size, 1);
         ASSERT_TRUE(image) << screen;
@@ -32,8 +42,8 @@ protected:
     }
     // Readable, and also nothing lies under the bars and no text shows cut.
     void expectClear(const std::string& screen) {
-        // The fixture shows text keys in place of texts; a key, or a text put together from
-        // keys, longer than its text may be cut.
+        // A text made before the English table was loaded shows its key; a key, or a text put
+        // together from keys, longer than its text may be cut.
         const auto isKey = [](const std::string& line) {
             const auto open = line.find('"'), close = line.find('"', open + 1);
             std::istringstream words(line.substr(open + 1, close - open - 1));
