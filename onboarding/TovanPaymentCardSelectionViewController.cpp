@@ -89,8 +89,10 @@ void TovanPaymentCardSelectionViewController::viewDidLoad() {
         };
     };
 
-    descriptionLabel = std::make_shared<plat::ui::Label>(Rect{20, 70, width - 40, 44});
+    // Up to three lines between the bar and the wheel: the longest description takes them all.
+    descriptionLabel = std::make_shared<plat::ui::Label>(Rect{20, 68, width - 40, 52});
     descriptionLabel->numberOfLines = 0;
+    descriptionLabel->font = plat::ui::Font::systemFontOfSize(14);
     view()->addSubview(descriptionLabel);
 
     carouselTopConstraint = std::make_shared<plat::ui::LayoutConstraint>("wheelTop", 0);
