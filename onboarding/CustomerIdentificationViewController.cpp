@@ -172,7 +172,13 @@ bool CustomerIdentificationViewController::textFieldShouldChangeCharactersInRang
             showErrorText(row == kFirstNameRow ? "ERROR_FIRST_NAME_LENGTH_EXCEEDED" : "ERROR_LAST_NAME_LENGTH_EXCEEDED");
             return false;
         }
-        return ValidationClass::validateName(string);
+        // A character outside the name set is refused and the line says why, so that a
+        // name never loses a letter without a word.
+        if (!ValidationClass::validateName(string)) {
+            showErrorText("FIELD_NAME_CHARACTERS_ONLY_TEXT");
+            return false;
+        }
+        return true;
     }
 
     // The number fields take digits only. The shadows are touched only after this test, so
