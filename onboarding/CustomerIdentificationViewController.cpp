@@ -26,6 +26,8 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr int64_t kAnalyticsParameter = 11;
+// The country code is grey until the mobile number is typed, and still readable on white.
+const Color kCountryCodeIdleColor = Color::rgb255(109, 109, 114);
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
@@ -58,7 +60,7 @@ std::shared_ptr<UITextFieldDiabledCP> CustomerIdentificationViewController::make
                                                                                     const char* id) {
     auto field = std::make_shared<UITextFieldDiabledCP>();
     field->tag = tag;
-    field->placeholder = placeholder;
+    field->setReadablePlaceholder(placeholder);
     field->accessibilityIdentifier = id;
     field->autocorrectionType = plat::ui::TextAutocorrectionType::No;
     field->delegate = this;
@@ -104,9 +106,17 @@ void CustomerIdentificationViewController::viewDidLoad() {
         rows[i] = Form::makeRow(109 + 45.0 * double(i), width, titles[i], fields[i]);
         view()->addSubview(rows[i]);
     }
-    lblCountryCode = std::make_shared<plat::ui::Label>(Rect{width * 0.45 - 45, 0, 40, 45});
+    // The country code opens the number's side of the row, the field follows it: to the left
+    // of the field it would run into a long row title ("Mobilnummer").
+    constexpr double kCountryCodeWidth = 48;
+    lblCountryCode = std::make_shared<plat::ui::Label>(Rect{width * 0.45, 0, kCountryCodeWidth, 45});
+    Rect mobileFrame = _mobileNumTextField->frame;
+    mobileFrame.origin.x += kCountryCodeWidth;
+    mobileFrame.size.width -= kCountryCodeWidth;
+    _mobileNumTextField->frame = mobileFrame;
     lblCountryCode->setText("(+47)");
-    lblCountryCode->textColor = Color::rgb255(187, 186, 194);
+    lblCountryCode->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 15);
+    lblCountryCode->textColor = kCountryCodeIdleColor;
     rows[kMobileRow]->addSubview(lblCountryCode);
     for (auto* later : {_firstNameTextField.get(), _lastNameTextField.get(), _mobileNumTextField.get()})
         later->enabled = false;
@@ -172,7 +182,13 @@ bool CustomerIdentificationViewController::textFieldShouldChangeCharactersInRang
             showErrorText(row == kFirstNameRow ? "ERROR_FIRST_NAME_LENGTH_EXCEEDED" : "ERROR_LAST_NAME_LENGTH_EXCEEDED");
             return false;
         }
-        return ValidationClass::validateName(string);
+        // A character outside the name set is refused and the line says why, so that a
+        // name never loses a letter without a word.
+        if (!ValidationClass::validateName(string)) {
+            showErrorText("FIELD_NAME_CHARACTERS_ONLY_TEXT");
+            return false;
+        }
+        return true;
     }
 
     // The number fields take digits only. The shadows are touched only after this test, so
@@ -317,7 +333,7 @@ void CustomerIdentificationViewController::textFieldDidEndEditing(plat::ui::Text
             if (length == 0) {
                 markRow(kMobileRow);
                 showErrorText("ERROR_EMPTY_MOBILE_NUMBER");
-                lblCountryCode->textColor = Color::rgb255(187, 186, 194);
+                lblCountryCode->textColor = kCountryCodeIdleColor;
             } else if (length < 8) {
                 markRow(kMobileRow);
                 showErrorText("ERROR_MOBILE_NUMBER_8_DIGIT");

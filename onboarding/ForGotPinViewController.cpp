@@ -72,7 +72,7 @@ std::shared_ptr<plat::ui::View> makeHeader(double width, double height, const st
     label->setText(text);
     label->textAlignment = alignment;
     label->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
-    label->textColor = Color::rgb255(146, 146, 146);
+    label->textColor = Color::rgb255(109, 109, 114);
     label->numberOfLines = 0;
     header->addSubview(label);
     return header;
@@ -241,7 +241,7 @@ std::shared_ptr<plat::ui::TableViewCell> ForGotPinViewController::tableViewCellF
         auto cell = tableView.dequeueReusableCellWithIdentifier(kCardRowIdentifier);
         if (!cell) cell = makeCardRow();
         const bool hasNumber = objCard && !objCard->strCardNumber.empty();
-        txtInputFields->placeholder = hasNumber ? groupedInFours(objCard->strCardNumber) : std::string();
+        txtInputFields->setReadablePlaceholder(hasNumber ? groupedInFours(objCard->strCardNumber) : std::string());
         const std::string logo = objCard ? objCard->getCardSmallTypeImageName() : std::string();
         imgViewCard->image = logo.empty() ? nullptr : plat::Image::imageNamed(logo);
         imgViewCard->imageName = logo;

@@ -41,6 +41,7 @@ std::shared_ptr<plat::ui::TableViewCell> makeRow(double y, double width, const s
     label->setText(title);
     label->font = Font::fontWithNameSize("FedraSansAltPro-Book", 15);
     label->textColor = Color::blackColor();
+    label->numberOfLines = 2;  // a long title ("National identity number") wraps within the row
     row->addSubview(label);
     if (field) {
         field->frame = Rect{width * 0.45, 0, width * 0.55 - 15, 45};

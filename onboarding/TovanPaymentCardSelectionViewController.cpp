@@ -89,8 +89,10 @@ void TovanPaymentCardSelectionViewController::viewDidLoad() {
         };
     };
 
-    descriptionLabel = std::make_shared<plat::ui::Label>(Rect{20, 70, width - 40, 44});
+    // Up to three lines between the bar and the wheel: the longest description takes them all.
+    descriptionLabel = std::make_shared<plat::ui::Label>(Rect{20, 68, width - 40, 52});
     descriptionLabel->numberOfLines = 0;
+    descriptionLabel->font = plat::ui::Font::systemFontOfSize(14);
     view()->addSubview(descriptionLabel);
 
     carouselTopConstraint = std::make_shared<plat::ui::LayoutConstraint>("wheelTop", 0);
@@ -148,7 +150,12 @@ void TovanPaymentCardSelectionViewController::viewDidLoad() {
     removeButton = makeButton(Rect{width / 2 + 10, height - 80, 140, 44}, L("REMOVE_CARD_BUTTON_TEXT"), "removeCard");
     removeButton->addTargetActionForControlEvents(
         this, act(&TovanPaymentCardSelectionViewController::removeCardButtonTapped), plat::ui::ControlEvents::TouchUpInside);
-    for (const auto& button : {addButton, replaceButton, removeButton}) view()->addSubview(button);
+    // White titles on the app's teal: on the screen's light grey alone they would not show.
+    for (const auto& button : {addButton, replaceButton, removeButton}) {
+        button->backgroundColor = Color::rgb255(0, 114, 114);
+        button->layer.cornerRadius = 5;
+        view()->addSubview(button);
+    }
     layoutEditCard();
 
     // Bar and background.

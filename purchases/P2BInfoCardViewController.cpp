@@ -114,6 +114,7 @@ void P2BInfoCardViewController::viewDidLoad() {
     closeButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{bounds.width() - 80, 20, 70, 30});
     closeButton->setTitleForState(L("CLOSE_BUTTON_TEXT"), plat::ui::ControlState::Normal);
     closeButton->accessibilityIdentifier = "infocardClose";
+    showPlainButtonOnCard(*closeButton);
     closeButton->addTargetActionForControlEvents(
         this,
         [weak](plat::ui::Control&) {

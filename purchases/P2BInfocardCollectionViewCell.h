@@ -24,4 +24,10 @@ public:
     std::shared_ptr<plat::ui::Button> infocardCloseOrAcceptButton;
 };
 
+// The cards' light blue lets white text stand out only 2.4:1, so what lies on it is dark: a
+// page's main button is white with a dark title, a plain button (close, a choice) has a dark
+// title on the blue.
+void showMainButtonOnCard(plat::ui::Button& button);
+void showPlainButtonOnCard(plat::ui::Button& button);
+
 }  // namespace tovan

@@ -2,6 +2,7 @@
 #include "platform/graphics/Image.h"
 #include "purchases/P2PActionCardCollectionViewCell.h"
 #include "purchases/P2PActionCardCollectionViewCellAction.h"
+#include "purchases/P2BInfocardCollectionViewCell.h"
 
 namespace tovan {
 
@@ -18,8 +19,10 @@ P2PActionCardCollectionViewCell::P2PActionCardCollectionViewCell()
     : plat::ui::CollectionViewCell(plat::ui::Rect{0, 0, 320, 480}) {
     actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 240, 280, 60});
     actionCardTitleLabel->setText(L("ACTION_CARD_INVOICE_INFO_TEXT"));
+    actionCardTitleLabel->numberOfLines = 0;
     actionCardNextOrSubmitButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{40, 400, 240, 44});
     actionCardNextOrSubmitButton->setTitleForState(L("NEXT_BUTTON_TEXT"), plat::ui::ControlState::Normal);
+    showMainButtonOnCard(*actionCardNextOrSubmitButton);
     actionCardNextOrSubmitButton->accessibilityIdentifier = "actionCardNext";
     contentView->addSubview(actionCardTitleLabel);
     contentView->addSubview(actionCardNextOrSubmitButton);
@@ -30,7 +33,9 @@ P2PActionCardCollectionViewCellAction::P2PActionCardCollectionViewCellAction()
     actionCardImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{40, 20, 240, 160});
     actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 190, 280, 30});
     actionCardTitleLabel->setText(L("ACTION_CARD_INVOICE_QUESTION_TEXT"));
+    actionCardTitleLabel->numberOfLines = 0;
     actionCardDescriptionLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 220, 280, 40});
+    actionCardDescriptionLabel->numberOfLines = 0;
     selectiveInvoiceOptInOutBaseView = std::make_shared<plat::ui::View>(plat::ui::Rect{20, 270, 280, 100});
     invoiceOptInButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 280, 44});
     invoiceOptInButton->tag = kOptInTag;
@@ -45,11 +50,13 @@ P2PActionCardCollectionViewCellAction::P2PActionCardCollectionViewCellAction()
                 if (auto* tapped = dynamic_cast<plat::ui::Button*>(&control)) selectectiveInvoiceOptButtonsTapped(*tapped);
             },
             plat::ui::ControlEvents::TouchUpInside);
+        showPlainButtonOnCard(*button);
         selectiveInvoiceOptInOutBaseView->addSubview(button);
     }
     actionCardNextOrSubmitButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{40, 400, 240, 44});
     actionCardNextOrSubmitButton->setTitleForState(L("SUBMIT_BUTTON_TEXT"), plat::ui::ControlState::Normal);
     actionCardNextOrSubmitButton->accessibilityIdentifier = "actionCardSubmit";
+    showMainButtonOnCard(*actionCardNextOrSubmitButton);
     for (const auto& view : std::initializer_list<std::shared_ptr<plat::ui::View>>{
              actionCardImageView, actionCardTitleLabel, actionCardDescriptionLabel, selectiveInvoiceOptInOutBaseView,
              actionCardNextOrSubmitButton}) {

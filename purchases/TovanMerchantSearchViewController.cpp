@@ -36,7 +36,7 @@ void TovanMerchantSearchViewController::viewDidLoad() {
     merchantSearchGroupList.clear();
     if (auto table = searchTable.lock()) table->dataSource = this;
     if (auto search = searchView.lock())
-        if (auto field = search->searchTextField.lock()) field->placeholder = L("SEARCH_MERCHANT_PLACE_HOLDER_TEXT");
+        if (auto field = search->searchTextField.lock()) field->setReadablePlaceholder(L("SEARCH_MERCHANT_PLACE_HOLDER_TEXT"));
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("PAY_TO_TEXT"), true, true);
     tableCelltype = 1;
     fetchPreviousSeletedMerchant();

@@ -1,5 +1,7 @@
 #include "ui/UITextFieldDiabledCP.h"
 
+#include <utility>
+
 namespace tovan {
 
 UITextFieldDiabledCP::UITextFieldDiabledCP() : UITextFieldDiabledCP(plat::ui::Rect{}) {}
@@ -7,6 +9,16 @@ UITextFieldDiabledCP::UITextFieldDiabledCP() : UITextFieldDiabledCP(plat::ui::Re
 UITextFieldDiabledCP::UITextFieldDiabledCP(plat::ui::Rect frame) : TextField(frame) {
     tintColor = caretColor();
     allowsEditMenuActions = false;
+}
+
+void UITextFieldDiabledCP::setReadablePlaceholder(const std::string& hint) {
+    placeholder = hint;
+    plat::ui::AttributedString shown(hint);
+    plat::ui::AttributedString::Run grey;
+    grey.range = {0, shown.length()};
+    grey.foregroundColor = plat::ui::Color::rgb255(109, 109, 114);
+    shown.addAttributes(grey);
+    attributedPlaceholder = std::move(shown);
 }
 
 bool UITextFieldDiabledCP::canPerformActionWithSender(const std::string&, const void*) const { return false; }

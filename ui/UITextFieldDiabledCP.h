@@ -16,6 +16,10 @@ public:
     // The caret colour of every such field.
     static plat::ui::Color caretColor() { return plat::ui::Color::rgb255(244, 123, 32); }
 
+    // Shows the hint in a grey that reads at 3:1 on the forms' white and light grey; the
+    // platform's own placeholder grey does not.
+    void setReadablePlaceholder(const std::string& hint);
+
     bool canPerformActionWithSender(const std::string& action, const void* sender) const override;
     // The object that would perform an edit action: none for paste, the field otherwise.
     const void* targetForActionWithSender(const std::string& action, const void* sender) const;

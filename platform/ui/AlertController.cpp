@@ -1,6 +1,7 @@
 #include "platform/ui/AlertController.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/Localization.h"
 #include "platform/graphics/ImageCodec.h"
 
 namespace plat::ui {
@@ -91,9 +92,11 @@ std::string ActivityViewController::alertMessage() const {
     std::string out;
     for (const auto& item : activityItems) {
         std::string piece = !item.text.empty() ? item.text : item.url;
+        // A file is described in the phone's language, in the words of the main string table.
         if (piece.empty() && !item.data.empty())
-            piece = (codec::sniff(item.data) == codec::Format::Jpeg ? "JPEG picture, " : "file, ") +
-                    std::to_string(item.data.size()) + " bytes";
+            piece = Localization::localizedString(codec::sniff(item.data) == codec::Format::Jpeg ? "SHARED_JPEG_PICTURE_TEXT"
+                                                                                                : "SHARED_FILE_TEXT") +
+                    ", " + std::to_string(item.data.size()) + " " + Localization::localizedString("BYTES_TEXT");
         if (piece.empty()) continue;
         if (!out.empty()) out += " | ";
         out += piece;

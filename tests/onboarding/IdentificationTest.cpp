@@ -109,8 +109,16 @@ TEST_F(IdentificationTest, NameAndMobileKeystrokeRules) {
     const std::string longName(IdentificationScreen::kNameLimit, 'a');
     const Case cases[] = {
         {"firstName", " Ola", "Ola", ""},                     // a leading blank is refused
-        {"firstName", "Ola3", "Ola", ""},                     // digits are not in the name set
+        // A character outside the name set is refused with a line that says so; the line goes
+        // with the next character the name takes.
+        {"firstName", "Ola3", "Ola", "FIELD_NAME_CHARACTERS_ONLY_TEXT"},
+        {"firstName", "Ola3f", "Olaf", ""},
+        {"lastName", "O'Neil", "ONeil", ""},
+        {"lastName", "Nordmann.", "Nordmann", "FIELD_NAME_CHARACTERS_ONLY_TEXT"},
+        {"lastName", "3", "", "FIELD_NAME_CHARACTERS_ONLY_TEXT"},
+        {"firstName", "Ola😀", "Ola", "FIELD_NAME_CHARACTERS_ONLY_TEXT"},
         {"firstName", "Åse-Marie", "Åse-Marie", ""},
+        {"lastName", "Ødegård Berg", "Ødegård Berg", ""},
         {"firstName", longName + "b", longName, "ERROR_FIRST_NAME_LENGTH_EXCEEDED"},
         {"lastName", longName + "b", longName, "ERROR_LAST_NAME_LENGTH_EXCEEDED"},
         {"mobileNumber", "30000000", "30000000", "ERROR_MOBILE_NUMBER_VALID"},

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Localized.h"
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 #include "platform/base/Localization.h"
+#include "platform/ui/AlertController.h"
 #include "profile/settings/KLV_Setting_ViewController.h"
 #include "tests/support/OperatorClient.h"
 #include "ui/UtilsFormatting.h"
@@ -59,6 +62,13 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
     ASSERT_NE(named, std::string::npos) << shop;
     const std::string order = shop.substr(named + 14, shop.find('"', named) - named - 14);
 
+    // The share sheet's line for a file offered as it stands.
+    auto sheetFor = [](plat::Bytes bytes) {
+        plat::ui::ActivityItem file;
+        file.data = std::move(bytes);
+        return std::make_shared<plat::ui::ActivityViewController>(std::vector<plat::ui::ActivityItem>{file})->alertMessage();
+    };
+
     struct Row {
         const char* what;
         std::function<std::string()> shown;
@@ -98,6 +108,10 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
         {"the watch's duplicate message", [] { return L("Message already present"); },
          "This message is already in the list.", "Denne meldingen er allerede i listen."},
         {"an empty cache", [] { return KLV_Setting_ViewController::transformedValue(0); }, "   0 bytes", "   0 byte"},
+        {"a shared picture", [&] { return sheetFor({0xFF, 0xD8, 0xFF, 0xE0}); },
+         "JPEG picture, 4 bytes", "JPEG-bilde, 4 byte"},
+        {"a shared file", [&] { return sheetFor({0x25, 0x50}); },
+         "file, 2 bytes", "fil, 2 byte"},
         {"a section title in capitals", [] { return plat::uppercasedForLanguage(L("EXPENSES_YOU_ARE_PART_OF_TEXT")); },
          "EXPENSES YOU ARE PART OF", "UTLEGG DU ER MED PÅ"},
         {"an amount in a notice", [] { return Utils::convertCurrencyToLocale(plat::Decimal::fromString("89.00")); },

@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenCheck.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -103,6 +104,31 @@ TEST_F(ScreenCheckTest, OnlyABackdropPictureMayLieUnderASeeThroughBar) {
         for (const auto& p : plat::ui::screenProblems(*window)) under += p.rfind("under a bar: ", 0) == 0;
         EXPECT_EQ(under, c.named ? 1u : 0u);
     }
+}
+
+// An empty field's hint is drawn in the platform's pale grey, or in the colour the field's
+// attributed placeholder gives it.
+TEST_F(ScreenCheckTest, APlaceholderIsReadInItsOwnColour) {
+    auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
+    window->backgroundColor = Color::whiteColor();
+    auto pale = std::make_shared<plat::ui::TextField>(Rect{10, 100, 300, 30});
+    pale->placeholder = "Pale hint";
+    auto dark = std::make_shared<plat::ui::TextField>(Rect{10, 140, 300, 30});
+    dark->placeholder = "Dark hint";
+    plat::ui::AttributedString hint(dark->placeholder);
+    plat::ui::AttributedString::Run grey;
+    grey.range = {0, hint.length()};
+    grey.foregroundColor = Color::rgb255(109, 109, 114);
+    hint.addAttributes(grey);
+    dark->attributedPlaceholder = hint;
+    window->addSubview(pale);
+    window->addSubview(dark);
+
+    const auto problems = plat::ui::screenProblems(*window);
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    ASSERT_EQ(problems.size(), 1u) << all;
+    EXPECT_EQ(problems[0].rfind("hard to read: \"Pale hint\"", 0), 0u) << all;
 }
 
 }  // namespace
