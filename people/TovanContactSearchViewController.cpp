@@ -48,7 +48,7 @@ void TovanContactSearchViewController::viewDidLoad() {
         table->dataSource = this;
     }
     if (auto search = searchView.lock())
-        if (auto field = search->searchTextField.lock()) field->placeholder = L("SEARCH_CONTACT_PLACE_HOLDER_TEXT");
+        if (auto field = search->searchTextField.lock()) field->setReadablePlaceholder(L("SEARCH_CONTACT_PLACE_HOLDER_TEXT"));
     switch (searchType) {
         case kSendMoney: showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("SEND_TO_TEXT"), true, true); break;
         case kRequestMoney:
