@@ -639,9 +639,10 @@ protected:
     // Runs the program with these arguments, its resources found without TOVAN_RESOURCES.
     // The locale is the person's: C.UTF-8 gives the English texts, nb_NO.UTF-8 the Norwegian.
     Run run(const std::filesystem::path& executable, const std::string& arguments,
-            const std::filesystem::path& folder = {}, const std::string& locale = "C.UTF-8") {
+            const std::filesystem::path& folder = {}, const std::string& locale = "C.UTF-8",
+            bool checkScreens = false) {
         const auto errors = scratch / "stderr";
-        const std::string command = (folder.empty() ? std::string() : "cd " + folder.string() + " && ") + "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES LANG=" + locale + " DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
+        const std::string command = (folder.empty() ? std::string() : "cd " + folder.string() + " && ") + "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES -u TOVAN_CHECK_SCREENS LANG=" + locale + (checkScreens ? " TOVAN_CHECK_SCREENS=1" : "") + " DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (scratch / "home").string() +
                                     " TOVAN_KEYCHAIN=" + (scratch / "keychain").string() + " " +
                                     executable.string() + " " + arguments + " </dev/null 2>" + errors.string();
         const auto [status, output] = tovan::test::runCommand(command);
@@ -804,8 +805,10 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + name) << script;
     // As the README shows it: no --keys, the phone's texts, run from a folder of its own (where
     // a picture the script saves lands). Every step the script names holds in both languages,
-    // so a step that finds nothing is an "error:" line in either.
-    const Run result = run(prefix / "bin" / "tovan", options + " --script " + script.string(), scratch, language.locale);
+    // so a step that finds nothing is an "error:" line in either. Every screen it prints is
+    // checked as drawn: readable, not cut, nothing under the bars.
+    const Run result =
+        run(prefix / "bin" / "tovan", options + " --script " + script.string(), scratch, language.locale, true);
     EXPECT_EQ(result.status, 0) << script << result.err;
     EXPECT_EQ(result.err.find("error:"), std::string::npos) << script << result.err;
     // The first screen shows the language's texts: the phone runs in that language.
