@@ -2,6 +2,7 @@
 
 #include "groups/detail/GroupViews.h"
 #include "platform/ui/Font.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -20,7 +21,7 @@ ExpencesDetailTableCell::ExpencesDetailTableCell(plat::ui::TableViewCellStyle st
     lblExpencesName->textColor = Color::blackColor();
     contentView->addSubview(lblExpencesName);
     lblTotalPrice = std::make_shared<plat::ui::Label>(Rect{38, 24, w - 38 - 130, 16});
-    lblTotalPrice->textColor = Color::rgb255(109, 109, 114);
+    lblTotalPrice->textColor = readableGrey();
     lblTotalPrice->font = Font::systemFontOfSize(12);
     // The second line ("kr 100,00 added by Ingrid") names a person: a longer name shrinks
     // the line a little rather than losing its end.

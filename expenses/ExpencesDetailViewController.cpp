@@ -19,6 +19,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/AppDelegate.h"
 #include "ui/UtilsFormatting.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -92,7 +93,7 @@ void ExpencesDetailViewController::viewDidLoad() {
     auto line = [&](double y) {
         auto label = std::make_shared<plat::ui::Label>(Rect{15, y, width - 30, 17});
         label->textAlignment = plat::ui::TextAlignment::Center;
-        label->textColor = Color::rgb255(109, 109, 114);
+        label->textColor = readableGrey();
         label->numberOfLines = 0;
         label->adjustsFontSizeToFitWidth = true;
         viewNoExpenses->addSubview(label);

@@ -7,6 +7,7 @@
 #include "core/net/BaseBO.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Color.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -45,7 +46,7 @@ public:
     int32_t settleMentStatus = 0;
 
     static plat::ui::Color actionColor() { return plat::ui::Color::rgb255(224, 84, 13); }
-    static plat::ui::Color notSettledColor() { return plat::ui::Color::rgb255(109, 109, 114); }
+    static plat::ui::Color notSettledColor() { return readableGrey(); }
     static plat::ui::Color settledColor() { return plat::ui::Color::rgb255(0, 114, 114); }
 
     void getSettlementBOWithArrGroupmember(const plat::Json& row,

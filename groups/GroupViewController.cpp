@@ -14,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationBMO.h"
 #include "ui/UITabBarItemBadgeBackground.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -50,7 +51,7 @@ void GroupViewController::viewDidLoad() {
     menuCollectionView = customCollectionViewController->view();
 
     noGroupFoundLable->setText(L("NO_GROUP_YET_TEXT"));
-    noGroupFoundLable->textColor = Color::rgb255(109, 109, 114);
+    noGroupFoundLable->textColor = readableGrey();
     noGroupFoundLable->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 16);
     groupListTable->setTableFooterView(std::make_shared<plat::ui::View>(Rect{}));
     groupListTable->hidden = true;

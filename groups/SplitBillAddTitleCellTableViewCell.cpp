@@ -5,6 +5,7 @@
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
 #include "core/net/UtilsErrorText.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -70,7 +71,7 @@ SplitBillAdministratorTableViewCell::SplitBillAdministratorTableViewCell(plat::u
     // The smallest phones start the info line 5 points higher.
     const double y = titleLbl->frame.origin.y + 25 - (Utils::isIphone4or4s() ? 5 : 0);
     adminInfoLabel = std::make_shared<plat::ui::Label>(Rect{titleLbl->frame.origin.x, y, titleLbl->frame.size.width, 40});
-    adminInfoLabel->textColor = Color::rgb255(109, 109, 114);
+    adminInfoLabel->textColor = readableGrey();
     adminInfoLabel->font = Font::fontWithNameSize("FedraSansAltPro-Book", 12);
     adminInfoLabel->numberOfLines = 0;
     adminInfoLabel->adjustsFontSizeToFitWidth = true;

@@ -23,6 +23,7 @@
 #include "shell/ShellPlaceholderScreens.h"
 #include "ui/UtilsFormatting.h"
 #include "platform/base/Formatters.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -271,7 +272,7 @@ std::shared_ptr<plat::ui::TableViewCell> SplitBillViewController::tableViewCellF
             cell->accessibilityIdentifier = "addParticipant";
             cell->btnCross->hidden = true;
             cell->lblTitle->setText(L("ADD_PARTICIPANT_TEXT"));
-            cell->lblTitle->textColor = Color::rgb255(109, 109, 114);
+            cell->lblTitle->textColor = readableGrey();
         }
         return cell;
     }

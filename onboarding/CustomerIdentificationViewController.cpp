@@ -16,6 +16,7 @@
 #include "ui/ErrorCell.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/ValidationClass.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -27,7 +28,7 @@ namespace Form = RegistrationForm;
 
 constexpr int64_t kAnalyticsParameter = 11;
 // The country code is grey until the mobile number is typed, and still readable on white.
-const Color kCountryCodeIdleColor = Color::rgb255(109, 109, 114);
+const Color kCountryCodeIdleColor = readableGrey();
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 

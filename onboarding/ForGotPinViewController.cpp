@@ -30,6 +30,7 @@
 #include "shell/AppDelegate.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/ValidationClass.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -72,7 +73,7 @@ std::shared_ptr<plat::ui::View> makeHeader(double width, double height, const st
     label->setText(text);
     label->textAlignment = alignment;
     label->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
-    label->textColor = Color::rgb255(109, 109, 114);
+    label->textColor = readableGrey();
     label->numberOfLines = 0;
     header->addSubview(label);
     return header;

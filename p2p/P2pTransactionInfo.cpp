@@ -12,6 +12,7 @@
 #include "people/P2pUser.h"
 #include "platform/base/LooseValue.h"
 #include "p2p/detail/ModelSupport.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -40,8 +41,6 @@ void readEncrypted(const plat::Json& json, const char* key, std::string& field) 
     field = Utils::decryptData(plat::loose::textOf(*it)).value_or("");
 }
 
-// A pending status is a quiet grey that still reads on the white receipt and the light grey bubble.
-Color grey() { return Color::rgb255(109, 109, 114); }
 Color teal() { return Color::rgb255(0, 114, 114); }
 Color pink() { return Color::rgb255(224, 0, 118); }
 
@@ -156,7 +155,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
     if (sent && kind == 200) {
         switch (status) {
             case 1:
-                if (noProfile) return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_CREATE_PROFILE"), grey()};
+                if (noProfile) return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_CREATE_PROFILE"), readableGrey()};
                 return P{"delivered", L("MONEY_SENT_TEXT"), teal()};
             case 2: return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
             case 3: return P{"delivered", L("MONEY_SENT_TEXT"), teal()};
@@ -168,7 +167,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
     }
     if (sent && kind == 300) {
         switch (status) {
-            case 5: return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_ACCEPT"), grey()};
+            case 5: return P{"pending", text("PENDING_TEXT", "RECEIVER_MUST_ACCEPT"), readableGrey()};
             case 6: return P{"delivered", byName("ACCEPTED_TEXT"), teal()};
             case 7: return P{"rejected", byName("REQUEST_REJECTED_TEXT"), pink()};
             case 8: return P{"rejected", L("MONEY_REQUEST_FAILED"), pink()};
@@ -178,7 +177,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
     }
     if (!sent && kind == 300) {
         switch (status) {
-            case 5: return P{"pending", text("PENDING_TEXT", "PLEASE_ACCEPT"), grey()};
+            case 5: return P{"pending", text("PENDING_TEXT", "PLEASE_ACCEPT"), readableGrey()};
             case 6: return P{"delivered", L("YOU_ACCEPTED_TEXT"), teal()};
             case 7: return P{"rejected", L("YOU_REJECTED_TEXT"), pink()};
             case 8: return P{"rejected", L("MONEY_REQUEST_FAILED"), pink()};
@@ -195,7 +194,7 @@ std::optional<P2pTransactionInfo::StatusPresentation> P2pTransactionInfo::getTra
                 return P{"rejected", text("REFUNDED_TEXT", "MONEY_HAS_REFUNDED"), pink()};
             default:
                 if (!limits.isBankIDAuthenticated && isOverReceiveLimit(limits, strTransactionAmount))
-                    return P{"pending", L("MONEY_PENDING_LABEL_BANKID"), grey()};
+                    return P{"pending", L("MONEY_PENDING_LABEL_BANKID"), readableGrey()};
                 return P{"delivered", receivedMoney, teal()};
         }
     }

@@ -31,6 +31,7 @@
 #include "ui/LazypicView.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -46,7 +47,7 @@ std::shared_ptr<T> self(const std::weak_ptr<plat::ui::ViewController>& weak) {
 }
 
 // The send title while nothing can be sent: dimmed, yet readable on the white input bar.
-const Color kGreyTitle = Color::rgb255(109, 109, 114);
+const Color kGreyTitle = readableGrey();
 const Color kActiveTitle = Color::rgb255(71, 72, 73);
 const char* const kPlaceholderKey = "ADD_MESSAGE_TEXT";
 constexpr double kInputBarHeight = 50;

@@ -27,6 +27,7 @@
 #include "ui/UITabBarItemBadgeBackground.h"
 #include "ui/ValidationClass.h"
 #include "ui/ViewHelpers.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -230,7 +231,7 @@ void PeopleViewController::viewDidLayoutSubviews() {
 void PeopleViewController::designSelfView() {
     noSearchRecordFoundLable->setText(L("NO_PEOPLE_TEXT"));
     noSearchRecordFoundLable->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 16);
-    noSearchRecordFoundLable->textColor = Color::rgb255(109, 109, 114);
+    noSearchRecordFoundLable->textColor = readableGrey();
     noSearchRecordFoundLable->numberOfLines = 4;
     noSearchRecordFoundLable->textAlignment = plat::ui::TextAlignment::Center;
     btnCancel->setTitleForState(L("CANCEL_BUTTON_TEXT"), plat::ui::ControlState::Normal);

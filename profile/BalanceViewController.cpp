@@ -15,6 +15,7 @@
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 #include "platform/base/Formatters.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -152,7 +153,7 @@ std::shared_ptr<plat::ui::View> BalanceViewController::tableViewViewForFooterInS
     footer->backgroundColor = kBackground;
     footer->addSubview(hairline(0, width));
     footer->addSubview(makeClearLabel({10, 0, width - 20, 30}, L("BANK_ID_AUTHENTICATION_REQUIRED_TEXT"),
-                                      plat::ui::TextAlignment::Center, Color::rgb255(109, 109, 114),
+                                      plat::ui::TextAlignment::Center, readableGrey(),
                                       Font::fontWithNameSize("FedraSansAltPro-Book", 12)));
     return footer;
 }

@@ -34,6 +34,7 @@
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 #include "platform/base/Formatters.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -46,7 +47,7 @@ namespace {
 
 const Color kBackground = Color::rgb255(249, 249, 249);
 const Color kDeleteRed = Color::rgb255(210, 40, 32);
-const Color kHintGrey = Color::rgb255(109, 109, 114);
+const Color kHintGrey = readableGrey();
 constexpr double kRowHeight = 44;
 // The photo, name and number start below the status and navigation bars (64 points), which
 // the view lies under; the list of settings follows them.
@@ -141,7 +142,7 @@ void MyProfileViewController::designScreen() {
         Font::fontWithNameSize("FedraSansStd-Medium", 18), plat::ui::TextAlignment::Center, Color::blackColor());
     lblMobileNumber = createLableWithTextWithFontWithTextAlignmentWithTextColor(
         {15, kPhotoTop + kPhotoSide + 26, width - 30, 20}, profile->mobileNumber.empty() ? "" : "+47 " + profile->mobileNumber,
-        Font::fontWithNameSize("FedraSansStd-Book", 14), plat::ui::TextAlignment::Center, Color::rgb255(109, 109, 114));
+        Font::fontWithNameSize("FedraSansStd-Book", 14), plat::ui::TextAlignment::Center, readableGrey());
     view()->addSubview(lblUserName);
     view()->addSubview(lblMobileNumber);
 

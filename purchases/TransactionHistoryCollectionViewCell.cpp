@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -129,7 +130,7 @@ TransactionHistoryCollectionReusableView::TransactionHistoryCollectionReusableVi
     imgHeaderInfo = std::make_shared<plat::ui::View>(Rect{0, 0, 0, 30});
     lblheaderInfo = std::make_shared<plat::ui::Label>(Rect{0, 0, 0, 30});
     lblheaderInfo->font = Font::fontWithNameSize("FedraSansStd-Light", 13);
-    lblheaderInfo->textColor = Color::rgb255(109, 109, 114);
+    lblheaderInfo->textColor = readableGrey();
     lblheaderInfo->textAlignment = plat::ui::TextAlignment::Center;
     lblheaderInfo->adjustsFontSizeToFitWidth = true;
     addSubview(imgLine);

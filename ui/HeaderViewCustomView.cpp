@@ -1,6 +1,7 @@
 #include "ui/HeaderViewCustomView.h"
 
 #include "platform/graphics/Image.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -16,14 +17,14 @@ std::shared_ptr<HeaderViewCustomView> HeaderViewCustomView::initWithReuseIdentif
     label->backgroundColor = Color::clearColor();
     if (reuseIdentifier == kProfileSectionIdentifier) {
         label->frame = Rect{15, height - 25, width - 30, 20};
-        label->textColor = Color::rgb255(109, 109, 114);
+        label->textColor = readableGrey();
         label->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
         header->imgLine = std::make_shared<plat::ui::ImageView>(Rect{0, height - 1, width, 1});
         header->imgLine->image = plat::Image::imageNamed("Separator");
         header->imgLine->imageName = "Separator";
     } else {
         label->frame = Rect{15, 5, width - 30, 25};
-        label->textColor = Color::rgb255(109, 109, 114);
+        label->textColor = readableGrey();
         label->font = Font::fontWithNameSize("FedraSansAltPro-Book", 12);
         label->numberOfLines = 0;
         label->lineBreakMode = plat::ui::LineBreakMode::WordWrapping;

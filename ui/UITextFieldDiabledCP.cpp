@@ -1,6 +1,5 @@
 #include "ui/UITextFieldDiabledCP.h"
-
-#include <utility>
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -13,12 +12,7 @@ UITextFieldDiabledCP::UITextFieldDiabledCP(plat::ui::Rect frame) : TextField(fra
 
 void UITextFieldDiabledCP::setReadablePlaceholder(const std::string& hint) {
     placeholder = hint;
-    plat::ui::AttributedString shown(hint);
-    plat::ui::AttributedString::Run grey;
-    grey.range = {0, shown.length()};
-    grey.foregroundColor = plat::ui::Color::rgb255(109, 109, 114);
-    shown.addAttributes(grey);
-    attributedPlaceholder = std::move(shown);
+    attributedPlaceholder = plat::ui::AttributedString::inColor(hint, readableGrey());
 }
 
 bool UITextFieldDiabledCP::canPerformActionWithSender(const std::string&, const void*) const { return false; }

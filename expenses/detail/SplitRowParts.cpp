@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/AppDelegate.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan::detail {
 
@@ -27,7 +28,7 @@ SplitRowParts makeSplitRowParts(plat::ui::TableViewCell& cell, double width, dou
     cell.contentView->addSubview(parts.name);
     parts.line = std::make_shared<plat::ui::Label>(Rect{left, height / 2, textWidth, 20});
     parts.line->font = Font::fontWithNameSize("FedraSansAltPro-Book", 14);
-    parts.line->textColor = Color::rgb255(109, 109, 114);
+    parts.line->textColor = readableGrey();
     parts.line->numberOfLines = 0;
     cell.contentView->addSubview(parts.line);
     return parts;

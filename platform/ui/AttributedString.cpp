@@ -1,12 +1,22 @@
 #include "platform/ui/AttributedString.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/Types.h"
 
 namespace plat::ui {
 
 size_t AttributedString::length() const { return utf16::length(string); }
+
+AttributedString AttributedString::inColor(std::string text, Color color) {
+    AttributedString coloured(std::move(text));
+    Run run;
+    run.range = {0, coloured.length()};
+    run.foregroundColor = color;
+    coloured.addAttributes(run);
+    return coloured;
+}
 
 const AttributedString::Run* AttributedString::runAt(size_t position) const {
     const Run* found = nullptr;

@@ -37,6 +37,9 @@ struct AttributedString {
     AttributedString() = default;
     explicit AttributedString(std::string text) : string(std::move(text)) {}
 
+    // The whole text in one colour, as a field's placeholder in a colour of its own.
+    static AttributedString inColor(std::string text, Color color);
+
     void addAttributes(const Run& run) { runs.push_back(run); }
     size_t length() const;  // UTF-16 units
     // The last run covering a UTF-16 position (later runs win), or null.

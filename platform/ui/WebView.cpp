@@ -369,12 +369,7 @@ void WebView::showPage(const std::string& html, const std::string& baseURL) {
             input->setText(field.value);
             input->placeholder = field.label;
             // A browser's placeholder grey, which a page's own white still reads on.
-            AttributedString placeholder(field.label);
-            AttributedString::Run grey;
-            grey.range = {0, utf16::length(field.label)};
-            grey.foregroundColor = Color::rgb255(117, 117, 117);
-            placeholder.addAttributes(grey);
-            input->attributedPlaceholder = placeholder;
+            input->attributedPlaceholder = AttributedString::inColor(field.label, Color::rgb255(117, 117, 117));
             input->accessibilityIdentifier = field.name;
             input->secureTextEntry = field.type == "password";
             shown.fields.emplace_back(field.name, input);

@@ -33,6 +33,7 @@
 #include "ui/HeaderViewCustomView.h"
 #include "ui/LazypicCacheIndex.h"
 #include "ui/ViewHelpers.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -208,7 +209,7 @@ std::shared_ptr<plat::ui::View> KLV_Setting_ViewController::tableViewViewForFoot
     const double width = view()->bounds().size.width;
     auto footer = std::make_shared<plat::ui::View>(Rect{0, 0, width, 20});
     auto label = makeClearLabel({15, 0, width - 30, 20}, L("UNLOCK_TOVAN_USING_FINGER_TIPS_TEXT"),
-                                plat::ui::TextAlignment::Left, Color::rgb255(109, 109, 114),
+                                plat::ui::TextAlignment::Left, readableGrey(),
                                 Font::fontWithNameSize("FedraSansAltPro-Book", 12));
     label->numberOfLines = 0;
     footer->addSubview(label);
