@@ -69,7 +69,7 @@ void AccountNumberViewController::viewDidLoad() {
     accountField = std::make_shared<UITextFieldDiabledCP>();
     accountField->keyboardType = plat::ui::KeyboardType::NumberPad;
     accountField->autocorrectionType = plat::ui::TextAutocorrectionType::No;
-    accountField->placeholder = L("7777.66.55555");
+    accountField->setReadablePlaceholder(L("7777.66.55555"));
     accountField->accessibilityIdentifier = "accountNumber";
     accountField->delegate = this;
     accountRow = Form::makeRow(109, width, L("Account_Number_Title"), accountField);

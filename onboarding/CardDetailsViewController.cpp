@@ -10,7 +10,6 @@
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/UpdateCreditCardParser.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/AppDelegate.h"
 #include "ui/PaymentRedirect.h"
@@ -20,7 +19,6 @@ namespace tovan {
 namespace {
 
 using plat::ui::Color;
-using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr const char* kPspStatus = "OK";
@@ -46,8 +44,8 @@ void CardDetailsViewController::viewDidLoad() {
     navigationItem.hidesBackButton = true;
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("PAYMENT_SOURCE_PSP_SCREEN_TITLE"), true, false);
 
-    const Rect screen = plat::ui::Screen::mainScreen().bounds;
-    webView = std::make_shared<plat::ui::WebView>(Rect{0, 0, screen.size.width, screen.size.height});
+    // The page starts below the navigation bar, like the other web pages, so that its heading shows.
+    webView = std::make_shared<plat::ui::WebView>(boundsBelowBars());
     webView->backgroundColor = background;
     webView->delegate = this;
     webView->accessibilityIdentifier = "cardPage";

@@ -1,6 +1,7 @@
 #include "onboarding/ForGotPinViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Localized.h"
 #include "core/crypto/UtilsCrypto.h"
@@ -24,6 +25,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/NavigationController.h"
 #include "profile/MyProfileAccountViewController.h"
 #include "profile/MyProfileViewController.h"
@@ -58,6 +60,12 @@ AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
 Color separatorColor() { return Color::rgb255(178, 179, 183); }
 
+constexpr double kHeaderInset = 15;
+// Room above and below a header's text that takes more lines than the 50 points hold.
+constexpr double kHeaderPadding = 8;
+
+Font headerFont() { return Font::fontWithNameSize("FedraSansStd-Medium", 12); }
+
 // A 50- or 55-point section header: the registration background, thin lines at top and
 // bottom, and the text.
 std::shared_ptr<plat::ui::View> makeHeader(double width, double height, const std::string& text,
@@ -69,10 +77,10 @@ std::shared_ptr<plat::ui::View> makeHeader(double width, double height, const st
         line->backgroundColor = separatorColor();
         header->addSubview(line);
     }
-    auto label = std::make_shared<plat::ui::Label>(Rect{15, 0, width - 30, height});
+    auto label = std::make_shared<plat::ui::Label>(Rect{kHeaderInset, 0, width - 2 * kHeaderInset, height});
     label->setText(text);
     label->textAlignment = alignment;
-    label->font = Font::fontWithNameSize("FedraSansStd-Medium", 12);
+    label->font = headerFont();
     label->textColor = readableGrey();
     label->numberOfLines = 0;
     header->addSubview(label);
@@ -210,8 +218,13 @@ double ForGotPinViewController::tableViewHeightForRowAtIndexPath(plat::ui::Table
     return kRowHeight;
 }
 
-double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::TableView&, int64_t section) {
-    return section == 1 ? 55 : 50;
+double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::TableView& tableView, int64_t section) {
+    if (section == 1) return 55;
+    // The card's text grows with the language: the header takes as many lines as it needs, so
+    // the card's ending is never cut off.
+    const double width = tableView.frame.size.width - 2 * kHeaderInset;
+    const double text = plat::ui::TextMetrics::sizeOfText(cardInfoText(), headerFont(), width).height;
+    return std::max(50.0, std::ceil(text) + 2 * kHeaderPadding);
 }
 
 std::string ForGotPinViewController::cardInfoText() const {
@@ -233,7 +246,8 @@ std::shared_ptr<plat::ui::View> ForGotPinViewController::tableViewViewForHeaderI
                                                                                         int64_t section) {
     const double width = tableView.frame.size.width;
     if (section == 1) return makeHeader(width, 55, plat::uppercasedForLanguage(L("OR_TEXT")), plat::ui::TextAlignment::Center);
-    return makeHeader(width, 50, cardInfoText(), plat::ui::TextAlignment::Left);
+    return makeHeader(width, tableViewHeightForHeaderInSection(tableView, section), cardInfoText(),
+                      plat::ui::TextAlignment::Left);
 }
 
 std::shared_ptr<plat::ui::TableViewCell> ForGotPinViewController::tableViewCellForRowAtIndexPath(

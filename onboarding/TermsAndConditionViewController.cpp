@@ -50,7 +50,8 @@ AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
 Color errorColor() { return Color::rgb255(224, 0, 118); }
 Color teal() { return Color::rgb255(0, 114, 114); }
-Color grey() { return Color::rgb255(191, 191, 191); }
+// The button before the terms are accepted: still a grey that its white title reads on at 3:1.
+Color grey() { return Color::rgb255(140, 140, 140); }
 
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -167,7 +168,7 @@ std::shared_ptr<TextFieldCustomCell> TermsAndConditionViewController::cellForRow
     cell->lblterm->setText(L(row == 0 ? "E-MAIL_LABEL" : "CONFIRM_EMAIL_LABEL_TEXT"));
     auto& field = *cell->txtInputFields;
     field.tag = row == 0 ? kEmailTag : kConfirmEmailTag;
-    field.placeholder = L("EMAIL_PLACEHOLDER_TEXT");
+    field.setReadablePlaceholder(L("EMAIL_PLACEHOLDER_TEXT"));
     field.autocorrectionType = plat::ui::TextAutocorrectionType::No;
     field.autocapitalizationType = plat::ui::TextAutocapitalizationType::None;
     field.accessibilityIdentifier = row == 0 ? "email" : "confirmEmail";

@@ -65,17 +65,19 @@ void VeriFyMobileNumberViewController::viewDidLoad() {
     otpTxtField = std::make_shared<UITextFieldDiabledCP>();
     otpTxtField->keyboardType = plat::ui::KeyboardType::NumberPad;
     otpTxtField->secureTextEntry = true;
-    otpTxtField->placeholder = L("1234");
+    otpTxtField->setReadablePlaceholder(L("1234"));
     otpTxtField->accessibilityIdentifier = "smsCode";
     otpTxtField->delegate = this;
     view()->addSubview(Form::makeRow(109, width, L("SMS_CODE_TEXT"), otpTxtField));
 
-    lblVerifyFooterTitle = std::make_shared<plat::ui::Label>(Rect{15, 160, width * 0.6, 30});
+    // "No code?" is short and the button's text longer, in Norwegian too: the button takes the
+    // wider part of the line, so its text is never cut.
+    lblVerifyFooterTitle = std::make_shared<plat::ui::Label>(Rect{15, 160, width * 0.4, 30});
     lblVerifyFooterTitle->setText(L("OTP_INFO_TEXT"));
     lblVerifyFooterTitle->font = Font::fontWithNameSize("FedraSansAltPro-Book", 12);
     lblVerifyFooterTitle->textColor = Color::grayColor();
     view()->addSubview(lblVerifyFooterTitle);
-    sendNewCodeLabel = std::make_shared<plat::ui::Button>(Rect{width * 0.6 + 20, 160, width * 0.4 - 35, 30});
+    sendNewCodeLabel = std::make_shared<plat::ui::Button>(Rect{width * 0.4 + 20, 160, width * 0.6 - 35, 30});
     sendNewCodeLabel->setTitleForState(L("TRY_AGAIN_TEXT"), plat::ui::ControlState::Normal);
     sendNewCodeLabel->setTitleColorForState(Color::rgb255(0, 114, 114), plat::ui::ControlState::Normal);
     sendNewCodeLabel->backgroundColor = Color::whiteColor();

@@ -791,7 +791,7 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     fs::remove_all(scratch / "keychain");
     // A script names the program's options it needs on a line "# options: ...".
     std::string options;
-    // A script may name the screen it ends on, "# ends on: IDENTIFIER": its last printed screen.
+    // Every script names the screen it ends on, "# ends on: IDENTIFIER": its last printed screen.
     std::string endsOn;
     // Its "Start with" line, "#   tovan OPTIONS --script app/scripts/NAME", names the same options.
     std::string startWith;
@@ -802,6 +802,7 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
         if (line.rfind("#   tovan ", 0) == 0) startWith = line.substr(10);
     }
     ASSERT_FALSE(startWith.empty()) << script << " says how to start it";
+    ASSERT_FALSE(endsOn.empty()) << script << " says the screen it ends on";
     EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + name) << script;
     // As the README shows it: no --keys, the phone's texts, run from a folder of its own (where
     // a picture the script saves lands). Every step the script names holds in both languages,
@@ -830,7 +831,7 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
         EXPECT_EQ(file.find('/'), std::string::npos) << script << " saves " << file << " outside its folder";
         EXPECT_TRUE(fs::is_regular_file(scratch / file)) << file;
     }
-    if (!endsOn.empty()) {
+    {
         const auto at = result.out.rfind("\nscreen ");
         const size_t last = at == std::string::npos ? 0 : at + 1;
         EXPECT_EQ(result.out.compare(last, 7 + endsOn.size() + 1, "screen " + endsOn + " "), 0)
