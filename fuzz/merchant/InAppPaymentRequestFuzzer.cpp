@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
     (void)Manager::decodeURLString(url);
     // An answer goes only to an address the URI syntax allows and the URL reader can read.
-    for (const std::string* address : {&manager.fallbackUrlString, &url}) {
-        if (tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(*address) &&
-            (!plat::net::isWellFormedUrl(*address) || !plat::net::parseUrl(*address)))
+    for (const std::string& address : {manager.fallbackUrlString, url}) {
+        if (tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(address) &&
+            (!plat::net::isWellFormedUrl(address) || !plat::net::parseUrl(address)))
             std::abort();
     }
     return 0;

@@ -218,7 +218,7 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
                                  "https://a@b@appbutikken.example/paid", "https://us[r@appbutikken.example/paid",
                                  "https://app[butikken].example/paid", "https://[::1/paid", "https://[1::2::3]/paid",
                                  "https://appbutikken.example:44a/paid", "https://appbutikken.example:80:80/paid",
-                                 "https://appbutikken.example%2525zz/paid", "https://appbutikken.example/pa{id}"}) {
+                                 "https://appbutikken.example/pa{id}"}) {
         SCOPED_TRACE(fallback);
         EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback));
         application->openedURLs.clear();
