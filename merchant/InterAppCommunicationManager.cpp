@@ -1,7 +1,6 @@
 #include "merchant/InterAppCommunicationManager.h"
 
 #include <array>
-#include <cctype>
 
 #include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
@@ -18,6 +17,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "ui/UtilsFormatting.h"
@@ -34,11 +34,6 @@ constexpr int64_t kNoNetwork = 123456789;
 std::shared_ptr<P2BTransactionBMO> pendingInApp() {
     const auto& pending = delegate().objExternalPaymentRequest;
     return pending && pending->merchantTransactionType == 22 ? pending : nullptr;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Schemes that run code, reach the phone's own functions or read local data: an answer URL
@@ -60,32 +55,19 @@ InterAppCommunicationManager& InterAppCommunicationManager::sharedManager() {
 }
 
 bool InterAppCommunicationManager::isAcceptableFallbackUrl(const std::string& url) {
-    // scheme ":" rest, the scheme a letter then letters, digits, "+", "-" or "."
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= url.size()) return false;
-    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
-    for (size_t i = 1; i < colon; ++i) {
-        const char c = url[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-    }
-    // No blank or control character, and no backslash, which some readers take for a "/" and
-    // so for the end of the host.
-    for (char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') return false;
-    }
-    const std::string scheme = lower(url.substr(0, colon));
+    // Written as the URI syntax allows (no blank, control character or backslash, one user part
+    // at most, a well-formed host and port): where it leaves something open, the system that
+    // opens the answer could read another host than the one checked here.
+    if (!plat::net::isWellFormedUrl(url)) return false;
+    const auto parts = plat::net::parseUrl(url);
+    if (!parts || (parts->host.empty() && parts->path.empty())) return false;
     for (const char* refused : kRefusedSchemes)
-        if (scheme == refused) return false;
+        if (parts->scheme == refused) return false;
     // The answer names the payment's status, order and transaction: never in clear text.
-    if (scheme == "http") return false;
+    if (parts->scheme == "http") return false;
     // An authority with a user part ("https://shop.example@evil.example/") shows one host and
     // goes to another.
-    if (url.compare(colon + 1, 2, "//") == 0) {
-        const size_t start = colon + 3;
-        const size_t end = url.find_first_of("/?#", start);
-        if (url.substr(start, end == std::string::npos ? std::string::npos : end - start).find('@') != std::string::npos)
-            return false;
-    }
+    if (parts->userInfo) return false;
     // This application's own scheme would hand the answer back to this application.
     return !InAppPaymentProcessManager::isRegisteredScheme(url);
 }

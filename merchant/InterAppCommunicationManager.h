@@ -19,10 +19,12 @@ class Response;
 //
 // Each request gets at most one answer: the first answer ends the request (the timer stops and
 // the request's fields are emptied), and any later answer until the next request is dropped.
-// The fallback URL is opened only when it is an absolute URL of another application; a URL of
-// this application's own scheme or of a system scheme (file, data, javascript, tel, sms, ...),
-// an http: URL (the answer would travel in clear) and one whose authority holds a user part or
-// a backslash are never opened, and the user is told to return to the shop instead. A URL of
+// The fallback URL is opened only when it is a well-formed absolute URL of another application;
+// a URL the URI syntax refuses (a broken escape, a bad character in host or user part, a second
+// "@", a bad address literal, a port not of digits, a backslash), one of this application's own
+// scheme or of a system scheme (file, data, javascript, tel, sms, ...), an http: URL (the answer
+// would travel in clear) and one whose authority holds a user part are never opened, and the
+// user is told to return to the shop instead. A URL of
 // another scheme than this application's is no request and changes nothing.
 class InterAppCommunicationManager : public AppDelegateExtension, public plat::ui::AlertViewClickedButtonAtIndex {
 public:

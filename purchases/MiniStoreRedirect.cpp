@@ -6,8 +6,7 @@ namespace tovan {
 
 namespace {
 
-bool pathWithin(const std::string& path, const std::string& prefix) {
-    const std::string base = prefix.empty() ? "/" : prefix;
+bool pathWithin(const std::string& path, const std::string& base) {
     if (path == base) return true;
     if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
     return base.back() == '/' || path[base.size()] == '/';
@@ -39,11 +38,15 @@ bool isSecureStoreAddress(std::string_view url) {
 MiniStoreRedirect recogniseMiniStoreRedirect(std::string_view url, std::string_view redirectAddress, bool mainFrame) {
     MiniStoreRedirect result;
     if (!mainFrame || redirectAddress.empty()) return result;
+    // Only addresses written as the URI syntax allows: where it leaves something open (a second
+    // "@", a broken escape in the host) the web view and this test could see different hosts.
+    if (!plat::net::isWellFormedUrl(url) || !plat::net::isWellFormedUrl(redirectAddress)) return result;
     const auto redirect = plat::net::parseUrl(redirectAddress);
     const auto target = plat::net::parseUrl(url);
+    // The paths as the web view resolves them: "/paid/../account" is no hand-back.
     if (!redirect || !target || redirect->scheme != "https" || target->scheme != "https" || redirect->host.empty() ||
         target->host != redirect->host || target->effectivePort() != redirect->effectivePort() ||
-        !pathWithin(target->path, redirect->path)) {
+        !pathWithin(plat::net::normalizedPath(target->path), plat::net::normalizedPath(redirect->path))) {
         return result;
     }
     result.isRedirect = true;

@@ -14,10 +14,11 @@ struct MiniStoreRedirect {
 };
 
 // Whether a navigation of the store's main frame is the order redirect. Both addresses must be
-// https URLs with the same host and port; the navigation's path must be the redirect's path or
-// lie below it at a "/". A navigation of a subframe, or to any other address (also one whose
-// text merely begins with the redirect address), is no redirect; an empty or unparsable
-// redirect address matches nothing.
+// well-formed https URLs (plat::net::isWellFormedUrl) with the same host and port; the
+// navigation's path, its "." and ".." segments removed, must be the redirect's path or lie below
+// it at a "/". A navigation of a subframe, or to any other address (also one whose text merely
+// begins with the redirect address), is no redirect; an empty or unparsable redirect address
+// matches nothing.
 MiniStoreRedirect recogniseMiniStoreRedirect(std::string_view url, std::string_view redirectAddress, bool mainFrame);
 
 // Whether a store address may be loaded at all: an https URL with a host.

@@ -1,7 +1,7 @@
 // A URL opened by another application, with or without the platform's caller identifier,
 // read into the shared in-app payment request and checked; every status it gives must come
 // from the answer vocabulary, the answer URL is built for it, and the fallback URL it read is
-// judged as an address an answer may go to.
+// judged as an address an answer may go to: never one the URI syntax refuses.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "fuzz/FuzzProcess.h"
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/InterAppCommunicationManager.h"
+#include "platform/net/Url.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tovan::fuzz::startFreshProcess();
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != 0 && status != Manager::kStatusInvalidRequest && status != Manager::kStatusUnknownAction) std::abort();
     (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
     (void)Manager::decodeURLString(url);
-    (void)tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(manager.fallbackUrlString);
-    (void)tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(url);
+    // An answer goes only to an address the URI syntax allows and the URL reader can read.
+    for (const std::string& address : {manager.fallbackUrlString, url}) {
+        if (tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(address) &&
+            (!plat::net::isWellFormedUrl(address) || !plat::net::parseUrl(address)))
+            std::abort();
+    }
     return 0;
 }

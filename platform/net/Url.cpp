@@ -88,7 +88,155 @@ bool isAuthorityText(std::string_view authority) {
     return true;
 }
 
+bool isUnreserved(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool isSubDelimiter(char c) { return c != 0 && std::strchr("!$&'()*+,;=", c) != nullptr; }
+
+bool isDigits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isHexDigits(std::string_view text) {
+    for (char c : text)
+        if (hexDigit(c) < 0) return false;
+    return true;
+}
+
+// Each character unreserved, a sub-delimiter or one of extra, and each "%" the start of "%XX".
+bool isMadeOf(std::string_view text, const char* extra) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            if (text.size() - i < 3 || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0) return false;
+            i += 2;
+        } else if (!isUnreserved(c) && !isSubDelimiter(c) && (c == 0 || std::strchr(extra, c) == nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 0 to 255 in decimal, without a leading zero.
+bool isDecimalOctet(std::string_view text) {
+    if (text.empty() || text.size() > 3 || !isDigits(text) || (text.size() > 1 && text[0] == '0')) return false;
+    return std::stoi(std::string(text)) <= 255;
+}
+
+bool isIpv4Address(std::string_view text) {
+    for (int i = 0; i < 3; ++i) {
+        const size_t dot = text.find('.');
+        if (dot == std::string_view::npos || !isDecimalOctet(text.substr(0, dot))) return false;
+        text.remove_prefix(dot + 1);
+    }
+    return isDecimalOctet(text);
+}
+
+// Groups of one to four hexadecimal digits between ":", the last two may be an IPv4 address,
+// and at most one "::" standing for one or more groups of zeros: eight groups in all.
+bool isIpv6Address(std::string_view text) {
+    const size_t gap = text.find("::");
+    if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) return false;
+    int groups = 0;
+    auto count = [&groups](std::string_view side, bool last) {
+        if (side.empty()) return true;
+        while (true) {
+            const size_t colon = side.find(':');
+            const std::string_view group = side.substr(0, colon);
+            if (colon == std::string_view::npos && last && group.find('.') != std::string_view::npos) {
+                groups += 2;
+                return isIpv4Address(group);
+            }
+            if (group.empty() || group.size() > 4 || !isHexDigits(group)) return false;
+            ++groups;
+            if (colon == std::string_view::npos) return true;
+            side.remove_prefix(colon + 1);
+        }
+    };
+    if (gap == std::string_view::npos) return count(text, true) && groups == 8;
+    return count(text.substr(0, gap), false) && count(text.substr(gap + 2), true) && groups <= 7;
+}
+
+// "v" hexadecimal digits "." then unreserved characters, sub-delimiters and ":".
+bool isFutureAddress(std::string_view text) {
+    if (text.size() < 4 || (text[0] != 'v' && text[0] != 'V')) return false;
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == text.size()) return false;
+    const std::string_view rest = text.substr(dot + 1);
+    return isHexDigits(text.substr(1, dot - 1)) && rest.find('%') == std::string_view::npos && isMadeOf(rest, ":");
+}
+
+bool isWellFormedAuthority(std::string_view authority) {
+    if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+        if (!isMadeOf(authority.substr(0, at), ":")) return false;
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        const std::string_view literal = authority.substr(1, close - 1);
+        if (!isIpv6Address(literal) && !isFutureAddress(literal)) return false;
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return false;
+        port = after.empty() ? after : after.substr(1);
+    } else {
+        const size_t colon = authority.find(':');
+        // A name, also one of digits and dots only: such a host is a name when it is no IPv4
+        // address.
+        if (!isMadeOf(authority.substr(0, colon), "")) return false;
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    }
+    return isDigits(port);
+}
+
 }  // namespace
+
+bool isWellFormedUrl(std::string_view text) {
+    if (!hasScheme(text)) return false;
+    std::string_view rest = text.substr(text.find(':') + 1);
+    const size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) {
+        if (!isMadeOf(rest.substr(hash + 1), ":@/?")) return false;
+        rest = rest.substr(0, hash);
+    }
+    const size_t question = rest.find('?');
+    if (question != std::string_view::npos) {
+        if (!isMadeOf(rest.substr(question + 1), ":@/?")) return false;
+        rest = rest.substr(0, question);
+    }
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        if (!isWellFormedAuthority(rest.substr(0, slash))) return false;
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    }
+    return isMadeOf(rest, ":@/");
+}
+
+std::string normalizedPath(std::string_view path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && path.size() - i >= 3 && hexDigit(path[i + 1]) >= 0 && hexDigit(path[i + 2]) >= 0) {
+            const char c = static_cast<char>(hexDigit(path[i + 1]) * 16 + hexDigit(path[i + 2]));
+            if (isUnreserved(c)) {
+                out.push_back(c);
+            } else {
+                out.push_back('%');
+                out.push_back(kHex[(static_cast<unsigned char>(c) >> 4) & 15]);
+                out.push_back(kHex[c & 15]);
+            }
+            i += 2;
+        } else {
+            out.push_back(path[i]);
+        }
+    }
+    return removeDotSegments(out.empty() ? "/" : out);
+}
 
 int UrlParts::effectivePort() const {
     if (port != 0) return port;
@@ -121,7 +269,10 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
         // Only what an authority may hold: readers disagree on the rest ("\\" ends the host for
         // some and belongs to the user name for others), so such an address names no host.
         if (!isAuthorityText(authority)) return std::nullopt;
-        if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+        if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+            p.userInfo = std::string(authority.substr(0, at));
+            authority = authority.substr(at + 1);
+        }
         std::string_view host = authority;
         const size_t portColon = authority.rfind(':');
         const bool bracketed = !authority.empty() && authority.front() == '[';

@@ -12,6 +12,9 @@ namespace plat::net {
 // (for instance "mailto:x") has an empty host and the rest as its path.
 struct UrlParts {
     std::string scheme;
+    // The user part of the authority, as written; none when the authority names none (an
+    // empty one before "@" is still a user part).
+    std::optional<std::string> userInfo;
     std::string host;
     int port = 0;
     std::string path;
@@ -26,6 +29,19 @@ struct UrlParts {
 // letters, digits, "+", "-" and ".", a port that is not 1 to 65535, or blanks or control
 // characters anywhere.
 std::optional<UrlParts> parseUrl(std::string_view text);
+
+// Whether the text is an absolute URL written as the URI syntax allows, character by character:
+// a scheme; an authority with at most one user part, a host that is a name, an IPv4 address or
+// a bracketed IPv6 or future address literal, and a port of digits only; path, query and
+// fragment of their own characters; every "%" followed by two hexadecimal digits. Nothing
+// outside ASCII, no blanks, no backslash. Addresses the readers of this system hand something
+// on to are checked so, since readers disagree on whatever the syntax leaves open.
+bool isWellFormedUrl(std::string_view text);
+
+// The path of a URL with an authority as it is compared: escapes of letters, digits and
+// "-._~" decoded (they mean the same), other escapes in capitals, "." and ".." segments
+// removed; an empty path is "/".
+std::string normalizedPath(std::string_view path);
 
 // The absolute URL a reference on a page at base leads to: absolute references stay as they
 // are; "//host/...", "/path", "?query", "#fragment" and relative paths resolve against base

@@ -214,7 +214,11 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
                                  "sms:1", "data:text/html,x", "noscheme", "1http://x", "http://appbutikken.example/paid",
                                  "HTTP://appbutikken.example/paid", "https://shop.example@evil.example/",
                                  "https://shop.example%40x@evil.example/paid", "shop://user@paid",
-                                 "https://evil.example\\@shop.example/", "https://evil.example\\.shop.example/"}) {
+                                 "https://evil.example\\@shop.example/", "https://evil.example\\.shop.example/",
+                                 "https://a@b@appbutikken.example/paid", "https://us[r@appbutikken.example/paid",
+                                 "https://app[butikken].example/paid", "https://[::1/paid", "https://[1::2::3]/paid",
+                                 "https://appbutikken.example:44a/paid", "https://appbutikken.example:80:80/paid",
+                                 "https://appbutikken.example/pa{id}"}) {
         SCOPED_TRACE(fallback);
         EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback));
         application->openedURLs.clear();
@@ -226,8 +230,14 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
         plat::RunLoop::main().drain();
     }
     for (const char* fallback : {"https://appbutikken.example/paid", "appbutikken://paid", "shop+app.v2:done", "shop://paid",
-                                 "https://appbutikken.example/paid?by=a@b", "https://appbutikken.example/@paid"})
+                                 "https://appbutikken.example/paid?by=a@b", "https://appbutikken.example/@paid",
+                                 "https://appbutikken.example:8443/paid", "https://[2001:db8::7]/paid",
+                                 "https://appbutikken.example/p%C3%A6id"})
         EXPECT_TRUE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback)) << fallback;
+    // Escapes the request reader would already refuse, checked on the address itself.
+    for (const char* fallback : {"https://appbutikken.example/pa%zzid", "https://us%4@appbutikken.example/",
+                                 "https://appbutikken%zz.example/paid", "shop:", "https://appbutikken.example/a#b#c"})
+        EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback)) << fallback;
 }
 
 // A request whose other items do not decode is refused, and still answered once through its

@@ -44,6 +44,21 @@ TEST(MiniStoreRedirectTest, OnlyTheRedirectAddressItselfHandsAnOrderBack) {
         {"https://evil.test/?next=https://shop.example/paid?transactionId=1", true, false, std::nullopt},
         {"https://shop.example/paid?transactionId=123", false, false, std::nullopt},
         {"not a url", true, false, std::nullopt},
+        // the path as the web view resolves it
+        {"https://shop.example/paid/./?transactionId=5", true, true, "5"},
+        {"https://shop.example/x/../paid?transactionId=6", true, true, "6"},
+        {"https://shop.example/paid/../account?transactionId=1", true, false, std::nullopt},
+        {"https://shop.example/paid/%2e%2E/account?transactionId=1", true, false, std::nullopt},
+        {"https://shop.example/paid/..?transactionId=1", true, false, std::nullopt},
+        // addresses the URI syntax refuses
+        {"https://a@b@shop.example/paid?transactionId=1", true, false, std::nullopt},
+        {"https://us%zz@shop.example/paid?transactionId=1", true, false, std::nullopt},
+        {"https://us[r@shop.example/paid?transactionId=1", true, false, std::nullopt},
+        {"https://shop.example%zz/paid?transactionId=1", true, false, std::nullopt},
+        {"https://[::1/paid?transactionId=1", true, false, std::nullopt},
+        {"https://shop.example:44a/paid?transactionId=1", true, false, std::nullopt},
+        {"https://shop.example/paid?transactionId=%zz", true, false, std::nullopt},
+        {"https://shop.example/pa%zzid?transactionId=1", true, false, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto found = recogniseMiniStoreRedirect(c.url, redirect, c.mainFrame);
@@ -53,6 +68,8 @@ TEST(MiniStoreRedirectTest, OnlyTheRedirectAddressItselfHandsAnOrderBack) {
     EXPECT_FALSE(recogniseMiniStoreRedirect("https://shop.example/paid", "", true).isRedirect);
     EXPECT_FALSE(recogniseMiniStoreRedirect("http://shop.example/paid", "http://shop.example/paid", true).isRedirect);
     EXPECT_TRUE(recogniseMiniStoreRedirect("https://shop.example/a/b", "https://shop.example/a/", true).isRedirect);
+    EXPECT_FALSE(recogniseMiniStoreRedirect("https://shop.example/paid", "https://[shop.example]/paid", true).isRedirect);
+    EXPECT_TRUE(recogniseMiniStoreRedirect("https://[::1]/paid/x", "https://[::1]:443/paid", true).isRedirect);
 }
 
 // The store on a web view that plays the page (nothing fetched).
