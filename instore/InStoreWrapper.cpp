@@ -79,12 +79,17 @@ plat::Json info(const char* type) {
     return json;
 }
 
-// The payment screen on top: the flows present it inside a navigation controller of its own,
-// which is what the top of the key window is then.
+// The payment screen the person sees: the flows present it inside a navigation controller of
+// its own, and a new payment can be presented over a receipt whose dismissal had not finished,
+// so the one seen is the innermost along the presentations from the top.
 P2bProcessPaymentViewController* paymentScreen(const std::shared_ptr<plat::ui::ViewController>& top) {
-    if (auto* navigation = dynamic_cast<plat::ui::NavigationController*>(top.get()))
-        return dynamic_cast<P2bProcessPaymentViewController*>(navigation->topViewController().get());
-    return dynamic_cast<P2bProcessPaymentViewController*>(top.get());
+    P2bProcessPaymentViewController* seen = nullptr;
+    for (auto at = top; at; at = at->presentedViewController()) {
+        auto* navigation = dynamic_cast<plat::ui::NavigationController*>(at.get());
+        const auto shown = navigation ? navigation->topViewController() : at;
+        if (auto* screen = dynamic_cast<P2bProcessPaymentViewController*>(shown.get())) seen = screen;
+    }
+    return seen;
 }
 
 }  // namespace
@@ -183,7 +188,8 @@ void InStoreWrapper::paymentTerminalAvailableForSDKWithPaymentInfo(InStoreBaseAd
         return;
     }
     showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-        L("CONNECTED_TO_TERMINAL_TEXT") + ". " + L("WAIT_FOR_AMOUNT_TEXT"), "CANCEL_AMOUNT_AMOUNT", info("WAITING_FORAMOUNT"));
+        "INSTORE_CONNECTED_TITLE", L("CONNECTED_TO_TERMINAL_TEXT") + ". " + L("WAIT_FOR_AMOUNT_TEXT"), "CANCEL_AMOUNT_AMOUNT",
+        info("WAITING_FORAMOUNT"));
 }
 
 void InStoreWrapper::transactionAvailableForSDKWithPaymentInfo(InStoreBaseAdapter& adapter,
@@ -211,7 +217,7 @@ void InStoreWrapper::transactionAvailableForSDKWithPaymentInfo(InStoreBaseAdapte
     json["Amount"] = amount;
     const bool locked = !plat::ui::Application::sharedApplication().protectedDataAvailable;
     showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-        unit + " " + L("IS_REQUEST_AMOUNT_TEXT") + " kr " + amount,
+        "INSTORE_AMOUNT_TITLE", unit + " " + L("IS_REQUEST_AMOUNT_TEXT") + " kr " + amount,
         categoryForAmountNotification(payment->tovanPinRequired, locked), json);
 }
 
@@ -221,8 +227,8 @@ void InStoreWrapper::terminalDisconnectedForSDKDisconnectReason(InStoreBaseAdapt
     payment->merchantTransactionType = 31;
     payment->instoreTransactionCancelReason = reason;
     if (!Utils::isApplicationforeground()) {
-        showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(Utils::getTransactionStatus(reason), "",
-                                                                            info("TERMINALFAIL"));
+        showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
+            "INSTORE_NOT_PAID_TITLE", Utils::getTransactionStatus(reason), "", info("TERMINALFAIL"));
         return;
     }
     afterClosingAlerts([this, reason] { cancelTransactionDuetoTerminalErrorWithReason(reason); });
@@ -247,7 +253,7 @@ void InStoreWrapper::errorinStoreWebservice(const std::shared_ptr<ResponseInfo>&
     }
     if (!AppDelegate::sharedDelegate().isUserLogin || !screen) pending().reset();
     const std::string message = info && !info->responseMessage.empty() ? info->responseMessage : L("SERVER_PROCESSING_ERROR");
-    showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(message, "", nullptr);
+    showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo("PAYMENT_FAILED_TEXT", message, "", nullptr);
     updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, false, nullptr);
 }
 
@@ -289,17 +295,18 @@ void InStoreWrapper::tellPayCameTooLate(const std::shared_ptr<P2BTransactionBMO>
     plat::Json json = info("TRANSACTION_FAIL");
     json["transactionId"] = transactionId;
     showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-        ended ? Utils::getTransactionStatus(payment->instoreTransactionCancelReason) : L("REQUEST_ALREADY_SERVED"), "", json);
+        "INSTORE_NOT_PAID_TITLE", ended ? Utils::getTransactionStatus(payment->instoreTransactionCancelReason) : L("REQUEST_ALREADY_SERVED"), "", json);
 }
 
 void InStoreWrapper::cancelAllLocalNotification() { plat::notify::ApplicationNotifications::cancelAllLocalNotifications(); }
 
-void InStoreWrapper::showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(const std::string& body,
+void InStoreWrapper::showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(const char* titleKey,
+                                                                                         const std::string& body,
                                                                                          const std::string& category,
                                                                                          const plat::Json& userInfo) {
     if (Utils::isDeviceVersionGreaterEqualiOS10()) {
         plat::notify::NotificationContent content;
-        content.title = L("DUEPAYMENT_TEXT");
+        content.title = L(titleKey);
         content.body = body;
         content.userInfo = userInfo;
         content.sound = plat::notify::NotificationSoundDefault;
@@ -342,7 +349,7 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
                 json["transactionId"] = transactionId;
                 json["Amount"] = amount;
                 showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-                    L("THANKYOU_TEXT") + " " + L("PAYMENT_OFKR_TEXT") + " " +
+                    "INSTORE_PAID_TITLE", L("THANKYOU_TEXT") + " " + L("PAYMENT_OFKR_TEXT") + " " +
                         Utils::convertCurrencyToLocale(plat::Decimal::fromString(amount)) + " " + L("WAS_SUCESSFUL_TEXT"),
                     "VIEW_RECEIPT", json);
                 return;
@@ -351,7 +358,7 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
             json["transactionId"] = transactionId;
             const std::string message = reply && reply->responseInfo ? reply->responseInfo->responseMessage : "";
             showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(
-                message.empty() ? L("SERVER_PROCESSING_ERROR") : message, "", json);
+                "PAYMENT_FAILED_TEXT", message.empty() ? L("SERVER_PROCESSING_ERROR") : message, "", json);
         });
     } else if (identifier == "CANCEL_WAITING_AMOUNT") {
         payment.reset();
@@ -362,7 +369,8 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
         updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(0, true, [this, transactionId] {
             plat::Json json = info("TRANSACTION_FAIL");
             json["transactionId"] = transactionId;
-            showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(L("PAYMENT_CANCELBYUSER_TEXT"), "", json);
+            showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo("INSTORE_CANCELLED_TITLE",
+                                                                                 L("PAYMENT_CANCELBYUSER_TEXT"), "", json);
         });
     } else if (identifier == "PAY_ACTION_LOCK_SCREEN_FOREGROUND") {
         // Paid in the app after the login; a terminal's end keeps its state, and the app then

@@ -47,8 +47,10 @@ public:
     // An action chosen on an in-store notification, or a tap on one.
     virtual void handleInstoreNotitifcationWithDicInfo(const std::string& identifier, const plat::Json& info);
 
-    // Posts a notification at once; every in-store notification replaces the one before.
-    void showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(const std::string& body,
+    // Posts a notification at once, titled by the text key that says what became of the
+    // payment; every in-store notification replaces the one before.
+    void showLocalNotificationAndCategoryOfLocalNotificatonWithNoticationInfo(const char* titleKey,
+                                                                             const std::string& body,
                                                                              const std::string& category,
                                                                              const plat::Json& info);
     static void cancelAllLocalNotification();

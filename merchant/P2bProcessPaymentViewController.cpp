@@ -367,6 +367,9 @@ bool P2bProcessPaymentViewController::refusedAsAlreadyServed() {
 }
 
 void P2bProcessPaymentViewController::btnPayClickTouchUpInsight() {
+    // The terminal ended the payment (or its time ran out) while this screen still offered it:
+    // say why instead of asking the service to approve what the terminal no longer waits for.
+    if (instoreTransactonfail()) return;
     btnPay->userInteractionEnabled = false;
     bankIdRequiredValidateInApp = false;
     if (!isPossibleToMakeCurrentTransactionFromSelectedCard(transactionInProcess->selectedCard)) {

@@ -97,6 +97,7 @@ protected:
         reach(29);
         ASSERT_EQ(state(), 29);
         ASSERT_EQ(newestCategory(), "CANCEL_AMOUNT_AMOUNT");
+        EXPECT_EQ(newest().request.content.title, "INSTORE_CONNECTED_TITLE");
         terminal().keyAmount(oere);
         reach(33);
         ASSERT_EQ(state(), 33);
@@ -259,6 +260,47 @@ TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
     EXPECT_EQ(details["result"]["transactionInfo"]["updateFor"], "ECR_CANCEL");
 }
 
+// The cashier keys the next amount after a payment; the phone, taken across the shop and back,
+// connects for it and offers it. The cashier then cancels: within a second the screen says so,
+// offers no "Pay now", and nothing is paid.
+TEST_F(InStoreRoadTest, CashiersCancelAfterThePhoneCameBackWithANewAmountEndsTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto& terminals = service::SimulatedTerminals::shared();
+    terminals.place(kRoadTerminal, true);
+    pass(1.0);
+    terminal().keyAmount(8900);
+    pass(1.0);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->btnPayClickTouchUpInsight();
+    pass(2.0);
+    ASSERT_EQ(terminal().resultSent(), 1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment()));
+
+    pass(6.0);  // detection is back 5 s after an approved payment's session ended
+    terminal().keyAmount(5000);
+    terminals.move(kRoadTerminal, false);
+    pass(1.0);
+    terminals.move(kRoadTerminal, true);
+    reach(27);
+    ASSERT_EQ(state(), 27);
+    screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->transactionInProcess, AppDelegate::sharedDelegate().objExternalPaymentRequest);
+    ASSERT_FALSE(screen->btnPay->hidden);
+    const std::string id = terminal().transactionId();
+
+    terminal().cancelTransaction();
+    pass(1.0);
+    EXPECT_EQ(state(), 31);
+    screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->btnPay->hidden) << "no Pay now for a payment the terminal ended";
+    EXPECT_FALSE(screen->paymentFailureView->hidden);
+    EXPECT_EQ(screen->paymentFailureReason->text(), "PAYMENT_CANCELLED_TEXT");
+    EXPECT_EQ(service::instorePaymentApproved(id), false);
+}
+
 // With the phone locked: the pay action waits for the unlock, pays from the lock screen with a
 // proof the service accepts and offers the receipt; the cancel action ends the next payment
 // with "USER_CANCEL" at the service and a cancel at the terminal.
@@ -277,6 +319,7 @@ TEST_F(InStoreRoadTest, LockScreenPaysAndCancels) {
     EXPECT_EQ(service::instorePaymentApproved(paid), true);
     EXPECT_EQ(terminal().resultSent(), 1);
     EXPECT_EQ(newestCategory(), "VIEW_RECEIPT");
+    EXPECT_EQ(newest().request.content.title, "INSTORE_PAID_TITLE");
     EXPECT_EQ(newest().request.content.userInfo["transactionId"], paid);
 
     // The next payment at the counter, cancelled from the lock screen.

@@ -66,6 +66,7 @@ TEST_F(InStoreWrapperTest, AmountNotificationCategoryByPinAndLock) {
         EXPECT_EQ(all.back().request.identifier, "Tovan");
         EXPECT_EQ(content.categoryIdentifier, c.category) << c.pin << c.locked;
         EXPECT_EQ(content.body, "Tovan Kaffebar IS_REQUEST_AMOUNT_TEXT kr 89,00");
+        EXPECT_EQ(content.title, "INSTORE_AMOUNT_TITLE");
         EXPECT_EQ(content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_AVAILABEL");
         EXPECT_EQ(content.userInfo["transactionId"], "T\"1");
         EXPECT_EQ(content.userInfo["action"], "INSTORE_NOTIFICATION_CATEGORY");
@@ -84,6 +85,7 @@ TEST_F(InStoreWrapperTest, TerminalEndMovesOnlyRunningPaymentsToFailure) {
             EXPECT_EQ(p->instoreTransactionCancelReason, 3u);
             ASSERT_FALSE(delivered().empty());
             EXPECT_EQ(delivered().back().request.content.body, "ECR_TIMEOUT_TEXT");
+            EXPECT_EQ(delivered().back().request.content.title, "INSTORE_NOT_PAID_TITLE");
         }
     }
 }
@@ -138,6 +140,7 @@ TEST_F(InStoreWrapperTest, ActionsSetStatesAndForwardersCompleteWithoutTerminal)
     EXPECT_EQ(AppDelegate::sharedDelegate().objExternalPaymentRequest->merchantTransactionType, 34);
     ASSERT_FALSE(delivered().empty());
     EXPECT_EQ(delivered().back().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
+    EXPECT_EQ(delivered().back().request.content.title, "INSTORE_CANCELLED_TITLE");
     EXPECT_EQ(delivered().back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
 }
 
@@ -169,21 +172,27 @@ TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
         const char* named;  // the notification's transaction id, none for nullptr
         bool approves;      // Pay on the lock screen approves
         const char* body;   // the newest notification afterwards, "" for none
+        const char* title;  // its title
         bool chosenInApp;   // Pay in the app leaves the payment in state 28, with no notification
     };
     const Case cases[] = {
-        {33, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", true},  // paid; no terminal here, so no reply
-        {27, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", true},
-        {28, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", true},  // chosen in the app before
-        {31, 4, "T\"1", false, "PAYMENT_CANCELLED_TEXT", false},  // the cashier cancelled meanwhile
-        {31, 3, "T\"1", false, "ECR_TIMEOUT_TEXT", false},
-        {34, 0, "T\"1", false, "PAYMENT_CANCELBYUSER_TEXT", false},
-        {32, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
-        {30, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
-        {29, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", false},
-        {31, 4, "T0", false, "REQUEST_ALREADY_SERVED", false},  // an older payment's notification
-        {33, 0, "T0", false, "", false},                        // another payment waits
-        {33, 0, nullptr, false, "", false},
+        // paid; no terminal here, so no reply
+        {33, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", "PAYMENT_FAILED_TEXT", true},
+        {27, 0, "T\"1", true, "SERVER_PROCESSING_ERROR", "PAYMENT_FAILED_TEXT", true},
+        // chosen in the app before
+        {28, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", "INSTORE_NOT_PAID_TITLE", true},
+        // the cashier cancelled meanwhile
+        {31, 4, "T\"1", false, "PAYMENT_CANCELLED_TEXT", "INSTORE_NOT_PAID_TITLE", false},
+        {31, 3, "T\"1", false, "ECR_TIMEOUT_TEXT", "INSTORE_NOT_PAID_TITLE", false},
+        {34, 0, "T\"1", false, "PAYMENT_CANCELBYUSER_TEXT", "INSTORE_NOT_PAID_TITLE", false},
+        {32, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", "INSTORE_NOT_PAID_TITLE", false},
+        {30, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", "INSTORE_NOT_PAID_TITLE", false},
+        {29, 0, "T\"1", false, "REQUEST_ALREADY_SERVED", "INSTORE_NOT_PAID_TITLE", false},
+        // an older payment's notification
+        {31, 4, "T0", false, "REQUEST_ALREADY_SERVED", "INSTORE_NOT_PAID_TITLE", false},
+        // another payment waits
+        {33, 0, "T0", false, "", "", false},
+        {33, 0, nullptr, false, "", "", false},
     };
     auto& center = plat::notify::UserNotificationCenter::currentNotificationCenter();
     for (const char* identifier : {"PAY_ACTION_LOCK_SCREEN_BACKGROUND", "PAY_ACTION_LOCK_SCREEN_FOREGROUND"}) {
@@ -203,6 +212,7 @@ TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
             EXPECT_EQ(all.empty() ? "" : all.back().request.content.body, inApp && c.chosenInApp ? "" : c.body);
             if (!all.empty()) {
                 EXPECT_EQ(all.back().request.content.userInfo["INSTORE_NOTIFICATION_TYPE"], "TRANSACTION_FAIL");
+                EXPECT_EQ(all.back().request.content.title, c.title);
             }
         }
     }
