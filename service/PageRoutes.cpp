@@ -376,11 +376,11 @@ void installPageRoutes(LocalService& service) {
         const std::string id = world.openBankIdPage(token, number, *step);
         // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
         // while the world keeps it for tovan-service and the console to show.
-        Request sent;
-        sent.method = "BANKID";
-        sent.path = "bankid";
-        sent.decrypted = {{"mobileNumber", number}, {"bankIdCode", world.lastBankIdCode()->second}};
-        s->logEntry(std::move(sent));
+        Request code;
+        code.method = "BANKID";
+        code.path = "bankid";
+        code.decrypted = {{"mobileNumber", number}, {"bankIdCode", world.lastBankIdCode()->second}};
+        s->logEntry(std::move(code));
         // The page lives on the host the phone reached the service at.
         const std::string host = request.header("Host");
         const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";

@@ -204,7 +204,9 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         const size_t before = requestsTo(kValidate);
         auto shown = openPage(2, &caller);
         ASSERT_TRUE(shown) << c.tap;
-        if (std::string(c.tap) == "Approve") ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
+        if (std::string(c.tap) == "Approve") {
+            ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
+        }
         tapOnPage(c.tap);
         EXPECT_EQ(caller.heard, c.heard) << c.tap;
         EXPECT_FALSE(page()) << c.tap;
