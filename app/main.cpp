@@ -254,7 +254,8 @@ LineRead readLine(std::istream& in, std::string& line) {
 class Console {
 public:
     explicit Console(plat::ui::Driver& driver) : driver_(driver) {}
-    // The embedded operator service, when the application talks to one (for `sms` and `elsewhere`).
+    // The embedded operator service, when the application talks to one (for `sms`, `bankid` and
+    // `elsewhere`).
     void setService(tovan::service::LocalService* service) { service_ = service; }
 
     // The start-up chain talks to the operator before it routes away from the launch screen;
@@ -376,6 +377,10 @@ private:
              true, &Console::waitFor},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
              &Console::sms},
+            {"bankid", "",
+             "print the last BankID code the operator sent and type it into the focused field (the BankID "
+             "page's code)",
+             false, &Console::bankid},
             {"elsewhere", "MOBILE PIN",
              "the person MOBILE logs in with PIN on another phone of theirs: this phone's session ends", true,
              &Console::elsewhere},
@@ -660,6 +665,14 @@ private:
         if (!sent) return complain("the operator has sent no SMS yet");
         std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
         report(driver_.type(sent->smsCode));
+    }
+
+    void bankid(const std::string&) {
+        if (!service_) return complain("bankid needs the embedded operator service (the host \"embedded\")");
+        const auto sent = service_->world().lastBankIdCode();
+        if (!sent) return complain("the operator has sent no BankID code yet");
+        std::cout << "BankID code to " << sent->first << ": " << sent->second << "\n" << std::flush;
+        report(driver_.type(sent->second));
     }
 
     void elsewhere(const std::string& arguments) {

@@ -195,7 +195,8 @@ private:
 bool isSecretMember(const std::string& name) {
     static const std::set<std::string> secret = {"pinNumber",  "oldPinNumber",         "newPinNumber",
                                                  "otpCode",    "smsCode",              "cardNumber",
-                                                 "paymentCardNumber", "socialSecurityNumber", "encryptionKey"};
+                                                 "paymentCardNumber", "socialSecurityNumber", "encryptionKey",
+                                                 "bankIdCode"};
     return secret.count(name) > 0;
 }
 

@@ -1,6 +1,7 @@
 #include "service/OperatorWorld.h"
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -36,7 +37,8 @@ constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
 constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
 constexpr int kWrongPinLimit = 3;
 constexpr int kLoggedInElsewhere = 1031;  // the person has since logged in on another device
-constexpr int kWrongProofLimit = 3;    // SMS codes and card digits, per number
+constexpr int kWrongProofLimit = 3;    // SMS codes, card digits and BankID answers, per number
+constexpr int kStepUpRequired = 1026;   // BankID authentication required
 constexpr double kCodeWindowSeconds = 3600;
 
 struct BnDeleter {
@@ -260,8 +262,14 @@ struct OperatorWorld::Impl {
         BankIdStep step = BankIdStep::StepUp;
         double until = 0;  // the page, and from its approval the approval, lasts until then
         bool approved = false;
+        std::string code;  // the one-time code sent to the person with the page
     };
     std::map<std::string, BankIdPage> bankIdPages;
+    std::string lastBankIdNumber, lastBankIdCode;
+    // Tokens whose login was answered 1026, and the person that step-up is owed for; persons
+    // whose limits a limit raise lifted to those with BankID.
+    std::map<std::string, std::string> stepUpsOwed;
+    std::set<std::string> raisedLimits;
     std::string lastSmsNumber, lastSmsCode;
     std::map<std::string, PageCard> pageCards;  // by provider transaction id
     // The fingerprint tokens issued per device (clear text), the codes scripted for the next
@@ -333,6 +341,32 @@ struct OperatorWorld::Impl {
     Reply withToken(const Request& request, const std::function<Reply(const plat::Json& body, const Request&)>& next);
     Reply login(const plat::Json& body, const Request& request);
     Reply enableFingerprint(const plat::Json& body, const Request& request);
+    // Caller holds mutex. Counts a wrong proof of the number; true when it froze the number.
+    bool countWrongProofLocked(const std::string& mobileNumber) {
+        Account& account = accounts[mobileNumber];
+        if (++account.wrongProofs < kWrongProofLimit) return false;
+        account.wrongProofs = 0;
+        account.frozenUntil = plat::Clock::now() + freezeSeconds();
+        return true;
+    }
+    bool isFrozenLocked(const std::string& mobileNumber) const {
+        auto it = accounts.find(mobileNumber);
+        return it != accounts.end() && plat::Clock::now() < it->second.frozenUntil;
+    }
+    // Caller holds mutex. Takes the approval of the person under the token when it was made
+    // for one of the steps.
+    bool takeBankIdApprovalLocked(const std::string& token, const std::string& mobileNumber,
+                                  std::initializer_list<BankIdStep> steps) {
+        const double now = plat::Clock::now();
+        for (auto it = bankIdPages.begin(); it != bankIdPages.end(); ++it) {
+            const BankIdPage& page = it->second;
+            if (!page.approved || page.token != token || page.number != mobileNumber || now >= page.until) continue;
+            if (std::find(steps.begin(), steps.end(), page.step) == steps.end()) return false;
+            bankIdPages.erase(it);
+            return true;
+        }
+        return false;
+    }
     // Caller holds mutex. The PIN of a person the world knows; null for any other number.
     std::string* pinOf(const std::string& mobileNumber) {
         User* person = personLocked(mobileNumber);
@@ -416,12 +450,14 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const std::string token = tokenOf(request, body);
     const plat::Bytes key = keyForToken(token);
     std::lock_guard lock(mutex);
+    const std::string mobileNumber = member(f, "mobileNumber");
     if (!scriptedLoginCodes.empty()) {
         const int code = scriptedLoginCodes.front();
         scriptedLoginCodes.pop_front();
+        // A step-up is owed for a person the world knows, on the token that was asked for it.
+        if (code == kStepUpRequired && personLocked(mobileNumber)) stepUpsOwed[token] = mobileNumber;
         if (code != kSuccess) return answer(code);
     }
-    const std::string mobileNumber = member(f, "mobileNumber");
     const User* found = personLocked(mobileNumber);
     if (!found || deletedProfiles.count(mobileNumber)) return answer(kUnknownUser);
     const User person = *found;
@@ -444,6 +480,13 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     if (code != kSuccess) return answer(code);
     const auto next = unbase64(member(f, "encryptionKey"));
     if (!next || next->size() != 32) return answer(kChannelRefused);
+    // The step-up goes before the session: only the person's own BankID approval under this
+    // token settles it, whatever the phone says it did.
+    auto owed = stepUpsOwed.find(token);
+    if (owed != stepUpsOwed.end() && owed->second == mobileNumber) {
+        if (!takeBankIdApprovalLocked(token, mobileNumber, {BankIdStep::StepUp})) return answer(kStepUpRequired);
+        stepUpsOwed.erase(owed);
+    }
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
     payloadKeys[authorised] = *next;
@@ -938,8 +981,17 @@ std::string OperatorWorld::openBankIdPage(const std::string& token, const std::s
     do {
         id = randomHex(16);
     } while (impl_->bankIdPages.count(id));
-    impl_->bankIdPages[id] = {token, mobileNumber, step, now + kBankIdSeconds, false};
+    const std::string code = randomDigits(kBankIdCodeDigits);
+    impl_->bankIdPages[id] = {token, mobileNumber, step, now + kBankIdSeconds, false, code};
+    impl_->lastBankIdNumber = mobileNumber;
+    impl_->lastBankIdCode = code;
     return id;
+}
+
+std::optional<std::pair<std::string, std::string>> OperatorWorld::lastBankIdCode() const {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->lastBankIdCode.empty()) return std::nullopt;
+    return std::make_pair(impl_->lastBankIdNumber, impl_->lastBankIdCode);
 }
 
 std::optional<OperatorWorld::BankIdStep> OperatorWorld::openBankIdPageStep(const std::string& pageId) const {
@@ -950,14 +1002,24 @@ std::optional<OperatorWorld::BankIdStep> OperatorWorld::openBankIdPageStep(const
     return it->second.step;
 }
 
-bool OperatorWorld::approveBankIdPage(const std::string& pageId) {
+OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& pageId,
+                                                             const std::string& identityNumber,
+                                                             const std::string& code) {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->bankIdPages.find(pageId);
     const double now = plat::Clock::now();
-    if (it == impl_->bankIdPages.end() || it->second.approved || now >= it->second.until) return false;
-    it->second.approved = true;
-    it->second.until = now + kBankIdSeconds;
-    return true;
+    if (it == impl_->bankIdPages.end() || it->second.approved || now >= it->second.until) return BankIdAnswer::NotOpen;
+    Impl::BankIdPage& page = it->second;
+    if (impl_->isFrozenLocked(page.number)) return BankIdAnswer::Frozen;
+    const User* person = impl_->personLocked(page.number);
+    const bool right = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber &&
+                       code.size() == page.code.size() &&
+                       CRYPTO_memcmp(code.data(), page.code.data(), code.size()) == 0;
+    if (!right) return impl_->countWrongProofLocked(page.number) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
+    impl_->accounts[page.number].wrongProofs = 0;
+    page.approved = true;
+    page.until = now + kBankIdSeconds;
+    return BankIdAnswer::Approved;
 }
 
 bool OperatorWorld::hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const {
@@ -971,30 +1033,29 @@ bool OperatorWorld::hasBankIdApproval(const std::string& token, const std::strin
 bool OperatorWorld::takeBankIdApproval(const std::string& token, const std::string& mobileNumber,
                                        std::initializer_list<BankIdStep> steps) {
     std::lock_guard lock(impl_->mutex);
-    const double now = plat::Clock::now();
-    for (auto it = impl_->bankIdPages.begin(); it != impl_->bankIdPages.end(); ++it) {
-        const Impl::BankIdPage& page = it->second;
-        if (!page.approved || page.token != token || page.number != mobileNumber || now >= page.until) continue;
-        if (std::find(steps.begin(), steps.end(), page.step) == steps.end()) return false;
-        impl_->bankIdPages.erase(it);
-        return true;
-    }
-    return false;
+    return impl_->takeBankIdApprovalLocked(token, mobileNumber, steps);
+}
+
+bool OperatorWorld::raiseLimits(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->takeBankIdApprovalLocked(token, mobileNumber, {BankIdStep::LimitRaise})) return false;
+    impl_->raisedLimits.insert(mobileNumber);
+    return true;
+}
+
+bool OperatorWorld::hasRaisedLimits(const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->raisedLimits.count(mobileNumber) > 0;
 }
 
 bool OperatorWorld::isFrozen(const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->accounts.find(mobileNumber);
-    return it != impl_->accounts.end() && plat::Clock::now() < it->second.frozenUntil;
+    return impl_->isFrozenLocked(mobileNumber);
 }
 
 bool OperatorWorld::countWrongProof(const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
-    Impl::Account& account = impl_->accounts[mobileNumber];
-    if (++account.wrongProofs < kWrongProofLimit) return false;
-    account.wrongProofs = 0;
-    account.frozenUntil = plat::Clock::now() + impl_->freezeSeconds();
-    return true;
+    return impl_->countWrongProofLocked(mobileNumber);
 }
 
 void OperatorWorld::countRightProof(const std::string& mobileNumber) {

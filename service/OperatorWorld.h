@@ -134,23 +134,36 @@ public:
     std::string registeredDevice(const std::string& mobileNumber) const;
 
     // BankID as the service records it. A page is opened for one step of one person under one
-    // token (a token holds one page at a time; a new one replaces the earlier). The approval
-    // exists only once the person completes that page, serves its step once, and the page and
-    // the approval each last kBankIdSeconds on plat::Clock.
+    // token (a token holds one page at a time; a new one replaces the earlier), and a one-time
+    // BankID code goes to the person with it. The approval exists only once the person completed
+    // that page with what only she holds, her identity number and that code; it serves its step
+    // once, and the page and the approval each last kBankIdSeconds on plat::Clock.
     enum class BankIdStep { Reactivation, ForgottenPin, AccountChange, LimitRaise, StepUp };
     static constexpr double kBankIdSeconds = 5 * 60;
+    static constexpr size_t kBankIdCodeDigits = 6;
     // The new page's id: random, carried by its address and its approve form.
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
+    // The BankID code sent last and the number it went to (held here: the log keeps it
+    // masked); none before any page was opened.
+    std::optional<std::pair<std::string, std::string>> lastBankIdCode() const;
     // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
-    // The person completed the page; false when it was not open.
-    bool approveBankIdPage(const std::string& pageId);
+    // The person's answer on the page: her identity number and the page's code. Wrong answers
+    // count like wrong SMS codes (countWrongProof): the third in a row freezes the number, and
+    // while it is frozen no answer is judged. Only Approved records the approval.
+    enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen };
+    BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
+                                   const std::string& code);
     // Whether an approval of the person waits under the token, whatever its step: all the
     // app's validation of a BankID step may learn.
     bool hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const;
     // Takes the approval of the person under the token when it was made for one of the steps.
     bool takeBankIdApproval(const std::string& token, const std::string& mobileNumber,
                             std::initializer_list<BankIdStep> steps);
+    // A limit raise: the person's limits become those with BankID once a limit-raise approval
+    // under the token is taken; false (nothing changes) without one.
+    bool raiseLimits(const std::string& token, const std::string& mobileNumber);
+    bool hasRaisedLimits(const std::string& mobileNumber) const;
 
     // Proofs of a number (SMS codes, card digits): the third wrong one in a row freezes the
     // number for the configuration's "otpFreezeTime" minutes, during which every proof is
@@ -187,6 +200,10 @@ public:
     // The login: the next logins answer these codes in turn before any check (9000 goes on
     // to the real check). Wrong PINs answer 4041; the third in a row locks the person's
     // profile, which then answers 4042. A number the world does not know answers 4002.
+    // A login answered 1026 (BankID step-up) for a person the world knows owes the step-up on
+    // its token: the token's next login of that person, with the right PIN, is accepted only
+    // on a step-up approval of the person under that token, which it takes; without one it
+    // answers 1026 again.
     void scriptLoginCodes(std::vector<int> codes);
     // The fingerprint token (clear text) issued to a device; empty when none.
     std::string fingerprintTokenFor(const std::string& deviceID) const;

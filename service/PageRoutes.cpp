@@ -77,6 +77,11 @@ struct PageTexts {
     // What the person approves, by step (OperatorWorld::BankIdStep's order).
     const char* bankIdSteps[5];
     const char* bankIdGone;  // a page that can no longer be approved
+    const char* identityNumber;  // the form's fields: what only the person holds
+    const char* bankIdCode;
+    const char* bankIdAsks;
+    const char* bankIdWrong;   // a wrong identity number or code
+    const char* bankIdFrozen;  // too many wrong answers: the number waits
     const char* cardTitle;
     const char* cardIntro;
     const char* cardNumber;
@@ -100,6 +105,10 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                    "You are raising your limits.",
                                    "Tovan asks you to confirm who you are before you go on."},
                                   "This BankID request is no longer valid. Cancel and try again.",
+                                  "National identity number (11 digits)", "BankID code",
+                                  "Enter your national identity number and the BankID code we sent to your phone.",
+                                  "The identity number or the BankID code is wrong. Try again.",
+                                  "Too many wrong tries. Wait a few minutes, then cancel and start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
                                   "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
@@ -113,6 +122,10 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                      "Du endrer kontoen pengene dine utbetales til.", "Du øker grensene dine.",
                                      "Tovan ber deg bekrefte hvem du er før du går videre."},
                                     "Denne BankID-forespørselen gjelder ikke lenger. Avbryt og prøv igjen.",
+                                    "Fødselsnummer (11 siffer)", "BankID-kode",
+                                    "Skriv inn fødselsnummeret ditt og BankID-koden vi sendte til telefonen din.",
+                                    "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
+                                    "For mange feil forsøk. Vent noen minutter, avbryt og start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
                                     "Utløpsdatoen må skrives MM/ÅÅ.",
@@ -234,17 +247,27 @@ std::optional<BankIdStep> bankIdStepNamed(const std::string& name) {
 }
 
 // The BankID page of an open page id: what the person approves, and the approve form, which
-// posts to the service; the page's Cancel link ends the step at once.
-Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile, std::optional<BankIdStep> step) {
+// asks for her identity number and the BankID code sent to her and posts to the service; the
+// page's Cancel link ends the step at once. A fault says why the last answer was refused.
+Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile, std::optional<BankIdStep> step,
+                 const char* fault = nullptr) {
     std::string body;
+    if (fault) body += "<p>" + htmlEscape(fault) + "</p>\n";
     if (step) {
         std::string confirm = texts.bankIdConfirm;
         confirm.replace(confirm.find("%s"), 2, mobile ? texts.bankIdMobile : texts.bankId);
+        // The page's kind goes with the answer, so a refused answer shows the same page again.
         body += "<p>" + htmlEscape(confirm) + "</p>\n<p>" + htmlEscape(texts.bankIdSteps[static_cast<int>(*step)]) +
-                "</p>\n<form method=\"post\" action=\"/" + std::string(kP2PBasePath) + "pages/bankid/approve\">\n"
+                "</p>\n<p>" + htmlEscape(texts.bankIdAsks) + "</p>\n<form method=\"post\" action=\"/" +
+                std::string(kP2PBasePath) + "pages/bankid/approve\">\n"
                 "<input type=\"hidden\" name=\"id\" value=\"" + htmlEscape(pageId) + "\">\n"
+                "<input type=\"hidden\" name=\"mobile\" value=\"" + (mobile ? "true" : "false") + "\">\n"
+                "<input type=\"text\" name=\"socialSecurityNumber\" placeholder=\"" +
+                htmlEscape(texts.identityNumber) + "\">\n"
+                "<input type=\"password\" name=\"bankIdCode\" placeholder=\"" + htmlEscape(texts.bankIdCode) +
+                "\">\n"
                 "<button type=\"submit\" id=\"approve\">" + htmlEscape(texts.approve) + "</button>\n</form>\n";
-    } else {
+    } else if (!fault) {
         body += "<p>" + htmlEscape(texts.bankIdGone) + "</p>\n";
     }
     body += link(bankIdMessageUrl(0, "CANCELLED"), texts.cancel, "cancel");
@@ -278,13 +301,25 @@ void installPageRoutes(LocalService& service) {
         return bankIdPage(pageTexts(request), id, parameter(request.query, "mobile") == "true",
                           s->world().openBankIdPageStep(id));
     });
-    // The person's approval: recorded here, then handed to the app as the page's message.
+    // The person's approval: recorded here once her identity number and the code sent to her
+    // match, then handed to the app as the page's message. A wrong answer shows the page again
+    // with the reason; a frozen number's page offers only Cancel.
     service.setRoute("pages/bankid/approve", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
-        const std::string id = parameter(request.method == "POST" ? request.body : request.query, "id");
-        if (request.method != "POST" || !s->world().approveBankIdPage(id))
-            return bankIdPage(texts, id, false, std::nullopt);
-        return redirectTo(texts, bankIdMessageUrl(1, "APPROVED"));
+        if (request.method != "POST") return bankIdPage(texts, {}, false, std::nullopt);
+        const std::string& form = request.body;
+        const std::string id = parameter(form, "id");
+        const bool mobile = parameter(form, "mobile") == "true";
+        using Answer = OperatorWorld::BankIdAnswer;
+        switch (s->world().approveBankIdPage(id, parameter(form, "socialSecurityNumber"),
+                                             parameter(form, "bankIdCode"))) {
+            case Answer::Approved: return redirectTo(texts, bankIdMessageUrl(1, "APPROVED"));
+            case Answer::Wrong:
+                return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id), texts.bankIdWrong);
+            case Answer::Frozen: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
+            case Answer::NotOpen: break;
+        }
+        return bankIdPage(texts, id, mobile, std::nullopt);
     });
     service.setRoute("pages/card", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
@@ -339,6 +374,13 @@ void installPageRoutes(LocalService& service) {
         if (number.empty() && world.person(sent)) number = sent;
         if (number.empty() || number != sent) return Reply::json({{"errorCode", kUnknownPerson}});
         const std::string id = world.openBankIdPage(token, number, *step);
+        // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
+        // while the world keeps it for tovan-service and the console to show.
+        Request code;
+        code.method = "BANKID";
+        code.path = "bankid";
+        code.decrypted = {{"mobileNumber", number}, {"bankIdCode", world.lastBankIdCode()->second}};
+        s->logEntry(std::move(code));
         // The page lives on the host the phone reached the service at.
         const std::string host = request.header("Host");
         const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";

@@ -14,12 +14,16 @@ class LocalService;
 //   pages/bankid?mobile=true|false&id=P
 //                                    BankID for the page P that utility/getBankIdURL opened:
 //                                    what the person approves, a form "Approve" posted to
-//                                    pages/bankid/approve (id=P), which records the approval
-//                                    and redirects (302) to the js2ios:// message args
-//                                    [1, "APPROVED"]; a "Cancel" link to the message
-//                                    [0, "CANCELLED"]. A page that is no longer open (unknown,
-//                                    approved already, past its time) says so and offers
-//                                    only Cancel; so does its approve.
+//                                    pages/bankid/approve (id=P) with her national identity
+//                                    number "socialSecurityNumber" and the BankID code sent
+//                                    to her "bankIdCode"; when both are hers it records the
+//                                    approval and redirects (302) to the js2ios:// message
+//                                    args [1, "APPROVED"]; a wrong answer shows the page again
+//                                    with the reason, a frozen number (OperatorWorld::
+//                                    approveBankIdPage) says so with only Cancel; a "Cancel"
+//                                    link goes to the message [0, "CANCELLED"]. A page that is
+//                                    no longer open (unknown, approved already, past its
+//                                    time) says so and offers only Cancel; so does its approve.
 //   pages/card?pspTransactionId=T    the card acquirer: a form (cardNumber, expiry MM/YY)
 //                                    posted to pages/card/submit, which redirects (302) to
 //                                    the configured "redirectURL" with
@@ -39,7 +43,9 @@ class LocalService;
 // for the step named by "bankIdStep" ("reactivation", "forgottenPin", "accountChange",
 // "limitRaise", "stepUp"; another answers 1024) and the person logged in on the token, or,
 // before a login, the person of the number sent (the number must be that person's: else
-// 4002), and answers its address on the host the request came to. VALIDATE_BANKID_URL only
+// 4002), sends that person the page's BankID code (a "BANKID" entry of the request log, the
+// code masked; OperatorWorld::lastBankIdCode holds it) and answers the page's address on the
+// host the request came to. VALIDATE_BANKID_URL only
 // asks whether the person of the number sent completed a page under the token and the
 // approval still waits: 9000 for "responseStatus" "1" and such an approval, else 1029 (BankID
 // authentication failed). It takes nothing; the step's own request takes the approval.

@@ -33,6 +33,7 @@ using detail::tokenOf;
 constexpr int kNoSuchCard = 4070;
 constexpr int kAccountTaken = 4017;    // registered to another user
 constexpr int kNotProved = 1029;       // no BankID approval of the service's own for the account change
+constexpr const char* kSentAmountLimitWithBankId = "100000.00";
 
 // "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
 std::string photoTime(int n) {
@@ -161,6 +162,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
     auto encrypt = [&](const std::string& text) { return service.world().encryptForToken(token, text); };
     std::lock_guard lock(profiles.mutex);
     const Profile& profile = profiles.of(service, user);
+    const bool raised = service.world().hasRaisedLimits(user.mobileNumber);
     plat::Json cards = plat::Json::array();
     const ProfileCard* defaultCard = nullptr;
     for (const auto& card : profile.cards) {
@@ -180,10 +182,10 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"totalAvailableLimit", "500.00"},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
-                        {"isBankIdAuthenticated", "false"},
+                        {"isBankIdAuthenticated", raised ? "true" : "false"},
                         {"paymentCardInfoList", cards},
                         {"receiverbankIDAmountLimit", "100000.00"},
-                        {"senderbankIDAmountLimit", kDemoYearlySentAmountLimit},
+                        {"senderbankIDAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
                         {"currentYear", "2026"},
                         {"defaultPaymentSourceDetails", "CARD"},
                         {"maximumNumberOfCard", "5"}};
@@ -200,22 +202,23 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
     plat::Json view = {{"forcedBankIDAuthenticationRequired", "false"},
                        {"maxReceivedAmountWithBankId", "100000.00"},
                        {"maxReceivedAmountWithoutBankId", "25000.00"},
-                       {"maxSentAmountWithBankId", "100000.00"},
+                       {"maxSentAmountWithBankId", kSentAmountLimitWithBankId},
                        {"maxSentAmountWithoutBankId", kDemoYearlySentAmountLimit},
                        {"yearlyReceivedAmountLimit", "25000.00"},
-                       {"yearlySentAmountLimit", kDemoYearlySentAmountLimit},
+                       {"yearlySentAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
                        {"transferLimitText", "Med BankID kan du sende inntil 100 000 kroner i året."}};
     view.update(sentAmounts(used));
     reply["transactionViewDTO"] = view;
     return reply;
 }
 
-plat::Json limitsAnswer(const Used& used) {
+// A person whose limits a limit raise lifted sends up to the limit with BankID.
+plat::Json limitsAnswer(const Used& used, bool raised) {
     plat::Json reply = counts(used);
     reply.update(sentAmounts(used));
     reply["receiverBankIdAmountLimit"] = "100000.00";
-    reply["senderBankIdAmountLimit"] = kDemoYearlySentAmountLimit;
-    reply["isBankIdAuthenticated"] = "false";
+    reply["senderBankIdAmountLimit"] = raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit;
+    reply["isBankIdAuthenticated"] = raised ? "true" : "false";
     return reply;
 }
 
@@ -263,8 +266,14 @@ void installProfileRoutes(LocalService& service) {
                                                   {"pendingTransactionList", plat::Json::array()},
                                                   {"lstTransactionDTO", plat::Json::array()}});
                      }));
-    service.setRoute("profile/fetchLimits", route([owner](const plat::Json&, const std::string&, const User& person) {
-                         return answer(kSuccess, limitsAnswer(usedBy(*owner, person.mobileNumber)));
+    // The limits; the app asks for them again after a limit raise's BankID step, so this is
+    // where a limit-raise approval under the token is taken and lifts the limits.
+    service.setRoute("profile/fetchLimits", route([owner](const plat::Json&, const std::string& token,
+                                                          const User& person) {
+                         OperatorWorld& world = owner->world();
+                         const bool raised = world.raiseLimits(token, person.mobileNumber) ||
+                                             world.hasRaisedLimits(person.mobileNumber);
+                         return answer(kSuccess, limitsAnswer(usedBy(*owner, person.mobileNumber), raised));
                      }));
     service.setRoute("profile/UpdateP2PProfilePhoto",
                      route([owner, profiles](const plat::Json& body, const std::string&, const User& person) {

@@ -12,7 +12,10 @@ class LocalService;
 // Each registered person's profile, payment cards and limits, and the requests that change them:
 //   "profile/getProfileInfoV03"      the full profile: name, number and account (encrypted),
 //                                    the cards, the registered card and the limits
-//   "profile/fetchLimits"            the counts and limits alone
+//   "profile/fetchLimits"            the counts and limits alone; the limit raise: a limit-raise
+//                                    BankID approval of the person under the token is taken
+//                                    here, and from then on the profile and the limits answer
+//                                    the limits with BankID ("isBankIdAuthenticated" "true")
 //   "profile/UpdateP2PProfilePhoto"  a new photo id; a picture (Base64 of a PNG or JPEG) is
 //                                    served under it by the picture route (anything else gets
 //                                    the made-up picture of the id); empty removes the photo

@@ -1,7 +1,5 @@
 #include "service/RegistrationRoutes.h"
 
-#include <openssl/rand.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +18,7 @@ using detail::kRefused;
 using detail::kSessionExpired;
 using detail::kSuccess;
 using detail::member;
+using detail::randomDigits;
 using detail::tokenOf;
 
 constexpr const char* kNewcomerCardId = "7001";
@@ -56,16 +55,6 @@ bool isIdentityNumber(const std::string& n) {
     const int k1 = checkDigit(weighted(n, {3, 7, 6, 1, 8, 9, 4, 5, 2}));
     const int k2 = checkDigit(weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2}));
     return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
-}
-
-std::string randomDigits(size_t count) {
-    std::string out;
-    while (out.size() < count) {
-        unsigned char byte = 0;
-        RAND_bytes(&byte, 1);
-        if (byte < 250) out.push_back(char('0' + byte % 10));
-    }
-    return out;
 }
 
 struct Registrations {

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     }
     std::cout << std::flush;
 
-    // Every SMS code the service "sends" is printed, so that a person at the app can type it
-    // (the app's own `sms` command only reaches an embedded service).
+    // Every SMS code and BankID code the service "sends" is printed, so that a person at the app
+    // can type it (the app's own `sms` and `bankid` commands only reach an embedded service).
     size_t logSeen = 0;
     const timespec poll{0, 200 * 1000 * 1000};
     for (;;) {
@@ -145,12 +145,14 @@ int main(int argc, char** argv) {
         if (log.size() < logSeen) logSeen = 0;  // the log was cleared
         for (; logSeen < log.size(); ++logSeen) {
             const auto& entry = log[logSeen];
-            if (entry.method != "SMS" || !entry.decrypted.is_object()) continue;
+            const bool sms = entry.method == "SMS";
+            if ((!sms && entry.method != "BANKID") || !entry.decrypted.is_object()) continue;
             // The log keeps the code masked; the world holds the code last sent in clear.
             const std::string number = entry.decrypted.value("mobileNumber", std::string());
-            const auto sent = service.world().lastSms();
+            const auto sent = sms ? service.world().lastSms() : service.world().lastBankIdCode();
             if (!sent || sent->first != number) continue;
-            std::cout << "tovan-service: sms to " << number << ": " << sent->second << "\n" << std::flush;
+            std::cout << "tovan-service: " << (sms ? "sms" : "BankID code") << " to " << number << ": " << sent->second
+                      << "\n" << std::flush;
         }
     }
     service.stop();

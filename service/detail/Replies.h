@@ -1,5 +1,6 @@
 #pragma once
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <cctype>
 #include <optional>
@@ -94,6 +95,17 @@ inline std::optional<plat::Bytes> unbase64(const std::string& text) {
     if (text[text.size() - 1] == '=') --length;
     if (text[text.size() - 2] == '=') --length;
     out.resize(length);
+    return out;
+}
+
+// A one-time code of decimal digits, each digit equally likely.
+inline std::string randomDigits(size_t count) {
+    std::string out;
+    while (out.size() < count) {
+        unsigned char byte = 0;
+        RAND_bytes(&byte, 1);
+        if (byte < 250) out.push_back(char('0' + byte % 10));
+    }
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/BaseTabViewController.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
+#include "tests/support/BankIdPage.h"
 
 namespace tovan::test {
 namespace {
@@ -161,6 +162,7 @@ TEST_F(BankIdTest, AStepUpAfter1026RunsThroughTheServicePageAndTheNextLoginCarri
     EXPECT_EQ(text.rfind("screen BankIDValidationViewController \"VERIFY_BANK_ID_TEXT\"", 0), 0u) << text;
     EXPECT_NE(text.find("button \"Approve\""), std::string::npos) << text;
 
+    ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
     tapOnPage("Approve");
     EXPECT_EQ(requestsTo("pages/bankid/approve"), 1u) << "the approval reaches the service";
     const auto validations = requestsAt(kValidate);
@@ -202,6 +204,9 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         const size_t before = requestsTo(kValidate);
         auto shown = openPage(2, &caller);
         ASSERT_TRUE(shown) << c.tap;
+        if (std::string(c.tap) == "Approve") {
+            ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
+        }
         tapOnPage(c.tap);
         EXPECT_EQ(caller.heard, c.heard) << c.tap;
         EXPECT_FALSE(page()) << c.tap;
@@ -223,6 +228,7 @@ TEST_F(BankIdTest, OnlyTheServicesSuccessConfirmsAStepWhateverTheCaller) {
         const size_t before = requestsTo(kValidate);
         auto shown = openPage(details, &caller);
         ASSERT_TRUE(shown);
+        ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
         tapOnPage("Approve");
         EXPECT_EQ(requestsTo(kValidate) - before, 1u) << details << ": every success is validated";
         EXPECT_TRUE(caller.heard.empty()) << details;
@@ -243,6 +249,7 @@ TEST_F(BankIdTest, OnlyTheServicesSuccessConfirmsAStepWhateverTheCaller) {
         service().setCannedReply(kValidate, reply);
         Caller caller;
         openPage(3, &caller);
+        ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
         tapOnPage("Approve");
         EXPECT_TRUE(caller.heard.empty());
         EXPECT_TRUE(page());
@@ -280,6 +287,7 @@ TEST_F(BankIdTest, AMessageFromAnyOtherPageIsRefused) {
         shown->webViewBankID->loadRequest(plat::ui::URLRequest::requestWithURL(address));
         waitFor([&] { return shown->webViewBankID->URL() == address && !shown->webViewBankID->isLoading(); });
         ASSERT_EQ(shown->webViewBankID->URL(), address);
+        test::fillBankIdPage(driver, world());  // the other page has no fields to fill
         tapOnPage("Approve");
         EXPECT_EQ(requestsTo(kValidate), 0u) << address;
         EXPECT_TRUE(caller.heard.empty()) << address;

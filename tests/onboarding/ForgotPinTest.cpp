@@ -23,6 +23,7 @@
 #include "service/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
+#include "tests/support/BankIdPage.h"
 #include "tests/support/TovanTest.h"
 #include "tests/support/ServicePaths.h"
 
@@ -304,6 +305,7 @@ TEST_F(ForgotPinTest, ALockedProfileIsReactivatedByBankIdAndTheLoginCarriesIt) {
     ASSERT_TRUE(bankIdPage()) << driver.screenText();
     EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdMobile"), "false");
     EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "reactivation");
+    ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
     tapOnPage("Approve");
     EXPECT_FALSE(bankIdPage());
     EXPECT_TRUE(Utils::getBankidAuthReqFor1026());
@@ -493,6 +495,7 @@ TEST_F(AccountChangeTest, ABankIdProofSendsTheStatusAndNoCard) {
     open();
     startBankId("VERIFY_USING_BANKID", "BANKID_SCREEN_TITLE");
     EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "accountChange");
+    ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
     tapOnPage("Approve");
     const auto sent = requestsAt(kAccountChange);
     ASSERT_EQ(sent.size(), 1u);

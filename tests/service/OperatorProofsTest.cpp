@@ -21,6 +21,8 @@ namespace {
 using test::OperatorClient;
 
 constexpr const char* kKarisNumber = "91234567";
+constexpr const char* kKarisIdentityNumber = "01019012345";
+constexpr const char* kIngridsIdentityNumber = "02028512345";
 constexpr const char* kKarisAccount = "12345678903";
 constexpr const char* kNewAccount = "15031234562";
 constexpr const char* kKarisCardProof = "457100******1234";
@@ -68,6 +70,14 @@ protected:
                                                              {"newPinNumber", c.seal("2468")}});
     }
     std::string karisAccount() { return world().person(kKarisNumber)->bankAccountNumber; }
+    std::string sentCode() { return world().lastBankIdCode().value_or(std::make_pair("", "")).second; }
+    // A code of the right length that is not the one sent.
+    std::string wrongCode() {
+        std::string code = sentCode();
+        code[0] = code[0] == '9' ? '0' : char(code[0] + 1);
+        return code;
+    }
+    plat::Json limits(OperatorClient& c) { return c.post("profile/fetchLimits", plat::Json::object()); }
 };
 
 // One table of BankID records: each case ends with the step that wants the approval, which
@@ -188,6 +198,47 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
              return reactivateByBankId(c);
          },
          1029},
+        {"a token without login opens and approves another person's page without what she holds",
+         [&] {
+             OperatorClient stranger = bare(kOtherDevice);
+             const std::string page = openPage(stranger, "forgottenPin");
+             EXPECT_FALSE(page.empty());
+             EXPECT_EQ(stranger.answerBankIdPage(page, "", "").location, "") << "the page's id alone";
+             EXPECT_EQ(stranger.answerBankIdPage(page, kIngridsIdentityNumber, "000000").location, "");
+             EXPECT_EQ(validate(stranger), 1029);
+             EXPECT_EQ(reactivateByBankId(stranger), 1029);
+             return reactivateByBankId(stranger);
+         },
+         1029},
+        {"the right code with another person's identity number",
+         [&] {
+             OperatorClient c = kari();
+             const std::string page = openPage(c, "accountChange");
+             const auto answered = c.answerBankIdPage(page, kIngridsIdentityNumber, sentCode());
+             EXPECT_EQ(answered.location, "");
+             EXPECT_NE(answered.page.find("is wrong"), std::string::npos) << answered.page;
+             EXPECT_NE(answered.page.find("<form"), std::string::npos) << "she may try again";
+             return changeByBankId(c);
+         },
+         1029},
+        {"three wrong codes freeze the number, the right answer included",
+         [&] {
+             OperatorClient c = kari();
+             const std::string page = openPage(c, "accountChange");
+             EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
+             EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, "").location, "");
+             c.language = "nb-NO";
+             const auto frozen = c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode());
+             EXPECT_NE(frozen.page.find("For mange feil"), std::string::npos) << frozen.page;
+             EXPECT_EQ(frozen.page.find("<form"), std::string::npos) << frozen.page;
+             EXPECT_TRUE(world().isFrozen(kKarisNumber)) << "the same freeze as wrong SMS codes";
+             EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, sentCode()).location, "");
+             EXPECT_EQ(changeByBankId(c), 1029);
+             plat::Clock::advance(2 * 60);
+             EXPECT_EQ(c.approveBankIdPage(page), approved) << "the freeze is over, the page still open";
+             return changeByBankId(c);
+         },
+         9000},
         {"a page for another person's number",
          [&] {
              OperatorClient c = kari();
@@ -209,6 +260,66 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
     }
 }
 
+// Steps the service asks for itself: after a login answered 1026 the token's next login of that
+// person needs a step-up approval, and a limit raise needs its own; each is taken once.
+TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
+    struct Case {
+        const char* name;
+        std::function<void()> steps;
+    };
+    const std::vector<Case> cases = {
+        {"a login after 1026 without BankID, with another step's, then with a step-up",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             world().scriptLoginCodes({1026});
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026) << "no approval at all";
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "forgottenPin")), approved);
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026) << "another step's approval";
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "stepUp")), approved);
+             EXPECT_EQ(c.logIn(kKarisNumber, "1111"), 4041) << "a wrong PIN takes nothing";
+             const std::string asked = c.token;
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 9000);
+             EXPECT_EQ(world().sessionCode(c.token), 9000);
+             EXPECT_EQ(validate(c), 1029) << "the approval was taken";
+             OperatorClient again = bare(kKarisDevice);
+             EXPECT_EQ(again.logIn(kKarisNumber, "1357"), 9000) << "the step-up was owed on its token alone, once";
+             EXPECT_NE(asked, again.token);
+         }},
+        {"another token's step-up approval",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             world().scriptLoginCodes({1026});
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             OperatorClient other = bare(kKarisDevice);
+             EXPECT_EQ(other.approveBankIdPage(openPage(other, "stepUp")), approved);
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             EXPECT_EQ(world().sessionCode(c.token), 1003);
+         }},
+        {"a limit raise without its approval, then with it",
+         [&] {
+             OperatorClient c = kari();
+             EXPECT_EQ(limits(c).value("isBankIdAuthenticated", ""), "false");
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "stepUp")), approved);
+             EXPECT_EQ(limits(c).value("isBankIdAuthenticated", ""), "false") << "a step-up raises nothing";
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "limitRaise")), approved);
+             const plat::Json raised = limits(c);
+             EXPECT_EQ(raised.value("isBankIdAuthenticated", ""), "true");
+             EXPECT_EQ(raised.value("senderBankIdAmountLimit", ""), "100000.00");
+             EXPECT_EQ(validate(c), 1029) << "taken once";
+             EXPECT_EQ(c.post("profile/getProfileInfoV03", plat::Json::object()).value("isBankIdAuthenticated", ""),
+                       "true");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.steps();
+    }
+}
+
 // The page a person is shown: what they approve, and nothing to approve once it is over.
 TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
     OperatorClient c = kari();
@@ -223,6 +334,9 @@ TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
     const std::string open = fetch(page);
     EXPECT_NE(open.find("Du endrer kontoen"), std::string::npos) << open;
     EXPECT_NE(open.find("<form method=\"post\""), std::string::npos) << open;
+    EXPECT_NE(open.find("name=\"socialSecurityNumber\""), std::string::npos) << open;
+    EXPECT_NE(open.find("type=\"password\" name=\"bankIdCode\""), std::string::npos) << open;
+    EXPECT_NE(open.find("Fødselsnummer"), std::string::npos) << open;
     EXPECT_EQ(c.approveBankIdPage(page), bankIdMessageUrl(1, "APPROVED"));
     for (const std::string& over : {page, running->url("pages/bankid?id=unknown"), running->url("pages/bankid")}) {
         const std::string shown = fetch(over);

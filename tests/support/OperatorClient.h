@@ -11,6 +11,7 @@
 #include "platform/base/JsonReader.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
 #include "service/OperatorWorld.h"
 #include "tests/support/LocalService.h"
 
@@ -101,18 +102,38 @@ public:
         auto json = plat::readJsonObject(plat::toString(result.response.body));
         return json ? *json : plat::Json();
     }
-    // The person taps Approve on the BankID page at the address (as utility/getBankIdURL gave
-    // it): the page form's post of the page's id. Where the operator sends the page then (the
-    // Location of its redirect); empty when it stays on a page of its own.
-    std::string approveBankIdPage(const std::string& address) {
+    // The BankID page's form posted as a person sends it: the page's id from the address (as
+    // utility/getBankIdURL gave it), an identity number and a BankID code. What comes back: the
+    // Location of the operator's redirect (empty when it stays on a page of its own) and the page.
+    struct PageAnswer {
+        std::string location;
+        std::string page;
+    };
+    PageAnswer answerBankIdPage(const std::string& address, const std::string& identityNumber,
+                                const std::string& bankIdCode) {
         const size_t at = address.find("id=", std::min(address.find('?'), address.size()));
         plat::net::HttpRequest request;
         request.method = "POST";
         request.url = running_.url("pages/bankid/approve");
         request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.body = plat::toBytes(at == std::string::npos ? std::string() : address.substr(at));
+        if (!language.empty()) request.headers.emplace_back("Accept-Language", language);
+        request.body = plat::toBytes(plat::net::formEncode({{"id", at == std::string::npos ? std::string()
+                                                                                      : address.substr(at + 3)},
+                                                            {"socialSecurityNumber", identityNumber},
+                                                            {"bankIdCode", bankIdCode}}));
         const auto result = plat::net::HttpClient::sendBlocking(request, running_.trustsOwnCertificate());
-        return result.ok() ? plat::net::headerValue(result.response.headers, "Location") : std::string();
+        if (!result.ok()) return {};
+        return {plat::net::headerValue(result.response.headers, "Location"), plat::toString(result.response.body)};
+    }
+    // The person completes the BankID page at the address with what only she holds: her
+    // identity number and the BankID code the operator sent her last. Where the operator sends
+    // the page then; empty when it stays on a page of its own.
+    std::string approveBankIdPage(const std::string& address) {
+        const auto sent = running_.service.world().lastBankIdCode();
+        const auto person = sent ? running_.service.world().person(sent->first) : std::nullopt;
+        return answerBankIdPage(address, person ? person->socialSecurityNumber : std::string(),
+                                sent ? sent->second : std::string())
+            .location;
     }
 
     // The post's result code ("errorCode" as a number or a text); -1 when there is none.

@@ -104,8 +104,11 @@ TEST_F(WebPageTest, TheBankIdPageApprovesThroughTheServiceAndCancelsAtOnce) {
     EXPECT_EQ(logged[0].method, "GET");
     EXPECT_EQ(logged[0].query, "mobile=true&id=" + id);
 
-    // The delegate decides the message the service redirects to; refused, the page stays.
+    // The delegate decides the message the service redirects to; refused, the page stays. The
+    // person answers with what only she holds.
     page.refuse = [](const std::string& u) { return u.rfind("js2ios://", 0) == 0; };
+    ASSERT_TRUE(web->setPageField("socialSecurityNumber", world.user().socialSecurityNumber));
+    ASSERT_TRUE(web->setPageField("bankIdCode", world.lastBankIdCode()->second));
     ASSERT_TRUE(web->submitPageForm(0));
     ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
     EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(1, "APPROVED"));
