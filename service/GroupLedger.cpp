@@ -179,6 +179,8 @@ GroupLedger::Answer GroupLedger::createGroup(const std::string& me, const std::s
     for (const auto& number : numbers) distinct.insert(number);
     distinct.erase("");
     if (distinct.size() > kMaxMembers) return {kBadRequest};
+    // Looked up before the lock: the lookup takes the person-to-person ledger's.
+    const std::optional<Person> creator = personByNumber_ ? personByNumber_(me) : std::nullopt;
     std::lock_guard lock(mutex_);
     const std::time_t now = std::time(nullptr);
     Group g;
@@ -186,7 +188,7 @@ GroupLedger::Answer GroupLedger::createGroup(const std::string& me, const std::s
     g.name = name;
     g.photoId = withPhoto ? std::to_string(nextPhoto_++) : "0";
     g.createdAt = g.lastRefresh = g.imageAt = now;
-    Person self = me == user_.mobileNumber ? user_ : Person{"0", "", "", me};
+    const Person self = creator ? *creator : me == user_.mobileNumber ? user_ : Person{"0", "", "", me};
     g.participants.push_back({nextParticipantId(), self, true, true, false, 0});
     auto add = [&](const Person& person, bool registered) {
         if (person.mobileNumber.empty() || memberLocked(g, person.mobileNumber)) return;

@@ -129,6 +129,10 @@ public:
 
     explicit GroupLedger(Person user = {"1000", "Kari", "Nordmann", "91234567"});
     void setUser(const Person& user);
+    // Finds a registered person by mobile number: a group's creator is its admin by their own
+    // profile and name. Set before the service starts.
+    using PersonByNumber = std::function<std::optional<Person>(const std::string& mobileNumber)>;
+    void setPersonByNumber(PersonByNumber lookup) { personByNumber_ = std::move(lookup); }
 
     // --- answers: an errorCode (9000 success) and the members of the answer
     struct Answer {
@@ -205,6 +209,7 @@ private:
 
     mutable std::mutex mutex_;
     Person user_;
+    PersonByNumber personByNumber_;
     std::vector<Group> groups_;
     std::set<std::string> deleted_;
     int64_t nextGroup_ = 303;

@@ -715,6 +715,14 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
     for (const auto& tokenPath : impl_->tokenPaths) impl_->beforeLoginPaths.insert(tokenPath);
     const User undecided = undecidedInvoiceUser();
     impl_->newcomers[undecided.mobileNumber] = undecided;
+    impl_->ledger.addRegisteredPerson(undecided.firstName, undecided.lastName, undecided.mobileNumber);
+    // A group names its creator as the ledger knows them.
+    P2PLedger* ledger = &impl_->ledger;
+    impl_->groups.setPersonByNumber([ledger](const std::string& number) -> std::optional<GroupLedger::Person> {
+        const auto person = ledger->personByNumber(number);
+        if (!person || person->profileId == "0") return std::nullopt;
+        return GroupLedger::Person{person->profileId, person->firstName, person->lastName, person->mobileNumber};
+    });
 }
 
 OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
@@ -1149,6 +1157,8 @@ std::optional<OperatorWorld::User> OperatorWorld::addNewcomer(User person) {
     impl_->newcomers[person.mobileNumber] = person;
     impl_->accounts[person.mobileNumber].wrongPins = 0;
     impl_->accounts[person.mobileNumber].locked = false;
+    // Registered, they can be paid and are named where others see them.
+    impl_->ledger.addRegisteredPerson(person.firstName, person.lastName, person.mobileNumber);
     return person;
 }
 
@@ -1274,7 +1284,7 @@ std::optional<plat::Bytes> OperatorWorld::uploadedPicture(const std::string& id)
 }
 
 void OperatorWorld::setUser(const User& user) {
-    impl_->ledger.setUserNumber(user.mobileNumber);
+    impl_->ledger.setUser(user.firstName, user.lastName, user.mobileNumber);
     impl_->groups.setUser({"1000", user.firstName, user.lastName, user.mobileNumber});
     std::lock_guard lock(impl_->mutex);
     impl_->user = user;

@@ -46,6 +46,8 @@ P2PLedger::P2PLedger(std::string userNumber) : userNumber_(std::move(userNumber)
                {"2003", "Lars", "Johansen", "93456789", "15032078904", true},
                {"0", "Sofie", "Berg", "45678901", "", false}};
     addDemoHistory();
+    // The user's account is the world's record; the ledger keeps none for registered persons.
+    people_.push_back({kUserProfileId, "Kari", "Nordmann", userNumber_, "", true});
     Entry request;
     request.id = "R1001";
     request.type = "300";
@@ -120,9 +122,16 @@ void P2PLedger::addDemoHistory() {
     }
 }
 
-void P2PLedger::setUserNumber(const std::string& mobileNumber) {
+void P2PLedger::setUser(const std::string& firstName, const std::string& lastName, const std::string& mobileNumber) {
     std::lock_guard lock(mutex_);
-    if (mobileNumber.empty() || mobileNumber == userNumber_) return;
+    if (mobileNumber.empty()) return;
+    for (auto& p : people_) {
+        if (p.profileId != kUserProfileId) continue;
+        p.firstName = firstName;
+        p.lastName = lastName;
+        p.mobileNumber = mobileNumber;
+    }
+    if (mobileNumber == userNumber_) return;
     for (auto& e : entries_) {
         if (e.from == userNumber_) e.from = mobileNumber;
         if (e.to == userNumber_) e.to = mobileNumber;
@@ -150,6 +159,19 @@ std::optional<P2PLedger::Person> P2PLedger::personByNumber(const std::string& mo
 void P2PLedger::addPerson(const Person& person) {
     std::lock_guard lock(mutex_);
     people_.push_back(person);
+}
+
+P2PLedger::Person P2PLedger::addRegisteredPerson(const std::string& firstName, const std::string& lastName,
+                                                 const std::string& mobileNumber) {
+    std::lock_guard lock(mutex_);
+    auto known = std::find_if(people_.begin(), people_.end(),
+                              [&](const Person& p) { return p.mobileNumber == mobileNumber; });
+    if (known != people_.end() && known->profileId != "0") return *known;
+    if (known == people_.end()) known = people_.insert(people_.end(), Person{"0", "", "", mobileNumber, "", false});
+    known->profileId = std::to_string(nextProfile_++);
+    known->firstName = firstName;
+    known->lastName = lastName;
+    return *known;
 }
 
 P2PLedger::Entry& P2PLedger::addLocked(Entry entry) {
@@ -196,7 +218,7 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     }
     const std::string payee = request && !request->payee.empty() ? request->payee : to;
     const auto receiver = personLocked(payee);
-    if (!receiver && payee != userNumber_) return std::nullopt;
+    if (!receiver) return std::nullopt;
     Entry e;
     e.id = "T" + std::to_string(2000 + nextId_++);
     e.type = "200";
@@ -223,7 +245,7 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     std::lock_guard lock(mutex_);
     const auto asked = personLocked(to);
     // Only a person with a profile can be asked for money.
-    if ((!asked || asked->profileId == "0") && to != userNumber_) return std::nullopt;
+    if (!asked || asked->profileId == "0") return std::nullopt;
     if (to == from) return std::nullopt;
     Entry e;
     e.id = "R" + std::to_string(2000 + nextId_++);
@@ -259,10 +281,18 @@ int64_t oreOfAmount(const std::string& amount) {
 }  // namespace
 
 P2PLedger::Made P2PLedger::madeSince(const std::string& from, const std::string& type, std::time_t since) const {
+    return sumSince(since, [&](const Entry& e) { return e.from == from && e.type == type; });
+}
+
+P2PLedger::Made P2PLedger::receivedSince(const std::string& to, std::time_t since) const {
+    return sumSince(since, [&](const Entry& e) { return e.to == to && e.type == "200"; });
+}
+
+P2PLedger::Made P2PLedger::sumSince(std::time_t since, const std::function<bool(const Entry&)>& counts) const {
     std::lock_guard lock(mutex_);
     Made made;
     for (const auto& e : entries_) {
-        if (e.madeAt == 0 || e.madeAt < since || e.from != from || e.type != type) continue;
+        if (e.madeAt == 0 || e.madeAt < since || !counts(e)) continue;
         ++made.count;
         made.ore += oreOfAmount(e.amount);
     }
@@ -272,7 +302,7 @@ P2PLedger::Made P2PLedger::madeSince(const std::string& from, const std::string&
 std::optional<P2PLedger::Entry> P2PLedger::sendMessage(const std::string& from, const std::string& to,
                                                        const std::string& message) {
     std::lock_guard lock(mutex_);
-    if (!personLocked(to) && to != userNumber_) return std::nullopt;
+    if (!personLocked(to)) return std::nullopt;
     Entry e;
     e.id = "M" + std::to_string(2000 + nextId_++);
     e.type = "100";
@@ -386,11 +416,14 @@ plat::Json P2PLedger::personJson(const Person& person) {
             {"isRegistered", person.profileId == "0" ? "false" : "true"}};
 }
 
-plat::Json P2PLedger::rowFor(const Entry& e, const std::string& mobileNumber) const {
+plat::Json P2PLedger::rowFor(const Entry& e, const std::string& mobileNumber, const Encrypt& encrypt) const {
     const bool sent = e.from == mobileNumber;
     const std::string other = sent ? e.to : e.from;
     const auto person = personByNumber(other);
-    plat::Json row = person ? personJson(*person) : plat::Json{{"mobileNumber", other}};
+    plat::Json row = person ? personJson(*person) : plat::Json::object();
+    // The app names a row's person by "name"; their number travels encrypted.
+    row["name"] = person ? person->name() : std::string();
+    row["mobileNumber"] = encrypt(other);
     row["category"] = sent ? "Sent" : "Received";
     row["type"] = e.type;
     row["transactionId"] = e.id;

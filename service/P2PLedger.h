@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,9 +11,11 @@
 
 namespace tovan::service {
 
-// The people the demo user can pay and what has passed between them: money sent, money
-// requested and chat messages. Every entry is seen from both sides: "Sent" by its originator,
-// "Received" by its counterpart. Thread-safe: routes run on the service's threads.
+// The people the persons of the world can pay and what has passed between them: money sent,
+// money requested and chat messages. Every registered person is one of its people, with a
+// profile id and a name of their own, so each can be paid and named where others see them.
+// Every entry is seen from both sides: "Sent" by its originator, "Received" by its
+// counterpart. Thread-safe: routes run on the service's threads.
 class P2PLedger {
 public:
     struct Person {
@@ -50,6 +53,7 @@ public:
     //   Ingrid Hansen   92345678  profile 2002
     //   Lars Johansen   93456789  profile 2003
     //   Sofie Berg      45678901  no profile yet
+    //   the demo user  91234567  profile 1000 (Kari Nordmann until setUser names another)
     // and one request from Per to the user waiting to be paid: "R1001", 120.00, "Kino".
     // Before that, the demo history (kDemoHistoryPeople people, numbers 487000nn and
     // 987000nn): a few exchanges with each, spread over the last eight days, some unread,
@@ -57,12 +61,19 @@ public:
     explicit P2PLedger(std::string userNumber = "91234567");
     static constexpr int kDemoHistoryPeople = 30;
 
-    // The demo user's number: the entries of the user move with it (a world file may change it).
-    void setUserNumber(const std::string& mobileNumber);
+    // The demo user (profile kUserProfileId): the entries of the user move with a new number,
+    // and the user's name is the one others see (a world file may change both).
+    static constexpr const char* kUserProfileId = "1000";
+    void setUser(const std::string& firstName, const std::string& lastName, const std::string& mobileNumber);
 
     std::vector<Person> people() const;
     std::optional<Person> personByNumber(const std::string& mobileNumber) const;
     void addPerson(const Person& person);
+    // A person who registered: one of the people with a new profile id, or with their own
+    // name and a profile id from now on when the number was known without one. A person
+    // already registered stays as they are. Answers the person as the ledger holds them.
+    Person addRegisteredPerson(const std::string& firstName, const std::string& lastName,
+                               const std::string& mobileNumber);
 
     // --- what the routes do; each answers the entry it made or changed, or none when the
     // call cannot be done (unknown person or request, a request that is no longer pending).
@@ -103,6 +114,8 @@ public:
         int64_t ore = 0;
     };
     Made madeSince(const std::string& from, const std::string& type, std::time_t since) const;
+    // The money that reached the number while the service runs at or after since.
+    Made receivedSince(const std::string& to, std::time_t since) const;
 
     // --- the lists, newest first, seen from the number's side.
     // The latest entry with each counterpart, whose name or number holds the search text.
@@ -117,8 +130,10 @@ public:
 
     // A row of those lists from the number's side: "category", "type", "transactionId",
     // "transactionStatus", "transactionAmount", "message", "messageTimeStamp" and the
-    // counterpart's "mobileNumber", "profileId", "firstName", "lastName", "isKLVAccount".
-    plat::Json rowFor(const Entry& entry, const std::string& mobileNumber) const;
+    // counterpart's "name", "profileId", "firstName", "lastName", "isKLVAccount" and
+    // "mobileNumber", the last as encrypt makes it (other people's numbers travel encrypted).
+    using Encrypt = std::function<std::string(const std::string&)>;
+    plat::Json rowFor(const Entry& entry, const std::string& mobileNumber, const Encrypt& encrypt) const;
     // The person's members of a row: "profileId", "firstName", "lastName", "mobileNumber",
     // "profileStatus", "accountStatus", "isRegistered".
     static plat::Json personJson(const Person& person);
@@ -126,6 +141,7 @@ public:
 private:
     std::optional<Person> personLocked(const std::string& mobileNumber) const;
     Entry& addLocked(Entry entry);
+    Made sumSince(std::time_t since, const std::function<bool(const Entry&)>& counts) const;
     void addDemoHistory();
 
     mutable std::mutex mutex_;
@@ -133,6 +149,7 @@ private:
     std::vector<Person> people_;
     std::vector<Entry> entries_;  // oldest first
     int64_t nextId_ = 1;
+    int64_t nextProfile_ = 3001;  // profile ids of persons who register while the service runs
 };
 
 }  // namespace tovan::service

@@ -100,6 +100,10 @@ void installP2PRoutes(LocalService& service) {
         };
     };
     auto ledger = [owner]() -> P2PLedger& { return owner->world().ledger(); };
+    // Other people's numbers in an answer travel encrypted under the call's token.
+    auto encrypter = [owner](const std::string& token) {
+        return [owner, token](const std::string& number) { return owner->world().encryptForToken(token, number); };
+    };
     // A payment for a settlement row is the row's payer paying its receiver the row's amount,
     // once; paying a request for the row, the money goes to the receiver the request names.
     // The refusal, or 0.
@@ -111,11 +115,8 @@ void installP2PRoutes(LocalService& service) {
         if (owner->world().ledger().madeForSettlement(p.settlementId).paid) return GroupLedger::kRowSettled;
         return 0;
     };
-    // Someone the ledger pays: one of its people, or the world's user (the admin who asked for
-    // a settlement on a member's behalf, say).
-    auto payable = [owner](const std::string& number) {
-        return owner->world().ledger().personByNumber(number) || number == owner->world().user().mobileNumber;
-    };
+    // Someone the ledger pays: one of its people, every registered person included.
+    auto payable = [owner](const std::string& number) { return owner->world().ledger().personByNumber(number).has_value(); };
 
     // Every number is looked up as the app sends it, typed with or without "+47", "0047" or
     // "47"; each answer carries the number in its eight-digit form, encrypted. A Norwegian
@@ -123,9 +124,7 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("profile/searchP2PProfile", [owner, ledger](const Request& r) {
         const plat::Json body = bodyOf(r);
         const std::string token = tokenOf(r, body);
-        const auto self = owner->world().userForToken(token);
-        if (!self) return envelope(kSessionExpired);
-        const std::string me = self->mobileNumber;
+        if (owner->world().numberForToken(token).empty()) return envelope(kSessionExpired);
         plat::Json found = plat::Json::array();
         const plat::Json& f = r.decrypted;
         if (f.is_object() && f.contains("searchMobileNumbers") && f["searchMobileNumbers"].is_array()) {
@@ -133,12 +132,9 @@ void installP2PRoutes(LocalService& service) {
                 if (!typed.is_string()) continue;
                 const auto number = localMobileNumber(typed.get<std::string>());
                 if (!number) continue;
+                // Every registered person is one of the ledger's people, the caller too.
                 P2PLedger::Person person{"0", "", "", *number, "", false};
-                if (*number == me) {
-                    person = P2PLedger::Person{"1000", self->firstName, self->lastName, me, "", true};
-                } else if (auto known = ledger().personByNumber(*number)) {
-                    person = *known;
-                }
+                if (auto known = ledger().personByNumber(*number)) person = *known;
                 const bool registered = person.profileId != "0";
                 found.push_back({{"firstName", person.firstName},
                                  {"lastName", person.lastName},
@@ -154,7 +150,7 @@ void installP2PRoutes(LocalService& service) {
     });
 
     // The two lists answer a session from the ledger; clients without one get the fixed rows.
-    service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger](const Request& request) {
+    service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger, encrypter](const Request& request) {
         const plat::Json body = bodyOf(request);
         const std::string me = owner->world().numberForToken(tokenOf(request, body));
         if (me.empty()) return envelope(kSessionExpired);
@@ -163,11 +159,7 @@ void installP2PRoutes(LocalService& service) {
         int64_t unread = 0;
         for (const auto& e : ledger().latestPerCounterpart(me, member(body, "searchText"))) {
             const std::string other = e.from == me ? e.to : e.from;
-            plat::Json row = ledger().rowFor(e, me);
-            // The app reads a row's person by "name", and other people's numbers travel encrypted.
-            const auto person = ledger().personByNumber(other);
-            row["name"] = person ? person->name() : std::string();
-            row["mobileNumber"] = owner->world().encryptForToken(token, other);
+            plat::Json row = ledger().rowFor(e, me, encrypter(token));
             const int64_t count = ledger().unreadCount(me, other);
             unread += count;
             row["unreadCount"] = std::to_string(count);
@@ -177,13 +169,15 @@ void installP2PRoutes(LocalService& service) {
                                    {"totalUnreadCount", std::to_string(unread)},
                                    {"users", window(rows, body)}});
     });
-    service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger](const Request& request) {
+    service.setRoute("chatV02/getMessagesByUserV02", [owner, ledger, encrypter](const Request& request) {
         const plat::Json body = bodyOf(request);
-        const std::string me = owner->world().numberForToken(tokenOf(request, body));
+        const std::string token = tokenOf(request, body);
+        const std::string me = owner->world().numberForToken(token);
         if (me.empty()) return envelope(kSessionExpired);
         const std::string counterpart = member(request.decrypted, "mobileNumber");
         std::vector<plat::Json> rows;
-        for (const auto& e : ledger().conversation(me, counterpart)) rows.push_back(ledger().rowFor(e, me));
+        for (const auto& e : ledger().conversation(me, counterpart))
+            rows.push_back(ledger().rowFor(e, me, encrypter(token)));
         ledger().markConversationRead(me, counterpart);
         return envelope(kSuccess, {{"messages", window(rows, body)}});
     });
@@ -244,8 +238,8 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("v1/payment/p2p/approve", approve(false));
     service.setRoute("v1/payment/splitbill/approve", approve(true));
 
-    auto authenticate = [session, ledger, state, paymentRefusal]() {
-        return session([=](const plat::Json& body, const Request&, const std::string& me) {
+    auto authenticate = [session, ledger, state, paymentRefusal, encrypter]() {
+        return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             HeldPayment p;
             {
                 std::lock_guard lock(state->mutex);
@@ -263,7 +257,7 @@ void installP2PRoutes(LocalService& service) {
             }
             auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
             if (!e) return envelope(kNoSuchRequest);
-            return envelope(kSuccess, ledger().rowFor(*e, me));
+            return envelope(kSuccess, ledger().rowFor(*e, me, encrypter(tokenOf(r, body))));
         });
     };
     service.setRoute("v1/payment/p2p/authenticate", authenticate());
@@ -301,11 +295,12 @@ void installP2PRoutes(LocalService& service) {
         auto e = ledger().rejectRequest(member(body, "requestPaymentId"), me);
         return e ? envelope(kSuccess) : envelope(kNoSuchRequest);
     }));
-    service.setRoute("chatV01/getUserDetailsV01", session([ledger](const plat::Json& body, const Request&,
-                                                                   const std::string& me) {
+    service.setRoute("chatV01/getUserDetailsV01", session([ledger, encrypter](const plat::Json& body, const Request& r,
+                                                                              const std::string& me) {
         auto e = ledger().requestFor(member(body, "requestID"), me);
         if (!e || e->to != me) return envelope(kNoSuchRequest);
-        return envelope(kSuccess, {{"users", plat::Json::array({ledger().rowFor(*e, me)})}});
+        return envelope(kSuccess,
+                        {{"users", plat::Json::array({ledger().rowFor(*e, me, encrypter(tokenOf(r, body)))})}});
     }));
     service.setRoute("payment/getTransactionDetailsV02", session([owner, ledger](const plat::Json& body,
                                                                                  const Request& r,
@@ -317,8 +312,10 @@ void installP2PRoutes(LocalService& service) {
         const std::string token = tokenOf(r, body);
         std::string account = user->bankAccountNumber;
         if (e->to != me) {
-            auto person = ledger().personByNumber(e->to);
-            account = person ? person->bankAccountNumber : std::string();
+            // A registered person's account is the world's record; the other people's the ledger's.
+            const auto registered = owner->world().person(e->to);
+            const auto person = registered ? std::nullopt : ledger().personByNumber(e->to);
+            account = registered ? registered->bankAccountNumber : person ? person->bankAccountNumber : std::string();
         }
         plat::Json result = {{"cardType", "VISA"},
                              {"surchargeFee", e->fee},

@@ -7,7 +7,8 @@ class LocalService;
 
 // The person-to-person operations against the world's ledger (service/P2PLedger.h), each
 // behind a known request token (else 1003):
-//   "profile/searchP2PProfile"              the user and the ledger's people by number
+//   "profile/searchP2PProfile"              the ledger's people by number: every registered
+//                                           person, the caller too, and the demo people
 //   "chatV01/getAllRecentMessagesV01"       latest entry per counterpart, by "searchText", with
 //                                           each one's "unreadCount" and their "totalUnreadCount"
 //   "profile/getUnreadCounts"               the unread counts of the people list and of the

@@ -93,18 +93,9 @@ plat::Json cardObject(const ProfileCard& card, const std::string& encryptedNumbe
             {"isDefault", flag(card.isDefault)}};
 }
 
-// What the user has used of the limits: the demo world's starting point plus what they
-// have sent and asked for while the service runs (today, this week from Monday, this year).
-struct Used {
-    int64_t dailySent = kDemoDailySentCount;
-    int64_t weeklySent = kDemoWeeklySentCount;
-    int64_t dailyRequests = kDemoDailyRequestCount;
-    int64_t weeklyRequests = kDemoWeeklyRequestCount;
-    int64_t weeklySentOre = kDemoWeeklySentAmount * 100;
-    int64_t yearlySentOre = 0;  // beyond kDemoYearlySentAmount
-};
-
-Used usedBy(LocalService& service, const std::string& mobileNumber) {
+// What the person has used of the limits: where they started plus what they have sent, asked
+// for and received while the service runs (today, this week from Monday, this year).
+LimitUse usedBy(LocalService& service, const std::string& mobileNumber) {
     const std::time_t now = std::time(nullptr);
     std::tm day{};
     localtime_r(&now, &day);
@@ -117,14 +108,16 @@ Used usedBy(LocalService& service, const std::string& mobileNumber) {
     year.tm_mday = 1;
     const std::time_t today = std::mktime(&day), thisWeek = std::mktime(&week), thisYear = std::mktime(&year);
     const P2PLedger& ledger = service.world().ledger();
-    Used used;
-    used.dailySent += ledger.madeSince(mobileNumber, "200", today).count;
+    const LimitUse start = startingUseOf(service.world(), mobileNumber);
+    LimitUse used;
+    used.dailySent = start.dailySent + ledger.madeSince(mobileNumber, "200", today).count;
     const auto weekSent = ledger.madeSince(mobileNumber, "200", thisWeek);
-    used.weeklySent += weekSent.count;
-    used.weeklySentOre += weekSent.ore;
-    used.yearlySentOre = ledger.madeSince(mobileNumber, "200", thisYear).ore;
-    used.dailyRequests += ledger.madeSince(mobileNumber, "300", today).count;
-    used.weeklyRequests += ledger.madeSince(mobileNumber, "300", thisWeek).count;
+    used.weeklySent = start.weeklySent + weekSent.count;
+    used.weeklySentOre = start.weeklySentOre + weekSent.ore;
+    used.yearlySentOre = start.yearlySentOre + ledger.madeSince(mobileNumber, "200", thisYear).ore;
+    used.yearlyReceivedOre = start.yearlyReceivedOre + ledger.receivedSince(mobileNumber, thisYear).ore;
+    used.dailyRequests = start.dailyRequests + ledger.madeSince(mobileNumber, "300", today).count;
+    used.weeklyRequests = start.weeklyRequests + ledger.madeSince(mobileNumber, "300", thisWeek).count;
     return used;
 }
 
@@ -135,7 +128,7 @@ std::string kroner(int64_t ore) {
 }
 
 // The counts every answer shares; the two answers spell the BankID amount limits differently.
-plat::Json counts(const Used& used) {
+plat::Json counts(const LimitUse& used) {
     return {{"dailyRequestPaymentCountLimit", std::to_string(kDemoDailyRequestCountLimit)},
             {"weeklyRequestPaymentCountLimit", std::to_string(kDemoWeeklyRequestCountLimit)},
             {"dailyRequestPaymentCount", std::to_string(used.dailyRequests)},
@@ -144,13 +137,12 @@ plat::Json counts(const Used& used) {
             {"weeklySentTransactionCount", std::to_string(used.weeklySent)}};
 }
 
-plat::Json sentAmounts(const Used& used) {
-    const int64_t yearly = std::atoll(kDemoYearlySentAmount) * 100 + used.yearlySentOre;
+plat::Json sentAmounts(const LimitUse& used) {
     // Whole kroner as the demo world has always answered it, with øre only when there are some.
     const std::string weekly = used.weeklySentOre % 100 == 0 ? std::to_string(used.weeklySentOre / 100)
                                                              : kroner(used.weeklySentOre);
-    return {{"sentYearlyAmount", kroner(yearly)},
-            {"receivedYearlyAmount", "3150.50"},
+    return {{"sentYearlyAmount", kroner(used.yearlySentOre)},
+            {"receivedYearlyAmount", kroner(used.yearlyReceivedOre)},
             {"sentWeeklyAmount", weekly},
             {"weeklySentAmountLimit", std::to_string(kDemoWeeklySentAmountLimit)},
             {"dailySentTransactionCountLimit", std::to_string(kDemoDailySentCountLimit)},
@@ -169,6 +161,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
         cards.push_back(cardObject(card, encrypt(card.number)));
         if (card.isDefault && !defaultCard) defaultCard = &card;
     }
+    const LimitUse used = usedBy(service, user.mobileNumber);
     plat::Json reply = {{"userLoyaltyCount", "3"},
                         {"profilePhotoId", profile.photoId},
                         {"profilePhotoUpdatedDate", profile.photoUpdated},
@@ -179,7 +172,8 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"bankAccountNumber", encrypt(user.bankAccountNumber)},
                         {"balanceAmount", "1250.00"},
                         {"invoiceOpted", user.invoiceOpted},
-                        {"totalAvailableLimit", "500.00"},
+                        {"totalAvailableLimit",
+                         kroner(std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre))},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
                         {"isBankIdAuthenticated", raised ? "true" : "false"},
@@ -189,7 +183,6 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"currentYear", "2026"},
                         {"defaultPaymentSourceDetails", "CARD"},
                         {"maximumNumberOfCard", "5"}};
-    const Used used = usedBy(service, user.mobileNumber);
     reply.update(counts(used));
     if (defaultCard) {
         reply["paymentCardInfo"] = {{"paymentCardNumber", encrypt(defaultCard->number)},
@@ -213,7 +206,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
 }
 
 // A person whose limits a limit raise lifted sends up to the limit with BankID.
-plat::Json limitsAnswer(const Used& used, bool raised) {
+plat::Json limitsAnswer(const LimitUse& used, bool raised) {
     plat::Json reply = counts(used);
     reply.update(sentAmounts(used));
     reply["receiverBankIdAmountLimit"] = "100000.00";
@@ -223,6 +216,15 @@ plat::Json limitsAnswer(const Used& used, bool raised) {
 }
 
 }  // namespace
+
+LimitUse startingUseOf(const OperatorWorld& world, const std::string& mobileNumber) {
+    if (mobileNumber == world.user().mobileNumber)
+        return {kDemoDailySentCount,          kDemoWeeklySentCount, kDemoDailyRequestCount, kDemoWeeklyRequestCount,
+                kDemoWeeklySentAmount * 100, std::atoll(kDemoYearlySentAmount) * 100, 315050};
+    if (mobileNumber == OperatorWorld::undecidedInvoiceUser().mobileNumber)
+        return {2, 6, 1, 3, 125000, 840000, 200000};
+    return {};
+}
 
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
     if (person.mobileNumber == world.user().mobileNumber) return demoProfileCards(person);

@@ -65,8 +65,8 @@ std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user = {});
 // they registered for anyone else.
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person);
 
-// Limits near their edges: one more payment today, 500 kroner left this week, 1 000 kroner
-// left this year, one more money request today.
+// The demo user's use of the limits, near their edges: one more payment today, 500 kroner
+// left this week, 1 000 kroner left this year, one more money request today.
 inline constexpr int64_t kDemoDailySentCount = 9;
 inline constexpr int64_t kDemoDailySentCountLimit = 10;
 inline constexpr int64_t kDemoWeeklySentCount = 20;
@@ -79,5 +79,21 @@ inline constexpr int64_t kDemoDailyRequestCount = 4;
 inline constexpr int64_t kDemoDailyRequestCountLimit = 5;
 inline constexpr int64_t kDemoWeeklyRequestCount = 10;
 inline constexpr int64_t kDemoWeeklyRequestCountLimit = 20;
+
+// What a person has used of the limits (counts, and amounts in øre). startingUseOf: what they
+// had used when the service started; what they send, ask for and receive while it runs counts
+// on top, for them alone. The demo user starts near the edges
+// (the kDemo values above, and 3 150.50 kroner received this year), the second demo person
+// (OperatorWorld::undecidedInvoiceUser) a little way in, and everyone else at zero.
+struct LimitUse {
+    int64_t dailySent = 0;
+    int64_t weeklySent = 0;
+    int64_t dailyRequests = 0;
+    int64_t weeklyRequests = 0;
+    int64_t weeklySentOre = 0;
+    int64_t yearlySentOre = 0;
+    int64_t yearlyReceivedOre = 0;
+};
+LimitUse startingUseOf(const OperatorWorld& world, const std::string& mobileNumber);
 
 }  // namespace tovan::service

@@ -62,8 +62,9 @@ TEST_F(P2PServiceWorldTest, APaymentAppearsInBothPeoplesLists) {
 
     const auto theirs = ledger().latestPerCounterpart(kIngrid, "");
     ASSERT_EQ(theirs.size(), 1u);
-    EXPECT_EQ(ledger().rowFor(theirs[0], kIngrid)["category"], "Received");
-    EXPECT_EQ(ledger().rowFor(theirs[0], kIngrid)["mobileNumber"], me());
+    const plat::Json row = ledger().rowFor(theirs[0], kIngrid, [](const std::string& n) { return "sealed " + n; });
+    EXPECT_EQ(row["category"], "Received");
+    EXPECT_EQ(row["mobileNumber"], "sealed " + me());
 
     // The search finds people by name or number.
     EXPECT_EQ(latest("INGRID")["users"].size(), 1u);

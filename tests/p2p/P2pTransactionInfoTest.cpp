@@ -159,7 +159,8 @@ TEST_F(P2pTransactionDetailTest, DetailOfAPaymentTheUserMade) {
     auto info = run<std::shared_ptr<ResponseInfo>>([&](auto done) { t->getTransactionDetailCompleteHandler(sent->id, done); });
     ASSERT_TRUE(info && info->isSuccess());
     EXPECT_EQ(t->strCardNumber, "x.1234");
-    EXPECT_EQ(t->strAccountNumber, "98765432106");
+    // The receiver's payout account as the world holds it: the one she changes it to, if she does.
+    EXPECT_EQ(t->strAccountNumber, service().world().person(kIngrid)->bankAccountNumber);
     EXPECT_EQ(t->strTransactionFee, "2.50");
     EXPECT_EQ(t->strCardType, "VISA");
 }

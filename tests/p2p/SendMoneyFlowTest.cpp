@@ -77,7 +77,8 @@ TEST_F(SendMoneyFlowTest, SendsHundredKronerWithTheDefaultCardWithout3DSecure) {
     const auto mine = ledger().conversation(service().world().user().mobileNumber, kPer);
     ASSERT_FALSE(mine.empty());
     EXPECT_EQ(mine.front().amount, "100.00");
-    EXPECT_EQ(ledger().rowFor(mine.front(), kPer)["category"], "Received");
+    const plat::Json theirs = ledger().rowFor(mine.front(), kPer, [](const std::string& n) { return n; });
+    EXPECT_EQ(theirs["category"], "Received");
 }
 
 TEST_F(SendMoneyFlowTest, SendsHundredKronerWith3DSecureCompleteThenAuthenticates) {

@@ -74,7 +74,8 @@ TEST_F(OneClock, EveryScreenShowsTheProcessZonesClock) {
         const auto sent = ledger.sendMessage(me, "92345678", "Hei");
         ASSERT_TRUE(sent);
         PeopleTransctionHistoryBMO conversation;
-        conversation.writeToObjectWithParams({{"messages", plat::Json::array({ledger.rowFor(*sent, me)})}}, nullptr);
+        const plat::Json sentRow = ledger.rowFor(*sent, me, [](const std::string& n) { return n; });
+        conversation.writeToObjectWithParams({{"messages", plat::Json::array({sentRow})}}, nullptr);
         ASSERT_TRUE(conversation.transactionHistory && !conversation.transactionHistory->empty());
         const auto& day = conversation.transactionHistory->front();
         ASSERT_FALSE(day.rows.empty());
