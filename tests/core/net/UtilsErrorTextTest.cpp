@@ -260,8 +260,8 @@ TEST_F(UtilsErrorTextTest, RefusalsSayWhyWholeInEachLanguage) {
     } refusals[] = {
         {"blocked shop", [] { return L("FRAUD_MESSAGE"); }, "blocked", "sperret"},
         {"inactive shop", [] { return L("INACTIVE_PROFILE_TEXT"); }, "not active", "ikke aktiv"},
-        {"wrong card digits", [] { return Utils::getErrorMessage(4044); }, "third wrong try freezes",
-         "tredje gale forsøk fryser"},
+        {"wrong card digits", [] { return Utils::getErrorMessage(4044); }, "do not match your card. The third wrong try freezes",
+         "stemmer ikke med kortet ditt. Tredje gale forsøk fryser"},
         {"card check cancelled", [] { return L("SECURE_PAYMENT_CANCELLED_TEXT"); }, "Nothing was paid",
          "Ingenting ble betalt"},
         {"deleted profile", [] { return Utils::getErrorMessage(4002); }, "no longer exists", "finnes ikke lenger"},
