@@ -944,15 +944,18 @@ int main(int argc, char** argv) {
     usePersonsLanguage();
     if (options.keys) plat::Localization::setEchoKeys(true);
 
+    // A number the phone cannot have registered is refused before the start check opens the
+    // keychain, which would write its key file.
+    if (!options.registered.empty() && !tovan::isRegistrableMobileNumber(options.registered)) {
+        std::cerr << "tovan: " << plat::Localization::localizedString("REGISTERED_OPTION_NUMBER_ERROR") << "\n";
+        return 2;
+    }
     if (const std::string problem = plat::startUpProblem(); !problem.empty()) {
         std::cerr << "tovan: " << problem << "\n";
         return 2;
     }
     // A phone on which the number has registered before: the start opens the PIN screen.
-    if (!options.registered.empty() && !tovan::writeRegisteredPhone(options.registered)) {
-        std::cerr << "tovan: --registered needs a mobile number of 8 digits starting with 4 or 9\n";
-        return 2;
-    }
+    if (!options.registered.empty()) tovan::writeRegisteredPhone(options.registered);
 
     std::unique_ptr<tovan::service::LocalService> service;
     try {

@@ -170,6 +170,7 @@ void SettlementSpliteView::slideClosed(const plat::ui::IndexPath& path, double d
     if (!tblSettlement) return;
     auto cell = std::dynamic_pointer_cast<SettlementTableViewCell>(tblSettlement->cellForRowAtIndexPath(path));
     if (!cell) return;
+    cell->showDrawerButton(0);
     auto front = cell->viewFrontView;
     const auto closed = plat::ui::Rect{0, front->frame.origin.y, front->frame.size.width, front->frame.size.height};
     if (duration <= 0) {
@@ -192,6 +193,7 @@ void SettlementSpliteView::slideOpen(plat::ui::GestureRecognizer& recognizer, do
     if (!cell) return;  // the empty-state row
     pathSelectRow = *path;
     openCell = true;
+    cell->showDrawerButton(x);
     auto front = cell->viewFrontView;
     const auto open = plat::ui::Rect{x, front->frame.origin.y, front->frame.size.width, front->frame.size.height};
     plat::ui::View::animateWithDurationAnimations(0.4, [front, open] { front->frame = open; });
@@ -224,7 +226,8 @@ void SettlementSpliteView::btnSendtMoneyClick(int64_t tag) {
     auto* delegate = callbackSettlement.get();
     if (!delegate) return;
     auto row = rowAt(tag - kSendTagBase);
-    if (!row) return;
+    // Send acts only in the open drawer of a row the user pays.
+    if (!row || !isOpenRow(tag - kSendTagBase) || row->settleMentStatus != 2) return;
     updateSettlement();
     delegate->meakeSettlementFroUser(row);
 }
@@ -233,7 +236,8 @@ void SettlementSpliteView::btnRequestMoneyClick(int64_t tag) {
     auto* delegate = callbackSettlement.get();
     if (!delegate) return;
     auto row = rowAt(tag - kRequestTagBase);
-    if (!row) return;
+    // Request acts only in the open drawer of a row the user receives (or an admin settles).
+    if (!row || !isOpenRow(tag - kRequestTagBase) || row->settleMentStatus != 1) return;
     if (ValidationClass::validateNumber(row->strParticipantBorrowID) && !isRegisteredParticipant(row->strParticipantOweID)) {
         auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
             L("ERROR_TEXT"), L("MONEY_REQUEST_ON_BEHALF_OF_UNREGISTERED"), this, L("OK_BUTTON_TEXT"), {});
@@ -244,6 +248,8 @@ void SettlementSpliteView::btnRequestMoneyClick(int64_t tag) {
     updateSettlement();
     delegate->meakeSettlementFroUser(row);
 }
+
+bool SettlementSpliteView::isOpenRow(int64_t row) const { return openCell && pathSelectRow.row == row; }
 
 bool SettlementSpliteView::isRegisteredParticipant(const std::string& participantId) const {
     auto group = GroupBO::groupShardInstance();

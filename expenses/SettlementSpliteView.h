@@ -61,6 +61,8 @@ public:
     void btnSendtMoneyClick(int64_t tag);
     void btnRequestMoneyClick(int64_t tag);
     bool isRegisteredParticipant(const std::string& participantId) const;
+    // The row is the one whose drawer is open.
+    bool isOpenRow(int64_t row) const;
 
     int64_t tableViewNumberOfRowsInSection(plat::ui::TableView& tableView, int64_t section) override;
     double tableViewHeightForRowAtIndexPath(plat::ui::TableView& tableView, const plat::ui::IndexPath& indexPath) override;

@@ -113,11 +113,19 @@ void SettlementTableViewCell::addOrRemoveGesture(const SplitSettlementBO& row) {
     if (row.settleMentStatus == 1) addGesturetforSend();
     else if (row.settleMentStatus == 2) addgestureForRequest();
 
+    // The drawer starts closed: its buttons are shown only by the opening that reveals them.
+    showDrawerButton(0);
+
     lblFrom->hidden = true;
     lblTo->hidden = true;
     if (plat::loose::integerValue(row.strimgOwsUserId) == 0) showPlaceholder(*lblTo, *imgUserTo, row.strNoImageToName);
     if (plat::loose::integerValue(row.strimgBorrowerUserID) == 0)
         showPlaceholder(*lblFrom, *imgUserFrom, row.strNoImageFromName);
+}
+
+void SettlementTableViewCell::showDrawerButton(double frontX) {
+    btnSend->hidden = frontX <= 0;
+    btnRequest->hidden = frontX >= 0;
 }
 
 void SettlementTableViewCell::showPlaceholder(plat::ui::Label& label, LazypicView& disc, const std::string& text) {

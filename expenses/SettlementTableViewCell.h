@@ -41,6 +41,9 @@ public:
 
     // Fits the swipe recognizers and the placeholder discs to the row.
     void addOrRemoveGesture(const SplitSettlementBO& row);
+    // Shows the drawer's button that the front view at this x reveals: send when it slid
+    // right, request when it slid left, neither when the drawer is closed (0).
+    void showDrawerButton(double frontX);
     void addGesturetforSend();
     void addgestureForRequest();
 

@@ -92,8 +92,11 @@ void GroupParticipantBO::getGroupParticipantList(const plat::Json& participant) 
     colorStatus = isSettled ? doneColor() : notDoneColor();
 
     intTotalExpencesCount = plat::loose::integerValue(nullSafeMember(participant, "totalExpenseCount"));
+    // One expense is said in the singular ("1 expense, not done").
+    const bool one = intTotalExpencesCount == 1;
     strExpencesStatus = std::to_string(intTotalExpencesCount) + " " +
-                        L(isSettled ? "EXPENSES_STATUS_IAM_DONE_TEXT" : "EXPENSES_STATUS_NOTE_COMPLETE_TEXT");
+                        L(isSettled ? (one ? "EXPENSES_STATUS_IAM_DONE_ONE_TEXT" : "EXPENSES_STATUS_IAM_DONE_TEXT")
+                                    : (one ? "EXPENSES_STATUS_NOTE_COMPLETE_ONE_TEXT" : "EXPENSES_STATUS_NOTE_COMPLETE_TEXT"));
 
     strImageId = nullSafeMember(participant, "prflPhotoId");
     strParticipantId = nullSafeMember(participant, "splitBillParticipantId");

@@ -149,8 +149,10 @@ void InterAppCommunicationManager::validateInappMerchant() {
         makeExternalPaymentNil();
         auto info = response ? response->responseInfo : std::make_shared<ResponseInfo>();
         intErrorTag = ErrorHandler::instance().generateInAppSpecificErrorCodeFromResponse(info);
+        // The in-app code is for the shop's answer; the person reads the service's reason, or
+        // the text of the service's own code when it gives none.
         if (!info->responseMessage.empty()) showAlertWithMessageWithTag(info->responseMessage, kAlertTag);
-        else handleServerErrorCodeWithTag(intErrorTag, kAlertTag);
+        else handleServerErrorCodeWithTag(plat::loose::integerValue(info->responseCode), kAlertTag);
     });
 }
 

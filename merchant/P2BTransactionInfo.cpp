@@ -157,7 +157,7 @@ void P2BTransactionInfo::writeFullReply(const plat::Json& json) {
     if (auto* v = present(json, "checkOutTime")) {
         checkOutTime = text(*v);
         if (auto date = serverDate(checkOutTime)) {
-            checkOutTime = Utils::relativeDateStringForDateWithFormat(*date, "dd.MM.yyyy-HH:mm");
+            checkOutTime = Utils::relativeDateStringForDateWithFormat(*date, kDisplayDateFormat);
         }
     }
     if (auto* v = present(json, "transactionLogHistory")) {

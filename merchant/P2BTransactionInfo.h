@@ -30,7 +30,7 @@ class P2BTransactionInfo : public iSerializableProtocol {
 public:
     std::string amount;  // kroner with two decimals and "." ("123.45")
     int64_t category = 0;
-    std::string checkOutTime;  // "dd.MM.yyyy-HH:mm"
+    std::string checkOutTime;  // "dd.MM.yyyy - HH:mm", as the receipt writes its times
     std::string orderId;
     std::string statusText;
     std::string totalCapturedAmount;

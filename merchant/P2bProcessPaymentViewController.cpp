@@ -157,8 +157,12 @@ void P2bProcessPaymentViewController::viewDidLoad() {
     paymentFailureView->hidden = true;
     failureImage = std::make_shared<plat::ui::ImageView>(Rect{w / 2 - 20, 0, 40, 40});
     failureImage->hidden = true;
-    paymentFailureReason = label({10, 50, w - 20, 40}, "failureReason");
-    failureButton = std::make_shared<plat::ui::Button>(Rect{10, 100, w - 20, 44});
+    // A refusal's reason is read whole: it wraps onto as many lines as it needs, up to three.
+    paymentFailureReason = label({10, 44, w - 20, 56}, "failureReason");
+    paymentFailureReason->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 14);
+    paymentFailureReason->numberOfLines = 3;
+    paymentFailureReason->lineBreakMode = plat::ui::LineBreakMode::WordWrapping;
+    failureButton = std::make_shared<plat::ui::Button>(Rect{10, 104, w - 20, 44});
     failureButton->accessibilityIdentifier = "failure";
     failureButton->hidden = true;
     for (const auto& v : std::vector<std::shared_ptr<plat::ui::View>>{failureImage, paymentFailureReason, failureButton})

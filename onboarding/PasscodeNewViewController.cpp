@@ -187,7 +187,9 @@ void PasscodeNewViewController::initializeControls() {
             plat::ui::ControlEvents::TouchUpInside);
         view()->addSubview(forgotPINLabel);
     }
-    forgotPINLabel->hidden = false;
+    // A forgotten PIN is asked about only where a PIN is asked for to log in: a newcomer
+    // choosing a PIN, a change and a new PIN after a forgotten one have none to forget.
+    forgotPINLabel->hidden = true;
 
     if (!changePINLabel) {
         changePINLabel = makeLabel({0, 0, width, 30}, L("PIN_CHANGE_TEXT"), 12, Color::blackColor());

@@ -8,11 +8,13 @@
 
 namespace tovan {
 
+bool isRegistrableMobileNumber(const std::string& mobileNumber) {
+    return mobileNumber.size() == 8 && Utils::checkOnlyNumbers(mobileNumber) &&
+           ValidationClass::validateMobileNumber(mobileNumber);
+}
+
 bool writeRegisteredPhone(const std::string& mobileNumber) {
-    if (mobileNumber.size() != 8 || !Utils::checkOnlyNumbers(mobileNumber) ||
-        !ValidationClass::validateMobileNumber(mobileNumber)) {
-        return false;
-    }
+    if (!isRegistrableMobileNumber(mobileNumber)) return false;
     Utils::setMobileNumberInKeychain(mobileNumber);
     auto& defaults = plat::UserDefaults::standard();
     defaults.setObject("Application Launched First Time", "Already Launched First");

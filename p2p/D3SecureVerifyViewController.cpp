@@ -84,6 +84,9 @@ void D3SecureVerifyViewController::cancelButtonAction() {
     }
     dismissViewControllerAnimatedCompletion(true, [] {
         plat::NotificationCenter::defaultCenter().post(kDismissNotification);
+        // The whole payment closes: say that nothing was paid, or the person is left guessing.
+        AppDelegate::sharedDelegate().customAlertMessageButton("", L("SECURE_PAYMENT_CANCELLED_TEXT"),
+                                                               L("OK_BUTTON_TEXT"));
     });
 }
 

@@ -9,6 +9,8 @@
 #include "core/store/HXDBFunctions.h"
 #include "merchant/P2BMerchantInfo.h"
 #include "platform/base/Decimal.h"
+#include "platform/base/Device.h"
+#include "platform/base/Formatters.h"
 #include "platform/base/LooseValue.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
@@ -75,7 +77,12 @@ std::string P2BMerchantSearchBMO::distanceText(const plat::Json& distance) {
         // Whole metres to kilometres: the same digits three places further right.
         const plat::Decimal kilometres = plat::Decimal::fromString(whole.toString() + "e-3");
         if (kilometres.isNaN()) return {};
-        return Utils::convertDecimalToTwoDigit(kilometres) + " km";
+        // Written with the phone's own decimal separator ("2,54 km" in Norwegian).
+        std::string text = Utils::convertDecimalToTwoDigit(kilometres);
+        const std::string separator = plat::NumberFormatter(plat::Device::preferredLanguageCode()).decimalSeparator();
+        if (const size_t point = text.find('.'); point != std::string::npos && !separator.empty())
+            text.replace(point, 1, separator);
+        return text + " km";
     }
     return whole.toString() + " m";
 }

@@ -161,6 +161,43 @@ TEST_F(SettlementPivotTest, OneRowOpenAtATime) {
     EXPECT_EQ(frontX(1), 0);
 }
 
+// A drawer's buttons show and act only while it is open, and only the one it opens onto:
+// send on a row the user pays, request on a row the user receives.
+TEST_F(SettlementPivotTest, DrawerButtonsActOnlyWhenShownAndDoWhatTheySay) {
+    show({settlementRow(2, "1", "2", "YOU_TEXT", "P2"), settlementRow(1, "3", "1", "P3", "YOU_TEXT")});
+    auto tapAll = [&] {
+        for (int64_t row : {0, 1})
+            for (const auto& button : {cell(row)->btnSend, cell(row)->btnRequest})
+                button->sendActionsForControlEvents(plat::ui::ControlEvents::TouchUpInside);
+    };
+    for (int64_t row : {0, 1}) {
+        EXPECT_TRUE(cell(row)->btnSend->hidden) << row;
+        EXPECT_TRUE(cell(row)->btnRequest->hidden) << row;
+    }
+    tapAll();
+    EXPECT_TRUE(delegate->rows.empty()) << "a closed drawer acts on nothing";
+
+    ASSERT_TRUE(swipe(0, plat::ui::SwipeDirection::Right));
+    EXPECT_FALSE(cell(0)->btnSend->hidden);
+    EXPECT_TRUE(cell(0)->btnRequest->hidden);
+    tapAll();
+    ASSERT_EQ(delegate->rows.size(), 1u) << "only the open row's send";
+    EXPECT_EQ(delegate->rows[0]->settleMentStatus, 2);
+
+    ASSERT_TRUE(swipe(1, plat::ui::SwipeDirection::Left));
+    EXPECT_TRUE(cell(0)->btnSend->hidden) << "the first drawer closed";
+    EXPECT_FALSE(cell(1)->btnRequest->hidden);
+    EXPECT_TRUE(cell(1)->btnSend->hidden);
+    tapAll();
+    ASSERT_EQ(delegate->rows.size(), 2u) << "only the open row's request";
+    EXPECT_EQ(delegate->rows[1]->settleMentStatus, 1);
+
+    // Request on the row the user pays, even with its drawer open, does nothing.
+    ASSERT_TRUE(swipe(0, plat::ui::SwipeDirection::Right));
+    pivot->btnRequestMoneyClick(SettlementSpliteView::kRequestTagBase + 0);
+    EXPECT_EQ(delegate->rows.size(), 2u);
+}
+
 // The buttons hand their own row over; a request for an unregistered receiver is refused
 // before it reaches the group screen, also for the admin before the settlement starts.
 TEST_F(SettlementPivotTest, ButtonsHandOverTheirRowUnlessTheReceiverIsUnregistered) {
@@ -169,7 +206,9 @@ TEST_F(SettlementPivotTest, ButtonsHandOverTheirRowUnlessTheReceiverIsUnregister
     notStarted->strSettlementid.clear();
     show({settlementRow(2, "1", "2", "YOU_TEXT", "P2"), settlementRow(1, "3", "1", "P3", "YOU_TEXT"), toUnregistered,
           notStarted});
+    ASSERT_TRUE(swipe(0, plat::ui::SwipeDirection::Right));
     cell(0)->btnSend->sendActionsForControlEvents(plat::ui::ControlEvents::TouchUpInside);
+    ASSERT_TRUE(swipe(1, plat::ui::SwipeDirection::Left));
     cell(1)->btnRequest->sendActionsForControlEvents(plat::ui::ControlEvents::TouchUpInside);
     ASSERT_EQ(delegate->rows.size(), 2u);
     EXPECT_EQ(delegate->rows[0]->strParticipantOweID, "2");
@@ -177,6 +216,7 @@ TEST_F(SettlementPivotTest, ButtonsHandOverTheirRowUnlessTheReceiverIsUnregister
     for (int64_t row : {2, 3}) {
         SCOPED_TRACE(row);
         AppDelegate::sharedDelegate().removeAllAlert();
+        ASSERT_TRUE(swipe(row, plat::ui::SwipeDirection::Left));
         cell(row)->btnRequest->sendActionsForControlEvents(plat::ui::ControlEvents::TouchUpInside);
         auto alert = AppDelegate::sharedDelegate().sharedAlertView();
         ASSERT_TRUE(alert);

@@ -36,6 +36,14 @@ TEST_F(CurrentGroupAnswersTest, ReadsParticipants) {
     EXPECT_EQ(you.strGroupUserLastName, "Test");
     EXPECT_EQ(you.strExpencesStatus, "0 EXPENSES_STATUS_NOTE_COMPLETE_TEXT");
 
+    // One expense in the singular, done or not.
+    for (const bool settled : {false, true}) {
+        GroupParticipantBO one;
+        one.getGroupParticipantList(test::participantObject("3013", "Ola", "41234568", false, false, settled, "1"));
+        EXPECT_EQ(one.strExpencesStatus, settled ? "1 EXPENSES_STATUS_IAM_DONE_ONE_TEXT"
+                                                 : "1 EXPENSES_STATUS_NOTE_COMPLETE_ONE_TEXT");
+    }
+
     GroupParticipantBO unregistered;
     plat::Json u = test::participantObject("3014", "", "");
     u["unregisteredMobileNumber"] = Utils::encryptData("45678901");

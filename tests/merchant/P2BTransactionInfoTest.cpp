@@ -57,7 +57,7 @@ TEST_F(P2BTransactionInfoTest, DatesAndMonthGroups) {
     EXPECT_EQ(transaction.transactionTimeStamp, "30.12.2019 - 14:05");
     EXPECT_EQ(transaction.transactionMonth, "December 2019");
     EXPECT_TRUE(transaction.transactionDate);
-    EXPECT_EQ(transaction.checkOutTime, "02.01.2020-08:00");
+    EXPECT_EQ(transaction.checkOutTime, "02.01.2020 - 08:00");
     EXPECT_EQ(transaction.duePaymentMonth, "December 2019") << "no due date: the transaction's month";
 
     transaction.writeToObjectWithParams({{"dueDate", "15.01.2020 23:59:59:000"}}, nullptr);

@@ -249,7 +249,7 @@ TEST_F(PaymentReceptInfoViewTest, CheckOutMiniStoreAndInvoiceRowsShowWhenTheyApp
         std::vector<std::string> rows;  // row titles of the lower part, top to bottom
     };
     const Case cases[] = {
-        {"checked out with a time", [](auto& b) { b.transaction->checkOutStatus = 0; b.transaction->checkOutTime = "01.12.2026-10:20"; },
+        {"checked out with a time", [](auto& b) { b.transaction->checkOutStatus = 0; b.transaction->checkOutTime = "01.12.2026 - 10:20"; },
          {"PAYMENT_CARD_TEXT", "ORDER_CHECKED_OUT_TEXT"}},
         {"checked out without a time", [](auto& b) { b.transaction->checkOutStatus = 0; }, {"PAYMENT_CARD_TEXT"}},
         {"not checked out", [](auto& b) { b.transaction->checkOutStatus = 1; b.transaction->checkOutTime = "x"; },
@@ -277,7 +277,7 @@ TEST_F(PaymentReceptInfoViewTest, CheckOutMiniStoreAndInvoiceRowsShowWhenTheyApp
         if (View* done = rowTitled(*view->viewOtherAmountInfo, "ORDER_CHECKED_OUT_TEXT")) {
             auto title = std::dynamic_pointer_cast<Label>(done->viewWithTag(PaymentReceptInfoView::kRowTitleTag));
             EXPECT_EQ(title->textColor, Color::rgb255(89, 90, 91));
-            EXPECT_EQ(rowValue(*done), "01.12.2026-10:20");
+            EXPECT_EQ(rowValue(*done), "01.12.2026 - 10:20");
         }
     }
 }

@@ -48,6 +48,16 @@ TEST(PasscodeFieldTest, DotsForDigitsAndBarsForEmptyPositionsLeftToRight) {
 
 class PinEntryTest : public PinTest {};
 
+// "Forgot your PIN?" only where a PIN is asked for to log in: not while a newcomer chooses
+// one, nor in a change, nor while a new PIN is chosen after a forgotten one.
+TEST_F(PinEntryTest, ForgotPinIsOfferedOnlyOnTheLogin) {
+    for (const int state : {0, 2, 3, 7}) {
+        auto screen = pushPinScreen(state);
+        EXPECT_EQ(screen->forgotPINLabel->hidden, state != 2) << "state " << state;
+        navigation()->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(PinEntryTest, LettersAFifthDigitAndABackspaceOnNothingChangeNothing) {
     auto screen = pushPinScreen(0);
     ASSERT_TRUE(driver.backspace());

@@ -92,6 +92,8 @@ TEST_F(D3SecurePageTest, CancelClosesThePersonToPersonFlowAndPostsDismissal) {
     EXPECT_FALSE(flowShown());
     EXPECT_EQ(dismissed, 1);
     EXPECT_TRUE(payer.heard.empty());
+    EXPECT_NE(driver.screenText().find("SECURE_PAYMENT_CANCELLED_TEXT"), std::string::npos)
+        << "the person hears that nothing was paid\n" << driver.screenText();
 }
 
 TEST_F(D3SecurePageTest, CancelInAMerchantFlowReportsNoAndLeavesThePageToTheDelegate) {

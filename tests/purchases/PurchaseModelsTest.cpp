@@ -8,6 +8,7 @@
 #include "core/store/HXDBDataBaseCache.h"
 #include "merchant/P2BMerchantInfo.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "platform/base/Device.h"
 #include "platform/devices/LocationManager.h"
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "purchases/P2PPaymentBMO.h"
@@ -178,6 +179,16 @@ TEST(MerchantDistanceTest, DistancesRoundHalfUpToMetresOrKilometres) {
         {1000, "1.00 km"},    {"15625", "15.62 km"},  // kilometres round half to even  {"abc", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(P2BMerchantSearchBMO::distanceText(c.distance), c.text) << c.distance.dump();
+}
+
+TEST(MerchantDistanceTest, KilometresUseThePhonesDecimalSeparator) {
+    const auto languages = plat::Device::preferredLanguages();
+    plat::Device::setPreferredLanguages({"nb-NO"});
+    EXPECT_EQ(P2BMerchantSearchBMO::distanceText("2540"), "2,54 km");
+    EXPECT_EQ(P2BMerchantSearchBMO::distanceText("540"), "540 m");
+    plat::Device::setPreferredLanguages({"en-GB"});
+    EXPECT_EQ(P2BMerchantSearchBMO::distanceText("2540"), "2.54 km");
+    plat::Device::setPreferredLanguages(languages);
 }
 
 TEST_F(PurchaseModelsTest, SearchPagesTwentyAtATimeAndDropsAnswersForAnOlderText) {

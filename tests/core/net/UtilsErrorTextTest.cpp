@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/net/UtilsErrorText.h"
 #include "core/net/UtilsSession.h"
 #include "merchant/P2BTransactionBMO.h"
@@ -10,6 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextMetrics.h"
+#include "core/Localized.h"
 #include "shell/AppDelegate.h"
 #include "tests/support/TovanTest.h"
 
@@ -241,6 +245,41 @@ TEST_F(UtilsErrorTextTest, SmallScreenFunctions) {
     auto screenMade = Utils::getViewControllerObjectFromStoryBoard("TovanDownViewController");
     ASSERT_NE(screenMade, nullptr);
     EXPECT_EQ(screenMade->storyboardIdentifier, "TovanDownViewController");
+}
+
+// The refusals a person meets, in each language: each says why in the phone's language, and
+// whole: at most three lines of the payment screen's failure line (14 points, 300 wide).
+TEST_F(UtilsErrorTextTest, RefusalsSayWhyWholeInEachLanguage) {
+    plat::Localization::setEchoKeys(false);
+    const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+    const struct Refusal {
+        const char* what;
+        std::function<std::string()> text;
+        const char* english;     // what the English text must say
+        const char* norwegian;   // and the Norwegian one
+    } refusals[] = {
+        {"blocked shop", [] { return L("FRAUD_MESSAGE"); }, "blocked", "sperret"},
+        {"inactive shop", [] { return L("INACTIVE_PROFILE_TEXT"); }, "not active", "ikke aktiv"},
+        {"wrong card digits", [] { return Utils::getErrorMessage(4044); }, "do not match your card. The third wrong try freezes",
+         "stemmer ikke med kortet ditt. Tredje gale forsøk fryser"},
+        {"card check cancelled", [] { return L("SECURE_PAYMENT_CANCELLED_TEXT"); }, "Nothing was paid",
+         "Ingenting ble betalt"},
+        {"deleted profile", [] { return Utils::getErrorMessage(4002); }, "no longer exists", "finnes ikke lenger"},
+    };
+    const auto font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 14);
+    for (const bool english : {true, false}) {
+        plat::Localization::loadTable(tables + "en.json");
+        if (!english) plat::Localization::loadTable(tables + "nb.json");
+        for (const Refusal& r : refusals) {
+            const std::string text = r.text();
+            SCOPED_TRACE(std::string(english ? "en " : "nb ") + r.what + ": " + text);
+            EXPECT_NE(text.find(english ? r.english : r.norwegian), std::string::npos);
+            EXPECT_EQ(text.find("(Error"), std::string::npos) << "a reason, not a code";
+            EXPECT_EQ(text.find("this phone"), std::string::npos);
+            EXPECT_EQ(text.find("denne telefonen"), std::string::npos);
+            EXPECT_LE(plat::ui::TextMetrics::lineCount(text, font, 300), 3);
+        }
+    }
 }
 
 }  // namespace

@@ -678,6 +678,21 @@ TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
     }
 }
 
+// A number the phone cannot have registered is refused before anything is written: no
+// keychain, no key file beside it, no data; the refusal is in the person's language.
+TEST_F(ConsoleTest, RefusesABadRegisteredNumberBeforeWritingAnything) {
+    for (const auto& [locale, text] : {std::pair{"C.UTF-8", "--registered needs a mobile number"},
+                                       std::pair{"nb_NO.UTF-8", "--registered trenger et mobilnummer"}}) {
+        const Run result = run(program, "--registered 12", {}, locale);
+        EXPECT_EQ(result.status, 2) << locale;
+        EXPECT_EQ(result.err.rfind(std::string("tovan: ") + text, 0), 0u) << locale << ": " << result.err;
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch))
+            if (entry.path().filename() != "stderr") written.push_back(entry.path().filename().string());
+        EXPECT_TRUE(written.empty()) << locale << ": " << ::testing::PrintToString(written);
+    }
+}
+
 TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     const auto script = writeScript("# sample\n"
                                     "help\n"
