@@ -738,6 +738,9 @@ private:
         if (name.empty()) return complain("terminal " + action + " needs NAME");
         auto* engine = findTerminal(name);
         if (!engine) return;
+        // The terminals open their payments with the operator service of this process: a phone
+        // that talks to another one would connect and then fail with no word of why.
+        if (!service_) return complain(plat::Localization::localizedString("INSTORE_NEEDS_EMBEDDED_SERVICE"));
         auto& terminals = tovan::service::SimulatedTerminals::shared();
         if (action == "move" && !terminals.device(name)) return complain(engine->config().name + " is not placed");
         action == "place" ? terminals.place(name, where == "near") : terminals.move(name, where == "near");

@@ -7,10 +7,16 @@
 #include "instore/InStoreBaseAdapter.h"
 #include "instore/InStoreWrapper.h"
 #include "merchant/P2BTransactionBMO.h"
+#include "merchant/P2bProcessPaymentViewController.h"
 #include "platform/base/RunLoop.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppDelegateExtension.h"
+#include "shell/InActivityLogout.h"
+#include "shell/ShellScreens.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan {
@@ -217,6 +223,48 @@ TEST_F(InStoreWrapperTest, LockScreenPayPaysOnlyThePaymentThatWaitsForIt) {
         }
     }
     InStoreWrapper::setInstance(nullptr);
+}
+
+// The payment screen is not always the top of the key window: a new payment can be presented
+// over a receipt's navigation that still stands over the home. The terminal's cancel must reach
+// that screen, the one the person sees, within a second, and take its Pay away.
+TEST_F(InStoreWrapperTest, TerminalCancelReachesAPaymentScreenPresentedOverAReceipt) {
+    auto application = std::make_shared<InActivityLogout>();
+    auto home = std::make_shared<plat::ui::ViewController>();
+    home->storyboardIdentifier = "HomeTabBarController";
+    auto window = installApplication(application, home);
+    // Active without the delegate's own start-up, which would replace the home screen.
+    application->delegate.reset();
+    application->becomeActive();
+    application->delegate = AppDelegate::sharedDelegatePointer();
+    AppDelegate::sharedDelegate().isUserLogin = true;
+
+    auto receipt = std::make_shared<plat::ui::ViewController>();
+    receipt->storyboardIdentifier = "P2bPaymentDetailViewController";
+    auto receiptNavigation = plat::ui::NavigationController::initWithRootViewController(receipt);
+    window->rootViewController()->presentViewControllerAnimatedCompletion(receiptNavigation, false, nullptr);
+    plat::Clock::advance(0.5);
+    auto p = payment(27);
+    p->transaction->tovanTransactionId.clear();  // nothing for the service to hear here
+    auto screen = std::make_shared<P2bProcessPaymentViewController>();
+    screen->setTransactionInProcess(p);
+    receiptNavigation->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(screen),
+                                                               true, nullptr);
+    plat::Clock::advance(0.5);
+    ASSERT_EQ(AppDelegateExtension::sharedManager().topViewController(), receiptNavigation) << "the screen is one level deeper";
+    ASSERT_FALSE(screen->btnPay->hidden);
+
+    coordinator.terminalDisconnectedForSDKDisconnectReason(adapter, 4);  // the cashier's cancel
+    plat::Clock::advance(1.0);
+    EXPECT_EQ(p->merchantTransactionType, 31);
+    EXPECT_TRUE(screen->btnPay->hidden) << "no Pay now for a payment the terminal ended";
+    EXPECT_FALSE(screen->paymentFailureView->hidden);
+    EXPECT_EQ(screen->paymentFailureReason->text(), "PAYMENT_CANCELLED_TEXT");
+
+    window->rootViewController()->dismissViewControllerAnimatedCompletion(false);
+    plat::Clock::advance(0.5);
+    window.reset();
+    application.reset();
 }
 
 }  // namespace

@@ -754,6 +754,36 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
     EXPECT_EQ(last.find("screen", 1), std::string::npos) << "nothing after quit runs: " << last;
 }
 
+// With the operator service run apart (here one nobody answers), the shop's simulated terminals
+// have no service to open their payments with: placing one says why, in the phone's language,
+// and puts nothing on the radio, so the phone is never left connected to a payment that fails.
+TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
+    std::filesystem::create_directories(scratch / "home");
+    std::filesystem::permissions(scratch / "home", std::filesystem::perms::owner_all);
+    const auto settings = scratch / "home" / "settings.json";
+    std::ofstream(settings, std::ios::binary) << R"({"restHost": "https://127.0.0.1:9/"})";
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto script = writeScript("terminal place Tovan Kaffebar near\n"
+                                    "terminal move Tovan Kaffebar far\n"
+                                    "terminal show Tovan Kaffebar\n"
+                                    "quit\n");
+    const struct {
+        const char* locale;
+        const char* reason;
+    } cases[] = {
+        {"C.UTF-8", "error: Paying in a shop works only with the operator service built into the app"},
+        {"nb_NO.UTF-8", "error: Betaling i butikk virker bare med operatørtjenesten som er bygd inn i appen"},
+    };
+    for (const auto& c : cases) {
+        const Run result = run(program, "--script " + script.string(), {}, c.locale);
+        EXPECT_EQ(result.status, 0) << c.locale << ": " << result.err;
+        size_t count = 0;
+        for (auto at = result.err.find(c.reason); at != std::string::npos; at = result.err.find(c.reason, at + 1)) ++count;
+        EXPECT_EQ(count, 2u) << "place and move both say why: " << result.err;
+        EXPECT_NE(result.out.find("radio: not placed"), std::string::npos) << result.out;
+    }
+}
+
 // The example scripts of app/scripts, one test each per language: a script waits in real time
 // for the local service, so all of them together would outlast one test's time limit.
 std::vector<std::string> exampleScripts() {
