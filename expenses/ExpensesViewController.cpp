@@ -180,14 +180,16 @@ void ExpensesViewController::viewDidLoad() {
     const double width = plat::ui::Screen::mainScreen().bounds.size.width;
     const double height = plat::ui::Screen::mainScreen().bounds.size.height - 64;
     const double side = 60 * AppDelegate::sharedDelegate().ratioHeight;
+    // The view lies under the status and navigation bars; its content starts below them.
+    const double top = boundsBelowBars().origin.y;
     view()->backgroundColor = Color::rgb255(249, 249, 249);
-    imgUser = std::make_shared<LazypicView>(Rect{(width - side) / 2, 10, side, side});
+    imgUser = std::make_shared<LazypicView>(Rect{(width - side) / 2, top + 10, side, side});
     imgUser->layer.cornerRadius = side / 2;
     imgUser->layer.masksToBounds = true;
     imgUser->layer.borderWidth = 0.5;
     imgUser->layer.borderColor = Color::rgb255(197, 197, 197);
     view()->addSubview(imgUser);
-    lblInfo = std::make_shared<plat::ui::Label>(Rect{0, 15 + side, width, 20});
+    lblInfo = std::make_shared<plat::ui::Label>(Rect{0, top + 15 + side, width, 20});
     lblInfo->textAlignment = plat::ui::TextAlignment::Center;
     lblInfo->textColor = Color::rgb255(88, 88, 90);
     lblInfo->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 13);
@@ -197,7 +199,7 @@ void ExpensesViewController::viewDidLoad() {
         detail::showImageNamed(*arrow, "arrow_chat_cell");
         arrow->tag = kArrowTag;
         view()->addSubview(arrow);
-        auto payerButton = std::make_shared<plat::ui::Button>(Rect{0, 10, width, side + 30});
+        auto payerButton = std::make_shared<plat::ui::Button>(Rect{0, top + 10, width, side + 30});
         payerButton->accessibilityIdentifier = "whoPaid";
         payerButton->exclusiveTouch = true;
         payerButton->addTargetActionForControlEvents(this, [self](plat::ui::Control&) {
@@ -206,7 +208,7 @@ void ExpensesViewController::viewDidLoad() {
         view()->addSubview(payerButton);
     }
     showPayer();
-    infoTableView = std::make_shared<plat::ui::TableView>(Rect{0, 45 + side, width, height - 45 - side});
+    infoTableView = std::make_shared<plat::ui::TableView>(Rect{0, top + 45 + side, width, height - 45 - side});
     infoTableView->accessibilityIdentifier = "expenseRows";
     infoTableView->dataSource = this;
     infoTableView->delegate = this;

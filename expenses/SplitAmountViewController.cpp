@@ -182,18 +182,30 @@ void SplitAmountViewController::viewDidLoad() {
     designAllUI();
 }
 
+// The bar sits on the keyboard (or the screen's foot) with the hint's line above it; the list
+// ends above both, so neither ever lies over a member's row. The row typed in stays in sight.
 void SplitAmountViewController::placeBottomBar(double y) {
     if (!viewDetailAmount) return;
     viewDetailAmount->frame.origin.y = y;
-    if (lblFieldHint) lblFieldHint->frame.origin.y = y - lblFieldHint->frame.size.height;
+    const double hint = lblFieldHint ? lblFieldHint->frame.size.height : 0;
+    if (lblFieldHint) lblFieldHint->frame.origin.y = y - hint;
+    if (!splitEquallyTableView) return;
+    auto& list = *splitEquallyTableView;
+    list.frame.size.height = std::max(0.0, y - hint - list.frame.origin.y);
+    list.setNeedsLayout();
+    if (txtTemp && txtTemp->isFirstResponder()) showRowOf(*txtTemp);
 }
+
+void SplitAmountViewController::showRowOf(const plat::ui::TextField& field) {
+    if (!splitEquallyTableView || !rowAt(field.tag - kFieldTag)) return;
+    splitEquallyTableView->scrollToRowAtIndexPathAtScrollPositionAnimated({0, field.tag - kFieldTag},
+                                                                         plat::ui::TableViewScrollPosition::None, false);
+}
+
+void SplitAmountViewController::textFieldDidBeginEditing(plat::ui::TextField& textField) { showRowOf(textField); }
 
 void SplitAmountViewController::keyboardShown(double keyboardHeight) {
     placeBottomBar(view()->frame.size.height - keyboardHeight - 50);
-    if (splitEquallyTableView) {
-        splitEquallyTableView->contentInset.bottom = keyboardHeight + 90;
-        splitEquallyTableView->scrollIndicatorInsets.bottom = keyboardHeight + 90;
-    }
 }
 
 void SplitAmountViewController::hideKeyBoard() { placeBottomBar(view()->frame.size.height - 50); }
@@ -217,8 +229,10 @@ void SplitAmountViewController::designAllUI() {
     }, plat::ui::ControlEvents::ValueChanged);
     view()->addSubview(splitEquallySgmntCntrl);
 
-    splitEquallyTableView = std::make_shared<plat::ui::TableView>(Rect{0, top + 50, width, height - 100});
+    // Its height follows the bar's place (placeBottomBar).
+    splitEquallyTableView = std::make_shared<plat::ui::TableView>(Rect{0, top + 50, width, height - 120});
     splitEquallyTableView->accessibilityIdentifier = "splitRows";
+    splitEquallyTableView->layer.masksToBounds = true;
     splitEquallyTableView->dataSource = this;
     splitEquallyTableView->delegate = this;
     view()->addSubview(splitEquallyTableView);

@@ -25,6 +25,7 @@ class SplitAmountViewController : public BaseViewViewController,
                                   public plat::ui::TableViewDelegate,
                                   public plat::ui::TableViewHeightForRowAtIndexPath,
                                   public plat::ui::TextFieldShouldBeginEditing,
+                                  public plat::ui::TextFieldDidBeginEditing,
                                   public plat::ui::TextFieldShouldChangeCharacters {
 public:
     static constexpr const char* kIdentifier = "SplitAmountViewController";
@@ -63,6 +64,7 @@ public:
     double tableViewHeightForRowAtIndexPath(plat::ui::TableView& tableView, const plat::ui::IndexPath& indexPath) override;
     void tableViewDidSelectRowAtIndexPath(plat::ui::TableView& tableView, const plat::ui::IndexPath& indexPath) override;
     bool textFieldShouldBeginEditing(plat::ui::TextField& textField) override;
+    void textFieldDidBeginEditing(plat::ui::TextField& textField) override;
     bool textFieldShouldChangeCharactersInRangeReplacementString(plat::ui::TextField& textField, plat::ui::Range range,
                                                                  const std::string& string) override;
 
@@ -87,6 +89,8 @@ private:
     const char* refusalOf(const plat::ui::TextField& field, plat::ui::Range range, const std::string& string) const;
     // The bottom bar at the given height, the hint line just above it.
     void placeBottomBar(double y);
+    // Scrolls the list so that the row of this field is in sight above the bar.
+    void showRowOf(const plat::ui::TextField& field);
     // Percent mode's shares in whole øre that add up to the total.
     void sharePercentages(const std::vector<std::shared_ptr<plat::Json>>& active);
     void showRemaining(bool enableAtZero);

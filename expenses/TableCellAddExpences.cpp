@@ -39,7 +39,7 @@ TableCellAddExpences::TableCellAddExpences(plat::ui::TableViewCellStyle style, c
     } else {
         txtFiledPrice->frame = Rect{14, 0, w - 20, h};
         txtFiledPrice->clearButtonMode = plat::ui::TextFieldViewMode::WhileEditing;
-        txtFiledPrice->placeholder = L("ADD_DESCRIPTION_TEXT");
+        txtFiledPrice->setReadablePlaceholder(L("ADD_DESCRIPTION_TEXT"));
         auto line = std::make_shared<plat::ui::View>(Rect{0, h - 0.5, w, 0.5});
         line->backgroundColor = Color::rgb255(205, 205, 205);
         addSubview(line);

@@ -44,7 +44,7 @@ SplitBillAddTitleCellTableViewCell::SplitBillAddTitleCellTableViewCell(plat::ui:
     titleTxt->accessibilityIdentifier = "groupName";
     titleTxt->autocorrectionType = plat::ui::TextAutocorrectionType::No;
     titleTxt->backgroundColor = Color::clearColor();
-    titleTxt->placeholder = L("ENTER_TITLE_TEXT");
+    titleTxt->setReadablePlaceholder(L("ENTER_TITLE_TEXT"));
     titleTxt->font = Font::fontWithNameSize("FedraSansStd-Light", 18 * r);
     titleTxt->adjustsFontSizeToFitWidth = true;
     titleTxt->minimumFontSize = 14 * r;

@@ -60,7 +60,7 @@ void ChangeEmail_IdViewController::viewDidLoad() {
         },
         plat::ui::ControlEvents::EditingChanged);
 
-    tblView = plat::ui::TableView::initWithFrameStyle(view()->bounds(), plat::ui::TableViewStyle::Plain);
+    tblView = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
     tblView->backgroundColor = Color::rgb255(249, 249, 249);
     tblView->setTableFooterView(std::make_shared<plat::ui::View>());
     tblView->dataSource = this;

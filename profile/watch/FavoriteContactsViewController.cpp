@@ -79,14 +79,14 @@ void FavoriteContactsViewController::viewDidLoad() {
         imageItem("sync", call(&FavoriteContactsViewController::syncAllContacts), &btnSync)};
     arrRemoveObject.clear();
     arrFavoriteContact.clear();
-    const auto bounds = view()->bounds();
-    listOfcontact = plat::ui::TableView::initWithFrameStyle(boundsBelowBars(), plat::ui::TableViewStyle::Plain);
+    const auto bounds = boundsBelowBars();
+    listOfcontact = plat::ui::TableView::initWithFrameStyle(bounds, plat::ui::TableViewStyle::Plain);
     listOfcontact->backgroundColor = plat::ui::Color::clearColor();
     listOfcontact->setTableFooterView(std::make_shared<plat::ui::View>());
     listOfcontact->dataSource = this;
     listOfcontact->delegate = this;
     view()->addSubview(listOfcontact);
-    lblNocontact = std::make_shared<plat::ui::Label>(Rect{20, 0, bounds.size.width - 40, bounds.size.height});
+    lblNocontact = std::make_shared<plat::ui::Label>(Rect{20, bounds.origin.y, bounds.size.width - 40, bounds.size.height});
     lblNocontact->numberOfLines = 0;
     lblNocontact->textAlignment = plat::ui::TextAlignment::Center;
     lblNocontact->setText(L("NO_FAVOURITE_CONTACT_AVAILABLE"));

@@ -101,7 +101,9 @@ void SetMaximumPriceViewController::viewDidLoad() {
 
 void SetMaximumPriceViewController::selfDesignView() {
     const double width = view()->bounds().size.width;
-    imgUser = std::make_shared<LazypicView>(Rect{(width - 80) / 2, 20, 80, 80});
+    // Everything starts below the navigation bar, the picture too.
+    const double top = boundsBelowBars().origin.y;
+    imgUser = std::make_shared<LazypicView>(Rect{(width - 80) / 2, top + 20, 80, 80});
     imgUser->layer.cornerRadius = 40;
     imgUser->layer.borderWidth = 3;
     imgUser->layer.borderColor = Color::whiteColor();
@@ -122,11 +124,11 @@ void SetMaximumPriceViewController::selfDesignView() {
         }
     }
     view()->addSubview(imgUser);
-    lblUserName = makeClearLabel({15, 110, width - 30, 24}, customerProfile->firstName + " " + customerProfile->lastName,
+    lblUserName = makeClearLabel({15, top + 110, width - 30, 24}, customerProfile->firstName + " " + customerProfile->lastName,
                                  plat::ui::TextAlignment::Center, Color::blackColor(),
                                  Font::fontWithNameSize("FedraSansStd-Medium", 18));
     view()->addSubview(lblUserName);
-    textFieldView = std::make_shared<plat::ui::View>(Rect{(width - 160) / 2, 150, 160, 50});
+    textFieldView = std::make_shared<plat::ui::View>(Rect{(width - 160) / 2, top + 150, 160, 50});
     txtFiledPrice = std::make_shared<UITextFieldDiabledCP>(Rect{0, 0, 110, 50});
     txtFiledPrice->keyboardType = plat::ui::KeyboardType::NumberPad;
     txtFiledPrice->adjustsFontSizeToFitWidth = true;
