@@ -30,7 +30,7 @@ struct Request {
     // (the reply's "errorCode" or "responseCode", else its HTTP status; 0 until answered and
     // for the entries the service makes itself).
     double receivedAt = 0;
-    std::string person;
+    std::string person{};
     int code = 0;
 
     std::string header(const std::string& name) const;  // case-insensitive; empty when absent

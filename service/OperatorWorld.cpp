@@ -55,7 +55,6 @@ public:
         auto it = lastUse_.find(key);
         return it == lastUse_.end() || now - it->second >= limit;
     }
-    void forget(const std::string& key) { lastUse_.erase(key); }
     // Calls drop(key) for each key let go.
     template <class Drop>
     void sweep(double now, double limit, Drop drop) {
@@ -63,7 +62,7 @@ public:
             std::string key = std::move(order_.front().second);
             order_.pop_front();
             auto it = lastUse_.find(key);
-            if (it == lastUse_.end()) continue;  // forgotten already
+            if (it == lastUse_.end()) continue;
             if (now - it->second >= limit) {
                 lastUse_.erase(it);
                 drop(key);
@@ -367,7 +366,6 @@ struct OperatorWorld::Impl {
         tokenDevices.erase(token);
         sessions.erase(token);
         forcedOut.erase(token);
-        tokenTimes.forget(token);
     }
     // Caller holds mutex. A new token: it counts as used now.
     void issueTokenLocked(const std::string& token, plat::Bytes key, const std::string& device) {
@@ -1222,13 +1220,14 @@ OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& 
 
 void OperatorWorld::endSession(const std::string& token) {
     std::lock_guard lock(impl_->mutex);
+    impl_->forcedOut.erase(token);
     auto session = impl_->sessions.find(token);
-    if (session == impl_->sessions.end()) return impl_->dropTokenLocked(token);
+    if (session == impl_->sessions.end()) return;
+    // Every login on the phone: each login gave it a token, and the app forgets them all.
     const Impl::Session ended = session->second;
-    std::vector<std::string> tokens;
-    for (const auto& [other, s] : impl_->sessions)
-        if (s.number == ended.number && s.device == ended.device) tokens.push_back(other);
-    for (const auto& other : tokens) impl_->dropTokenLocked(other);
+    std::erase_if(impl_->sessions, [&](const auto& s) {
+        return s.second.number == ended.number && s.second.device == ended.device;
+    });
 }
 
 bool OperatorWorld::isBeforeLoginPath(const std::string& path) const {
@@ -1285,13 +1284,9 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     if (!person) return;
     // Her phone's alias proves nothing at the terminals from now on.
     w.lockScreenTokens.erase(aliasProfileId(*person));
-    // Every token logged in as her, or forced out of her session, ends.
-    std::vector<std::string> tokens;
-    for (const auto& [token, session] : w.sessions)
-        if (session.number == mobileNumber) tokens.push_back(token);
-    for (const auto& [token, number] : w.forcedOut)
-        if (number == mobileNumber) tokens.push_back(token);
-    for (const auto& token : tokens) w.dropTokenLocked(token);
+    // Every session of hers ends, and a token forced out of one answers as logged out.
+    std::erase_if(w.sessions, [&](const auto& s) { return s.second.number == mobileNumber; });
+    std::erase_if(w.forcedOut, [&](const auto& mark) { return mark.second == mobileNumber; });
     // So does the fingerprint login she switched on (a device without a recorded owner is
     // the demo user's).
     std::erase_if(w.fingerprintTokens, [&](const auto& entry) {

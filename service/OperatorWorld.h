@@ -127,8 +127,8 @@ public:
         std::string token;  // the other phone's logged-in token; empty when refused
     };
     PhoneLogin logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin);
-    // Logout: every token of the token's person on the token's phone ends (each login on a
-    // phone gave one), and answers as an unknown token from now on.
+    // Logout: the session of every token of the token's person on the token's phone ends
+    // (each login on a phone gave one); they answer 1003 past the login from now on.
     void endSession(const std::string& token);
     // Whether the path (after the base path) is one a phone calls before it has logged in.
     bool isBeforeLoginPath(const std::string& path) const;

@@ -27,7 +27,7 @@ protected:
         Utils::setDeviceTokenId("token-1");
         // The lists with fixed rows, as the test's own routes: the paging is what is tested,
         // for any caller.
-        service::installListRoutes(service());
+        service::installListRoutes(service(), service::RouteAccess::Open);
     }
 
     // Runs the call and waits for its answer.
