@@ -128,16 +128,16 @@ Reply saleUnitHistoryFiller(const Request& request) {
                                      })}}}});
 }
 
-void installListRoutes(LocalService& service) {
-    service.setRoute("v2/merchant/transaction/latest", purchasesFiller);
-    service.setRoute("v2/merchant/transaction", saleUnitHistoryFiller);
-    service.setRoute("v2/merchant/transaction/due", duePaymentsFiller);
+void installListRoutes(LocalService& service, RouteAccess access) {
+    service.setRoute("v2/merchant/transaction/latest", purchasesFiller, access);
+    service.setRoute("v2/merchant/transaction", saleUnitHistoryFiller, access);
+    service.setRoute("v2/merchant/transaction/due", duePaymentsFiller, access);
     service.setRoute("v2/merchant/transaction/archive", [](const Request& request) {
         return paymentList(request, kArchivedPaymentCount, false);
-    });
-    service.setRoute("chatV01/getAllRecentMessagesV01", latestPeopleFiller);
-    service.setRoute("chatV02/getMessagesByUserV02", userHistoryFiller);
-    service.setRoute("saleUnit/searchWithLocation", merchantSearchFiller);
+    }, access);
+    service.setRoute("chatV01/getAllRecentMessagesV01", latestPeopleFiller, access);
+    service.setRoute("chatV02/getMessagesByUserV02", userHistoryFiller, access);
+    service.setRoute("saleUnit/searchWithLocation", merchantSearchFiller, access);
 }
 
 }  // namespace tovan::service

@@ -2,12 +2,9 @@
 #include <cstdint>
 
 #include "platform/base/Types.h"
+#include "service/LocalService.h"
 
 namespace tovan::service {
-
-class LocalService;
-struct Reply;
-struct Request;
 
 // Paged lists with fixed contents, each answering the window from its start index to its end
 // index (both included) of:
@@ -22,8 +19,9 @@ struct Request;
 //   "saleUnit/searchWithLocation"      kMerchantCount sale units "Merchant <n>" (id 100 + n, serial
 //                                      "S<n>", a mini store when n is even) whose name or serial
 //                                      holds the "searchString"; the result is the list itself
-// Installed after the service is made (a paging test's own routes), they answer any caller.
-void installListRoutes(LocalService& service);
+// A paging test installs them as its own routes with RouteAccess::Open, so that they answer
+// any caller.
+void installListRoutes(LocalService& service, RouteAccess access = RouteAccess::AfterLogin);
 
 // The rows a list request asks for, both included.
 struct ListWindow {

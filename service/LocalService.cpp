@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Settings.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/GroupRoutes.h"
@@ -688,11 +689,13 @@ struct LocalService::Impl {
     CertPtr cert;
     std::map<std::string, Handler> routes;
     std::map<std::string, Reply> canned;
-    // Routes set after the default ones were installed: a test's own handler plays the
-    // operator itself, like a canned reply, so the session check does not stand in its way.
-    bool defaultsInstalled = false;
-    std::set<std::string> ownRoutes;
-    std::vector<Request> log;
+    // Routes that said they are open to every request (RouteAccess::Open).
+    std::set<std::string> openRoutes;
+    // The newest entries, each numbered: the first held has number logStart.
+    std::deque<Request> log;
+    uint64_t logStart = 0;
+    size_t logBytes = 0;
+    std::set<uint64_t> unanswered;  // the numbers of requests whose routes still run
     RequestDecoder decoder;
     std::unique_ptr<OperatorWorld> world;
 
@@ -700,7 +703,60 @@ struct LocalService::Impl {
     Reply answer(Request request);
     Reply replyFor(const Request& request);
     bool waitOrStop(double seconds);
+    // Caller holds mutex. Adds an entry, letting the oldest go past the bounds; its number.
+    uint64_t logLocked(Request entry);
 };
+
+namespace {
+
+// What an entry holds of the log's bytes: its texts (the decrypted fields come from the body).
+size_t entryBytes(const Request& entry) {
+    size_t bytes = entry.method.size() + entry.path.size() + entry.query.size() + entry.body.size();
+    for (const auto& [name, value] : entry.headers) bytes += name.size() + value.size();
+    return bytes;
+}
+
+// The code a reply answered with: the operator's "errorCode" or "responseCode" (in
+// "responseInfo" or at the top), else the HTTP status.
+int replyCode(const Reply& reply) {
+    const size_t first = reply.body.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || reply.body[first] != '{') return reply.status;
+    const auto json = plat::readJsonObject(reply.body);
+    if (!json) return reply.status;
+    auto codeOf = [](const plat::Json& object, const char* key) -> std::optional<int> {
+        auto it = object.find(key);
+        if (it == object.end()) return std::nullopt;
+        if (it->is_number_integer()) return it->get<int>();
+        if (it->is_string()) {
+            const std::string& text = it->get_ref<const std::string&>();
+            if (!text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos)
+                return std::stoi(text);
+        }
+        return std::nullopt;
+    };
+    if (auto code = codeOf(*json, "errorCode")) return *code;
+    if (auto info = json->find("responseInfo"); info != json->end() && info->is_object())
+        if (auto code = codeOf(*info, "responseCode")) return *code;
+    if (auto code = codeOf(*json, "responseCode")) return *code;
+    return reply.status;
+}
+
+double secondsSinceEpoch() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+uint64_t LocalService::Impl::logLocked(Request entry) {
+    logBytes += entryBytes(entry);
+    log.push_back(std::move(entry));
+    while (!log.empty() && (log.size() > options.requestLogEntries || logBytes > options.requestLogBytes)) {
+        logBytes -= entryBytes(log.front());
+        log.pop_front();
+        ++logStart;
+    }
+    return logStart + log.size() - 1;
+}
 
 bool LocalService::Impl::waitOrStop(double seconds) {
     std::unique_lock lock(mutex);
@@ -709,13 +765,13 @@ bool LocalService::Impl::waitOrStop(double seconds) {
 
 Reply LocalService::Impl::replyFor(const Request& request) {
     Handler handler;
-    bool ownRoute = false;
+    bool open = false;
     {
         std::lock_guard lock(mutex);
         if (!request.basePath.empty()) {
             if (auto c = canned.find(request.path); c != canned.end()) return c->second;
             if (auto r = routes.find(request.path); r != routes.end()) handler = r->second;
-            ownRoute = ownRoutes.count(request.path) != 0;
+            open = openRoutes.count(request.path) != 0;
         }
     }
     if (!handler) {
@@ -724,7 +780,7 @@ Reply LocalService::Impl::replyFor(const Request& request) {
     try {
         // Every route past the login acts for the token's person: a token that is not logged
         // in stops here, whatever route it names.
-        if (!ownRoute)
+        if (!open)
             if (auto refusal = world->admit(request)) return std::move(*refusal);
         return handler(request);
     } catch (...) {
@@ -745,6 +801,7 @@ Reply LocalService::Impl::answer(Request request) {
             request.decrypted = nullptr;
         }
     }
+    uint64_t number = 0;
     {
         // The log is for tests, which read small bodies; a large one is not kept past its
         // request (the handler still gets it).
@@ -754,10 +811,20 @@ Reply LocalService::Impl::answer(Request request) {
         entry.query = maskFormSecrets(entry.query);
         if (entry.header("Content-Type").find("x-www-form-urlencoded") != std::string::npos)
             entry.body = maskFormSecrets(entry.body);
+        entry.receivedAt = secondsSinceEpoch();
+        // Before the route runs: a logout's entry names the person it logged out.
+        entry.person = world->personOfRequest(request);
+        entry.code = 0;
         std::lock_guard lock(mutex);
-        log.push_back(std::move(entry));
+        number = logLocked(std::move(entry));
+        unanswered.insert(number);
     }
-    return replyFor(request);
+    Reply reply = replyFor(request);
+    const int code = replyCode(reply);
+    std::lock_guard lock(mutex);
+    if (number >= logStart && number - logStart < log.size()) log[number - logStart].code = code;
+    unanswered.erase(number);
+    return reply;
 }
 
 void LocalService::Impl::handle(const httplib::Request& in, httplib::Response& out, std::string body) {
@@ -820,8 +887,6 @@ LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>()) {
     installP2PRoutes(*this);
     installGroupRoutes(*this);
     installMerchantRoutes(*this);
-    std::lock_guard lock(impl_->mutex);
-    impl_->defaultsInstalled = true;
 }
 
 LocalService::~LocalService() { stop(); }
@@ -971,10 +1036,11 @@ void LocalService::pinInSettings() const {
     plat::Settings::set("pinnedExponent", exponentHex());
 }
 
-void LocalService::setRoute(const std::string& path, Handler handler) {
+void LocalService::setRoute(const std::string& path, Handler handler, RouteAccess access) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[path] = std::move(handler);
-    if (impl_->defaultsInstalled) impl_->ownRoutes.insert(path);
+    if (access == RouteAccess::Open) impl_->openRoutes.insert(path);
+    else impl_->openRoutes.erase(path);
 }
 
 void LocalService::setCannedReply(const std::string& path, Reply reply) {
@@ -998,7 +1064,19 @@ const OperatorWorld& LocalService::world() const { return *impl_->world; }
 
 std::vector<Request> LocalService::requestLog() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->log;
+    return {impl_->log.begin(), impl_->log.end()};
+}
+
+std::vector<Request> LocalService::requestsSince(uint64_t& mark) const {
+    std::lock_guard lock(impl_->mutex);
+    const uint64_t from = std::max(mark, impl_->logStart);
+    // Up to the first request still being answered, so that each entry is read with its code.
+    uint64_t end = impl_->logStart + impl_->log.size();
+    if (!impl_->unanswered.empty()) end = std::min(end, *impl_->unanswered.begin());
+    mark = std::max(from, end);
+    if (from >= end) return {};
+    const auto begin = impl_->log.begin() + static_cast<std::ptrdiff_t>(from - impl_->logStart);
+    return {begin, begin + static_cast<std::ptrdiff_t>(end - from)};
 }
 
 size_t LocalService::requestCount() const {
@@ -1008,13 +1086,16 @@ size_t LocalService::requestCount() const {
 
 void LocalService::clearRequestLog() {
     std::lock_guard lock(impl_->mutex);
+    impl_->logStart += impl_->log.size();
     impl_->log.clear();
+    impl_->logBytes = 0;
 }
 
 void LocalService::logEntry(Request entry) {
     maskSecrets(entry.decrypted);
+    entry.receivedAt = secondsSinceEpoch();
     std::lock_guard lock(impl_->mutex);
-    impl_->log.push_back(std::move(entry));
+    impl_->logLocked(std::move(entry));
 }
 
 }  // namespace tovan::service

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,13 @@ struct Request {
     HeaderList headers;    // by name; the order on the wire is not kept
     std::string body;      // raw bytes
     plat::Json decrypted;  // fields the service decrypted from the body; null when none
+    // What the log adds: when the request came (seconds since the epoch), the mobile number of
+    // the person logged in on its token then (empty: none), and the code it was answered with
+    // (the reply's "errorCode" or "responseCode", else its HTTP status; 0 until answered and
+    // for the entries the service makes itself).
+    double receivedAt = 0;
+    std::string person{};
+    int code = 0;
 
     std::string header(const std::string& name) const;  // case-insensitive; empty when absent
 };
@@ -39,6 +47,11 @@ struct Reply {
 };
 
 using Handler = std::function<Reply(const Request&)>;
+
+// Whom a route answers. AfterLogin: a logged-in token only, unless the path is one a phone
+// calls before its login (OperatorWorld::isBeforeLoginPath). Open: every request, unchecked,
+// for a test's own handler that plays the operator itself, like a canned reply.
+enum class RouteAccess { AfterLogin, Open };
 // Fills a request's `decrypted` slot before it is logged and handled.
 using RequestDecoder = std::function<plat::Json(const Request&)>;
 
@@ -70,6 +83,9 @@ public:
         // trickle in: a slow client is cut then, not kept alive by each byte.
         double headerDeadlineSeconds = 10;
         int port = 0;               // 0: a free port chosen at start
+        // The request log keeps the newest entries within both bounds; older ones are let go.
+        size_t requestLogEntries = 2000;
+        size_t requestLogBytes = size_t{16} * 1024 * 1024;
     };
     // Request bodies above this are answered 413 unread.
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
@@ -103,9 +119,8 @@ public:
     // host and its key the pinned one (valid after start).
     void pinInSettings() const;
 
-    // A route set once the service is made (a test's own handler) answers every token, like a
-    // canned reply; the default routes answer only a logged-in one past the login.
-    void setRoute(const std::string& path, Handler handler);
+    // The route of a path, replacing any earlier one with its access.
+    void setRoute(const std::string& path, Handler handler, RouteAccess access = RouteAccess::AfterLogin);
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);
 
@@ -116,11 +131,17 @@ public:
     OperatorWorld& world();
     const OperatorWorld& world() const;
 
-    // The requests as received, with the values of secret members (PINs, codes, card and
-    // identity numbers, payload keys) masked, in the decrypted fields and in service entries
-    // alike. OperatorWorld::decryptedFields reads a logged request's fields in clear.
+    // The newest requests as received (within the options' bounds), oldest first, with the
+    // values of secret members (PINs, codes, card and identity numbers, payload keys) masked,
+    // in the decrypted fields and in service entries alike. OperatorWorld::decryptedFields
+    // reads a logged request's fields in clear.
     std::vector<Request> requestLog() const;
-    size_t requestCount() const;
+    size_t requestCount() const;  // the entries held
+    // The entries logged since the mark, oldest first, and the mark moved past them: every
+    // entry ever logged has a number, and the mark is the next one to read (0 at first).
+    // Entries let go before they were read are skipped; the entries stop before the first
+    // request whose answer is not made yet, so each comes with its code.
+    std::vector<Request> requestsSince(uint64_t& mark) const;
     void clearRequestLog();
     // Adds an entry the service makes itself, such as the SMS it "sends" (method "SMS"), so
     // that tests and the console can read it beside the requests.

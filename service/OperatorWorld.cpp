@@ -41,6 +41,44 @@ constexpr int kWrongProofLimit = 3;    // SMS codes, card digits and BankID answ
 constexpr int kStepUpRequired = 1026;   // BankID authentication required
 constexpr double kCodeWindowSeconds = 3600;
 
+// When things were last used, so that what has been idle too long can be let go without a
+// walk over all of them: each key is queued once, at its first use; a sweep looks only at the
+// front of the queue, lets go of the keys idle past the limit and queues the others again at
+// their last use. Every key idle past the limit is gone within twice the limit.
+class IdleTimes {
+public:
+    void touch(const std::string& key, double now) {
+        auto [it, added] = lastUse_.try_emplace(key, now);
+        if (added) order_.emplace_back(now, key);
+        else it->second = now;
+    }
+    // Whether the key is unknown or idle past the limit.
+    bool idle(const std::string& key, double now, double limit) const {
+        auto it = lastUse_.find(key);
+        return it == lastUse_.end() || now - it->second >= limit;
+    }
+    // Calls drop(key) for each key let go.
+    template <class Drop>
+    void sweep(double now, double limit, Drop drop) {
+        while (!order_.empty() && now - order_.front().first >= limit) {
+            std::string key = std::move(order_.front().second);
+            order_.pop_front();
+            auto it = lastUse_.find(key);
+            if (it == lastUse_.end()) continue;
+            if (now - it->second >= limit) {
+                lastUse_.erase(it);
+                drop(key);
+            } else {
+                order_.emplace_back(it->second, std::move(key));
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> lastUse_;
+    std::deque<std::pair<double, std::string>> order_;
+};
+
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
 };
@@ -292,7 +330,10 @@ struct OperatorWorld::Impl {
         std::string device;
     };
     std::map<std::string, Session> sessions;
-    std::set<std::string> forcedOut;
+    std::map<std::string, std::string> forcedOut;  // token -> the person's number
+    // The last use of each token (payload key, device, session, forced-out mark) and of each
+    // device's channel: what is idle too long is let go (sweepLocked).
+    mutable IdleTimes tokenTimes, channelTimes;
     std::set<std::string> beforeLoginPaths;
     // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
     // PNG).
@@ -308,21 +349,55 @@ struct OperatorWorld::Impl {
     std::string channelText(const std::string& deviceID, std::string Channel::*text) const {
         std::lock_guard lock(mutex);
         auto it = channels.find(deviceID);
-        return it != channels.end() ? it->second.*text : std::string();
+        return it != channels.end() && channelLiveLocked(deviceID) ? it->second.*text : std::string();
     }
 
     plat::Bytes keyForToken(const std::string& token) const {
         std::lock_guard lock(mutex);
         auto it = payloadKeys.find(token);
-        return it != payloadKeys.end() ? it->second : plat::Bytes{};
+        return it != payloadKeys.end() && liveLocked(token) ? it->second : plat::Bytes{};
+    }
+
+    // Caller holds mutex. A token's records last while it is used: one idle for twice the
+    // app's own idle logout ("inactiveTimeOutPeriod") answers as an unknown one. The app
+    // counts touches that send nothing as activity, hence the margin.
+    double tokenIdleSeconds() const { return 2 * minutesSetting("inactiveTimeOutPeriod", 5); }
+    bool liveLocked(const std::string& token) const {
+        return payloadKeys.count(token) && !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds());
+    }
+    bool channelLiveLocked(const std::string& deviceID) const {
+        return channels.count(deviceID) && !channelTimes.idle(deviceID, plat::Clock::now(), kChannelIdleSeconds);
+    }
+    // Caller holds mutex. Lets go of everything of the token.
+    void dropTokenLocked(const std::string& token) {
+        payloadKeys.erase(token);
+        tokenDevices.erase(token);
+        sessions.erase(token);
+        forcedOut.erase(token);
+    }
+    // Caller holds mutex. A new token: it counts as used now.
+    void issueTokenLocked(const std::string& token, plat::Bytes key, const std::string& device) {
+        sweepLocked();
+        payloadKeys[token] = std::move(key);
+        tokenDevices[token] = device;
+        tokenTimes.touch(token, plat::Clock::now());
+    }
+    // Caller holds mutex. Lets go of the tokens and channels idle too long; run as they are
+    // issued, so what is held follows what is in use.
+    void sweepLocked() {
+        const double now = plat::Clock::now();
+        tokenTimes.sweep(now, tokenIdleSeconds(), [&](const std::string& token) { dropTokenLocked(token); });
+        channelTimes.sweep(now, kChannelIdleSeconds, [&](const std::string& device) { channels.erase(device); });
     }
 
     std::optional<plat::Bytes> unwrapPayloadKey(const plat::Json& body) const {
         std::string channelKey;
         {
             std::lock_guard lock(mutex);
-            auto it = channels.find(member(body, "deviceID"));
-            if (it == channels.end()) return std::nullopt;
+            const std::string device = member(body, "deviceID");
+            auto it = channels.find(device);
+            if (it == channels.end() || !channelLiveLocked(device)) return std::nullopt;
+            channelTimes.touch(device, plat::Clock::now());
             channelKey = it->second.channelKey;
         }
         const auto key = unbase64(channelKey);
@@ -375,14 +450,14 @@ struct OperatorWorld::Impl {
     // Caller holds mutex. The number of the person logged in on the token; empty when none is.
     std::string numberForToken(const std::string& token) const {
         auto session = sessions.find(token);
-        return session != sessions.end() ? session->second.number : std::string();
+        return session != sessions.end() && liveLocked(token) ? session->second.number : std::string();
     }
     // Caller holds mutex. The person a number names; null for a number the world does not know.
+    // A deleted profile is no person; a number registered anew is the newcomer's.
     const User* personLocked(const std::string& mobileNumber) const {
-        if (mobileNumber.empty()) return nullptr;
-        if (mobileNumber == user.mobileNumber) return &user;
-        auto it = newcomers.find(mobileNumber);
-        return it != newcomers.end() ? &it->second : nullptr;
+        if (mobileNumber.empty() || deletedProfiles.count(mobileNumber)) return nullptr;
+        if (auto it = newcomers.find(mobileNumber); it != newcomers.end()) return &it->second;
+        return mobileNumber == user.mobileNumber ? &user : nullptr;
     }
     User* personLocked(const std::string& mobileNumber) {
         return const_cast<User*>(std::as_const(*this).personLocked(mobileNumber));
@@ -409,7 +484,7 @@ struct OperatorWorld::Impl {
         const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
         for (auto it = sessions.begin(); it != sessions.end();) {
             if (it->second.number == mobileNumber && it->second.device != device) {
-                forcedOut.insert(it->first);
+                forcedOut[it->first] = mobileNumber;
                 it = sessions.erase(it);
             } else {
                 ++it;
@@ -435,14 +510,16 @@ struct OperatorWorld::Impl {
         account.wrongPins = 0;
         return kSuccess;
     }
-    // Caller holds mutex. The configured freeze in seconds ("otpFreezeTime" is in minutes).
-    double freezeSeconds() const {
-        const plat::Json value = configuration.value("otpFreezeTime", plat::Json(2));
-        double minutes = 2;
+    // Caller holds mutex. A time of the configuration given in minutes, in seconds; the
+    // fallback's when it is missing or out of range (a day at most).
+    double minutesSetting(const char* key, double fallbackMinutes) const {
+        const plat::Json value = configuration.value(key, plat::Json(fallbackMinutes));
+        double minutes = fallbackMinutes;
         if (value.is_number()) minutes = value.get<double>();
         else if (value.is_string()) minutes = std::strtod(value.get<std::string>().c_str(), nullptr);
-        return minutes > 0 && minutes < 24 * 60 ? minutes * 60 : 2 * 60;
+        return (minutes > 0 && minutes < 24 * 60 ? minutes : fallbackMinutes) * 60;
     }
+    double freezeSeconds() const { return minutesSetting("otpFreezeTime", 2); }
 };
 
 Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request) {
@@ -459,7 +536,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
         if (code != kSuccess) return answer(code);
     }
     const User* found = personLocked(mobileNumber);
-    if (!found || deletedProfiles.count(mobileNumber)) return answer(kUnknownUser);
+    if (!found) return answer(kUnknownUser);
     const User person = *found;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
@@ -489,10 +566,9 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     }
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
-    payloadKeys[authorised] = *next;
     // The phone that proved the PIN is the one the profile is registered on from now on.
     const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
-    tokenDevices[authorised] = device;
+    issueTokenLocked(authorised, *next, device);
     if (!device.empty()) accounts[mobileNumber].device = device;
     startSessionLocked(authorised, mobileNumber);
     lastToken = authorised;
@@ -595,7 +671,9 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
     const std::string b = bnDecimal(channel.serverValue.get());
     {
         std::lock_guard lock(mutex);
+        sweepLocked();
         channels[deviceID] = std::move(channel);
+        channelTimes.touch(deviceID, plat::Clock::now());
     }
     plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
                         {"primitiveRootModulo", base64(plat::toBytes(g))},
@@ -619,7 +697,8 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     BnPtr upper = newBn();
     std::lock_guard lock(mutex);
     auto it = channels.find(deviceID);
-    if (it == channels.end() || !it->second.secret) return answer(kChannelRefused);
+    if (it == channels.end() || !channelLiveLocked(deviceID) || !it->second.secret) return answer(kChannelRefused);
+    channelTimes.touch(deviceID, plat::Clock::now());
     // 2 <= A <= p - 2: anything else leaks or fixes the shared secret.
     BN_copy(upper.get(), prime.get());
     BN_sub_word(upper.get(), 2);
@@ -648,8 +727,7 @@ Reply OperatorWorld::Impl::requestToken(const Request& request) {
     const std::string token = randomHex(16);
     {
         std::lock_guard lock(mutex);
-        payloadKeys[token] = *key;
-        tokenDevices[token] = member(body, "deviceID");
+        issueTokenLocked(token, *key, member(body, "deviceID"));
         lastToken = token;
     }
     return answer(kSuccess, {{"tokenID", token}});
@@ -964,7 +1042,7 @@ void OperatorWorld::setNewPin(const std::string& mobileNumber, const std::string
 std::string OperatorWorld::deviceForToken(const std::string& token) const {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->tokenDevices.find(token);
-    return it != impl_->tokenDevices.end() ? it->second : std::string();
+    return it != impl_->tokenDevices.end() && impl_->liveLocked(token) ? it->second : std::string();
 }
 
 void OperatorWorld::setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID) {
@@ -1143,6 +1221,8 @@ GroupLedger& OperatorWorld::groups() { return impl_->groups; }
 std::optional<OperatorWorld::User> OperatorWorld::addNewcomer(User person) {
     std::lock_guard lock(impl_->mutex);
     if (person.mobileNumber.empty() || impl_->personLocked(person.mobileNumber)) return std::nullopt;
+    // A deleted profile's number registers as a new person.
+    impl_->deletedProfiles.erase(person.mobileNumber);
     auto cardTaken = [&](const std::string& cardId) {
         if (impl_->user.cardId == cardId) return true;
         for (const auto& [number, other] : impl_->newcomers)
@@ -1186,34 +1266,39 @@ std::string OperatorWorld::numberForToken(const std::string& token) const {
 
 int OperatorWorld::sessionCode(const std::string& token) const {
     std::lock_guard lock(impl_->mutex);
-    if (token.empty()) return kSessionExpired;
+    if (token.empty() || !impl_->liveLocked(token)) return kSessionExpired;
     if (impl_->sessions.count(token)) return kSuccess;
     return impl_->forcedOut.count(token) ? kLoggedInElsewhere : kSessionExpired;
 }
 
 void OperatorWorld::startSession(const std::string& token, const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
-    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->payloadKeys.count(token)) return;
+    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->liveLocked(token)) return;
     impl_->startSessionLocked(token, mobileNumber);
 }
 
 OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin) {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->personLocked(mobileNumber) || impl_->deletedProfiles.count(mobileNumber)) return {kUnknownUser, {}};
+    if (!impl_->personLocked(mobileNumber)) return {kUnknownUser, {}};
     if (const int code = impl_->checkPin(mobileNumber, pin); code != kSuccess) return {code, {}};
     const std::string token = randomHex(16);
     plat::Bytes key(32);
     RAND_bytes(key.data(), static_cast<int>(key.size()));
-    impl_->payloadKeys[token] = std::move(key);
-    impl_->tokenDevices[token] = "other-phone-" + randomHex(8);
+    impl_->issueTokenLocked(token, std::move(key), "other-phone-" + randomHex(8));
     impl_->startSessionLocked(token, mobileNumber);
     return {kSuccess, token};
 }
 
 void OperatorWorld::endSession(const std::string& token) {
     std::lock_guard lock(impl_->mutex);
-    impl_->sessions.erase(token);
     impl_->forcedOut.erase(token);
+    auto session = impl_->sessions.find(token);
+    if (session == impl_->sessions.end()) return;
+    // Every login on the phone: each login gave it a token, and the app forgets them all.
+    const Impl::Session ended = session->second;
+    std::erase_if(impl_->sessions, [&](const auto& s) {
+        return s.second.number == ended.number && s.second.device == ended.device;
+    });
 }
 
 bool OperatorWorld::isBeforeLoginPath(const std::string& path) const {
@@ -1226,27 +1311,68 @@ bool OperatorWorld::isBeforeLoginPath(const std::string& path) const {
 }
 
 std::optional<Reply> OperatorWorld::admit(const Request& request) const {
+    const std::string token = tokenOf(request, bodyOf(request));
+    {
+        // A request under a live token keeps it, and its phone's channel, from going idle.
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->liveLocked(token)) {
+            const double now = plat::Clock::now();
+            impl_->tokenTimes.touch(token, now);
+            if (auto device = impl_->tokenDevices.find(token); device != impl_->tokenDevices.end() &&
+                                                               impl_->channelLiveLocked(device->second))
+                impl_->channelTimes.touch(device->second, now);
+        }
+    }
     if (isBeforeLoginPath(request.path)) return std::nullopt;
-    const int code = sessionCode(tokenOf(request, bodyOf(request)));
+    const int code = sessionCode(token);
     if (code == kSuccess) return std::nullopt;
     return answer(code);
 }
 
+std::string OperatorWorld::personOfRequest(const Request& request) const {
+    return numberForToken(tokenOf(request, bodyOf(request)));
+}
+
+OperatorWorld::Holdings OperatorWorld::holdings() const {
+    std::lock_guard lock(impl_->mutex);
+    return {impl_->payloadKeys.size(), impl_->channels.size(), impl_->sessions.size(), impl_->forcedOut.size()};
+}
+
 std::optional<OperatorWorld::User> OperatorWorld::personForAlias(const std::string& alias) const {
     std::lock_guard lock(impl_->mutex);
-    if (!alias.empty() && aliasProfileId(impl_->user) == alias) return impl_->user;
+    if (alias.empty()) return std::nullopt;
     for (const auto& [number, person] : impl_->newcomers)
         if (aliasProfileId(person) == alias) return person;
+    if (aliasProfileId(impl_->user) == alias && impl_->personLocked(impl_->user.mobileNumber) == &impl_->user)
+        return impl_->user;
     return std::nullopt;
 }
 
 void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
-    impl_->deletedProfiles.insert(mobileNumber);
-    for (auto it = impl_->sessions.begin(); it != impl_->sessions.end();) {
-        if (it->second.number == mobileNumber) it = impl_->sessions.erase(it);
-        else ++it;
-    }
+    Impl& w = *impl_;
+    const User* person = w.personLocked(mobileNumber);
+    if (!person) return;
+    // Her phone's alias proves nothing at the terminals from now on.
+    w.lockScreenTokens.erase(aliasProfileId(*person));
+    // Every session of hers ends, and a token forced out of one answers as logged out.
+    std::erase_if(w.sessions, [&](const auto& s) { return s.second.number == mobileNumber; });
+    std::erase_if(w.forcedOut, [&](const auto& mark) { return mark.second == mobileNumber; });
+    // So does the fingerprint login she switched on (a device without a recorded owner is
+    // the demo user's).
+    std::erase_if(w.fingerprintTokens, [&](const auto& entry) {
+        auto owner = w.fingerprintOwners.find(entry.first);
+        return (owner != w.fingerprintOwners.end() ? owner->second : w.user.mobileNumber) == mobileNumber;
+    });
+    std::erase_if(w.fingerprintOwners, [&](const auto& entry) { return entry.second == mobileNumber; });
+    // The number may register anew as someone the world does not know; the freeze and the
+    // count of codes sent stay with the number.
+    Impl::Account& account = w.accounts[mobileNumber];
+    account.wrongPins = 0;
+    account.locked = false;
+    account.device.clear();
+    w.newcomers.erase(mobileNumber);
+    w.deletedProfiles.insert(mobileNumber);
 }
 
 bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {

@@ -80,7 +80,8 @@ public:
 
     // A copy: the PIN changes when the user changes it.
     User user() const;
-    // The world's user or a newcomer with that number; none for a number the world does not know.
+    // The world's user or a newcomer with that number; none for a number the world does not
+    // know (a deleted profile's included).
     std::optional<User> person(const std::string& mobileNumber) const;
     // A new PIN after the person proved who they are again; it lifts the lock of wrong PINs.
     // Nothing happens for a number the world does not know.
@@ -93,6 +94,21 @@ public:
     // --- sessions. A token is logged in once the PIN login (or a finished registration or
     // re-activation) bound it to a person and the device its channel was made on; only the
     // routes a phone uses before login answer a token that is not.
+    // What is not used is let go: a token (its payload key, session or forced-out mark) that
+    // no request named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle
+    // logout) answers as an unknown token, and a device's channel unused for
+    // kChannelIdleSeconds is gone (the app keeps its channel key while it runs, so a phone
+    // left alone for an hour must still get a token). Both are removed as new ones are
+    // issued, so what is held follows what is in use. Time is plat::Clock's.
+    static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
+    // What the world holds now, for tests of the bound.
+    struct Holdings {
+        size_t tokens = 0;  // payload keys
+        size_t channels = 0;
+        size_t sessions = 0;
+        size_t forcedOut = 0;
+    };
+    Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
     std::optional<User> userForToken(const std::string& token) const;
     // Their mobile number; empty for a token that is not logged in.
@@ -111,13 +127,16 @@ public:
         std::string token;  // the other phone's logged-in token; empty when refused
     };
     PhoneLogin logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin);
-    // Logout: the token is no longer logged in.
+    // Logout: the session of every token of the token's person on the token's phone ends
+    // (each login on a phone gave one); they answer 1003 past the login from now on.
     void endSession(const std::string& token);
     // Whether the path (after the base path) is one a phone calls before it has logged in.
     bool isBeforeLoginPath(const std::string& path) const;
     // The session check of every route: none when the request may go on to its route, else
-    // the refusal (1003 or 1031) it gets instead.
+    // the refusal (1003 or 1031) it gets instead. A request under a live token keeps it in use.
     std::optional<Reply> admit(const Request& request) const;
+    // The mobile number of the person logged in on the request's token; empty when none.
+    std::string personOfRequest(const Request& request) const;
     // Whether the login names the operator's active information card ("infoCardId" "1"; off:
     // the empty text), which the app then shows once per phone. Off unless set.
     void setActiveInfoCard(bool active);
@@ -213,9 +232,11 @@ public:
     // The person a phone's alias belongs to; none for an alias no person has.
     std::optional<User> personForAlias(const std::string& alias) const;
 
-    // A profile deleted by its user: its number logs in no more until the service starts again,
-    // and every session of it ends.
+    // A profile deleted by its user is gone: the world knows the number no more (login,
+    // re-activation and the proofs answer as for a number without a profile), every session of
+    // it and its lock-screen token end, and the number may register anew as a new person.
     void deleteProfile(const std::string& mobileNumber);
+    // Whether the number's profile was deleted and not registered anew.
     bool isProfileDeleted(const std::string& mobileNumber) const;
     // The person's payout account becomes the account at the bank named; refused (false,
     // nothing changes) when another person holds it or the world does not know the person.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -17,10 +18,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tovan-service [--port N] [--world FILE] [--settings-out FILE]\n"
+    "usage: tovan-service [--port N] [--world FILE] [--settings-out FILE] [--log-requests]\n"
     "  --port N             listen on 127.0.0.1 port N (default: a free port)\n"
     "  --world FILE         a JSON world file that changes the demo world (\"user\", \"configuration\")\n"
     "  --settings-out FILE  write the app's settings to FILE (mode 0600) instead of printing them\n"
+    "  --log-requests       print a line per request: time, route, the token's person, the answer's code\n"
     "Runs until SIGINT or SIGTERM. The app uses it with: TOVAN_SETTINGS=FILE tovan\n";
 
 // Bad arguments and bad input files.
@@ -30,6 +32,7 @@ struct Arguments {
     int port = 0;
     std::string world;
     std::string settingsOut;
+    bool logRequests = false;
 };
 
 int usageError(const std::string& message) {
@@ -43,6 +46,28 @@ std::optional<int> portNumber(const std::string& text) {
     const int port = std::stoi(text);
     if (port < 1 || port > 65535) return std::nullopt;
     return port;
+}
+
+// A text from outside (a request's method or path) as it may be printed to a terminal: bytes
+// that would steer it become "?".
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+// One request of the log, never its body or a secret: the local time it came, the method and
+// route (without the query), the person logged in on its token and the code it got.
+std::string requestLine(const tovan::service::Request& entry) {
+    const auto seconds = static_cast<std::time_t>(entry.receivedAt);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return std::string("tovan-service: ") + time + " " + printable(entry.method) + " " +
+           printable(entry.basePath + entry.path) + " person " + (entry.person.empty() ? "none" : entry.person) +
+           " code " + std::to_string(entry.code);
 }
 
 // The settings the app needs to use this service: its address, the key to pin (which is also
@@ -64,6 +89,10 @@ int main(int argc, char** argv) {
         if (option == "--help" || option == "-h") {
             std::cout << kUsage;
             return 0;
+        }
+        if (option == "--log-requests") {
+            arguments.logRequests = true;
+            continue;
         }
         if (option != "--port" && option != "--world" && option != "--settings-out")
             return usageError("unknown option \"" + option + "\"");
@@ -136,17 +165,17 @@ int main(int argc, char** argv) {
     std::cout << std::flush;
 
     // Every SMS code and BankID code the service "sends" is printed, so that a person at the app
-    // can type it (the app's own `sms` and `bankid` commands only reach an embedded service).
-    size_t logSeen = 0;
+    // can type it (the app's own `sms` and `bankid` commands only reach an embedded service), and
+    // with --log-requests every request.
+    uint64_t logMark = 0;
     const timespec poll{0, 200 * 1000 * 1000};
     for (;;) {
         if (sigtimedwait(&stopSignals, nullptr, &poll) >= 0) break;
-        const auto log = service.requestLog();
-        if (log.size() < logSeen) logSeen = 0;  // the log was cleared
-        for (; logSeen < log.size(); ++logSeen) {
-            const auto& entry = log[logSeen];
+        for (const auto& entry : service.requestsSince(logMark)) {
             const bool sms = entry.method == "SMS";
-            if ((!sms && entry.method != "BANKID") || !entry.decrypted.is_object()) continue;
+            const bool code = sms || entry.method == "BANKID";
+            if (arguments.logRequests && !code) std::cout << requestLine(entry) << "\n" << std::flush;
+            if (!code || !entry.decrypted.is_object()) continue;
             // The log keeps the code masked; the world holds the code last sent in clear.
             const std::string number = entry.decrypted.value("mobileNumber", std::string());
             const auto sent = sms ? service.world().lastSms() : service.world().lastBankIdCode();

@@ -235,7 +235,7 @@ protected:
                     plat::Json::array({{{"firstName", "Ola"}, {"lastName", "Hansen"}, {"profileId", "88"},
                                         {"mobileNumber", Utils::encryptData("99887766")},
                                         {"isRegistredInP2P", "Y"}}})}}}});
-        });
+        }, service::RouteAccess::Open);
     }
 };
 

@@ -123,7 +123,7 @@ TEST_F(PeopleTransctionHistoryBMOTest, RowsOfTheSameSecondShowOldestFirst) {
 
 TEST_F(PeopleTransctionHistoryBMOTest, ARefreshRestartsTheRowCount) {
     // The service's fixed history, as the test's own route: 40 messages, 8 a day.
-    service::installListRoutes(service());
+    service::installListRoutes(service(), service::RouteAccess::Open);
     Utils::setDeviceTokenId("no-session");
     ASSERT_TRUE(load(true)->isSuccess());
     EXPECT_EQ(model->intEndIndex, 31);  // rows 0 to 30

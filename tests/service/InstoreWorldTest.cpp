@@ -247,6 +247,19 @@ TEST_F(InstoreWorldTest, LockScreenRoutesRefuseWhatTheProofAndTheTransactionDoNo
     EXPECT_EQ(instorePaymentApproved(id), false) << "nothing refused was paid";
 }
 
+// Once her profile is deleted, her phone's lock-screen token and alias prove nothing: a
+// payment opened for the alias is neither read nor paid from the lock screen.
+TEST_F(InstoreWorldTest, ADeletedProfilesLockScreenTokenProvesNothing) {
+    const std::string id = open();
+    ASSERT_EQ(code(active("profile/deleteP2PProfile", plat::Json::object())), 9000);
+    for (const char* route : {"lockscreen/requestdetails", "lockscreen/approve"}) {
+        EXPECT_EQ(code(lockScreen(std::string(kInstoreBase) + route, lockScreenBody(id, "8900"), proofFor(lockScreenToken))),
+                  kLockScreenProofRefused)
+            << route;
+    }
+    EXPECT_EQ(instorePaymentApproved(id), false);
+}
+
 TEST_F(InstoreWorldTest, LockScreenApprovesWithTheDefaultCardAndUpdatesWithTheWord) {
     const std::string paid = open();
     const plat::Json approved = lockScreen(std::string(kInstoreBase) + "lockscreen/approve", lockScreenBody(paid, "8900"),

@@ -115,7 +115,8 @@ TEST_F(LocalServiceTest, KeyOptionsForPinningTests) {
 
 TEST_F(LocalServiceTest, RoutesServeBothBasePathsAndCannedRepliesWin) {
     RunningService running;
-    running.service.setRoute("v1/who", [](const Request& r) { return Reply::json({{"base", r.basePath}}); });
+    running.service.setRoute("v1/who", [](const Request& r) { return Reply::json({{"base", r.basePath}}); },
+                             RouteAccess::Open);
 
     struct Case {
         std::string url;
@@ -148,14 +149,15 @@ TEST_F(LocalServiceTest, RoutesServeBothBasePathsAndCannedRepliesWin) {
 
 TEST_F(LocalServiceTest, FailingHandlerAnswers500AndTheServiceKeepsServing) {
     RunningService running;
-    running.service.setRoute("v1/boom", [](const Request&) -> Reply { throw std::runtime_error("boom"); });
+    running.service.setRoute("v1/boom", [](const Request&) -> Reply { throw std::runtime_error("boom"); },
+                             RouteAccess::Open);
     EXPECT_EQ(post(running, running.url("v1/boom")).response.statusCode, 500);
     EXPECT_EQ(post(running, running.url("v1/other")).response.statusCode, 404);
 }
 
 TEST_F(LocalServiceTest, LogsConcurrentRequestsCompletely) {
     RunningService running;
-    running.service.setRoute("v1/n", [](const Request& r) { return Reply::json({{"n", r.body}}); });
+    running.service.setRoute("v1/n", [](const Request& r) { return Reply::json({{"n", r.body}}); }, RouteAccess::Open);
     std::vector<std::thread> clients;
     std::vector<HttpResult> results(8);
     for (int i = 0; i < 8; ++i) {
@@ -201,7 +203,7 @@ TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
     running.service.setRoute("v1/size", [&](const Request& r) {
         ++handled;
         return Reply::json({{"size", r.body.size()}});
-    });
+    }, RouteAccess::Open);
     struct Case {
         size_t bytes;
         int status;
@@ -229,6 +231,51 @@ TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
             EXPECT_EQ(log[0].body.size(), c.loggedBody);
         }
     }
+}
+
+// The request log keeps the newest entries within its bounds of count and bytes, each with
+// the code it was answered with; a reader that follows it by number skips what was let go.
+TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
+    LocalService::Options options;
+    options.requestLogEntries = 4;
+    options.requestLogBytes = 500;
+    LocalService service(options);
+    service.setRoute("v1/refuse", [](const Request&) { return Reply::json({{"errorCode", "4041"}}); }, RouteAccess::Open);
+    auto send = [&](const std::string& path, size_t bodyBytes = 0) {
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = path;
+        request.body = std::string(bodyBytes, 'x');
+        service.answer(std::move(request));
+    };
+    auto paths = [&] {
+        std::vector<std::string> out;
+        for (const auto& entry : service.requestLog()) out.push_back(entry.path);
+        return out;
+    };
+    uint64_t mark = 0;
+    for (int i = 0; i < 3; ++i) send("v1/refuse");
+    EXPECT_EQ(service.requestsSince(mark).size(), 3u);
+    for (int i = 0; i < 3; ++i) send("v1/n" + std::to_string(i));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"v1/refuse", "v1/n0", "v1/n1", "v1/n2"})) << "by count";
+    const auto log = service.requestLog();
+    EXPECT_EQ(log[0].code, 4041);
+    EXPECT_EQ(log[1].code, 404);
+    const auto since = service.requestsSince(mark);
+    ASSERT_EQ(since.size(), 3u);
+    EXPECT_EQ(since[0].path, "v1/n0");
+    EXPECT_EQ(mark, 6u);
+
+    send("v1/big", 480);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"v1/n2", "v1/big"})) << "by bytes";
+    send("v1/huge", 2000);
+    EXPECT_EQ(paths(), std::vector<std::string>{}) << "an entry above the bound is not kept either";
+    send("v1/after");
+    EXPECT_EQ(paths(), std::vector<std::string>{"v1/after"});
+    const auto rest = service.requestsSince(mark);
+    ASSERT_EQ(rest.size(), 1u) << "v1/big and v1/huge were let go unread";
+    EXPECT_EQ(rest[0].path, "v1/after");
 }
 
 // A TCP connection to the service on loopback; -1 when it cannot be made.
@@ -433,7 +480,7 @@ TEST_F(LocalServiceTest, MultipartRequestsAreRefusedWithUnsupportedMediaType) {
     running.service.setRoute("v1/upload", [&](const Request&) {
         handled = true;
         return Reply::json({});
-    });
+    }, RouteAccess::Open);
     HttpRequest request;
     request.method = "POST";
     request.url = running.url("v1/upload");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/net/HttpClient.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -221,6 +222,30 @@ TEST_F(ServiceProgramTest, HandsTheAppItsSettingsAndStopsOnASignal) {
     EXPECT_TRUE(service.running()) << service.output();
     EXPECT_EQ(service.stop(SIGTERM), 0);
     EXPECT_NE(service.output().find("tovan-service: stopped"), std::string::npos) << service.output();
+}
+
+// With --log-requests it prints a line per request: the route, the token's person (none here)
+// and the code, and nothing of the body.
+TEST_F(ServiceProgramTest, PrintsEachRequestOnDemandWithoutItsBody) {
+    Background service({program, "--log-requests"});
+    const std::string started = service.readUntil("listening on ");
+    const size_t at = started.find("listening on ");
+    ASSERT_NE(at, std::string::npos) << started;
+    const std::string root = started.substr(at + 13, started.find('\n', at) - at - 13);
+    plat::net::HttpRequest request;
+    request.method = "POST";
+    request.url = root + "p2pMobileWebService/profile/getProfileInfoV03";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = plat::toBytes(R"({"tokenID": "not-a-token", "pinNumber": "secret-pin"})");
+    // Only the address matters here; the certificate is the program's fresh one.
+    const auto result = plat::net::HttpClient::sendBlocking(request, [](const plat::Bytes&) { return true; });
+    ASSERT_TRUE(result.ok());
+    const std::string line = service.readUntil("getProfileInfoV03", 10);
+    EXPECT_NE(line.find("POST p2pMobileWebService/profile/getProfileInfoV03 person none code 1003"), std::string::npos)
+        << line;
+    EXPECT_EQ(service.stop(SIGTERM), 0);
+    EXPECT_EQ(service.output().find("secret-pin"), std::string::npos) << service.output();
+    EXPECT_EQ(service.output().find("not-a-token"), std::string::npos) << service.output();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "service/GroupLedger.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/RegistrationRoutes.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -69,13 +70,14 @@ TEST_F(SessionRulesTest, EveryRouteAnswersForTheTokensPersonOnly) {
     std::map<Caller, OperatorClient> callers;
     callers.emplace(Owner, loggedIn(kPhoneOfKari, kNumberOfKari, "1357"));
     callers.emplace(Member, loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468"));
-    callers.emplace(NonMember, loggedIn(kPhoneOfOla, kNumberOfOla, "8642"));
-    callers.emplace(Bare, bare(kPhoneOfStranger));
     {
+        // Before his login on the same phone: a logout ends every login of the phone.
         OperatorClient out = loggedIn(kPhoneOfOla, kNumberOfOla, "8642");
         ASSERT_EQ(out.call("login/logoutP2PUser", plat::Json::object()), 9000);
         callers.emplace(LoggedOut, std::move(out));
     }
+    callers.emplace(NonMember, loggedIn(kPhoneOfOla, kNumberOfOla, "8642"));
+    callers.emplace(Bare, bare(kPhoneOfStranger));
     // Kari logs in first on a phone she then leaves: her login on her own phone (above) came
     // first, so log in again on the other phone and then once more on her own.
     callers.emplace(ForcedOut, loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357"));
@@ -216,6 +218,170 @@ TEST_F(SessionRulesTest, SessionsEndByLogoutDeletionAndALoginElsewhere) {
     EXPECT_EQ(ola.call("profile/fetchLimits", plat::Json::object()), 1003);
     EXPECT_TRUE(world().isProfileDeleted(kNumberOfOla));
     EXPECT_FALSE(world().isProfileDeleted(kNumberOfKari));
+}
+
+// One table of how sessions end. Kari is logged in twice on her phone, Ingrid and Ola once on
+// theirs; each case ends some of it and says what each phone's token answers then.
+TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
+    // Twice the configured idle logout of the app (5 minutes).
+    constexpr double kIdle = 2 * 5 * 60;
+    enum Token { KariFirst, KariSecond, Ingrid, Ola };
+    struct Phones {
+        std::map<Token, OperatorClient> clients;
+        OperatorClient& operator[](Token t) { return clients.at(t); }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Phones&)> end;
+        std::map<Token, int> codes;  // of a route past the login
+        std::function<void(Phones&)> more;  // what else must hold; null: nothing
+    };
+    auto lockScreenTokenOf = [&](const char* number) {
+        return world().lockScreenTokenForAlias(OperatorWorld::aliasProfileId(*world().person(number)));
+    };
+    std::string karisLockScreenToken, karisAlias;
+    const std::vector<Case> cases = {
+        {"logout with the second of two tokens on one phone ends both",
+         [](Phones& p) { ASSERT_EQ(p[KariSecond].call("login/logoutP2PUser", plat::Json::object()), 9000); },
+         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 9000}},
+         [&](Phones&) {
+             EXPECT_EQ(world().holdings().sessions, 2u);
+             EXPECT_FALSE(lockScreenTokenOf(kNumberOfKari).empty()) << "a logout keeps the phone's lock screen";
+         }},
+        {"deleting a profile ends all its sessions and its lock-screen token",
+         [&](Phones& p) {
+             karisLockScreenToken = lockScreenTokenOf(kNumberOfKari);
+             karisAlias = OperatorWorld::aliasProfileId(*world().person(kNumberOfKari));
+             ASSERT_EQ(p[KariFirst].call("profile/deleteP2PProfile", plat::Json::object()), 9000);
+         },
+         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 9000}},
+         [&](Phones&) {
+             EXPECT_FALSE(karisLockScreenToken.empty());
+             EXPECT_EQ(world().lockScreenTokenForAlias(karisAlias), "");
+             EXPECT_FALSE(world().personForAlias(karisAlias));
+             EXPECT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 4002);
+         }},
+        {"a token used within the idle time stays; the others go",
+         [&](Phones& p) {
+             plat::Clock::advance(kIdle - 1);
+             ASSERT_EQ(p[Ingrid].call("profile/fetchLimits", plat::Json::object()), 9000);
+             plat::Clock::advance(kIdle - 1);
+         },
+         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 1003}},
+         nullptr},
+        {"idle tokens, keys, sessions and forced-out marks are let go; channels last longer",
+         [&](Phones& p) {
+             // Kari logs in on another phone: her tokens on this one are forced out (1031).
+             OperatorClient elsewhere = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
+             ASSERT_EQ(world().sessionCode(p[KariFirst].token), 1031);
+             const auto before = world().holdings();
+             EXPECT_EQ(before.forcedOut, 2u);
+             plat::Clock::advance(kIdle);
+             bare(kPhoneOfStranger);  // a new token: what was idle goes
+         },
+         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 1003}, {Ola, 1003}},
+         [&](Phones& p) {
+             const auto after = world().holdings();
+             EXPECT_EQ(after.tokens, 1u) << "the stranger's";
+             EXPECT_EQ(after.sessions, 0u);
+             EXPECT_EQ(after.forcedOut, 0u);
+             EXPECT_EQ(after.channels, 5u);
+             EXPECT_FALSE(world().knowsToken(p[Ingrid].token));
+             EXPECT_EQ(world().payloadKeyForToken(p[Ingrid].token), "");
+             EXPECT_EQ(p[Ingrid].call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003)
+                 << "an expired token answers as an unknown one, before the login too";
+             plat::Clock::advance(OperatorWorld::kChannelIdleSeconds);
+             EXPECT_EQ(world().channelKeyFor(kPhoneOfIngrid), "");
+             bare(kPhoneOfStranger);
+             EXPECT_EQ(world().holdings().channels, 1u) << "the stranger's new channel";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Phones p;
+        p.clients.emplace(KariFirst, loggedIn(kPhoneOfKari, kNumberOfKari, "1357"));
+        OperatorClient second = bare(kPhoneOfKari);
+        ASSERT_EQ(second.logIn(kNumberOfKari, "1357"), 9000);
+        p.clients.emplace(KariSecond, std::move(second));
+        p.clients.emplace(Ingrid, loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468"));
+        p.clients.emplace(Ola, loggedIn(kPhoneOfOla, kNumberOfOla, "8642"));
+        ASSERT_EQ(p[KariFirst].call("profile/fetchLimits", plat::Json::object()), 9000) << "the same phone keeps both";
+        c.end(p);
+        for (auto& [t, client] : p.clients)
+            EXPECT_EQ(client.call("profile/fetchLimits", plat::Json::object()), c.codes.at(t)) << "token " << t;
+        if (c.more) c.more(p);
+    }
+}
+
+// A deleted profile is gone: neither re-activation brings it back, its number logs in no more
+// and may register anew as a new person, who then logs in with their own PIN.
+TEST_F(SessionRulesTest, ADeletedProfileIsGoneAndItsNumberRegistersAnew) {
+    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    ASSERT_EQ(world().registeredDevice(kNumberOfKari), kPhoneOfKari);
+    ASSERT_EQ(kari.call("profile/deleteP2PProfile", plat::Json::object()), 9000);
+
+    // Her own phone, after the deletion: a bare token, as the app takes one.
+    OperatorClient phone = bare(kPhoneOfKari);
+    auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
+        plat::Json body = plat::Json::object();
+        for (const auto& [name, value] : fields) body[name] = phone.seal(value);
+        return body;
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        plat::Json body;
+    };
+    plat::Json byCard = sealed({{"cardNumber", "457100******1234"}, {"mobileNumber", kNumberOfKari}, {"newPinNumber", "2468"}});
+    byCard["cardID"] = "5001";
+    plat::Json byBankId = sealed({{"mobileNumber", kNumberOfKari}, {"newPinNumber", "2468"}});
+    byBankId["bankIdStatus"] = "1";
+    plat::Json code = sealed({{"mobileNumber", kNumberOfKari}});
+    code["profileReactivation"] = "true";
+    const std::vector<Case> cases = {
+        {"re-activation by card", "GET_REACTIVE_PROFILE_BY_CARD_URL", byCard},
+        {"re-activation by BankID", "GET_REACTIVE_PROFILE_BY_BANKID_URL", byBankId},
+        {"an SMS code for re-activation", "GENERATE_OTP_URL", code},
+        {"the card check", "GET_CARD_INFO_URL", sealed({{"mobileNumber", kNumberOfKari}})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(phone.call(c.path, c.body), 4002) << c.name;
+    EXPECT_EQ(phone.logIn(kNumberOfKari, "1357"), 4002);
+    EXPECT_EQ(phone.logIn(kNumberOfKari, "2468"), 4002) << "no re-activation set a PIN";
+    EXPECT_FALSE(world().person(kNumberOfKari));
+
+    // The number registers anew, from the first step.
+    ASSERT_EQ(phone.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
+                                                      {"mobileNumber", kNumberOfKari}})),
+              9000);
+    const auto sms = lastSentSms(service());
+    ASSERT_TRUE(sms);
+    ASSERT_EQ(phone.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", kNumberOfKari}})), 9000);
+    ASSERT_EQ(phone.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
+    ASSERT_EQ(phone.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ny@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    EXPECT_FALSE(world().isProfileDeleted(kNumberOfKari));
+    ASSERT_TRUE(world().person(kNumberOfKari));
+    EXPECT_EQ(world().person(kNumberOfKari)->firstName, NewPerson::firstName);
+    EXPECT_EQ(phone.call("profile/fetchLimits", plat::Json::object()), 9000) << "the activation logged the phone in";
+    OperatorClient again = bare(kPhoneOfKari);
+    EXPECT_EQ(again.logIn(kNumberOfKari, "1357"), 4041) << "the old PIN is no one's";
+    EXPECT_EQ(again.logIn(kNumberOfKari, "8024"), 9000);
+}
+
+// Many logins with idle times between them: what the world holds follows the sessions in use,
+// not every login there ever was.
+TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
+    constexpr int kLoginsPerRound = 15;
+    for (int round = 0; round < 4; ++round) {
+        // The phone starts each round as after an idle logout: a fresh token first.
+        OperatorClient phone = bare(kPhoneOfKari);
+        for (int i = 0; i < kLoginsPerRound; ++i) ASSERT_EQ(phone.logIn(kNumberOfKari, "1357"), 9000);
+        const auto held = world().holdings();
+        EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 1) << "round " << round;
+        EXPECT_LE(held.sessions, size_t(kLoginsPerRound)) << "round " << round;
+        plat::Clock::advance(2 * 5 * 60);
+    }
 }
 
 // A bare token reaches what a phone calls before its login, and nothing else.

@@ -27,7 +27,7 @@ protected:
         Utils::setDeviceTokenId("token-1");
         // The lists with fixed rows, as the test's own routes: the paging is what is tested,
         // for any caller.
-        service::installListRoutes(service());
+        service::installListRoutes(service(), service::RouteAccess::Open);
     }
 
     // Runs the call and waits for its answer.
@@ -54,7 +54,7 @@ protected:
             plat::Json rows = plat::Json::array();
             for (int i = 0; i < count; ++i) rows.push_back({{"transactionInfo", {{"tovanTransactionId", std::to_string(i)}}}});
             return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"transactions", rows}}}});
-        });
+        }, service::RouteAccess::Open);
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(P2PCommonLazyLoaderTest, SaleUnitHistoryContinuesAfterTheTransactionsOfAl
         plat::Json rows = plat::Json::array();
         for (int i = 0; i < 7; ++i) rows.push_back({{"id", i}, {"transactionMonth", i < 3 ? "2024-02" : "2024-01"}});
         return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}}, {"result", {{"transactionList", rows}}}});
-    });
+    }, service::RouteAccess::Open);
     Loader loader(2);
     Answer first = refresh(loader, std::string("su-1"));
     ASSERT_TRUE(first.rows);

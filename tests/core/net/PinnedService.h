@@ -22,10 +22,10 @@ protected:
         service().setRoute("echo", [](const service::Request& request) {
             return service::Reply::json({{"responseInfo", {{"responseCode", "9000"}}},
                                          {"result", {{"received", request.body}}}});
-        });
+        }, service::RouteAccess::Open);
         service().setRoute("old", [](const service::Request&) {
             return service::Reply::json({{"errorCode", 9000}, {"name", "Kari"}});
-        });
+        }, service::RouteAccess::Open);
     }
 
     std::string url(const std::string& path) { return running->url(path); }

@@ -53,7 +53,7 @@ TEST_F(HttpClientTest, PostWithAcceptedCertificateReachesTheServiceWithHeadersAn
         Reply reply = Reply::json({{"responseCode", "9000"}, {"echo", r.body}});
         reply.headers = {{"X-Reply", "yes"}};
         return reply;
-    });
+    }, tovan::service::RouteAccess::Open);
     HttpRequest request = post("v1/echo", "{\"a\":\"\xC3\xA6\"}");  // æ takes two bytes
     request.headers.emplace_back("Content-Length", "10");
     request.headers.emplace_back("Authorization", "Token abc");
