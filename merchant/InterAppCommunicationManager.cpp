@@ -43,6 +43,16 @@ constexpr std::array kRefusedSchemes = {"file",   "data",     "javascript", "vbs
                                         "about",  "blob",     "content",    "app-settings", "itms-apps",
                                         "itms-services"};
 
+// The operator's refusal of a request that the merchant's own app did not open.
+constexpr int64_t kNotMerchantsApp = 8108;
+
+// What the user reads of a validation's refusal: the service's words, else for a request the
+// shop's own app did not open this application's; empty: the text of the code.
+std::string refusalText(int64_t code, const std::string& message) {
+    if (!message.empty()) return message;
+    return code == kNotMerchantsApp ? L("IN_APP_NOT_FROM_SHOP_APP_TEXT") : std::string();
+}
+
 }  // namespace
 
 InterAppCommunicationManager& InterAppCommunicationManager::sharedManager() {
@@ -72,6 +82,19 @@ bool InterAppCommunicationManager::isAcceptableFallbackUrl(const std::string& ur
     return !InAppPaymentProcessManager::isRegisteredScheme(url);
 }
 
+bool InterAppCommunicationManager::isShopsReturnAddress(const std::string& url, const std::string& website) {
+    if (!isAcceptableFallbackUrl(url) || !plat::net::isWellFormedUrl(website)) return false;
+    const auto answer = plat::net::parseUrl(url);
+    const auto shop = plat::net::parseUrl(website);
+    // Both hosts come lower-cased from the reader. A request can name any address; only the
+    // operator knows which host is the shop's, and the outcome travels only encrypted.
+    return answer && shop && answer->scheme == "https" && !shop->host.empty() && answer->host == shop->host;
+}
+
+void InterAppCommunicationManager::merchantValidated(const std::optional<std::string>& website) {
+    shopWebsite_ = website.value_or("");
+}
+
 // --- step 1: the URL entry
 
 void InterAppCommunicationManager::handleOpenUrl(const std::string& url) {
@@ -81,6 +104,8 @@ void InterAppCommunicationManager::handleOpenUrl(const std::string& url) {
     auto& r = request();
     // Whatever came before, this is the request the next answer belongs to.
     answerPending_ = true;
+    merchantAsked_ = false;
+    shopWebsite_.clear();
     if (url.empty()) {
         r.setErrorMessageString(L("IN_APP_INPUT_IS_NOT_VALID"));
         intErrorTag = InAppPaymentProcessManager::kStatusInvalidRequest;
@@ -138,10 +163,12 @@ void InterAppCommunicationManager::validateInappMerchant() {
     if (!payment || payment->isValidateMerchant) return;
     showLoader();
     payment->isValidateMerchant = true;
+    merchantAsked_ = true;
     payment->validateMerchantWithCompletionHandler([this, payment](std::shared_ptr<Response> response) {
         hideLoader();
         if (pendingInApp() != payment) return;  // replaced or answered meanwhile
         if (response && response->isSuccess()) {
+            merchantValidated(payment->merchant ? payment->merchant->merchantWebsite : std::nullopt);
             AppDelegateExtension::sharedManager().startInAppTransactionTimer();
             delegate().startTime = Utils::systemUpTime();
             return;
@@ -151,8 +178,10 @@ void InterAppCommunicationManager::validateInappMerchant() {
         intErrorTag = ErrorHandler::instance().generateInAppSpecificErrorCodeFromResponse(info);
         // The in-app code is for the shop's answer; the person reads the service's reason, or
         // the text of the service's own code when it gives none.
-        if (!info->responseMessage.empty()) showAlertWithMessageWithTag(info->responseMessage, kAlertTag);
-        else handleServerErrorCodeWithTag(plat::loose::integerValue(info->responseCode), kAlertTag);
+        const int64_t code = plat::loose::integerValue(info->responseCode);
+        const std::string text = refusalText(code, info->responseMessage);
+        if (!text.empty()) showAlertWithMessageWithTag(text, kAlertTag);
+        else handleServerErrorCodeWithTag(code, kAlertTag);
     });
 }
 
@@ -180,6 +209,8 @@ void InterAppCommunicationManager::getTransactionDetailForPayment(bool fromLogin
     auto payment = pendingInApp();
     if (!payment) return;
     showLoader();
+    // A session already open skips the merchant's own check: this validation is it.
+    merchantAsked_ = true;
     auto validate = [this, payment] {
         delegate().isActivitTimeOut = true;
         plat::NotificationCenter::defaultCenter().post("Inactivity Logout");
@@ -189,6 +220,8 @@ void InterAppCommunicationManager::getTransactionDetailForPayment(bool fromLogin
         payment->validateAppPaymentWithHandler([this, payment](std::shared_ptr<Response> response) {
             hideLoader();
             if (pendingInApp() != payment) return;
+            if (response && response->isSuccess())
+                merchantValidated(payment->merchant ? payment->merchant->merchantWebsite : std::nullopt);
             processInAppRegistrationForResponse(response);
         });
     };
@@ -226,7 +259,8 @@ void InterAppCommunicationManager::transactionRegisterErrorWithErrortag(const st
                       : InAppPaymentProcessManager::kStatusOtherFailure;
     if (code == 7000 || code == 8105) intErrorTag = InAppPaymentProcessManager::kStatusServiceRefused;
     if (code == 8107 || code == 8108) intErrorTag = InAppPaymentProcessManager::kStatusMerchantRefused;
-    if (!message.empty()) showAlertWithMessageWithTag(message, kAlertTag);
+    const std::string text = refusalText(code, message);
+    if (!text.empty()) showAlertWithMessageWithTag(text, kAlertTag);
     else handleServerErrorCodeWithTag(code, kAlertTag);
 }
 
@@ -252,13 +286,19 @@ void InterAppCommunicationManager::openFallbackUrlWithStatusIsSuccessAndMessageW
     auto& r = request();
     if (!success) makeExternalPaymentNil();
     r.setErrorMessageString(L(success ? "IN_APP_PAYMENT_SUCCESS_MESSAGE_TEXT" : "IN_APP_PAYMENT_FAILED_MESSAGE_TEXT"));
-    const bool acceptable = isAcceptableFallbackUrl(r.fallbackUrlString);
+    // From the merchant check on, and on every success, the answer tells the payment's outcome
+    // and goes only to the shop's registered host. A refusal before it (a broken request, an
+    // unknown action, a phone not registered) tells nothing of a payment and goes where the
+    // request asked, when that is an address an answer may go to.
+    const bool outcome = success || merchantAsked_;
+    const bool acceptable = outcome ? isShopsReturnAddress(r.fallbackUrlString, shopWebsite_)
+                                    : isAcceptableFallbackUrl(r.fallbackUrlString);
     const std::string answer = acceptable ? r.getFallbackUrlWithIsSuccessStatusWithErrorCode(success, inAppErrorCode) : "";
     if (!answer.empty()) {
         plat::ui::Application::sharedApplication().openURL(answer);
     } else {
-        // No address to send the user back to: say so; dismissing this alert answers nothing.
-        showAlertWithMessageWithTag(L("IN_APP_NO_RETURN_ADDRESS_TEXT"), 0);
+        // Nothing sent: the user goes back to the shop; dismissing this alert answers nothing.
+        showAlertWithMessageWithTag(L(outcome ? "IN_APP_RESULT_NOT_SENT_TEXT" : "IN_APP_NO_RETURN_ADDRESS_TEXT"), 0);
     }
     delegate().objExternalPaymentRequest.reset();
     r.clearAllData();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/AlertView.h"
@@ -24,8 +25,11 @@ class Response;
 // "@", a bad address literal, a port not of digits, a backslash), one of this application's own
 // scheme or of a system scheme (file, data, javascript, tel, sms, ...), an http: URL (the answer
 // would travel in clear) and one whose authority holds a user part are never opened, and the
-// user is told to return to the shop instead. A URL of
-// another scheme than this application's is no request and changes nothing.
+// user is told to return to the shop instead. Once the merchant check is asked, and for every
+// success, the answer names the payment's outcome: it is opened only over https on the host of
+// the website the operator registered for the merchant; otherwise (another host, a merchant
+// refused or without a website) nothing leaves the phone and the user is told to return to the
+// shop. A URL of another scheme than this application's is no request and changes nothing.
 class InterAppCommunicationManager : public AppDelegateExtension, public plat::ui::AlertViewClickedButtonAtIndex {
 public:
     // The tag of every alert of this flow; dismissing one sends the answer.
@@ -69,11 +73,21 @@ public:
     bool isAnswerPending() const { return answerPending_; }
     // An absolute URL of another application that an answer may be sent to.
     static bool isAcceptableFallbackUrl(const std::string& url);
+    // An acceptable https URL on the host of the shop's registered website (letter case aside):
+    // where an answer with the payment's outcome may be sent.
+    static bool isShopsReturnAddress(const std::string& url, const std::string& website);
+    // The merchant check answered for the request under way: answers go only to the host of
+    // the merchant's website (none when it names none).
+    void merchantValidated(const std::optional<std::string>& website);
 
 private:
     InterAppCommunicationManager() = default;
 
     bool answerPending_ = false;
+    // The request's merchant check has been asked: from then on an answer goes only to the
+    // registered host (shopWebsite_, empty until the check succeeds).
+    bool merchantAsked_ = false;
+    std::string shopWebsite_;
 };
 
 }  // namespace tovan

@@ -70,6 +70,7 @@ struct Merchant {
     std::string saleUnitId, name, serial, subType, saleUnitType, orgNumber;
     double latitude = 0, longitude = 0;  // where the shop stands
     std::string status = "100";          // "100" active; "400" inactive and "200" blocked to the app
+    std::string website{};               // the registered website; empty when it has none
 };
 
 // Around the demo position (59.9139, 10.7522, central Oslo).
@@ -78,7 +79,7 @@ const Merchant kMerchants[] = {
     {"202", "Nettbutikken", "N202", "P2B", "5", "923456781", 59.9111, 10.7528},
     {"203", "Tovan Energi", "E203", "P2B", "6", "934567892", 59.9300, 10.7200},
     {"204", "Minibutikken", "M204", "MINISTORE", "1", "945678903", 59.9149, 10.7540},
-    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", "956789014", 59.9420, 10.7800},
+    {"205", "Appbutikken", kInAppMerchantSerial, "P2B", "1", "956789014", 59.9420, 10.7800, "100", kInAppMerchantWebsite},
     // Shops the user bought from earlier that can no longer be paid.
     {"206", "Skoluka", "S206", "P2B", "1", "967890125", 59.9500, 10.7000, "400"},
     {"207", "Kioskbua", "B207", "P2B", "1", "978901236", 59.9000, 10.8000, "200"},
@@ -124,6 +125,7 @@ plat::Json merchantJson(const Merchant& m, const std::string& root = "") {
     plat::Json json = {{"saleUnitId", m.saleUnitId}, {"saleUnitName", m.name}, {"serialNumber", m.serial},
                        {"saleUnitType", m.saleUnitType}, {"subType", m.subType}, {"status", m.status},
                        {"orgNumber", m.orgNumber}, {"imageLogo", {{"logoId", 0}, {"updatedOn", nullptr}}}};
+    if (!m.website.empty()) json["merchantWebsite"] = m.website;
     if (m.subType == "MINISTORE" && !root.empty()) {
         json["storeURL"] = miniStorePage(root, "?saleUnitId=" + m.saleUnitId);
         json["redirectionURL"] = miniStorePage(root, "/paid");
@@ -868,21 +870,25 @@ void installMerchantRoutes(LocalService& service) {
     }));
 
     // --- requests from another application
+    // The in-app merchant, asked for by its own app: kSuccess, or the refusal. The identifier is
+    // the app that opened the request, and only the merchant's own app may ask in its name.
     auto inAppMerchant = [](const plat::Json& merchant) {
-        return text(merchant, "serialNumber") == kInAppMerchantSerial &&
-               text(merchant, "appId") == kInAppMerchantAppId;
+        if (text(merchant, "serialNumber") != kInAppMerchantSerial || text(merchant, "appId") != kInAppMerchantAppId)
+            return kMerchantUnknown;
+        if (text(merchant, "appIdentifier") != kInAppMerchantAppIdentifier) return kInAppAppNotMerchants;
+        return kSuccess;
     };
     // The merchant check of a request from another application runs when the request arrives,
     // before the login it waits for: any known token may ask it.
     service.setRoute("validate/v01/inApp", [owner, inAppMerchant](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
-        if (!inAppMerchant(body)) return answer(kMerchantUnknown);
+        if (const int refusal = inAppMerchant(body); refusal != kSuccess) return answer(refusal);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
     });
     service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, world](const plat::Json& body, const std::string&,
                                                                                const OperatorWorld::User& person) {
-        if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);
+        if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
         const int64_t ore = plat::loose::integerValue(text(section(body, "transactionInfo"), "amount"));
         if (ore > 5000000) return answer(kAmountAboveMerchantLimit);
         std::lock_guard lock(world->mutex);
@@ -895,7 +901,7 @@ void installMerchantRoutes(LocalService& service) {
     service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world, owner](const plat::Json& body,
                                                                                      const std::string&,
                                                                                      const OperatorWorld::User& person) {
-        if (!inAppMerchant(section(body, "merchantInfo"))) return answer(kMerchantUnknown);
+        if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
         const plat::Json& info = section(body, "transactionInfo");
         const std::string card = text(info, "paymentCardId");
         if (card.empty()) return answer(kPaymentNotPending);

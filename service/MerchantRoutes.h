@@ -68,6 +68,13 @@ class LocalService;
 // cancels or declines. "validatemerchant" (both forms) answers the shop of an advertised
 // merchant id.
 //
+// Requests from another application: "validate/v01/inApp", "v1/payment/inapp/validate" and
+// "v1/payment/inapp/approve" take only the in-app merchant's serial and app id (else
+// kMerchantUnknown), and as "appIdentifier", the app that opened the request, only the
+// merchant's own app (else kInAppAppNotMerchants). The merchant's record, here as wherever a
+// merchant with a website is sent, names it as "merchantWebsite": the app sends a payment's
+// result only to an address on that host.
+//
 // The four lock-screen routes ("v1/payment/instore/terminal/lockscreen/...") carry no request
 // token. Each proves the phone with "Authorization: Token <proof>" and "X-Client-Nonce: <nonce>":
 // the proof is the Base64 SHA-512 of the lock-screen token that the last login with the body's
@@ -98,14 +105,17 @@ std::optional<bool> instorePaymentApproved(const std::string& transactionId);
 // there is no such pending transaction.
 bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word);
 
-// The in-app merchant: the app id and identifier it validates with and its fallback URL.
+// The in-app merchant: the app id and identifier it validates with, its registered website
+// (whose host is the one its answers may go to) and its fallback URL on that host.
 inline constexpr const char* kInAppMerchantSerial = "A205";
 inline constexpr const char* kInAppMerchantAppId = "appbutikken";
 inline constexpr const char* kInAppMerchantAppIdentifier = "no.appbutikken.shop";
+inline constexpr const char* kInAppMerchantWebsite = "https://appbutikken.example";
 inline constexpr const char* kInAppMerchantFallbackUrl = "https://appbutikken.example/paid";
 
 // Result codes of the merchant operations.
 inline constexpr int kMerchantUnknown = 8107;        // no such (in-app) merchant
+inline constexpr int kInAppAppNotMerchants = 8108;   // the app that opened the request is not the merchant's own
 inline constexpr int kMerchantNotPayable = 7000;     // the merchant is blocked or inactive
 inline constexpr int kPaymentNotPending = 1024;      // no such pending payment, or a required id missing
 inline constexpr int kAmountAboveMerchantLimit = 6001;  // an in-app amount above 50 000 kr

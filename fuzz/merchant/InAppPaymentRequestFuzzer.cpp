@@ -1,7 +1,8 @@
 // A URL opened by another application, with or without the platform's caller identifier,
 // read into the shared in-app payment request and checked; every status it gives must come
 // from the answer vocabulary, the answer URL is built for it, and the fallback URL it read is
-// judged as an address an answer may go to: never one the URI syntax refuses.
+// judged as an address an answer may go to: never one the URI syntax refuses, and one with the
+// payment's outcome only over https on the shop's host.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -30,10 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
     (void)Manager::decodeURLString(url);
     // An answer goes only to an address the URI syntax allows and the URL reader can read.
+    // One with the payment's outcome only over https to the shop's host, whatever the request's
+    // address and the website name.
+    using Answers = tovan::InterAppCommunicationManager;
     for (const std::string& address : {manager.fallbackUrlString, url}) {
-        if (tovan::InterAppCommunicationManager::isAcceptableFallbackUrl(address) &&
-            (!plat::net::isWellFormedUrl(address) || !plat::net::parseUrl(address)))
+        if (Answers::isAcceptableFallbackUrl(address) && (!plat::net::isWellFormedUrl(address) || !plat::net::parseUrl(address)))
             std::abort();
+        for (const std::string& website : {std::string("https://appbutikken.example"), manager.fallbackUrlString}) {
+            if (!Answers::isShopsReturnAddress(address, website)) continue;
+            const auto parts = plat::net::parseUrl(address);
+            const auto shop = plat::net::parseUrl(website);
+            if (!Answers::isAcceptableFallbackUrl(address) || !parts || !shop || parts->scheme != "https" ||
+                parts->host != shop->host)
+                std::abort();
+        }
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Localized.h"
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
@@ -18,9 +19,10 @@ constexpr const char* kMerchantValidation = "validate/v01/inApp";
 constexpr const char* kPaymentValidation = "v1/payment/inapp/validate";
 const std::string kFallback = service::kInAppMerchantFallbackUrl;
 
-std::string requestUrl(const std::string& amount = "12900", const std::string& order = "A17") {
+std::string requestUrl(const std::string& amount = "12900", const std::string& order = "A17",
+                       const std::string& fallback = kFallback) {
     return "tovan://pay?version=1&action=inAppPayment&appID=appbutikken&amount=" + amount + "&orderID=" + order +
-           "&message=Sokker&merchantSerialNumber=A205&fallbackURL=" + kFallback;
+           "&message=Sokker&merchantSerialNumber=A205&fallbackURL=" + fallback;
 }
 
 service::Reply refusal(int code) {
@@ -36,9 +38,9 @@ class InAppRoadTest : public PinTest {
 protected:
     // As on a phone: the app is opened with the URL while inactive and then becomes active,
     // which takes the request up.
-    void openRequest(const std::string& url) {
+    void openRequest(const std::string& url, const std::string& opener = service::kInAppMerchantAppIdentifier) {
         application->resignActive();
-        application->openURLFromApplication(url, service::kInAppMerchantAppIdentifier);
+        application->openURLFromApplication(url, opener);
         application->becomeActive();
         plat::RunLoop::main().drain();
         settle();
@@ -112,6 +114,9 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
         std::string url;
         std::function<void()> road;
         const char* code;
+        // Sent to the shop; otherwise, after the merchant check and with no registered host
+        // from it (the check refused the request), the user is told to go back to the shop.
+        bool sent = true;
     };
     const Case cases[] = {
         {"a broken parameter, after the alert", requestUrl("99"), [this] { dismissFlowAlert(); }, "201"},
@@ -122,7 +127,8 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
              EXPECT_FALSE(delegate().objExternalPaymentRequest);
              dismissFlowAlert();
          },
-         "451"},
+         "451", false},
+        // The merchant's check before the login named the shop's host.
         {"an amount above the merchant's limit, after the alert", requestUrl("5000001"),
          [this, loggedIn] {
              loggedIn();
@@ -130,13 +136,14 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
              dismissFlowAlert();
          },
          "402"},
+        // In the open session the payment's check is the merchant's, and it refused.
         {"any other refusal of the payment, after the alert", requestUrl(),
          [this, loggedIn] {
              loggedIn();
              waitFor([this] { return requestsTo(kPaymentValidation) == 1; });
              dismissFlowAlert();
          },
-         "999"},
+         "999", false},
     };
     launchRegistered();
     for (const auto& c : cases) {
@@ -154,9 +161,77 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
         settle();
         InterAppCommunicationManager::sharedManager().openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(
             false, "", "403");
+        EXPECT_FALSE(delegate().objExternalPaymentRequest);
+        if (!c.sent) {
+            EXPECT_TRUE(application->openedURLs.empty());
+            auto told = delegate().sharedAlertView();
+            EXPECT_TRUE(told && told->message == L("IN_APP_RESULT_NOT_SENT_TEXT"));
+            if (told) told->dismissWithClickedButtonIndexAnimated(-1, false);
+            continue;
+        }
         ASSERT_EQ(answers().size(), 1u);
         EXPECT_EQ(answers()[0].rfind(status(code), 0), 0u) << answers()[0];
-        EXPECT_FALSE(delegate().objExternalPaymentRequest);
+    }
+}
+
+// The payment's outcome goes only to the shop's own app, on the host the operator registered
+// for the shop (letter case aside). A request opened by another app is refused by the operator
+// and said so; one naming another return address is paid, but its result stays on the phone.
+// Either way the user reads why and nothing is opened.
+TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
+    struct Case {
+        const char* name;
+        std::string opener, fallback;
+        const char* refusal;  // the text of a refused request; nullptr: it is paid
+        bool sent;
+    };
+    const Case cases[] = {
+        {"another app, at the merchant's check", "com.example.other", kFallback, "IN_APP_NOT_FROM_SHOP_APP_TEXT", false},
+        {"the shop's app and host, in other letters", service::kInAppMerchantAppIdentifier,
+         "https://AppButikken.EXAMPLE/paid", nullptr, true},
+        {"another host", service::kInAppMerchantAppIdentifier, "https://evil.example/paid", nullptr, false},
+        {"a host that only begins like the shop's", service::kInAppMerchantAppIdentifier,
+         "https://appbutikken.example.evil.example/paid", nullptr, false},
+        {"another app, at the payment's check of an open session", "com.example.other", kFallback,
+         "IN_APP_NOT_FROM_SHOP_APP_TEXT", false},
+    };
+    launchRegistered();
+    bool loggedIn = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequestLog();
+        application->openedURLs.clear();
+        openRequest(requestUrl("12900", "A17", c.fallback), c.opener);
+        auto& manager = InterAppCommunicationManager::sharedManager();
+        if (c.refusal) {
+            const char* check = loggedIn ? kPaymentValidation : kMerchantValidation;
+            waitFor([this, check] { return requestsTo(check) == 1; });
+            auto alert = delegate().sharedAlertView();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message, L(c.refusal));
+            dismissFlowAlert();
+        } else {
+            if (!loggedIn) {
+                waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
+                login();
+                loggedIn = true;
+            }
+            ASSERT_TRUE(paymentScreenAfterValidation());
+            InAppPaymentProcessManager::sharedManager().setTransactionIdString("9001");
+            manager.paymentCompletedWithSuccessAndMessageWithErrorCode(true, "", "");
+        }
+        EXPECT_FALSE(manager.isAnswerPending());
+        if (c.sent) {
+            ASSERT_EQ(application->openedURLs.size(), 1u);
+            EXPECT_EQ(application->openedURLs[0].rfind(c.fallback + "%3Fstatus%3D100%26transactionId%3D9001", 0), 0u)
+                << application->openedURLs[0];
+            continue;
+        }
+        EXPECT_TRUE(application->openedURLs.empty()) << application->openedURLs[0];
+        auto told = delegate().sharedAlertView();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->message, L("IN_APP_RESULT_NOT_SENT_TEXT"));
+        told->dismissWithClickedButtonIndexAnimated(-1, false);
     }
 }
 

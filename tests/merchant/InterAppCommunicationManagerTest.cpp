@@ -75,6 +75,8 @@ TEST_F(InAppFlowTest, EachRequestIsAnsweredExactlyOnce) {
          "451"},
         {"payment approved", requestUrl(),
          [](InAppFlowTest&) {
+             // As the merchant check leaves it: the shop's registered website.
+             manager().merchantValidated(std::string(service::kInAppMerchantWebsite));
              InAppPaymentProcessManager::sharedManager().setTransactionIdString("9001");
              manager().paymentCompletedWithSuccessAndMessageWithErrorCode(true, "", "");
          },
@@ -238,6 +240,34 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
     for (const char* fallback : {"https://appbutikken.example/pa%zzid", "https://us%4@appbutikken.example/",
                                  "https://appbutikken%zz.example/paid", "shop:", "https://appbutikken.example/a#b#c"})
         EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback)) << fallback;
+}
+
+// An answer with the payment's outcome goes only over https to the registered website's host.
+TEST_F(InAppFlowTest, TheOutcomeGoesOnlyToTheHostOfTheShopsWebsite) {
+    const std::string website = service::kInAppMerchantWebsite;
+    struct Case {
+        const char* url;
+        std::string website;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://appbutikken.example/paid", website, true},
+        {"https://APPBUTIKKEN.example/paid?x=1", "HTTPS://AppButikken.Example/shop", true},
+        {"https://appbutikken.example:8443/paid", website, true},
+        {"https://evil.example/paid", website, false},
+        {"https://shop.appbutikken.example/paid", website, false},
+        {"https://appbutikken.example.evil.example/paid", website, false},
+        {"https://appbutikken.example@evil.example/paid", website, false},
+        {"http://appbutikken.example/paid", website, false},
+        {"shop://paid", website, false},
+        {"appbutikken.example://paid", website, false},
+        {"https://appbutikken.example/paid", "", false},
+        {"https://appbutikken.example/paid", "appbutikken.example", false},
+        {"https://appbutikken.example/paid", "https://appbutikken%zz.example", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InterAppCommunicationManager::isShopsReturnAddress(c.url, c.website), c.allowed)
+            << c.url << " for " << c.website;
 }
 
 // A request whose other items do not decode is refused, and still answered once through its

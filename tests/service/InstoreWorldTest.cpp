@@ -490,5 +490,41 @@ TEST_F(InstoreWorldTest, BlockedAndInactiveShopsCannotBePaid) {
     EXPECT_EQ(latest["result"]["transactions"][0]["transactionInfo"]["tovanTransactionId"], "H8000");
 }
 
+// Requests from another application are taken only from the shop's own app: both validations
+// and the approve refuse another app id (8107) and another opening app (8108), and the merchant
+// record they give names the website whose host the answers go to.
+TEST_F(InstoreWorldTest, InAppRoutesTakeOnlyTheShopsOwnApp) {
+    struct Case {
+        const char* name;
+        std::string appId;
+        std::optional<std::string> appIdentifier;
+        int code;
+    };
+    const Case cases[] = {
+        {"the shop's own app", kInAppMerchantAppId, kInAppMerchantAppIdentifier, 9000},
+        {"another app", kInAppMerchantAppId, "com.example.other", kInAppAppNotMerchants},
+        {"the shop's identifier in other letters", kInAppMerchantAppId, "NO.appbutikken.shop", kInAppAppNotMerchants},
+        {"no opening app", kInAppMerchantAppId, std::nullopt, kInAppAppNotMerchants},
+        {"another app id", "kioskbua", kInAppMerchantAppIdentifier, kMerchantUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::Json merchant = {{"appId", c.appId}, {"serialNumber", kInAppMerchantSerial}};
+        if (c.appIdentifier) merchant["appIdentifier"] = *c.appIdentifier;
+        plat::Json flat = merchant;
+        flat["tokenID"] = token;
+        const plat::Json checked = active("validate/v01/inApp", flat);
+        const plat::Json validated =
+            active("v1/payment/inapp/validate", {{"merchantInfo", merchant}, {"transactionInfo", {{"amount", "12900"}}}});
+        const plat::Json approved =
+            active("v1/payment/inapp/approve",
+                   {{"merchantInfo", merchant}, {"transactionInfo", {{"amount", "12900"}, {"paymentCardId", "5001"}}}});
+        for (const plat::Json* reply : {&checked, &validated, &approved}) EXPECT_EQ(code(*reply), c.code);
+        if (c.code != 9000) continue;
+        EXPECT_EQ(checked["result"]["merchantInfo"]["merchantWebsite"], kInAppMerchantWebsite);
+        EXPECT_EQ(validated["result"]["merchantInfo"]["merchantWebsite"], kInAppMerchantWebsite);
+    }
+}
+
 }  // namespace
 }  // namespace tovan::service
