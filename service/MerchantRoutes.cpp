@@ -20,7 +20,6 @@
 
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
-#include "platform/base/LooseValue.h"
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
 #include "service/GroupLedger.h"
@@ -29,6 +28,7 @@
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
+#include "service/detail/Amounts.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -216,26 +216,27 @@ std::string statusText(int64_t status) {
     }
 }
 
-// An amount in kroner as the app sends it ("250", "250.5", "250.00"): øre.
-int64_t oreOfKroner(const std::string& amount) {
-    const size_t point = amount.find('.');
-    std::string fraction = point == std::string::npos ? "" : amount.substr(point + 1, 2);
-    fraction.resize(2, '0');
-    return plat::loose::integerValue(amount.substr(0, point)) * 100 + plat::loose::integerValue(fraction);
-}
-
 // The 3-D Secure outcome as the app reports it: "true" in any letter case passes.
 bool passed(std::string outcome) {
     for (char& c : outcome) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return outcome == "true";
 }
 
-// A refusal; a failed card check says so, as the app shows the service's reason.
+// A refusal; a failed card check, a card that is not the person's and an amount that cannot
+// be paid say so, as the app shows the service's reason.
 Reply refused(int code) {
-    return answer(code, plat::Json::object(),
-                  code == kSecureValidationFailed
-                      ? worded("The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen")
-                      : "");
+    switch (code) {
+        case kSecureValidationFailed:
+            return answer(code, plat::Json::object(),
+                          worded("The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen"));
+        case OperatorWorld::kNoSuchCard:
+            return answer(code, plat::Json::object(),
+                          worded("Pay with one of your own cards.", "Betal med et av dine egne kort."));
+        case kInvalidAmount:
+            return answer(code, plat::Json::object(),
+                          worded("The amount cannot be paid.", "Beløpet kan ikke betales."));
+        default: return answer(code);
+    }
 }
 
 // The check-out of a paid shop purchase: "ITEM_NOT_CHECKED_OUT" until the user checks out,
@@ -607,12 +608,13 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         // phone's person pays, or the person opens the app.
         const auto person = owner->world().personForAlias(userId);
         if (!person) return lockScreenRefusal(kLockScreenProofRefused);
-        const std::string card = person->cardId;
+        const std::string card = owner->world().usableDefaultCard(*person);
         std::lock_guard lock(world->mutex);
         std::string id;
         Payment* p = nullptr;
         if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
             return lockScreenRefusal(code);
+        if (card.empty()) return refused(OperatorWorld::kNoSuchCard);
         if (OperatorWorld::cardPaymentNeedsSecureValidation(card, p->amountOre)) return lockScreenRefusal(kLockScreenNeedsApp);
         world->approve(id, *p, card);
         plat::Json t = transactionJson(id, *p);
@@ -780,7 +782,8 @@ void installMerchantRoutes(LocalService& service) {
             const plat::Json& info = section(body, "transactionInfo");
             const std::string id = text(info, idKey);
             const std::string card = text(info, "paymentCardId");
-            if (id.empty() || card.empty()) return answer(kPaymentNotPending);
+            if (id.empty()) return answer(kPaymentNotPending);
+            if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
             const std::string demo = demoNumber();
             std::lock_guard lock(world->mutex);
             Payment* found = world->payment(id, person, demo);
@@ -832,7 +835,9 @@ void installMerchantRoutes(LocalService& service) {
     // --- direct payment to a sale unit: a fee of 1 % of amounts above 100 kr, in whole øre
     service.setRoute("payment/surchargeFee", route([](const plat::Json& body) {
         if (!merchantBy(text(body, "saleUnitId"))) return answer(kMerchantUnknown);
-        const int64_t ore = oreOfKroner(text(body, "transactionAmount"));
+        const auto amount = detail::paymentOre(text(body, "transactionAmount"), detail::AmountIn::Kroner);
+        if (!amount) return refused(kInvalidAmount);
+        const int64_t ore = *amount;
         const int64_t fee = ore > 10000 ? ore / 100 : 0;
         return answer(kSuccess, {{"surchargeFee", std::to_string(fee / 100) + "." + (fee % 100 < 10 ? "0" : "") +
                                                       std::to_string(fee % 100)}});
@@ -844,11 +849,12 @@ void installMerchantRoutes(LocalService& service) {
         const std::string card = text(body, "paymentCardId");
         if (!merchant) return answer(kMerchantUnknown);
         if (!isPayable(*merchant)) return merchantNotPayable(*merchant, request);
-        if (card.empty()) return answer(kPaymentNotPending);
+        const auto amount = detail::paymentOre(text(body, "transactionAmount"), detail::AmountIn::Kroner);
+        if (!amount) return refused(kInvalidAmount);
+        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
-        Payment& p = world->payments[id] = Payment{merchant->saleUnitId, oreOfKroner(text(body, "transactionAmount")),
-                                                   5, false, text(body, "transactionText")};
+        Payment& p = world->payments[id] = Payment{merchant->saleUnitId, *amount, 5, false, text(body, "transactionText")};
         p.direct = true;
         p.owner = person.mobileNumber;
         const bool held = world->approve(id, p, card);
@@ -886,29 +892,36 @@ void installMerchantRoutes(LocalService& service) {
         if (const int refusal = inAppMerchant(body); refusal != kSuccess) return answer(refusal);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
     });
-    service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, world](const plat::Json& body, const std::string&,
-                                                                               const OperatorWorld::User& person) {
+    // An in-app amount is whole øre, up to the in-app merchant's limit of 50 000 kroner.
+    auto inAppAmount = [](const plat::Json& info) -> std::optional<int64_t> {
+        const auto ore = detail::paymentOre(text(info, "amount"), detail::AmountIn::Ore);
+        return ore && *ore <= 5000000 ? ore : std::nullopt;
+    };
+    service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, inAppAmount, world](
+                                                            const plat::Json& body, const std::string&,
+                                                            const OperatorWorld::User& person) {
         if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
-        const int64_t ore = plat::loose::integerValue(text(section(body, "transactionInfo"), "amount"));
-        if (ore > 5000000) return answer(kAmountAboveMerchantLimit);
+        const auto ore = inAppAmount(section(body, "transactionInfo"));
+        if (!ore) return refused(kAmountAboveMerchantLimit);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
-        world->payments[id] = Payment{"205", ore, 5, false, text(section(body, "transactionInfo"), "transactionText")};
+        world->payments[id] = Payment{"205", *ore, 5, false, text(section(body, "transactionInfo"), "transactionText")};
         world->payments[id].owner = person.mobileNumber;
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
                                  {"transactionInfo", transactionJson(id, world->payments[id])}});
     }));
-    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, world, owner](const plat::Json& body,
-                                                                                     const std::string&,
-                                                                                     const OperatorWorld::User& person) {
+    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, inAppAmount, world, owner](
+                                                           const plat::Json& body, const std::string&,
+                                                           const OperatorWorld::User& person) {
         if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
         const plat::Json& info = section(body, "transactionInfo");
         const std::string card = text(info, "paymentCardId");
-        if (card.empty()) return answer(kPaymentNotPending);
+        const auto ore = inAppAmount(info);
+        if (!ore) return refused(kAmountAboveMerchantLimit);
+        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
-        Payment& p = world->payments[id] = Payment{"205", plat::loose::integerValue(text(info, "amount")), 5, false,
-                                                   text(info, "transactionText")};
+        Payment& p = world->payments[id] = Payment{"205", *ore, 5, false, text(info, "transactionText")};
         p.owner = person.mobileNumber;
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
@@ -1112,10 +1125,11 @@ void installMerchantRoutes(LocalService& service) {
         if (id.empty()) return answer(kPaymentNotPending);
         return answer(kSuccess, {{"invoiceInfo", {{"invoiceURL", "https://faktura.tovan.example/secure/" + id}}}});
     }));
-    service.setRoute("v1/payment/invoice/schedulePayment", route([](const plat::Json& body) {
+    service.setRoute("v1/payment/invoice/schedulePayment", route([owner](const plat::Json& body, const std::string&,
+                                                                         const OperatorWorld::User& person) {
         const plat::Json& info = section(body, "schedulingInfo");
-        if (text(info, "tovanInvoiceId").empty() || text(info, "paymentCardId").empty())
-            return answer(kPaymentNotPending);
+        if (text(info, "tovanInvoiceId").empty()) return answer(kPaymentNotPending);
+        if (!owner->world().holdsUsableCard(person, text(info, "paymentCardId"))) return refused(OperatorWorld::kNoSuchCard);
         return answer(kSuccess);
     }));
     service.setRoute("v1/payment/p2b/checkout", route([world, demoNumber](const plat::Json& body, const std::string&,

@@ -29,6 +29,12 @@ class LocalService;
 // or inactive merchant with kMerchantNotPayable and a message in the phone's language (its
 // Accept-Language: Norwegian for nb, no or nn, else English).
 //
+// Every approve (and the invoice's scheduling) names one of the person's own usable cards
+// (OperatorWorld::holdsUsableCard), else OperatorWorld::kNoSuchCard; the lock-screen approve
+// pays with the person's default card. The direct payment's amount (kroner) and the in-app
+// amount (whole øre, at most 50 000 kr) are read by detail::paymentOre; anything else is
+// kInvalidAmount, and nothing is made or paid.
+//
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
 // the card rule of payments to persons (OperatorWorld::cardPaymentNeedsSecureValidation): a
 // payment it asks the check for is held and the answer names the 3-D Secure page

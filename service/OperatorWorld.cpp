@@ -319,6 +319,7 @@ struct OperatorWorld::Impl {
     std::map<std::string, std::string> lockScreenTokens;  // by alias
     P2PLedger ledger;
     GroupLedger groups;
+    CardsOf cardsOf;  // set before the service starts; read without the lock
     // People who registered while the service ran (and the second demo person), by mobile
     // number.
     std::map<std::string, User> newcomers;
@@ -1011,6 +1012,30 @@ std::string OperatorWorld::encryptForToken(const std::string& token, const std::
 std::string OperatorWorld::lastIssuedToken() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastToken;
+}
+
+void OperatorWorld::setCardsOf(CardsOf cards) { impl_->cardsOf = std::move(cards); }
+
+namespace {
+
+std::vector<OperatorWorld::HeldCard> heldCards(const OperatorWorld::CardsOf& cardsOf, const OperatorWorld::User& person) {
+    if (cardsOf) return cardsOf(person);
+    return {{person.cardId, true, false}};
+}
+
+}  // namespace
+
+bool OperatorWorld::holdsUsableCard(const User& person, const std::string& cardId) const {
+    if (cardId.empty()) return false;
+    for (const auto& card : heldCards(impl_->cardsOf, person))
+        if (card.id == cardId) return !card.isExpired;
+    return false;
+}
+
+std::string OperatorWorld::usableDefaultCard(const User& person) const {
+    for (const auto& card : heldCards(impl_->cardsOf, person))
+        if (card.isDefault) return card.isExpired ? std::string() : card.id;
+    return {};
 }
 
 bool OperatorWorld::cardPaymentNeedsSecureValidation(const std::string& cardId, int64_t oere) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -259,6 +260,23 @@ public:
     P2PLedger& ledger();
     // The groups, their members and their chat (service/GroupLedger.h).
     GroupLedger& groups();
+
+    // The cards a person holds now, as their profile keeps them (the profile routes hand the
+    // world their record with setCardsOf before the service starts; until then a person holds
+    // the one card of their world record).
+    struct HeldCard {
+        std::string id;
+        bool isDefault = false;
+        bool isExpired = false;
+    };
+    using CardsOf = std::function<std::vector<HeldCard>(const User& person)>;
+    void setCardsOf(CardsOf cards);
+    // The card check of every payment: whether the id names a card the person holds now and
+    // that can pay (not expired). Anything else is refused with kNoSuchCard.
+    bool holdsUsableCard(const User& person, const std::string& cardId) const;
+    // The person's default card when it can pay; empty when there is none.
+    std::string usableDefaultCard(const User& person) const;
+    static constexpr int kNoSuchCard = 4070;
 
     // The card issuer's answer to a card payment of the user: whether 3-D Secure comes first.
     // The user's second usable card (kSecureCardId) always asks for it, every card does

@@ -8,6 +8,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 #include "platform/base/TextFolding.h"
+#include "service/detail/Amounts.h"
 
 namespace tovan::service {
 
@@ -34,6 +35,20 @@ constexpr DemoPerson kDemoPeople[P2PLedger::kDemoHistoryPeople] = {
     {"Sara", "Lie"},       {"Mathias", "Berge"}, {"Julie", "Dale"},     {"Kristian", "Sæther"}, {"Maja", "Tangen"},
     {"Even", "Fjeld"},     {"Tiril", "Myhre"},   {"Ole", "Brekke"},     {"Live", "Nygård"},   {"Sindre", "Rønning"},
     {"Frida", "Kvam"},     {"Aksel", "Foss"},    {"Vilde", "Aune"},     {"Håkon", "Lund"},    {"Eirik", "Sandvik"}};
+
+// The pending request of that id that money from one number to another, of the amount in
+// øre, pays (entries_ of either constness); null when it pays none.
+template <typename Entries>
+auto payableRequestIn(Entries& entries, const std::string& requestId, const std::string& from, const std::string& to,
+                      int64_t ore) -> decltype(&entries.front()) {
+    for (auto& e : entries) {
+        if (e.id != requestId) continue;
+        const bool payable = e.type == "300" && e.status == "5" && e.to == from && e.from == to &&
+                             detail::paymentOre(e.amount, detail::AmountIn::Kroner) == ore;
+        return payable ? &e : nullptr;
+    }
+    return nullptr;
+}
 
 constexpr const char* kDemoMessages[] = {"Takk for i går!", "Middag på fredag?", "Kinobilletter", "Pizza",
                                          "Hytteturen",      "Bursdagsgave",      "Lunsj",         "Taxi hjem"};
@@ -210,11 +225,9 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     std::lock_guard lock(mutex_);
     Entry* request = nullptr;
     if (!requestId.empty()) {
-        // Paying a request: it must be the receiver's, asked of the sender, and still pending.
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == requestId; });
-        if (it == entries_.end() || it->type != "300" || it->status != "5" || it->to != from || it->from != to)
-            return std::nullopt;
-        request = &*it;
+        const auto ore = detail::paymentOre(amount, detail::AmountIn::Kroner);
+        request = payableRequestIn(entries_, requestId, from, to, ore.value_or(0));
+        if (!request) return std::nullopt;
     }
     const std::string payee = request && !request->payee.empty() ? request->payee : to;
     const auto receiver = personLocked(payee);
@@ -261,25 +274,6 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     return addLocked(std::move(e));
 }
 
-namespace {
-
-// "1250.5" or "1250.50" in øre; the digits after the second decimal are dropped.
-int64_t oreOfAmount(const std::string& amount) {
-    int64_t ore = 0;
-    size_t i = 0;
-    for (; i < amount.size() && amount[i] >= '0' && amount[i] <= '9' && ore < (int64_t{1} << 50); ++i)
-        ore = ore * 10 + (amount[i] - '0');
-    int64_t fraction = 0;
-    int digits = 0;
-    if (i < amount.size() && amount[i] == '.')
-        for (++i; i < amount.size() && digits < 2 && amount[i] >= '0' && amount[i] <= '9'; ++i, ++digits)
-            fraction = fraction * 10 + (amount[i] - '0');
-    if (digits == 1) fraction *= 10;
-    return ore * 100 + fraction;
-}
-
-}  // namespace
-
 P2PLedger::Made P2PLedger::madeSince(const std::string& from, const std::string& type, std::time_t since) const {
     return sumSince(since, [&](const Entry& e) { return e.from == from && e.type == type; });
 }
@@ -294,7 +288,7 @@ P2PLedger::Made P2PLedger::sumSince(std::time_t since, const std::function<bool(
     for (const auto& e : entries_) {
         if (e.madeAt == 0 || e.madeAt < since || !counts(e)) continue;
         ++made.count;
-        made.ore += oreOfAmount(e.amount);
+        made.ore += detail::paymentOre(e.amount, detail::AmountIn::Kroner).value_or(0);
     }
     return made;
 }
@@ -312,30 +306,24 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMessage(const std::string& from, 
     return addLocked(std::move(e));
 }
 
-std::optional<P2PLedger::Entry> P2PLedger::requestFor(const std::string& requestId, const std::string& askedNumber) {
-    if (requestId.empty()) return std::nullopt;
+std::optional<P2PLedger::Entry> P2PLedger::requestFor(const std::string& requestId,
+                                                      const std::string& askedNumber) const {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == requestId; });
-    if (it != entries_.end()) {
-        if (it->type != "300") return std::nullopt;
-        return *it;
-    }
-    Entry e;
-    e.id = requestId;
-    e.type = "300";
-    e.from = people_.front().mobileNumber;
-    e.to = askedNumber;
-    e.amount = "120.00";
-    e.message = "Kino";
-    e.status = "5";
-    return addLocked(std::move(e));
+    for (const auto& e : entries_)
+        if (e.id == requestId) return e.type == "300" && e.to == askedNumber ? std::optional<Entry>(e) : std::nullopt;
+    return std::nullopt;
+}
+
+bool P2PLedger::payableRequest(const std::string& requestId, const std::string& from, const std::string& to,
+                               int64_t ore) const {
+    std::lock_guard lock(mutex_);
+    return payableRequestIn(entries_, requestId, from, to, ore) != nullptr;
 }
 
 std::optional<P2PLedger::Entry> P2PLedger::rejectRequest(const std::string& requestId, const std::string& by) {
-    if (!requestFor(requestId, by)) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == requestId; });
-    if (it == entries_.end() || it->to != by || it->status != "5") return std::nullopt;
+    if (it == entries_.end() || it->type != "300" || it->to != by || it->status != "5") return std::nullopt;
     it->status = "7";
     return *it;
 }

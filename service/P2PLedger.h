@@ -78,7 +78,8 @@ public:
     // --- what the routes do; each answers the entry it made or changed, or none when the
     // call cannot be done (unknown person or request, a request that is no longer pending).
     // Money from one number to another; with a request id, that pending request (asked of the
-    // sender) becomes paid, and the money goes to its payee and names its settlement row.
+    // sender, for exactly the amount sent: see payableRequest) becomes paid, and the money goes
+    // to its payee and names its settlement row.
     // Money for a settlement row also ends the requests for it still waiting (status 6).
     // A receiver without profile gets status 1, anyone else 3.
     std::optional<Entry> sendMoney(const std::string& from, const std::string& to, const std::string& amount,
@@ -90,9 +91,14 @@ public:
     std::optional<Entry> sendMessage(const std::string& from, const std::string& to, const std::string& message);
     // Only the person asked may reject, and only once.
     std::optional<Entry> rejectRequest(const std::string& requestId, const std::string& by);
-    // A request id the ledger has not seen (a push names it) is taken as a pending request of
-    // 120.00 from Per to that number.
-    std::optional<Entry> requestFor(const std::string& requestId, const std::string& askedNumber);
+    // The request of that id asked of the number, in whatever state; none for an id the ledger
+    // did not issue, an entry that is no request, or a request asked of someone else.
+    std::optional<Entry> requestFor(const std::string& requestId, const std::string& askedNumber) const;
+    // Whether money from one number to another, of the amount in øre, may pay the request: one
+    // the ledger issued, asked of the payer by the receiver, still pending, and for exactly
+    // that amount. Paid once: sendMoney checks the same under the lock that marks it paid.
+    bool payableRequest(const std::string& requestId, const std::string& from, const std::string& to,
+                        int64_t ore) const;
     std::optional<Entry> entry(const std::string& id) const;
     // The payments and requests made for a settlement row, oldest first.
     std::vector<Entry> entriesForSettlement(const std::string& settlementId) const;

@@ -11,6 +11,7 @@
 #include "service/GroupLedger.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
+#include "service/detail/Amounts.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -25,20 +26,8 @@ using detail::member;
 using detail::tokenOf;
 
 // An amount in kroner as the app sends it ("150", "150.5", "1234.50"): øre, or none for
-// anything else, zero and negative amounts included.
-std::optional<int64_t> oereOf(const std::string& text) {
-    const size_t point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    if (whole.empty() || whole.size() > 9 || fraction.size() > 2 || (point != std::string::npos && fraction.empty()))
-        return std::nullopt;
-    for (char c : whole + fraction) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    const int64_t oere = std::stoll(whole) * 100 + (fraction.empty() ? 0 : std::stoll(fraction + std::string(2 - fraction.size(), '0')));
-    if (oere <= 0) return std::nullopt;
-    return oere;
-}
+// anything else, zero, negative and too large amounts included.
+std::optional<int64_t> oereOf(const std::string& text) { return detail::paymentOre(text, detail::AmountIn::Kroner); }
 
 // The eight-digit form of a Norwegian mobile number written alone or after "+47", "0047" or
 // "47"; none for anything else.
@@ -196,21 +185,32 @@ void installP2PRoutes(LocalService& service) {
                          return envelope(kSuccess, {{"surchargeFee", kroner(feeOf(*oere))}});
                      }));
 
+    // A payment names one of the payer's own usable cards, and a request it pays is one the
+    // ledger issued to the payer, still pending, for exactly the amount paid.
     auto approve = [session, ledger, state, owner, paymentRefusal, payable](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             const std::string cardId = member(body, "cardId");
             const std::string to = member(r.decrypted, "receiverMobileNumber");
-            if (!oere || cardId.empty()) return envelope(kInvalidAmount);
+            if (!oere) return envelope(kInvalidAmount);
+            const auto payer = owner->world().person(me);
+            if (!payer || !owner->world().holdsUsableCard(*payer, cardId)) return envelope(OperatorWorld::kNoSuchCard);
             HeldPayment p{me, to, kroner(*oere), kroner(feeOf(*oere)), member(body, "transactionText"), cardId,
                           member(body, "requestPaymentId"), member(body, "expenseSettlementId"), *oere};
             // The settlement payment names its row; paying a request, the request names it.
             if (settlement) {
                 p.requestId.clear();
                 if (p.settlementId.empty()) return envelope(kNoSuchRequest);
+            } else if (!p.requestId.empty()) {
+                const auto request = ledger().requestFor(p.requestId, me);
+                if (!request) return envelope(kNoSuchRequest);
+                // A settlement row's request answers as its row does (below); any other is paid
+                // as it stands.
+                p.settlementId = request->settlementId;
+                if (p.settlementId.empty() && !ledger().payableRequest(p.requestId, me, to, *oere))
+                    return envelope(kNoSuchRequest);
             } else {
-                const auto request = p.requestId.empty() ? std::nullopt : ledger().entry(p.requestId);
-                p.settlementId = request && request->type == "300" ? request->settlementId : std::string();
+                p.settlementId.clear();
             }
             std::unique_lock settling(state->settling, std::defer_lock);
             if (!p.settlementId.empty()) {
@@ -298,7 +298,7 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("chatV01/getUserDetailsV01", session([ledger, encrypter](const plat::Json& body, const Request& r,
                                                                               const std::string& me) {
         auto e = ledger().requestFor(member(body, "requestID"), me);
-        if (!e || e->to != me) return envelope(kNoSuchRequest);
+        if (!e) return envelope(kNoSuchRequest);
         return envelope(kSuccess,
                         {{"users", plat::Json::array({ledger().rowFor(*e, me, encrypter(tokenOf(r, body)))})}});
     }));

@@ -36,12 +36,16 @@ class LocalService;
 //   "chatV01/getUserDetailsV01"             a request with the person who asks
 //   "payment/getTransactionDetailsV02"      card and account of a money entry (encrypted)
 //   "payment/getReceivePendingTransaction"  money waiting for the user ("lstTransactionDTO")
-// Refusals: kNoSuchPerson, kNoSuchRequest, kInvalidAmount, kSecureValidationFailed.
+// A payment names one of the payer's own usable cards (OperatorWorld::holdsUsableCard, else
+// OperatorWorld::kNoSuchCard); a request it pays is one the ledger issued to the payer, still
+// pending, paid with exactly its amount (else kNoSuchRequest); every amount is read by
+// detail::paymentOre (else kInvalidAmount).
+// Refusals: kNoSuchPerson, kNoSuchRequest, kInvalidAmount, kSecureValidationFailed, OperatorWorld::kNoSuchCard.
 void installP2PRoutes(LocalService& service);
 
 inline constexpr int kNoSuchRequest = 1024;         // unknown, or no longer pending
 inline constexpr int kNoSuchPerson = 1025;          // not a person the user can pay or ask
-inline constexpr int kInvalidAmount = 6001;         // not a positive amount in kroner and øre
+inline constexpr int kInvalidAmount = 6001;         // zero, negative, unreadable or above the ceiling
 inline constexpr int kSecureValidationFailed = 6002;  // 3-D Secure ended without success
 
 }  // namespace tovan::service

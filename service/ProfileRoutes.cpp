@@ -30,7 +30,7 @@ using detail::kSuccess;
 using detail::member;
 using detail::tokenOf;
 
-constexpr int kNoSuchCard = 4070;
+constexpr int kNoSuchCard = OperatorWorld::kNoSuchCard;
 constexpr int kAccountTaken = 4017;    // registered to another user
 constexpr int kNotProved = 1029;       // no BankID approval of the service's own for the account change
 constexpr const char* kSentAmountLimitWithBankId = "100000.00";
@@ -241,6 +241,13 @@ std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
 void installProfileRoutes(LocalService& service) {
     auto profiles = std::make_shared<Profiles>();
     LocalService* owner = &service;
+    // Every payment checks its card against the cards the person's profile holds now.
+    service.world().setCardsOf([owner, profiles](const OperatorWorld::User& person) {
+        std::lock_guard lock(profiles->mutex);
+        std::vector<OperatorWorld::HeldCard> held;
+        for (const auto& card : profiles->of(*owner, person).cards) held.push_back({card.id, card.isDefault, card.isExpired});
+        return held;
+    });
     // A route for the person logged in on the request token: the handler gets the body, the
     // token and the person.
     auto route = [owner](auto handle) {

@@ -115,7 +115,8 @@ TEST_F(P2PDataHandlerTest, ApproveBodiesByType) {
     const std::vector<Case> cases = {
         {3, "", "v1/payment/p2p/approve", nullptr},
         {1, "", "v1/payment/p2p/approve", nullptr},
-        {9, "R1001", "v1/payment/p2p/approve", "requestPaymentId"},
+        // Per's request is paid with its own amount.
+        {9, "R1001", "v1/payment/p2p/approve", "requestPaymentId", kPer, "120"},
         // An accept without the request's id still names the key, with the empty text.
         {5, "", "v1/payment/p2p/approve", "requestPaymentId"},
         // The demo world's settlement row 7001: the user owes Lars 350.00.

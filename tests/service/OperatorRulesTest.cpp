@@ -2,6 +2,7 @@
 // roads out of order, guesses codes, or guesses a newcomer's PIN.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,10 @@
 
 #include "platform/base/RunLoop.h"
 #include "service/ForgotPinRoutes.h"
+#include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
+#include "service/P2PRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
@@ -257,6 +261,162 @@ TEST_F(OperatorRulesTest, TheRequestLogHoldsNoSecretInClear) {
     ASSERT_NE(pinEntry, logged.end());
     EXPECT_EQ(pinEntry->decrypted["pinNumber"], "****");
     EXPECT_EQ(world().decryptedFields(*pinEntry)["pinNumber"], "2468") << "the world still reads it";
+}
+
+
+// One table of what a payer does not hold, over the payment routes: another person's card, a
+// card nobody holds, an expired card, a request the service never issued, a request paid short,
+// and amounts that are zero, negative, unreadable or above the ceiling. Each is refused with
+// its code and leaves the world as it was; the same payments with what the payer holds go through.
+TEST_F(OperatorRulesTest, APaymentNamesOnlyWhatThePayerHolds) {
+    constexpr const char* kIngrid = "92345678";
+    std::map<std::string, OperatorClient> payer;
+    payer.emplace(kKari, phone(kKarisPhone));
+    payer.emplace(kIngrid, phone(kOtherPhone));
+    ASSERT_EQ(payer.at(kKari).logIn(kKari, "1357"), 9000);
+    ASSERT_EQ(payer.at(kIngrid).logIn(kIngrid, "2468"), 9000);
+    const std::string karisCard = "5001", ingridsCard = world().person(kIngrid)->cardId;
+    // Kari asks Ingrid for 500 kr; her terminal payment waits at the coffee bar.
+    OperatorClient& kari = payer.at(kKari);
+    const plat::Json asked = kari.post("payment/requestPaymentV02", {{"transactionAmount", "500"},
+                                                                     {"transactionText", "Hytta"},
+                                                                     {"senderMobileNumber", kari.seal(kIngrid)}});
+    const std::string request = asked["result"].value("transactionId", "");
+    ASSERT_FALSE(request.empty());
+    const std::string instore =
+        openInstoreTransaction({"K201", "Kasse 1", OperatorWorld::aliasProfileId(*world().person(kKari)), 8900, ""});
+    ASSERT_FALSE(instore.empty());
+
+    auto toPerson = [](const std::string& amount, const std::string& card, const std::string& requestId = "") {
+        return [=](OperatorClient& c) {
+            plat::Json body = {{"transactionAmount", amount}, {"transactionText", "Takk"}, {"surchargeFee", "0.00"},
+                               {"receiverMobileNumber", c.seal(kKari)}, {"cardId", card}};
+            if (!requestId.empty()) body["requestPaymentId"] = requestId;
+            return body;
+        };
+    };
+    auto settling = [](const std::string& amount, const std::string& card) {
+        return [=](OperatorClient& c) {
+            return plat::Json{{"transactionAmount", amount}, {"transactionText", "Oppgjør"}, {"surchargeFee", "0.00"},
+                              {"receiverMobileNumber", c.seal(kKari)}, {"cardId", card}, {"expenseSettlementId", "S1"}};
+        };
+    };
+    auto toShop = [](const std::string& amount, const std::string& card) {
+        return [=](OperatorClient&) {
+            return plat::Json{{"saleUnitId", "201"}, {"transactionAmount", amount}, {"transactionText", "Kaffe"},
+                              {"paymentCardId", card}};
+        };
+    };
+    auto pending = [](const char* idKey, const std::string& id, const std::string& card) {
+        return [=](OperatorClient&) { return plat::Json{{"transactionInfo", {{idKey, id}, {"paymentCardId", card}}}}; };
+    };
+    auto inApp = [](const std::string& amount, const std::string& card) {
+        return [=](OperatorClient&) {
+            return plat::Json{{"merchantInfo", {{"appId", kInAppMerchantAppId}, {"serialNumber", kInAppMerchantSerial}}},
+                              {"transactionInfo", {{"action", "sale"}, {"amount", amount}, {"paymentCardId", card},
+                                                   {"transactionText", "Sokker"}}}};
+        };
+    };
+    auto requestId = [](const std::string& key, const std::string& id) {
+        return [=](OperatorClient&) { return plat::Json{{key, id}}; };
+    };
+    struct Case {
+        const char* name;
+        const char* payer;
+        std::string path;
+        std::function<plat::Json(OperatorClient&)> body;
+        int code;
+    };
+    const int card = OperatorWorld::kNoSuchCard;
+    const std::vector<Case> cases = {
+        {"Kari's card to pay Kari", kIngrid, "v1/payment/p2p/approve", toPerson("10", karisCard), card},
+        {"a card nobody holds", kIngrid, "v1/payment/p2p/approve", toPerson("10", "4999"), card},
+        {"no card", kIngrid, "v1/payment/p2p/approve", toPerson("10", ""), card},
+        {"zero kroner", kIngrid, "v1/payment/p2p/approve", toPerson("0", ingridsCard), kInvalidAmount},
+        {"over the ceiling", kIngrid, "v1/payment/p2p/approve", toPerson("1000000", ingridsCard), kInvalidAmount},
+        {"a decimal comma", kIngrid, "v1/payment/p2p/approve", toPerson("10,50", ingridsCard), kInvalidAmount},
+        {"a request never issued", kIngrid, "v1/payment/p2p/approve", toPerson("120", ingridsCard, "R424242"),
+         kNoSuchRequest},
+        {"Kari's request paid short", kIngrid, "v1/payment/p2p/approve", toPerson("1", ingridsCard, request),
+         kNoSuchRequest},
+        {"Per's request to Kari, paid by Ingrid", kIngrid, "v1/payment/p2p/approve",
+         toPerson("120", ingridsCard, "R1001"), kNoSuchRequest},
+        {"the details of a request never issued", kIngrid, "chatV01/getUserDetailsV01", requestId("requestID", "R424242"),
+         kNoSuchRequest},
+        {"rejecting a request never issued", kIngrid, "payment/rejectRequestPayment",
+         requestId("requestPaymentId", "R424242"), kNoSuchRequest},
+        {"asking for a negative amount", kKari, "payment/requestPaymentV02",
+         [](OperatorClient& c) {
+             return plat::Json{{"transactionAmount", "-5"}, {"transactionText", "x"}, {"senderMobileNumber", c.seal(kIngrid)}};
+         },
+         kInvalidAmount},
+        {"a settlement paid with Kari's card", kIngrid, "v1/payment/splitbill/approve", settling("10", karisCard), card},
+        {"a negative settlement", kIngrid, "v1/payment/splitbill/approve", settling("-10", ingridsCard), kInvalidAmount},
+        {"a shop paid with Kari's card", kIngrid, "v1/payment/p2bDirect/approve", toShop("100", karisCard), card},
+        {"a shop paid -100", kIngrid, "v1/payment/p2bDirect/approve", toShop("-100", ingridsCard), kInvalidAmount},
+        {"a shop paid a saturated amount", kIngrid, "v1/payment/p2bDirect/approve",
+         toShop("99999999999999999999", ingridsCard), kInvalidAmount},
+        {"a shop's fee for nothing readable", kIngrid, "payment/surchargeFee", toShop("abc", ingridsCard), kInvalidAmount},
+        {"the coffee bar's request with Ingrid's card", kKari, "v1/payment/p2b/approve",
+         pending("tovanTransactionId", "7001", ingridsCard), card},
+        {"the coffee bar's request with the expired card", kKari, "v1/payment/p2b/approve",
+         pending("tovanTransactionId", "7001", "5002"), card},
+        {"a web shop's checkout with a card nobody holds", kKari, "v1/payment/ecomm/approve",
+         pending("tovanTransactionId", "7002", "4999"), card},
+        {"an invoice with Ingrid's card", kKari, "v1/payment/invoice/approve",
+         pending("tovanInvoiceId", "INV7003", ingridsCard), card},
+        {"scheduling an invoice with Ingrid's card", kKari, "v1/payment/invoice/schedulePayment",
+         [&](OperatorClient&) {
+             return plat::Json{{"schedulingInfo", {{"tovanInvoiceId", "INV7003"}, {"paymentCardId", ingridsCard}}}};
+         },
+         card},
+        {"a mini-store order with Ingrid's card", kKari, "v1/payment/ministore/approve",
+         pending("tovanTransactionId", "7004", ingridsCard), card},
+        {"the terminal's payment with Ingrid's card", kKari, "v1/payment/instore/terminal/approve",
+         pending("tovanTransactionId", instore, ingridsCard), card},
+        {"an app's order of -5000 øre", kIngrid, "v1/payment/inapp/approve", inApp("-5000", ingridsCard), kInvalidAmount},
+        {"an app's order in kroner", kIngrid, "v1/payment/inapp/approve", inApp("129.00", ingridsCard), kInvalidAmount},
+        {"an app's order above its limit", kIngrid, "v1/payment/inapp/approve", inApp("5000001", ingridsCard),
+         kInvalidAmount},
+        {"an app's order with Kari's card", kIngrid, "v1/payment/inapp/approve", inApp("12900", karisCard), card},
+        {"an app's order validated at zero", kIngrid, "v1/payment/inapp/validate", inApp("0", ingridsCard),
+         kInvalidAmount},
+    };
+    // What the two persons' worlds hold: money sent and asked for, the state of every request,
+    // what the merchants list as paid or due for each.
+    auto worldNow = [&] {
+        plat::Json now = plat::Json::object();
+        for (auto& [number, client] : payer) {
+            now[number]["sent"] = world().ledger().madeSince(number, "200", 0).count;
+            now[number]["asked"] = world().ledger().madeSince(number, "300", 0).count;
+            now[number]["latest"] = client.post("v2/merchant/transaction/latest", {{"startIndex", "0"}, {"endIndex", "9"}});
+            now[number]["due"] = client.post("v2/merchant/transaction/due", {{"startIndex", "0"}, {"endIndex", "19"}});
+        }
+        now["requests"] = {world().ledger().entry(request)->status, world().ledger().entry("R1001")->status};
+        now["made up"] = world().ledger().entry("R424242").has_value();
+        now["instore"] = instorePaymentApproved(instore).value_or(true);
+        return now;
+    };
+    const plat::Json before = worldNow();
+    for (const auto& c : cases) {
+        OperatorClient& client = payer.at(c.payer);
+        EXPECT_EQ(client.call(c.path, c.body(client)), c.code) << c.name;
+        EXPECT_EQ(worldNow(), before) << c.name;
+    }
+
+    // What the payer holds goes through, a request once and at its own amount.
+    OperatorClient& ingrid = payer.at(kIngrid);
+    EXPECT_EQ(ingrid.call("v1/payment/p2p/approve", toPerson("10", ingridsCard)(ingrid)), 9000);
+    EXPECT_EQ(ingrid.call("v1/payment/p2p/approve", toPerson("500", ingridsCard, request)(ingrid)), 9000);
+    EXPECT_EQ(world().ledger().entry(request)->status, "6");
+    EXPECT_EQ(ingrid.call("v1/payment/p2p/approve", toPerson("500", ingridsCard, request)(ingrid)), kNoSuchRequest)
+        << "paid once";
+    EXPECT_EQ(ingrid.call("v1/payment/p2bDirect/approve", toShop("100.50", ingridsCard)(ingrid)), 9000);
+    EXPECT_EQ(ingrid.call("v1/payment/inapp/approve", inApp("12900", ingridsCard)(ingrid)), 9000);
+    EXPECT_EQ(kari.call("v1/payment/p2b/approve", pending("tovanTransactionId", "7001", karisCard)(kari)), 9000);
+    EXPECT_EQ(kari.call("v1/payment/instore/terminal/approve", pending("tovanTransactionId", instore, karisCard)(kari)),
+              9000);
+    EXPECT_EQ(instorePaymentApproved(instore), true);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/TabBarController.h"
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "shell/BaseViewViewController.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/BaseSearchViewController.h"
@@ -489,6 +491,13 @@ TEST_F(PaymentRoutingTest, PinLoginResumesThePendingPaymentAfterRefreshingThePro
         coordinator().isScreenFromPasscodeScreen = false;
         auto merchant = c.merchantType ? merchantPayment(*c.merchantType) : nullptr;
         auto request = c.requestType ? moneyRequest(*c.requestType) : nullptr;
+        // The operator reads only requests it issued: Per asks the user afresh for each case.
+        if (request) {
+            const auto issued = service().world().ledger().requestMoney(
+                "41234567", service().world().user().mobileNumber, "120.00", "Kino", "");
+            ASSERT_TRUE(issued);
+            request->transaction->strRequestId = issued->id;
+        }
         pending(merchant, request);
 
         coordinator().checkForAnyExternalPayment();

@@ -140,19 +140,19 @@ TEST_F(PushPaymentTest, PushesRepostedWhileActiveAreShownAsAlerts) {
 TEST_F(PushPaymentTest, AcceptedMoneyRequestFetchesItsDetailOnReturnAndOpensTheAmountScreen) {
     loggedIn();
     application->enterBackground();
-    const auto id = service::deliverPush(service::moneyRequestPush("r-42", "Ola ber om 120 kr"));
+    const auto id = service::deliverPush(service::moneyRequestPush("R1001", "Per ber om 120 kr"));
     plat::RunLoop::main().drain();
     ASSERT_TRUE(UserNotificationCenter::currentNotificationCenter().simulateResponse(id, "ACCEPT_ACTION"));
     plat::RunLoop::main().drain();
     auto request = delegate().objExternalPaymentP2p;
     ASSERT_TRUE(request);
     EXPECT_EQ(request->transactionType, 6);
-    EXPECT_EQ(request->transaction->strRequestId, "r-42");
+    EXPECT_EQ(request->transaction->strRequestId, "R1001");
     EXPECT_EQ(requestsTo("chatV01/getUserDetailsV01"), 0u) << "nothing starts in the background";
 
     application->enterForeground();
     waitFor([this] { return requestsTo("chatV01/getUserDetailsV01") == 1; });
-    EXPECT_EQ(plat::Json::parse(requestsAt("chatV01/getUserDetailsV01").front().body)["requestID"], "r-42");
+    EXPECT_EQ(plat::Json::parse(requestsAt("chatV01/getUserDetailsV01").front().body)["requestID"], "R1001");
     // The reply reaches the app some time after the service logged the request; the screen
     // follows 0.5 s after the reply.
     waitFor([this] {
@@ -167,7 +167,7 @@ TEST_F(PushPaymentTest, AcceptedMoneyRequestFetchesItsDetailOnReturnAndOpensTheA
 TEST_F(PushPaymentTest, RejectedMoneyRequestIsRejectedAndGoesHome) {
     loggedIn();
     application->enterBackground();
-    const auto id = service::deliverPush(service::moneyRequestPush("r-43"));
+    const auto id = service::deliverPush(service::moneyRequestPush("R1001"));
     plat::RunLoop::main().drain();
     ASSERT_TRUE(UserNotificationCenter::currentNotificationCenter().simulateResponse(id, "REJECT_ACTION"));
     plat::RunLoop::main().drain();
