@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/P2bPurchaseHistoryViewController.h"
+#include "tests/support/BankIdPage.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
@@ -299,6 +300,7 @@ TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccess
     ASSERT_TRUE(std::dynamic_pointer_cast<BankIDValidationViewController>(top())) << topIdentifier();
     advance(0.5);  // the page's presentation ends
     const size_t limitsBefore = requestsTo("profile/fetchLimits");
+    ASSERT_TRUE(test::fillBankIdPage(driver, service().world())) << driver.lastError << "\n" << driver.screenText();
     ASSERT_TRUE(driver.tap("Approve")) << driver.lastError << "\n" << driver.screenText();
     waitFor([this] { return requestsTo("registration/validateBankID") == 1; });
     advance(0.5);
