@@ -737,7 +737,7 @@ void MyProfileViewController::logoutButtonAction() {
     if (isBackButtonClicked) return;
     showAlertWithAlertMessageWithCancelbuttonWithOkButtonWithTag(L("DO_YOU_WANT_TO_LOGOUT_HEADING"),
                                                                  L("DO_YOU_WANT_TO_LOGOUT_TEXT"),
-                                                                 L("CANCEL_BUTTON_TEXT"), L("OK"), kLogoutAlertTag);
+                                                                 L("CANCEL_BUTTON_TEXT"), L("OK_BUTTON_TEXT"), kLogoutAlertTag);
 }
 
 void MyProfileViewController::deleteProfileBtnAction() {

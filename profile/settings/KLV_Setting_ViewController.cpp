@@ -291,7 +291,7 @@ void KLV_Setting_ViewController::switchStatusTouchId(plat::ui::Switch& sender) {
     });
     if (isTouchIdTokenExists) {
         showAlertWithAlertMessageWithCancelbuttonWithOkButtonWithTag(L("ALERT_TITLE_TEXT"), L("TOUCHID_DISABLE_MESSAGE_TEXT"),
-                                                                     L("CANCEL_BUTTON_TEXT"), L("OK"),
+                                                                     L("CANCEL_BUTTON_TEXT"), L("OK_BUTTON_TEXT"),
                                                                      kTouchIdDisableAlertTag);
     } else {
         validateTouchId();
@@ -391,7 +391,7 @@ void KLV_Setting_ViewController::deleteCache() {
 
 void KLV_Setting_ViewController::showClearCacheQuestion() {
     auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        L("CLEAR_CACHE_ALERT_TITLE"), L("CLEAR_CACHE_ALERT_MESSAGE"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("OK")});
+        L("CLEAR_CACHE_ALERT_TITLE"), L("CLEAR_CACHE_ALERT_MESSAGE"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("OK_BUTTON_TEXT")});
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     alert->showWithDismissHandler([weak](int64_t index, const std::string&) {
         auto s = std::dynamic_pointer_cast<KLV_Setting_ViewController>(weak.lock());

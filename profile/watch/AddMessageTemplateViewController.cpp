@@ -317,7 +317,7 @@ void AddMessageTemplateViewController::backButtonClickForHome() {
     }
     hideKeyBoard();
     auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        L("ALERT_TITLE_TEXT"), L("MESSAGE_DISCARD_ALERT_TEXT"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("OK")});
+        L("ALERT_TITLE_TEXT"), L("MESSAGE_DISCARD_ALERT_TEXT"), 1, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("OK_BUTTON_TEXT")});
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
     alert->showWithDismissHandler([weak](int64_t index, const std::string&) {
         if (index != 1) return;

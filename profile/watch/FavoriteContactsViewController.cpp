@@ -333,7 +333,7 @@ void FavoriteContactsViewController::backButtonClickForHome() {
     const bool pending = !pendingAdditions().empty() || !arrRemoveObject.empty();
     if (!arrFavoriteContact.empty() && pending) {
         showAlertWithAlertMessageWithCancelbuttonWithOkButtonWithTag(L("Alert"), L("MODIFIED_CONTACTS_EXIT_ALERT_TEXT"),
-                                                                     L("CANCEL_BUTTON_TEXT"), L("OK"), kLeaveAlertTag);
+                                                                     L("CANCEL_BUTTON_TEXT"), L("OK_BUTTON_TEXT"), kLeaveAlertTag);
         return;
     }
     viewRemoveobserver();

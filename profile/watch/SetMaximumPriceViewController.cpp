@@ -219,7 +219,7 @@ void SetMaximumPriceViewController::backButtonClickForHome() {
         return;
     }
     showAlertWithAlertMessageWithCancelbuttonWithOkButtonWithTag(L("Alert"), L("MODIFIED_LIMIT_WITHOUT_SYNCH_ALERT_TEXT"),
-                                                                 L("CANCEL_BUTTON_TEXT"), L("OK"), kLeaveAlertTag);
+                                                                 L("CANCEL_BUTTON_TEXT"), L("OK_BUTTON_TEXT"), kLeaveAlertTag);
 }
 
 void SetMaximumPriceViewController::alertViewClickedButtonAtIndex(plat::ui::AlertView& alertView, int64_t buttonIndex) {
