@@ -233,6 +233,14 @@ void InterAppCommunicationManager::getTransactionDetailForPayment(bool fromLogin
 }
 
 void InterAppCommunicationManager::processInAppRegistrationForResponse(const std::shared_ptr<Response>& response) {
+    // The operator has paid this order already: nothing is paid again. The shop's app gets the
+    // first payment's result, and the person hears that the request was handled before.
+    if (auto payment = pendingInApp(); response && response->isSuccess() && payment && payment->transaction &&
+                                       payment->transaction->isPaid()) {
+        answerPaidWithTransactionId(payment->transaction->tovanTransactionId);
+        showAlertWithMessageWithTag(L("REQUEST_ALREADY_SERVED"), kAlertTag);
+        return;
+    }
     if (response && response->isSuccess()) {
         plat::dispatchMainAfter(0.5, [this] {
             if (pendingInApp()) startProcessPayment();
@@ -265,6 +273,11 @@ void InterAppCommunicationManager::transactionRegisterErrorWithErrortag(const st
 }
 
 // --- step 8 and 10: the answer
+
+void InterAppCommunicationManager::answerPaidWithTransactionId(const std::string& transactionId) {
+    request().setTransactionIdString(transactionId);
+    paymentCompletedWithSuccessAndMessageWithErrorCode(true, "", "100");
+}
 
 void InterAppCommunicationManager::paymentCompletedWithSuccessAndMessageWithErrorCode(bool success,
                                                                                    const std::string& message,

@@ -53,6 +53,9 @@ public:
     void getTransactionDetailForPayment(bool fromLogin);
     void processInAppRegistrationForResponse(const std::shared_ptr<Response>& response);
     void transactionRegisterErrorWithErrortag(const std::string& message, int64_t code);
+    // The order was paid by the transaction: the calling application gets that payment's
+    // result ("100" with its id).
+    void answerPaidWithTransactionId(const std::string& transactionId);
 
     // --- answers
     void paymentCompletedWithSuccessAndMessageWithErrorCode(bool success, const std::string& message,

@@ -470,6 +470,16 @@ void P2BTransactionBMO::writeToObjectWithParams(const plat::Json& json, const pl
             if (!merchant) merchant = std::make_shared<P2BMerchantInfo>();
             merchant->writeToObjectWithParams(*v, nullptr);
         }
+        // An order the operator has paid already comes back with the payment that paid it;
+        // any other transaction of the answer is not taken.
+        if (auto v = present(json, "transactionInfo"); v && hasTag(params, "P2bInappvalidate")) {
+            P2BTransactionInfo answered;
+            answered.writeToObjectWithParams(*v, nullptr);
+            if (answered.isPaid() && !answered.tovanTransactionId.empty()) {
+                transactionOrNew()->tovanTransactionStatus = answered.tovanTransactionStatus;
+                transaction->tovanTransactionId = answered.tovanTransactionId;
+            }
+        }
         return;
     }
     if (hasTag(params, "P2bInappApprove")) {

@@ -112,6 +112,7 @@ void P2BTransactionInfo::writeShortReply(const plat::Json& json, const std::stri
     } else if (tag == "P2bInappApprove") {
         if (auto* v = present(json, "terminalURL")) secure3dUrl = text(*v);
         if (auto* v = present(json, "is3DRequired")) is3DAuthenticationRequired = toBool(text(*v));
+        if (auto* v = present(json, "tovanTransactionStatus")) tovanTransactionStatus = integer32(*v);
     }
     if (auto* v = present(json, "tovanTransactionId")) tovanTransactionId = text(*v);
 }

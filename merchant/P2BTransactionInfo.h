@@ -69,6 +69,8 @@ public:
         std::optional<plat::ui::Color> transactionSatusColor;
     };
     static TransactionStatus getTransactionStatus(int64_t status);
+    // Whether the operator reports the transaction paid (3 and 10; 6 paid, shown dimmed).
+    bool isPaid() const { return tovanTransactionStatus == 3 || tovanTransactionStatus == 6 || tovanTransactionStatus == 10; }
     // The small card-scheme image for `cardType`; empty for an unknown scheme.
     std::string getCardType() const;
     // Nothing for JSON null and the texts "<null>" and "(null)"; the value otherwise.
@@ -77,7 +79,8 @@ public:
 
     plat::Json readObject(const plat::Json& params) override;
     // The service tags "P2bSendApprove", "P2bSendAutheticate" and "P2bInappApprove" read the
-    // few members of those replies; anything else reads a whole transaction. An absent or null
+    // few members of those replies (an in-app approve also its status: an order the operator
+    // had paid already comes back paid); anything else reads a whole transaction. An absent or null
     // member leaves its field, except that a whole transaction empties `secure3dUrl` first.
     void writeToObjectWithParams(const plat::Json& json, const plat::Json& params) override;
 

@@ -9,7 +9,6 @@
 #include "core/net/Response.h"
 #include "core/net/ResponseInfo.h"
 #include "instore/InStoreWrapper.h"
-#include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BInvoiceSecureURLInfo.h"
 #include "merchant/P2bPaymentDetailViewController.h"
@@ -418,6 +417,14 @@ void P2bProcessPaymentViewController::makePaymentStartAnimation(const std::strin
 void P2bProcessPaymentViewController::processApprovePaymentResponce(const std::shared_ptr<Response>& response) {
     btnPay->userInteractionEnabled = true;
     if (response && response->isSuccess()) {
+        // An in-app order the operator had paid already: nothing was charged now. The person
+        // hears so, and the shop's app gets the earlier payment's result.
+        if (transactionInProcess->merchantTransactionType == 22 && transactionInProcess->transaction->isPaid()) {
+            HUDProgress::dismiss();
+            refusedAsAlreadyServed();
+            processSucessInappTrasnaction();
+            return;
+        }
         if (transactionInProcess->transaction->is3DAuthenticationRequired) navigate3dSecurePage();
         else processSuccessPayment();
         return;
@@ -500,8 +507,8 @@ void P2bProcessPaymentViewController::screenFlowAfterSucessPayment() {
 }
 
 void P2bProcessPaymentViewController::processSucessInappTrasnaction() {
-    InAppPaymentProcessManager::sharedManager().setTransactionIdString(transactionInProcess->transaction->tovanTransactionId);
-    InterAppCommunicationManager::sharedManager().paymentCompletedWithSuccessAndMessageWithErrorCode(true, "", "100");
+    InterAppCommunicationManager::sharedManager().answerPaidWithTransactionId(
+        transactionInProcess->transaction->tovanTransactionId);
     screenFlowForInappTransaction();
 }
 

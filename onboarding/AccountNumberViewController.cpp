@@ -27,6 +27,7 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr int64_t kAnalyticsParameter = 11;
+constexpr int64_t kAccountHeldByAnother = 4017;
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
@@ -180,6 +181,13 @@ void AccountNumberViewController::nextBtnAction() {
             if (!s || Form::transportFailed(response, error)) return;
             UpdateBankDetailParser reply;
             const int64_t status = reply.parseJSONResponse(body);
+            if (status == kAccountHeldByAnother) {
+                // Said under the field, as the account change says it: this number goes no further.
+                Form::showError(*s->errorLabel, *s->view(), L("ACCOUNT_HELD_BY_ANOTHER_TEXT"));
+                ErrorCell::errorCellView(s->accountRow);
+                s->disableNextButton();
+                return;
+            }
             if (status != 9000) {
                 Utils::showErrorMessage(status);
                 return;

@@ -159,7 +159,13 @@ struct Payment {
     // first. An in-store payment is the person's whose phone (alias) tapped the terminal.
     std::string owner{};
     bool forAnyone = false;
+    // An in-app payment: the order it pays (inAppOrderOf).
+    std::string order{};
 };
+
+// An invoice that still waits for the user: pending, expired or scheduled (the due list shows
+// it; it may be removed from there).
+bool isUnpaidInvoice(const Payment& p) { return p.invoice && (p.status == 5 || p.status == 21 || p.status == 22); }
 
 // A mini store's order: a payment of a merchant whose shop is its mini store.
 bool isMiniStoreOrder(const Payment& p) {
@@ -271,6 +277,8 @@ struct World {
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
     std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
     std::set<std::string> nonces;               // of the lock-screen requests, as sent
+    // In-app orders (inAppOrderOf) and the one payment each has: an order is paid once.
+    std::map<std::string, std::string> inAppOrders;
 
     // What waits for the user has waited since the service started.
     World() {
@@ -291,7 +299,27 @@ struct World {
         }
         return &p;
     }
+    // The person's invoice of that id; none for any other payment (which it leaves as it is).
+    Payment* invoice(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) {
+        auto it = payments.find(id);
+        if (it == payments.end() || !it->second.invoice || !isOwnedBy(it->second, person, demoNumber)) return nullptr;
+        return &it->second;
+    }
     std::string newId() { return std::to_string(nextId++); }
+    // The in-app order's payment, made for the person on the order's first request; none when
+    // the order is another person's.
+    std::pair<std::string, Payment*> orderPayment(const std::string& order, const OperatorWorld::User& person) {
+        if (auto it = inAppOrders.find(order); it != inAppOrders.end()) {
+            Payment& p = payments.at(it->second);
+            return {it->second, p.owner == person.mobileNumber ? &p : nullptr};
+        }
+        const std::string id = newId();
+        Payment& p = payments[id] = Payment{"205", 0, 5, false, ""};
+        p.owner = person.mobileNumber;
+        p.order = order;
+        inAppOrders[order] = id;
+        return {id, &p};
+    }
     // Whether the world holds the payment and it is the person's.
     bool owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
         auto it = payments.find(id);
@@ -424,6 +452,24 @@ std::optional<std::pair<plat::Json, std::string>> historyPurchase(const std::str
     for (auto& purchase : purchaseHistory())
         if (purchase.first.value("tovanTransactionId", "") == id) return std::move(purchase);
     return std::nullopt;
+}
+
+// An in-app order as the operator knows it: the merchant's app and the order id that app gave;
+// empty without an order id.
+std::string inAppOrderOf(const plat::Json& body) {
+    const std::string orderId = text(section(section(body, "transactionInfo"), "transactionSupportData"), "orderId");
+    if (orderId.empty()) return {};
+    return text(section(body, "merchantInfo"), "appId") + '\n' + orderId;
+}
+
+// The answer to an in-app order that is paid already, to its validation and its approve alike:
+// nothing is charged again, and the payment that paid it (its id, its paid status) goes back so
+// that the app tells the person and hands the merchant's app that payment's result.
+Reply paidOrder(const std::string& id, const Payment& p) {
+    plat::Json t = transactionJson(id, p);
+    t["is3DRequired"] = "false";
+    t["terminalURL"] = "";
+    return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}, {"transactionInfo", t}});
 }
 
 // --- in store
@@ -728,10 +774,10 @@ void installMerchantRoutes(LocalService& service) {
         if (id.empty()) return answer(kPaymentNotPending);
         const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        Payment* found = world->payment(id, person, demo);
+        // Only the person's own invoice, read as it stands: any other payment is no invoice.
+        const Payment* found = world->invoice(id, person, demo);
         if (!found) return answer(kPaymentNotPending);
-        Payment& p = *found;
-        p.invoice = true;
+        const Payment& p = *found;
         return answer(kSuccess, {{"invoiceInfo", transactionJson(id, p)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
     }));
@@ -901,14 +947,23 @@ void installMerchantRoutes(LocalService& service) {
                                                             const plat::Json& body, const std::string&,
                                                             const OperatorWorld::User& person) {
         if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
+        const std::string order = inAppOrderOf(body);
+        if (order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(section(body, "transactionInfo"));
         if (!ore) return refused(kAmountAboveMerchantLimit);
         std::lock_guard lock(world->mutex);
-        const std::string id = world->newId();
-        world->payments[id] = Payment{"205", *ore, 5, false, text(section(body, "transactionInfo"), "transactionText")};
-        world->payments[id].owner = person.mobileNumber;
+        const auto [id, p] = world->orderPayment(order, person);
+        if (!p) return answer(kPaymentNotPending);
+        if (p->status == 3) return paidOrder(id, *p);
+        if (p->status != 5) return answer(kPaymentNotPending);
+        // Until it is approved, the order is what its latest request says; a payment held for
+        // the card issuer's check keeps the amount that check is for.
+        if (!p->awaitsSecureValidation) {
+            p->amountOre = *ore;
+            p->text = text(section(body, "transactionInfo"), "transactionText");
+        }
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
-                                 {"transactionInfo", transactionJson(id, world->payments[id])}});
+                                 {"transactionInfo", transactionJson(id, *p)}});
     }));
     service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, inAppAmount, world, owner](
                                                            const plat::Json& body, const std::string&,
@@ -916,13 +971,19 @@ void installMerchantRoutes(LocalService& service) {
         if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
         const plat::Json& info = section(body, "transactionInfo");
         const std::string card = text(info, "paymentCardId");
+        const std::string order = inAppOrderOf(body);
+        if (card.empty() || order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(info);
         if (!ore) return refused(kAmountAboveMerchantLimit);
         if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
-        const std::string id = world->newId();
-        Payment& p = world->payments[id] = Payment{"205", *ore, 5, false, text(info, "transactionText")};
-        p.owner = person.mobileNumber;
+        const auto [id, found] = world->orderPayment(order, person);
+        if (!found) return answer(kPaymentNotPending);
+        Payment& p = *found;
+        if (p.status == 3) return paidOrder(id, p);
+        if (p.status != 5) return answer(kPaymentNotPending);
+        p.amountOre = *ore;
+        p.text = text(info, "transactionText");
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
                                                       {"is3DRequired", held ? "true" : "false"},
@@ -952,7 +1013,7 @@ void installMerchantRoutes(LocalService& service) {
         for (const auto& id : world->dueList) {
             const Payment& p = world->payments.at(id);
             if (!isOwnedBy(p, person, demo)) continue;
-            if (p.status != 5 && !(p.invoice && (p.status == 21 || p.status == 22))) continue;
+            if (p.status != 5 && !isUnpaidInvoice(p)) continue;
             if (p.status == 5) ++waiting;
             due.push_back({{"transactionInfo", transactionJson(id, p)}, {"merchantInfo", merchantJson(*merchantBy(p.merchant))}});
         }
@@ -1115,8 +1176,10 @@ void installMerchantRoutes(LocalService& service) {
         if (id.empty()) return answer(kPaymentNotPending);
         const std::string demo = demoNumber();
         std::lock_guard lock(world->mutex);
-        Payment* p = world->payment(id, person, demo);
-        if (!p) return answer(kPaymentNotPending);
+        // Only the person's own invoice that still waits: a paid one, or any other payment,
+        // keeps its status.
+        Payment* p = world->invoice(id, person, demo);
+        if (!p || !isUnpaidInvoice(*p)) return answer(kPaymentNotPending);
         p->status = 20;
         return answer(kSuccess);
     }));

@@ -60,6 +60,16 @@ class LocalService;
 // asks for it. "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
 // A check-out is taken only for a purchase that waits for it.
 //
+// In-app payments: an order is the shop app's "appId" and the order id it gave
+// ("transactionInfo"/"transactionSupportData"/"orderId"; without one, kPaymentNotPending). Each
+// order has one payment, the person's who first validated or approved it (another person's
+// order is kPaymentNotPending); it is paid once. A validation or approve of an order paid
+// already charges nothing and answers kSuccess with that payment ("tovanTransactionId", its
+// "tovanTransactionStatus" 3, "is3DRequired" "false"); a plain approve's answer carries no
+// status. "v1/payment/invoice/details" answers only the person's own invoices, as they stand;
+// "v1/payment/invoice/archive" takes only the person's own invoice that still waits (pending,
+// expired or scheduled). Any other payment is kPaymentNotPending there and stays as it was.
+//
 // In store: a shop's simulated terminal (service/SimulatedTerminals.h) opens its transaction
 // here when the cashier keys an amount: a pending payment of the shop whose serial the terminal
 // advertises (Tovan Kaffebar's terminal, "K201"), for the amount and the alias the phone sent

@@ -31,7 +31,6 @@ using detail::member;
 using detail::tokenOf;
 
 constexpr int kNoSuchCard = OperatorWorld::kNoSuchCard;
-constexpr int kAccountTaken = 4017;    // registered to another user
 constexpr int kNotProved = 1029;       // no BankID approval of the service's own for the account change
 constexpr const char* kSentAmountLimitWithBankId = "100000.00";
 

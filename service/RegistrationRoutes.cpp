@@ -215,6 +215,8 @@ void installRegistrationRoutes(LocalService& service) {
         if (!isAccountNumber(account)) return answer(kInvalidAccount);
         std::lock_guard lock(state->mutex);
         const std::string mobile = state->registeringBy.count(token) ? state->registeringBy[token] : std::string();
+        // The account change's rule: a payout account no other person holds.
+        if (owner->world().isAccountHeldByAnother(mobile, account)) return answer(kAccountTaken);
         if (!mobile.empty()) state->people[mobile].bankAccountNumber = account;
         const std::string transaction = "PSP" + randomDigits(10);
         state->transactions[transaction] = {token, mobile};
@@ -256,6 +258,9 @@ void installRegistrationRoutes(LocalService& service) {
             if (mobile.empty()) return answer(kRefused);
             const Registrations::Person& person = state->people[mobile];
             if (person.pin.empty()) return answer(kNoPinYet);
+            // Another registration may have taken the account since it was added.
+            if (!person.bankAccountNumber.empty() && owner->world().isAccountHeldByAnother(mobile, person.bankAccountNumber))
+                return answer(kAccountTaken);
             const std::string number = NewPerson::cardNumber;
             newcomer.mobileNumber = mobile;
             newcomer.pin = person.pin;

@@ -28,6 +28,7 @@ inline constexpr int kUnknownNumber = 4002;
 inline constexpr int kWrongSmsCode = 2005;
 inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row, and every try until the freeze ends
 inline constexpr int kInvalidAccount = 4021;
+inline constexpr int kAccountTaken = 4017;  // another person holds the account
 inline constexpr int kUnknownCardTransaction = 4053;
 inline constexpr int kInvalidPin = 4008;
 inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was added
@@ -43,7 +44,9 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // activation before the PIN 4009). The third wrong code in a row voids the code and freezes
 // the number for "otpFreezeTime" minutes: every code check answers 2006 until then, right or
 // wrong, and no new code goes out. At most OperatorWorld::kCodesPerHour codes go to a number
-// in an hour (then 2006). A number the world knows cannot register again (4014).
+// in an hour (then 2006). A number the world knows cannot register again (4014). The bank
+// account follows the account change's rules: MOD-11 (4021) and held by no other person
+// (4017, also when another registration took it before the activation).
 // Replaces the world's plain answers of these requests.
 void installRegistrationRoutes(LocalService& service);
 

@@ -9,6 +9,7 @@
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "platform/ui/Application.h"
 #include "service/MerchantRoutes.h"
 #include "tests/onboarding/PinFixture.h"
 
@@ -281,6 +282,56 @@ TEST_F(InAppRoadTest, ARequestWhileLoggedInOpensThePaymentScreenWithoutAnotherLo
     EXPECT_EQ(requestsTo(kMerchantValidation), 0u);
     EXPECT_EQ(requestsTo("login/loginP2PUser"), logins);
     EXPECT_TRUE(delegate().isUserLogin);
+}
+
+// The same order handed over again after it was paid charges nothing: the app says the request
+// was handled and hands the shop's app the first payment's result, whether the operator says so
+// at the payment's approve (paid meanwhile from another hand-over) or at its validation.
+TEST_F(InAppRoadTest, AnOrderPaidAlreadyIsAnsweredWithTheFirstPayment) {
+    constexpr const char* kApprove = "v1/payment/inapp/approve";
+    auto servedAlerts = [] {
+        size_t n = 0;
+        for (const auto& a : plat::ui::Application::sharedApplication().visibleAlerts())
+            if (a->isVisible() && a->alertMessage() == "REQUEST_ALREADY_SERVED") ++n;
+        return n;
+    };
+    launchRegistered();
+    login();
+    openRequest(requestUrl());
+    auto screen = paymentScreenAfterValidation();
+    ASSERT_TRUE(screen);
+    // Meanwhile the same order, handed over once more, was paid.
+    auto other = P2BTransactionBMO::initWithTransactionTypeAndSalesUnitInfo(22, screen->transactionInProcess->merchant);
+    other->setDefaultcard();
+    bool paid = false;
+    other->approveTransaction([&paid](std::shared_ptr<Response> r) { paid = r && r->isSuccess(); });
+    waitFor([&paid] { return paid; });
+    const std::string first = other->transaction->tovanTransactionId;
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_TRUE(driver.tapView(screen->btnPay)) << driver.lastError;
+    plat::Clock::advance(0.3);
+    waitFor([this] { return requestsTo(kApprove) == 2; });
+    settle();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0], status("100") + "%26transactionId%3D" + first + "%26orderID%3DA17");
+    EXPECT_EQ(servedAlerts(), 1u);
+
+    // Handed over again, the validation already says so: no payment screen, no approve.
+    application->openedURLs.clear();
+    openRequest(requestUrl());
+    waitFor([this] { return answers().size() == 1; });
+    EXPECT_EQ(answers()[0], status("100") + "%26transactionId%3D" + first + "%26orderID%3DA17");
+    auto flowAlert = delegate().sharedAlertView();
+    ASSERT_TRUE(flowAlert);
+    EXPECT_EQ(flowAlert->alertMessage(), "REQUEST_ALREADY_SERVED");
+    EXPECT_EQ(flowAlert->tag, InterAppCommunicationManager::kAlertTag);
+    plat::Clock::advance(0.5);
+    settle();
+    EXPECT_EQ(requestsTo(kApprove), 2u);
+    EXPECT_FALSE(delegate().objExternalPaymentRequest);
+    dismissFlowAlert();
+    EXPECT_EQ(answers().size(), 1u) << "dismissing the alert answers nothing more";
 }
 
 }  // namespace

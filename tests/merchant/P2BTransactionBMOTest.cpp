@@ -99,6 +99,8 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
         if (c.type == 22) {
             p->merchant->serialNumber = "A205";
             InAppPaymentProcessManager::sharedManager().amountString = c.amount;
+            // An order is paid once: each case is an order of its own.
+            InAppPaymentProcessManager::sharedManager().orderIdString = std::string("C") + c.card + "-" + c.amount;
         }
         if (c.type == 9) p->transaction->tovanTransactionId = requests[request++];
         if (c.type == 16) p->transaction->tovanInvoiceId = "INV7005";

@@ -148,8 +148,9 @@ TEST_F(TransactionDataHandlerTest, EveryOperationPostsItsPathHeaderAndBody) {
          {{"transactionInfo", {{"tovanTransactionId", "7001"}, {"action", "sale"}}},
           {"authenticationInfo", {{"3DSecureStatus", "True"}}}}},
         {"v1/payment/invoice/archive", 17,
+         // Paid above: only an invoice that still waits is archived.
          [](auto& h, auto, Done d) { h.archiveTransactionForInvoiceIdWithCompletionHandler("INV7003", d); }, kToken,
-         {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}}}}},
+         {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}}}}, "1024"},
         {"v1/payment/invoice/details", 16,
          [](auto& h, auto, Done d) { h.fetchInvoiceDetailForInvoiceIdWithCompletionHandler("INV7003", d); }, kToken,
          {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}}}}},

@@ -124,6 +124,7 @@ TEST_F(AccountNumberTest, RegistrationAnswerOpensTheCardPage) {
         plat::Json answer;
         bool opens;
         std::vector<std::string> alerts;
+        const char* line = "";  // the error line under the number
     };
     const Case cases[] = {
         {"page", {{"errorCode", 9000}, {"terminalURL", "https://psp.example/page"}, {"pspTransactionId", "T1"}}, true, {}},
@@ -131,6 +132,7 @@ TEST_F(AccountNumberTest, RegistrationAnswerOpensTheCardPage) {
         {"no transaction", {{"errorCode", 9000}, {"terminalURL", "https://psp.example/page"}, {"pspTransactionId", ""}},
          false, {"ERROR_TEXT|Psp Connection error."}},
         {"refused", {{"errorCode", 4021}}, false, {"ERROR_TEXT|ERROR_CODE_4021"}},
+        {"another person's account", {{"errorCode", 4017}}, false, {}, "ACCOUNT_HELD_BY_ANOTHER_TEXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +151,10 @@ TEST_F(AccountNumberTest, RegistrationAnswerOpensTheCardPage) {
             EXPECT_EQ(page->strPspTransactUrlForPayment, c.answer.value("terminalURL", ""));
         }
         EXPECT_EQ(visibleAlerts(), c.alerts);
+        EXPECT_EQ(error(), c.line);
+        if (*c.line) {
+            EXPECT_FALSE(screen->navigationItem.rightBarButtonItem()->enabled) << "this number goes no further";
+        }
         for (int i = 0; i < 3 && driver.alert(); ++i) driver.answerAlert("OK_BUTTON_TEXT");
     }
 }

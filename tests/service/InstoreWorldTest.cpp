@@ -526,5 +526,102 @@ TEST_F(InstoreWorldTest, InAppRoutesTakeOnlyTheShopsOwnApp) {
     }
 }
 
+// Appbutikken's app hands over the same order twice (app id and order id A17): the first approve
+// pays it, the second validation and approve charge nothing and answer the payment that paid it.
+TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
+    auto inApp = [](const std::string& order, const char* card = "5001") {
+        plat::Json transaction = {{"action", "sale"}, {"amount", "12900"}, {"transactionText", "Sokker"},
+                                  {"transactionSupportData", {{"orderId", order}}}};
+        if (*card) transaction["paymentCardId"] = card;
+        if (order.empty()) transaction.erase("transactionSupportData");
+        return plat::Json{{"merchantInfo", {{"appId", kInAppMerchantAppId}, {"serialNumber", kInAppMerchantSerial}}},
+                          {"transactionInfo", transaction}};
+    };
+    const plat::Json validated = active("v1/payment/inapp/validate", inApp("A17", ""));
+    ASSERT_EQ(code(validated), 9000);
+    EXPECT_EQ(transactionOf(validated)["tovanTransactionStatus"], 5);
+    const plat::Json paid = active("v1/payment/inapp/approve", inApp("A17"));
+    ASSERT_EQ(code(paid), 9000);
+    const std::string id = transactionOf(paid).value("tovanTransactionId", "");
+    EXPECT_EQ(transactionOf(paid)["is3DRequired"], "false");
+    EXPECT_EQ(transactionOf(validated)["tovanTransactionId"], id) << "the order has one payment";
+
+    for (const char* route : {"v1/payment/inapp/validate", "v1/payment/inapp/approve"}) {
+        SCOPED_TRACE(route);
+        const plat::Json again = active(route, inApp("A17"));
+        ASSERT_EQ(code(again), 9000);
+        EXPECT_EQ(transactionOf(again)["tovanTransactionId"], id);
+        EXPECT_EQ(transactionOf(again)["tovanTransactionStatus"], 3);
+        EXPECT_EQ(transactionOf(again)["is3DRequired"], "false");
+    }
+    const plat::Json latest = active("v2/merchant/transaction/latest", {{"pageInfo", {{"startIndex", 0}, {"endIndex", 1}}}});
+    EXPECT_EQ(latest["result"]["transactions"][0]["transactionInfo"]["tovanTransactionId"], id);
+    EXPECT_EQ(latest["result"]["transactions"][1]["transactionInfo"]["tovanTransactionId"], "H8000") << "paid once";
+
+    // Approved twice while the card issuer's check waits: still one payment, paid by one check.
+    const plat::Json held = active("v1/payment/inapp/approve", inApp("A18", OperatorWorld::kSecureCardId));
+    ASSERT_EQ(transactionOf(held)["is3DRequired"], "true");
+    const std::string heldId = transactionOf(held).value("tovanTransactionId", "");
+    EXPECT_EQ(transactionOf(active("v1/payment/inapp/approve", inApp("A18", OperatorWorld::kSecureCardId)))["tovanTransactionId"],
+              heldId);
+    auto check = [&] {
+        return code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", heldId}}},
+                                                             {"authenticationInfo", {{"3DSecureStatus", "True"}}}}));
+    };
+    EXPECT_EQ(check(), 9000);
+    EXPECT_EQ(check(), kPaymentNotPending);
+
+    // Another person's order, and a request without an order, are no order to pay.
+    const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
+    EXPECT_EQ(code(post("v1/payment/inapp/approve", inApp("A17", "5011"), {{"Authorization", "Token " + ingrid}})),
+              kPaymentNotPending);
+    EXPECT_EQ(code(active("v1/payment/inapp/approve", inApp(""))), kPaymentNotPending);
+    EXPECT_EQ(code(active("v1/payment/inapp/validate", inApp(""))), kPaymentNotPending);
+}
+
+// Removing an invoice and reading one act on the person's own invoices alone: a paid one stays
+// paid, and any other payment (an in-store one, a shop's request) is no invoice and stays as it was.
+TEST_F(InstoreWorldTest, InvoiceArchiveAndDetailsActOnlyOnOwnUnpaidInvoices) {
+    const std::string instore = open();
+    ASSERT_EQ(code(approve(instore)), 9000);
+    ASSERT_EQ(code(active("v1/payment/invoice/approve", {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}, {"paymentCardId", "5001"}}}})),
+              9000);
+    struct Case {
+        const char* name;
+        std::string id;
+        int archive, details;
+        int64_t status;  // before and, unless archived, after
+    };
+    const Case cases[] = {
+        {"a paid in-store payment", instore, kPaymentNotPending, kPaymentNotPending, 3},
+        {"a shop's pending request", "7001", kPaymentNotPending, kPaymentNotPending, 5},
+        {"a paid invoice", "INV7003", kPaymentNotPending, 9000, 3},
+        {"an unpaid invoice", "INV7005", 9000, 9000, 5},
+        {"an expired invoice", "INV7007", 9000, 9000, 21},
+    };
+    auto invoiceCall = [this](const char* what, const std::string& id) {
+        return active(std::string("v1/payment/invoice/") + what, {{"transactionInfo", {{"tovanInvoiceId", id}}}});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const plat::Json shown = invoiceCall("details", c.id);
+        EXPECT_EQ(code(shown), c.details);
+        if (c.details == 9000) {
+            EXPECT_EQ(shown["result"]["invoiceInfo"]["tovanTransactionStatus"], c.status);
+        }
+        EXPECT_EQ(code(invoiceCall("archive", c.id)), c.archive);
+        const plat::Json after = details(c.id);
+        EXPECT_EQ(transactionOf(after)["tovanTransactionStatus"], c.archive == 9000 ? 20 : c.status);
+        EXPECT_EQ(transactionOf(after).contains("tovanInvoiceID"), c.id.rfind("INV", 0) == 0) << "still what it was";
+    }
+    EXPECT_EQ(code(invoiceCall("archive", "INV7005")), kPaymentNotPending) << "archived once";
+    const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
+    EXPECT_EQ(code(post("v1/payment/invoice/archive", {{"transactionInfo", {{"tovanInvoiceId", "INV7006"}}}},
+                        {{"Authorization", "Token " + ingrid}})),
+              kPaymentNotPending)
+        << "another person's invoice";
+    EXPECT_EQ(transactionOf(details("INV7006"))["tovanTransactionStatus"], 5);
+}
+
 }  // namespace
 }  // namespace tovan::service

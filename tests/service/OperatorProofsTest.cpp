@@ -12,6 +12,7 @@
 #include "platform/net/HttpClient.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
+#include "service/RegistrationRoutes.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kNewAccount = "15031234562";
 constexpr const char* kKarisCardProof = "457100******1234";
 constexpr const char* kKarisDevice = "6F1B2C3D-0000-4000-8000-0000000B0001";
 constexpr const char* kOtherDevice = "6F1B2C3D-0000-4000-8000-0000000B0002";
+constexpr const char* kNewcomerDevice = "6F1B2C3D-0000-4000-8000-0000000B0003";
+constexpr const char* kOtherFreeAccount = "15032345104";
 
 class OperatorProofsTest : public test::LocalServiceTest {
 protected:
@@ -369,26 +372,37 @@ TEST_F(OperatorProofsTest, WrongCardsFreezeTheAccountChange) {
 
 // The new account passes the MOD-11 check at the service and belongs to no other person; the
 // bank lookup says so before the proof. Refusals leave the account and count no wrong card.
+// A newcomer's registration takes its payout account by the same rules.
 TEST_F(OperatorProofsTest, TheNewAccountIsValidAndNoOtherPersons) {
     struct Case {
         const char* name;
         std::string account;
         int code;
         const char* taken;  // the bank lookup's "checkBankAccountExists"; "" when it refuses
+        int registration;   // the newcomer's registration of the account
     };
     const std::vector<Case> cases = {
-        {"fails MOD-11", "12345678901", 4021, ""},
-        {"ten digits", "1234567890", 4021, ""},
-        {"not digits", "1234.56.78903", 4021, ""},
-        {"held by another user of the service", OperatorWorld::kTakenAccountNumber, 4017, "1"},
-        {"Ingrid's", world().person("92345678")->bankAccountNumber, 4017, "1"},
-        {"Per's, one of the people to pay", "12345678911", 4017, "1"},
-        {"her own", kKarisAccount, 9000, "0"},
-        {"a free one", kNewAccount, 9000, "0"},
+        {"fails MOD-11", "12345678901", 4021, "", 4021},
+        {"ten digits", "1234567890", 4021, "", 4021},
+        {"not digits", "1234.56.78903", 4021, "", 4021},
+        {"held by another user of the service", OperatorWorld::kTakenAccountNumber, 4017, "1", 4017},
+        {"Ingrid's", world().person("92345678")->bankAccountNumber, 4017, "1", 4017},
+        {"Per's, one of the people to pay", "12345678911", 4017, "1", 4017},
+        {"her own", kKarisAccount, 9000, "0", 4017},
+        {"a free one", kNewAccount, 9000, "0", 9000},
     };
     OperatorClient c = kari();
+    OperatorClient ola = bare(kNewcomerDevice);
+    ASSERT_EQ(ola.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", ola.seal(NewPerson::socialSecurityNumber)},
+                                            {"mobileNumber", ola.seal(NewPerson::mobileNumber)}}),
+              9000);
+    ASSERT_EQ(ola.call("VALIDATE_OTP_URL", {{"otpCode", ola.seal(lastSentSms(service()).value_or(SentSms{}).smsCode)},
+                                            {"mobileNumber", ola.seal(NewPerson::mobileNumber)}}),
+              9000);
+    ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        EXPECT_EQ(ola.call("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(k.account)}}), k.registration);
         const plat::Json lookup = c.post("GET_BANK_NAME", {{"accountNumber", c.seal(k.account)},
                                                             {"checkBankAccountExists", "true"}});
         EXPECT_EQ(lookup.value("checkBankAccountExists", ""), k.taken);
@@ -396,6 +410,14 @@ TEST_F(OperatorProofsTest, TheNewAccountIsValidAndNoOtherPersons) {
         EXPECT_EQ(changeByCard(c, k.account), k.code);
         EXPECT_EQ(karisAccount(), k.code == 9000 ? k.account : before);
     }
+    // Kari took the free account after the newcomer added it: the activation finds it held, and
+    // the newcomer registers with another account.
+    auto activate = [&] { return ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}}); };
+    EXPECT_EQ(activate(), 4017);
+    EXPECT_FALSE(world().person(NewPerson::mobileNumber));
+    ASSERT_EQ(ola.call("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(kOtherFreeAccount)}}), 9000);
+    ASSERT_EQ(activate(), 9000);
+    EXPECT_EQ(world().person(NewPerson::mobileNumber)->bankAccountNumber, kOtherFreeAccount);
     // What Kari holds now is hers: Ingrid cannot take it.
     OperatorClient ingrid = bare(kOtherDevice);
     ASSERT_EQ(ingrid.logIn("92345678", "2468"), 9000);
