@@ -138,7 +138,11 @@ std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& gro
         at(e.payerId) += e.oere;
         for (const auto& s : e.shares) at(s.participantId) -= s.oere;
     }
-    return fewestTransfers(balance);
+    if (!group.worked || group.worked->balances != balance) {
+        std::vector<Transfer> transfers = fewestTransfers(balance);
+        group.worked = Group::Worked{std::move(balance), std::move(transfers)};
+    }
+    return group.worked->transfers;
 }
 
 bool GroupLedger::holdsShareLocked(const Group& group, const std::string& participantId, const RowSettled& rowSettled) {

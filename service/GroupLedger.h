@@ -102,6 +102,13 @@ public:
         std::map<std::string, int64_t> burden;
         bool settlementStarted = false;
         std::vector<Transfer> settlement;  // fixed when the settlement starts
+        // The transfers the balances last came to: the exact search costs up to 2^n steps,
+        // so it runs again only when a change moves a balance, not on every read.
+        struct Worked {
+            std::vector<std::pair<std::string, int64_t>> balances;
+            std::vector<Transfer> transfers;
+        };
+        mutable std::optional<Worked> worked;
     };
 
     // Refusals of the group calls.
@@ -200,6 +207,7 @@ private:
     void addDemoExpenses();
     // Expense counts and, once everybody is done, the settlement with its ids.
     void refreshLocked(Group& group);
+    // Worked out again only when the group's balances changed since the last time.
     static std::vector<Transfer> transfersLocked(const Group& group);
     // The participant pays or shares in an expense, or takes part in a settlement row, that is
     // not settled yet.

@@ -118,7 +118,22 @@ std::string bnParamHex(EVP_PKEY* key, const char* param) {
     return text;
 }
 
-// The longest a request body may take to arrive.
+// What the service offers in its handshakes: only suites whose keys are agreed afresh for each
+// connection and that encrypt with an AEAD, that is TLS 1.3's own and, on TLS 1.2, ECDHE with
+// AES-GCM or ChaCha20-Poly1305 (no static RSA key exchange, no CBC). The app's client speaks
+// TLS 1.3.
+void offerOnlyForwardSecretSuites(SSL_CTX* ctx) {
+    static const char* const kTls12 =
+        "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+        "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+    static const char* const kTls13 = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+    if (!ctx || SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 || SSL_CTX_set_cipher_list(ctx, kTls12) != 1 ||
+        SSL_CTX_set_ciphersuites(ctx, kTls13) != 1)
+        throw std::runtime_error("local service: TLS suites cannot be set");
+    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+}
+
+// The longest a request body may take to arrive, counted from its head.
 constexpr int kBodySeconds = 30;
 
 // Headers that cpp-httplib adds to a request itself.
@@ -135,8 +150,8 @@ void ignoreBrokenPipes() {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-// A fixed set of workers with a bounded queue of requests: when the queue is full the giver
-// waits (further connections wait in the lobby) instead of queueing without limit.
+// A fixed set of workers with a bounded queue of requests: when the queue is full a request is
+// turned away at once, so that the giver (the thread that reads every connection) never waits.
 class BoundedPool {
 public:
     BoundedPool(size_t workers, size_t maxQueued) : maxQueued_(std::max<size_t>(maxQueued, 1)) {
@@ -150,11 +165,15 @@ public:
     BoundedPool(const BoundedPool&) = delete;
     BoundedPool& operator=(const BoundedPool&) = delete;
 
-    void enqueue(std::function<void()> task) {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return jobs_.size() < maxQueued_; });
-        jobs_.push_back(std::move(task));
+    // False, with the task dropped, when the queue is full.
+    bool offer(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            if (jobs_.size() >= maxQueued_) return false;
+            jobs_.push_back(std::move(task));
+        }
         ready_.notify_one();
+        return true;
     }
 
     // Runs what is queued, then joins the workers.
@@ -178,7 +197,6 @@ private:
                 if (jobs_.empty()) return;  // shut down with nothing left to do
                 task = std::move(jobs_.front());
                 jobs_.pop_front();
-                room_.notify_one();
             }
             task();
         }
@@ -186,7 +204,7 @@ private:
 
     const size_t maxQueued_;
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
+    std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     bool shutdown_ = false;
@@ -237,26 +255,36 @@ void closeSocket(int socket) {
     ::close(socket);
 }
 
-// A connection handed on to be served: its handshake is done and its request head is in, with
-// its body when that was announced and small, as the bytes read so far. `more` tells whether
-// the rest of the request may still be read from the connection (a chunked or large body); it
-// is false when the connection ran out of time, so that the request is judged on what came.
+// A connection handed on to be served: its handshake is done and its request is in, head and
+// body, as the bytes read. Nothing more is read from the connection, so a worker never waits for
+// a client.
 struct Arrival {
     int socket = -1;
     SSL* ssl = nullptr;
     std::string bytes;
-    bool more = true;
 };
 
+// A short answer that the lobby gives itself, on a connection no worker serves.
+std::string refusal(int status) {
+    const char* reason = status == 408 ? "Request Timeout" : status == 413 ? "Payload Too Large" : "Service Unavailable";
+    const std::string body =
+        plat::Json({{"responseCode", std::to_string(status)}, {"message", reason}}).dump();
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // The connections from their accept until their request is in. cpp-httplib (0.11) would give
-// each one a worker that waits for its bytes, so a crowd of clients that say nothing, or send a
-// byte now and then, held every worker. Here one thread does the TLS handshake and reads the
-// request head, and a body of announced length up to kLobbyBodyBytes, without blocking, for all
-// of them at once; only a request that is in takes a worker. A connection is dropped when its
-// head is not in by the head's deadline, however its bytes trickle, or when it is silent for
-// the read time-out; a body still incomplete kBodySeconds after its head is handed on as it is.
-// The connections handed on are the serving ones: stopping drops the waiting ones and shuts
-// down the sockets of the serving ones, which ends every read and write on them at once.
+// each one a worker that waits for its bytes, so a crowd of clients that say nothing, send a
+// byte now and then, or send their body slowly, held every worker. Here one thread does the TLS
+// handshake and reads the request, head and body up to the cap, without blocking, for all of
+// them at once; only a request that is in takes a worker, and when every worker is busy and the
+// queue full it is answered 503 at once. A connection is dropped when its head is not in by the
+// head's deadline, however its bytes trickle, or when it is silent for the read time-out; a body
+// not in by the body's deadline, counted from its head, is answered 408, and one above the cap
+// 413 (an announced one once it has come, so that the client reads the answer). The
+// connections handed on are the serving ones: stopping drops the waiting ones and shuts down
+// the sockets of the serving ones, which ends every read and write on them at once.
 class Lobby {
 public:
     struct Limits {
@@ -264,12 +292,16 @@ public:
         double silenceSeconds;
         double bodySeconds;
     };
-    using Serve = std::function<void(Arrival)>;
+    // False when the request cannot be taken now; the lobby then answers 503.
+    using Serve = std::function<bool(Arrival)>;
 
     // A head longer than this is handed on as it is, for cpp-httplib to refuse.
     static constexpr size_t kHeadBytes = 64 * 1024;
-    // A larger body is read by its worker.
-    static constexpr size_t kLobbyBodyBytes = 256 * 1024;
+    // An announced body above the cap is read and thrown away up to this before its 413; a
+    // longer one is refused at once.
+    static constexpr size_t kDiscardBytes = 64 * 1024 * 1024;
+    // What one connection may have read at a turn, so that a fast one does not hold up the rest.
+    static constexpr size_t kTurnBytes = 1024 * 1024;
 
     Lobby(SSL_CTX* ctx, Limits limits, Serve serve) : ctx_(ctx), limits_(limits), serve_(std::move(serve)) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -329,12 +361,12 @@ private:
         Clock::time_point opened, heard, headAt;
         bool handshaken = false;
         bool headIn = false;
-        bool more = true;
-        size_t needed = 0;  // the bytes of head and pre-read body, once the head is in
+        RequestFraming framing{kHeadBytes, LocalService::kMaxBodyBytes};
+        size_t discard = 0;  // bytes of a body above the cap still to come before its 413
         uint32_t events = EPOLLIN;
         std::string bytes;
     };
-    enum class Outcome { Wait, Ready, Drop };
+    enum class Outcome { Wait, Ready, Drop, TooLarge };
 
     void wake() {
         const uint64_t one = 1;
@@ -381,6 +413,7 @@ private:
                 const Outcome outcome = step(it->second);
                 if (outcome == Outcome::Wait) continue;
                 if (outcome == Outcome::Ready) ready.push_back(handOn(it->second));
+                else if (outcome == Outcome::TooLarge) turnAway(it->second.socket, it->second.ssl, 413);
                 else drop(it->second);
                 waiting_.erase(it);
             }
@@ -390,16 +423,23 @@ private:
                     (!w.headIn && now - w.opened >= seconds(limits_.headSeconds))) {
                     drop(w);
                 } else if (w.headIn && now - w.headAt >= seconds(limits_.bodySeconds)) {
-                    w.more = false;
-                    ready.push_back(handOn(w));
+                    turnAway(w.socket, w.ssl, 408);
                 } else {
                     ++it;
                     continue;
                 }
                 it = waiting_.erase(it);
             }
-            // May wait for room in the workers' queue.
-            for (auto& arrival : ready) serve_(std::move(arrival));
+            for (auto& arrival : ready) {
+                const int socket = arrival.socket;
+                SSL* ssl = arrival.ssl;
+                if (serve_(std::move(arrival))) continue;
+                {
+                    std::lock_guard lock(mutex_);
+                    serving_.erase(socket);
+                }
+                turnAway(socket, ssl, 503);
+            }
         }
         for (auto& [socket, w] : waiting_) drop(w);
         waiting_.clear();
@@ -433,12 +473,21 @@ private:
             w.handshaken = true;
         }
         char chunk[16 * 1024];
-        for (;;) {
+        for (size_t turn = 0;;) {
             ERR_clear_error();
             const int n = SSL_read(w.ssl, chunk, sizeof chunk);
             if (n <= 0) return awaitOrDrop(w, SSL_get_error(w.ssl, n));
-            w.bytes.append(chunk, static_cast<size_t>(n));
-            if (judge(w) == Outcome::Ready) return Outcome::Ready;
+            const auto read = static_cast<size_t>(n);
+            if (w.discard > 0) {
+                w.discard -= std::min(w.discard, read);
+                if (w.discard == 0) return Outcome::TooLarge;
+            } else {
+                w.bytes.append(chunk, read);
+                if (const Outcome outcome = judge(w); outcome != Outcome::Wait) return outcome;
+            }
+            // The socket stays readable, so the rest is read at the next turn.
+            turn += read;
+            if (turn >= kTurnBytes && SSL_pending(w.ssl) == 0) return Outcome::Wait;
         }
     }
 
@@ -458,20 +507,42 @@ private:
         return Outcome::Wait;
     }
 
-    // Ready once the head is in with the body read alongside it, or when the head is too long.
+    // Ready once the request is in, or when it cannot be read (cpp-httplib refuses it on what
+    // came); too large at once, or once the announced body has come.
     Outcome judge(Waiting& w) {
-        if (!w.headIn) {
-            const RequestFraming framing = RequestFraming::of(w.bytes, kHeadBytes, kLobbyBodyBytes);
-            if (framing.state == RequestFraming::State::Incomplete) return Outcome::Wait;
-            if (framing.state == RequestFraming::State::TooLong) {
-                w.more = false;
-                return Outcome::Ready;
-            }
+        const RequestFraming::State state = w.framing.judge(w.bytes);
+        if (!w.headIn && w.framing.headIn()) {
             w.headIn = true;
             w.headAt = Clock::now();
-            w.needed = framing.needed;
         }
-        return w.bytes.size() >= w.needed ? Outcome::Ready : Outcome::Wait;
+        switch (state) {
+            case RequestFraming::State::Incomplete:
+                return Outcome::Wait;
+            case RequestFraming::State::Complete:
+            case RequestFraming::State::Unreadable:
+                w.bytes.resize(std::min(w.bytes.size(), w.framing.needed()));
+                return Outcome::Ready;
+            case RequestFraming::State::HeadTooLong:
+                return Outcome::Ready;
+            case RequestFraming::State::BodyTooLarge:
+                break;
+        }
+        const size_t needed = w.framing.needed();
+        if (needed <= w.bytes.size() || needed - w.bytes.size() > kDiscardBytes) return Outcome::TooLarge;
+        w.discard = needed - w.bytes.size();
+        std::string().swap(w.bytes);
+        return Outcome::Wait;
+    }
+
+    // Answers a connection no worker serves, as far as its socket takes the answer at once,
+    // and closes it.
+    static void turnAway(int socket, SSL* ssl, int status) {
+        const std::string answer = refusal(status);
+        ERR_clear_error();
+        SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+        ERR_clear_error();
+        SSL_free(ssl);
+        closeSocket(socket);
     }
 
     Arrival handOn(Waiting& w) {
@@ -481,7 +552,7 @@ private:
             serving_.insert(w.socket);
             if (stopping_) ::shutdown(w.socket, SHUT_RDWR);
         }
-        Arrival arrival{w.socket, w.ssl, std::move(w.bytes), w.more};
+        Arrival arrival{w.socket, w.ssl, std::move(w.bytes)};
         w.ssl = nullptr;
         return arrival;
     }
@@ -505,17 +576,14 @@ private:
     std::thread thread_;
 };
 
-// A connection's request as the lobby read it, then the connection itself, for cpp-httplib's
-// request processing. The socket blocks from here, each wait bounded by its time-outs.
+// A connection's request as the lobby read it, and the connection to answer on, for
+// cpp-httplib's request processing. The socket blocks from here, each write bounded by its
+// time-out.
 class ArrivedStream : public httplib::Stream {
 public:
-    ArrivedStream(const Arrival& arrival, int readMilliseconds, int writeMilliseconds)
-        : arrival_(arrival), readMilliseconds_(readMilliseconds), writeMilliseconds_(writeMilliseconds) {}
+    ArrivedStream(const Arrival& arrival, int writeMilliseconds) : arrival_(arrival), writeMilliseconds_(writeMilliseconds) {}
 
-    bool is_readable() const override {
-        return at_ < arrival_.bytes.size() ||
-               (arrival_.more && (SSL_pending(arrival_.ssl) > 0 || ready(POLLIN, readMilliseconds_)));
-    }
+    bool is_readable() const override { return at_ < arrival_.bytes.size(); }
     bool is_writable() const override { return ready(POLLOUT, writeMilliseconds_); }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -525,13 +593,7 @@ public:
             at_ += n;
             return static_cast<ssize_t>(n);
         }
-        if (!arrival_.more) return 0;
-        ERR_clear_error();
-        const int n = SSL_read(arrival_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-        if (n > 0) return n;
-        const bool ended = SSL_get_error(arrival_.ssl, n) == SSL_ERROR_ZERO_RETURN;
-        ERR_clear_error();
-        return ended ? 0 : -1;
+        return 0;
     }
     ssize_t write(const char* ptr, size_t size) override {
         ERR_clear_error();
@@ -571,7 +633,6 @@ private:
     }
 
     const Arrival& arrival_;
-    const int readMilliseconds_;
     const int writeMilliseconds_;
     size_t at_ = 0;
 };
@@ -593,13 +654,15 @@ public:
 
     // Before listening.
     void open(const LocalService::Options& options) {
+        offerOnlyForwardSecretSuites(ssl_context());
         readSeconds_ = std::max(options.readTimeoutSeconds, 1);
         pool_ = std::make_unique<BoundedPool>(options.workerThreads, options.maxQueuedConnections);
         lobby_ = std::make_unique<Lobby>(ssl_context(),
                                          Lobby::Limits{options.headerDeadlineSeconds, static_cast<double>(readSeconds_),
                                                        static_cast<double>(kBodySeconds)},
                                          [this](Arrival arrival) {
-                                             pool_->enqueue([this, arrival] { serve(arrival); });
+                                             return pool_->offer(
+                                                 [this, arrival = std::move(arrival)] { serve(arrival); });
                                          });
         new_task_queue = [] { return new InlineQueue; };
     }
@@ -625,12 +688,11 @@ private:
         const int socket = arrival.socket;
         const int flags = ::fcntl(socket, F_GETFL);
         if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-        const timeval reading{readSeconds_, 0}, writing{kWriteSeconds, 0};
-        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &reading, sizeof reading);
+        const timeval writing{kWriteSeconds, 0};
         ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writing, sizeof writing);
         bool served = false;
         {
-            ArrivedStream stream(arrival, static_cast<int>(readSeconds_ * 1000), kWriteSeconds * 1000);
+            ArrivedStream stream(arrival, kWriteSeconds * 1000);
             bool closed = false;
             // Clients never reuse a connection: one exchange, then it closes.
             served = process_request(stream, true, closed, [&](httplib::Request& in) { in.ssl = arrival.ssl; });
@@ -914,19 +976,19 @@ void LocalService::start() {
     Impl* impl = impl_.get();
     auto handler = [impl](const httplib::Request& in, httplib::Response& out) { impl->handle(in, out, in.body); };
     // A request without Content-Length or chunked framing has no body (cpp-httplib would
-    // otherwise wait for the connection to close), so the body is read only when framed.
-    // A body that is too large, or trickles in for longer than kBodySeconds, is not handled.
+    // otherwise wait for the connection to close), so the body is read only when framed. The
+    // lobby has read it (a body too large or too slow was answered there); one whose framing
+    // does not read is not handled.
     auto withBody = [impl](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
         std::string body;
         if (in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBodySeconds);
             const bool complete = read([&](const char* data, size_t length) {
                 body.append(data, length);
-                return body.size() <= kMaxBodyBytes && std::chrono::steady_clock::now() < deadline;
+                return body.size() <= kMaxBodyBytes;
             });
             if (!complete) {
                 // cpp-httplib has set 413 itself when the announced length was too large.
-                if (out.status != 413) out.status = body.size() > kMaxBodyBytes ? 413 : 408;
+                if (out.status != 413) out.status = body.size() > kMaxBodyBytes ? 413 : 400;
                 return;
             }
         }

@@ -1099,7 +1099,6 @@ void installMerchantRoutes(LocalService& service) {
     // text, nearest first with their distance when the phone sent its position.
     service.setRoute("saleUnit/searchWithLocation", [owner](const Request& request) {
         const plat::Json body = bodyOf(request);
-        if (!owner->world().knowsToken(tokenOf(request, body))) return merchantSearchFiller(request);
         const std::string wanted = lowered(text(body, "searchString"));
         const plat::Json& location = section(body, "locationInfo");
         const std::string latitude = text(location, "latitude"), longitude = text(location, "longitude");

@@ -777,10 +777,9 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
     }
     impl_->tokenPaths = {impl_->path("REQUEST_UNAUTHORIZED_TOKEN_URL"), "login/requestUnAuthenticedToken"};
     // What a phone calls before its login: the channel, the token and the configuration, the
-    // login itself, the registration and re-activation steps, the forgotten PIN, BankID, the
-    // merchant search and the merchant check of another application's request (made when it
-    // arrives, before the login it waits for); the operator's pages are plain GETs without a
-    // token.
+    // login itself, the registration and re-activation steps, the forgotten PIN, BankID and the
+    // merchant check of another application's request (made when it arrives, before the login
+    // it waits for); the operator's pages are plain GETs without a token.
     for (const char* keyOrPath :
          {"OPEN_CHANNEL_FOR_DHA_URL", "FINALIZE_CHANNEL_FOR_DHA_URL", "GET_CONFIG_PARAMETERS_URL", "LOGIN_P2P_USER_URL",
           "VALIDATE_SSN_URL", "GENERATE_OTP_URL", "VALIDATE_OTP_URL", "GET_BANK_NAME", "GET_BANK_NAME_URL",
@@ -788,7 +787,7 @@ OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
           "psp/initializePSP", "ACTIVATE_PROFILE_URL", "ADD_EMAIL_AND_ACTIVATE_PROFILE_URL",
           "DELETE_INCOMPLETE_P2P_PROFILE_URL", "GET_CARD_INFO_URL", "GET_VALIDATE_CARD_URL",
           "GET_REACTIVE_PROFILE_BY_CARD_URL", "GET_REACTIVE_PROFILE_BY_BANKID_URL", "VALIDATE_BANKID_URL",
-          "utility/getBankIdURL", "MERCHANT_SEARCH_LOCATION_URL", "validate/v01/inApp"}) {
+          "utility/getBankIdURL", "validate/v01/inApp"}) {
         impl_->beforeLoginPaths.insert(impl_->path(keyOrPath));
     }
     for (const auto& tokenPath : impl_->tokenPaths) impl_->beforeLoginPaths.insert(tokenPath);

@@ -423,6 +423,148 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
     for (int fd : idle) ::close(fd);
 }
 
+// A TLS connection to the service with its handshake done; none when the handshake fails. Given
+// TLS 1.2 ciphers it offers only those, on TLS 1.2, and may resume an earlier session, which
+// makes the handshake cheap. Every read gives up after 10 s, so that a service that keeps a
+// connection waiting fails a test instead of hanging it.
+class TlsConnection {
+public:
+    explicit TlsConnection(int port, const char* tls12Ciphers = nullptr, SSL_SESSION* resumed = nullptr) {
+        fd_ = connectTcp(port);
+        ctx_ = SSL_CTX_new(TLS_client_method());
+        if (fd_ < 0 || !ctx_) return;
+        const timeval bound{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (tls12Ciphers) {
+            // Offers exactly these, whatever this machine's own policy leaves out.
+            SSL_CTX_set_security_level(ctx_, 0);
+            SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+            SSL_CTX_set_cipher_list(ctx_, tls12Ciphers);
+        }
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, fd_);
+        if (resumed) SSL_set_session(ssl_, resumed);
+        if (SSL_connect(ssl_) == 1) version_ = SSL_version(ssl_);
+    }
+    ~TlsConnection() {
+        SSL_free(ssl_);
+        SSL_CTX_free(ctx_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    // The protocol version agreed; 0 when the handshake failed.
+    int version() const { return version_; }
+    // The session, for another connection to resume; the caller frees it.
+    SSL_SESSION* session() const { return SSL_get1_session(ssl_); }
+    bool send(const std::string& bytes) {
+        return version_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    }
+    // What the service answered, up to the end of the connection.
+    std::string answer() {
+        std::string out;
+        char chunk[4096];
+        for (int n; version_ && (n = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    int version_ = 0;
+};
+
+// A body holds no thread while it comes in: with far more clients sending their bodies slowly
+// than the service has workers and room in its queue, an ordinary request is answered at once
+// (the bound below only tells an answer from a wait for the bodies' deadline).
+TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
+    options.workerThreads = 2;
+    options.maxQueuedConnections = 2;
+    RunningService running(options);
+    const std::string head = "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const char* suite = "ECDHE-ECDSA-AES128-GCM-SHA256";
+    SSL_SESSION* session = TlsConnection(running.service.port(), suite).session();
+    ASSERT_NE(session, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<TlsConnection>(running.service.port(), suite, session));
+        // Large and small announced bodies and chunked ones, each with its first bytes only.
+        const std::string framing = i % 3 == 0   ? "Content-Length: 1000000\r\n\r\n{"
+                                    : i % 3 == 1 ? "Content-Length: 20\r\n\r\n{"
+                                                 : "Transfer-Encoding: chunked\r\n\r\n10\r\n{";
+        ASSERT_TRUE(slow.back()->send(head + framing)) << i;
+    }
+    SSL_SESSION_free(session);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = running.url("v1/unknown");
+    request.body = plat::toBytes("{}");
+    request.timeoutSeconds = 10;
+    const HttpResult result = HttpClient::sendBlocking(request, running.trustsOwnCertificate());
+    ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
+    EXPECT_EQ(result.response.statusCode, 404);
+    // A slow body that then comes is served all the same.
+    ASSERT_TRUE(slow[1]->send(std::string(19, ' ')));
+    EXPECT_EQ(slow[1]->answer().rfind("HTTP/1.1 404", 0), 0u);
+}
+
+// When every worker is busy and the queue is full, a request is turned away at once.
+TEST_F(LocalServiceTest, AFullQueueIsAnswered503AtOnce) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    options.workerThreads = 1;
+    options.maxQueuedConnections = 1;
+    auto running = std::make_unique<RunningService>(options);
+    Reply held = Reply::json({});
+    held.delaySeconds = 60;
+    running->service.setCannedReply("v1/held", held);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = running->url("v1/held");
+    request.body = plat::toBytes("{}");
+    std::vector<HttpResult> results;
+    const auto keep = [&](const HttpResult& r) { results.push_back(r); };
+    HttpClient::sendAsync(request, running->trustsOwnCertificate(), keep);
+    ASSERT_TRUE(tovan::test::runMainUntil([&] { return running->service.requestCount() == 1; }));
+    // One of these two waits in the queue, the other finds it full.
+    HttpClient::sendAsync(request, running->trustsOwnCertificate(), keep);
+    HttpClient::sendAsync(request, running->trustsOwnCertificate(), keep);
+    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !results.empty(); }, 10.0));
+    ASSERT_TRUE(results[0].ok());
+    EXPECT_EQ(results[0].response.statusCode, 503);
+    running.reset();
+    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return results.size() == 3; }, 10.0));
+}
+
+// Only forward-secret AEAD suites: TLS 1.3, and on TLS 1.2 ECDHE with GCM or ChaCha20; a client
+// that offers nothing else on TLS 1.2 is refused.
+TEST_F(LocalServiceTest, OnlyForwardSecretAeadSuitesAreOffered) {
+    RunningService running;
+    const struct {
+        const char* ciphers;
+        int version;
+    } cases[] = {
+        {"ECDHE-RSA-AES128-GCM-SHA256", TLS1_2_VERSION},
+        {"ECDHE-RSA-AES256-GCM-SHA384", TLS1_2_VERSION},
+        {"ECDHE-RSA-CHACHA20-POLY1305", TLS1_2_VERSION},
+        {"AES128-GCM-SHA256", 0},       // static RSA key exchange
+        {"AES256-SHA256", 0},
+        {"AES128-SHA", 0},              // CBC with SHA-1
+        {"ECDHE-RSA-AES128-SHA", 0},
+        {"ECDHE-RSA-AES256-SHA384", 0},  // CBC
+        {"DHE-RSA-AES128-GCM-SHA256", 0},
+    };
+    for (const auto& c : cases) {
+        TlsConnection connection(running.service.port(), c.ciphers);
+        EXPECT_EQ(connection.version(), c.version) << c.ciphers;
+    }
+    EXPECT_EQ(TlsConnection(running.service.port()).version(), TLS1_3_VERSION);
+}
+
 // A connection that finished its handshake and then sends no request is closed at the head's
 // deadline, not kept open for one.
 TEST_F(LocalServiceTest, AConnectionIdleAfterItsHandshakeIsClosed) {

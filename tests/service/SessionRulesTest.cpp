@@ -388,9 +388,9 @@ TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
 TEST_F(SessionRulesTest, ABareTokenReachesOnlyTheRoutesBeforeLogin) {
     OperatorClient stranger = bare(kPhoneOfStranger);
     EXPECT_EQ(stranger.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 9000);
-    EXPECT_EQ(stranger.call("saleUnit/searchWithLocation", {{"searchString", "kaffe"}}), 9000);
-    for (const char* path : {"profile/getProfileInfoV03", "SplitBillGroup/fetchAllGroups", "chatV01/getAllRecentMessagesV01",
-                             "v2/merchant/transaction/latest", "profile/getUnreadCounts", "pin/validatePIN",
+    // The merchant search is a session's too: no made-up rows for a token that is not logged in.
+    for (const char* path : {"saleUnit/searchWithLocation", "profile/getProfileInfoV03", "SplitBillGroup/fetchAllGroups",
+                             "chatV01/getAllRecentMessagesV01", "v2/merchant/transaction/latest", "profile/getUnreadCounts", "pin/validatePIN",
                              "SplitBillGroup/fetchRequestedImage", "v1/payment/p2p/approve"}) {
         EXPECT_EQ(stranger.call(path, plat::Json::object()), 1003) << path;
     }

@@ -2,6 +2,7 @@
 // payer pays its receiver the row's amount once, its receiver (or the group's admin for them)
 // asks the payer for it once; a member with a share that is not settled stays in the group;
 // and the rows are as few as the balances allow, every balance ending at exactly zero.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -255,6 +256,49 @@ TEST_F(SettlementRulesTest, AGroupHoldsAtMostTwentyPeople) {
     };
     EXPECT_EQ(create(20), GroupLedger::kBadRequest);
     EXPECT_EQ(create(19), kSettlingDone);
+}
+
+// The rows shown before the settlement starts follow every change of the expenses, though the
+// search behind them runs only when a balance moved.
+TEST(SettlementTransfers, TheRowsShownFollowEveryChangeOfTheExpenses) {
+    const std::string kari = kSettlingKari;
+    GroupLedger ledger;
+    const auto rows = [&] { return ledger.settlementList(kari, "301", {}).members["splitBillExpenseSettlementDTOList"]; };
+    // Every balance of the group's expenses ends at zero after the rows.
+    const auto settles = [&](const plat::Json& list) {
+        std::map<std::string, int64_t> left;
+        const auto group = ledger.group("301");
+        for (const auto& e : group->expenses) {
+            left[e.payerId] += e.oere;
+            for (const auto& share : e.shares) left[share.participantId] -= share.oere;
+        }
+        for (const auto& row : list) {
+            const std::string amount = row["amount"].get<std::string>();
+            const size_t dot = amount.find('.');
+            const int64_t oere = std::stoll(amount.substr(0, dot)) * 100 + std::stoll(amount.substr(dot + 1));
+            left[row["splitBillParticipantFrom"].get<std::string>()] += oere;
+            left[row["splitBillParticipantTo"].get<std::string>()] -= oere;
+        }
+        return std::all_of(left.begin(), left.end(), [](const auto& entry) { return entry.second == 0; });
+    };
+    const plat::Json before = rows();
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(settles(before));
+    EXPECT_EQ(rows(), before);
+
+    // Ingrid paid 400.00 that Per owes her alone.
+    const plat::Json added = {{"groupId", "301"}, {"splitBillParticipantId", "3013"}, {"expenseAmount", "400"},
+                              {"distributionMode", "200"}, {"burden", "-1"},
+                              {"splitBillExpenseUserMappingViewDTOLst",
+                               {{{"splitBillParticipantId", "3012"}, {"amount", "400.00"}, {"isActive", "true"}}}}};
+    ASSERT_EQ(ledger.addExpense(kari, added).code, kSettlingDone);
+    const plat::Json after = rows();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(settles(after));
+
+    const std::string id = ledger.group("301")->expenses.back().expenseId;
+    ASSERT_EQ(ledger.removeExpense(kari, {{"groupId", "301"}, {"removeExpensesList", {id}}}).code, kSettlingDone);
+    EXPECT_EQ(rows(), before);
 }
 
 // The fewest transfers for a set of balances in øre, and every balance exactly zero after them.
