@@ -507,18 +507,24 @@ TEST_F(InstoreWorldTest, InAppRoutesTakeOnlyTheShopsOwnApp) {
         {"no opening app", kInAppMerchantAppId, std::nullopt, kInAppAppNotMerchants},
         {"another app id", "kioskbua", kInAppMerchantAppIdentifier, kMerchantUnknown},
     };
+    int order = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case pays an order of its own: an order is paid once.
+        const plat::Json support = {{"orderId", "K" + std::to_string(++order)}};
         plat::Json merchant = {{"appId", c.appId}, {"serialNumber", kInAppMerchantSerial}};
         if (c.appIdentifier) merchant["appIdentifier"] = *c.appIdentifier;
         plat::Json flat = merchant;
         flat["tokenID"] = token;
         const plat::Json checked = active("validate/v01/inApp", flat);
         const plat::Json validated =
-            active("v1/payment/inapp/validate", {{"merchantInfo", merchant}, {"transactionInfo", {{"amount", "12900"}}}});
-        const plat::Json approved =
-            active("v1/payment/inapp/approve",
-                   {{"merchantInfo", merchant}, {"transactionInfo", {{"amount", "12900"}, {"paymentCardId", "5001"}}}});
+            active("v1/payment/inapp/validate",
+                   {{"merchantInfo", merchant},
+                    {"transactionInfo", {{"amount", "12900"}, {"transactionSupportData", support}}}});
+        const plat::Json approved = active(
+            "v1/payment/inapp/approve",
+            {{"merchantInfo", merchant},
+             {"transactionInfo", {{"amount", "12900"}, {"paymentCardId", "5001"}, {"transactionSupportData", support}}}});
         for (const plat::Json* reply : {&checked, &validated, &approved}) EXPECT_EQ(code(*reply), c.code);
         if (c.code != 9000) continue;
         EXPECT_EQ(checked["result"]["merchantInfo"]["merchantWebsite"], kInAppMerchantWebsite);
@@ -534,7 +540,10 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
                                   {"transactionSupportData", {{"orderId", order}}}};
         if (*card) transaction["paymentCardId"] = card;
         if (order.empty()) transaction.erase("transactionSupportData");
-        return plat::Json{{"merchantInfo", {{"appId", kInAppMerchantAppId}, {"serialNumber", kInAppMerchantSerial}}},
+        return plat::Json{{"merchantInfo",
+                           {{"appId", kInAppMerchantAppId},
+                            {"appIdentifier", kInAppMerchantAppIdentifier},
+                            {"serialNumber", kInAppMerchantSerial}}},
                           {"transactionInfo", transaction}};
     };
     const plat::Json validated = active("v1/payment/inapp/validate", inApp("A17", ""));

@@ -310,11 +310,20 @@ TEST_F(OperatorRulesTest, APaymentNamesOnlyWhatThePayerHolds) {
     auto pending = [](const char* idKey, const std::string& id, const std::string& card) {
         return [=](OperatorClient&) { return plat::Json{{"transactionInfo", {{idKey, id}, {"paymentCardId", card}}}}; };
     };
-    auto inApp = [](const std::string& amount, const std::string& card) {
+    // Every call hands over an order of its own, from the shop's own app: an order is paid once.
+    auto orders = std::make_shared<int>(0);
+    auto inApp = [orders](const std::string& amount, const std::string& card) {
         return [=](OperatorClient&) {
-            return plat::Json{{"merchantInfo", {{"appId", kInAppMerchantAppId}, {"serialNumber", kInAppMerchantSerial}}},
-                              {"transactionInfo", {{"action", "sale"}, {"amount", amount}, {"paymentCardId", card},
-                                                   {"transactionText", "Sokker"}}}};
+            return plat::Json{{"merchantInfo",
+                               {{"appId", kInAppMerchantAppId},
+                                {"appIdentifier", kInAppMerchantAppIdentifier},
+                                {"serialNumber", kInAppMerchantSerial}}},
+                              {"transactionInfo",
+                               {{"action", "sale"},
+                                {"amount", amount},
+                                {"paymentCardId", card},
+                                {"transactionText", "Sokker"},
+                                {"transactionSupportData", {{"orderId", "P" + std::to_string(++*orders)}}}}}};
         };
     };
     auto requestId = [](const std::string& key, const std::string& id) {
