@@ -1058,8 +1058,7 @@ bool P2bProcessPaymentViewController::isPossibleToMakeCurrentTransactionFromSele
 
 // The card button names the card as the card list does, beside its logo when there is one.
 void P2bProcessPaymentViewController::showSelectedCard(const CardInfoBO& card) {
-    btnSelectPaymentSource->setImageForState(card.getCardSmallTypeImage(), ControlState::Normal);
-    btnSelectPaymentSource->setTitleForState(CardInfoTablCell::cardText(card), ControlState::Normal);
+    CardInfoTablCell::showCardOnButton(*btnSelectPaymentSource, &card);
 }
 
 bool P2bProcessPaymentViewController::isCardExpiryReached(const CardInfoBO& card) const {

@@ -653,6 +653,9 @@ void PasscodeNewViewController::loginSucceeded(const LoginP2PUserParser& reply, 
                                                const std::string& nextPayloadKey) {
     auto& center = plat::NotificationCenter::defaultCenter();
     center.removeObserver(this, "BankID_Notification");
+    // Detection started with the screen only when the terminals already had an alias to know
+    // the phone by; a login that gives the first one starts it below.
+    const bool hadAlias = !Utils::getAliasProfileIdKeyChain().empty();
     if (selectScreen == 7 || selectScreen == 8) Utils::setMobileNumberInKeychain(Utils::getMobileNumber());
     delegate().aliasProfileId = "";
     trackAnalyticsEventWithEventDescriptionWithValueWithParameter("Login", "Login Event", kAnalyticsParameter);
@@ -688,6 +691,8 @@ void PasscodeNewViewController::loginSucceeded(const LoginP2PUserParser& reply, 
     }
     if (Utils::retriveInstorePayStausValue().empty()) {
         Utils::setPayInstoreStatusToUserDefault(1);
+        delegate().instoreActiveScanStarted();
+    } else if (!hadAlias) {
         delegate().instoreActiveScanStarted();
     }
     delegate().shareDhkKeyiWatch();

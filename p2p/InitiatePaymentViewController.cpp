@@ -515,7 +515,7 @@ void InitiatePaymentViewController::nextButtonClick() {
     }
     if (!initiateP2PTransaction) return;
     if (initiateP2PTransaction->p2pUser && initiateP2PTransaction->p2pUser->checkProfileStatusBlock()) {
-        AppDelegate::sharedDelegate().customAlertMessageButton("", L("FRAUD_MESSAGE"), L("OK_BUTTON_TEXT"));
+        alertThenKeyboard(L("FRAUD_MESSAGE"));
         return;
     }
     const int64_t type = personType();
@@ -525,6 +525,15 @@ void InitiatePaymentViewController::nextButtonClick() {
         if (CustomerProfile::customerProfileShareInstance()->checkRequestPaymentLimits(storedAmount()))
             navigateToP2PProcessController();
     }
+}
+
+// Next hid the keyboard; an alert that keeps the person on this screen gives it back when read,
+// so the amount can be typed again.
+void InitiatePaymentViewController::alertThenKeyboard(const std::string& message) {
+    std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
+    AppDelegate::sharedDelegate().customAlertMessageButton("", message, L("OK_BUTTON_TEXT"), [weak] {
+        if (auto s = self<InitiatePaymentViewController>(weak)) s->showKeyBoard();
+    });
 }
 
 void InitiatePaymentViewController::checkAmountLimitValidatonforSendMoney(const std::string& amount) {
@@ -537,6 +546,8 @@ void InitiatePaymentViewController::checkAmountLimitValidatonforSendMoney(const 
 }
 
 void InitiatePaymentViewController::alertViewTagWithClickedButtonAtIndex(int64_t tag, int64_t buttonIndex) {
+    // The send limit alert's own button leaves the person here, typing another amount.
+    if (tag == kBankIdAlertTag && buttonIndex == 0) showKeyBoard();
     if (tag != kBankIdAlertTag || buttonIndex == 0) return;
     if (buttonIndex != 1 && buttonIndex != 2) return;
     AppDelegate::sharedDelegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(
@@ -548,7 +559,7 @@ void InitiatePaymentViewController::bankIDValidationCompletedWithSuccessClickOnC
         refreshLimits();
         return;
     }
-    AppDelegate::sharedDelegate().customAlertMessageButton("", L("BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
+    alertThenKeyboard(L("BANK_ID_AUTHENTICATION_FAILED"));
 }
 
 void InitiatePaymentViewController::processTovanUserInfo(const std::shared_ptr<Response>& response) {

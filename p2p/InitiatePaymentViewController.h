@@ -126,6 +126,7 @@ public:
 
     // --- keyboard
     void showKeyBoard();
+    void alertThenKeyboard(const std::string& message);
     void hideKeyBoard() override;
     void keyboardFrameDidChange(double keyboardHeight);
 

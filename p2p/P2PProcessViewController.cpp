@@ -3,6 +3,7 @@
 #include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "onboarding/CardInfoBO.h"
+#include "ui/CardInfoTablCell.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
@@ -95,12 +96,15 @@ void P2PProcessViewController::viewDidLoad() {
 
     std::weak_ptr<plat::ui::ViewController> weak = weak_from_this();
     const double actionsTop = lblFee->frame.maxY() + 10;
-    cardView = std::make_shared<plat::ui::View>(Rect{15, actionsTop, 80, 44});
+    // The card on a row of its own, named as on the merchant screens ("Lønnskonto x.xx34"), the
+    // pay button under it.
+    cardView = std::make_shared<plat::ui::View>(Rect{15, actionsTop, width - 30, 44});
     cardView->layer.cornerRadius = 5;
     cardView->backgroundColor = Color::whiteColor();
     view()->addSubview(cardView);
-    btnCard = std::make_shared<plat::ui::Button>(Rect{0, 0, 60, 44});
+    btnCard = std::make_shared<plat::ui::Button>(Rect{0, 0, width - 60, 44});
     btnCard->accessibilityIdentifier = "paymentCard";
+    btnCard->setTitleColorForState(Color::darkGrayColor(), plat::ui::ControlState::Normal);
     btnCard->addTargetActionForControlEvents(
         this,
         [weak](plat::ui::Control&) {
@@ -108,16 +112,12 @@ void P2PProcessViewController::viewDidLoad() {
         },
         plat::ui::ControlEvents::TouchUpInside);
     cardView->addSubview(btnCard);
-    // The selected card's small logo, inside the card button.
-    imgCardLogo = std::make_shared<plat::ui::ImageView>(Rect{6, 8, 48, 28});
-    imgCardLogo->userInteractionEnabled = false;
-    btnCard->addSubview(imgCardLogo);
-    imgUpArrow = std::make_shared<plat::ui::ImageView>(Rect{62, 16, 12, 12});
+    imgUpArrow = std::make_shared<plat::ui::ImageView>(Rect{width - 52, 16, 12, 12});
     imgUpArrow->imageName = "up_arrow";
     imgUpArrow->hidden = true;
     cardView->addSubview(imgUpArrow);
 
-    btnPay = std::make_shared<plat::ui::Button>(Rect{105, actionsTop, width - 120, 44});
+    btnPay = std::make_shared<plat::ui::Button>(Rect{15, cardView->frame.maxY() + 10, width - 30, 44});
     btnPay->addTargetActionForControlEvents(
         this,
         [weak](plat::ui::Control&) {
@@ -136,6 +136,7 @@ void P2PProcessViewController::viewDidLoad() {
         imgUpArrow->hidden = false;
     } else if (MerchantTransactionCategory::isP2PRequestTrasnactionType(type)) {
         cardView->hidden = true;
+        btnPay->frame.origin.y = cardView->frame.origin.y;
         btnPay->setTitleForState(L("REQUEST_BUTTON_TEXT"), plat::ui::ControlState::Normal);
         lblFee->setText(L("MONEY_SENT_INFORMATION"));
         lblFee->hidden = type == 14;
@@ -154,11 +155,7 @@ void P2PProcessViewController::updateUserInfo() {
 }
 
 void P2PProcessViewController::showSelectedCard() {
-    const auto& card = processTransaction->selectedCard;
-    imgCardLogo->image = card ? card->getCardSmallTypeImage() : nullptr;
-    imgCardLogo->imageName = card ? card->getCardSmallTypeImageName() : std::string();
-    // The button has no title of its own: the console names it by the logo it shows.
-    btnCard->accessibilityLabel = imgCardLogo->imageName;
+    CardInfoTablCell::showCardOnButton(*btnCard, processTransaction->selectedCard.get());
 }
 
 // --- preview

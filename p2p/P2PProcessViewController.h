@@ -43,7 +43,6 @@ public:
     std::shared_ptr<plat::ui::Label> lblFee;
     std::shared_ptr<plat::ui::View> cardView;
     std::shared_ptr<plat::ui::Button> btnCard;
-    std::shared_ptr<plat::ui::ImageView> imgCardLogo;
     std::shared_ptr<plat::ui::ImageView> imgUpArrow;
     std::shared_ptr<PaymentSourceCardPopOver> paymentSourcePopover;
 

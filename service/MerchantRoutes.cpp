@@ -935,6 +935,10 @@ void installMerchantRoutes(LocalService& service) {
     service.setRoute("validate/v01/inApp", [owner, inAppMerchant](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
+        // A shop the operator does not let be paid is refused with its reason, as by the payment
+        // routes, so the phone can say why.
+        if (const Merchant* m = merchantBy(text(body, "serialNumber")); m && !isPayable(*m))
+            return merchantNotPayable(*m, request);
         if (const int refusal = inAppMerchant(body); refusal != kSuccess) return answer(refusal);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
     });

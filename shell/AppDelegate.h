@@ -118,8 +118,9 @@ public:
 
     // --- alerts and the window (AppDelegateAlerts.cpp)
     // The one-button notice: an alert-style wrapper alert with the button in the cancel
-    // position and no dismiss handler. Texts are shown as given.
-    void customAlertMessageButton(const std::string& title, const std::string& message, const std::string& button);
+    // position; closed (may be empty) runs once the button took it down. Texts are shown as given.
+    void customAlertMessageButton(const std::string& title, const std::string& message, const std::string& button,
+                                  std::function<void()> closed = {});
     // Closes the registered platform alert and action sheet (cancel button, not animated) and
     // the wrapper alert, and forgets the wrapper.
     void removeAllAlert();

@@ -31,10 +31,11 @@ void AppDelegate::setSharedActionSheet(std::shared_ptr<plat::ui::ActionSheet> sh
 }
 
 void AppDelegate::customAlertMessageButton(const std::string& title, const std::string& message,
-                                           const std::string& button) {
+                                           const std::string& button, std::function<void()> closed) {
     auto alert = AlertView::initWithTitleMessagePresentationStyleCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
         title, message, 1, button, std::nullopt, {});
-    alert->showWithDismissHandler(nullptr);
+    if (!closed) return alert->showWithDismissHandler(nullptr);
+    alert->showWithDismissHandler([closed = std::move(closed)](int64_t, const std::string&) { closed(); });
 }
 
 void AppDelegate::removeAllAlert() {

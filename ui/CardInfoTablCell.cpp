@@ -59,6 +59,11 @@ std::string CardInfoTablCell::cardText(const CardInfoBO& card) {
     return card.strCardAliasName + " x.xx" + lastTwo(card.strCardNumber);
 }
 
+void CardInfoTablCell::showCardOnButton(plat::ui::Button& button, const CardInfoBO* card) {
+    button.setImageForState(card ? card->getCardSmallTypeImage() : nullptr, plat::ui::ControlState::Normal);
+    button.setTitleForState(card ? cardText(*card) : std::string(), plat::ui::ControlState::Normal);
+}
+
 void CardInfoTablCell::updateCardInfoWithSeletedCardWithTableframeAndHeight(const CardInfoBO& card,
                                                                             const CardInfoBO* selected, float width,
                                                                             float height) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/BaseTableViewCell.h"
@@ -27,6 +28,9 @@ public:
     // The label text: the alias, then " x.xx" and the last two characters of the masked
     // number when there is one.
     static std::string cardText(const CardInfoBO& card);
+    // A payment screen's card button names the card as the rows do: the small logo of its scheme
+    // and cardText. Without a card the button shows neither.
+    static void showCardOnButton(plat::ui::Button& button, const CardInfoBO* card);
 
     std::shared_ptr<plat::ui::View> topLine;
     std::shared_ptr<plat::ui::ImageView> imgCard;

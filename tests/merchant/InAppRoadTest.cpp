@@ -236,6 +236,23 @@ TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
     }
 }
 
+// A shop the operator has blocked: its reason, whole, from the service's merchant check before
+// the login, and the one answer once it is read.
+TEST_F(InAppRoadTest, ABlockedShopsRequestIsRefusedWithTheServicesReason) {
+    launchRegistered();
+    std::string url = requestUrl();
+    url.replace(url.find("=A205"), 5, "=B207");
+    openRequest(url);
+    waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
+    auto alert = delegate().sharedAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertMessage(), "This profile is blocked. Please contact customer service.");
+    dismissFlowAlert();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0].rfind(status("451"), 0), 0u) << answers()[0];
+    EXPECT_FALSE(delegate().objExternalPaymentRequest);
+}
+
 // A second request while the first waits for the login takes its place; the first shop gets no
 // answer, and the time-out answers the second one with 401 once, also when the payment screen
 // then ends.

@@ -5,6 +5,7 @@
 #include "core/net/ServiceValueConverter.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
+#include "instore/InStoreWrapper.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/TermConditonDetailViewController.h"
@@ -22,9 +23,35 @@ namespace {
 
 constexpr const char* kToken = "login/requestUnAuthenticatedToken";
 
+// Counts the starts of the in-store detection.
+class LoginDetectionCounter : public InStoreWrapper {
+public:
+    explicit LoginDetectionCounter(std::shared_ptr<int> starts) : starts_(std::move(starts)) {}
+    void startActiveScan() override { ++*starts_; }
+
+private:
+    std::shared_ptr<int> starts_;
+};
+
 class PinLoginTest : public PinTest {
 protected:
     service::OperatorWorld& world() { return service().world(); }
+
+    // Paying in stores is on; the terminals know the phone only by the alias a login gives. The
+    // detection's starts when the PIN screen shows and after the login.
+    std::pair<int, int> detectionStartsAroundLogin(bool aliasStored) {
+        auto starts = std::make_shared<int>(0);
+        InStoreWrapper::setInstance(std::make_unique<LoginDetectionCounter>(starts));
+        if (aliasStored) Utils::setAliasProfileIdKeychain("A5001");
+        launchRegistered();
+        const int atScreen = *starts;
+        auto screen = pinScreen();
+        typePin("1357");
+        finishLogin(screen);
+        EXPECT_FALSE(Utils::getAliasProfileIdKeyChain().empty());
+        InStoreWrapper::setInstance(nullptr);
+        return {atScreen, *starts};
+    }
 };
 
 TEST_F(PinLoginTest, TypedPinReachesTheHomeTabBarWithTheSuccessSequence) {
@@ -315,6 +342,15 @@ TEST_F(PinLoginTest, RefusedServerKeyAtLoginEndsTheAttempt) {
     EXPECT_TRUE(window->userInteractionEnabled);
     EXPECT_EQ(visibleAlerts().size(), 1u);
     EXPECT_EQ(requestsTo(kLogin), 0u);
+}
+
+// Without an alias the PIN screen cannot start the detection: the login that stores the first
+// one starts it. With one stored the screen started it, and the login does not start it again.
+TEST_F(PinLoginTest, TheLoginThatGivesTheFirstAliasStartsInStoreDetection) {
+    EXPECT_EQ(detectionStartsAroundLogin(false), (std::pair{0, 1}));
+}
+TEST_F(PinLoginTest, AStoredAliasStartsInStoreDetectionWithThePinScreenOnly) {
+    EXPECT_EQ(detectionStartsAroundLogin(true), (std::pair{1, 1}));
 }
 
 }  // namespace

@@ -158,6 +158,8 @@ TEST_F(AmountScreenTest, BlockedCounterpartStopsNextBeforeAnyLimitCheck) {
         tap("NEXT_BUTTON_TEXT");
         EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|FRAUD_MESSAGE"});
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
+        quiet();
+        EXPECT_TRUE(amount->txtAmount->isFirstResponder()) << "the keyboard is back for the amount";
         EXPECT_EQ(requestsTo(kFee), fees);
         EXPECT_EQ(flowTop(), amount);
         amount->disMissViewControllerForNewPaymnet(false);
@@ -173,8 +175,10 @@ TEST_F(AmountScreenTest, SendLimitsAreExactDecimalAndKeepTheScreen) {
     EXPECT_EQ(visibleAlerts().size(), 1u);
     EXPECT_EQ(flowTop(), amount);
     ASSERT_TRUE(driver.answerAlert(plat::ui::Application::sharedApplication().visibleAlerts().front()->shownButtonTitles().front()));
-    amount->txtAmount->setText("");
-    ASSERT_TRUE(amount->txtAmount->becomeFirstResponder());
+    quiet();
+    // The alert gives the keyboard back to the amount: the person types the new amount.
+    ASSERT_TRUE(amount->txtAmount->isFirstResponder());
+    ASSERT_TRUE(driver.backspace(3)) << driver.lastError;
     typeAmount("500");
     tap("NEXT_BUTTON_TEXT");
     EXPECT_TRUE(flowTopAs<P2PProcessViewController>()) << driver.screenText();

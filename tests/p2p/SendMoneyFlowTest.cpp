@@ -10,6 +10,7 @@
 #include "p2p/P2pTransactionInfo.h"
 #include "service/OperatorWorld.h"
 #include "tests/p2p/P2PFlowFixture.h"
+#include "ui/CardInfoTablCell.h"
 
 namespace tovan::test {
 namespace {
@@ -140,16 +141,24 @@ TEST_F(SendMoneyFlowTest, ExpiredCardsAreRefused) {
     EXPECT_EQ(flowTop(), confirmation);
 }
 
+// The card button names the card as the picker's rows and the merchant screens do.
 TEST_F(SendMoneyFlowTest, BackToTheAmountAndForwardStartsAgainWithTheDefaultCard) {
     auto confirmation = confirmHundredKroner();
+    ASSERT_TRUE(confirmation);
+    const std::string defaultCard = CardInfoTablCell::cardText(*payment->selectedCard);
+    EXPECT_EQ(confirmation->btnCard->currentTitle(), defaultCard);
+    EXPECT_NE(defaultCard.find(" x.xx"), std::string::npos) << defaultCard;
     chooseCard("Kredittkort x.xx07");
+    EXPECT_EQ(confirmation->btnCard->currentTitle(), "Kredittkort x.xx07");
     tap("EDIT_BUTTON_TEXT");
     auto amount = flowTopAs<InitiatePaymentViewController>();
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->txtAmount->text(), "100") << "the fields are intact";
     tap("NEXT_BUTTON_TEXT");
-    ASSERT_TRUE(flowTopAs<P2PProcessViewController>());
+    auto again = flowTopAs<P2PProcessViewController>();
+    ASSERT_TRUE(again);
     EXPECT_EQ(payment->selectedCard->strCardId, "5001");
+    EXPECT_EQ(again->btnCard->currentTitle(), defaultCard);
 }
 
 TEST_F(SendMoneyFlowTest, RequestsMoneyWithoutFeeOrCard) {

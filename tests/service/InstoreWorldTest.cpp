@@ -450,7 +450,7 @@ TEST_F(InstoreWorldTest, AMiniStoresOrderIsPaidOnlyByThePersonItWentTo) {
 }
 
 // Shops the operator has blocked (Kioskbua) or marked inactive (Skoluka) are paid by no road:
-// the direct payment, the terminal's merchant check in both forms and the terminal's opening
+// the direct payment, another app's request, the terminal's merchant check in both forms and the terminal's opening
 // refuse them, with a message in the phone's language.
 TEST_F(InstoreWorldTest, BlockedAndInactiveShopsCannotBePaid) {
     struct Case {
@@ -476,6 +476,10 @@ TEST_F(InstoreWorldTest, BlockedAndInactiveShopsCannotBePaid) {
                                          headers);
             EXPECT_EQ(code(paid), kMerchantNotPayable) << language;
             EXPECT_EQ(messageOf(paid), std::string(language) == "en" ? c.english : c.norwegian);
+            // Another app's request for the shop: the merchant check gives the same reason.
+            const plat::Json inApp = post("validate/v01/inApp", {{"serialNumber", c.serial}, {"appId", "shop"}}, headers);
+            EXPECT_EQ(code(inApp), kMerchantNotPayable) << language;
+            EXPECT_EQ(messageOf(inApp), std::string(language) == "en" ? c.english : c.norwegian);
         }
         EXPECT_EQ(code(active(std::string(kInstoreBase) + "validatemerchant", {{"merchantInfo", {{"merchantProvidedId", c.serial}}}})),
                   kMerchantNotPayable);
