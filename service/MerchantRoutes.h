@@ -48,10 +48,12 @@ class LocalService;
 // purchase's id with its row. "saleUnit/searchWithLocation" answers a session with
 // the world's merchants whose name or serial holds "searchString", nearest first with their
 // "distance" in metres when "locationInfo" holds a position. Minibutikken's shop is the page
-// "pages/ministore" (a fresh order each time, whose "Buy" link goes to its redirect address
-// "pages/ministore/paid" with "transactionId"); its orders carry their receipt page
-// "pages/ministore/receipt" as "zudodedReceiptUrl". A fresh order becomes the person's who first
-// asks for it. "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
+// "pages/ministore" (a fresh order each time a session's request token opens it, whose "Buy"
+// link goes to its redirect address "pages/ministore/paid" with "transactionId"; without a
+// session the page makes no order); its orders carry their receipt page
+// "pages/ministore/receipt" as "zudodedReceiptUrl". An order is the person's whose session
+// opened the page, has a random id and goes when nobody paid it within 5 minutes (plat::Clock).
+// "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
 // A check-out is taken only for a purchase that waits for it.
 //
 // In store: a shop's simulated terminal (service/SimulatedTerminals.h) opens its transaction

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "instore/terminal/TKBerTlvSerializer.h"
 #include "instore/terminal/TKMessageAssembler.h"
 #include "instore/terminal/TKMessageChunker.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "service/MerchantRoutes.h"
@@ -411,29 +413,48 @@ TEST_F(InstoreWorldTest, AnIdTheWorldDidNotOpenIsNotPendingOnAnyRoute) {
     EXPECT_EQ(code(approve("H8000", "p2b")), kPaymentNotPending);
 }
 
-// The mini store's page issues an order that becomes the person's who first asks for it; only
-// they pay it, through the mini store's road, once.
-TEST_F(InstoreWorldTest, AMiniStoresOrderIsPaidOnlyByThePersonItWentTo) {
-    plat::net::HttpRequest page;
-    page.url = running->url("pages/ministore", kP2BBasePath);
-    const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
-    ASSERT_TRUE(shown.ok());
-    const std::string html = plat::toString(shown.response.body);
-    const size_t at = html.find("transactionId=");
-    ASSERT_NE(at, std::string::npos);
-    const std::string id = html.substr(at + 14, html.find('"', at) - at - 14);
-
+// The mini store's page makes an order for the session that opens it: only that person reads
+// and pays it, through the mini store's road, once. Its id is random, an unpaid order goes after
+// five minutes, and a page opened without a session makes none.
+TEST_F(InstoreWorldTest, AMiniStoresOrderIsThePersonsWhoseSessionOpenedTheShop) {
+    const auto shopFor = [this](const std::string& session) {
+        plat::net::HttpRequest page;
+        page.url = running->url("pages/ministore", kP2BBasePath);
+        if (!session.empty()) page.headers = {{"Authorization", "Token " + session}};
+        const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
+        const std::string html = shown.ok() ? plat::toString(shown.response.body) : std::string();
+        const size_t at = html.find("transactionId=");
+        return at == std::string::npos ? std::string() : html.substr(at + 14, html.find('"', at) - at - 14);
+    };
     const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
     ASSERT_FALSE(ingrid.empty());
+    const auto asIngrid = [&](const std::string& path, const std::string& id) {
+        return code(post(path, {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5011"}}}},
+                         {{"Authorization", "Token " + ingrid}}));
+    };
+
+    EXPECT_EQ(shopFor(""), "") << "no session, no order";
+    const std::string id = shopFor(token);
+    ASSERT_EQ(id.size(), 10u);
+    const std::string next = shopFor(token);
+    ASSERT_EQ(next.size(), 10u);
+    EXPECT_GT(std::llabs(std::stoll(next) - std::stoll(id)), 1) << "ids do not follow each other";
+
+    // Ingrid reads Kari's fresh order first: it stays Kari's.
+    EXPECT_EQ(asIngrid("v1/payment/request/details", id), kPaymentNotPending);
+    EXPECT_EQ(asIngrid("v1/payment/ministore/approve", id), kPaymentNotPending) << "another person's order";
     ASSERT_EQ(code(details(id)), 9000);
     EXPECT_EQ(details(id)["result"]["merchantInfo"]["saleUnitName"], "Minibutikken");
-    EXPECT_EQ(code(post("v1/payment/ministore/approve",
-                        {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5011"}}}},
-                        {{"Authorization", "Token " + ingrid}})),
-              kPaymentNotPending)
-        << "another person's order";
     EXPECT_EQ(code(approve(id, "ministore")), 9000);
     EXPECT_EQ(code(approve(id, "ministore")), kPaymentNotPending) << "paid once";
+
+    // Nobody paid the second: just before five minutes it waits, then it is gone; the paid one stays.
+    plat::Clock::advance(5 * 60 - 1);
+    EXPECT_EQ(code(details(next)), 9000);
+    plat::Clock::advance(1);
+    EXPECT_EQ(code(details(next)), kPaymentNotPending);
+    EXPECT_EQ(code(approve(next, "ministore")), kPaymentNotPending);
+    EXPECT_EQ(transactionOf(details(id))["tovanTransactionStatus"], 3);
 }
 
 // Shops the operator has blocked (Kioskbua) or marked inactive (Skoluka) are paid by no road:
