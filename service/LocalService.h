@@ -106,6 +106,9 @@ public:
     // A route set once the service is made (a test's own handler) answers every token, like a
     // canned reply; the default routes answer only a logged-in one past the login.
     void setRoute(const std::string& path, Handler handler);
+    // The handler of a route (none when the path has none), for a test that wraps the
+    // operator's own.
+    Handler route(const std::string& path) const;
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);
 

@@ -473,7 +473,10 @@ bool isUpdateWord(const std::string& word) {
 }
 
 // An in-store payment the phone or the terminal ended without paying: declined, with the word.
+// One the operator paid already stays paid (the money is taken): the answer says so, and the
+// phone shows the receipt.
 void endUnpaid(Payment& p, const std::string& word) {
+    if (p.status == 3) return;
     p.status = 7;
     p.awaitsSecureValidation = false;
     p.updateFor = word;
@@ -535,14 +538,16 @@ Reply foreignPayment(const World& world, const std::string& id) {
     return answer(kPaymentNotPending);
 }
 
-// The pending in-store payment a lock-screen body names, when it is the body's user's, merchant's
-// and amount's; kSuccess, or the refusal. The world's mutex is held.
+// The pending in-store payment a lock-screen body names (or, with paidToo, one already paid),
+// when it is the body's user's, merchant's and amount's; kSuccess, or the refusal. The world's
+// mutex is held.
 int checkLockScreenPayment(World& world, const plat::Json& body, const std::string& userId, std::string& id,
-                           Payment*& found) {
+                           Payment*& found, bool paidToo = false) {
     const plat::Json& info = section(body, "transactionInfo");
     id = text(info, "tovanTransactionId");
     auto it = world.payments.find(id);
-    if (id.empty() || it == world.payments.end() || !it->second.instore || it->second.status != 5)
+    if (id.empty() || it == world.payments.end() || !it->second.instore ||
+        (it->second.status != 5 && !(paidToo && it->second.status == 3)))
         return kPaymentNotPending;
     Payment& p = it->second;
     if (userId != p.userId) return kLockScreenWrongUser;
@@ -573,7 +578,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         if (!isUpdateWord(word)) return lockScreenRefusal(kUnknownUpdateWord);
         std::lock_guard lock(world->mutex);
         auto it = world->payments.find(id);
-        if (id.empty() || it == world->payments.end() || !it->second.instore || it->second.status != 5)
+        if (id.empty() || it == world->payments.end() || !it->second.instore ||
+            (it->second.status != 5 && it->second.status != 3))
             return answer(kPaymentNotPending);
         if (it->second.userId != OperatorWorld::aliasProfileId(person)) return lockScreenRefusal(kLockScreenWrongUser);
         endUnpaid(it->second, word);
@@ -641,7 +647,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         std::lock_guard lock(world->mutex);
         std::string id;
         Payment* p = nullptr;
-        if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
+        if (const int code = checkLockScreenPayment(*world, body, userId, id, p, true); code != kSuccess)
             return lockScreenRefusal(code);
         endUnpaid(*p, word);
         return answer(kSuccess, {{"transactionInfo", transactionJson(id, *p)},

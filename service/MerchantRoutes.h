@@ -63,11 +63,12 @@ class LocalService;
 // (or "lockscreen/requestdetails") as a pending in-store payment, pays it with
 // "v1/payment/instore/terminal/approve" (3-D Secure as other merchant payments) and ends it with
 // "v1/payment/instore/terminal/updatetransaction" (or "lockscreen/updatetransaction"), which
-// declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL").
+// declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL");
+// a payment paid already stays paid, and the update answers it with its paid status (3).
 // "v1/payment/instore/terminal/approve" pays only a payment a terminal opened. The terminal
 // answers the phone's acceptance with result 1 only when the payment is paid here, and ends it
 // here (endInstoreTransaction) when the cashier cancels, the link drops or the phone times out,
-// cancels or declines. "validatemerchant" (both forms) answers the shop of an advertised
+// cancels or declines, unless the operator paid it already: then the terminal answers result 1. "validatemerchant" (both forms) answers the shop of an advertised
 // merchant id.
 //
 // The four lock-screen routes ("v1/payment/instore/terminal/lockscreen/...") carry no request

@@ -162,10 +162,13 @@ TEST_F(InstoreWorldTest, TheTerminalsTransactionIsPaidThroughTheActiveRoutes) {
     ASSERT_EQ(code(approved), 9000);
     EXPECT_EQ(transactionOf(approved)["is3DRequired"], "false");
     EXPECT_EQ(instorePaymentApproved(id), true);
-    EXPECT_EQ(code(active(std::string(kInstoreBase) + "updatetransaction",
-                          {{"transactionInfo", {{"tovanTransactionId", id}, {"updateFor", "USER_CANCEL"}}}})),
-              kPaymentNotPending)
-        << "a paid payment is not cancelled";
+    // A paid payment is not cancelled: the update answers it paid.
+    const plat::Json late = active(std::string(kInstoreBase) + "updatetransaction",
+                                   {{"transactionInfo", {{"tovanTransactionId", id}, {"updateFor", "USER_CANCEL"}}}});
+    ASSERT_EQ(code(late), 9000);
+    EXPECT_EQ(transactionOf(late)["tovanTransactionStatus"], 3);
+    EXPECT_FALSE(transactionOf(late).contains("updateFor"));
+    EXPECT_EQ(instorePaymentApproved(id), true);
 }
 
 TEST_F(InstoreWorldTest, UpdatesDeclineWithTheirWordAndValidationNamesTheShop) {
@@ -328,6 +331,36 @@ TEST_F(InstoreWorldTest, WhatEndsAPaymentAtTheCounterEndsItAtTheOperator) {
                                   proofFor(lockScreenToken))),
                   kPaymentNotPending);
         EXPECT_EQ(instorePaymentApproved(id), false);
+        terminal->phoneDisconnected();
+    }
+}
+
+// Once the operator has paid the payment, nothing at the counter ends it: the cashier's cancel,
+// a link that drops and a late time-out or cancel of the phone leave it paid, and the terminal
+// answers result 1 while the link is up.
+TEST_F(InstoreWorldTest, WhatEndsAtTheCounterAfterTheOperatorPaidLeavesItPaid) {
+    struct Case {
+        const char* name;
+        std::function<void(InstoreWorldTest&)> end;
+        std::optional<int64_t> result;
+    };
+    const Case cases[] = {
+        {"the cashier cancels", [](InstoreWorldTest& t) { t.terminal->cancelTransaction(); }, 1},
+        {"the link drops", [](InstoreWorldTest& t) { t.terminal->phoneDisconnected(); }, std::nullopt},
+        {"the phone times out", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(2)); }, 1},
+        {"the phone cancels", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(5)); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(linkThePhone());
+        const std::string id = keyedTransaction();
+        ASSERT_EQ(code(approve(id)), 9000);
+        c.end(*this);
+        EXPECT_EQ(terminalResult(), c.result);
+        EXPECT_EQ(terminal->resultSent().value_or(1), 1);
+        const plat::Json after = details(id);
+        EXPECT_EQ(transactionOf(after)["tovanTransactionStatus"], 3);
+        EXPECT_FALSE(transactionOf(after).contains("updateFor"));
         terminal->phoneDisconnected();
     }
 }
