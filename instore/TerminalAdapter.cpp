@@ -48,11 +48,19 @@ std::shared_ptr<ResponseInfo> unusableReply() {
     return info;
 }
 
-// The service's yes to a transaction the terminal no longer waits for: the terminal never hears
-// of it, so the shop has not been paid and the person must not be told otherwise.
+// The service's yes after the terminal stopped waiting for this transaction. For the same
+// transaction the operator has it paid, and so does the terminal, which asks the operator
+// before it gives up: the payment is approved, and the person sees the receipt. When the
+// payment meanwhile carries another transaction of the terminal, the yes is not for the
+// payment now shown, so it is no success here.
+// paid: the yes pays the payment now (no 3-D Secure check follows).
 std::shared_ptr<Response> withoutTheTerminal(const std::shared_ptr<P2BTransactionBMO>& payment,
-                                             std::shared_ptr<Response> reply) {
+                                             const std::string& approvedId, std::shared_ptr<Response> reply, bool paid) {
     if (!reply || !reply->isSuccess()) return reply;
+    if (payment->transaction && payment->transaction->tovanTransactionId == approvedId) {
+        if (paid) payment->merchantTransactionType = kApproved;
+        return reply;
+    }
     auto refused = Response::initWithEmptyResult(payment);
     refused->responseInfo->responseMessage = plat::Localization::localizedString("PAYMENT_CANCELLED_TEXT");
     return refused;
@@ -247,7 +255,7 @@ void TerminalAdapter::approveTransactionWithAutheticationRequiredForAutheticatio
                         TovanTerminalCommunicator::declineTransaction(*received);
                     }
                 } else {
-                    reply = withoutTheTerminal(payment, std::move(reply));
+                    reply = withoutTheTerminal(payment, approvedId, std::move(reply), true);
                 }
                 if (self && completion) completion(*self.get(), reply);
             });
@@ -266,7 +274,8 @@ void TerminalAdapter::approveTransactionWithAutheticationRequiredForAutheticatio
                 TovanTerminalCommunicator::declineTransaction(*received);
             }
         } else {
-            reply = withoutTheTerminal(payment, std::move(reply));
+            const bool secure3D = payment->transaction && payment->transaction->is3DAuthenticationRequired;
+            reply = withoutTheTerminal(payment, approvedId, std::move(reply), !secure3D);
         }
         if (self && completion) completion(*self.get(), reply);
     });

@@ -399,6 +399,7 @@ void P2bProcessPaymentViewController::btnPayClickTouchUpInsight() {
 
 void P2bProcessPaymentViewController::startPaymentProcess() {
     removeInstoreTimeOut();
+    approving_ = true;
     makePaymentStartAnimation(L("IN_APP_PAYMENT_PROCESSING_TEXT"));
     auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(shared_from_this());
     plat::dispatchMainAfter(0.3, [self] {
@@ -415,6 +416,7 @@ void P2bProcessPaymentViewController::makePaymentStartAnimation(const std::strin
 }
 
 void P2bProcessPaymentViewController::processApprovePaymentResponce(const std::shared_ptr<Response>& response) {
+    approving_ = false;
     btnPay->userInteractionEnabled = true;
     if (response && response->isSuccess()) {
         // An in-app order the operator had paid already: nothing was charged now. The person
@@ -845,15 +847,29 @@ void P2bProcessPaymentViewController::terminalError(unsigned reason) {
                                            Utils::getTransactionStatus(reason));
     paymentProcessStatus = 5;
     auto weak = std::weak_ptr<ViewController>(shared_from_this());
-    auto done = [weak](auto&&...) {
-        if (auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(weak.lock())) self->paymentProcessStatus = 2;
+    auto done = [weak](const std::shared_ptr<Response>& reply) {
+        if (auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(weak.lock())) {
+            self->paymentProcessStatus = 2;
+            self->instoreEndAnswered(reply);
+        }
     };
     if (reason == 2) {
-        InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(2, true, done);
+        InStoreWrapper::instance().updateTransactionForBackendUpdateTransactionRequiredWithReply(2, true, done);
         return;
     }
     if (transactionInProcess->transaction && !transactionInProcess->transaction->tovanTransactionId.empty())
         transactionInProcess->updateInstoreTransactionWithComplehandler(reason, done);
+}
+
+void P2bProcessPaymentViewController::instoreEndAnswered(const std::shared_ptr<Response>& reply) {
+    constexpr int32_t kPaid = 3;
+    const auto& t = transactionInProcess->transaction;
+    if (!reply || !reply->isSuccess() || !t || t->tovanTransactionStatus != kPaid) return;
+    const int64_t type = transactionInProcess->merchantTransactionType;
+    if (type == 32 || type == 36) return;  // the approve's answer has shown the receipt
+    transactionInProcess->merchantTransactionType = 32;
+    // An approve still out brings the receipt with its answer.
+    if (!approving_) processSuccessPayment();
 }
 
 void P2bProcessPaymentViewController::instoreWebserviceError(const std::shared_ptr<ResponseInfo>& info) {

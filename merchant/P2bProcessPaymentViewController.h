@@ -193,6 +193,11 @@ private:
     std::vector<std::shared_ptr<plat::ui::GestureRecognizer>> failureTaps_;
     // The screen left while its failure view waited for a tap.
     bool failureTapAwaited_ = false;
+    // The service's answer to an in-store end: a payment the operator paid already is shown
+    // with its receipt, not as ended.
+    void instoreEndAnswered(const std::shared_ptr<Response>& reply);
+    // An approve (or its 3-D Secure check) is out; its answer shows what became of it.
+    bool approving_ = false;
 };
 
 }  // namespace tovan

@@ -5,6 +5,8 @@
 #include "core/Localized.h"
 #include "core/net/ErrorHandler.h"
 #include "core/net/ResponseInfo.h"
+#include "core/net/UtilsRequest.h"
+#include "core/net/UtilsSession.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "platform/base/NotificationCenter.h"
@@ -116,8 +118,21 @@ void MiniStoreWebViewController::loadData() {
         webPageloadFailWithError({-1022, "NSURLErrorDomain", "The store's address is not secure"});
         return;
     }
-    miniStoreWKWebview->loadRequest(plat::ui::URLRequest::requestWithURLCachePolicyTimeoutInterval(
-        store, plat::ui::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 60));
+    auto request = plat::ui::URLRequest::requestWithURLCachePolicyTimeoutInterval(
+        store, plat::ui::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 60);
+    // The operator's shop makes its order for the session that opens it; the session's token
+    // goes to the operator's own address only, never to another server.
+    if (isOperatorAddress(store) && !Utils::getTokenID().empty())
+        request.setValueForHTTPHeaderField("Token " + Utils::getTokenID(), "Authorization");
+    miniStoreWKWebview->loadRequest(request);
+}
+
+bool MiniStoreWebViewController::isOperatorAddress(const std::string& url) {
+    const auto target = plat::net::parseUrl(url);
+    const auto operatorBase = plat::net::parseUrl(Utils::getP2PBaseURL());
+    return target && operatorBase && !target->userInfo && target->scheme == "https" &&
+           target->scheme == operatorBase->scheme && target->host == operatorBase->host &&
+           target->effectivePort() == operatorBase->effectivePort();
 }
 
 std::shared_ptr<plat::ui::WebView> MiniStoreWebViewController::makeStoreWebView(plat::ui::Rect frame) {

@@ -101,6 +101,9 @@ protected:
     virtual std::shared_ptr<plat::ui::WebView> makeStoreWebView(plat::ui::Rect frame);
 
 private:
+    // Whether the address is on the operator's own https origin, the only server the session's
+    // token may go to.
+    static bool isOperatorAddress(const std::string& url);
     void observeTouches(bool observe);
     // Whether the navigation hands an order back, by the merchant's redirect address.
     MiniStoreRedirect handBackIn(const std::string& url, bool mainFrame) const;

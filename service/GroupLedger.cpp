@@ -266,13 +266,18 @@ GroupLedger::Answer GroupLedger::editGroup(const std::string& me, const std::str
     return {9000, {{"splitBillGroupViewDTO", dto}}};
 }
 
-GroupLedger::Answer GroupLedger::deleteGroup(const std::string& me, const std::string& groupId) {
+GroupLedger::Answer GroupLedger::deleteGroup(const std::string& me, const std::string& groupId,
+                                             const RowSettled& rowSettled) {
     std::lock_guard lock(mutex_);
     Group* g = findLocked(groupId);
     if (!g) return {kNoSuchGroup};
     const Participant* caller = memberLocked(*g, me);
     if (!caller) return {kNotMember};
     if (!caller->isAdmin) return {kNotAdmin};
+    // The same rule as removing one member: what is owed in the group stays until it is paid.
+    if (std::any_of(g->participants.begin(), g->participants.end(),
+                    [&](const Participant& p) { return holdsShareLocked(*g, p.participantId, rowSettled); }))
+        return {kHoldsShare};
     deleted_.insert(groupId);
     groups_.erase(groups_.begin() + (g - groups_.data()));
     return {};

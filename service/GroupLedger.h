@@ -154,7 +154,9 @@ public:
                      bool withPhoto, const std::vector<std::string>& profileIds, const std::vector<std::string>& numbers,
                      const std::vector<std::string>& removedParticipantIds, const PersonByProfile& lookup,
                      const RowSettled& rowSettled = {});
-    Answer deleteGroup(const std::string& me, const std::string& groupId);
+    // A group whose members still hold unsettled shares is not deleted (kHoldsShare): its
+    // debts would go with it.
+    Answer deleteGroup(const std::string& me, const std::string& groupId, const RowSettled& rowSettled = {});
     Answer participants(const std::string& me, const std::string& groupId, const Encrypt& encrypt) const;
     // Newest first; the messages handed out count as read by the caller.
     Answer chatPage(const std::string& me, const std::string& groupId, int64_t start, int64_t end,

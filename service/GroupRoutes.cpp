@@ -113,9 +113,9 @@ void installGroupRoutes(LocalService& service) {
                                                           textsOf(body, "registeredUsersList"), *numbers,
                                                           textsOf(body, "deleteParticipantList"), lookup, rowSettled));
                      }));
-    service.setRoute("SplitBillGroup/deleteGroup", session([groups](const plat::Json& body, const Request&,
-                                                                    const std::string&, const std::string& me) {
-                         return answer(groups().deleteGroup(me, member(body, "groupId")));
+    service.setRoute("SplitBillGroup/deleteGroup", session([groups, rowSettled](const plat::Json& body, const Request&,
+                                                                                const std::string&, const std::string& me) {
+                         return answer(groups().deleteGroup(me, member(body, "groupId"), rowSettled));
                      }));
     service.setRoute("SplitBillParticipants/fetchAllParticipants",
                      session([groups, encrypter](const plat::Json& body, const Request&, const std::string& token,

@@ -1105,6 +1105,12 @@ void LocalService::setRoute(const std::string& path, Handler handler, RouteAcces
     else impl_->openRoutes.erase(path);
 }
 
+Handler LocalService::route(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    const auto it = impl_->routes.find(path);
+    return it == impl_->routes.end() ? Handler() : it->second;
+}
+
 void LocalService::setCannedReply(const std::string& path, Reply reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->canned[path] = std::move(reply);

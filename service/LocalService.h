@@ -121,6 +121,9 @@ public:
 
     // The route of a path, replacing any earlier one with its access.
     void setRoute(const std::string& path, Handler handler, RouteAccess access = RouteAccess::AfterLogin);
+    // The handler of a route (none when the path has none), for a test that wraps the
+    // operator's own.
+    Handler route(const std::string& path) const;
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);
 

@@ -20,6 +20,8 @@
 
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
+#include "platform/base/LooseValue.h"
+#include "platform/base/RunLoop.h"
 #include "service/LocalService.h"
 #include "service/ListRoutes.h"
 #include "service/GroupLedger.h"
@@ -155,17 +157,25 @@ struct Payment {
     std::string userId{};
     std::string updateFor{};
     // Whose payment it is: a mobile number; empty for the world's demo requests and invoices,
-    // which wait for the world's user. An order a shop's page made waits for whoever pays it
-    // first. An in-store payment is the person's whose phone (alias) tapped the terminal.
+    // which wait for the world's user. An order a shop's page made is the person's whose
+    // session opened the page. An in-store payment is the person's whose phone (alias) tapped
+    // the terminal.
     std::string owner{};
-    bool forAnyone = false;
     // An in-app payment: the order it pays (inAppOrderOf).
     std::string order{};
+    // When an order a shop's page made goes, unpaid (plat::Clock); 0: it never does.
+    double expiresAt = 0;
 };
 
 // An invoice that still waits for the user: pending, expired or scheduled (the due list shows
 // it; it may be removed from there).
 bool isUnpaidInvoice(const Payment& p) { return p.invoice && (p.status == 5 || p.status == 21 || p.status == 22); }
+
+// An order nobody paid in time: it is no payment any more.
+bool expired(const Payment& p) { return p.expiresAt > 0 && p.status == 5 && plat::Clock::now() >= p.expiresAt; }
+
+// How long an order a shop's page made waits to be paid, as long as a BankID page lasts.
+constexpr double kOrderSeconds = 5 * 60;
 
 // A mini store's order: a payment of a merchant whose shop is its mini store.
 bool isMiniStoreOrder(const Payment& p) {
@@ -177,7 +187,7 @@ bool isMiniStoreOrder(const Payment& p) {
 bool isOwnedBy(const Payment& p, const OperatorWorld::User& person, const std::string& demoNumber) {
     if (p.instore) return !p.userId.empty() && p.userId == OperatorWorld::aliasProfileId(person);
     if (!p.owner.empty()) return p.owner == person.mobileNumber;
-    return p.forAnyone || person.mobileNumber == demoNumber;
+    return person.mobileNumber == demoNumber;
 }
 
 // A moment as the merchant service writes times: "dd.MM.yyyy HH:mm:ss:SSS" in the service's
@@ -287,16 +297,13 @@ struct World {
     }
 
     // The person's payment of that id; none when the world holds no such payment or it is
-    // another person's. A shop page's order becomes the person's who reaches it first.
+    // another person's.
     Payment* payment(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) {
+        dropExpiredOrders();
         auto it = payments.find(id);
         if (it == payments.end()) return nullptr;
         Payment& p = it->second;
         if (!isOwnedBy(p, person, demoNumber)) return nullptr;
-        if (p.forAnyone) {
-            p.forAnyone = false;
-            p.owner = person.mobileNumber;
-        }
         return &p;
     }
     // The person's invoice of that id; none for any other payment (which it leaves as it is).
@@ -320,10 +327,22 @@ struct World {
         inAppOrders[order] = id;
         return {id, &p};
     }
+    // A shop page's order: a number nobody can guess from the orders before it.
+    std::string newOrderId() {
+        std::string id;
+        do {
+            id = "9" + detail::randomDigits(9);
+        } while (payments.count(id));
+        return id;
+    }
+    // Orders nobody paid in time are forgotten, so that pages nobody buys from leave nothing.
+    void dropExpiredOrders() {
+        std::erase_if(payments, [](const auto& entry) { return expired(entry.second); });
+    }
     // Whether the world holds the payment and it is the person's.
     bool owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
         auto it = payments.find(id);
-        return it != payments.end() && isOwnedBy(it->second, person, demoNumber);
+        return it != payments.end() && !expired(it->second) && isOwnedBy(it->second, person, demoNumber);
     }
 
     // Pays a pending payment with the card, or, when the card's issuer asks for it (the same
@@ -504,7 +523,10 @@ bool isUpdateWord(const std::string& word) {
 }
 
 // An in-store payment the phone or the terminal ended without paying: declined, with the word.
+// One the operator paid already stays paid (the money is taken): the answer says so, and the
+// phone shows the receipt.
 void endUnpaid(Payment& p, const std::string& word) {
+    if (p.status == 3) return;
     p.status = 7;
     p.awaitsSecureValidation = false;
     p.updateFor = word;
@@ -566,14 +588,16 @@ Reply foreignPayment(const World& world, const std::string& id) {
     return answer(kPaymentNotPending);
 }
 
-// The pending in-store payment a lock-screen body names, when it is the body's user's, merchant's
-// and amount's; kSuccess, or the refusal. The world's mutex is held.
+// The pending in-store payment a lock-screen body names (or, with paidToo, one already paid),
+// when it is the body's user's, merchant's and amount's; kSuccess, or the refusal. The world's
+// mutex is held.
 int checkLockScreenPayment(World& world, const plat::Json& body, const std::string& userId, std::string& id,
-                           Payment*& found) {
+                           Payment*& found, bool paidToo = false) {
     const plat::Json& info = section(body, "transactionInfo");
     id = text(info, "tovanTransactionId");
     auto it = world.payments.find(id);
-    if (id.empty() || it == world.payments.end() || !it->second.instore || it->second.status != 5)
+    if (id.empty() || it == world.payments.end() || !it->second.instore ||
+        (it->second.status != 5 && !(paidToo && it->second.status == 3)))
         return kPaymentNotPending;
     Payment& p = it->second;
     if (userId != p.userId) return kLockScreenWrongUser;
@@ -604,7 +628,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         if (!isUpdateWord(word)) return lockScreenRefusal(kUnknownUpdateWord);
         std::lock_guard lock(world->mutex);
         auto it = world->payments.find(id);
-        if (id.empty() || it == world->payments.end() || !it->second.instore || it->second.status != 5)
+        if (id.empty() || it == world->payments.end() || !it->second.instore ||
+            (it->second.status != 5 && it->second.status != 3))
             return answer(kPaymentNotPending);
         if (it->second.userId != OperatorWorld::aliasProfileId(person)) return lockScreenRefusal(kLockScreenWrongUser);
         endUnpaid(it->second, word);
@@ -673,7 +698,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         std::lock_guard lock(world->mutex);
         std::string id;
         Payment* p = nullptr;
-        if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
+        if (const int code = checkLockScreenPayment(*world, body, userId, id, p, true); code != kSuccess)
             return lockScreenRefusal(code);
         endUnpaid(*p, word);
         return answer(kSuccess, {{"transactionInfo", transactionJson(id, *p)},
@@ -1131,23 +1156,35 @@ void installMerchantRoutes(LocalService& service) {
     });
 
     // --- the mini store's pages (plain HTML, GET): the shop makes a fresh order each time it
-    // is shown, and its "Buy" link (id "buy" in any language) hands that order back to the app
-    // at the redirect address. The pages and the order's text are in the phone's language (its
-    // Accept-Language).
+    // is shown to a session (the app sends its request token), the order of that session's
+    // person, and its "Buy" link (id "buy" in any language) hands that order back to the app
+    // at the redirect address. A page shown without a session makes no order and offers no
+    // "Buy". An order nobody paid goes after kOrderSeconds. The pages and the order's text are
+    // in the phone's language (its Accept-Language).
     service.setRoute("pages/ministore", [owner, world](const Request& request) {
         const ReplyLanguage language(request);
-        std::string id;
-        {
-            std::lock_guard lock(world->mutex);
-            id = world->newId();
-            world->payments[id] = Payment{"204", 8900, 5, false, worded("Minibutikken order ", "Minibutikken ordre ") + id};
-            world->payments[id].forAnyone = true;
+        const auto person = owner->world().userForToken(tokenOf(request, plat::Json::object()));
+        std::string body = std::string("<p>") + worded("Socks, 3 pairs: kr 89.00", "Sokker, 3 par: kr 89,00") + "</p>\n";
+        if (person) {
+            std::string id;
+            {
+                std::lock_guard lock(world->mutex);
+                world->dropExpiredOrders();
+                id = world->newOrderId();
+                Payment order{"204", 8900, 5, false, worded("Minibutikken order ", "Minibutikken ordre ") + id};
+                order.owner = person->mobileNumber;
+                order.madeAt = serviceStamp(std::time(nullptr));
+                order.expiresAt = plat::Clock::now() + kOrderSeconds;
+                world->payments.emplace(id, std::move(order));
+            }
+            const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
+            body += "<p><a id=\"buy\" href=\"" + buy + "\">" + worded("Buy", "Kjøp") + "</a></p>\n";
+        } else {
+            body += std::string("<p>") + worded("Open the shop in Tovan to buy.", "Åpne butikken i Tovan for å kjøpe.") +
+                    "</p>\n";
         }
-        const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
-        return htmlReply("Minibutikken", std::string("<p>") + worded("Socks, 3 pairs: kr 89.00", "Sokker, 3 par: kr 89,00") +
-                                             "</p>\n<p><a id=\"buy\" href=\"" + buy + "\">" + worded("Buy", "Kjøp") + "</a></p>\n"
-                                             "<p><a href=\"tel:+4722000000\">" + worded("Call the shop", "Ring butikken") +
-                                             "</a></p>\n");
+        body += std::string("<p><a href=\"tel:+4722000000\">") + worded("Call the shop", "Ring butikken") + "</a></p>\n";
+        return htmlReply("Minibutikken", body);
     });
     service.setRoute("pages/ministore/paid", [](const Request& request) {
         const ReplyLanguage language(request);
@@ -1163,6 +1200,7 @@ void installMerchantRoutes(LocalService& service) {
         std::string id = at == std::string::npos ? std::string() : query.substr(at + prefix.size());
         id = id.substr(0, id.find('&'));
         std::lock_guard lock(world->mutex);
+        world->dropExpiredOrders();
         auto it = world->payments.find(id);
         if (it == world->payments.end() || it->second.merchant != "204") return htmlReply("Minibutikken", "", 404);
         const bool paid = it->second.status == 3;

@@ -54,10 +54,12 @@ class LocalService;
 // purchase's id with its row. "saleUnit/searchWithLocation" answers a session with
 // the world's merchants whose name or serial holds "searchString", nearest first with their
 // "distance" in metres when "locationInfo" holds a position. Minibutikken's shop is the page
-// "pages/ministore" (a fresh order each time, whose "Buy" link goes to its redirect address
-// "pages/ministore/paid" with "transactionId"); its orders carry their receipt page
-// "pages/ministore/receipt" as "zudodedReceiptUrl". A fresh order becomes the person's who first
-// asks for it. "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
+// "pages/ministore" (a fresh order each time a session's request token opens it, whose "Buy"
+// link goes to its redirect address "pages/ministore/paid" with "transactionId"; without a
+// session the page makes no order); its orders carry their receipt page
+// "pages/ministore/receipt" as "zudodedReceiptUrl". An order is the person's whose session
+// opened the page, has a random id and goes when nobody paid it within 5 minutes (plat::Clock).
+// "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
 // A check-out is taken only for a purchase that waits for it.
 //
 // In-app payments: an order is the shop app's "appId" and the order id it gave
@@ -77,11 +79,12 @@ class LocalService;
 // (or "lockscreen/requestdetails") as a pending in-store payment, pays it with
 // "v1/payment/instore/terminal/approve" (3-D Secure as other merchant payments) and ends it with
 // "v1/payment/instore/terminal/updatetransaction" (or "lockscreen/updatetransaction"), which
-// declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL").
+// declines it with the update word ("USER_CANCEL", "TOVAN_TIMEOUT", "ECR_TIMEOUT", "ECR_CANCEL");
+// a payment paid already stays paid, and the update answers it with its paid status (3).
 // "v1/payment/instore/terminal/approve" pays only a payment a terminal opened. The terminal
 // answers the phone's acceptance with result 1 only when the payment is paid here, and ends it
 // here (endInstoreTransaction) when the cashier cancels, the link drops or the phone times out,
-// cancels or declines. "validatemerchant" (both forms) answers the shop of an advertised
+// cancels or declines, unless the operator paid it already: then the terminal answers result 1. "validatemerchant" (both forms) answers the shop of an advertised
 // merchant id.
 //
 // Requests from another application: "validate/v01/inApp", "v1/payment/inapp/validate" and

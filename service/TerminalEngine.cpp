@@ -195,9 +195,17 @@ void TerminalEngine::phoneDisconnected() {
     hangUp_ = nullptr;
     receiving_ = false;
     inbox_.clear();
-    // A link lost before the result leaves nothing to pay at the counter.
-    if (state_ == State::WaitingForStatus) endUnpaid("ECR_CANCEL");
+    // A link lost before the result leaves nothing to pay at the counter, unless the operator
+    // has the payment paid already: then it stays paid.
+    if (state_ == State::WaitingForStatus) {
+        if (operatorPaid()) result_ = 1;
+        else endUnpaid("ECR_CANCEL");
+    }
     if (state_ == State::WaitingForStatus || state_ == State::ResultSent) state_ = State::Ended;
+}
+
+bool TerminalEngine::operatorPaid() const {
+    return paymentApproved && !transactionId_.empty() && paymentApproved(transactionId_).value_or(false);
 }
 
 void TerminalEngine::endUnpaid(const char* word) {
@@ -302,12 +310,11 @@ void TerminalEngine::handleStatus(const Record& record) {
     if (!answerStatusAtOnce) return;
     // Accepted is paid once the operator confirms it (kResultNotPaid when it does not, or when
     // there is no operator to ask); the phone's time-out stays a time-out and a cancel or
-    // decline is the user's cancel. Whatever is not paid ends the operator's payment.
+    // decline is the user's cancel. Whatever is not paid ends the operator's payment; what
+    // the operator has paid already is paid, whatever the phone says late.
     int64_t result = status == 2 ? 2 : 5;
-    if (status == 1) {
-        const std::optional<bool> approved = paymentApproved ? paymentApproved(transactionId_) : std::nullopt;
-        result = approved.value_or(false) ? 1 : kResultNotPaid;
-    }
+    if (operatorPaid()) result = 1;
+    else if (status == 1) result = kResultNotPaid;
     sendResult(result);
 }
 
@@ -351,6 +358,9 @@ void TerminalEngine::sendTransactionWhenReady() {
 
 void TerminalEngine::cancelTransaction() {
     if (state_ != State::WaitingForStatus) return;
+    // The operator paid the payment before the cashier gave up on it: the money is taken, so
+    // the counter answers paid (as the operator's record says) instead of cancelling.
+    if (operatorPaid()) return finish(1);
     send(kCancel, {{kTransactionId, transactionId_}});
     state_ = State::Ended;
     endUnpaid("ECR_CANCEL");
@@ -364,8 +374,12 @@ void TerminalEngine::sendLoopback(const std::string& data) {
 
 void TerminalEngine::sendResult(int64_t result) {
     if (state_ != State::WaitingForStatus || !status_) return;
-    result_ = result;
     if (result != 1) endUnpaid(*status_ == 2 ? "TOVAN_TIMEOUT" : *status_ == 5 ? "USER_CANCEL" : "ECR_CANCEL");
+    finish(result);
+}
+
+void TerminalEngine::finish(int64_t result) {
+    result_ = result;
     send(kResult, {{kStatusField, std::to_string(result)}});
     state_ = State::ResultSent;
     if (hangUp_) hangUp_();

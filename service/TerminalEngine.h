@@ -95,6 +95,8 @@ public:
     // Result 1 follows only then, kResultNotPaid otherwise, also when there is no operator to
     // ask (none).
     std::function<std::optional<bool>(const std::string& transactionId)> paymentApproved;
+    // A cashier's cancel, a dropped link or a late status of the phone after the operator
+    // paid the payment ends nothing: the terminal answers result 1 (when the link is up).
     // Told when the transaction ends unpaid after E1: the cashier cancelled it ("ECR_CANCEL"),
     // the link to the phone went down before the result ("ECR_CANCEL"), the phone timed it out
     // ("TOVAN_TIMEOUT"), cancelled it ("USER_CANCEL") or declined it ("ECR_CANCEL"), or the
@@ -124,7 +126,11 @@ private:
     void handleStatus(const Record& record);
     void handleLoopbackAnswer(const Record& record);
     void sendTransactionWhenReady();
+    // Whether the operator has the transaction paid.
+    bool operatorPaid() const;
     void endUnpaid(const char* word);
+    // Sends the result and ends the link.
+    void finish(int64_t result);
     void send(uint8_t tag, std::vector<Field> fields);
     void violation(std::string text);
     static const std::string* find(const Record& record, uint8_t tag);

@@ -264,6 +264,11 @@ void WebView::redirect(uint64_t id, const std::string& url, int status) {
         return;
     }
     URLRequest next = current_->request;
+    // Credentials meant for one server never follow a redirect to another.
+    const auto from = net::parseUrl(next.url);
+    const auto to = net::parseUrl(url);
+    if (!from || !to || from->scheme != to->scheme || from->host != to->host || from->effectivePort() != to->effectivePort())
+        std::erase_if(next.headers, [](const auto& h) { return equalsIgnoringAsciiCase(h.first, "Authorization"); });
     next.url = url;
     if (status != 307 && status != 308) {
         next.httpMethod = "GET";

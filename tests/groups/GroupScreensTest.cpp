@@ -315,6 +315,26 @@ TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
 }
 
+// Deleting a group whose expenses are not settled is refused: the settings say why, stay open,
+// and the group keeps its members and its debts.
+TEST_F(GroupChatScreenTest, DeletingAGroupWithUnsettledSharesSaysWhy) {
+    auto* screen = openGroup("301");
+    auto editor = std::make_shared<SplitBillViewController>();
+    editor->setParentScreen(2);
+    editor->setGroupScreenStatus(2);
+    screen->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(editor), false);
+    plat::Clock::advance(1);
+    editor->showDeleteConfirmation();
+    ASSERT_TRUE(plat::ui::Driver().answerAlert("DELETE_GROUP_ALERT_OK_TEXT"));
+    quiet();
+    EXPECT_EQ(requestsTo("SplitBillGroup/deleteGroup"), 1u);
+    EXPECT_EQ(alertMessage(), "ERROR_CODE_8019");
+    ASSERT_TRUE(editor->navigationController());
+    EXPECT_TRUE(editor->navigationController()->presentingViewController()) << "the settings stay open";
+    ASSERT_TRUE(service().world().groups().group("301"));
+    EXPECT_EQ(service().world().groups().group("301")->participants.size(), 4u);
+}
+
 // A pull for older messages and a send out at the same time: each answers its own request, the
 // chat goes idle again and the loader goes; coming back to the screen loads the chat as ever.
 // (The send answers last: a message stored before the page is cut would shift the page by one.)

@@ -90,7 +90,8 @@ TEST_F(GroupWorldTest, OnlyTheAdminChangesAGroup) {
     EXPECT_EQ(run([&](auto b) { ingrid->webserviceCallFormarkAsSettleIsAdminUserIDWithBlock(true, "", b); }).code, 0);
 
     // The user's own group: Ingrid, who shares in its expenses, stays and the whole edit is
-    // refused; renamed with a person added and one without a share removed, then deleted.
+    // refused; renamed with a person added and one without a share removed; not deleted while
+    // its expenses are unsettled.
     auto cabin = open("Hytteturen");
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
     auto lars = std::make_shared<GroupParticipantBO>();
@@ -115,10 +116,11 @@ TEST_F(GroupWorldTest, OnlyTheAdminChangesAGroup) {
     EXPECT_EQ(edit({}, cabin->arrGroupParticipant->back()->strParticipantId), 0) << "Lars has no share";
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
     EXPECT_EQ(cabin->arrGroupParticipant->size(), 4u);
-    EXPECT_EQ(run([&](auto b) { cabin->deleteGroupWithBlock("301", b); }).code, 0);
+    EXPECT_EQ(run([&](auto b) { cabin->deleteGroupWithBlock("301", b); }).code, service::GroupLedger::kHoldsShare)
+        << "its expenses are not settled";
     run([&](auto b) { cabin->webserviceCallgetAllParticipantForGroup(b); });
-    EXPECT_TRUE(cabin->arrGroupParticipant->empty());
-    EXPECT_EQ(listGroups()->arrListOfGroup.size(), 1u);
+    EXPECT_EQ(cabin->arrGroupParticipant->size(), 4u);
+    EXPECT_EQ(listGroups()->arrListOfGroup.size(), 2u);
 }
 
 // A group made by the user holds the user as admin and the people picked, in order.

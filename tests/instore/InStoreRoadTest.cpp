@@ -1,6 +1,8 @@
 // The in-store road end to end: the logged-in app, Tovan Kaffebar's simulated terminal placed
 // on the radio and joined over the in-memory link, and the local service's in-store world.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ namespace {
 
 constexpr const char* kRoadTerminal = "Tovan Kaffebar";
 constexpr const char* kRoadDetails = "v1/payment/request/details";
+constexpr const char* kRoadApprove = "v1/payment/instore/terminal/approve";
 constexpr const char* kRoadLockedDetails = "v1/payment/instore/terminal/lockscreen/requestdetails";
 constexpr const char* kRoadLockedApprove = "v1/payment/instore/terminal/lockscreen/approve";
 constexpr const char* kRoadLockedUpdate = "v1/payment/instore/terminal/lockscreen/updatetransaction";
@@ -258,6 +261,79 @@ TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
                                                .body);
     EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 7);
     EXPECT_EQ(details["result"]["transactionInfo"]["updateFor"], "ECR_CANCEL");
+}
+
+// The cashier gives up on the terminal just after the operator paid the person's approve, before
+// the phone's answer reached the terminal: the money is taken, so the terminal answers paid
+// (result 1), the phone shows the receipt, and the operator's record stays paid, ended by
+// nobody.
+TEST_F(InStoreRoadTest, CashiersCancelAfterTheOperatorPaidEndsInTheReceipt) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+    pass(1.0);
+    terminal().keyAmount(8900);
+    pass(1.0);
+    ASSERT_EQ(state(), 27);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    const std::string id = terminal().transactionId();
+    // The operator's own approve pays; its answer is held on the way back to the phone until
+    // the cashier has given up.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool paid = false, released = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+    };
+    auto held = std::make_shared<Held>();
+    struct Releaser {
+        std::shared_ptr<Held> held;
+        ~Releaser() { held->release(); }
+    } releaser{held};
+    const service::Handler approve = service().route(kRoadApprove);
+    ASSERT_TRUE(approve);
+    service().setRoute(kRoadApprove, [approve, held](const service::Request& request) {
+        service::Reply reply = approve(request);
+        std::unique_lock lock(held->mutex);
+        held->paid = true;
+        held->changed.notify_all();
+        held->changed.wait(lock, [&] { return held->released; });
+        return reply;
+    });
+    screen->btnPayClickTouchUpInsight();
+    const auto paid = [held] {
+        std::lock_guard lock(held->mutex);
+        return held->paid;
+    };
+    // (Without settling: the held answer keeps its transfer running.)
+    for (int step = 0; step < 50 && !paid(); ++step) {
+        plat::Clock::advance(0.1);
+        runMainUntil(paid, 0.2);
+    }
+    ASSERT_TRUE(paid());
+    ASSERT_EQ(service::instorePaymentApproved(id), true) << "paid at the operator";
+    ASSERT_EQ(terminal().statusReceived(), std::nullopt) << "the phone has not answered the terminal yet";
+
+    terminal().cancelTransaction();
+    held->release();
+    EXPECT_EQ(terminal().resultSent(), 1) << "the terminal asks the operator and answers paid";
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    pass(2.0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment())) << "the receipt";
+    EXPECT_EQ(state(), 36);
+    const auto details = plat::Json::parse(service()
+                                               .answer({"POST", service::kP2BBasePath, "v2/merchant/transaction/details", "",
+                                                        {{"Authorization", "Token " + Utils::getAuthToken()}},
+                                                        plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(),
+                                                        nullptr})
+                                               .body);
+    EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 3);
+    EXPECT_EQ(details["result"]["transactionInfo"]["statusText"], "Paid");
+    EXPECT_FALSE(details["result"]["transactionInfo"].contains("updateFor")) << "nothing cancelled";
 }
 
 // The cashier keys the next amount after a payment; the phone, taken across the shop and back,

@@ -2,6 +2,7 @@
 // its web view, and an order bought and handed to the payment screen against the service.
 #include <gtest/gtest.h>
 
+#include "core/net/UtilsSession.h"
 #include "core/net/detail/PinningHook.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "platform/base/NotificationCenter.h"
@@ -294,6 +295,9 @@ TEST_F(MiniStoreTest, TheBackButtonFollowsTheHistoryAfterAFinishedPageOrATouch) 
 TEST_F(MiniStoreTest, AnOrderBoughtInTheServicesStoreReachesThePaymentScreen) {
     auto store = openOperatorsStore(25);
     ASSERT_TRUE(store);
+    const auto shown = requestsAt("pages/ministore");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].header("Authorization"), "Token " + Utils::getTokenID()) << "the order is made for this session";
     ASSERT_TRUE(store->miniStoreWKWebview->followPageLink("Buy"));
     ASSERT_TRUE(test::runMainUntil([&] { return top() != store.get(); }));
     auto* payment = dynamic_cast<P2bProcessPaymentViewController*>(top());

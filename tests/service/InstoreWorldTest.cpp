@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "instore/terminal/TKBerTlvSerializer.h"
 #include "instore/terminal/TKMessageAssembler.h"
 #include "instore/terminal/TKMessageChunker.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "service/MerchantRoutes.h"
@@ -160,10 +162,13 @@ TEST_F(InstoreWorldTest, TheTerminalsTransactionIsPaidThroughTheActiveRoutes) {
     ASSERT_EQ(code(approved), 9000);
     EXPECT_EQ(transactionOf(approved)["is3DRequired"], "false");
     EXPECT_EQ(instorePaymentApproved(id), true);
-    EXPECT_EQ(code(active(std::string(kInstoreBase) + "updatetransaction",
-                          {{"transactionInfo", {{"tovanTransactionId", id}, {"updateFor", "USER_CANCEL"}}}})),
-              kPaymentNotPending)
-        << "a paid payment is not cancelled";
+    // A paid payment is not cancelled: the update answers it paid.
+    const plat::Json late = active(std::string(kInstoreBase) + "updatetransaction",
+                                   {{"transactionInfo", {{"tovanTransactionId", id}, {"updateFor", "USER_CANCEL"}}}});
+    ASSERT_EQ(code(late), 9000);
+    EXPECT_EQ(transactionOf(late)["tovanTransactionStatus"], 3);
+    EXPECT_FALSE(transactionOf(late).contains("updateFor"));
+    EXPECT_EQ(instorePaymentApproved(id), true);
 }
 
 TEST_F(InstoreWorldTest, UpdatesDeclineWithTheirWordAndValidationNamesTheShop) {
@@ -343,6 +348,36 @@ TEST_F(InstoreWorldTest, WhatEndsAPaymentAtTheCounterEndsItAtTheOperator) {
     }
 }
 
+// Once the operator has paid the payment, nothing at the counter ends it: the cashier's cancel,
+// a link that drops and a late time-out or cancel of the phone leave it paid, and the terminal
+// answers result 1 while the link is up.
+TEST_F(InstoreWorldTest, WhatEndsAtTheCounterAfterTheOperatorPaidLeavesItPaid) {
+    struct Case {
+        const char* name;
+        std::function<void(InstoreWorldTest&)> end;
+        std::optional<int64_t> result;
+    };
+    const Case cases[] = {
+        {"the cashier cancels", [](InstoreWorldTest& t) { t.terminal->cancelTransaction(); }, 1},
+        {"the link drops", [](InstoreWorldTest& t) { t.terminal->phoneDisconnected(); }, std::nullopt},
+        {"the phone times out", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(2)); }, 1},
+        {"the phone cancels", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(5)); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(linkThePhone());
+        const std::string id = keyedTransaction();
+        ASSERT_EQ(code(approve(id)), 9000);
+        c.end(*this);
+        EXPECT_EQ(terminalResult(), c.result);
+        EXPECT_EQ(terminal->resultSent().value_or(1), 1);
+        const plat::Json after = details(id);
+        EXPECT_EQ(transactionOf(after)["tovanTransactionStatus"], 3);
+        EXPECT_FALSE(transactionOf(after).contains("updateFor"));
+        terminal->phoneDisconnected();
+    }
+}
+
 // A terminal with no operator in reach numbers its transaction itself and answers the phone's
 // acceptance as not paid.
 TEST_F(InstoreWorldTest, ATerminalWithoutItsOperatorNeverAnswersPaid) {
@@ -424,29 +459,48 @@ TEST_F(InstoreWorldTest, AnIdTheWorldDidNotOpenIsNotPendingOnAnyRoute) {
     EXPECT_EQ(code(approve("H8000", "p2b")), kPaymentNotPending);
 }
 
-// The mini store's page issues an order that becomes the person's who first asks for it; only
-// they pay it, through the mini store's road, once.
-TEST_F(InstoreWorldTest, AMiniStoresOrderIsPaidOnlyByThePersonItWentTo) {
-    plat::net::HttpRequest page;
-    page.url = running->url("pages/ministore", kP2BBasePath);
-    const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
-    ASSERT_TRUE(shown.ok());
-    const std::string html = plat::toString(shown.response.body);
-    const size_t at = html.find("transactionId=");
-    ASSERT_NE(at, std::string::npos);
-    const std::string id = html.substr(at + 14, html.find('"', at) - at - 14);
-
+// The mini store's page makes an order for the session that opens it: only that person reads
+// and pays it, through the mini store's road, once. Its id is random, an unpaid order goes after
+// five minutes, and a page opened without a session makes none.
+TEST_F(InstoreWorldTest, AMiniStoresOrderIsThePersonsWhoseSessionOpenedTheShop) {
+    const auto shopFor = [this](const std::string& session) {
+        plat::net::HttpRequest page;
+        page.url = running->url("pages/ministore", kP2BBasePath);
+        if (!session.empty()) page.headers = {{"Authorization", "Token " + session}};
+        const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
+        const std::string html = shown.ok() ? plat::toString(shown.response.body) : std::string();
+        const size_t at = html.find("transactionId=");
+        return at == std::string::npos ? std::string() : html.substr(at + 14, html.find('"', at) - at - 14);
+    };
     const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
     ASSERT_FALSE(ingrid.empty());
+    const auto asIngrid = [&](const std::string& path, const std::string& id) {
+        return code(post(path, {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5011"}}}},
+                         {{"Authorization", "Token " + ingrid}}));
+    };
+
+    EXPECT_EQ(shopFor(""), "") << "no session, no order";
+    const std::string id = shopFor(token);
+    ASSERT_EQ(id.size(), 10u);
+    const std::string next = shopFor(token);
+    ASSERT_EQ(next.size(), 10u);
+    EXPECT_GT(std::llabs(std::stoll(next) - std::stoll(id)), 1) << "ids do not follow each other";
+
+    // Ingrid reads Kari's fresh order first: it stays Kari's.
+    EXPECT_EQ(asIngrid("v1/payment/request/details", id), kPaymentNotPending);
+    EXPECT_EQ(asIngrid("v1/payment/ministore/approve", id), kPaymentNotPending) << "another person's order";
     ASSERT_EQ(code(details(id)), 9000);
     EXPECT_EQ(details(id)["result"]["merchantInfo"]["saleUnitName"], "Minibutikken");
-    EXPECT_EQ(code(post("v1/payment/ministore/approve",
-                        {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", "5011"}}}},
-                        {{"Authorization", "Token " + ingrid}})),
-              kPaymentNotPending)
-        << "another person's order";
     EXPECT_EQ(code(approve(id, "ministore")), 9000);
     EXPECT_EQ(code(approve(id, "ministore")), kPaymentNotPending) << "paid once";
+
+    // Nobody paid the second: just before five minutes it waits, then it is gone; the paid one stays.
+    plat::Clock::advance(5 * 60 - 1);
+    EXPECT_EQ(code(details(next)), 9000);
+    plat::Clock::advance(1);
+    EXPECT_EQ(code(details(next)), kPaymentNotPending);
+    EXPECT_EQ(code(approve(next, "ministore")), kPaymentNotPending);
+    EXPECT_EQ(transactionOf(details(id))["tovanTransactionStatus"], 3);
 }
 
 // Shops the operator has blocked (Kioskbua) or marked inactive (Skoluka) are paid by no road:

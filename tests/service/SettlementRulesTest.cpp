@@ -3,6 +3,7 @@
 // asks the payer for it once; a member with a share that is not settled stays in the group;
 // and the rows are as few as the balances allow, every balance ending at exactly zero.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -243,6 +244,26 @@ TEST_F(SettlementRulesTest, AMemberWithAnUnsettledShareStaysInTheGroup) {
     EXPECT_EQ(removeFromHytteturen("3013"), kSettlingDone) << "Ingrid's only row is paid";
     EXPECT_EQ(removeFromHytteturen("3014"), GroupLedger::kHoldsShare);
     EXPECT_EQ(removeFromHytteturen("3012"), GroupLedger::kHoldsShare) << "Per still waits for his money";
+
+}
+
+// Nor does a whole group go while one of its rows is unpaid: Middagsklubben, settled by
+// everybody, is deleted by its admin only once every row is paid.
+TEST_F(SettlementRulesTest, AGroupWithAnUnpaidRowIsNotDeleted) {
+    const std::map<std::string, std::string> numbers = {{"3021", kSettlingLars}, {"3022", kSettlingKari}, {"3023", kSettlingIngrid}};
+    const auto deleteDinner = [&] { return as(kSettlingLars).call("SplitBillGroup/deleteGroup", {{"groupId", "302"}}); };
+    const auto rows = world().groups().group("302")->settlement;
+    ASSERT_FALSE(rows.empty());
+    for (const auto& t : rows) {
+        EXPECT_EQ(deleteDinner(), GroupLedger::kHoldsShare);
+        ASSERT_TRUE(world().groups().group("302"));
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%lld.%02lld", static_cast<long long>(t.oere / 100),
+                      static_cast<long long>(t.oere % 100));
+        ASSERT_EQ(pay(numbers.at(t.fromId), numbers.at(t.toId), amount, t.settlementId), kSettlingDone);
+    }
+    EXPECT_EQ(deleteDinner(), kSettlingDone);
+    EXPECT_FALSE(world().groups().group("302"));
 }
 
 // A group holds its admin and at most 19 more, as many as the settlement's exact search is

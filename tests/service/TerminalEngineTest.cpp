@@ -110,7 +110,8 @@ TEST_F(TerminalEngineTest, ItsStateSaysWhatItWaitsFor) {
 }
 
 // Whatever ends a transaction unpaid after E1 is told to the operator with its word, and an
-// acceptance nobody confirmed (no operator to ask, or one that has it unpaid) is not paid.
+// acceptance nobody confirmed (no operator to ask, or one that has it unpaid) is not paid; what
+// the operator paid already is never ended.
 TEST_F(TerminalEngineTest, TellsTheOperatorOfEveryUnpaidEnd) {
     struct Case {
         const char* name;
@@ -123,12 +124,19 @@ TEST_F(TerminalEngineTest, TellsTheOperatorOfEveryUnpaidEnd) {
         return [value](TerminalEngineTest& t) { t.phoneSends(TKTransactionStatusReportRequest(value)); };
     };
     const Case cases[] = {
-        {"the cashier cancels", [](TerminalEngineTest& t) { t.engine->cancelTransaction(); }, true, std::nullopt,
+        {"the cashier cancels", [](TerminalEngineTest& t) { t.engine->cancelTransaction(); }, false, std::nullopt,
          "ECR_CANCEL"},
-        {"the link drops", [](TerminalEngineTest& t) { t.engine->phoneDisconnected(); }, true, std::nullopt, "ECR_CANCEL"},
-        {"the phone times out", status(2), true, 2, "TOVAN_TIMEOUT"},
-        {"the phone cancels", status(5), true, 5, "USER_CANCEL"},
-        {"the phone declines", status(7), true, 5, "ECR_CANCEL"},
+        {"the link drops", [](TerminalEngineTest& t) { t.engine->phoneDisconnected(); }, false, std::nullopt, "ECR_CANCEL"},
+        {"the phone times out", status(2), false, 2, "TOVAN_TIMEOUT"},
+        {"the phone cancels", status(5), std::nullopt, 5, "USER_CANCEL"},
+        {"the phone declines", status(7), false, 5, "ECR_CANCEL"},
+        // The operator paid before the counter gave up: the money is taken, nothing is ended,
+        // and the terminal answers paid while the link is up.
+        {"the cashier cancels after the operator paid", [](TerminalEngineTest& t) { t.engine->cancelTransaction(); },
+         true, 1, ""},
+        {"the link drops after the operator paid", [](TerminalEngineTest& t) { t.engine->phoneDisconnected(); }, true, 1,
+         ""},
+        {"the phone times out after the operator paid", status(2), true, 1, ""},
         {"accepted, the operator has it unpaid", status(1), false, TerminalEngine::kResultNotPaid, "ECR_CANCEL"},
         {"accepted, no operator to ask", status(1), std::nullopt, TerminalEngine::kResultNotPaid, "ECR_CANCEL"},
         {"accepted and paid", status(1), true, 1, ""},

@@ -33,10 +33,11 @@ protected:
     }
 
     // The page at the operator's address, asked for in the phone's language.
-    std::string page(const std::string& path) {
+    std::string page(const std::string& path, const std::string& session = "") {
         plat::net::HttpRequest request;
         request.url = running->url(path);
         request.headers = {{"Accept-Language", english ? "en" : "nb"}};
+        if (!session.empty()) request.headers.emplace_back("Authorization", "Token " + session);
         const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
         return plat::toString(result.response.body);
     }
@@ -56,8 +57,9 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
         return kari.post("v1/payment/p2b/approve", {{"transactionInfo", {{"tovanTransactionId", id}, {"paymentCardId", card}}}});
     };
 
-    // The mini store makes an order each time its shop is shown; its "Buy" link names it.
-    const std::string shop = page("pages/ministore?saleUnitId=204");
+    // The mini store makes an order each time its shop is shown to a session; its "Buy" link
+    // names it.
+    const std::string shop = page("pages/ministore?saleUnitId=204", kari.token);
     const size_t named = shop.find("transactionId=");
     ASSERT_NE(named, std::string::npos) << shop;
     const std::string order = shop.substr(named + 14, shop.find('"', named) - named - 14);
@@ -100,6 +102,15 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
          "Socks, 3 pairs: kr 89.00", "Sokker, 3 par: kr 89,00"},
         {"the mini store's Buy", [&] { return shop.find(english ? ">Buy<" : ">Kjøp<") != std::string::npos ? "found" : shop; },
          "found", "found"},
+        {"the mini store without a session",
+         [&] {
+             const std::string bare = page("pages/ministore?saleUnitId=204");
+             return bare.find(english ? "Open the shop in Tovan to buy." : "Åpne butikken i Tovan for å kjøpe.") != std::string::npos &&
+                            bare.find("transactionId=") == std::string::npos
+                        ? "no order"
+                        : bare;
+         },
+         "no order", "no order"},
         {"the mini store's hand-back",
          [&] { return page("pages/ministore/paid?transactionId=" + order); }, "The order is handed to Tovan.",
          "Bestillingen er sendt til Tovan."},
