@@ -65,7 +65,12 @@ protected:
         plat::Clock::advance(1);
     }
     void typeInto(int row, const std::string& text) {
-        ASSERT_TRUE(driver.tap("splitField" + std::to_string(row))) << driver.lastError << driver.screenText();
+        // The list ends above the total bar: a row below it is scrolled up first, as by a finger.
+        if (!driver.tap("splitField" + std::to_string(row))) {
+            ASSERT_TRUE(driver.scroll("", 200)) << driver.lastError;
+            plat::Clock::advance(0.5);
+            ASSERT_TRUE(driver.tap("splitField" + std::to_string(row))) << driver.lastError << driver.screenText();
+        }
         auto field = std::dynamic_pointer_cast<plat::ui::TextField>(find("splitField" + std::to_string(row)).view);
         while (field && !field->text().empty()) {
             ASSERT_TRUE(driver.backspace());

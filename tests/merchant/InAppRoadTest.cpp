@@ -237,7 +237,7 @@ TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
 }
 
 // A shop the operator has blocked: its reason, whole, from the service's merchant check before
-// the login, and the one answer once it is read.
+// the login; the check gave no registered host, so no answer leaves the phone.
 TEST_F(InAppRoadTest, ABlockedShopsRequestIsRefusedWithTheServicesReason) {
     launchRegistered();
     std::string url = requestUrl();
@@ -248,8 +248,7 @@ TEST_F(InAppRoadTest, ABlockedShopsRequestIsRefusedWithTheServicesReason) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertMessage(), "This profile is blocked. Please contact customer service.");
     dismissFlowAlert();
-    ASSERT_EQ(answers().size(), 1u);
-    EXPECT_EQ(answers()[0].rfind(status("451"), 0), 0u) << answers()[0];
+    EXPECT_TRUE(answers().empty()) << answers()[0];
     EXPECT_FALSE(delegate().objExternalPaymentRequest);
 }
 

@@ -69,7 +69,7 @@ TEST_F(ProfileLeaveTest, LogoutFromTheTabBarEndsOnThePinScreen) {
     ASSERT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
     tap("profileButton");
     ASSERT_TRUE(profileOn(*navigation()));
-    confirm("ALERT_LOGOUT_HEADING", "OK");
+    confirm("ALERT_LOGOUT_HEADING", "OK_BUTTON_TEXT");
     EXPECT_EQ(requestsTo("login/logoutP2PUser"), 1u);
     EXPECT_EQ(rootIdentifier(), "PasscodeNewViewController");
     EXPECT_FALSE(delegate().isUserLogin);
@@ -80,7 +80,7 @@ TEST_F(ProfileLeaveTest, LogoutFromTheTabBarEndsOnThePinScreen) {
 TEST_F(ProfileLeaveTest, LogoutWithoutNetworkStillEndsTheSession) {
     auto screen = openProfile();
     driver.setNetworkReachable(false);
-    confirm("ALERT_LOGOUT_HEADING", "OK");
+    confirm("ALERT_LOGOUT_HEADING", "OK_BUTTON_TEXT");
     EXPECT_EQ(requestsTo("login/logoutP2PUser"), 0u);
     EXPECT_EQ(opener->told, std::vector<std::string>{"Logout"});
     EXPECT_TRUE(Utils::getTokenID().empty());

@@ -111,7 +111,7 @@ TEST_F(SettingsScreenTest, ClearingTheCacheLeavesZeroBytesAndAWorkingDatabase) {
     EXPECT_NE(cacheDetail(*screen), "   0 bytes");
     screen->settingTVC->simulateScrollToRow({3, 1});
     tap("CLEAR_CACHE_CONTENT");
-    ASSERT_TRUE(driver.answerAlert("OK"));
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT"));
     step();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(cacheDetail(*screen), "   0 BYTES_TEXT");

@@ -169,9 +169,9 @@ TEST_F(ServiceCatalogueTest, EveryRequestSendsItsExactBody) {
         std::optional<std::string> answer;
         row.call([&](const auto& response, const auto& body, const auto& error) { answer = body.value_or("<none>"); });
         ASSERT_TRUE(test::runMainUntil([&] { return answer.has_value(); }));
-        // Only the requests: the service's own entries (the SMS a code request "sends") stay out.
+        // Only the requests: the service's own entries (the SMS and BankID codes it "sends") stay out.
         auto log = service().requestLog();
-        std::erase_if(log, [](const auto& entry) { return entry.method == "SMS"; });
+        std::erase_if(log, [](const auto& entry) { return entry.method == "SMS" || entry.method == "BANKID"; });
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].basePath, service::kP2PBasePath);
         EXPECT_EQ(log[0].path, row.path);

@@ -33,8 +33,11 @@ protected:
         test::useInMemoryTerminalLink();
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
-        // No operator runs here: the terminal's own stands in and confirms every payment.
-        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
+        // No operator runs here: the terminal's own stands in and has a payment paid once the
+        // phone accepted it.
+        engine->paymentApproved = [terminal = engine](const std::string&) {
+            return std::optional<bool>(terminal->statusReceived() == std::optional<int64_t>(1));
+        };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
         plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
                                                               [this](const plat::Notification& note) {
@@ -142,6 +145,8 @@ TEST_F(TKSessionTest, TerminalCancelBeforeAndAfterThePhoneAnswered) {
     for (bool answered : {false, true}) {
         SCOPED_TRACE(answered);
         engine->answerStatusAtOnce = false;
+        // The phone's acceptance reaches no operator here: nothing is paid when the cashier cancels.
+        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(false); };
         engine->keyAmount(500);
         auto session = tapAndStart();
         test::settleMainLoop();
