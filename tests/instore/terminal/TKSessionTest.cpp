@@ -33,8 +33,10 @@ protected:
         test::useInMemoryTerminalLink();
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
-        // No operator runs here: the terminal's own stands in and confirms every payment.
-        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
+        // No operator runs here: the terminal's own stands in and has paid what the phone accepted.
+        engine->paymentApproved = [this](const std::string&) {
+            return std::optional<bool>(engine->statusReceived() == 1);
+        };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
         plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
                                                               [this](const plat::Notification& note) {
@@ -148,7 +150,9 @@ TEST_F(TKSessionTest, TerminalCancelBeforeAndAfterThePhoneAnswered) {
         auto received = receivedEvent(*session);
         ASSERT_TRUE(received);
         if (answered) {
-            received->acceptTransaction();
+            // Declined: a cancel after the phone's answer is a cancel only while the operator
+            // has the payment unpaid.
+            received->declineTransaction();
             test::settleMainLoop();
         }
         engine->cancelTransaction();
