@@ -33,10 +33,9 @@ protected:
         test::useInMemoryTerminalLink();
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
-        // No operator runs here: the terminal's own stands in and has a payment paid once the
-        // phone accepted it.
-        engine->paymentApproved = [terminal = engine](const std::string&) {
-            return std::optional<bool>(terminal->statusReceived() == std::optional<int64_t>(1));
+        // No operator runs here: the terminal's own stands in and has paid what the phone accepted.
+        engine->paymentApproved = [this](const std::string&) {
+            return std::optional<bool>(engine->statusReceived() == 1);
         };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
         plat::NotificationCenter::defaultCenter().addObserver(this, kTKSessionEventNotification,
@@ -145,15 +144,15 @@ TEST_F(TKSessionTest, TerminalCancelBeforeAndAfterThePhoneAnswered) {
     for (bool answered : {false, true}) {
         SCOPED_TRACE(answered);
         engine->answerStatusAtOnce = false;
-        // The phone's acceptance reaches no operator here: nothing is paid when the cashier cancels.
-        engine->paymentApproved = [](const std::string&) { return std::optional<bool>(false); };
         engine->keyAmount(500);
         auto session = tapAndStart();
         test::settleMainLoop();
         auto received = receivedEvent(*session);
         ASSERT_TRUE(received);
         if (answered) {
-            received->acceptTransaction();
+            // Declined: a cancel after the phone's answer is a cancel only while the operator
+            // has the payment unpaid.
+            received->declineTransaction();
             test::settleMainLoop();
         }
         engine->cancelTransaction();
