@@ -17,7 +17,7 @@ void showPicture(plat::ui::Button& button, const char* name) {
 
 P2PActionCardCollectionViewCell::P2PActionCardCollectionViewCell()
     : plat::ui::CollectionViewCell(plat::ui::Rect{0, 0, 320, 480}) {
-    actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 240, 280, 60});
+    actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 240, 280, 100});
     actionCardTitleLabel->setText(L("ACTION_CARD_INVOICE_INFO_TEXT"));
     actionCardTitleLabel->numberOfLines = 0;
     actionCardNextOrSubmitButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{40, 400, 240, 44});
@@ -31,10 +31,10 @@ P2PActionCardCollectionViewCell::P2PActionCardCollectionViewCell()
 P2PActionCardCollectionViewCellAction::P2PActionCardCollectionViewCellAction()
     : plat::ui::CollectionViewCell(plat::ui::Rect{0, 0, 320, 480}) {
     actionCardImageView = std::make_shared<plat::ui::ImageView>(plat::ui::Rect{40, 20, 240, 160});
-    actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 190, 280, 30});
+    actionCardTitleLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 186, 280, 50});
     actionCardTitleLabel->setText(L("ACTION_CARD_INVOICE_QUESTION_TEXT"));
     actionCardTitleLabel->numberOfLines = 0;
-    actionCardDescriptionLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 220, 280, 40});
+    actionCardDescriptionLabel = std::make_shared<plat::ui::Label>(plat::ui::Rect{20, 236, 280, 30});
     actionCardDescriptionLabel->numberOfLines = 0;
     selectiveInvoiceOptInOutBaseView = std::make_shared<plat::ui::View>(plat::ui::Rect{20, 270, 280, 100});
     invoiceOptInButton = std::make_shared<plat::ui::Button>(plat::ui::Rect{0, 0, 280, 44});
