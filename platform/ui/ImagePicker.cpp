@@ -1,5 +1,6 @@
 #include "platform/ui/ImagePicker.h"
 
+#include "platform/base/Device.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -33,6 +34,12 @@ std::shared_ptr<plat::Image> defaultImage() {
     PixelBuffer pixels(640, 480);
     pixels.fill(PixelBuffer::Rgba{128, 128, 128, 255});
     return plat::Image::withPixels(std::move(pixels), 1.0);
+}
+
+// The picker is the system's own screen, so it speaks the phone's language, not the app's tables.
+const char* pickerText(const char* english, const char* norwegian) {
+    const auto language = Device::preferredLanguageCode();
+    return language == "nb" || language == "no" || language == "nn" ? norwegian : english;
 }
 
 }  // namespace
@@ -103,13 +110,14 @@ void ImagePickerController::loadView() {
     double width = root->frame.size.width > 0 ? root->frame.size.width : 320;
     auto cancel = Button::buttonWithType(ButtonType::System);
     cancel->frame = Rect{8, 20, 80, 44};
-    cancel->setTitleForState("Cancel", ControlState::Normal);
+    cancel->setTitleForState(pickerText("Cancel", "Avbryt"), ControlState::Normal);
     cancel->addTargetActionForControlEvents(
         this, [this](Control&) { simulateCancel(); }, ControlEvents::TouchUpInside);
     root->addSubview(cancel);
     auto use = Button::buttonWithType(ButtonType::System);
     use->frame = Rect{width - 108, 20, 100, 44};
-    use->setTitleForState(sourceType == ImagePickerControllerSourceType::Camera ? "Use Photo" : "Choose",
+    use->setTitleForState(sourceType == ImagePickerControllerSourceType::Camera ? pickerText("Use Photo", "Bruk bilde")
+                                                                             : pickerText("Choose", "Velg"),
                           ControlState::Normal);
     use->addTargetActionForControlEvents(
         this,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -54,6 +55,13 @@ TEST_F(ImagePickerTest, PickAndCancelReachTheDelegate) {
     EXPECT_EQ(person.edited, nullptr) << "no editing allowed";
     buttonTitled(*second, "Cancel")->sendActionsForControlEvents(ControlEvents::TouchUpInside);
     EXPECT_EQ(person.cancels, 1);
+
+    // The picker is the phone's screen: on a Norwegian phone it speaks Norwegian.
+    plat::Device::setPreferredLanguages({"nb-NO"});
+    auto norwegian = std::make_shared<ImagePickerController>();
+    norwegian->delegate = &person;
+    EXPECT_TRUE(buttonTitled(*norwegian, "Velg"));
+    EXPECT_TRUE(buttonTitled(*norwegian, "Avbryt"));
 }
 
 TEST_F(ImagePickerTest, CameraAvailabilityIsPerDevice) {
