@@ -267,10 +267,10 @@ TEST_F(StorageTest, WritesRefuseDevicesFoldersLinksAndForeignFolders) {
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
-        std::string error;
+        plat::Problem error;
         EXPECT_FALSE(files::writeAtomically(path, std::string("x"), 0600, &error));
-        EXPECT_NE(error.find(reason), std::string::npos) << error;
-        EXPECT_EQ(files::writeProblem(path), error);
+        EXPECT_NE(error.text().find(reason), std::string::npos) << error.text();
+        EXPECT_EQ(files::writeProblem(path).text(), error.text());
         EXPECT_FALSE(files::preparePrivateFile(path));
     }
     EXPECT_EQ(files::readText(elsewhere), "keep");
@@ -282,9 +282,9 @@ TEST_F(StorageTest, WritesRefuseDevicesFoldersLinksAndForeignFolders) {
     if (::geteuid() != 0) return;  // only root can hand a folder to another user
     fs::create_directories(tempDir / "foreign");
     ASSERT_EQ(::chown((tempDir / "foreign").c_str(), 65534, 65534), 0);
-    std::string error;
+    plat::Problem error;
     EXPECT_FALSE(files::writeAtomically(tempDir / "foreign" / "file", std::string("x"), 0600, &error));
-    EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+    EXPECT_NE(error.text().find("belongs to another user"), std::string::npos) << error.text();
 }
 
 TEST_F(StorageTest, DataFoldersAndFilesAreOwnerOnly) {
@@ -293,7 +293,7 @@ TEST_F(StorageTest, DataFoldersAndFilesAreOwnerOnly) {
     fs::permissions(tempDir / "home", static_cast<fs::perms>(0755));
     fs::permissions(tempDir / "home" / "Caches", static_cast<fs::perms>(0755));
     plat::ProcessState::resetAll();
-    EXPECT_EQ(files::dataDirectoryProblem(), "");
+    EXPECT_EQ(files::dataDirectoryProblem().text(), "");
     for (const fs::path& dir : {files::dataDirectory(), files::documentsDirectory(), files::cachesDirectory(),
                                 files::preferencesDirectory()}) {
         EXPECT_EQ(fileMode(dir), 0700u) << dir;
@@ -325,7 +325,7 @@ TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
         SCOPED_TRACE(home.string());
         setenv("TOVAN_HOME", home.c_str(), 1);
         plat::ProcessState::resetAll();
-        const std::string problem = files::dataDirectoryProblem();
+        const std::string problem = files::dataDirectoryProblem().text();
         EXPECT_NE(problem.find("the data directory cannot be used"), std::string::npos) << problem;
         EXPECT_NE(problem.find(reason), std::string::npos) << problem;
         // Nothing is saved there either, and the program is told.
@@ -344,7 +344,7 @@ TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
         fs::permissions(open, static_cast<fs::perms>(mode));
         setenv("TOVAN_HOME", open.c_str(), 1);
         plat::ProcessState::resetAll();
-        const std::string problem = files::dataDirectoryProblem();
+        const std::string problem = files::dataDirectoryProblem().text();
         EXPECT_NE(problem.find("can be written by other users"), std::string::npos) << problem;
         EXPECT_EQ(fileMode(open), mode);
     }
