@@ -10,6 +10,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/Localization.h"
+#include "platform/base/Problem.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/UserDefaults.h"
 #include "tests/support/TovanTest.h"
@@ -158,6 +159,46 @@ TEST_F(StorageTest, LocalizationTakesAddedTextsEchoesKeysAndReportsLookups) {
     plat::ProcessState::resetAll();
     EXPECT_EQ(plat::Localization::localizedString("extra"), "");
     EXPECT_EQ(seen.size(), 3u);
+    unsetenv("TOVAN_RESOURCES");
+}
+
+// A problem is worded when it is told, in the table of the phone's language: its values fill
+// the text's places in order, a value that is a problem is worded in turn, and a value is never
+// read as a text or a key itself. Shown keys on the screens leave the line on stderr worded.
+TEST_F(StorageTest, AProblemIsWordedInThePhonesLanguage) {
+    setenv("TOVAN_RESOURCES", (tempDir / "res").c_str(), 1);
+    writeFile(tempDir / "res" / "strings" / "en.json",
+              R"({"CANNOT": "the file %@ cannot be used: %@", "IS_LINK": "it is a link", "TWO": "%@ and %@"})");
+    writeFile(tempDir / "res" / "strings" / "nb.json", R"({"CANNOT": "filen %@ kan ikke brukes: %@"})");
+    const plat::Problem problem("CANNOT", {plat::Problem::verbatim("\"%@ IS_LINK\""), plat::Problem("IS_LINK")});
+    const struct {
+        std::vector<std::string> languages;
+        bool echo;
+        const char* text;
+    } cases[] = {
+        {{"en-US"}, false, "the file \"%@ IS_LINK\" cannot be used: it is a link"},
+        {{"en-US"}, true, "the file \"%@ IS_LINK\" cannot be used: it is a link"},
+        {{"nb-NO"}, false, "filen \"%@ IS_LINK\" kan ikke brukes: it is a link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.front() + (c.echo ? " showing keys" : ""));
+        plat::ProcessState::resetAll();
+        plat::Device::setPreferredLanguages(c.languages);
+        plat::Localization::setEchoKeys(c.echo);
+        EXPECT_EQ(problem.text(), c.text);
+    }
+    plat::ProcessState::resetAll();
+    // Too few values leave a place empty; a key without a text keeps the key and its values.
+    EXPECT_EQ(plat::Problem("TWO", {plat::Problem::verbatim("one")}).text(), "one and ");
+    EXPECT_EQ(plat::Problem("NO_TEXT", {plat::Problem::verbatim("/a"), plat::Problem("IS_LINK")}).text(),
+              "NO_TEXT (/a; it is a link)");
+    EXPECT_EQ(plat::Problem("NO_TEXT").text(), "NO_TEXT");
+    EXPECT_FALSE(plat::Problem());
+    EXPECT_TRUE(plat::Problem::verbatim(""));
+    testing::internal::CaptureStderr();
+    plat::tell(plat::Problem());
+    plat::tell(plat::Problem("IS_LINK"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tovan: it is a link\n");
     unsetenv("TOVAN_RESOURCES");
 }
 
