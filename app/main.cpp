@@ -19,6 +19,7 @@
 #include "platform/base/JsonReader.h"
 #include "platform/base/Device.h"
 #include "platform/base/Localization.h"
+#include "platform/base/Problem.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/devices/FakeWatch.h"
@@ -79,6 +80,8 @@ public:
 
 void say(const std::string& text) { std::cerr << "tovan: " << text << "\n" << std::flush; }
 void complain(const std::string& text) { std::cerr << "error: " << text << "\n" << std::flush; }
+
+plat::Problem value(std::string text) { return plat::Problem::verbatim(std::move(text)); }
 
 // With the host "embedded" the operator service runs in this process on a loopback port and
 // its key is pinned, so the application runs with no server anywhere.
@@ -156,7 +159,7 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
         const std::string argument = argv[i];
         if (argument == "--script") {
             if (i + 1 >= argc) {
-                std::cerr << "tovan: --script needs a file\n";
+                plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_FILE", {value(argument)}));
                 return 2;
             }
             options.script = argv[++i];
@@ -164,7 +167,7 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.keys = true;
         } else if (argument == "--registered") {
             if (i + 1 >= argc) {
-                std::cerr << "tovan: --registered needs a mobile number\n";
+                plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_MOBILE", {value(argument)}));
                 return 2;
             }
             options.registered = argv[++i];
@@ -176,40 +179,40 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.infoCard = true;
         } else if (argument == "--contacts") {
             if (i + 1 >= argc) {
-                std::cerr << "tovan: --contacts needs a file\n";
+                plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_FILE", {value(argument)}));
                 return 2;
             }
             options.contacts = findContactsFile(argv[++i]);
             if (options.contacts.empty()) {
-                std::cerr << "tovan: the address book " << argv[i] << " is neither here nor among the resources\n";
+                plat::tell(plat::Problem("PROBLEM_CONTACTS_NOT_FOUND", {value(argv[i])}));
                 return 2;
             }
         } else if (argument == "--help" || argument == "-h") {
             usage(std::cout);
             return 0;
         } else {
-            std::cerr << "tovan: unknown option \"" << argument << "\"\n";
+            plat::tell(plat::Problem("PROBLEM_UNKNOWN_OPTION", {value(argument)}));
             usage(std::cerr);
             return 2;
         }
     }
     if (options.instore && options.registered.empty()) {
-        std::cerr << "tovan: --instore needs --registered MOBILE (paying in stores was switched on at an earlier login)\n";
+        plat::tell(plat::Problem("PROBLEM_INSTORE_NEEDS_REGISTERED"));
         return 2;
     }
     if (!options.script.empty()) {
         std::error_code ec;
         const auto status = fs::status(options.script, ec);
         if (ec || !fs::exists(status)) {
-            std::cerr << "tovan: the script " << options.script << " does not exist\n";
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_MISSING", {value(options.script)}));
             return 2;
         }
         if (fs::is_directory(status)) {
-            std::cerr << "tovan: the script " << options.script << " is a folder, not a file\n";
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_IS_FOLDER", {value(options.script)}));
             return 2;
         }
         if (!std::ifstream(options.script)) {
-            std::cerr << "tovan: cannot read the script " << options.script << "\n";
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {value(options.script)}));
             return 2;
         }
     }
@@ -932,8 +935,11 @@ private:
 
 int main(int argc, char** argv) {
     plat::applyHeapPolicy();
+    // First, so that every refusal below is in the person's language.
+    usePersonsLanguage();
     Options options;
     if (auto code = readArguments(argc, argv, options)) return *code;
+    // The string tables are among the resources, so this one reason cannot be looked up.
     if (!fs::exists(plat::files::resourcePath("settings.json"))) {
         std::cerr << "tovan: no resources in " << plat::files::resourceDirectory().string()
                   << " (set TOVAN_RESOURCES to the folder that holds settings.json)\n";
@@ -944,17 +950,16 @@ int main(int argc, char** argv) {
 
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
-    usePersonsLanguage();
     if (options.keys) plat::Localization::setEchoKeys(true);
 
     // A number the phone cannot have registered is refused before the start check opens the
     // keychain, which would write its key file.
     if (!options.registered.empty() && !tovan::isRegistrableMobileNumber(options.registered)) {
-        std::cerr << "tovan: " << plat::Localization::localizedString("REGISTERED_OPTION_NUMBER_ERROR") << "\n";
+        plat::tell(plat::Problem("REGISTERED_OPTION_NUMBER_ERROR"));
         return 2;
     }
-    if (const std::string problem = plat::startUpProblem(); !problem.empty()) {
-        std::cerr << "tovan: " << problem << "\n";
+    if (const plat::Problem problem = plat::startUpProblem()) {
+        plat::tell(problem);
         return 2;
     }
     // A phone on which the number has registered before: the start opens the PIN screen.
@@ -964,7 +969,7 @@ int main(int argc, char** argv) {
     try {
         service = startEmbeddedServiceWhenAsked();
     } catch (const std::exception& e) {
-        std::cerr << "tovan: the embedded operator service did not start: " << e.what() << "\n";
+        plat::tell(plat::Problem("PROBLEM_SERVICE_NOT_STARTED", {value(e.what())}));
         return 1;
     }
 
@@ -977,11 +982,11 @@ int main(int argc, char** argv) {
 
     if (options.stepUp) {
         if (service) service->world().scriptLoginCodes({1026});
-        else say("--step-up needs the embedded operator; ignored");
+        else plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_EMBEDDED", {value("--step-up")}));
     }
     if (options.infoCard) {
         if (service) service->world().setActiveInfoCard(true);
-        else say("--info-card needs the embedded operator; ignored");
+        else plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_EMBEDDED", {value("--info-card")}));
     }
 
     // Paying in stores was switched on earlier on this phone: the switch's user default, the

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -153,8 +152,8 @@ public:
 
     bool open(const fs::path& path) {
         // SQLite would follow a link, open a device, and create the file readable by all.
-        if (std::string error; !plat::files::preparePrivateFile(path, &error)) {
-            std::cerr << "tovan: the local database cannot be opened: " << error << "\n";
+        if (plat::Problem error; !plat::files::preparePrivateFile(path, &error)) {
+            plat::tell(plat::Problem("PROBLEM_DATABASE_NOT_OPENED", {error}));
             return false;
         }
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -433,20 +432,19 @@ bool HXDBFunctions::deleteDB() {
     return removed;
 }
 
-void HXDBFunctions::deleteAlteredDB(const std::string& reason) {
+void HXDBFunctions::deleteAlteredDB(const plat::Problem& reason) {
     const fs::path path = getDBFilePath();
     if (deleteDB()) {
-        std::cerr << "tovan: the local database \"" << path.string() << "\" was deleted: " << reason
-                  << "; it starts empty at the next use\n";
-    } else if (std::string problem = plat::files::writeProblem(path); !problem.empty()) {
-        std::cerr << "tovan: the local database cannot be opened: " << problem << "\n";
+        plat::tell(plat::Problem("PROBLEM_DATABASE_DELETED", {plat::files::quotedValue(path), reason}));
+    } else if (plat::Problem problem = plat::files::writeProblem(path)) {
+        plat::tell(plat::Problem("PROBLEM_DATABASE_NOT_OPENED", {problem}));
     }
 }
 
 bool HXDBFunctions::executeDMQueries(const std::vector<HXSQLQuery>& queries) {
     return onQueue([&] {
         if (isLocalDBAlteredExternally()) {
-            deleteAlteredDB("it no longer matches its digest");
+            deleteAlteredDB(plat::Problem("PROBLEM_DATABASE_DIGEST"));
             return false;
         }
         bool result = false;
@@ -483,7 +481,7 @@ std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const st
 std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const HXSQLQuery& query) {
     return onQueue([&]() -> std::optional<HXDBDataTable> {
         if (isLocalDBAlteredExternally()) {
-            deleteAlteredDB("it no longer matches its digest");
+            deleteAlteredDB(plat::Problem("PROBLEM_DATABASE_DIGEST"));
             return std::nullopt;
         }
         HXDBDataTable table;
@@ -492,7 +490,7 @@ std::optional<HXDBDataTable> HXDBFunctions::readFromTableExecutingQuery(const HX
         const Connect result = state_->connect(*key, checkAndGetDBFilePath());
         if (result == Connect::KeyRefused) {
             // This key cannot read the file: nothing in it can be recovered.
-            deleteAlteredDB("its key does not open it");
+            deleteAlteredDB(plat::Problem("PROBLEM_DATABASE_KEY"));
             return table;
         }
         if (result != Connect::Ok) return table;

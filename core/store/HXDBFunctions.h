@@ -10,6 +10,7 @@
 #include "core/store/DbKey.h"
 #include "core/store/HXDBDataTable.h"
 #include "core/store/HXSQLQuery.h"
+#include "platform/base/Problem.h"
 #include "platform/base/Types.h"
 
 namespace plat {
@@ -89,7 +90,7 @@ private:
     template <class F>
     auto onQueue(F&& work) -> decltype(work());
     // deleteDB for a file found altered, said on stderr.
-    void deleteAlteredDB(const std::string& reason);
+    void deleteAlteredDB(const plat::Problem& reason);
 
     struct State;
     std::unique_ptr<State> state_;  // touched only on queue_

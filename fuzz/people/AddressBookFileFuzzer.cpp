@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string typed = input.ConsumeRandomLengthString(40);
     const std::string file = input.ConsumeRemainingBytesAsString();
-    std::string why;
+    plat::Problem why;
     const auto people = plat::devices::AddressBook::peopleFromJson(file, &why);
+    (void)why.text();
     if (!people) return 0;
     tovan::RetriveAllContactsBL list;
     list.arrangeContactsFromPeople(*people);

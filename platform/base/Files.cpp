@@ -38,7 +38,6 @@ fs::path homeDirectory() {
     return fs::temp_directory_path();
 }
 
-std::string systemError(int error) { return std::strerror(error); }
 
 fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -46,17 +45,17 @@ fs::path folderOf(const fs::path& path) {
 
 // Makes the missing folders of dir, top down, owner-only; existing ones are left as they are
 // (they may be the user's home or a shared folder above ours).
-bool makeMissingFolders(const fs::path& dir, std::string* error) {
+bool makeMissingFolders(const fs::path& dir, Problem* error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) return true;
     if (errno != ENOENT) {
-        if (error) *error = "the folder " + quoted(dir) + " cannot be used: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FOLDER_UNUSABLE", {quotedValue(dir), systemErrorValue(errno)});
         return false;
     }
     const fs::path parent = dir.parent_path();
     if (!parent.empty() && parent != dir && !makeMissingFolders(parent, error)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error) *error = "the folder " + quoted(dir) + " cannot be made: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FOLDER_NOT_MADE", {quotedValue(dir), systemErrorValue(errno)});
         return false;
     }
     return true;
@@ -148,82 +147,80 @@ std::optional<Json> readJsonObject(const fs::path& path) {
     return plat::readJsonObject(*text);
 }
 
-bool makePrivateDirectory(const fs::path& dir, std::string* error) {
+bool makePrivateDirectory(const fs::path& dir, Problem* error) {
     if (!makeMissingFolders(dir, error)) return false;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        if (error) *error = "the folder " + quoted(dir) + " cannot be used: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FOLDER_UNUSABLE", {quotedValue(dir), systemErrorValue(errno)});
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (error) *error = quoted(dir) + " is not a folder";
+        if (error) *error = Problem("PROBLEM_NOT_A_FOLDER", {quotedValue(dir)});
         return false;
     }
     if (st.st_uid != ::geteuid()) {
-        if (error) *error = "the folder " + quoted(dir) + " belongs to another user";
+        if (error) *error = Problem("PROBLEM_FOLDER_OTHER_OWNER", {quotedValue(dir)});
         return false;
     }
     // A folder others could write is refused rather than narrowed: someone else may already
     // have placed files in it. One they could only read is made owner-only.
     if ((st.st_mode & 022) != 0) {
-        if (error) *error = "the folder " + quoted(dir) + " can be written by other users (chmod go-w)";
+        if (error) *error = Problem("PROBLEM_FOLDER_WRITABLE_BY_OTHERS_FIX", {quotedValue(dir)});
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        if (error) *error = "the folder " + quoted(dir) + " cannot be made private: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FOLDER_NOT_PRIVATE", {quotedValue(dir), systemErrorValue(errno)});
         return false;
     }
     return true;
 }
 
-std::string dataDirectoryProblem() {
-    std::string error;
+Problem dataDirectoryProblem() {
+    Problem error;
     const fs::path data = dataDirectory();
     for (const fs::path& dir : {data, data / "Documents", data / "Caches", data / "Preferences"}) {
-        if (!makePrivateDirectory(dir, &error)) return "the data directory cannot be used: " + error;
+        if (!makePrivateDirectory(dir, &error)) return Problem("PROBLEM_DATA_DIRECTORY", {error});
     }
-    if (std::string problem = writeTestProblem(data / ".write-test"); !problem.empty()) {
-        return "the data directory cannot be used: " + problem;
-    }
+    if (Problem problem = writeTestProblem(data / ".write-test")) return Problem("PROBLEM_DATA_DIRECTORY", {problem});
     return {};
 }
 
-std::string writeTestProblem(const fs::path& path) {
+Problem writeTestProblem(const fs::path& path) {
     const fs::path folder = folderOf(path);
-    if (std::string error; !makeMissingFolders(folder, &error)) return error;
-    if (std::string problem = writeProblem(path); !problem.empty()) return problem;
+    if (Problem error; !makeMissingFolders(folder, &error)) return error;
+    if (Problem problem = writeProblem(path)) return problem;
     // Ownership and mode say little on a read-only file system: try it.
     std::string probe = (folder / ".write-test-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return "the folder " + quoted(folder) + " cannot be written: " + systemError(errno);
+    if (fd < 0) return Problem("PROBLEM_FOLDER_NOT_WRITABLE", {quotedValue(folder), systemErrorValue(errno)});
     ::close(fd);
     ::unlink(probe.c_str());
     return {};
 }
 
-std::string writeProblem(const fs::path& path) {
+Problem writeProblem(const fs::path& path) {
     const fs::path folder = folderOf(path);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
-        return "the folder " + quoted(folder) + " cannot be used: " + systemError(errno);
+        return Problem("PROBLEM_FOLDER_UNUSABLE", {quotedValue(folder), systemErrorValue(errno)});
     }
-    if (!S_ISDIR(st.st_mode)) return quoted(folder) + " is not a folder";
-    if (st.st_uid != ::geteuid()) return "the folder " + quoted(folder) + " belongs to another user";
-    if ((st.st_mode & 022) != 0) return "the folder " + quoted(folder) + " can be written by other users";
+    if (!S_ISDIR(st.st_mode)) return Problem("PROBLEM_NOT_A_FOLDER", {quotedValue(folder)});
+    if (st.st_uid != ::geteuid()) return Problem("PROBLEM_FOLDER_OTHER_OWNER", {quotedValue(folder)});
+    if ((st.st_mode & 022) != 0) return Problem("PROBLEM_FOLDER_WRITABLE_BY_OTHERS", {quotedValue(folder)});
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
-        return quoted(path) + " cannot be used: " + systemError(errno);
+        return Problem("PROBLEM_FILE_UNUSABLE", {quotedValue(path), systemErrorValue(errno)});
     }
-    if (S_ISLNK(st.st_mode)) return quoted(path) + " is a symbolic link";
-    if (S_ISDIR(st.st_mode)) return quoted(path) + " is a folder";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return quoted(path) + " is a device";
-    if (!S_ISREG(st.st_mode)) return quoted(path) + " is not a regular file";
+    if (S_ISLNK(st.st_mode)) return Problem("PROBLEM_FILE_IS_LINK", {quotedValue(path)});
+    if (S_ISDIR(st.st_mode)) return Problem("PROBLEM_FILE_IS_FOLDER", {quotedValue(path)});
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Problem("PROBLEM_FILE_IS_DEVICE", {quotedValue(path)});
+    if (!S_ISREG(st.st_mode)) return Problem("PROBLEM_FILE_NOT_REGULAR", {quotedValue(path)});
     return {};
 }
 
-bool preparePrivateFile(const fs::path& path, std::string* error) {
+bool preparePrivateFile(const fs::path& path, Problem* error) {
     if (!makeMissingFolders(folderOf(path), error)) return false;
-    if (std::string problem = writeProblem(path); !problem.empty()) {
+    if (Problem problem = writeProblem(path)) {
         if (error) *error = problem;
         return false;
     }
@@ -231,7 +228,7 @@ bool preparePrivateFile(const fs::path& path, std::string* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = quoted(path) + " cannot be opened: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FILE_NOT_OPENED", {quotedValue(path), systemErrorValue(errno)});
         return false;
     }
     struct stat st {};
@@ -239,11 +236,11 @@ bool preparePrivateFile(const fs::path& path, std::string* error) {
     // Files of earlier builds were readable by everyone.
     if (ok && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ok = ::fchmod(fd, 0600) == 0;
     ::close(fd);
-    if (!ok && error) *error = quoted(path) + " cannot be made private";
+    if (!ok && error) *error = Problem("PROBLEM_FILE_NOT_PRIVATE", {quotedValue(path)});
     return ok;
 }
 
-std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
+std::optional<fs::path> moveAside(const fs::path& path, Problem* error) {
     const std::time_t now = std::time(nullptr);
     std::tm utc {};
     char stamp[32] = {0};
@@ -262,12 +259,12 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string* error) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0) continue;  // never over an earlier one
         if (::rename(path.c_str(), target.c_str()) != 0) {
-            if (error) *error = quoted(path) + " cannot be moved aside: " + systemError(errno);
+            if (error) *error = Problem("PROBLEM_FILE_NOT_MOVED_ASIDE", {quotedValue(path), systemErrorValue(errno)});
             return std::nullopt;
         }
         return target;
     }
-    if (error) *error = quoted(path) + " cannot be moved aside: too many earlier copies";
+    if (error) *error = Problem("PROBLEM_FILE_TOO_MANY_COPIES", {quotedValue(path)});
     return std::nullopt;
 }
 
@@ -289,10 +286,10 @@ bool exchanged(const std::string& from, const fs::path& to) {
 
 }  // namespace
 
-bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std::string* error, Flush flush) {
+bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, Problem* error, Flush flush) {
     const fs::path parent = folderOf(path);
     if (!makeMissingFolders(parent, error)) return false;
-    if (std::string problem = writeProblem(path); !problem.empty()) {
+    if (Problem problem = writeProblem(path)) {
         if (error) *error = problem;
         return false;
     }
@@ -303,7 +300,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     std::string tmp = (parent / name).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
-        if (error) *error = "the folder " + quoted(parent) + " cannot be written: " + systemError(errno);
+        if (error) *error = Problem("PROBLEM_FOLDER_NOT_WRITABLE", {quotedValue(parent), systemErrorValue(errno)});
         return false;
     }
     const bool durable = flush == Flush::Durable;
@@ -324,7 +321,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        if (error) *error = quoted(path) + " cannot be written: " + systemError(failure);
+        if (error) *error = Problem("PROBLEM_FILE_NOT_WRITTEN", {quotedValue(path), systemErrorValue(failure)});
         return false;
     }
     // Makes the rename itself durable.
@@ -336,7 +333,7 @@ bool writeAtomically(const fs::path& path, const Bytes& data, unsigned mode, std
     return true;
 }
 
-bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, std::string* error,
+bool writeAtomically(const fs::path& path, const std::string& data, unsigned mode, Problem* error,
                      Flush flush) {
     return writeAtomically(path, toBytes(data), mode, error, flush);
 }
@@ -349,5 +346,9 @@ std::string quoted(const fs::path& path) {
     text += '"';
     return text;
 }
+
+Problem quotedValue(const fs::path& path) { return Problem::verbatim(quoted(path)); }
+
+Problem systemErrorValue(int error) { return Problem::verbatim(std::strerror(error)); }
 
 }  // namespace plat::files

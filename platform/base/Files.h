@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Problem.h"
 #include "platform/base/Types.h"
 
 namespace plat::files {
@@ -22,38 +23,42 @@ std::filesystem::path resourcePath(const std::string& relative);
 
 // The path in double quotes, as messages name it.
 std::string quoted(const std::filesystem::path& path);
+// The same as a problem's value.
+Problem quotedValue(const std::filesystem::path& path);
+// The system's own words for an errno value, as a problem's value.
+Problem systemErrorValue(int error);
 
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<std::string> readText(const std::filesystem::path& path);
 // The file's JSON object; nullopt when the file is missing, unreadable, broken or not an object.
 std::optional<Json> readJsonObject(const std::filesystem::path& path);
-// Why the data directory and its folders cannot hold the program's data ("" when they can):
+// Why the data directory and its folders cannot hold the program's data (none when they can):
 // each must be a folder owned by this user that the program can write; each is made
 // owner-only (0700). Start-up refuses to go on with a problem here.
-std::string dataDirectoryProblem();
+Problem dataDirectoryProblem();
 
 // Makes a folder the program keeps data in, and the missing folders above it, owner-only
 // (0700); an existing folder must be a folder owned by this user and is narrowed to 0700.
 // false with the reason in *error otherwise.
-bool makePrivateDirectory(const std::filesystem::path& dir, std::string* error = nullptr);
+bool makePrivateDirectory(const std::filesystem::path& dir, Problem* error = nullptr);
 
-// Why the program must not write the file at path ("" when it may): its folder must be a
+// Why the program must not write the file at path (none when it may): its folder must be a
 // folder owned by this user that nobody else can write, and the path itself missing or a
 // regular file (not a symbolic link, device, socket or folder). Every write checks this, so
 // a path set to /dev/null or a link to elsewhere is refused instead of replaced.
-std::string writeProblem(const std::filesystem::path& path);
+Problem writeProblem(const std::filesystem::path& path);
 
 // writeProblem, after making the missing folders owner-only, and then a real try: a
-// temporary file is made in the folder and removed. "" when a write can succeed.
-std::string writeTestProblem(const std::filesystem::path& path);
+// temporary file is made in the folder and removed. None when a write can succeed.
+Problem writeTestProblem(const std::filesystem::path& path);
 
 // Creates the file empty and owner-only (0600) when it is missing, after the checks of
 // writeProblem; for files that a library opens itself (databases). false with the reason.
-bool preparePrivateFile(const std::filesystem::path& path, std::string* error = nullptr);
+bool preparePrivateFile(const std::filesystem::path& path, Problem* error = nullptr);
 
 // Moves a file that cannot be used out of the way, to "<name>.damaged-<UTC time stamp>" in
 // the same folder, so that nothing in it is lost; the new path, or nullopt with the reason.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, Problem* error = nullptr);
 
 // How far writeAtomically takes the new content before it returns.
 enum class Flush {
@@ -71,8 +76,8 @@ enum class Flush {
 // Refused (nothing written) where writeProblem names a problem; missing folders are made
 // owner-only. false with the reason in *error when nothing was written.
 bool writeAtomically(const std::filesystem::path& path, const Bytes& data, unsigned mode = 0600,
-                     std::string* error = nullptr, Flush flush = Flush::Durable);
+                     Problem* error = nullptr, Flush flush = Flush::Durable);
 bool writeAtomically(const std::filesystem::path& path, const std::string& data, unsigned mode = 0600,
-                     std::string* error = nullptr, Flush flush = Flush::Durable);
+                     Problem* error = nullptr, Flush flush = Flush::Durable);
 
 }  // namespace plat::files

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -26,8 +24,8 @@ constexpr const char* kHostKey = "restHost";
 
 struct Loaded {
     Json values;
-    std::string problem;
-    std::string warning;  // keys of the file the program does not know: used by nothing
+    Problem problem;
+    Problem warning;  // keys of the file the program does not know: used by nothing
     bool told = false;    // the problem reached stderr or a caller of problem()
     bool warned = false;
 };
@@ -47,13 +45,13 @@ constexpr Range kRanges[] = {
 std::mutex gMutex;
 std::optional<Loaded> gSettings;
 
-const char* typeName(const Json& v) {
-    if (v.is_string()) return "text";
-    if (v.is_number()) return "a number";
-    if (v.is_boolean()) return "true or false";
-    if (v.is_object()) return "a JSON object";
-    if (v.is_array()) return "a list";
-    return "null";
+Problem typeName(const Json& v) {
+    if (v.is_string()) return Problem("PROBLEM_TYPE_TEXT");
+    if (v.is_number()) return Problem("PROBLEM_TYPE_NUMBER");
+    if (v.is_boolean()) return Problem("PROBLEM_TYPE_BOOLEAN");
+    if (v.is_object()) return Problem("PROBLEM_TYPE_OBJECT");
+    if (v.is_array()) return Problem("PROBLEM_TYPE_LIST");
+    return Problem("PROBLEM_TYPE_NULL");
 }
 
 bool sameType(const Json& a, const Json& b) {
@@ -61,47 +59,45 @@ bool sameType(const Json& a, const Json& b) {
     return a.type() == b.type();
 }
 
-using files::quoted;
-
 // The overrides of the settings file; an empty object when there is no file. Sets problem
 // when the file must not be used.
-Json readOverrides(const fs::path& path, bool named, const Json& defaults, std::string& problem,
-                   std::string& warning) {
-    const std::string name = "the settings file " + quoted(path);
+Json readOverrides(const fs::path& path, bool named, const Json& defaults, Problem& problem, Problem& warning) {
+    const Problem name = files::quotedValue(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // The data directory's own file is optional; one named in TOVAN_SETTINGS is meant to be there.
         const bool missing = errno == ENOENT || (!named && errno == ENOTDIR);  // the data directory's check says why
-        if (!missing) problem = name + " cannot be read: " + std::strerror(errno);
-        else if (named) problem = name + " named by TOVAN_SETTINGS does not exist";
+        if (!missing) problem = Problem("PROBLEM_SETTINGS_UNREADABLE_BECAUSE", {name, files::systemErrorValue(errno)});
+        else if (named) problem = Problem("PROBLEM_SETTINGS_NAMED_MISSING", {name});
         return Json::object();
     }
     if (!S_ISREG(st.st_mode)) {
-        problem = name + " is not a regular file";
+        problem = Problem("PROBLEM_SETTINGS_NOT_REGULAR", {name});
         return Json::object();
     }
     if (st.st_uid != ::geteuid()) {
-        problem = name + " belongs to another user";
+        problem = Problem("PROBLEM_SETTINGS_OTHER_OWNER", {name});
         return Json::object();
     }
     if ((st.st_mode & 022) != 0) {
-        problem = name + " can be written by group or others (chmod go-w)";
+        problem = Problem("PROBLEM_SETTINGS_WRITABLE_BY_OTHERS", {name});
         return Json::object();
     }
     const auto text = files::readText(path);
     if (!text) {
-        problem = name + " cannot be read";
+        problem = Problem("PROBLEM_SETTINGS_UNREADABLE", {name});
         return Json::object();
     }
     JsonRefusal why = JsonRefusal::None;
     auto read = readJson(*text, &why);
     if (!read) {
-        problem = name + (why == JsonRefusal::NotJson ? " is not JSON" : " is too large or nested too deeply");
+        problem = why == JsonRefusal::NotJson ? Problem("PROBLEM_SETTINGS_NOT_JSON", {name})
+                                              : Problem("PROBLEM_SETTINGS_TOO_LARGE", {name});
         return Json::object();
     }
     Json json = std::move(*read);
     if (!json.is_object()) {
-        problem = name + " does not hold a JSON object";
+        problem = Problem("PROBLEM_SETTINGS_NOT_OBJECT", {name});
         return Json::object();
     }
     std::string unknown;
@@ -112,8 +108,7 @@ Json readOverrides(const fs::path& path, bool named, const Json& defaults, std::
             continue;
         }
         if (!sameType(*known, value)) {
-            problem = "the setting \"" + key + "\" in " + quoted(path) + " must be " + typeName(*known) +
-                      ", not " + typeName(value);
+            problem = Problem("PROBLEM_SETTING_TYPE", {Problem::verbatim(key), name, typeName(*known), typeName(value)});
             return Json::object();
         }
         for (const Range& range : kRanges) {
@@ -127,14 +122,14 @@ Json readOverrides(const fs::path& path, bool named, const Json& defaults, std::
                 within = n >= range.least && n <= range.most;
             }
             if (!within) {
-                problem = "the setting \"" + key + "\" in " + quoted(path) + " must be a whole number from " +
-                          std::to_string(range.least) + " to " + std::to_string(range.most) + ", not " +
-                          value.dump();
+                problem = Problem("PROBLEM_SETTING_RANGE",
+                                  {Problem::verbatim(key), name, Problem::verbatim(std::to_string(range.least)),
+                                   Problem::verbatim(std::to_string(range.most)), Problem::verbatim(value.dump())});
                 return Json::object();
             }
         }
     }
-    if (!unknown.empty()) warning = name + " has settings the program does not know, which do nothing: " + unknown;
+    if (!unknown.empty()) warning = Problem("PROBLEM_SETTINGS_UNKNOWN_KEYS", {name, Problem::verbatim(unknown)});
     return json;
 }
 
@@ -197,13 +192,13 @@ bool isAcceptableHost(const std::string& setting) {
     return true;
 }
 
-std::string hostProblem(const Json& settings) {
+Problem hostProblem(const Json& settings) {
     auto it = settings.find(kHostKey);
     const std::string host = it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
-    if (host.empty()) return "the setting \"restHost\" is empty: give an https:// address or \"embedded\"";
+    if (host.empty()) return Problem("PROBLEM_SETTING_HOST_EMPTY");
     if (!isAcceptableHost(host)) {
-        return "the setting \"restHost\" must be an https:// address, a host name or \"embedded\", not " +
-               Json(host).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return Problem("PROBLEM_SETTING_HOST",
+                       {Problem::verbatim(Json(host).dump(-1, ' ', false, Json::error_handler_t::replace))});
     }
     return {};
 }
@@ -218,10 +213,10 @@ Loaded& settings() {
         readOverrides(Settings::filePath(), named && *named, loaded.values, loaded.problem, loaded.warning);
     Json merged = loaded.values;
     for (auto& [key, value] : overrides.items()) merged[key] = value;
-    if (loaded.problem.empty()) loaded.problem = hostProblem(merged);
+    if (!loaded.problem) loaded.problem = hostProblem(merged);
     // A file that must not be used is not used at all: the program stops on the problem, and
     // any other reader hears of it (tell()).
-    if (loaded.problem.empty()) loaded.values = std::move(merged);
+    if (!loaded.problem) loaded.values = std::move(merged);
     gSettings = std::move(loaded);
     ProcessState::registerReset([] {
         std::lock_guard lock(gMutex);
@@ -232,15 +227,14 @@ Loaded& settings() {
 
 // Caller holds gMutex. Unknown keys are worth one line, once; they stop nothing.
 void warnOnce(Loaded& loaded) {
-    if (!loaded.warned && !loaded.warning.empty() && loaded.problem.empty())
-        std::cerr << "tovan: warning: " << loaded.warning << "\n";
+    if (!loaded.warned && !loaded.problem) tell(loaded.warning);
     loaded.warned = true;
 }
 
 // Caller holds gMutex.
 Loaded& toldSettings() {
     Loaded& loaded = settings();
-    if (!loaded.told && !loaded.problem.empty()) std::cerr << "tovan: " << loaded.problem << "\n";
+    if (!loaded.told) tell(loaded.problem);
     loaded.told = true;
     warnOnce(loaded);
     return loaded;
@@ -266,7 +260,7 @@ void Settings::set(const std::string& key, Json value) {
     toldSettings().values[key] = std::move(value);
 }
 
-std::string Settings::problem() {
+Problem Settings::problem() {
     std::lock_guard lock(gMutex);
     Loaded& loaded = settings();
     loaded.told = true;  // the caller reports it

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/Problem.h"
 #include "platform/base/Types.h"
 
 namespace plat {
@@ -20,11 +21,11 @@ public:
     static void set(const std::string& key, Json value);  // in memory (tests, the console)
     static std::filesystem::path filePath();
 
-    // The reason the settings cannot be used, one line naming the file and the key; "" when
+    // The reason the settings cannot be used, one line naming the file and the key; none when
     // they can. Besides the file's own rules the host ("restHost") must be "embedded", an
     // https:// address or a bare host name (which is reached over https): any other scheme
     // would send every field in clear past the pinning check.
-    static std::string problem();
+    static Problem problem();
 };
 
 }  // namespace plat

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 
 #include "platform/base/Files.h"
@@ -70,12 +69,11 @@ void UserDefaults::load() {
         return;
     }
     // A damaged file is kept for a person to look at, never overwritten by the next write.
-    std::string error;
+    Problem error;
     if (auto aside = files::moveAside(gPath, &error)) {
-        std::cerr << "tovan: the user defaults \"" << gPath.string() << "\" could not be read; moved to \""
-                  << aside->string() << "\" and started empty\n";
+        tell(Problem("PROBLEM_DEFAULTS_MOVED_ASIDE", {files::quotedValue(gPath), files::quotedValue(*aside)}));
     } else {
-        std::cerr << "tovan: the user defaults \"" << gPath.string() << "\" could not be read: " << error << "\n";
+        tell(Problem("PROBLEM_DEFAULTS_UNREADABLE", {files::quotedValue(gPath), error}));
     }
 }
 
@@ -143,8 +141,8 @@ bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     if (!gLoaded || !gDirty) return true;
     const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace);
-    if (std::string error; !files::writeAtomically(gPath, text, 0600, &error)) {
-        std::cerr << "tovan: the user defaults were not saved: " << error << "\n";
+    if (Problem error; !files::writeAtomically(gPath, text, 0600, &error)) {
+        tell(Problem("PROBLEM_DEFAULTS_NOT_SAVED", {error}));
         return false;
     }
     gDirty = false;

@@ -1,7 +1,6 @@
 #include "platform/devices/AddressBook.h"
 
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include "platform/base/Files.h"
@@ -30,24 +29,25 @@ struct BookState {
 ProcessLocal<BookState> gBook;
 
 // The member's text: absent gives "", anything but a text of at most kMaxTextBytes fails.
-bool textMember(const Json& object, const char* key, std::string& out, std::string& why) {
+bool textMember(const Json& object, const char* key, std::string& out, Problem& why) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return true;
     if (!it->is_string()) {
-        why = std::string("\"") + key + "\" is not a text";
+        why = Problem("PROBLEM_CONTACTS_MEMBER_NOT_TEXT", {Problem::verbatim(key)});
         return false;
     }
     if (it->get_ref<const std::string&>().size() > AddressBook::kMaxTextBytes) {
-        why = std::string("\"") + key + "\" is longer than " + std::to_string(AddressBook::kMaxTextBytes) + " bytes";
+        why = Problem("PROBLEM_CONTACTS_MEMBER_TOO_LONG",
+                      {Problem::verbatim(key), Problem::verbatim(std::to_string(AddressBook::kMaxTextBytes))});
         return false;
     }
     out = it->get<std::string>();
     return true;
 }
 
-std::optional<Person> personFromJson(const Json& json, std::string& why) {
+std::optional<Person> personFromJson(const Json& json, Problem& why) {
     if (!json.is_object()) {
-        why = "is not a JSON object";
+        why = Problem("PROBLEM_CONTACTS_ENTRY_NOT_OBJECT");
         return std::nullopt;
     }
     Person person;
@@ -57,21 +57,21 @@ std::optional<Person> personFromJson(const Json& json, std::string& why) {
     auto numbers = json.find("phoneNumbers");
     if (numbers == json.end() || numbers->is_null()) return person;
     if (!numbers->is_array()) {
-        why = "\"phoneNumbers\" is not a list";
+        why = Problem("PROBLEM_CONTACTS_NUMBERS_NOT_LIST");
         return std::nullopt;
     }
     if (numbers->size() > AddressBook::kMaxPhoneNumbers) {
-        why = "has more than " + std::to_string(AddressBook::kMaxPhoneNumbers) + " phone numbers";
+        why = Problem("PROBLEM_CONTACTS_TOO_MANY_NUMBERS", {Problem::verbatim(std::to_string(AddressBook::kMaxPhoneNumbers))});
         return std::nullopt;
     }
     for (size_t i = 0; i < numbers->size(); ++i) {
         const Json& number = (*numbers)[i];
         LabeledValue value;
-        std::string problem;
-        if (!number.is_object()) problem = "is not a JSON object";
+        Problem problem;
+        if (!number.is_object()) problem = Problem("PROBLEM_CONTACTS_ENTRY_NOT_OBJECT");
         else if (textMember(number, "label", value.label, problem)) textMember(number, "value", value.value, problem);
-        if (!problem.empty()) {
-            why = "phone number " + std::to_string(i + 1) + " " + problem;
+        if (problem) {
+            why = Problem("PROBLEM_CONTACTS_NUMBER", {Problem::verbatim(std::to_string(i + 1)), problem});
             return std::nullopt;
         }
         person.phoneNumbers.push_back(std::move(value));
@@ -82,17 +82,17 @@ std::optional<Person> personFromJson(const Json& json, std::string& why) {
 // The people of the file, or none with the reason on stderr. Only a regular file is read,
 // so a setting that names a pipe or a device cannot stall the reader.
 std::vector<Person> readBookFile(const std::string& path) {
-    auto refuse = [&](const std::string& why) {
-        std::cerr << "tovan: the address book " << files::quoted(path) << " is not used: " << why << "\n";
+    auto refuse = [&](const Problem& why) {
+        tell(Problem("PROBLEM_CONTACTS_NOT_USED", {files::quotedValue(path), why}));
         return std::vector<Person>{};
     };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return refuse("it is not a readable file");
+    if (!std::filesystem::is_regular_file(path, ec)) return refuse(Problem("PROBLEM_CONTACTS_NOT_A_FILE"));
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > JsonLimits::kDefaultMaxBytes) return refuse("it is larger than the JSON reader takes");
+    if (ec || size > JsonLimits::kDefaultMaxBytes) return refuse(Problem("PROBLEM_CONTACTS_FILE_TOO_LARGE"));
     const auto text = files::readText(path);
-    if (!text) return refuse("it cannot be read");
-    std::string why;
+    if (!text) return refuse(Problem("PROBLEM_CONTACTS_UNREADABLE"));
+    Problem why;
     auto people = AddressBook::peopleFromJson(*text, &why);
     if (!people) return refuse(why);
     return std::move(*people);
@@ -100,8 +100,8 @@ std::vector<Person> readBookFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<Person>> AddressBook::peopleFromJson(std::string_view text, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<std::vector<Person>> {
+std::optional<std::vector<Person>> AddressBook::peopleFromJson(std::string_view text, Problem* error) {
+    auto fail = [&](Problem why) -> std::optional<std::vector<Person>> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
@@ -109,21 +109,21 @@ std::optional<std::vector<Person>> AddressBook::peopleFromJson(std::string_view 
     const auto json = readJsonObject(text, &refusal);
     if (!json) {
         switch (refusal) {
-            case JsonRefusal::TooLarge: return fail("the text is too large");
-            case JsonRefusal::TooDeep: return fail("the JSON is nested too deeply");
-            default: return fail("it is not a JSON object");
+            case JsonRefusal::TooLarge: return fail(Problem("PROBLEM_CONTACTS_TOO_LARGE"));
+            case JsonRefusal::TooDeep: return fail(Problem("PROBLEM_CONTACTS_TOO_DEEP"));
+            default: return fail(Problem("PROBLEM_CONTACTS_NOT_OBJECT"));
         }
     }
     auto list = json->find("people");
-    if (list == json->end() || !list->is_array()) return fail("\"people\" is not a list");
-    if (list->size() > kMaxPeople) return fail("it holds more than " + std::to_string(kMaxPeople) + " people");
+    if (list == json->end() || !list->is_array()) return fail(Problem("PROBLEM_CONTACTS_NO_LIST"));
+    if (list->size() > kMaxPeople) return fail(Problem("PROBLEM_CONTACTS_TOO_MANY", {Problem::verbatim(std::to_string(kMaxPeople))}));
     std::vector<Person> people;
     people.reserve(list->size());
     int32_t record = 0;
     for (const Json& entry : *list) {
-        std::string why;
+        Problem why;
         auto person = personFromJson(entry, why);
-        if (!person) return fail("person " + std::to_string(record + 1) + " " + why);
+        if (!person) return fail(Problem("PROBLEM_CONTACTS_PERSON", {Problem::verbatim(std::to_string(record + 1)), why}));
         person->recordID = ++record;
         people.push_back(std::move(*person));
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Problem.h"
 #include "platform/base/Types.h"
 
 namespace plat::devices {
@@ -57,7 +58,7 @@ public:
     static constexpr size_t kMaxTextBytes = 256;
     // The people of an address-book file's text, or nullopt with the reason (naming the
     // person and member at fault) in *error.
-    static std::optional<std::vector<Person>> peopleFromJson(std::string_view text, std::string* error = nullptr);
+    static std::optional<std::vector<Person>> peopleFromJson(std::string_view text, Problem* error = nullptr);
 
     // --- the driver and tests (any thread)
     static void setAuthorizationStatus(AddressBookAuthorizationStatus status);

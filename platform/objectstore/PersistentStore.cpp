@@ -59,8 +59,8 @@ bool run(sqlite3_stmt* stmt) {
 std::shared_ptr<PersistentStore> PersistentStore::openSQLite(const std::filesystem::path& url, std::string* error) {
     std::shared_ptr<PersistentStore> store(new PersistentStore(url));
     // SQLite would follow a link, open a device, and create the file readable by all.
-    if (std::string problem; !files::preparePrivateFile(url, &problem)) {
-        if (error) *error = "the store file cannot be opened: " + problem;
+    if (Problem problem; !files::preparePrivateFile(url, &problem)) {
+        if (error) *error = "the store file cannot be opened: " + problem.text();
         return nullptr;
     }
     if (sqlite3_open_v2(url.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,19 +59,32 @@ KeychainAccessibility accessibilityFromStored(const Json& v) {
     }
 }
 
-void say(const std::string& line) { std::cerr << "tovan: " << line << "\n"; }
-
-using files::quoted;
+using files::quotedValue;
 
 // Where the key is kept is said once per process, and again only when it changes.
-void announce(const std::string& line) {
+void announce(const Problem& line) {
     static std::mutex mutex;
     static std::string last;
+    const std::string text = line.text();
     std::lock_guard lock(mutex);
-    if (line == last) return;
-    last = line;
-    say(line);
+    if (text == last) return;
+    last = text;
+    tell(line);
 }
+
+Problem keyInSecretService() { return Problem("PROBLEM_KEYCHAIN_KEY_IN_SECRET_SERVICE"); }
+
+// Where the key is kept without a Secret Service, and why there is none to keep it.
+Problem keyInKeyFile(const std::string& why) {
+    return Problem("PROBLEM_KEYCHAIN_NO_SECRET_SERVICE",
+                   {Problem::verbatim(why), quotedValue(KeychainStore::keyFilePath())});
+}
+
+Problem keyRefused(const Problem& why) {
+    return Problem("PROBLEM_KEYCHAIN_SECRET_SERVICE_REFUSED", {why, quotedValue(KeychainStore::keyFilePath())});
+}
+
+Problem notSaved(const Problem& why) { return Problem("PROBLEM_KEYCHAIN_NOT_SAVED", {why}); }
 
 struct CipherCtx {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -253,10 +265,8 @@ private:
             next.reset();
             writing = true;
             lock.unlock();
-            std::string error;
-            if (!files::writeAtomically(path, sealed, 0600, &error, files::Flush::Unsynced)) {
-                say("the keychain was not saved: " + error);
-            }
+            Problem error;
+            if (!files::writeAtomically(path, sealed, 0600, &error, files::Flush::Unsynced)) tell(notSaved(error));
             lock.lock();
             writing = false;
             idle.notify_all();
@@ -287,7 +297,7 @@ void KeychainStore::waitForWrites() {
     if (deferred_) deferred_->wait();
 }
 
-std::string KeychainStore::problem() const {
+Problem KeychainStore::problem() const {
     std::lock_guard lock(mutex_);
     return problem_;
 }
@@ -301,36 +311,32 @@ void KeychainStore::load() {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
         // A new keychain: its key goes where the first write can put it.
-        announce(secretServiceAnswers_ ? "keychain key kept in the Secret Service"
-                                       : "no Secret Service in this session (" + lookup.error +
-                                             "); keychain key kept in " + quoted(keyFilePath()) + " (mode 0600)");
+        announce(secretServiceAnswers_ ? keyInSecretService() : keyInKeyFile(lookup.error));
         return;
     }
-    if (std::string problem = files::writeProblem(path); !problem.empty()) {
-        problem_ = "the keychain cannot be used: " + problem;
+    if (Problem problem = files::writeProblem(path)) {
+        problem_ = Problem("PROBLEM_KEYCHAIN_UNUSABLE", {problem});
         return;
     }
     const auto sealed = files::readFile(path);
     if (!sealed) {
-        problem_ = "the keychain " + quoted(path) + " cannot be read";
+        problem_ = Problem("PROBLEM_KEYCHAIN_UNREADABLE", {quotedValue(path)});
         return;
     }
     const uint8_t version = sealed->size() >= kMagicSize ? (*sealed)[kMagicSize - 1] : 0;
     if ((version != kVersionKeyFile && version != kVersionSecretService) ||
         std::memcmp(sealed->data(), magic(version).data(), kMagicSize) != 0) {
-        moveAsideDamaged("it is not a keychain file");
+        moveAsideDamaged(Problem("PROBLEM_KEYCHAIN_NOT_A_KEYCHAIN"));
         return;
     }
     if (version == kVersionSecretService) {
         if (lookup.status == secretstore::Status::Unavailable) {
             // Not damaged: its key is in a Secret Service that this session does not reach.
-            problem_ = "the keychain " + quoted(path) +
-                       " is sealed with a key kept in the Secret Service, which this session does not offer (" +
-                       lookup.error + ")";
+            problem_ = Problem("PROBLEM_KEYCHAIN_SECRET_SERVICE_ABSENT", {quotedValue(path), Problem::verbatim(lookup.error)});
             return;
         }
         if (lookup.status == secretstore::Status::Missing) {
-            moveAsideDamaged("its key is no longer in the Secret Service");
+            moveAsideDamaged(Problem("PROBLEM_KEYCHAIN_KEY_GONE"));
             return;
         }
         key_ = std::move(lookup.key);
@@ -338,17 +344,17 @@ void KeychainStore::load() {
     } else {
         auto key = files::readFile(keyFilePath());
         if (!key) {
-            moveAsideDamaged("its key file " + quoted(keyFilePath()) + " is missing");
+            moveAsideDamaged(Problem("PROBLEM_KEYCHAIN_KEY_FILE_MISSING", {quotedValue(keyFilePath())}));
             return;
         }
         key_ = std::move(*key);
         source_ = KeySource::File;
     }
     openSealedStore(*sealed);
-    if (source_ == KeySource::None || !problem_.empty()) return;
+    if (source_ == KeySource::None || problem_) return;
 
     if (source_ == KeySource::SecretService) {
-        announce("keychain key kept in the Secret Service");
+        announce(keyInSecretService());
         // Left by a move into the Secret Service that stopped half-way; the store no longer needs it.
         std::error_code ec;
         std::filesystem::remove(keyFilePath(), ec);
@@ -363,27 +369,25 @@ void KeychainStore::load() {
         if (save()) {
             std::error_code ec;
             std::filesystem::remove(keyFilePath(), ec);
-            say("the keychain key moved from " + quoted(keyFilePath()) + " into the Secret Service");
-            announce("keychain key kept in the Secret Service");
+            tell(Problem("PROBLEM_KEYCHAIN_KEY_MOVED", {quotedValue(keyFilePath())}));
+            announce(keyInSecretService());
             return;
         }
         source_ = KeySource::File;
     }
-    announce((secretServiceAnswers_ ? "the Secret Service did not take the keychain key (" + error + ")"
-                                    : "no Secret Service in this session (" + lookup.error + ")") +
-             "; keychain key kept in " + quoted(keyFilePath()) + " (mode 0600)");
+    announce(secretServiceAnswers_ ? keyRefused(Problem::verbatim(error)) : keyInKeyFile(lookup.error));
 }
 
 // Caller holds mutex_ (or constructs); key_ and source_ are set.
 void KeychainStore::openSealedStore(const Bytes& sealed) {
     const auto plain = openSealed(key_, magic(sealed[kMagicSize - 1]), sealed);
     if (!plain) {
-        moveAsideDamaged("it does not open with its key (damaged or changed)");
+        moveAsideDamaged(Problem("PROBLEM_KEYCHAIN_DOES_NOT_OPEN"));
         return;
     }
     auto items = itemsFrom(*plain);
     if (!items) {
-        moveAsideDamaged("its content is not a list of items");
+        moveAsideDamaged(Problem("PROBLEM_KEYCHAIN_NOT_ITEMS"));
         return;
     }
     items_ = std::move(*items);
@@ -395,9 +399,9 @@ void KeychainStore::openSealedStore(const Bytes& sealed) {
 // missing digest fails its check). The next write replaces the file.
 void KeychainStore::loadRederivable() {
     rederivable_ = Json::object();
-    if (source_ == KeySource::None || !problem_.empty()) return;
+    if (source_ == KeySource::None || problem_) return;
     const auto path = rederivablePath();
-    if (!files::writeProblem(path).empty()) return;
+    if (files::writeProblem(path)) return;
     const auto sealed = files::readFile(path);
     if (!sealed) return;
     const auto plain = openSealed(key_, kRederivableMagic, *sealed);
@@ -407,26 +411,28 @@ void KeychainStore::loadRederivable() {
 
 // The store (and a key file beside it) is kept for a person to look at under a new name;
 // the keychain starts empty with a new key. Should the move fail, nothing may be written.
-void KeychainStore::moveAsideDamaged(const std::string& reason) {
+void KeychainStore::moveAsideDamaged(const Problem& reason) {
     const auto path = storePath();
     OPENSSL_cleanse(key_.data(), key_.size());
     key_.clear();
     source_ = KeySource::None;
     items_ = Json::object();
     rederivable_ = Json::object();
-    std::string error;
+    Problem error;
     const auto aside = files::moveAside(path, &error);
     if (!aside) {
-        problem_ = "the keychain " + quoted(path) + " cannot be opened (" + reason + ") nor moved aside: " + error;
+        problem_ = Problem("PROBLEM_KEYCHAIN_NOT_MOVED_ASIDE", {quotedValue(path), reason, error});
         return;
     }
-    std::string line = "the keychain " + quoted(path) + " could not be opened (" + reason + "); moved to " +
-                       quoted(*aside);
     struct stat st {};
     if (::lstat(keyFilePath().c_str(), &st) == 0) {
-        if (auto keyAside = files::moveAside(keyFilePath(), &error)) line += ", its key file to " + quoted(*keyAside);
+        if (auto keyAside = files::moveAside(keyFilePath(), &error)) {
+            tell(Problem("PROBLEM_KEYCHAIN_MOVED_ASIDE_WITH_KEY",
+                         {quotedValue(path), reason, quotedValue(*aside), quotedValue(*keyAside)}));
+            return;
+        }
     }
-    say(line + "; the keychain starts empty");
+    tell(Problem("PROBLEM_KEYCHAIN_MOVED_ASIDE", {quotedValue(path), reason, quotedValue(*aside)}));
 }
 
 // A new key for a new store: into the Secret Service when it takes it, else into the key file.
@@ -441,11 +447,10 @@ bool KeychainStore::makeKey() {
             source_ = KeySource::SecretService;
             return true;
         }
-        announce("the Secret Service did not take the keychain key (" + error + "); keychain key kept in " +
-                 quoted(keyFilePath()) + " (mode 0600)");
+        announce(keyRefused(Problem::verbatim(error)));
     }
-    if (!files::writeAtomically(keyFilePath(), *key, 0600, &error)) {
-        say("the keychain key was not saved: " + error);
+    if (Problem notWritten; !files::writeAtomically(keyFilePath(), *key, 0600, &notWritten)) {
+        tell(Problem("PROBLEM_KEYCHAIN_KEY_NOT_SAVED", {notWritten}));
         OPENSSL_cleanse(key->data(), key->size());
         return false;
     }
@@ -457,15 +462,15 @@ bool KeychainStore::makeKey() {
 bool KeychainStore::save() {
     if (deferred_) deferred_->wait();
     const auto path = storePath();
-    if (!problem_.empty()) {
-        say("the keychain was not saved: " + problem_);
+    if (problem_) {
+        tell(notSaved(problem_));
         return false;
     }
     if (source_ == KeySource::None) {
         // Tried before a key is made, so that a bad path leaves no key behind either. Once there
         // is a key the write itself checks the path, and a failed write changes nothing.
-        if (std::string problem = files::writeTestProblem(path); !problem.empty()) {
-            say("the keychain was not saved: " + problem);
+        if (Problem problem = files::writeTestProblem(path)) {
+            tell(notSaved(problem));
             return false;
         }
         if (!makeKey()) return false;
@@ -473,9 +478,9 @@ bool KeychainStore::save() {
     const auto sealed = seal(
         key_, magic(source_ == KeySource::SecretService ? kVersionSecretService : kVersionKeyFile), items_.dump());
     if (!sealed) return false;
-    std::string error;
+    Problem error;
     if (!files::writeAtomically(path, *sealed, 0600, &error)) {
-        say("the keychain was not saved: " + error);
+        tell(notSaved(error));
         return false;
     }
     return true;
@@ -486,8 +491,8 @@ bool KeychainStore::save() {
 // to the writer: should its write fail, that is said and the value stays in memory, the file
 // lacking it as after a power loss.
 bool KeychainStore::saveRederivable(KeychainDurability durability) {
-    if (!problem_.empty()) {
-        say("the keychain was not saved: " + problem_);
+    if (problem_) {
+        tell(notSaved(problem_));
         return false;
     }
     if (source_ == KeySource::None && !save()) return false;
@@ -499,9 +504,9 @@ bool KeychainStore::saveRederivable(KeychainDurability durability) {
         return true;
     }
     if (deferred_) deferred_->wait();
-    std::string error;
+    Problem error;
     if (!files::writeAtomically(rederivablePath(), *sealed, 0600, &error, files::Flush::Durable)) {
-        say("the keychain was not saved: " + error);
+        tell(notSaved(error));
         return false;
     }
     return true;

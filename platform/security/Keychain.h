@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Problem.h"
 #include "platform/base/Types.h"
 
 namespace plat {
@@ -52,8 +53,8 @@ public:
     static KeychainStore& shared();
     ~KeychainStore();
 
-    // Why the keychain cannot be used, one line; "" when it can be read and written.
-    std::string problem() const;
+    // Why the keychain cannot be used, one line; none when it can be read and written.
+    Problem problem() const;
 
     bool hasItem(const std::string& item) const;
     // The account attribute; "" for a missing or reset item.
@@ -81,7 +82,7 @@ private:
     KeychainStore();
     void load();
     void openSealedStore(const Bytes& sealed);
-    void moveAsideDamaged(const std::string& reason);
+    void moveAsideDamaged(const Problem& reason);
     bool makeKey();
     bool save();
     void loadRederivable();
@@ -93,7 +94,7 @@ private:
     mutable std::mutex mutex_;
     Json items_ = Json::object();  // name -> {"account": text, "accessibility": int}
     Json rederivable_ = Json::object();  // the same for the rederivable items
-    std::string problem_;
+    Problem problem_;
     bool secretServiceAnswers_ = false;
     KeySource source_ = KeySource::None;
     Bytes key_;

@@ -6,13 +6,12 @@
 
 namespace plat {
 
-std::string startUpProblem() {
-    if (std::string problem = Settings::problem(); !problem.empty()) return problem;
-    if (std::string problem = files::dataDirectoryProblem(); !problem.empty()) return problem;
-    if (std::string problem = KeychainStore::shared().problem(); !problem.empty()) return problem;
-    if (std::string problem = files::writeTestProblem(KeychainStore::storePath()); !problem.empty()) {
-        return "the keychain cannot be written: " + problem;
-    }
+Problem startUpProblem() {
+    if (Problem problem = Settings::problem()) return problem;
+    if (Problem problem = files::dataDirectoryProblem()) return problem;
+    if (Problem problem = KeychainStore::shared().problem()) return problem;
+    if (Problem problem = files::writeTestProblem(KeychainStore::storePath()))
+        return Problem("PROBLEM_KEYCHAIN_NOT_WRITABLE", {problem});
     return {};
 }
 

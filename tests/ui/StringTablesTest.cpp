@@ -327,7 +327,8 @@ std::vector<std::string> keysOfArgument(const std::string& code, const std::stri
 // member function, anywhere), and the literals of the arrays and struct tables whose entries
 // are handed to it. Key to the first file that names it.
 std::map<std::string, std::string> keysInSources(const std::map<std::string, std::string>& files) {
-    Sinks global{{"localizedString", 0}};
+    // A problem's key is worded through the table when it is told.
+    Sinks global{{"localizedString", 0}, {"Problem", 0}};
     std::map<std::string, Sinks> local;
     auto sinksOf = [&](const std::string& file) {
         Sinks sinks = global;
@@ -490,6 +491,7 @@ TEST(StringTableFiles, TheSourceReaderFollowsKeysThroughEveryShape) {
             L("PREFIX_" + code);
         }
         void Screen::errorLine(View& field, const std::string& key, int size) { label(L(key)); }
+        plat::Problem refusal() { return plat::Problem("A_PROBLEM", {plat::Problem::verbatim("NOT_A_KEY")}); }
         std::string unrelated(const std::string& text) { return text; }
     )cpp");
     const std::string other = R"cpp(
@@ -498,7 +500,7 @@ TEST(StringTableFiles, TheSourceReaderFollowsKeysThroughEveryShape) {
     std::set<std::string> found;
     for (const auto& [key, file] : keysInSources({{"screen.cpp", code}, {"other.cpp", other}})) found.insert(key);
     EXPECT_EQ(found, (std::set<std::string>{"DIRECT", "WRAPPED", "MENU_ITEM", "FIRST_TAB", "SECOND_TAB", "FIRST_NAME",
-                                            "SECOND_NAME", "ERROR_LINE"}));
+                                            "SECOND_NAME", "ERROR_LINE", "A_PROBLEM"}));
 }
 
 TEST(StringTableFiles, HoldATextForEveryKeyTheSourcesName) {

@@ -149,7 +149,7 @@ TEST_F(DeviceSettingsTest, SettingsMergeTheFileOverTheDefaults) {
 TEST_F(DeviceSettingsTest, MissingSettingsFileLeavesTheDefaults) {
     EXPECT_EQ(Settings::string("restHost"), "embedded");
     EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
-    EXPECT_EQ(Settings::problem(), "");
+    EXPECT_EQ(Settings::problem().text(), "");
 }
 
 // A settings file is used whole or not at all: one that others can write, that is not JSON
@@ -192,7 +192,7 @@ TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
         fs::permissions(Settings::filePath(), static_cast<fs::perms>(c.mode));
         plat::ProcessState::resetAll();
         if (c.problem.empty()) {
-            EXPECT_EQ(Settings::problem(), "");
+            EXPECT_EQ(Settings::problem().text(), "");
             EXPECT_EQ(Settings::string("restHost"), "https://pay.example");
             continue;
         }
@@ -202,7 +202,7 @@ TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
         EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
         EXPECT_EQ(Settings::string("extra"), "");
         const std::string told = testing::internal::GetCapturedStderr();
-        const std::string problem = Settings::problem();
+        const std::string problem = Settings::problem().text();
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
         EXPECT_NE(problem.find(Settings::filePath().string()), std::string::npos) << problem;
         EXPECT_EQ(told, "tovan: " + problem + "\n");
@@ -215,7 +215,7 @@ TEST_F(DeviceSettingsTest, ANamedSettingsFileMustExistAndUnknownKeysAreNamedOnce
     const fs::path named = tempDir / "named.json";
     setenv("TOVAN_SETTINGS", named.c_str(), 1);
     plat::ProcessState::resetAll();
-    EXPECT_EQ(Settings::problem(), "the settings file " + plat::files::quoted(named) +
+    EXPECT_EQ(Settings::problem().text(), "the settings file " + plat::files::quoted(named) +
                                        " named by TOVAN_SETTINGS does not exist");
 
     writeFile(named, R"({"restHost": "https://pay.example", "maxPicturePixel": 5, "colour": "red"})");
@@ -224,7 +224,7 @@ TEST_F(DeviceSettingsTest, ANamedSettingsFileMustExistAndUnknownKeysAreNamedOnce
     testing::internal::CaptureStderr();
     EXPECT_EQ(Settings::string("restHost"), "https://pay.example");
     EXPECT_EQ(Settings::string("fieldIV"), "tovanfieldivxkqz");
-    EXPECT_EQ(Settings::problem(), "");
+    EXPECT_EQ(Settings::problem().text(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tovan: warning: the settings file " + plat::files::quoted(named) +
                   " has settings the program does not know, which do nothing: \"maxPicturePixel\", \"colour\"\n");
@@ -234,12 +234,12 @@ TEST_F(DeviceSettingsTest, ANamedSettingsFileMustExistAndUnknownKeysAreNamedOnce
 TEST_F(DeviceSettingsTest, SettingsPathThatIsNoRegularFileOrBelongsToAnotherUserIsRefused) {
     fs::create_directories(Settings::filePath());
     plat::ProcessState::resetAll();
-    EXPECT_NE(Settings::problem().find("is not a regular file"), std::string::npos) << Settings::problem();
+    EXPECT_NE(Settings::problem().text().find("is not a regular file"), std::string::npos) << Settings::problem().text();
     EXPECT_EQ(Settings::string("restHost"), "embedded");
 
     setenv("TOVAN_SETTINGS", "/dev/null", 1);
     plat::ProcessState::resetAll();
-    EXPECT_NE(Settings::problem().find("is not a regular file"), std::string::npos) << Settings::problem();
+    EXPECT_NE(Settings::problem().text().find("is not a regular file"), std::string::npos) << Settings::problem().text();
 
     if (::geteuid() != 0) return;  // only root can hand a file to another user
     const fs::path foreign = tempDir / "foreign.json";
@@ -247,7 +247,7 @@ TEST_F(DeviceSettingsTest, SettingsPathThatIsNoRegularFileOrBelongsToAnotherUser
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
     setenv("TOVAN_SETTINGS", foreign.c_str(), 1);
     plat::ProcessState::resetAll();
-    EXPECT_NE(Settings::problem().find("belongs to another user"), std::string::npos) << Settings::problem();
+    EXPECT_NE(Settings::problem().text().find("belongs to another user"), std::string::npos) << Settings::problem().text();
     EXPECT_EQ(Settings::string("restHost"), "embedded");
 }
 
@@ -279,7 +279,7 @@ TEST_F(DeviceSettingsTest, HostMustBeHttpsOrEmbedded) {
         SCOPED_TRACE(host);
         writeFile(Settings::filePath(), plat::Json{{"restHost", host}}.dump());
         plat::ProcessState::resetAll();
-        const std::string problem = Settings::problem();
+        const std::string problem = Settings::problem().text();
         if (accepted) {
             EXPECT_EQ(problem, "");
             EXPECT_EQ(Settings::string("restHost"), host);

@@ -10,6 +10,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/Localization.h"
+#include "platform/base/Problem.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/UserDefaults.h"
 #include "tests/support/TovanTest.h"
@@ -161,6 +162,46 @@ TEST_F(StorageTest, LocalizationTakesAddedTextsEchoesKeysAndReportsLookups) {
     unsetenv("TOVAN_RESOURCES");
 }
 
+// A problem is worded when it is told, in the table of the phone's language: its values fill
+// the text's places in order, a value that is a problem is worded in turn, and a value is never
+// read as a text or a key itself. Shown keys on the screens leave the line on stderr worded.
+TEST_F(StorageTest, AProblemIsWordedInThePhonesLanguage) {
+    setenv("TOVAN_RESOURCES", (tempDir / "res").c_str(), 1);
+    writeFile(tempDir / "res" / "strings" / "en.json",
+              R"({"CANNOT": "the file %@ cannot be used: %@", "IS_LINK": "it is a link", "TWO": "%@ and %@"})");
+    writeFile(tempDir / "res" / "strings" / "nb.json", R"({"CANNOT": "filen %@ kan ikke brukes: %@"})");
+    const plat::Problem problem("CANNOT", {plat::Problem::verbatim("\"%@ IS_LINK\""), plat::Problem("IS_LINK")});
+    const struct {
+        std::vector<std::string> languages;
+        bool echo;
+        const char* text;
+    } cases[] = {
+        {{"en-US"}, false, "the file \"%@ IS_LINK\" cannot be used: it is a link"},
+        {{"en-US"}, true, "the file \"%@ IS_LINK\" cannot be used: it is a link"},
+        {{"nb-NO"}, false, "filen \"%@ IS_LINK\" kan ikke brukes: it is a link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.front() + (c.echo ? " showing keys" : ""));
+        plat::ProcessState::resetAll();
+        plat::Device::setPreferredLanguages(c.languages);
+        plat::Localization::setEchoKeys(c.echo);
+        EXPECT_EQ(problem.text(), c.text);
+    }
+    plat::ProcessState::resetAll();
+    // Too few values leave a place empty; a key without a text keeps the key and its values.
+    EXPECT_EQ(plat::Problem("TWO", {plat::Problem::verbatim("one")}).text(), "one and ");
+    EXPECT_EQ(plat::Problem("NO_TEXT", {plat::Problem::verbatim("/a"), plat::Problem("IS_LINK")}).text(),
+              "NO_TEXT (/a; it is a link)");
+    EXPECT_EQ(plat::Problem("NO_TEXT").text(), "NO_TEXT");
+    EXPECT_FALSE(plat::Problem());
+    EXPECT_TRUE(plat::Problem::verbatim(""));
+    testing::internal::CaptureStderr();
+    plat::tell(plat::Problem());
+    plat::tell(plat::Problem("IS_LINK"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tovan: it is a link\n");
+    unsetenv("TOVAN_RESOURCES");
+}
+
 TEST_F(StorageTest, UserDefaultsSurviveARestart) {
     auto& defaults = UserDefaults::standard();
     defaults.setObject("name", "Kari");
@@ -267,10 +308,10 @@ TEST_F(StorageTest, WritesRefuseDevicesFoldersLinksAndForeignFolders) {
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
-        std::string error;
+        plat::Problem error;
         EXPECT_FALSE(files::writeAtomically(path, std::string("x"), 0600, &error));
-        EXPECT_NE(error.find(reason), std::string::npos) << error;
-        EXPECT_EQ(files::writeProblem(path), error);
+        EXPECT_NE(error.text().find(reason), std::string::npos) << error.text();
+        EXPECT_EQ(files::writeProblem(path).text(), error.text());
         EXPECT_FALSE(files::preparePrivateFile(path));
     }
     EXPECT_EQ(files::readText(elsewhere), "keep");
@@ -282,9 +323,9 @@ TEST_F(StorageTest, WritesRefuseDevicesFoldersLinksAndForeignFolders) {
     if (::geteuid() != 0) return;  // only root can hand a folder to another user
     fs::create_directories(tempDir / "foreign");
     ASSERT_EQ(::chown((tempDir / "foreign").c_str(), 65534, 65534), 0);
-    std::string error;
+    plat::Problem error;
     EXPECT_FALSE(files::writeAtomically(tempDir / "foreign" / "file", std::string("x"), 0600, &error));
-    EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+    EXPECT_NE(error.text().find("belongs to another user"), std::string::npos) << error.text();
 }
 
 TEST_F(StorageTest, DataFoldersAndFilesAreOwnerOnly) {
@@ -293,7 +334,7 @@ TEST_F(StorageTest, DataFoldersAndFilesAreOwnerOnly) {
     fs::permissions(tempDir / "home", static_cast<fs::perms>(0755));
     fs::permissions(tempDir / "home" / "Caches", static_cast<fs::perms>(0755));
     plat::ProcessState::resetAll();
-    EXPECT_EQ(files::dataDirectoryProblem(), "");
+    EXPECT_EQ(files::dataDirectoryProblem().text(), "");
     for (const fs::path& dir : {files::dataDirectory(), files::documentsDirectory(), files::cachesDirectory(),
                                 files::preferencesDirectory()}) {
         EXPECT_EQ(fileMode(dir), 0700u) << dir;
@@ -325,7 +366,7 @@ TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
         SCOPED_TRACE(home.string());
         setenv("TOVAN_HOME", home.c_str(), 1);
         plat::ProcessState::resetAll();
-        const std::string problem = files::dataDirectoryProblem();
+        const std::string problem = files::dataDirectoryProblem().text();
         EXPECT_NE(problem.find("the data directory cannot be used"), std::string::npos) << problem;
         EXPECT_NE(problem.find(reason), std::string::npos) << problem;
         // Nothing is saved there either, and the program is told.
@@ -344,7 +385,7 @@ TEST_F(StorageTest, UnusableDataDirectoryIsAProblem) {
         fs::permissions(open, static_cast<fs::perms>(mode));
         setenv("TOVAN_HOME", open.c_str(), 1);
         plat::ProcessState::resetAll();
-        const std::string problem = files::dataDirectoryProblem();
+        const std::string problem = files::dataDirectoryProblem().text();
         EXPECT_NE(problem.find("can be written by other users"), std::string::npos) << problem;
         EXPECT_EQ(fileMode(open), mode);
     }

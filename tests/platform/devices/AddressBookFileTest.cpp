@@ -74,8 +74,9 @@ TEST_F(AddressBookFileTest, AnUnusableFileIsRefusedWithItsReason) {
         {std::string(100, '[') + std::string(100, ']'), "nested too deeply"},
     };
     for (const auto& [text, reason] : cases) {
-        std::string why;
-        EXPECT_FALSE(AddressBook::peopleFromJson(text, &why).has_value()) << text.substr(0, 60);
+        Problem problem;
+        EXPECT_FALSE(AddressBook::peopleFromJson(text, &problem).has_value()) << text.substr(0, 60);
+        const std::string why = problem.text();
         EXPECT_NE(why.find(reason), std::string::npos) << why;
     }
 

@@ -120,7 +120,7 @@ TEST_F(KeychainStoreTest, UnreadableStoreIsMovedAsideAndTheKeychainStartsEmpty) 
         testing::internal::CaptureStderr();
         auto& store = KeychainStore::shared();
         const std::string told = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(store.problem(), "");
+        EXPECT_EQ(store.problem().text(), "");
         EXPECT_FALSE(store.hasItem("KLV_DATA"));
         EXPECT_EQ(store.account("KLV_DATA"), "");
         const auto kept = damagedCopiesOf(path);
@@ -158,7 +158,7 @@ TEST_F(KeychainStoreTest, KeychainPathThatIsNoRegularFileIsRefusedAndLeftAlone) 
         setenv("TOVAN_KEYCHAIN", path.c_str(), 1);
         plat::ProcessState::resetAll();
         auto& store = KeychainStore::shared();
-        EXPECT_NE(store.problem().find(reason), std::string::npos) << store.problem();
+        EXPECT_NE(store.problem().text().find(reason), std::string::npos) << store.problem().text();
         testing::internal::CaptureStderr();
         store.setAccount("KLV_DATA", "4123");
         EXPECT_NE(testing::internal::GetCapturedStderr().find("the keychain was not saved"), std::string::npos);
@@ -223,7 +223,7 @@ TEST_F(KeychainStoreTest, RederivableItemsSurviveARestartAndTheirFileCanCostNoOt
         auto& store = KeychainStore::shared();
         EXPECT_EQ(store.account("KLV_DATA"), "4123");
         EXPECT_FALSE(store.hasItem("DIGEST"));
-        EXPECT_EQ(store.problem(), "");
+        EXPECT_EQ(store.problem().text(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(damagedCopiesOf(KeychainStore::storePath()).empty());
 

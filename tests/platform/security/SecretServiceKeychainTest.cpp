@@ -133,8 +133,8 @@ TEST_F(SecretServiceKeychainTest, KeyLivesInTheSecretServiceAndAKeyFileMovesIn) 
     service.stop();
     plat::ProcessState::resetAll();
     auto& copy = KeychainStore::shared();
-    EXPECT_NE(copy.problem().find("sealed with a key kept in the Secret Service"), std::string::npos)
-        << copy.problem();
+    EXPECT_NE(copy.problem().text().find("sealed with a key kept in the Secret Service"), std::string::npos)
+        << copy.problem().text();
     EXPECT_EQ(copy.account("KLV_DATA"), "");
     testing::internal::CaptureStderr();
     copy.setAccount("KLV_DATA", "other");

@@ -29,7 +29,7 @@ protected:
 // Each of the settings, the data directory and the keychain can stop the start, with the
 // reason on one line.
 TEST_F(StartUpCheckTest, NamesTheFirstReasonNotToStart) {
-    EXPECT_EQ(plat::startUpProblem(), "");
+    EXPECT_EQ(plat::startUpProblem().text(), "");
 
     struct Case {
         const char* name;
@@ -56,7 +56,7 @@ TEST_F(StartUpCheckTest, NamesTheFirstReasonNotToStart) {
         fs::remove(tempDir / "home" / "settings.json");
         c.arrange();
         plat::ProcessState::resetAll();
-        const std::string problem = plat::startUpProblem();
+        const std::string problem = plat::startUpProblem().text();
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     }

@@ -659,21 +659,35 @@ protected:
     std::filesystem::path scratch;
 };
 
+// The refusals, of the options and of the start-up's checks, are in the person's language.
 TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
     const std::string folder = scratch.string();
+    const std::string settings = (scratch / "home" / "settings.json").string();
     const struct {
         std::string arguments;
+        std::string locale;
         std::string error;
     } cases[] = {
-        {"--script", "tovan: --script needs a file\n"},
-        {"--script " + folder + "/missing", "tovan: the script " + folder + "/missing does not exist\n"},
-        {"--script " + folder, "tovan: the script " + folder + " is a folder, not a file\n"},
-        {"--fly", "tovan: unknown option \"--fly\"\n"},
+        {"--script", "C.UTF-8", "tovan: --script needs a file\n"},
+        {"--script " + folder + "/missing", "C.UTF-8", "tovan: the script " + folder + "/missing does not exist\n"},
+        {"--script " + folder, "C.UTF-8", "tovan: the script " + folder + " is a folder, not a file\n"},
+        {"--fly", "C.UTF-8", "tovan: unknown option \"--fly\"\n"},
+        {"--script", "nb_NO.UTF-8", "tovan: --script trenger en fil\n"},
+        {"--script " + folder, "nb_NO.UTF-8", "tovan: skriptet " + folder + " er en mappe, ikke en fil\n"},
+        {"--fly", "nb_NO.UTF-8", "tovan: ukjent valg «--fly»\n"},
+        {"--instore", "nb_NO.UTF-8", "tovan: --instore trenger --registered MOBIL"},
+        // The settings file below is not JSON: the start-up check refuses it, naming the file.
+        {"--script /dev/null", "C.UTF-8", "tovan: the settings file \"" + settings + "\" is not JSON\n"},
+        {"--script /dev/null", "nb_NO.UTF-8", "tovan: innstillingsfilen \"" + settings + "\" er ikke JSON\n"},
     };
+    std::filesystem::create_directories(scratch / "home");
+    std::filesystem::permissions(scratch / "home", std::filesystem::perms::owner_all);
+    std::ofstream(settings, std::ios::binary) << "restHost=pay.example";
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const auto& c : cases) {
-        const Run result = run(program, c.arguments);
-        EXPECT_EQ(result.status, 2) << c.arguments;
-        EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << c.arguments << ": " << result.err;
+        const Run result = run(program, c.arguments, {}, c.locale);
+        EXPECT_EQ(result.status, 2) << c.locale << " " << c.arguments;
+        EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << c.locale << " " << c.arguments << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.arguments;
     }
 }
