@@ -375,8 +375,8 @@ private:
             {"wait", "SECONDS", "let SECONDS (0 to 3600, decimal) pass", true, &Console::wait},
             {"wait-for", "TEXT-OR-SCREEN [SECONDS]",
              "wait until the screen shows TEXT (an element, an alert's text or button, or a text key's text) or is "
-             "the screen "
-             "TEXT-OR-SCREEN; at most SECONDS (10)",
+             "the screen TEXT-OR-SCREEN, or the newest notification shows TEXT or offers the action TEXT; at most "
+             "SECONDS (10)",
              true, &Console::waitFor},
             {"sms", "", "print the last SMS code the operator sent and type it into the focused field", false,
              &Console::sms},

@@ -107,18 +107,7 @@ void CustomerIdentificationViewController::viewDidLoad() {
         rows[i] = Form::makeRow(109 + 45.0 * double(i), width, titles[i], fields[i]);
         view()->addSubview(rows[i]);
     }
-    // The country code opens the number's side of the row, the field follows it: to the left
-    // of the field it would run into a long row title ("Mobilnummer").
-    constexpr double kCountryCodeWidth = 48;
-    lblCountryCode = std::make_shared<plat::ui::Label>(Rect{width * 0.45, 0, kCountryCodeWidth, 45});
-    Rect mobileFrame = _mobileNumTextField->frame;
-    mobileFrame.origin.x += kCountryCodeWidth;
-    mobileFrame.size.width -= kCountryCodeWidth;
-    _mobileNumTextField->frame = mobileFrame;
-    lblCountryCode->setText("(+47)");
-    lblCountryCode->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 15);
-    lblCountryCode->textColor = kCountryCodeIdleColor;
-    rows[kMobileRow]->addSubview(lblCountryCode);
+    lblCountryCode = Form::addCountryCode(*rows[kMobileRow], *_mobileNumTextField, width);
     for (auto* later : {_firstNameTextField.get(), _lastNameTextField.get(), _mobileNumTextField.get()})
         later->enabled = false;
 

@@ -19,8 +19,6 @@ namespace tovan {
 
 namespace {
 
-using plat::ui::Color;
-using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 }  // namespace
@@ -48,13 +46,11 @@ void ReactivateViewContoller::viewDidLoad() {
     _mobileNumTextField = std::make_shared<UITextFieldDiabledCP>();
     _mobileNumTextField->keyboardType = plat::ui::KeyboardType::NumberPad;
     _mobileNumTextField->autocorrectionType = plat::ui::TextAutocorrectionType::No;
-    _mobileNumTextField->placeholder = "99 88 77 66";
+    _mobileNumTextField->setReadablePlaceholder("99 88 77 66");
     _mobileNumTextField->accessibilityIdentifier = "mobileNumber";
     _mobileNumTextField->delegate = this;
     backgroundTableCell = Form::makeRow(109, width, L("MOBILE_NUMBER"), _mobileNumTextField);
-    lblCountryCode = std::make_shared<plat::ui::Label>(Rect{width * 0.45 - 45, 0, 40, 45});
-    lblCountryCode->setText("(+47)");
-    backgroundTableCell->addSubview(lblCountryCode);
+    lblCountryCode = Form::addCountryCode(*backgroundTableCell, *_mobileNumTextField, width);
     view()->addSubview(backgroundTableCell);
     errorLabel = Form::makeErrorLabel(width);
     view()->addSubview(errorLabel);

@@ -8,6 +8,7 @@
 #include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
+#include "ui/ReadableGrey.h"
 #include "platform/base/Formatters.h"
 
 namespace tovan::RegistrationForm {
@@ -48,6 +49,20 @@ std::shared_ptr<plat::ui::TableViewCell> makeRow(double y, double width, const s
         row->addSubview(field);
     }
     return row;
+}
+
+std::shared_ptr<plat::ui::Label> addCountryCode(plat::ui::TableViewCell& row, plat::ui::View& field, double width) {
+    constexpr double kCountryCodeWidth = 48;
+    auto code = std::make_shared<plat::ui::Label>(Rect{width * 0.45, 0, kCountryCodeWidth, 45});
+    Rect frame = field.frame;
+    frame.origin.x += kCountryCodeWidth;
+    frame.size.width -= kCountryCodeWidth;
+    field.frame = frame;
+    code->setText("(+47)");
+    code->font = Font::fontWithNameSize("FedraSansAltPro-Book", 15);
+    code->textColor = readableGrey();
+    row.addSubview(code);
+    return code;
 }
 
 std::shared_ptr<plat::ui::Label> makeHeader(double y, double width, const std::string& text) {

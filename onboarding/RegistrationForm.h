@@ -22,6 +22,10 @@ plat::ui::Color errorColor();
 // right, both directly in the row so that its error marking reaches them.
 std::shared_ptr<plat::ui::TableViewCell> makeRow(double y, double width, const std::string& title,
                                                  const std::shared_ptr<plat::ui::View>& field);
+// The country code "(+47)" opens the number's side of a row made by makeRow, in grey; the
+// field moves right to follow it. Left of the field it would run into a long row title
+// ("Mobilnummer").
+std::shared_ptr<plat::ui::Label> addCountryCode(plat::ui::TableViewCell& row, plat::ui::View& field, double width);
 // A section header: the text in capitals.
 std::shared_ptr<plat::ui::Label> makeHeader(double y, double width, const std::string& text);
 // The full-width error line, 30 points high, centred, hidden.

@@ -277,14 +277,9 @@ void AppDelegateExtension::dismissAllViewController(const std::function<void(boo
                 hidekeyBoard(shown);
             }
             hideCardSeletedPopOver(shown);
-            if (visible) {
-                if (auto* presenter = visible->presentingViewController()) {
-                    auto keep = shared(visible);
-                    auto presenterKeep = shared(presenter);
-                    visible->dismissViewControllerAnimatedCompletion(false);
-                    presenterKeep->dismissViewControllerAnimatedCompletion(false);
-                }
-            }
+            // The root's one dismissal takes every screen presented over it; a second one while
+            // it runs would be refused.
+            if (visible && visible->presentingViewController()) navigation->dismissViewControllerAnimatedCompletion(false);
             navigation->popToRootViewControllerAnimated(false);
         } else if (root) {
             if (root->presentedViewController()) root->dismissViewControllerAnimatedCompletion(false);
@@ -306,9 +301,8 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
                                 "InitiatePaymentViewController", "P2bProcessPaymentViewController",
                                 "P2PProcessViewController", "P2bPaymentDetailViewController",
                                 "MessageViewController", "P2bPurchaseHistoryViewController"})) {
-                auto presenter = shared(visible->presentingViewController());
-                visible->dismissViewControllerAnimatedCompletion(false);
-                if (presenter) presenter->dismissViewControllerAnimatedCompletion(false);
+                // One dismissal from the root closes the flow and whatever it presented itself.
+                navigation->dismissViewControllerAnimatedCompletion(false);
                 closed = true;
             }
         } else {

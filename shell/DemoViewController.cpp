@@ -262,10 +262,13 @@ void DemoViewController::nextBtnAction() {
 
 void DemoViewController::existinUserActionForEvent() {
     existingUserButton->exclusiveTouch = true;
-    if (auto next = std::dynamic_pointer_cast<BaseViewViewController>(mainStoryboardScreen("ReactivateViewContoller"))) {
-        next->loadViewIfNeeded();
+    auto next = std::dynamic_pointer_cast<BaseViewViewController>(mainStoryboardScreen("ReactivateViewContoller"));
+    auto* navigation = navigationController();
+    if (next && navigation) {
+        // Pushed first: the screen colours the navigation bar it loads in, and its back button
+        // then takes the place of the Cancel its loading set.
+        navigation->pushViewControllerAnimated(next, true);
         next->customBackButton(L("Back"));
-        if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(next, true);
     }
     trackAnalyticsEventWithEventDescriptionWithValueWithParameter("Open Tovan New", "Existing User", 11);
 }

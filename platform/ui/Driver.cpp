@@ -945,6 +945,24 @@ bool Driver::shows(const std::string& what) const {
         for (const auto& b : a->shownButtonTitles())
             if (name.names(b)) return true;
     }
+    return notificationShows(what);
+}
+
+// The phone shows the newest notification too, on the lock screen as well and whatever covers
+// the app's window: a script that answers it waits for its title, its text or an action.
+bool Driver::notificationShows(const std::string& what) const {
+    if (what.empty()) return false;
+    auto& center = plat::notify::UserNotificationCenter::currentNotificationCenter();
+    const auto delivered = center.deliveredNotifications();
+    if (delivered.empty()) return false;
+    const auto& content = delivered.back().request.content;
+    const ShownName name(what);
+    if (name.names(content.title) || name.names(content.body)) return true;
+    for (const auto& category : center.categories()) {
+        if (category.identifier != content.categoryIdentifier) continue;
+        for (const auto& action : category.actions)
+            if (action.identifier == what) return true;
+    }
     return false;
 }
 
@@ -953,7 +971,8 @@ bool Driver::waitFor(const std::string& what, double seconds) {
     // At rest: nothing moves, no overlay takes the touches and no request is under way whose
     // answer could still change the screen.
     const auto seen = [&] {
-        return !screenInMotion() && !overlay() && plat::net::HttpClient::transfersInFlight() == 0 && shows(what);
+        return notificationShows(what) ||
+               (!screenInMotion() && !overlay() && plat::net::HttpClient::transfersInFlight() == 0 && shows(what));
     };
     settle();
     bool found = seen();

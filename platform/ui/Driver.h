@@ -117,8 +117,12 @@ public:
     // Lets time pass: the manual clock advances; on the real clock the main loop runs.
     void wait(double seconds);
     // The screen shows what: its identifier, an element's text (or its key) or accessibility
-    // identifier, or an alert's title, message or button.
+    // identifier, an alert's title, message or button, or the newest notification's title,
+    // text (or their keys) or one of its actions' identifiers.
     bool shows(const std::string& what) const;
+    // The newest delivered notification's title or text (or their keys), or one of its actions'
+    // identifiers, is what.
+    bool notificationShows(const std::string& what) const;
     // A plain view over the whole window (a loading overlay) that takes every touch; nullptr
     // when there is none.
     std::shared_ptr<View> overlay() const;

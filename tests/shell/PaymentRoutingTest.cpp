@@ -362,11 +362,15 @@ TEST_F(PaymentRoutingTest, PreviousPaymentFlowIsClosedOnlyWhereItIsRecognised) {
 
         int calls = 0;
         bool reported = false;
+        // One dismissal closes the whole presented chain; a second one while it runs is refused.
+        testing::internal::CaptureStderr();
         coordinator().dismissPreviousPayment([&](bool closed) {
             ++calls;
             reported = closed;
         });
         finishTransitions();
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(warnings.find("Warning:"), std::string::npos) << warnings;
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(reported, c.closed);
 
@@ -433,8 +437,11 @@ TEST_F(PaymentRoutingTest, ClosingEverythingPutsAwayTheKeyboardAndCardPickerOfTh
     // A flow presented over it, in a navigation controller of its own.
     auto payment = std::make_shared<HookedScreen>("P2bProcessPaymentViewController");
     present(*home, std::make_shared<NavigationController>(payment));
+    testing::internal::CaptureStderr();
     coordinator().dismissAllViewController(nullptr);
     finishTransitions();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.find("Warning:"), std::string::npos) << warnings;
     EXPECT_EQ(payment->keyboardHidden, 1);
     EXPECT_EQ(payment->pickerClosed, 1);
     EXPECT_FALSE(root->presentedViewController());

@@ -13,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ViewRenderer.h"
+#include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -391,6 +392,46 @@ TEST_F(DriverTest, WaitsForATextOrAScreenUntilItsSeconds) {
     EXPECT_TRUE(driver.waitFor("NameViewController", 0));  // a screen by its identifier
     EXPECT_TRUE(driver.waitFor("HELP", 0));                // a bar button
     EXPECT_FALSE(driver.waitFor("", 5));
+}
+
+// A locked phone shows its notifications over whatever covers the app: the newest one is
+// waited for by its title, its text (or their keys) or one of its category's actions; an older
+// one, or an action of another category, is not.
+TEST_F(DriverTest, WaitsForTheNewestNotificationWhateverCoversTheWindow) {
+    using namespace plat::notify;
+    plat::Localization::setEchoKeys(false);
+    plat::Localization::setText("ASKS_TO_PAY", "Kiosken asks you to pay");
+    auto& center = UserNotificationCenter::currentNotificationCenter();
+    center.setAuthorizationStatus(AuthorizationStatus::Authorized);
+    center.setNotificationCategories(
+        {NotificationCategory::categoryWithIdentifierActionsIntentIdentifiersOptions(
+             "PAY_CATEGORY", {NotificationAction::actionWithIdentifierTitleOptions("PAY_NOW", "Pay", ActionOptionNone)}, {},
+             CategoryOptionNone),
+         NotificationCategory::categoryWithIdentifierActionsIntentIdentifiersOptions(
+             "OTHER_CATEGORY", {NotificationAction::actionWithIdentifierTitleOptions("OPEN", "Open", ActionOptionNone)},
+             {}, CategoryOptionNone)});
+    const auto deliver = [&](const std::string& id, const std::string& title, const std::string& body,
+                             const std::string& category) {
+        NotificationContent content;
+        content.title = title;
+        content.body = body;
+        content.categoryIdentifier = category;
+        center.addNotificationRequestWithCompletionHandler(
+            NotificationRequest::requestWithIdentifierContentTrigger(id, content, std::nullopt), [](int64_t) {});
+    };
+    auto cover = std::make_shared<View>(window->bounds());
+    window->addSubview(cover);
+    ASSERT_TRUE(driver.overlay());
+
+    deliver("older", "Connected", "Waiting for the amount", "OTHER_CATEGORY");
+    EXPECT_TRUE(driver.waitFor("OPEN", 5)) << driver.lastError;
+    deliver("newest", "Ready to pay", "Kiosken asks you to pay", "PAY_CATEGORY");
+    EXPECT_TRUE(driver.waitFor("PAY_NOW", 5)) << driver.lastError;
+    for (const char* shown : {"Ready to pay", "Kiosken asks you to pay", "ASKS_TO_PAY"})
+        EXPECT_TRUE(driver.waitFor(shown, 0)) << shown;
+    for (const char* gone : {"Connected", "OPEN", "PAY_CATEGORY", "Pay"})
+        EXPECT_FALSE(driver.waitFor(gone, 0)) << gone;
+    cover->removeFromSuperview();
 }
 
 TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
