@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -947,24 +948,24 @@ void installMerchantRoutes(LocalService& service) {
     }));
 
     // --- requests from another application
-    // The in-app merchant, asked for by its own app: kSuccess, or the refusal. The identifier is
-    // the app that opened the request, and only the merchant's own app may ask in its name.
-    auto inAppMerchant = [](const plat::Json& merchant) {
+    // The in-app merchant, asked for by its own app: nothing, or the refusal. The identifier is
+    // the app that opened the request, and only the merchant's own app may ask in its name. A
+    // shop the operator does not let be paid is refused with its reason, as by the payment
+    // routes, so the phone can say why.
+    auto inAppMerchantRefusal = [](const plat::Json& merchant, const Request& request) -> std::optional<Reply> {
+        if (const Merchant* m = merchantBy(text(merchant, "serialNumber")); m && !isPayable(*m))
+            return merchantNotPayable(*m, request);
         if (text(merchant, "serialNumber") != kInAppMerchantSerial || text(merchant, "appId") != kInAppMerchantAppId)
-            return kMerchantUnknown;
-        if (text(merchant, "appIdentifier") != kInAppMerchantAppIdentifier) return kInAppAppNotMerchants;
-        return kSuccess;
+            return answer(kMerchantUnknown);
+        if (text(merchant, "appIdentifier") != kInAppMerchantAppIdentifier) return answer(kInAppAppNotMerchants);
+        return std::nullopt;
     };
     // The merchant check of a request from another application runs when the request arrives,
     // before the login it waits for: any known token may ask it.
-    service.setRoute("validate/v01/inApp", [owner, inAppMerchant](const Request& request) {
+    service.setRoute("validate/v01/inApp", [owner, inAppMerchantRefusal](const Request& request) {
         const plat::Json body = bodyOf(request);
         if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
-        // A shop the operator does not let be paid is refused with its reason, as by the payment
-        // routes, so the phone can say why.
-        if (const Merchant* m = merchantBy(text(body, "serialNumber")); m && !isPayable(*m))
-            return merchantNotPayable(*m, request);
-        if (const int refusal = inAppMerchant(body); refusal != kSuccess) return answer(refusal);
+        if (auto refusal = inAppMerchantRefusal(body, request)) return std::move(*refusal);
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
     });
     // An in-app amount is whole øre, up to the in-app merchant's limit of 50 000 kroner.
@@ -972,10 +973,10 @@ void installMerchantRoutes(LocalService& service) {
         const auto ore = detail::paymentOre(text(info, "amount"), detail::AmountIn::Ore);
         return ore && *ore <= 5000000 ? ore : std::nullopt;
     };
-    service.setRoute("v1/payment/inapp/validate", route([inAppMerchant, inAppAmount, world](
-                                                            const plat::Json& body, const std::string&,
-                                                            const OperatorWorld::User& person) {
-        if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
+    service.setRoute("v1/payment/inapp/validate", route([inAppMerchantRefusal, inAppAmount, world](
+                                                            const Request& request, const plat::Json& body,
+                                                            const std::string&, const OperatorWorld::User& person) {
+        if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
         const std::string order = inAppOrderOf(body);
         if (order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(section(body, "transactionInfo"));
@@ -994,10 +995,10 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
                                  {"transactionInfo", transactionJson(id, *p)}});
     }));
-    service.setRoute("v1/payment/inapp/approve", route([inAppMerchant, inAppAmount, world, owner](
-                                                           const plat::Json& body, const std::string&,
-                                                           const OperatorWorld::User& person) {
-        if (const int refusal = inAppMerchant(section(body, "merchantInfo")); refusal != kSuccess) return answer(refusal);
+    service.setRoute("v1/payment/inapp/approve", route([inAppMerchantRefusal, inAppAmount, world, owner](
+                                                           const Request& request, const plat::Json& body,
+                                                           const std::string&, const OperatorWorld::User& person) {
+        if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
         const plat::Json& info = section(body, "transactionInfo");
         const std::string card = text(info, "paymentCardId");
         const std::string order = inAppOrderOf(body);

@@ -252,6 +252,27 @@ TEST_F(InAppRoadTest, ABlockedShopsRequestIsRefusedWithTheServicesReason) {
     EXPECT_FALSE(delegate().objExternalPaymentRequest);
 }
 
+// Once logged in, a request goes straight to the payment's check, which says why as well.
+TEST_F(InAppRoadTest, AStoppedShopsRequestWhileLoggedInIsRefusedWithTheServicesReason) {
+    launchRegistered();
+    login();
+    for (const auto& [serial, reason] : {std::pair{"=B207", "This profile is blocked. Please contact customer service."},
+                                         std::pair{"=S206", "This merchant is not active in Tovan."}}) {
+        SCOPED_TRACE(serial);
+        const size_t checks = requestsTo(kPaymentValidation);
+        std::string request = requestUrl();
+        request.replace(request.find("=A205"), 5, serial);
+        openRequest(request);
+        waitFor([&] { return requestsTo(kPaymentValidation) == checks + 1; });
+        auto told = delegate().sharedAlertView();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->alertMessage(), reason);
+        dismissFlowAlert();
+        EXPECT_FALSE(presentedPayment());
+        EXPECT_TRUE(answers().empty()) << answers()[0];
+    }
+}
+
 // A second request while the first waits for the login takes its place; the first shop gets no
 // answer, and the time-out answers the second one with 401 once, also when the payment screen
 // then ends.
