@@ -537,11 +537,13 @@ std::shared_ptr<plat::ui::TableViewCell> PeopleViewController::tableViewCellForR
     if (auto* row = dynamic_cast<TransactionListCustomCell*>(cell.get())) {
         const auto& shown = listofTransaction[indexPath.row];
         row->updateTableCellvalueWithIndexpath(std::any(shown), indexPath);
-        // A reused cell comes back closed; the open row keeps its face where the swipe put it.
-        const double offset = isCellOpen && pathSelectRow == indexPath ? row->centerView->constant : 0;
+        // A reused cell comes back closed; the open row keeps its face where the swipe put it,
+        // also when the list is drawn again (the service's search hits come after the local
+        // ones) and another cell shows it.
+        const double offset = isCellOpen && pathSelectRow == indexPath ? openRowOffset : 0;
         showUncovered(*row, isWaitingRequest(*shown), offset);
-        if (offset == 0 && row->centerView->constant != 0) {
-            row->centerView->constant = 0;
+        if (row->centerView->constant != offset) {
+            row->centerView->constant = offset;
             row->setNeedsLayout();
             row->layoutIfNeeded();
         }
@@ -624,6 +626,7 @@ void PeopleViewController::openSwipedRow(plat::ui::GestureRecognizer& recognizer
     const double offset = !leftward ? kSwipeRightOffset : waiting ? kSwipeRequestOffset : kSwipeLeftOffset;
     showUncovered(*cell, waiting, offset);
     cell->swipeCell(offset);
+    openRowOffset = offset;
     isCellOpen = true;
 }
 

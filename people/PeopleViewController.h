@@ -61,6 +61,7 @@ public:
     bool isSearchStart = false;
     bool isCellOpen = false;
     std::optional<plat::ui::IndexPath> pathSelectRow;
+    double openRowOffset = 0;  // where the swipe put the open row: a list drawn again keeps it
     bool scrollDirectionUpword = false;
     plat::ui::Point tableViewPreviousOffset;
     bool isTableViewScrollDraggingEnd = false;

@@ -303,6 +303,17 @@ TEST_F(PeopleTabTest, SearchModeFiltersThePeopleAndGivesTheListBackWhenItCloses)
     ASSERT_EQ(screen->listofTransaction.size(), 1u);
     EXPECT_EQ(screen->listofTransaction[0]->p2pUser->strUserName, "Åse Lien");
     EXPECT_NE(driver.screenText().find("label \"Åse Lien\""), std::string::npos) << driver.screenText();
+    // A row swiped open on the local hits stays open when the service's hits draw the list again.
+    ASSERT_TRUE(driver.swipe("Åse Lien", SwipeDirection::Right)) << driver.lastError;
+    const size_t searches = requestsTo(test::kRecentPeople);
+    plat::Clock::advance(P2PPaymentManager::kServerSearchDelay);
+    waitFor([&] { return requestsTo(test::kRecentPeople) > searches; });
+    settle();
+    EXPECT_TRUE(screen->isCellOpen);
+    EXPECT_EQ(cellOf("Åse Lien")->centerView->constant, 70);
+    EXPECT_NE(driver.screenText().find("button \"SEND_TEXT\""), std::string::npos) << driver.screenText();
+    ASSERT_TRUE(driver.swipe("Åse Lien", SwipeDirection::Right)) << driver.lastError;
+    EXPECT_FALSE(screen->isCellOpen);
 
     // Nobody matches: the empty-list view speaks of no hits.
     ASSERT_TRUE(driver.type("x")) << driver.lastError;
