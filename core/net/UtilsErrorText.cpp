@@ -203,7 +203,8 @@ void showActivityIndicatorMessage(bool show, const std::string&) {
     views.overlay->alpha = 0.5;
     window->addSubview(views.overlay);
 
-    views.label = std::make_shared<plat::ui::Label>(plat::ui::Rect{centre.x - 50, centre.y - 25, 100, 50});
+    // Wide enough for the longer Norwegian "Laster inn..." on one line.
+    views.label = std::make_shared<plat::ui::Label>(plat::ui::Rect{centre.x - 80, centre.y - 25, 160, 50});
     views.label->autoresizingMask = kAutoresizingFlexibleWidth;
     views.label->font = plat::ui::Font::boldSystemFontOfSize(15);
     views.label->numberOfLines = 1;

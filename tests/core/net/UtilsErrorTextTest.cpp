@@ -225,6 +225,22 @@ TEST_F(UtilsErrorTextTest, LoaderCoversTheWindowOnceAndGoesAway) {
     Utils::showActivityIndicatorMessage(false, "");  // none shown: only re-enables touches
     EXPECT_TRUE(window->userInteractionEnabled);
     EXPECT_TRUE(window->subviews().empty());
+
+    // Its one line holds the text whole in each language.
+    plat::Localization::setEchoKeys(false);
+    const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+    for (const char* table : {"en.json", "nb.json"}) {
+        SCOPED_TRACE(table);
+        plat::Localization::loadTable(tables + table);
+        Utils::showActivityIndicatorMessage(true, "");
+        for (const auto& v : window->subviews()) {
+            if (auto* label = dynamic_cast<plat::ui::Label*>(v.get())) {
+                EXPECT_LE(plat::ui::TextMetrics::widthOfText(label->text(), label->font), label->frame.size.width)
+                    << label->text();
+            }
+        }
+        Utils::showActivityIndicatorMessage(false, "");
+    }
 }
 
 TEST_F(UtilsErrorTextTest, SmallScreenFunctions) {
