@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "ui/ErrorCell.h"
+#include "ui/ReadableGrey.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/ValidationClass.h"
 
@@ -76,7 +77,8 @@ void AccountNumberViewController::viewDidLoad() {
     accountRow = Form::makeRow(109, width, L("Account_Number_Title"), accountField);
     view()->addSubview(accountRow);
     bankNameLabel = std::make_shared<plat::ui::Label>();
-    bankNameLabel->textColor = Color::rgb255(199, 199, 204);
+    // The bank the number belongs to is what the person checks here: grey, but readable.
+    bankNameLabel->textColor = readableGrey();
     bankNameLabel->adjustsFontSizeToFitWidth = true;
     bankNameLabel->accessibilityIdentifier = "bankName";
     bankRow = Form::makeRow(154, width, L("ASSOCIATED_BANK_NAME_TEXT"), bankNameLabel);
