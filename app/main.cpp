@@ -78,24 +78,32 @@ public:
     }
 };
 
-void say(const std::string& text) { std::cerr << "tovan: " << text << "\n" << std::flush; }
-void complain(const std::string& text) { std::cerr << "error: " << text << "\n" << std::flush; }
-
 plat::Problem value(std::string text) { return plat::Problem::verbatim(std::move(text)); }
+
+// The console's own notes ("tovan: ...") and its commands' errors ("error: ..."), worded in
+// the person's language. The prefixes stay as they are: they are the program's tags, which
+// scripts and tests look for, not words.
+void say(const std::string& key, std::vector<plat::Problem> values = {}) {
+    plat::tell(plat::Problem(key, std::move(values)));
+}
+void complain(const plat::Problem& problem) { std::cerr << "error: " << problem.text() << "\n" << std::flush; }
+void complain(const std::string& key, std::vector<plat::Problem> values = {}) {
+    complain(plat::Problem(key, std::move(values)));
+}
 
 // With the host "embedded" the operator service runs in this process on a loopback port and
 // its key is pinned, so the application runs with no server anywhere.
 std::unique_ptr<tovan::service::LocalService> startEmbeddedServiceWhenAsked() {
     const std::string host = plat::Settings::string("restHost");
     if (host != "embedded") {
-        say("the operator is " + host);
+        say("CONSOLE_OPERATOR_IS", {value(host)});
         return nullptr;
     }
-    say("starting the embedded operator service");
+    say("CONSOLE_STARTING_EMBEDDED");
     auto service = std::make_unique<tovan::service::LocalService>();
     service->start();
     service->pinInSettings();
-    say("the embedded operator service listens on 127.0.0.1:" + std::to_string(service->port()));
+    say("CONSOLE_EMBEDDED_LISTENS", {value(std::to_string(service->port()))});
     return service;
 }
 
@@ -266,7 +274,7 @@ public:
     // failed step ends the chain at its alert, which is shown at once. An operator that
     // never answers ends at the transport's time-out, so the deadline is only a guard.
     void waitForStartUp() {
-        say("waiting for the start-up chain: secure channel, request token, configuration");
+        say("CONSOLE_WAITING_FOR_START_UP");
         auto& loop = plat::RunLoop::main();
         const double deadline = plat::Clock::now() + kStartUpDeadline;
         const auto routed = [&] { return driver_.screenIdentifier() != kLaunchScreen; };
@@ -275,19 +283,18 @@ public:
             const double note = std::min(plat::Clock::now() + kStartUpNoteEvery, deadline);
             loop.runUntil(stopped, note - plat::Clock::now());
             if (!stopped() && plat::Clock::now() < deadline)
-                say("still waiting for the operator (requests under way: " +
-                    std::to_string(plat::net::HttpClient::transfersInFlight()) + ")");
+                say("CONSOLE_STILL_WAITING", {value(std::to_string(plat::net::HttpClient::transfersInFlight()))});
         }
         driver_.settle();
         if (driver_.alert()) {
-            say("the start-up stopped at an alert; answer it, then resign and activate to try again");
+            say("CONSOLE_START_UP_STOPPED_AT_ALERT");
             return;
         }
         if (!routed()) {
-            say("the start-up did not finish within " + std::to_string(int(kStartUpDeadline)) + " seconds");
+            say("CONSOLE_START_UP_TOO_SLOW", {value(std::to_string(int(kStartUpDeadline)))});
             return;
         }
-        say("waiting for the first screen to load its content");
+        say("CONSOLE_WAITING_FOR_FIRST_SCREEN");
         const auto quiet = [] { return plat::net::HttpClient::transfersInFlight() == 0; };
         do {
             loop.runUntil(quiet, deadline - plat::Clock::now());
@@ -310,14 +317,14 @@ public:
         for (const auto& command : commands()) {
             if (verb != command.name) continue;
             if (command.needsArgument && argument.empty()) {
-                complain(std::string(command.name) + " needs " + command.arguments);
+                complain("CONSOLE_COMMAND_NEEDS", {value(command.name), value(command.arguments)});
                 return true;
             }
             (this->*command.run)(argument);
             printOpenedUrls();
             return true;
         }
-        complain("unknown command \"" + verb + "\" (help lists the commands)");
+        complain("CONSOLE_UNKNOWN_COMMAND", {value(verb)});
         return true;
     }
 
@@ -449,7 +456,7 @@ private:
         static const bool wanted = std::getenv("TOVAN_CHECK_SCREENS") != nullptr;
         if (!wanted || !driver_.window()) return;
         for (const auto& problem : plat::ui::screenProblems(*driver_.window()))
-            complain("screen " + driver_.screenIdentifier() + ": " + problem);
+            complain("CONSOLE_SCREEN_PROBLEM", {value(driver_.screenIdentifier()), value(problem)});
     }
     void tap(const std::string& what) { report(driver_.tap(what)); }
     void type(const std::string& text) {
@@ -469,7 +476,7 @@ private:
         if (!argument.empty()) {
             char* end = nullptr;
             const long n = std::strtol(argument.c_str(), &end, 10);
-            if (*end || n < 1 || n > 1000) return complain("backspace needs a count from 1 to 1000");
+            if (*end || n < 1 || n > 1000) return complain("CONSOLE_BACKSPACE_COUNT");
             count = static_cast<int>(n);
         }
         report(driver_.backspace(count));
@@ -479,7 +486,7 @@ private:
             driver_.settle();
             const auto shown = driver_.alert();
             const auto titles = shown ? shown->shownButtonTitles() : std::vector<std::string>();
-            if (shown && titles.size() != 1) return complain("alert needs BUTTON: the alert has several buttons");
+            if (shown && titles.size() != 1) return complain("CONSOLE_ALERT_NEEDS_BUTTON");
             if (shown) return report(driver_.answerAlert(titles.front()));
         }
         report(driver_.answerAlert(button));
@@ -507,12 +514,12 @@ private:
             else if (rest == "refuse") application.setAnswer(WatchApplication::Answer::Refuse);
             else if (rest == "too-large") application.setAnswer(WatchApplication::Answer::TooLarge);
             else if (rest == "silent") application.setAnswer(WatchApplication::Answer::Silent);
-            else return complain("watch answer needs success, refuse, too-large or silent");
+            else return complain("CONSOLE_WATCH_ANSWER_NEEDS");
         } else if (verb == "show") {
             std::cout << "watch " << application.describe().dump() << "\n" << std::flush;
             return;
         } else {
-            return complain("watch needs pair, install, reachable on|off, answer ... or show");
+            return complain("CONSOLE_WATCH_NEEDS");
         }
         plat::devices::WatchSession::waitUntilIdle();
         driver_.settle();
@@ -524,17 +531,17 @@ private:
         else if (way == "right") direction = plat::ui::SwipeDirection::Right;
         else if (way == "up") direction = plat::ui::SwipeDirection::Up;
         else if (way == "down") direction = plat::ui::SwipeDirection::Down;
-        else return complain("swipe needs a direction: left, right, up or down");
+        else return complain("CONSOLE_SWIPE_NEEDS_DIRECTION");
         report(driver_.swipe(target, direction));
     }
     void scroll(const std::string& argument) {
         const auto [way, target] = splitWord(argument);
-        if (way != "up" && way != "down") return complain("scroll needs a direction: up or down");
+        if (way != "up" && way != "down") return complain("CONSOLE_NEEDS_UP_OR_DOWN", {value("scroll")});
         report(driver_.scroll(target, way == "down" ? kScrollStep : -kScrollStep));
     }
     void drag(const std::string& argument) {
         const auto [way, target] = splitWord(argument);
-        if (way != "up" && way != "down") return complain("drag needs a direction: up or down");
+        if (way != "up" && way != "down") return complain("CONSOLE_NEEDS_UP_OR_DOWN", {value("drag")});
         report(driver_.drag(target, way == "down" ? kScrollStep : -kScrollStep));
     }
     void pull(const std::string& target) { report(driver_.pull(target)); }
@@ -543,7 +550,7 @@ private:
         std::shared_ptr<plat::Image> image;
         if (!file.empty()) {
             image = plat::Image::imageWithContentsOfFile(file);
-            if (!image) return complain("no picture can be read from " + file);
+            if (!image) return complain("CONSOLE_NO_PICTURE", {value(file)});
         }
         report(driver_.pickPhoto(image));
     }
@@ -554,7 +561,7 @@ private:
     static std::optional<bool> onOff(const char* command, const std::string& argument) {
         if (argument == "on") return true;
         if (argument == "off") return false;
-        complain(std::string(command) + " needs on or off");
+        complain("CONSOLE_NEEDS_ON_OR_OFF", {value(command)});
         return std::nullopt;
     }
     void location(const std::string& argument) {
@@ -567,7 +574,7 @@ private:
         std::string rest;
         if (!(in >> latitude >> longitude) || (in >> rest) || latitude < -90 || latitude > 90 || longitude < -180 ||
             longitude > 180) {
-            complain("location needs a latitude and a longitude in degrees, or off");
+            complain("CONSOLE_LOCATION_NEEDS");
             return;
         }
         plat::devices::LocationManager::setLocationServicesEnabled(true);
@@ -586,7 +593,7 @@ private:
         else if (argument == "remove") LAContext::setAvailability(false, plat::security::LAErrorTouchIDNotEnrolled);
         else if (argument == "match") LAContext::setNextOutcome(true);
         else if (argument == "fail") LAContext::setNextOutcome(false, plat::security::LAErrorAuthenticationFailed);
-        else complain("fingerprint needs add, remove, match or fail");
+        else complain("CONSOLE_FINGERPRINT_NEEDS");
     }
     void background(const std::string&) { report(driver_.enterBackground()); }
     void foreground(const std::string&) {
@@ -602,7 +609,7 @@ private:
     }
     void push(const std::string& argument) {
         const plat::Json payload = plat::readJsonObject(argument).value_or(plat::Json());
-        if (!payload.is_object()) return complain("push needs a JSON object (the payload with its \"aps\")");
+        if (!payload.is_object()) return complain("CONSOLE_PUSH_NEEDS_JSON");
         tovan::service::deliverPush(payload);
         driver_.settle();
     }
@@ -640,7 +647,7 @@ private:
     }
     void wait(const std::string& argument) {
         const auto seconds = decimalSeconds(argument);
-        if (!seconds) return complain("wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)");
+        if (!seconds) return complain("CONSOLE_WAIT_NEEDS_SECONDS");
         driver_.wait(*seconds);
     }
     // TEXT-OR-SCREEN [SECONDS]: a last word that is a number is the seconds, unless it is the
@@ -656,35 +663,35 @@ private:
                 what = trim(argument.substr(0, space));
             } else if (!last.empty() && std::isdigit(static_cast<unsigned char>(last[0])) &&
                        last.find_first_not_of("0123456789.") == std::string::npos) {
-                return complain("wait-for needs its seconds from 0 to 3600 (like 5 or 0.5)");
+                return complain("CONSOLE_WAIT_FOR_NEEDS_SECONDS");
             }
         }
         report(driver_.waitFor(what, seconds));
     }
 
     void sms(const std::string&) {
-        if (!service_) return complain("sms needs the embedded operator service (the host \"embedded\")");
+        if (!service_) return complain("CONSOLE_NEEDS_EMBEDDED", {value("sms")});
         const auto sent = tovan::service::lastSentSms(*service_);
-        if (!sent) return complain("the operator has sent no SMS yet");
+        if (!sent) return complain("CONSOLE_NO_SMS_YET");
         std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
         report(driver_.type(sent->smsCode));
     }
 
     void bankid(const std::string&) {
-        if (!service_) return complain("bankid needs the embedded operator service (the host \"embedded\")");
+        if (!service_) return complain("CONSOLE_NEEDS_EMBEDDED", {value("bankid")});
         const auto sent = service_->world().lastBankIdCode();
-        if (!sent) return complain("the operator has sent no BankID code yet");
+        if (!sent) return complain("CONSOLE_NO_BANKID_CODE_YET");
         std::cout << "BankID code to " << sent->first << ": " << sent->second << "\n" << std::flush;
         report(driver_.type(sent->second));
     }
 
     void elsewhere(const std::string& arguments) {
-        if (!service_) return complain("elsewhere needs the embedded operator service (the host \"embedded\")");
+        if (!service_) return complain("CONSOLE_NEEDS_EMBEDDED", {value("elsewhere")});
         std::istringstream in(arguments);
         std::string mobile, pin, extra;
-        if (!(in >> mobile >> pin) || in >> extra) return complain("usage: elsewhere MOBILE PIN");
+        if (!(in >> mobile >> pin) || in >> extra) return complain("CONSOLE_ELSEWHERE_USAGE");
         const int code = service_->world().logInOnAnotherPhone(mobile, pin).code;
-        if (code != 9000) return complain("the login on the other phone was refused (" + std::to_string(code) + ")");
+        if (code != 9000) return complain("CONSOLE_ELSEWHERE_REFUSED", {value(std::to_string(code))});
         std::cout << "logged in as " << mobile << " on another phone\n" << std::flush;
     }
 
@@ -694,7 +701,7 @@ private:
         if (auto* engine = terminals.find(name)) return engine;
         std::string known;
         for (const auto& each : terminals.names()) known += (known.empty() ? "" : ", ") + each;
-        complain("no terminal named \"" + name + "\" (terminals: " + known + ")");
+        complain("CONSOLE_NO_TERMINAL", {value(name), value(known)});
         return nullptr;
     }
     static std::string kroner(uint64_t oere) {
@@ -723,7 +730,7 @@ private:
         if (action == "place" || action == "move") return terminalPlace(action, rest);
         if (action == "remove" || action == "cancel" || action == "disconnect") return terminalAct(action, rest);
         if (action == "amount") return terminalAmount(rest);
-        complain("terminal needs show, pay, place, move, remove, amount, cancel or disconnect");
+        complain("CONSOLE_TERMINAL_NEEDS");
     }
     // "NAME WORD": the name and the last word; the word is empty when the text has one word.
     static std::pair<std::string, std::string> nameAndLast(const std::string& text) {
@@ -734,37 +741,37 @@ private:
     void terminalPlace(const std::string& action, const std::string& argument) {
         auto [name, where] = nameAndLast(argument);
         if (where != "near" && where != "far") {
-            if (action == "move") return complain("terminal move needs NAME near|far");
+            if (action == "move") return complain("CONSOLE_TERMINAL_MOVE_NEEDS");
             name = argument;
             where = "near";
         }
-        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        if (name.empty()) return complain("CONSOLE_TERMINAL_NEEDS_NAME", {value(action)});
         auto* engine = findTerminal(name);
         if (!engine) return;
         // The terminals open their payments with the operator service of this process: a phone
         // that talks to another one would connect and then fail with no word of why.
-        if (!service_) return complain(plat::Localization::localizedString("INSTORE_NEEDS_EMBEDDED_SERVICE"));
+        if (!service_) return complain("INSTORE_NEEDS_EMBEDDED_SERVICE");
         auto& terminals = tovan::service::SimulatedTerminals::shared();
-        if (action == "move" && !terminals.device(name)) return complain(engine->config().name + " is not placed");
+        if (action == "move" && !terminals.device(name)) return complain("CONSOLE_TERMINAL_NOT_PLACED", {value(engine->config().name)});
         action == "place" ? terminals.place(name, where == "near") : terminals.move(name, where == "near");
         driver_.settle();
         std::cout << engine->config().name << " is " << (where == "near" ? "held against the phone" : "across the shop")
                   << "\n" << std::flush;
     }
     void terminalAct(const std::string& action, const std::string& name) {
-        if (name.empty()) return complain("terminal " + action + " needs NAME");
+        if (name.empty()) return complain("CONSOLE_TERMINAL_NEEDS_NAME", {value(action)});
         auto* engine = findTerminal(name);
         if (!engine) return;
         auto& terminals = tovan::service::SimulatedTerminals::shared();
         if (action == "remove") {
-            if (!terminals.remove(name)) return complain(engine->config().name + " is not placed");
+            if (!terminals.remove(name)) return complain("CONSOLE_TERMINAL_NOT_PLACED", {value(engine->config().name)});
         } else if (action == "cancel") {
             if (engine->state() != tovan::service::TerminalEngine::State::WaitingForStatus)
-                return complain(engine->config().name + " has no transaction waiting for the phone");
+                return complain("CONSOLE_TERMINAL_NOTHING_WAITING", {value(engine->config().name)});
             engine->cancelTransaction();
         } else {
             auto* device = terminals.device(name);
-            if (!device || !device->isConnected()) return complain("no phone is connected to " + engine->config().name);
+            if (!device || !device->isConnected()) return complain("CONSOLE_TERMINAL_NO_PHONE", {value(engine->config().name)});
             device->disconnect();
         }
         driver_.settle();
@@ -773,7 +780,7 @@ private:
         const auto [name, amount] = nameAndLast(argument);
         const auto oere = readKroner(amount);
         if (name.empty() || !oere)
-            return complain("terminal amount needs NAME KRONER (above 0 and at most 1000000, like 89 or 89.50)");
+            return complain("CONSOLE_TERMINAL_AMOUNT_NEEDS");
         auto* engine = findTerminal(name);
         if (!engine) return;
         engine->keyAmount(*oere);
@@ -820,12 +827,12 @@ private:
     }
     void terminalPay(const std::string& argument) {
         const auto [name, amount] = nameAndLast(argument);
-        if (amount.empty()) return complain("terminal pay needs NAME KRONER");
+        if (amount.empty()) return complain("CONSOLE_TERMINAL_PAY_NEEDS");
         const auto oere = readKroner(amount);
-        if (!oere) return complain("terminal pay needs an amount in kroner above 0 and at most 1000000 (89 or 89.50)");
+        if (!oere) return complain("CONSOLE_TERMINAL_PAY_AMOUNT");
         auto* engine = findTerminal(name);
         if (!engine) return;
-        if (engine->phonePresent()) return complain("another phone is connected to " + engine->config().name);
+        if (engine->phonePresent()) return complain("CONSOLE_TERMINAL_OTHER_PHONE", {value(engine->config().name)});
         tovan::test::useInMemoryTerminalLink();
         const auto session = tovan::test::payAtSimulatedTerminal(*engine, *oere, "console");
         tovan::TKTerminalConnection::setFactory(nullptr);
@@ -888,7 +895,7 @@ private:
     void notify(const std::string& argument) {
         driver_.settle();
         const auto delivered = notificationCenter().deliveredNotifications();
-        if (delivered.empty()) return complain("no notification is delivered (notifications lists them)");
+        if (delivered.empty()) return complain("CONSOLE_NO_NOTIFICATION");
         const auto& newest = delivered.back();
         const bool tap = argument == "tap";
         const std::string action = tap ? plat::notify::NotificationDefaultActionIdentifier : argument;
@@ -904,17 +911,17 @@ private:
         }
         if (!known) {
             const std::string actions = describeActions(newest.request.content.categoryIdentifier);
-            return complain("the newest notification has no action \"" + argument + "\" (it offers tap" +
-                            (actions.empty() ? std::string() : " and its category's actions") + ")");
+            return complain("CONSOLE_NOTIFICATION_NO_ACTION",
+                            {value(argument), actions.empty() ? plat::Problem() : plat::Problem("CONSOLE_AND_CATEGORY_ACTIONS")});
         }
         auto& application = plat::ui::Application::sharedApplication();
         // Opening the app from a locked phone asks for the phone's code first.
         if (opensApp && !application.protectedDataAvailable) {
-            say("the phone is unlocked to open the app");
+            say("CONSOLE_PHONE_UNLOCKED");
             notificationCenter().setDeviceLocked(false);
         }
         if (!notificationCenter().simulateResponse(newest.request.identifier, action))
-            return complain("the notification did not take \"" + argument + "\"");
+            return complain("CONSOLE_NOTIFICATION_NOT_TAKEN", {value(argument)});
         driver_.settle();
         if (opensApp && application.applicationState() == plat::ui::ApplicationState::Background) {
             driver_.enterForeground();
@@ -1017,7 +1024,7 @@ int main(int argc, char** argv) {
     for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
         ++number;
         if (read == LineRead::TooLong) {
-            complain("line " + std::to_string(number) + " is longer than 64 KiB; skipped");
+            complain("CONSOLE_LINE_TOO_LONG", {value(std::to_string(number))});
             continue;
         }
         if (!console.run(line)) break;

@@ -61,7 +61,8 @@ void backToPinScreen() {
 // Kept out of line so that a profiler can collect this part alone
 // (valgrind --tool=callgrind --toggle-collect='*timedLogin*').
 [[gnu::noinline]] const char* timedLogin(plat::ui::Driver& driver) {
-    if (!driver.type("1357")) return driver.lastError.c_str();
+    static std::string why;  // the returned text outlives the call
+    if (!driver.type("1357")) return (why = driver.lastError.text()).c_str();
     plat::Clock::advance(0.1);
     if (!tovan::test::runMainUntil(homeOnTop, 30)) return "the login did not reach the home tab bar";
     return nullptr;

@@ -97,7 +97,7 @@ void BM_Send(benchmark::State& state) {
         // Typed amount to the confirmation screen.
         auto start = Clock::now();
         if (!driver.type("100")) {
-            state.SkipWithError(driver.lastError.c_str());
+            state.SkipWithError(driver.lastError.text().c_str());
             return;
         }
         plat::Clock::advance(tovan::InitiatePaymentViewController::kFeeDelay);

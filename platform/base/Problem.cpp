@@ -39,6 +39,8 @@ std::string Problem::text() const {
     return out;
 }
 
+std::ostream& operator<<(std::ostream& out, const Problem& problem) { return out << problem.text(); }
+
 void tell(const Problem& problem) {
     if (problem) std::cerr << "tovan: " << problem.text() << "\n" << std::flush;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ private:
     bool isVerbatim_ = false;
     std::vector<Problem> values_;
 };
+
+// The problem's text(), for messages and test failures.
+std::ostream& operator<<(std::ostream& out, const Problem& problem);
 
 // A problem the platform meets on its own, with no caller to hand it to (a damaged file moved
 // aside, a write that failed): one line "tovan: TEXT" on stderr.

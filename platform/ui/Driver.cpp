@@ -219,8 +219,8 @@ std::shared_ptr<View> Driver::overlay() const {
     return nullptr;
 }
 
-bool Driver::fail(std::string message) {
-    lastError = std::move(message);
+bool Driver::fail(std::string key, std::vector<Problem> values) {
+    lastError = Problem(std::move(key), std::move(values));
     return false;
 }
 
@@ -398,13 +398,13 @@ std::shared_ptr<plat::Image> Driver::screenImage() const {
 
 bool Driver::saveScreen(const std::string& path) {
     const auto picture = screenImage();
-    if (!picture) return fail("there is no screen to save");
+    if (!picture) return fail("CONSOLE_NO_SCREEN_TO_SAVE");
     const auto png = imagePNGRepresentation(*picture);
-    if (!png) return fail("the screen could not be drawn");
+    if (!png) return fail("CONSOLE_SCREEN_NOT_DRAWN");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     out.close();
-    if (!out) return fail("cannot write " + path);
+    if (!out) return fail("CONSOLE_CANNOT_WRITE", {Problem::verbatim(path)});
     return true;
 }
 
@@ -449,19 +449,19 @@ void Driver::sendTouches(const std::shared_ptr<View>& view, Point from, Point to
 }
 
 bool Driver::tapView(const std::shared_ptr<View>& view) {
-    if (!view) return fail("nothing to tap");
-    if (!view->isVisibleOnScreen()) return fail("not visible");
+    if (!view) return fail("CONSOLE_NOTHING_TO_TAP");
+    if (!view->isVisibleOnScreen()) return fail("CONSOLE_NOT_VISIBLE");
     std::shared_ptr<View> target = view;
     while (target && !target->userInteractionEnabled) {
         View* up = target->superview();
         target = up ? up->shared_from_this() : nullptr;
     }
-    if (!target) return fail("does not take touches");
+    if (!target) return fail("CONSOLE_TAKES_NO_TOUCHES");
     for (View* v = target.get(); v; v = v->superview())
-        if (!v->userInteractionEnabled) return fail("does not take touches");
-    if (Application::sharedApplication().isIgnoringInteractionEvents()) return fail("touches are ignored");
+        if (!v->userInteractionEnabled) return fail("CONSOLE_TAKES_NO_TOUCHES");
+    if (Application::sharedApplication().isIgnoringInteractionEvents()) return fail("CONSOLE_TOUCHES_IGNORED");
     if (auto* control = dynamic_cast<Control*>(target.get())) {
-        if (!control->enabled) return fail("disabled");
+        if (!control->enabled) return fail("CONSOLE_DISABLED");
     } else {
         bool gestures = false;
         for (View* v = target.get(); v && !gestures; v = v->superview())
@@ -491,21 +491,21 @@ WebView* enclosingWebView(View* view) {
 }  // namespace
 
 bool Driver::tapElement(const Element& e) {
-    if (!e.enabled) return fail("\"" + e.text + "\" is disabled");
+    if (!e.enabled) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(e.text)});
     if (e.kind == "back") {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
-        if (!nav || !nav->tapBackButton()) return fail("no back button");
+        if (!nav || !nav->tapBackButton()) return fail("CONSOLE_NO_BACK_BUTTON");
         settle();
         return true;
     }
     if (e.item) {
-        if (!e.item->tap()) return fail("\"" + e.text + "\" did nothing");
+        if (!e.item->tap()) return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
         settle();
         return true;
     }
     if (e.kind == "tab") {
         auto* tabs = dynamic_cast<TabBarController*>(e.owner);
-        if (!tabs || !tabs->selectTabByUser(e.tabIndex)) return fail("tab refused");
+        if (!tabs || !tabs->selectTabByUser(e.tabIndex)) return fail("CONSOLE_TAB_REFUSED");
         settle();
         return true;
     }
@@ -519,7 +519,7 @@ bool Driver::tapElement(const Element& e) {
 }
 
 bool Driver::tap(const std::string& what) {
-    if (what.empty()) return fail("say what to tap: its text, text key, accessibility identifier or #tag");
+    if (what.empty()) return fail("CONSOLE_SAY_WHAT_TO_TAP");
     settle();
     if (auto a = alert()) {
         auto titles = a->shownButtonTitles();
@@ -530,12 +530,12 @@ bool Driver::tap(const std::string& what) {
                 settle();
                 return true;
             }
-        return fail("an alert is in the way of \"" + what + "\"");
+        return fail("CONSOLE_ALERT_IN_WAY_OF", {Problem::verbatim(what)});
     }
-    if (overlay()) return fail("a view over the whole window takes the touch meant for \"" + what + "\"");
+    if (overlay()) return fail("CONSOLE_OVERLAY_TAKES_TOUCH", {Problem::verbatim(what)});
     auto list = elements();
     const Element* e = find(list, what);
-    if (!e) return fail("nothing called \"" + what + "\" on the screen");
+    if (!e) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
     if (what.size() > 1 && what[0] == '#' && e->view && e->view->tag != loose::integerValue(what.substr(1)))
         return tapView(e->view->viewWithTag(loose::integerValue(what.substr(1))));
     return tapElement(*e);
@@ -549,7 +549,9 @@ KeyboardType keyboardOf(Responder* focus) {
     return KeyboardType::Default;
 }
 
-std::string keyName(const std::string& key) { return key == "\n" ? "return" : quoted(key); }
+Problem keyName(const std::string& key) {
+    return key == "\n" ? Problem("CONSOLE_KEY_RETURN") : Problem("CONSOLE_QUOTED", {Problem::verbatim(key)});
+}
 
 }  // namespace
 
@@ -569,28 +571,27 @@ bool Driver::typeOnHardwareKeyboard(const std::string& text) { return typeKeys(t
 
 bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
     settle();
-    if (keyboardTakenByAlert()) return fail("an alert is in the way: nothing typed");
+    if (keyboardTakenByAlert()) return fail("CONSOLE_ALERT_NOTHING_TYPED");
     auto* focus = Responder::currentFirstResponder();
-    if (!dynamic_cast<TextField*>(focus) && !dynamic_cast<TextView*>(focus)) return fail("no text input has the focus");
+    if (!dynamic_cast<TextField*>(focus) && !dynamic_cast<TextView*>(focus)) return fail("CONSOLE_NO_FOCUSED_INPUT");
     const auto keys = keystrokes(text);
     // Every key is looked for before the first is pressed, so a refused text types nothing.
     const KeyboardType keyboard = onScreenKeyboard ? keyboardOf(focus) : KeyboardType::Default;
     for (const auto& key : keys)
         if (!Keyboard::offersKey(keyboard, key))
-            return fail("the " + Keyboard::name(keyboard) + " has no key " + keyName(key) + ": nothing typed");
+            return fail("CONSOLE_KEYBOARD_LACKS_KEY", {Problem(Keyboard::nameKey(keyboard)), keyName(key)});
     for (size_t i = 0; i < keys.size(); ++i) {
         const auto& key = keys[i];
         // What a key brings up (an alert, another input) decides where the next one goes.
         if (i > 0 && keyboardTakenByAlert())
-            return fail("an alert came up after " + std::to_string(i) + " of " + std::to_string(keys.size()) +
-                        " keys; the rest were not typed");
+            return fail("CONSOLE_ALERT_AFTER_KEYS",
+                        {Problem::verbatim(std::to_string(i)), Problem::verbatim(std::to_string(keys.size()))});
         focus = Responder::currentFirstResponder();
         auto* field = dynamic_cast<TextField*>(focus);
         auto* textView = dynamic_cast<TextView*>(focus);
-        if (!field && !textView) return fail("the focus left the input while typing");
+        if (!field && !textView) return fail("CONSOLE_FOCUS_LEFT_INPUT");
         if (onScreenKeyboard && !Keyboard::offersKey(keyboardOf(focus), key))
-            return fail("the focus moved to a " + Keyboard::name(keyboardOf(focus)) + ", which has no key " +
-                        keyName(key) + "; the rest were not typed");
+            return fail("CONSOLE_FOCUS_MOVED_LACKS_KEY", {Problem(Keyboard::nameKey(keyboardOf(focus))), keyName(key)});
         if (field) {
             if (key == "\n")
                 field->tapReturnKey();
@@ -606,16 +607,16 @@ bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
 
 bool Driver::backspace(int count) {
     settle();
-    if (keyboardTakenByAlert()) return fail("an alert is in the way: nothing deleted");
+    if (keyboardTakenByAlert()) return fail("CONSOLE_ALERT_NOTHING_DELETED");
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && keyboardTakenByAlert()) return fail("an alert came up; the rest were not deleted");
+        if (i > 0 && keyboardTakenByAlert()) return fail("CONSOLE_ALERT_REST_NOT_DELETED");
         auto* focus = Responder::currentFirstResponder();
         if (auto* field = dynamic_cast<TextField*>(focus))
             field->deleteBackward();
         else if (auto* textView = dynamic_cast<TextView*>(focus))
             textView->deleteBackward();
         else
-            return fail("no text input has the focus");
+            return fail("CONSOLE_NO_FOCUSED_INPUT");
         settle();
     }
     return true;
@@ -624,21 +625,21 @@ bool Driver::backspace(int count) {
 bool Driver::answerAlert(const std::string& buttonTitle) {
     settle();
     auto a = alert();
-    if (!a) return fail("no alert is shown");
+    if (!a) return fail("CONSOLE_NO_ALERT");
     auto titles = a->shownButtonTitles();
     const ShownName name(buttonTitle);
     for (size_t i = 0; i < titles.size(); ++i)
         if (name.names(titles[i])) {
-            if (!a->tapShownButton(i)) return fail("\"" + buttonTitle + "\" is disabled");
+            if (!a->tapShownButton(i)) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
             settle();
             return true;
         }
-    return fail("the alert has no button \"" + buttonTitle + "\"");
+    return fail("CONSOLE_ALERT_NO_BUTTON", {Problem::verbatim(buttonTitle)});
 }
 
 bool Driver::back() {
     settle();
-    if (alert()) return fail("an alert is in the way");
+    if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const auto list = elements();
     for (const auto& e : list)
         if (e.kind == "back") return tapElement(e);
@@ -648,20 +649,20 @@ bool Driver::back() {
     for (const auto& e : list) {
         if (e.kind != "nav-left") continue;
         if (isTabsFirstScreen(dynamic_cast<NavigationController*>(e.owner)))
-            return fail("nothing to go back to: this is the first screen of a tab");
+            return fail("CONSOLE_FIRST_SCREEN_OF_TAB");
         return tapElement(e);
     }
-    return fail("no back button");
+    return fail("CONSOLE_NO_BACK_BUTTON");
 }
 
 bool Driver::swipe(const std::string& what, unsigned direction) {
     settle();
-    if (alert()) return fail("an alert is in the way");
+    if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     auto list = elements();
     std::vector<std::shared_ptr<View>> starts;
     if (!what.empty()) {
         const Element* e = find(list, what);
-        if (!e || !e->view) return fail("nothing called \"" + what + "\" on the screen");
+        if (!e || !e->view) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
         starts.push_back(e->view);
     } else {
         for (const auto& e : list)
@@ -673,8 +674,8 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
             return true;
         }
     const std::string way = directionName(direction);
-    if (what.empty()) return fail("nothing on the screen moves with a swipe " + way);
-    return fail("\"" + what + "\" does not move with a swipe " + way);
+    if (what.empty()) return fail("CONSOLE_NOTHING_SWIPES", {Problem::verbatim(way)});
+    return fail("CONSOLE_DOES_NOT_SWIPE", {Problem::verbatim(what), Problem::verbatim(way)});
 }
 
 // The swipe goes to the first view from the touched one up that takes it. chainStart is the
@@ -730,7 +731,7 @@ std::optional<std::vector<View*>> Driver::movableCandidates(const std::string& w
     if (!what.empty()) {
         const Element* e = find(list, what);
         if (!e || !e->view) {
-            fail("nothing called \"" + what + "\" on the screen");
+            fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
             return std::nullopt;
         }
         for (View* v = e->view.get(); v; v = v->superview()) candidates.push_back(v);
@@ -752,13 +753,13 @@ bool Driver::scroll(const std::string& what, double dy) {
             settle();
             return true;
         }
-    return fail("nothing scrolls there");
+    return fail("CONSOLE_NOTHING_SCROLLS");
 }
 
 bool Driver::dragFirstList(const std::string& what, bool pulling,
-                           const std::function<double(const ScrollView&)>& fingerDy, const std::string& nothing) {
+                           const std::function<double(const ScrollView&)>& fingerDy, const char* nothing) {
     settle();
-    if (alert()) return fail("an alert is in the way");
+    if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const auto candidates = movableCandidates(what);
     if (!candidates) return false;
     for (View* v : *candidates) {
@@ -778,7 +779,7 @@ bool Driver::dragFirstList(const std::string& what, bool pulling,
 }
 
 bool Driver::drag(const std::string& what, double dy) {
-    return dragFirstList(what, false, [dy](const ScrollView&) { return -dy; }, "nothing there moves with a drag");
+    return dragFirstList(what, false, [dy](const ScrollView&) { return -dy; }, "CONSOLE_NOTHING_DRAGS");
 }
 
 bool Driver::pull(const std::string& what) {
@@ -786,31 +787,31 @@ bool Driver::pull(const std::string& what) {
     const auto past = [](const ScrollView& list) {
         return std::max(1.0, list.contentOffset().y + list.contentInset.top + ScrollView::kRefreshPullDistance + 1);
     };
-    return dragFirstList(what, true, past, "nothing there refreshes when pulled down");
+    return dragFirstList(what, true, past, "CONSOLE_NOTHING_REFRESHES");
 }
 
 bool Driver::selectSegment(const std::string& title) {
     settle();
-    if (title.empty()) return fail("say which segment to choose");
-    if (alert()) return fail("an alert is in the way");
+    if (title.empty()) return fail("CONSOLE_SAY_WHICH_SEGMENT");
+    if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const ShownName name(title);
     for (const auto& e : elements()) {
         auto* segments = dynamic_cast<SegmentedControl*>(e.view.get());
         if (!segments) continue;
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
             if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
-            if (!segments->tapSegment(i)) return fail("the segment \"" + title + "\" is disabled");
+            if (!segments->tapSegment(i)) return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
             settle();
             return true;
         }
     }
-    return fail("no segment called \"" + title + "\" on the screen");
+    return fail("CONSOLE_NO_SEGMENT", {Problem::verbatim(title)});
 }
 
 bool Driver::pickPhoto(const std::shared_ptr<plat::Image>& image) {
     settle();
     auto* picker = dynamic_cast<ImagePickerController*>(topScreen());
-    if (!picker) return fail("no photo picker is shown");
+    if (!picker) return fail("CONSOLE_NO_PHOTO_PICKER");
     auto keep = picker->weak_from_this().lock();
     if (image)
         picker->simulatePickImage(image);
@@ -822,12 +823,12 @@ bool Driver::pickPhoto(const std::shared_ptr<plat::Image>& image) {
 
 bool Driver::followLink(const std::string& url) {
     settle();
-    if (url.empty()) return fail("say which address the link goes to");
-    if (alert()) return fail("an alert is in the way");
+    if (url.empty()) return fail("CONSOLE_SAY_WHICH_LINK");
+    if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     std::shared_ptr<WebView> web;
     for (const auto& e : elements())
         if ((web = std::dynamic_pointer_cast<WebView>(e.view))) break;
-    if (!web) return fail("no web page is shown");
+    if (!web) return fail("CONSOLE_NO_WEB_PAGE");
     web->simulateNavigation(url);
     settle();
     if (web->fetchesPages) {
@@ -848,7 +849,7 @@ void Driver::waitForPage(WebView& web) {
 
 bool Driver::resignActive() {
     auto& app = Application::sharedApplication();
-    if (app.applicationState() != ApplicationState::Active) return fail("the application is not active");
+    if (app.applicationState() != ApplicationState::Active) return fail("CONSOLE_APP_NOT_ACTIVE");
     app.resignActive();
     settle();
     return true;
@@ -856,9 +857,9 @@ bool Driver::resignActive() {
 
 bool Driver::becomeActive() {
     auto& app = Application::sharedApplication();
-    if (app.applicationState() == ApplicationState::Active) return fail("the application is already active");
+    if (app.applicationState() == ApplicationState::Active) return fail("CONSOLE_APP_ALREADY_ACTIVE");
     if (app.applicationState() == ApplicationState::Background)
-        return fail("the application is in the background: bring it to the foreground");
+        return fail("CONSOLE_APP_IN_BACKGROUND");
     app.becomeActive();
     settle();
     return true;
@@ -866,7 +867,7 @@ bool Driver::becomeActive() {
 
 bool Driver::enterBackground() {
     auto& app = Application::sharedApplication();
-    if (app.applicationState() == ApplicationState::Background) return fail("the application is already in the background");
+    if (app.applicationState() == ApplicationState::Background) return fail("CONSOLE_APP_ALREADY_BACKGROUND");
     app.enterBackground();
     settle();
     return true;
@@ -874,7 +875,7 @@ bool Driver::enterBackground() {
 
 bool Driver::enterForeground() {
     auto& app = Application::sharedApplication();
-    if (app.applicationState() != ApplicationState::Background) return fail("the application is not in the background");
+    if (app.applicationState() != ApplicationState::Background) return fail("CONSOLE_APP_NOT_BACKGROUND");
     app.enterForeground();
     settle();
     return true;
@@ -907,7 +908,7 @@ bool Driver::answerPermission(const std::string& kind, bool grant) {
         // The radio answers a central that may not use it as unauthorised.
         CentralManager::setRadioState(grant ? ManagerState::PoweredOn : ManagerState::Unauthorized);
     } else {
-        return fail("no permission \"" + kind + "\" (contacts, location, photos, notifications, bluetooth)");
+        return fail("CONSOLE_NO_PERMISSION", {Problem::verbatim(kind)});
     }
     settle();
     return true;
@@ -967,7 +968,7 @@ bool Driver::notificationShows(const std::string& what) const {
 }
 
 bool Driver::waitFor(const std::string& what, double seconds) {
-    if (what.empty()) return fail("say what to wait for: a text or a screen");
+    if (what.empty()) return fail("CONSOLE_SAY_WHAT_TO_WAIT_FOR");
     // At rest: nothing moves, no overlay takes the touches and no request is under way whose
     // answer could still change the screen.
     const auto seen = [&] {
@@ -1001,10 +1002,11 @@ bool Driver::waitFor(const std::string& what, double seconds) {
     }
     settle();
     if (found) return true;
-    std::ostringstream os;
-    os << "\"" << what << "\" did not show within " << seconds << (seconds == 1 ? " second" : " seconds");
-    if (shows(what)) os << " free of the view over the whole window";
-    return fail(os.str());
+    std::ostringstream number;
+    number << seconds;
+    const Problem within(seconds == 1 ? "CONSOLE_ONE_SECOND" : "CONSOLE_SECONDS", {Problem::verbatim(number.str())});
+    return fail("CONSOLE_DID_NOT_SHOW",
+                {Problem::verbatim(what), within, shows(what) ? Problem("CONSOLE_FREE_OF_OVERLAY") : Problem()});
 }
 
 void Driver::settle() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Problem.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/View.h"
@@ -25,7 +26,7 @@ class WebView;
 // alert, taps what it finds by text, accessibility identifier or tag ("#12"), types key by
 // key into the focused input, answers alerts, goes back, and lets time pass. Every action
 // returns false and sets lastError when it cannot be done (nothing found, disabled, blocked
-// by an alert). Wherever a shown text is named (an element, an alert's button, a segment),
+// by an alert): a text key and its values, so the reason reaches the person in their language. Wherever a shown text is named (an element, an alert's button, a segment),
 // its text key names it too, so that one script runs whatever the phone's language; the shown
 // text goes first.
 class Driver {
@@ -132,10 +133,11 @@ public:
     // Runs what is due now.
     void settle();
 
-    std::string lastError;
+    // Why the last action failed: a text key and its values, worded by whoever shows it.
+    Problem lastError;
 
 private:
-    bool fail(std::string message);
+    bool fail(std::string key, std::vector<Problem> values = {});
     bool typeKeys(const std::string& text, bool onScreenKeyboard);
     // An alert is up and the focused input is not one of its fields.
     bool keyboardTakenByAlert() const;
@@ -147,7 +149,7 @@ private:
     // Drags the first list from what up (or on the screen) that takes a drag, and for a pull
     // has a refresh control, by the finger movement fingerDy gives for it; fails with nothing.
     bool dragFirstList(const std::string& what, bool pulling, const std::function<double(const ScrollView&)>& fingerDy,
-                       const std::string& nothing);
+                       const char* nothing);
     void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);

@@ -26,16 +26,16 @@ bool Keyboard::offersKey(KeyboardType type, const std::string& key) {
     }
 }
 
-std::string Keyboard::name(KeyboardType type) {
+std::string Keyboard::nameKey(KeyboardType type) {
     switch (type) {
-        case KeyboardType::NumberPad: return "number pad";
-        case KeyboardType::PhonePad: return "phone pad";
-        case KeyboardType::DecimalPad: return "decimal pad";
-        case KeyboardType::ASCIICapable: return "ASCII keyboard";
-        case KeyboardType::NumbersAndPunctuation: return "numbers and punctuation keyboard";
-        case KeyboardType::URL: return "URL keyboard";
-        case KeyboardType::EmailAddress: return "e-mail keyboard";
-        default: return "keyboard";
+        case KeyboardType::NumberPad: return "CONSOLE_KEYBOARD_NUMBER_PAD";
+        case KeyboardType::PhonePad: return "CONSOLE_KEYBOARD_PHONE_PAD";
+        case KeyboardType::DecimalPad: return "CONSOLE_KEYBOARD_DECIMAL_PAD";
+        case KeyboardType::ASCIICapable: return "CONSOLE_KEYBOARD_ASCII";
+        case KeyboardType::NumbersAndPunctuation: return "CONSOLE_KEYBOARD_NUMBERS_AND_PUNCTUATION";
+        case KeyboardType::URL: return "CONSOLE_KEYBOARD_URL";
+        case KeyboardType::EmailAddress: return "CONSOLE_KEYBOARD_EMAIL";
+        default: return "CONSOLE_KEYBOARD";
     }
 }
 

@@ -12,8 +12,8 @@ class Keyboard {
 public:
     // key: one keystroke (a character with its marks, or "\n" for the return key).
     static bool offersKey(KeyboardType type, const std::string& key);
-    // How a person would name the keyboard in a message: "number pad", "phone pad", ...
-    static std::string name(KeyboardType type);
+    // The text key of the keyboard's name in a message ("number pad", "phone pad", ...).
+    static std::string nameKey(KeyboardType type);
 };
 
 }  // namespace plat::ui

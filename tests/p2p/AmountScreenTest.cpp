@@ -59,7 +59,7 @@ TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
     // The on-screen number pad has no separator: "1,50" types nothing rather than 150.
     amount->txtAmount->setText("12");
     EXPECT_FALSE(driver.type("1,50"));
-    EXPECT_EQ(driver.lastError, "the number pad has no key \",\": nothing typed");
+    EXPECT_EQ(driver.lastError.text(), "the number pad has no key \",\": nothing typed");
     EXPECT_EQ(amount->txtAmount->text(), "12");
     // Deleting is always possible; an invalid amount hides the fee and keeps the last valid one.
     plat::Clock::advance(InitiatePaymentViewController::kFeeDelay);

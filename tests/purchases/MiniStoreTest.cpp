@@ -266,7 +266,7 @@ TEST_F(MiniStoreTest, TheBackButtonFollowsTheHistoryAfterAFinishedPageOrATouch) 
     EXPECT_TRUE(store->backButton->hidden);
     EXPECT_EQ(driver.screenText().find("nav-left"), std::string::npos) << driver.screenText();
     EXPECT_FALSE(driver.back());
-    EXPECT_EQ(driver.lastError, "no back button");
+    EXPECT_EQ(driver.lastError.text(), "no back button");
     web.simulateNavigation("https://shop.example/item/2");
     web.simulateFinish();
     EXPECT_FALSE(store->backButton->hidden);

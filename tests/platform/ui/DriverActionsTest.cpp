@@ -141,7 +141,7 @@ TEST_F(DriverActionsTest, SwipesTurnPagesOfCarouselsScrollViewsAndPageControlsAn
     driver.wait(1);
     EXPECT_EQ(screen->carousel->currentItemIndex(), 2);
     EXPECT_FALSE(driver.swipe("tutorial", SwipeDirection::Left)) << "the last page";
-    EXPECT_EQ(driver.lastError, "\"tutorial\" does not move with a swipe left");
+    EXPECT_EQ(driver.lastError.text(), "\"tutorial\" does not move with a swipe left");
     ASSERT_TRUE(driver.swipe("Tutorial 3", SwipeDirection::Right)) << "a page's text belongs to the carousel";
     driver.wait(1);
     EXPECT_EQ(screen->carousel->currentItemIndex(), 1);
@@ -167,7 +167,7 @@ TEST_F(DriverActionsTest, SegmentsPhotosAndLinksAreChosenAsAPersonWould) {
     ASSERT_TRUE(driver.selectSegment("Received")) << driver.lastError;
     EXPECT_EQ(screen->segments->selectedSegmentIndex, 1);
     EXPECT_FALSE(driver.selectSegment("Archived"));
-    EXPECT_EQ(driver.lastError, "the segment \"Archived\" is disabled");
+    EXPECT_EQ(driver.lastError.text(), "the segment \"Archived\" is disabled");
     EXPECT_FALSE(driver.selectSegment("Pending"));
     EXPECT_EQ(screen->log, (std::vector<std::string>{"segment 1"}));
     screen->log.clear();
@@ -180,7 +180,7 @@ TEST_F(DriverActionsTest, SegmentsPhotosAndLinksAreChosenAsAPersonWould) {
     EXPECT_EQ(screen->log, (std::vector<std::string>{"link https://example.com/terms", "link tovan://bankid?status=ok"}));
 
     EXPECT_FALSE(driver.pickPhoto());
-    EXPECT_EQ(driver.lastError, "no photo picker is shown");
+    EXPECT_EQ(driver.lastError.text(), "no photo picker is shown");
     struct Picked : ImagePickerControllerDelegate, ImagePickerControllerDidFinishPickingMediaWithInfo {
         std::vector<std::shared_ptr<plat::Image>> images;
         void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController& picker,
@@ -220,7 +220,7 @@ TEST_F(DriverActionsTest, LifeCycleStepsGoOnlyFromTheStatesTheyStartFrom) {
     EXPECT_EQ(app.applicationState(), ApplicationState::Background);
     EXPECT_FALSE(driver.enterBackground());
     EXPECT_FALSE(driver.becomeActive());
-    EXPECT_EQ(driver.lastError, "the application is in the background: bring it to the foreground");
+    EXPECT_EQ(driver.lastError.text(), "the application is in the background: bring it to the foreground");
     ASSERT_TRUE(driver.enterForeground());
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
 }

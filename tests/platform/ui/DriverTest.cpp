@@ -241,7 +241,7 @@ TEST_F(DriverTest, AKeyboardTypesOnlyTheKeysItHas) {
         if (c.error.empty()) {
             EXPECT_EQ(field->text(), c.typed.back() == '\n' ? c.typed.substr(0, c.typed.size() - 1) : c.typed);
         } else {
-            EXPECT_EQ(driver.lastError, c.error);
+            EXPECT_EQ(driver.lastError.text(), c.error);
             EXPECT_EQ(field->text(), "") << c.typed << ": a refused text types nothing";
         }
     }
@@ -266,15 +266,15 @@ TEST_F(DriverTest, AnAlertTakesTheKeyboardFromTheFieldBelowIt) {
     field->delegate = check.get();
     // The fourth key brings up the alert; the keys after it reach nothing.
     EXPECT_FALSE(driver.type("abcdefgh"));
-    EXPECT_EQ(driver.lastError, "an alert came up after 4 of 8 keys; the rest were not typed");
+    EXPECT_EQ(driver.lastError.text(), "an alert came up after 4 of 8 keys; the rest were not typed");
     EXPECT_EQ(field->text(), "abc");
     EXPECT_EQ(check->alerts, 1);
     ASSERT_NE(driver.alert(), nullptr);
     EXPECT_TRUE(field->isFirstResponder()) << "the field keeps its focus under the alert";
     EXPECT_FALSE(driver.type("x"));
-    EXPECT_EQ(driver.lastError, "an alert is in the way: nothing typed");
+    EXPECT_EQ(driver.lastError.text(), "an alert is in the way: nothing typed");
     EXPECT_FALSE(driver.backspace(2));
-    EXPECT_EQ(driver.lastError, "an alert is in the way: nothing deleted");
+    EXPECT_EQ(driver.lastError.text(), "an alert is in the way: nothing deleted");
     EXPECT_EQ(field->text(), "abc");
     EXPECT_EQ(check->alerts, 1);
     ASSERT_TRUE(driver.answerAlert("OK"));
@@ -332,7 +332,7 @@ TEST_F(DriverTest, BackOnATabsFirstScreenGoesNowhere) {
         window->setRootViewController(root);
         driver.settle();
         EXPECT_FALSE(driver.back());
-        EXPECT_EQ(driver.lastError, "nothing to go back to: this is the first screen of a tab");
+        EXPECT_EQ(driver.lastError.text(), "nothing to go back to: this is the first screen of a tab");
         EXPECT_EQ(profileTaps, 0);
     }
     // A screen pushed over the tab is left through its own left bar button.
@@ -362,7 +362,7 @@ TEST_F(DriverTest, ATextKeyNamesTheTextItStandsFor) {
     EXPECT_TRUE(driver.shows("GO_ON"));
     EXPECT_FALSE(driver.shows("NO_SUCH_KEY"));
     EXPECT_FALSE(driver.tap("GO_ON")) << "the disabled Next, found by its key";
-    EXPECT_EQ(driver.lastError, "\"NEXT_BUTTON\" is disabled");
+    EXPECT_EQ(driver.lastError.text(), "\"NEXT_BUTTON\" is disabled");
     driver.tap("NAME_INFO");
     EXPECT_EQ(screen->helpTaps, 0) << "the label, not the help button";
     ASSERT_TRUE(driver.tap("ASK_HELP")) << driver.lastError;
@@ -386,7 +386,7 @@ TEST_F(DriverTest, WaitsForATextOrAScreenUntilItsSeconds) {
     const double start = plat::Clock::now();
     plat::RunLoop::main().postAfter(2, [later] { later->hidden = false; });
     EXPECT_FALSE(driver.waitFor("LATER", 1));
-    EXPECT_EQ(driver.lastError, "\"LATER\" did not show within 1 second");
+    EXPECT_EQ(driver.lastError.text(), "\"LATER\" did not show within 1 second");
     EXPECT_TRUE(driver.waitFor("LATER", 5)) << driver.lastError;
     EXPECT_LT(plat::Clock::now() - start, 2.5) << "it stops waiting once the text shows";
     EXPECT_TRUE(driver.waitFor("NameViewController", 0));  // a screen by its identifier
@@ -515,7 +515,7 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
 
     EXPECT_FALSE(driver.saveScreen((folder / "missing" / "screen.png").string()));
-    EXPECT_NE(driver.lastError.find("cannot write"), std::string::npos) << driver.lastError;
+    EXPECT_NE(driver.lastError.text().find("cannot write"), std::string::npos) << driver.lastError;
     std::filesystem::remove_all(folder);
 }
 
@@ -812,6 +812,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
 // With the operator service run apart (here one nobody answers), the shop's simulated terminals
 // have no service to open their payments with: placing one says why, in the phone's language,
 // and puts nothing on the radio, so the phone is never left connected to a payment that fails.
+// The console's own notes and the errors of its commands and of the driver are in that
+// language too, under the same tags.
 TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
     std::filesystem::create_directories(scratch / "home");
     std::filesystem::permissions(scratch / "home", std::filesystem::perms::owner_all);
@@ -821,13 +823,23 @@ TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
     const auto script = writeScript("terminal place Tovan Kaffebar near\n"
                                     "terminal move Tovan Kaffebar far\n"
                                     "terminal show Tovan Kaffebar\n"
+                                    "terminal cancel Tovan Kaffebar\n"
+                                    "type 12\n"
                                     "quit\n");
     const struct {
         const char* locale;
         const char* reason;
+        const char* note;    // the start-up ends at the alert that the service cannot be reached
+        const char* errors;  // the console's, then the driver's
     } cases[] = {
-        {"C.UTF-8", "error: Paying in a shop works only with the operator service built into the app"},
-        {"nb_NO.UTF-8", "error: Betaling i butikk virker bare med operatørtjenesten som er bygd inn i appen"},
+        {"C.UTF-8", "error: Paying in a shop works only with the operator service built into the app",
+         "tovan: the start-up stopped at an alert; answer it, then resign and activate to try again\n",
+         "error: Tovan Kaffebar has no transaction waiting for the phone\n"
+         "error: an alert is in the way: nothing typed\n"},
+        {"nb_NO.UTF-8", "error: Betaling i butikk virker bare med operatørtjenesten som er bygd inn i appen",
+         "tovan: oppstarten stoppet ved et varsel; svar på det, og prøv igjen med resign og activate\n",
+         "error: Tovan Kaffebar har ingen transaksjon som venter på telefonen\n"
+         "error: et varsel er i veien: ingenting ble skrevet\n"},
     };
     for (const auto& c : cases) {
         const Run result = run(program, "--script " + script.string(), {}, c.locale);
@@ -836,6 +848,8 @@ TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
         for (auto at = result.err.find(c.reason); at != std::string::npos; at = result.err.find(c.reason, at + 1)) ++count;
         EXPECT_EQ(count, 2u) << "place and move both say why: " << result.err;
         EXPECT_NE(result.out.find("radio: not placed"), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.note), std::string::npos) << c.locale << ": " << result.err;
+        EXPECT_NE(result.err.find(c.errors), std::string::npos) << c.locale << ": " << result.err;
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(ListDriverTest, ADragEndsWhereTheFingerStopsOrBouncesBackPastAnEnd) {
 
     table.scrollEnabled = false;
     EXPECT_FALSE(driver.drag("", -100));
-    EXPECT_EQ(driver.lastError, "nothing there moves with a drag");
+    EXPECT_EQ(driver.lastError.text(), "nothing there moves with a drag");
     EXPECT_FALSE(driver.drag("nobody", -100));
 }
 
@@ -144,7 +144,7 @@ TEST_F(ListDriverTest, ADragEndsWhereTheFingerStopsOrBouncesBackPastAnEnd) {
 TEST_F(ListDriverTest, APullRefreshesTheListThatHasARefreshControl) {
     auto& table = *screen->table;
     EXPECT_FALSE(driver.pull(""));
-    EXPECT_EQ(driver.lastError, "nothing there refreshes when pulled down");
+    EXPECT_EQ(driver.lastError.text(), "nothing there refreshes when pulled down");
     EXPECT_TRUE(screen->drags.empty());
 
     auto refresh = std::make_shared<RefreshControl>();
