@@ -5,8 +5,11 @@
 
 #include "platform/base/LooseValue.h"
 #include "service/GroupLedger.h"
+#include "service/detail/Amounts.h"
 
 namespace tovan::service {
+
+using detail::kronerText;
 
 namespace {
 
@@ -51,13 +54,6 @@ std::string valueText(const plat::Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !(it->is_string() || it->is_number())) return {};
     return it->is_string() ? it->get<std::string>() : plat::loose::textOf(*it);
-}
-
-std::string kroner(int64_t oere) {
-    const int64_t magnitude = oere < 0 ? -oere : oere;
-    std::string cents = std::to_string(magnitude % 100);
-    if (cents.size() < 2) cents.insert(0, "0");
-    return (oere < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
 std::string burdenText(const std::vector<std::string>& burden) {
@@ -370,7 +366,7 @@ GroupLedger::Answer GroupLedger::expenseDistribution(const std::string& me, cons
     plat::Json rows = plat::Json::array();
     for (const auto& s : e->shares) {
         rows.push_back({{"splitBillParticipantId", s.participantId},
-                        {"amount", kroner(s.oere)},
+                        {"amount", kronerText(s.oere)},
                         {"isActive", "Y"},
                         {"p2pGrpExpnsUserMappingId", s.mappingId}});
     }
@@ -379,7 +375,7 @@ GroupLedger::Answer GroupLedger::expenseDistribution(const std::string& me, cons
         auto it = g->burden.find(p.participantId);
         burden.push_back({{"participantID", p.participantId},
                           {"groupID", g->groupId},
-                          {"amount", kroner(it == g->burden.end() ? 0 : it->second)}});
+                          {"amount", kronerText(it == g->burden.end() ? 0 : it->second)}});
     }
     return {9000, {{"splitBillExpenseUserMappingViewDTOLst", rows}, {"splitBillGroupBurdenViewDTOLst", burden}}};
 }
@@ -404,16 +400,16 @@ GroupLedger::Answer GroupLedger::expensesOf(const std::string& me, const std::st
         const int64_t leftover = e.mode == 100 ? static_cast<int64_t>(e.burden.size()) : 0;
         list.push_back({{"expenseId", e.expenseId},
                         {"expenseName", e.name},
-                        {"expenseAmount", kroner(e.oere)},
+                        {"expenseAmount", kronerText(e.oere)},
                         {"distributionMode", std::to_string(e.mode)},
-                        {"amount", kroner(mine)},
+                        {"amount", kronerText(mine)},
                         {"expenseOwner", e.payerId},
                         {"expensePartner", participantId},
                         {"burden", burdenText(e.burden)},
-                        {"burdenAmount", leftover ? kroner(leftover) : "0"},
+                        {"burdenAmount", leftover ? kronerText(leftover) : "0"},
                         {"burdenParticipantID", ""}});
     }
-    return {9000, {{"splitBillExpenseCustomViewDTOLst", list}, {"totalAmount", kroner(totalShare)}}};
+    return {9000, {{"splitBillExpenseCustomViewDTOLst", list}, {"totalAmount", kronerText(totalShare)}}};
 }
 
 GroupLedger::Answer GroupLedger::groupBurden(const std::string& me, const std::string& groupId) const {
@@ -426,7 +422,7 @@ GroupLedger::Answer GroupLedger::groupBurden(const std::string& me, const std::s
         auto it = g->burden.find(p.participantId);
         list.push_back({{"participantID", p.participantId},
                         {"groupID", g->groupId},
-                        {"amount", kroner(it == g->burden.end() ? 0 : it->second)}});
+                        {"amount", kronerText(it == g->burden.end() ? 0 : it->second)}});
     }
     return {9000, {{"splitBillGroupBurdenViewDTOLst", list}}};
 }
@@ -449,7 +445,7 @@ GroupLedger::Answer GroupLedger::settlementList(const std::string& me, const std
                         {"splitBillParticipantFrom", t.fromId},
                         {"splitBillParticipantTo", t.toId},
                         {"splitBillGroupId", g->groupId},
-                        {"amount", kroner(t.oere)},
+                        {"amount", kronerText(t.oere)},
                         {"status", state.status ? std::to_string(state.status) : std::string()}});
     }
     return {9000, {{"splitBillExpenseSettlementDTOList", list}}};

@@ -16,6 +16,8 @@
 
 namespace tovan::service {
 
+using detail::kronerText;
+
 namespace {
 
 using detail::bodyOf;
@@ -40,11 +42,6 @@ std::optional<std::string> localMobileNumber(const std::string& typed) {
     for (char c : digits)
         if (c < '0' || c > '9') return std::nullopt;
     return digits;
-}
-
-std::string kroner(int64_t oere) {
-    const std::string cents = std::to_string(oere % 100);
-    return std::to_string(oere / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
 }
 
 // 1 % of amounts above 200 kr, to the nearest øre.
@@ -182,7 +179,7 @@ void installP2PRoutes(LocalService& service) {
                      session([](const plat::Json& body, const Request&, const std::string&) {
                          const auto oere = oereOf(member(body, "transactionAmount"));
                          if (!oere) return envelope(kInvalidAmount);
-                         return envelope(kSuccess, {{"surchargeFee", kroner(feeOf(*oere))}});
+                         return envelope(kSuccess, {{"surchargeFee", kronerText(feeOf(*oere))}});
                      }));
 
     // A payment names one of the payer's own usable cards, and a request it pays is one the
@@ -195,7 +192,7 @@ void installP2PRoutes(LocalService& service) {
             if (!oere) return envelope(kInvalidAmount);
             const auto payer = owner->world().person(me);
             if (!payer || !owner->world().holdsUsableCard(*payer, cardId)) return envelope(OperatorWorld::kNoSuchCard);
-            HeldPayment p{me, to, kroner(*oere), kroner(feeOf(*oere)), member(body, "transactionText"), cardId,
+            HeldPayment p{me, to, kronerText(*oere), kronerText(feeOf(*oere)), member(body, "transactionText"), cardId,
                           member(body, "requestPaymentId"), member(body, "expenseSettlementId"), *oere};
             // The settlement payment names its row; paying a request, the request names it.
             if (settlement) {
@@ -283,7 +280,8 @@ void installP2PRoutes(LocalService& service) {
                 if (made.paid || made.requested) return envelope(GroupLedger::kRowSettled);
                 payee = row->receiverNumber;
             }
-            auto e = ledger().requestMoney(me, asked, kroner(*oere), member(body, "transactionText"), settlementId, payee);
+            auto e = ledger().requestMoney(me, asked, kronerText(*oere), member(body, "transactionText"), settlementId,
+                                           payee);
             return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
         });
     };

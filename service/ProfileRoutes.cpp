@@ -13,6 +13,7 @@
 #include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/detail/Amounts.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
@@ -20,6 +21,8 @@
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
+
+using detail::kronerText;
 
 namespace {
 
@@ -120,12 +123,6 @@ LimitUse usedBy(LocalService& service, const std::string& mobileNumber) {
     return used;
 }
 
-std::string kroner(int64_t ore) {
-    std::string fraction = std::to_string(ore % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return std::to_string(ore / 100) + "." + fraction;
-}
-
 // The counts every answer shares; the two answers spell the BankID amount limits differently.
 plat::Json counts(const LimitUse& used) {
     return {{"dailyRequestPaymentCountLimit", std::to_string(kDemoDailyRequestCountLimit)},
@@ -139,9 +136,9 @@ plat::Json counts(const LimitUse& used) {
 plat::Json sentAmounts(const LimitUse& used) {
     // Whole kroner as the demo world has always answered it, with øre only when there are some.
     const std::string weekly = used.weeklySentOre % 100 == 0 ? std::to_string(used.weeklySentOre / 100)
-                                                             : kroner(used.weeklySentOre);
-    return {{"sentYearlyAmount", kroner(used.yearlySentOre)},
-            {"receivedYearlyAmount", kroner(used.yearlyReceivedOre)},
+                                                             : kronerText(used.weeklySentOre);
+    return {{"sentYearlyAmount", kronerText(used.yearlySentOre)},
+            {"receivedYearlyAmount", kronerText(used.yearlyReceivedOre)},
             {"sentWeeklyAmount", weekly},
             {"weeklySentAmountLimit", std::to_string(kDemoWeeklySentAmountLimit)},
             {"dailySentTransactionCountLimit", std::to_string(kDemoDailySentCountLimit)},
@@ -172,7 +169,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"balanceAmount", "1250.00"},
                         {"invoiceOpted", user.invoiceOpted},
                         {"totalAvailableLimit",
-                         kroner(std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre))},
+                         kronerText(std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre))},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
                         {"isBankIdAuthenticated", raised ? "true" : "false"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Types.h"
+#include "platform/net/Url.h"
 
 namespace tovan::service {
 
@@ -18,13 +19,6 @@ std::string_view trimmed(std::string_view value) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -107,9 +101,9 @@ RequestFraming::State RequestFraming::judgeChunks(std::string_view bytes) {
         }
         // A size in hexadecimal, perhaps followed by extensions, which say nothing we use.
         size_t size = 0, digits = 0;
-        for (size_t i = at_; i < end && hexValue(bytes[i]) >= 0; ++i, ++digits) {
+        for (size_t i = at_; i < end && plat::net::hexDigit(bytes[i]) >= 0; ++i, ++digits) {
             if (digits == 15) return settle(State::Unreadable);
-            size = size * 16 + static_cast<size_t>(hexValue(bytes[i]));
+            size = size * 16 + static_cast<size_t>(plat::net::hexDigit(bytes[i]));
         }
         if (digits == 0) return settle(State::Unreadable);
         if (size == 0) {

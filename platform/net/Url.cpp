@@ -17,13 +17,6 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Removes "." and ".." segments of an absolute path.
 std::string removeDotSegments(const std::string& path) {
     std::vector<std::string> segments;
@@ -194,6 +187,13 @@ bool isWellFormedAuthority(std::string_view authority) {
 }
 
 }  // namespace
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 bool isWellFormedUrl(std::string_view text) {
     if (!hasScheme(text)) return false;

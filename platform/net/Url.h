@@ -25,6 +25,9 @@ struct UrlParts {
     int effectivePort() const;
 };
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int hexDigit(char c);
+
 // nullopt when the text is no absolute URL: no scheme, a scheme with characters other than
 // letters, digits, "+", "-" and ".", a port that is not 1 to 65535, or blanks or control
 // characters anywhere.

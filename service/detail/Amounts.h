@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-// The one reading of a payment's amount, shared by every route that moves money.
+// The one reading of a payment's amount, shared by every route that moves money, and the one
+// writing of an amount in kroner.
 namespace tovan::service::detail {
 
 // The most one payment may carry: 999 999.99 kroner, the most the app's own amount check lets
@@ -40,6 +42,14 @@ inline std::optional<int64_t> paymentOre(std::string_view text, AmountIn unit) {
     }
     if (value <= 0 || value > kMaxPaymentOre) return std::nullopt;
     return value;
+}
+
+// Øre as the service writes kroner: "1234.50", "0.05", "-12.00".
+inline std::string kronerText(int64_t ore) {
+    const int64_t magnitude = ore < 0 ? -ore : ore;
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return (ore < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
 }
 
 }  // namespace tovan::service::detail

@@ -153,6 +153,16 @@ protected:
         quiet();
         return screen.get();
     }
+    // Opens the group's settings (the editor of its name and members) over the group's screen.
+    std::shared_ptr<SplitBillViewController> openSettings(SplitBillMessageViewController& screen) {
+        auto editor = std::make_shared<SplitBillViewController>();
+        editor->setParentScreen(2);
+        editor->setGroupScreenStatus(2);
+        screen.presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(editor),
+                                                       false);
+        plat::Clock::advance(1);
+        return editor;
+    }
     void typeAndSend(SplitBillMessageViewController& screen, const std::string& text) {
         auto& box = *screen.chatMesageSlite->textViwMessage;
         box.becomeFirstResponder();
@@ -293,11 +303,7 @@ TEST_F(GroupChatScreenTest, NoToTheSettlementStartSendsNothing) {
 // else changed closes the editor without a request.
 TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
     auto* screen = openGroup("301");
-    auto editor = std::make_shared<SplitBillViewController>();
-    editor->setParentScreen(2);
-    editor->setGroupScreenStatus(2);
-    screen->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(editor), false);
-    plat::Clock::advance(1);
+    auto editor = openSettings(*screen);
     ASSERT_EQ(editor->arrListOfParticipant.size(), 3u);
     editor->deleteParticipantClick(1);
     ASSERT_EQ(editor->arrRemoveUser.size(), 1u);
@@ -319,11 +325,7 @@ TEST_F(GroupChatScreenTest, AFailedEditForgetsItsRemovals) {
 // and the group keeps its members and its debts.
 TEST_F(GroupChatScreenTest, DeletingAGroupWithUnsettledSharesSaysWhy) {
     auto* screen = openGroup("301");
-    auto editor = std::make_shared<SplitBillViewController>();
-    editor->setParentScreen(2);
-    editor->setGroupScreenStatus(2);
-    screen->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(editor), false);
-    plat::Clock::advance(1);
+    auto editor = openSettings(*screen);
     editor->showDeleteConfirmation();
     ASSERT_TRUE(plat::ui::Driver().answerAlert("DELETE_GROUP_ALERT_OK_TEXT"));
     quiet();

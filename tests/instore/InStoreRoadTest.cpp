@@ -68,6 +68,13 @@ protected:
             settle();
         }
     }
+    // The operator's own record of the payment, as a details route answers it to the person.
+    plat::Json operatorRecord(const std::string& route, const std::string& id) {
+        const auto reply = service().answer({"POST", service::kP2BBasePath, route, "",
+                                             {{"Authorization", "Token " + Utils::getAuthToken()}},
+                                             plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(), nullptr});
+        return plat::Json::parse(reply.body)["result"]["transactionInfo"];
+    }
     static int64_t state() {
         const auto& pending = AppDelegate::sharedDelegate().objExternalPaymentRequest;
         return pending ? pending->merchantTransactionType : -1;
@@ -253,14 +260,9 @@ TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
     const auto updates = requestsAt("v1/payment/instore/terminal/updatetransaction");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(plat::Json::parse(updates[0].body)["transactionInfo"]["updateFor"], "ECR_CANCEL");
-    const auto details = plat::Json::parse(service()
-                                               .answer({"POST", service::kP2BBasePath, "v1/payment/request/details", "",
-                                                        {{"Authorization", "Token " + Utils::getAuthToken()}},
-                                                        plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(),
-                                                        nullptr})
-                                               .body);
-    EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 7);
-    EXPECT_EQ(details["result"]["transactionInfo"]["updateFor"], "ECR_CANCEL");
+    const auto details = operatorRecord("v1/payment/request/details", id);
+    EXPECT_EQ(details["tovanTransactionStatus"], 7);
+    EXPECT_EQ(details["updateFor"], "ECR_CANCEL");
 }
 
 // The cashier gives up on the terminal just after the operator paid the person's approve, before
@@ -325,15 +327,10 @@ TEST_F(InStoreRoadTest, CashiersCancelAfterTheOperatorPaidEndsInTheReceipt) {
     pass(2.0);
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment())) << "the receipt";
     EXPECT_EQ(state(), 36);
-    const auto details = plat::Json::parse(service()
-                                               .answer({"POST", service::kP2BBasePath, "v2/merchant/transaction/details", "",
-                                                        {{"Authorization", "Token " + Utils::getAuthToken()}},
-                                                        plat::Json{{"transactionInfo", {{"tovanTransactionId", id}}}}.dump(),
-                                                        nullptr})
-                                               .body);
-    EXPECT_EQ(details["result"]["transactionInfo"]["tovanTransactionStatus"], 3);
-    EXPECT_EQ(details["result"]["transactionInfo"]["statusText"], "Paid");
-    EXPECT_FALSE(details["result"]["transactionInfo"].contains("updateFor")) << "nothing cancelled";
+    const auto details = operatorRecord("v2/merchant/transaction/details", id);
+    EXPECT_EQ(details["tovanTransactionStatus"], 3);
+    EXPECT_EQ(details["statusText"], "Paid");
+    EXPECT_FALSE(details.contains("updateFor")) << "nothing cancelled";
 }
 
 // The cashier keys the next amount after a payment; the phone, taken across the shop and back,

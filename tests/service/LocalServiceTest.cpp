@@ -51,12 +51,14 @@ struct DecodedCertificate {
     X509* cert = nullptr;
 };
 
-HttpResult post(RunningService& running, const std::string& url, const std::string& body = "{}") {
+HttpResult post(RunningService& running, const std::string& url, const std::string& body = "{}",
+                double timeoutSeconds = HttpRequest{}.timeoutSeconds) {
     HttpRequest request;
     request.method = "POST";
     request.url = url;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = plat::toBytes(body);
+    request.timeoutSeconds = timeoutSeconds;
     return HttpClient::sendBlocking(request, running.trustsOwnCertificate());
 }
 
@@ -412,12 +414,7 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
         ASSERT_TRUE(trickling.back()->connected());
         trickling.back()->trickleAndWatch(0);
     }
-    HttpRequest request;
-    request.method = "POST";
-    request.url = running.url("v1/unknown");
-    request.body = plat::toBytes("{}");
-    request.timeoutSeconds = 10;
-    const HttpResult result = HttpClient::sendBlocking(request, running.trustsOwnCertificate());
+    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 10);
     ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
     EXPECT_EQ(result.response.statusCode, 404);
     for (int fd : idle) ::close(fd);
@@ -499,12 +496,7 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
         ASSERT_TRUE(slow.back()->send(head + framing)) << i;
     }
     SSL_SESSION_free(session);
-    HttpRequest request;
-    request.method = "POST";
-    request.url = running.url("v1/unknown");
-    request.body = plat::toBytes("{}");
-    request.timeoutSeconds = 10;
-    const HttpResult result = HttpClient::sendBlocking(request, running.trustsOwnCertificate());
+    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 10);
     ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
     EXPECT_EQ(result.response.statusCode, 404);
     // A slow body that then comes is served all the same.
