@@ -68,6 +68,13 @@ protected:
             settle();
         }
     }
+    // The phone at the counter, where the cashier keys the amount.
+    void atTheCounterWith(uint64_t oere) {
+        service::SimulatedTerminals::shared().place(kRoadTerminal, true);
+        pass(1.0);
+        terminal().keyAmount(oere);
+        pass(1.0);
+    }
     // The operator's own record of the payment, as a details route answers it to the person.
     plat::Json operatorRecord(const std::string& route, const std::string& id) {
         const auto reply = service().answer({"POST", service::kP2BBasePath, route, "",
@@ -247,10 +254,7 @@ TEST_F(InStoreRoadTest, ThreeDSecureInAShopHoldsTheTerminalUntilTheCheckPassed) 
 // ("ECR_CANCEL"), and the service's world declines the payment, so it can no longer be paid.
 TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
-    pass(1.0);
-    terminal().keyAmount(8900);
-    pass(1.0);
+    atTheCounterWith(8900);
     ASSERT_EQ(state(), 27);
     const std::string id = terminal().transactionId();
     terminal().cancelTransaction();
@@ -271,10 +275,7 @@ TEST_F(InStoreRoadTest, CashiersCancelDeclinesThePaymentAtTheService) {
 // nobody.
 TEST_F(InStoreRoadTest, CashiersCancelAfterTheOperatorPaidEndsInTheReceipt) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    service::SimulatedTerminals::shared().place(kRoadTerminal, true);
-    pass(1.0);
-    terminal().keyAmount(8900);
-    pass(1.0);
+    atTheCounterWith(8900);
     ASSERT_EQ(state(), 27);
     auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
     ASSERT_TRUE(screen);
@@ -339,10 +340,7 @@ TEST_F(InStoreRoadTest, CashiersCancelAfterTheOperatorPaidEndsInTheReceipt) {
 TEST_F(InStoreRoadTest, CashiersCancelAfterThePhoneCameBackWithANewAmountEndsTheScreen) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     auto& terminals = service::SimulatedTerminals::shared();
-    terminals.place(kRoadTerminal, true);
-    pass(1.0);
-    terminal().keyAmount(8900);
-    pass(1.0);
+    atTheCounterWith(8900);
     auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
     ASSERT_TRUE(screen);
     screen->btnPayClickTouchUpInsight();
