@@ -64,9 +64,12 @@ bool BankIDValidationViewController::showsBankIdDocument() const {
     const auto shown = webViewBankID ? plat::net::parseUrl(webViewBankID->URL()) : std::nullopt;
     // The operator serves other pages (the terms among them) on the same host: only the
     // BankID page itself, on the address the service handed out, may end the step.
-    return expected && shown && !expected->host.empty() && shown->scheme == "https" &&
-           shown->host == expected->host && shown->effectivePort() == expected->effectivePort() &&
-           shown->path == expected->path;
+    if (!expected || !shown || expected->host.empty() || shown->scheme != "https" || shown->host != expected->host ||
+        shown->effectivePort() != expected->effectivePort())
+        return false;
+    // The page's own form answers at addresses below the page's (a refused answer shows the
+    // page again there, with the reason): those are the BankID page too.
+    return shown->path == expected->path || shown->path.rfind(expected->path + "/", 0) == 0;
 }
 
 bool BankIDValidationViewController::processURL(const std::string& url) {
@@ -74,11 +77,10 @@ bool BankIDValidationViewController::processURL(const std::string& url) {
     // Any page could name this scheme; only the BankID page itself may end the step. Its
     // approval is then no more than a report: the service is asked whether it recorded one.
     if (!showsBankIdDocument()) return false;
-    if (webViewBankID) webViewBankID->delegate = nullptr;
     // The load that carried the message (the approve form's answer) ends unreported now.
     Utils::showActivityIndicatorMessage(false, L("Loading..."));
     const auto message = Js2iosMessage::read(url);
-    if (!message) return false;  // the page stays; Cancel is the way out
+    if (!message) return false;  // the page stays and still listens
     callNativeFunctionWithArgsOnSuccessOnError(message->functionname, message->args, message->success,
                                                message->error);
     return false;
@@ -93,14 +95,25 @@ void BankIDValidationViewController::callNativeFunctionWithArgsOnSuccessOnError(
     message.args = args;
     message.success = success;
     message.error = error;
+    if (ended_ || validation_) return;  // one outcome per page; one confirmation at a time
     const int64_t status = message.status();
     Utils::setBankIDStatus(status);
+    if (message.cancelled()) {
+        // The page's own Cancel is the person's, as the bar's is: cancelled, not failed.
+        Utils::showActivityIndicatorMessage(false, L("Loading..."));
+        cancelBtnClickSender();
+        return;
+    }
     if (status != 1) {
+        ended_ = true;
         if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(false, false);
         Utils::showActivityIndicatorMessage(false, L("Loading..."));
         dismissAndReport();
         return;
     }
+    // While the service is asked, the page is not listened to: what it loads meanwhile neither
+    // shows nor hides the indicator, and no second message starts a second confirmation.
+    if (webViewBankID) webViewBankID->delegate = nullptr;
     // Every reported success is confirmed by the service, whoever asked for the step.
     Utils::checkNetworkConnection();
     sendValidation();
@@ -122,12 +135,19 @@ void BankIDValidationViewController::validationAnswered(const std::optional<plat
                                                         const std::optional<std::string>& body,
                                                         const std::optional<plat::net::HttpError>& error) {
     validation_.reset();
-    if (RegistrationForm::transportFailed(response, error)) return;
+    if (ended_) return;  // cancelled meanwhile
+    // Unconfirmed, the page stays and listens again: its Cancel leaves, as the bar's does.
+    if (RegistrationForm::transportFailed(response, error)) {
+        listenToPage();
+        return;
+    }
     const int64_t code = ValidateBankIDParser().parseJSONResponse(body.value_or(""));
     if (code != kValidationSuccess) {
+        listenToPage();
         Utils::showErrorMessage(code);
         return;
     }
+    ended_ = true;
     if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(true, false);
     Utils::showActivityIndicatorMessage(false, L("Loading..."));
     dismissAndReport();
@@ -140,7 +160,14 @@ void BankIDValidationViewController::dismissAndReport() {
     });
 }
 
+void BankIDValidationViewController::listenToPage() {
+    if (webViewBankID) webViewBankID->delegate = this;
+}
+
 void BankIDValidationViewController::cancelBtnClickSender() {
+    if (ended_) return;
+    ended_ = true;
+    validation_.reset();
     Utils::setBankidAuthReqFor1026(false);
     plat::ui::Weak<bankIDValidationDelegate> told = delegate;
     dismissViewControllerAnimatedCompletion(true, [told] {

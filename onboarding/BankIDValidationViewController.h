@@ -15,10 +15,13 @@ class UtilityServiceAccess;
 
 // The BankID page: shows the page at bankIdUrl in a web view and waits for the page's
 // js2ios:// message. A message is taken only while the page shown is the BankID page itself
-// (HTTPS, the host, port and path of bankIdUrl); a message from any other document, the
-// operator's other pages included, is refused and ignored. A reported success is always
-// checked with the service (VALIDATE_BANKID_URL: did the person approve on its page?), and
-// only its 9000 tells the delegate (YES, NO). Main thread.
+// (HTTPS, the host and port of bankIdUrl, its path or one below it, where the page's form
+// answers); a message from any other document, the operator's other pages included, is
+// refused and ignored. A reported success is always checked with the service
+// (VALIDATE_BANKID_URL: did the person approve on its page?), and only its 9000 tells the
+// delegate (YES, NO); while it is checked the page is not listened to, and unconfirmed it is
+// listened to again. The page's own Cancel ends the step as the bar's does (NO, YES). The
+// delegate hears one outcome at most. Main thread.
 class BankIDValidationViewController : public BaseViewViewController,
                                        public plat::ui::WebViewDelegate,
                                        public plat::ui::WebViewShouldStartLoadWithRequestNavigationType {
@@ -57,8 +60,11 @@ private:
                             const std::optional<std::string>& body, const std::optional<plat::net::HttpError>& error);
     // Dismisses the page, then tells an interested delegate it has gone.
     void dismissAndReport();
+    // The screen hears the page's loads and messages again.
+    void listenToPage();
 
     std::shared_ptr<UtilityServiceAccess> validation_;
+    bool ended_ = false;  // an outcome was told or the page was cancelled
 };
 
 }  // namespace tovan

@@ -409,10 +409,11 @@ void ForGotPinViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSh
     delegate().setupBankIDForMobileForViewControllerWithScreenDetailsWithDelegate(mobile, self(), 0, this, step);
 }
 
-void ForGotPinViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+void ForGotPinViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     isBankIdAuthenticated = success;
     if (!success) {
-        delegate().customAlertMessageButton("", L("BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
+        delegate().customAlertMessageButton("", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"),
+                                            L("OK_BUTTON_TEXT"));
         return;
     }
     CustomerProfile::customerProfileShareInstance()->isBankIDAuthenticated = true;

@@ -49,4 +49,9 @@ int64_t Js2iosMessage::status() const {
     return BaseParser::integerValue(first);
 }
 
+bool Js2iosMessage::cancelled() const {
+    return status() != 1 && args.is_array() && args.size() >= 2 && args[1].is_string() &&
+           args[1].get_ref<const std::string&>() == "CANCELLED";
+}
+
 }  // namespace tovan

@@ -29,6 +29,10 @@ public:
     // first (a number, or a text read as a decimal integer); otherwise, and for args that are
     // not an array or a first entry of another kind, 0.
     int64_t status() const;
+    // The person left the page by its own Cancel: a status other than 1 whose second "args"
+    // entry is the text "CANCELLED". Such a page ends as its bar's Cancel does, not as a
+    // failed identification.
+    bool cancelled() const;
 };
 
 }  // namespace tovan

@@ -554,12 +554,12 @@ void InitiatePaymentViewController::alertViewTagWithClickedButtonAtIndex(int64_t
         buttonIndex == 1, shared_from_this(), kBankIdScreenDetails, this, BankIdStep::LimitRaise);
 }
 
-void InitiatePaymentViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+void InitiatePaymentViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     if (success) {
         refreshLimits();
         return;
     }
-    alertThenKeyboard(L("BANK_ID_AUTHENTICATION_FAILED"));
+    alertThenKeyboard(L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"));
 }
 
 void InitiatePaymentViewController::processTovanUserInfo(const std::shared_ptr<Response>& response) {

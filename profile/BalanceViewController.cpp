@@ -215,10 +215,10 @@ void BalanceViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionShee
         BankIdStep::LimitRaise);
 }
 
-void BalanceViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+void BalanceViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     if (!success) {
-        AppDelegate::sharedDelegate().customAlertMessageButton("", L("BANK_ID_AUTHENTICATION_FAILED"),
-                                                               L("OK_BUTTON_TEXT"));
+        AppDelegate::sharedDelegate().customAlertMessageButton(
+            "", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
         return;
     }
     getUserLimits();

@@ -1,5 +1,6 @@
 #include "service/PageRoutes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -81,6 +82,9 @@ struct PageTexts {
     const char* bankIdCode;
     const char* bankIdAsks;
     const char* bankIdWrong;   // a wrong identity number or code
+    const char* bankIdMissing;         // an answer without one of the two
+    const char* identityNumberShape;   // an identity number that is not 11 digits
+    const char* bankIdCodeShape;       // a code that is not kBankIdCodeDigits digits
     const char* bankIdFrozen;  // too many wrong answers: the number waits
     const char* cardTitle;
     const char* cardIntro;
@@ -108,6 +112,8 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "National identity number (11 digits)", "BankID code",
                                   "Enter your national identity number and the BankID code we sent to your phone.",
                                   "The identity number or the BankID code is wrong. Try again.",
+                                  "Enter both your national identity number and the BankID code.",
+                                  "A national identity number has 11 digits.", "The BankID code has 6 digits.",
                                   "Too many wrong tries. Wait a few minutes, then cancel and start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
@@ -125,6 +131,8 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Fødselsnummer (11 siffer)", "BankID-kode",
                                     "Skriv inn fødselsnummeret ditt og BankID-koden vi sendte til telefonen din.",
                                     "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
+                                    "Skriv inn både fødselsnummeret og BankID-koden.",
+                                    "Et fødselsnummer har 11 siffer.", "BankID-koden har 6 siffer.",
                                     "For mange feil forsøk. Vent noen minutter, avbryt og start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
@@ -246,23 +254,46 @@ std::optional<BankIdStep> bankIdStepNamed(const std::string& name) {
     return std::nullopt;
 }
 
+constexpr size_t kIdentityNumberDigits = 11;
+static_assert(OperatorWorld::kBankIdCodeDigits == 6, "the pages say the code has 6 digits");
+
+bool allDigits(const std::string& text, size_t count) {
+    return text.size() == count &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why an answer cannot be the person's whatever she holds (a field left empty, a number or a
+// code of another shape); nullptr when it is worth judging. Such an answer is said at once and
+// is no wrong try: it could never have been right.
+const char* bankIdAnswerShapeFault(const PageTexts& texts, const std::string& identityNumber,
+                                   const std::string& code) {
+    if (identityNumber.empty() || code.empty()) return texts.bankIdMissing;
+    if (!allDigits(identityNumber, kIdentityNumberDigits)) return texts.identityNumberShape;
+    if (!allDigits(code, OperatorWorld::kBankIdCodeDigits)) return texts.bankIdCodeShape;
+    return nullptr;
+}
+
 // The BankID page of an open page id: what the person approves, and the approve form, which
 // asks for her identity number and the BankID code sent to her and posts to the service; the
-// page's Cancel link ends the step at once. A fault says why the last answer was refused.
+// page's Cancel link ends the step at once. A fault says why the last answer was refused; the
+// identity number she typed comes back in its field (never the code), so a mistyped code is
+// all she types again.
 Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile, std::optional<BankIdStep> step,
-                 const char* fault = nullptr) {
+                 const char* fault = nullptr, const std::string& identityNumber = {}) {
     std::string body;
     if (fault) body += "<p>" + htmlEscape(fault) + "</p>\n";
     if (step) {
         std::string confirm = texts.bankIdConfirm;
         confirm.replace(confirm.find("%s"), 2, mobile ? texts.bankIdMobile : texts.bankId);
+        // Only a number of the right shape comes back: nothing longer is echoed into the page.
+        const std::string typed = allDigits(identityNumber, kIdentityNumberDigits) ? identityNumber : std::string();
         // The page's kind goes with the answer, so a refused answer shows the same page again.
         body += "<p>" + htmlEscape(confirm) + "</p>\n<p>" + htmlEscape(texts.bankIdSteps[static_cast<int>(*step)]) +
                 "</p>\n<p>" + htmlEscape(texts.bankIdAsks) + "</p>\n<form method=\"post\" action=\"/" +
                 std::string(kP2PBasePath) + "pages/bankid/approve\">\n"
                 "<input type=\"hidden\" name=\"id\" value=\"" + htmlEscape(pageId) + "\">\n"
                 "<input type=\"hidden\" name=\"mobile\" value=\"" + (mobile ? "true" : "false") + "\">\n"
-                "<input type=\"text\" name=\"socialSecurityNumber\" placeholder=\"" +
+                "<input type=\"text\" name=\"socialSecurityNumber\" value=\"" + typed + "\" placeholder=\"" +
                 htmlEscape(texts.identityNumber) + "\">\n"
                 "<input type=\"password\" name=\"bankIdCode\" placeholder=\"" + htmlEscape(texts.bankIdCode) +
                 "\">\n"
@@ -310,12 +341,18 @@ void installPageRoutes(LocalService& service) {
         const std::string& form = request.body;
         const std::string id = parameter(form, "id");
         const bool mobile = parameter(form, "mobile") == "true";
+        const std::string identityNumber = parameter(form, "socialSecurityNumber");
+        const std::string code = parameter(form, "bankIdCode");
+        if (const char* fault = bankIdAnswerShapeFault(texts, identityNumber, code)) {
+            if (const auto step = s->world().openBankIdPageStep(id))
+                return bankIdPage(texts, id, mobile, step, fault, identityNumber);
+        }
         using Answer = OperatorWorld::BankIdAnswer;
-        switch (s->world().approveBankIdPage(id, parameter(form, "socialSecurityNumber"),
-                                             parameter(form, "bankIdCode"))) {
+        switch (s->world().approveBankIdPage(id, identityNumber, code)) {
             case Answer::Approved: return redirectTo(texts, bankIdMessageUrl(1, "APPROVED"));
             case Answer::Wrong:
-                return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id), texts.bankIdWrong);
+                return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id), texts.bankIdWrong,
+                                  identityNumber);
             case Answer::Frozen: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
             case Answer::NotOpen: break;
         }

@@ -19,7 +19,10 @@ class LocalService;
 //                                    to her "bankIdCode"; when both are hers it records the
 //                                    approval and redirects (302) to the js2ios:// message
 //                                    args [1, "APPROVED"]; a wrong answer shows the page again
-//                                    with the reason, a frozen number (OperatorWorld::
+//                                    with the reason and the identity number typed (never the
+//                                    code), an answer that cannot be right (a field empty, an
+//                                    identity number not 11 digits, a code not 6) likewise
+//                                    without counting as a try, a frozen number (OperatorWorld::
 //                                    approveBankIdPage) says so with only Cancel; a "Cancel"
 //                                    link goes to the message [0, "CANCELLED"]. A page that is
 //                                    no longer open (unknown, approved already, past its

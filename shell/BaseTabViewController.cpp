@@ -544,10 +544,10 @@ void BaseTabViewController::processDisableTokenIdResponse(const std::shared_ptr<
     }
 }
 
-void BaseTabViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+void BaseTabViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     if (!success) {
-        AppDelegate::sharedDelegate().customAlertMessageButton("", L("BANK_ID_AUTHENTICATION_FAILED"),
-                                                               L("OK_BUTTON_TEXT"));
+        AppDelegate::sharedDelegate().customAlertMessageButton(
+            "", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
         return;
     }
     auto weak = std::weak_ptr<ViewController>(shared_from_this());

@@ -1,5 +1,5 @@
 // The BankID page's js2ios:// message: any address read into a message or refused, and the
-// status of any message's args.
+// status of any message's args and whether it is the page's own Cancel.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t status = message->status();
         // Fewer than two args never make a status.
         if ((!message->args.is_array() || message->args.size() < 2) && status != 0) __builtin_trap();
+        // A cancel is never a success.
+        if (message->cancelled() && status == 1) __builtin_trap();
     }
     return 0;
 }

@@ -83,6 +83,21 @@ TEST(Js2iosMessageTest, ReadsMessagesAndTheirStatusAsTheTableSays) {
     ASSERT_TRUE(utf8);
     EXPECT_EQ(utf8->functionname, "Bekreft ø");
     EXPECT_EQ(utf8->args[1], "Åse");
+
+    // Only the page's own Cancel reads as the person's cancel, never a success.
+    const std::vector<std::pair<std::string, bool>> cancels = {
+        {R"({"functionname":"f","args":[0,"CANCELLED"]})", true},
+        {R"({"functionname":"f","args":["0","CANCELLED",1]})", true},
+        {R"({"functionname":"f","args":[1,"CANCELLED"]})", false},
+        {R"({"functionname":"f","args":[0,"cancelled"]})", false},
+        {R"({"functionname":"f","args":[0,"FAILED"]})", false},
+        {R"({"functionname":"f","args":["CANCELLED"]})", false},
+    };
+    for (const auto& [json, cancelled] : cancels) {
+        const auto read = Js2iosMessage::read(msg + escaped(json));
+        ASSERT_TRUE(read) << json;
+        EXPECT_EQ(read->cancelled(), cancelled) << json;
+    }
 }
 
 // What a caller of a BankID step hears.
@@ -194,7 +209,7 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
     };
     const std::vector<Case> cases = {
         {"Approve", {"YES,NO", "gone YES"}, 1, 1},
-        {"Cancel", {"NO,NO", "gone YES"}, 0, 0},      // the page's own Cancel link: status 0
+        {"Cancel", {"NO,YES"}, 0, 0},                 // the page's own Cancel link, as the bar's
         {"CANCEL_BUTTON_TEXT", {"NO,YES"}, 0, 0},     // the bar button
     };
     for (const auto& c : cases) {
@@ -211,9 +226,11 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         EXPECT_EQ(caller.heard, c.heard) << c.tap;
         EXPECT_FALSE(page()) << c.tap;
         EXPECT_EQ(requestsTo(kValidate) - before, c.validations) << c.tap;
-        if (std::string(c.tap) == "CANCEL_BUTTON_TEXT") {
+        if (std::string(c.tap) != "Approve") {
             EXPECT_FALSE(Utils::getBankidAuthReqFor1026()) << "cancel clears the step-up";
-            EXPECT_EQ(Utils::getBankIDStatus(), 7) << "a cancel reports no status";
+        }
+        if (std::string(c.tap) == "CANCEL_BUTTON_TEXT") {
+            EXPECT_EQ(Utils::getBankIDStatus(), 7) << "the bar's cancel reports no status";
         } else {
             EXPECT_EQ(Utils::getBankIDStatus(), c.status) << c.tap;
         }
@@ -237,12 +254,15 @@ TEST_F(BankIdTest, OnlyTheServicesSuccessConfirmsAStepWhateverTheCaller) {
         EXPECT_EQ(driver.alert()->alertMessage(), "BANK_ID_AUTHENTICATION_FAILED");
         ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
         pass();
-        // The page no longer listens: a second message does nothing.
+        // The approval was spent: a second Approve finds the request gone and reports nothing,
+        // and the page's own Cancel still leaves.
         tapOnPage("Approve");
         EXPECT_EQ(requestsTo(kValidate) - before, 1u);
         EXPECT_TRUE(caller.heard.empty());
-        tapOnPage("CANCEL_BUTTON_TEXT");
+        EXPECT_NE(driver.screenText().find("no longer valid"), std::string::npos) << driver.screenText();
+        tapOnPage("Cancel");
         EXPECT_EQ(caller.heard, (std::vector<std::string>{"NO,YES"}));
+        EXPECT_FALSE(page());
     }
     // A server error or a body without the success code confirms nothing either.
     for (const auto& reply : {service::Reply{500, "{}"}, service::Reply{200, "not json"}}) {

@@ -50,7 +50,8 @@ protected:
     }
 
     // The page presented for an add (action 0) or a replace (1) of a card, as the wheel opens it.
-    std::shared_ptr<CardDetailsViewController> presentedPage(int64_t action, std::shared_ptr<CardInfoBO> card = nullptr) {
+    std::shared_ptr<CardDetailsViewController> presentedPage(int64_t action, std::shared_ptr<CardInfoBO> card = nullptr,
+                                                             const std::string& address = {}) {
         if (Utils::getTokenID().empty()) openSession();
         auto root = std::make_shared<plat::ui::ViewController>();
         window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(root));
@@ -60,6 +61,7 @@ protected:
         page->controllerActionType = action;
         page->strPspTransactionId = "T7";
         page->objCard = std::move(card);
+        page->strPspTransactUrlForPayment = address;
         page->cardSelectionPageDelegate = opener;
         root->presentViewControllerAnimatedCompletion(plat::ui::NavigationController::initWithRootViewController(page),
                                                       false, nullptr);
@@ -253,6 +255,43 @@ TEST_F(CardPageTest, CancelDuringAddOrReplaceTellsTheOpener) {
         EXPECT_EQ(opener->calls[0].action, 1);
         EXPECT_FALSE(pagePresented());
         EXPECT_EQ(requestsTo(kUpdateCard), 0u);
+    }
+}
+
+// The acquirer's own page refuses a card and says why; its links and buttons still act: a
+// right card then goes through, and the page's Cancel leaves.
+TEST_F(CardPageTest, AfterARefusedCardThePageStillActs) {
+    for (const char* then : {"cancel", "registerCard"}) {
+        SCOPED_TRACE(then);
+        opener->calls.clear();
+        auto page = presentedPage(0, nullptr, running->url("pages/card?pspTransactionId=T7"));
+        waitFor([&] { return !page->webView->URL().empty() && !page->webView->isLoading(); });
+        step();
+        tap("cardNumber");
+        type("4571 0000 0000 0003");
+        tap("expiry");
+        type("12/29");
+        tap("registerCard");
+        waitFor([&] { return !page->webView->isLoading(); });
+        step();
+        EXPECT_NE(driver.screenText().find("The card number is not valid."), std::string::npos) << driver.screenText();
+        ASSERT_TRUE(pagePresented());
+        if (std::string(then) == "registerCard") {
+            tap("cardNumber");
+            type("4925 0000 0000 0004");
+            tap("expiry");
+            type("12/29");
+        }
+        const size_t added = requestsTo(kAddCard);
+        tap(then);
+        waitFor([&] { return !opener->calls.empty() || requestsTo(kAddCard) > added; });
+        step();
+        EXPECT_EQ(requestsTo(kAddCard), added + (std::string(then) == "registerCard" ? 1 : 0));
+        if (std::string(then) == "cancel") {
+            ASSERT_EQ(opener->calls.size(), 1u);
+            EXPECT_FALSE(opener->calls[0].success);
+            EXPECT_FALSE(pagePresented());
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/GetCardInfoParser.h"
 #include "onboarding/ValidateCardParser.h"
+#include "platform/base/Device.h"
 #include "platform/base/NotificationCenter.h"
 #include "profile/MyProfileAccountViewController.h"
 #include "profile/MyProfileViewController.h"
@@ -200,6 +201,9 @@ protected:
     }
     void tapOnPage(const std::string& link) {
         tap(link);
+        settlePage();
+    }
+    void settlePage() {
         waitFor([this] { return !bankIdPage() || !bankIdPage()->isValidating(); });
         step();
         step();
@@ -337,7 +341,7 @@ TEST_F(ForgotPinTest, ALockedProfileIsReactivatedByBankIdAndTheLoginCarriesIt) {
     EXPECT_TRUE(onHome(navigation())) << driver.screenText();
 }
 
-TEST_F(ForgotPinTest, FailedBankIdStepsShowTheFailureAndTheScreenStays) {
+TEST_F(ForgotPinTest, CancelledBankIdStepsSayCancelledAndTheScreenStays) {
     auto screen = openFromPinScreen();
     ASSERT_TRUE(screen);
     // Cancel on the sheet starts nothing.
@@ -352,13 +356,73 @@ TEST_F(ForgotPinTest, FailedBankIdStepsShowTheFailureAndTheScreenStays) {
         EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "forgottenPin");
         tapOnPage(leave);
         EXPECT_FALSE(bankIdPage()) << leave;
-        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_AUTHENTICATION_FAILED"}) << leave;
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_CANCELLED_TEXT"}) << leave;
         EXPECT_EQ(top<ForgotPinScreen>(), screen) << leave;
         EXPECT_FALSE(screen->isBankIdAuthenticated);
         delegate().removeAllAlert();
         step();
     }
     EXPECT_FALSE(Utils::getBankidAuthReqFor1026());
+}
+
+// One mistyped answer on the BankID page, in the phone's language: the page says why in place
+// and keeps the identity number typed; the right code then completes the step, or the page's
+// own Cancel leaves it, said as cancelled.
+TEST_F(ForgotPinTest, AMistypedBankIdAnswerIsCorrectedOrCancelledOnThePage) {
+    struct Case {
+        const char* language;
+        const char* reason;
+        const char* then;
+    };
+    const char* wrongEn = "The identity number or the BankID code is wrong. Try again.";
+    const char* wrongNb = "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.";
+    // A right answer between two wrong ones keeps the number clear of the freeze.
+    const Case cases[] = {
+        {"en-US", wrongEn, "approve"}, {"en-US", wrongEn, "cancel"},
+        {"nb-NO", wrongNb, "approve"}, {"nb-NO", wrongNb, "cancel"},
+    };
+    const std::string identity = world().user().socialSecurityNumber;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " then " + c.then);
+        plat::Device::setPreferredLanguages({c.language});
+        auto screen = showMode(2);
+        startBankId("VERIFY_USING_BANKID", "BANKID_SCREEN_TITLE");
+        ASSERT_TRUE(bankIdPage()) << driver.screenText();
+        const std::string code = world().lastBankIdCode()->second;
+        tap("socialSecurityNumber");
+        type(identity);
+        tap("bankIdCode");
+        type(code.substr(0, code.size() - 1) + (code.back() == '0' ? "1" : "0"));
+        tapOnPage("approve");
+        const std::string shown = driver.screenText();
+        ASSERT_TRUE(bankIdPage()) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_NE(shown.find("field \"" + identity + "\""), std::string::npos) << "the number typed stays\n" << shown;
+
+        if (std::string(c.then) == "approve") {
+            tap("bankIdCode");
+            type(code);
+            // A double tap: the second meets the loading overlay, so one answer goes.
+            const size_t answers = requestsTo("pages/bankid/approve");
+            tap("approve");
+            EXPECT_FALSE(driver.tap("approve"));
+            settlePage();
+            EXPECT_EQ(requestsTo("pages/bankid/approve"), answers + 1);
+            EXPECT_FALSE(bankIdPage()) << driver.screenText();
+            auto pin = top<PasscodeNewViewController>();
+            ASSERT_TRUE(pin) << driver.screenText();
+            EXPECT_EQ(pin->selectScreen, 7);
+            EXPECT_TRUE(pin->isForBankID);
+        } else {
+            tapOnPage("cancel");
+            EXPECT_FALSE(bankIdPage()) << driver.screenText();
+            EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_CANCELLED_TEXT"});
+            EXPECT_EQ(top<ForgotPinScreen>(), screen);
+            EXPECT_FALSE(Utils::getBankidAuthReqFor1026());
+            delegate().removeAllAlert();
+            step();
+        }
+    }
 }
 
 TEST_F(ForgotPinTest, FailedCardAnswersShowTheirTextAndLeaveNextDisabledWithoutACard) {

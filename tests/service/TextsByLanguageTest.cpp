@@ -11,6 +11,7 @@
 #include "platform/base/Localization.h"
 #include "platform/ui/AlertController.h"
 #include "profile/settings/KLV_Setting_ViewController.h"
+#include "service/OperatorWorld.h"
 #include "tests/support/OperatorClient.h"
 #include "ui/UtilsFormatting.h"
 
@@ -32,12 +33,18 @@ protected:
         if (!english) plat::Localization::loadTable(tables + "nb.json");
     }
 
-    // The page at the operator's address, asked for in the phone's language.
-    std::string page(const std::string& path, const std::string& session = "") {
+    // The page at the operator's address, asked for in the phone's language; with a form, the
+    // form posted there.
+    std::string page(const std::string& path, const std::string& session = "", const std::string& form = "") {
         plat::net::HttpRequest request;
         request.url = running->url(path);
         request.headers = {{"Accept-Language", english ? "en" : "nb"}};
         if (!session.empty()) request.headers.emplace_back("Authorization", "Token " + session);
+        if (!form.empty()) {
+            request.method = "POST";
+            request.body = plat::toBytes(form);
+            request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        }
         const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
         return plat::toString(result.response.body);
     }
@@ -63,6 +70,14 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
     const size_t named = shop.find("transactionId=");
     ASSERT_NE(named, std::string::npos) << shop;
     const std::string order = shop.substr(named + 14, shop.find('"', named) - named - 14);
+
+    // A BankID page answered with a code too short to be any code.
+    const std::string bankIdPage = service().world().openBankIdPage(kari.token, "91234567",
+                                                                    service::OperatorWorld::BankIdStep::ForgottenPin);
+    auto bankIdAnswer = [&](const std::string& code) {
+        return page("pages/bankid/approve", "",
+                    "id=" + bankIdPage + "&mobile=false&socialSecurityNumber=01019012345&bankIdCode=" + code);
+    };
 
     // The share sheet's line for a file offered as it stands.
     auto sheetFor = [](plat::Bytes bytes) {
@@ -116,6 +131,11 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
          "Bestillingen er sendt til Tovan."},
         {"the mini store's receipt", [&] { return page("pages/ministore/receipt?transactionId=" + order); },
          "Thank you for shopping with us.", "Takk for handelen."},
+        {"a BankID code too short", [&] { return bankIdAnswer("123"); }, "The BankID code has 6 digits.",
+         "BankID-koden har 6 siffer."},
+        {"a BankID answer left empty", [&] { return bankIdAnswer(""); },
+         "Enter both your national identity number and the BankID code.",
+         "Skriv inn både fødselsnummeret og BankID-koden."},
         {"the watch's duplicate message", [] { return L("Message already present"); },
          "This message is already in the list.", "Denne meldingen er allerede i listen."},
         {"an empty cache", [] { return KLV_Setting_ViewController::transformedValue(0); }, "   0 bytes", "   0 byte"},

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/ScreenCheck.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -119,6 +120,69 @@ TEST_F(WebPageTest, TheBankIdPageApprovesThroughTheServiceAndCancelsAtOnce) {
     load(running->url("pages/bankid?mobile=true&id=nobody-opened-this"));
     EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Cancel"}));
     EXPECT_EQ(web->pageFormCount(), 0u) << "nothing to approve";
+}
+
+// Every answer the BankID page refuses is said on the page again, in place, with its form and
+// its Cancel: the identity number typed comes back (only one of the right shape, never the
+// code). An answer that cannot be right whatever the person holds is no try, so the one wrong
+// try here freezes nothing, and the right answer after it approves.
+TEST_F(WebPageTest, TheBankIdPageAnswersEachRefusedTryInPlace) {
+    auto& world = service().world();
+    const std::string token = "web-page-token";
+    const std::string mobile = world.user().mobileNumber;
+    world.startSession(token, mobile);
+    const std::string id =
+        world.openBankIdPage(token, mobile, tovan::service::OperatorWorld::BankIdStep::ForgottenPin);
+    load(running->url("pages/bankid?mobile=false&id=" + id));
+    const std::string number = world.user().socialSecurityNumber;
+    const std::string code = world.lastBankIdCode()->second;
+    const std::string wrongCode = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
+    auto typedNumber = [this] {
+        for (const auto& shown : web->scrollView->subviews().back()->subviews())
+            if (auto field = std::dynamic_pointer_cast<TextField>(shown);
+                field && field->accessibilityIdentifier == "socialSecurityNumber")
+                return field->text();
+        return std::string("(no field)");
+    };
+    const char* missing = "Enter both your national identity number and the BankID code.";
+    const char* numberShape = "A national identity number has 11 digits.";
+    const char* codeShape = "The BankID code has 6 digits.";
+    const struct {
+        std::string number, code;
+        const char* reason;
+        std::string kept;
+    } cases[] = {
+        {"", code, missing, ""},
+        {number, "", missing, number},
+        {number.substr(1), code, numberShape, ""},
+        {std::string(4000, '1'), code, numberShape, ""},
+        {number.substr(0, 10) + "x", code, numberShape, ""},
+        {number, code + "1", codeShape, number},
+        {number, std::string(4000, '1'), codeShape, number},
+        {number, "12 456", codeShape, number},
+        {number, wrongCode, "The identity number or the BankID code is wrong. Try again.", number},
+    };
+    page.refuse = [](const std::string& u) { return u.rfind("js2ios://", 0) == 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.substr(0, 12) + " / " + c.code.substr(0, 8));
+        ASSERT_TRUE(web->setPageField("socialSecurityNumber", c.number));
+        ASSERT_TRUE(web->setPageField("bankIdCode", c.code));
+        ASSERT_TRUE(web->submitPageForm(0));
+        ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+        ASSERT_GT(web->pageTexts().size(), 1u);
+        EXPECT_EQ(web->pageTexts()[1], c.reason);
+        EXPECT_EQ(web->pageFormCount(), 1u);
+        EXPECT_EQ(typedNumber(), c.kept);
+        ASSERT_EQ(linkTexts(), (std::vector<std::string>{"Cancel"}));
+        EXPECT_EQ(web->pageLinks()[0].url, tovan::service::bankIdMessageUrl(0, "CANCELLED"));
+    }
+    EXPECT_FALSE(world.isFrozen(mobile));
+    EXPECT_FALSE(world.hasBankIdApproval(token, mobile));
+    ASSERT_TRUE(web->setPageField("bankIdCode", code));
+    ASSERT_TRUE(web->submitPageForm(0));
+    ASSERT_TRUE(tovan::test::runMainUntil([this] { return !web->isLoading(); }));
+    EXPECT_EQ(page.asked.back(), tovan::service::bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_TRUE(world.hasBankIdApproval(token, mobile));
 }
 
 TEST_F(WebPageTest, EveryNavigationIsDecidedFirstAndARefusedOneLeavesThePage) {
