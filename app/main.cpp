@@ -152,11 +152,14 @@ struct Options {
 };
 
 // A file of the current folder, else one of the program's resources by that name; empty
-// when neither is a regular file.
-std::string findContactsFile(const std::string& name) {
+// when neither is a regular file. folder tells whether what the name found is a folder.
+std::string findContactsFile(const std::string& name, bool& folder) {
     std::error_code ec;
-    for (const fs::path& candidate : {fs::path(name), plat::files::resourcePath(name)})
+    folder = false;
+    for (const fs::path& candidate : {fs::path(name), plat::files::resourcePath(name)}) {
         if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec).string();
+        folder = folder || fs::is_directory(candidate, ec);
+    }
     return {};
 }
 
@@ -190,9 +193,11 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
                 plat::tell(plat::Problem("PROBLEM_OPTION_NEEDS_FILE", {value(argument)}));
                 return 2;
             }
-            options.contacts = findContactsFile(argv[++i]);
+            bool folder = false;
+            options.contacts = findContactsFile(argv[++i], folder);
             if (options.contacts.empty()) {
-                plat::tell(plat::Problem("PROBLEM_CONTACTS_NOT_FOUND", {value(argv[i])}));
+                plat::tell(plat::Problem(folder ? "PROBLEM_CONTACTS_IS_FOLDER" : "PROBLEM_CONTACTS_NOT_FOUND",
+                                         {value(argv[i])}));
                 return 2;
             }
         } else if (argument == "--help" || argument == "-h") {

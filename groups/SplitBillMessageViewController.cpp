@@ -33,6 +33,8 @@ using plat::ui::Rect;
 namespace {
 
 const Color kTeal = Color::rgb255(0, 114, 114);
+// The view lies under the status and navigation bars, which take this many points at its top.
+constexpr double kBarsHeight = 64;
 
 std::shared_ptr<GroupBO> current() { return GroupBO::groupShardInstance(); }
 
@@ -90,9 +92,8 @@ void SplitBillMessageViewController::designAllUI() {
     const double W = plat::ui::Screen::mainScreen().bounds.size.width;
     const double H = plat::ui::Screen::mainScreen().bounds.size.height;
     const double photo = 60 * r;
-    // The view lies under the status and navigation bars (64 points); the group's photo starts below them.
-    const double barsHeight = 64;
-    yAxis = barsHeight + 15;
+    // The group's photo starts below the bars.
+    yAxis = kBarsHeight + 15;
     imgUserGroup = std::make_shared<LazypicView>(Rect{(W - photo) / 2, yAxis, photo, photo});
     imgUserGroup->backgroundColor = Color::clearColor();
     imgUserGroup->layer.cornerRadius = photo / 2;
@@ -110,7 +111,7 @@ void SplitBillMessageViewController::designAllUI() {
         },
         plat::ui::ControlEvents::TouchUpInside);
     view()->addSubview(settings);
-    auto badge = std::make_shared<plat::ui::View>(Rect{(W - photo) / 2 + photo - 19, barsHeight + photo - 12, 20, 20});
+    auto badge = std::make_shared<plat::ui::View>(Rect{(W - photo) / 2 + photo - 19, kBarsHeight + photo - 12, 20, 20});
     badge->layer.cornerRadius = 10;
     badge->backgroundColor = kTeal;
     auto gear = std::make_shared<plat::ui::ImageView>(Rect{2, 2, 16, 16});
@@ -336,7 +337,8 @@ void SplitBillMessageViewController::keyboardWillChangeFrame(double height) {
     heightkeyBoard = height;
     const double W = plat::ui::Screen::mainScreen().bounds.size.width;
     const double H = plat::ui::Screen::mainScreen().bounds.size.height;
-    chatMesageSlite->frame = {0, 0, W, H - 64};
+    // Over the photo and the pivot control, up to the bars but not under them.
+    chatMesageSlite->frame = {0, kBarsHeight, W, H - kBarsHeight};
     chatMesageSlite->changeSpiltbillchatView(height);
 }
 

@@ -228,9 +228,14 @@ double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::Tabl
 }
 
 std::string ForGotPinViewController::cardInfoText() const {
+    // Until the card is known (while it loads, or when it could not be loaded) the text asks
+    // for the digits without naming a card, rather than show its places empty.
+    if (!objCard || objCard->strCardNumber.empty())
+        return plat::uppercasedForLanguage(
+            L(ForgotScreen == 2 ? "FORGOT_PIN_SCREEN_INFO_NO_CARD" : "RE-ACTIVATE_SCREEN_INFO_NO_CARD"));
     std::string text = plat::uppercasedForLanguage(L(ForgotScreen == 2 ? "FORGOT_PIN_SCREEN_INFO" : "RE-ACTIVATE_SCREEN_INFO"));
-    const std::string type = objCard ? objCard->strCardType : std::string();
-    const std::string digits = objCard ? CardInfoBO::lastFiveWithDot(objCard->strCardNumber) : std::string();
+    const std::string type = objCard->strCardType;
+    const std::string digits = CardInfoBO::lastFiveWithDot(objCard->strCardNumber);
     // The two places in order; the values are never searched again for a place.
     size_t from = 0;
     for (const std::string* value : {&type, &digits}) {

@@ -85,9 +85,12 @@ void MyProfileAccountViewController::viewDidLoad() {
     txtAccount->clearButtonMode = plat::ui::TextFieldViewMode::Always;
     txtAccount->autocorrectionType = plat::ui::TextAutocorrectionType::No;
     txtAccount->accessibilityIdentifier = "accountNumber";
+    // The values keep to the row's right edge, clear of the row's label however wide its
+    // language makes it.
+    txtAccount->textAlignment = plat::ui::TextAlignment::Right;
     txtAccount->setText(strAccountNumber);
     txtAccount->delegate = this;
-    lblBankName = makeClearLabel({width - 165, 0, 150, 45}, "", plat::ui::TextAlignment::Left, Color::grayColor(),
+    lblBankName = makeClearLabel({width - 165, 0, 150, 45}, "", plat::ui::TextAlignment::Right, Color::grayColor(),
                                  Font::fontWithNameSize("FedraSansStd-Book", 14));
     lblBankName->adjustsFontSizeToFitWidth = true;
     lblBankName->accessibilityIdentifier = "bankName";

@@ -68,6 +68,16 @@ void P2PActionCardCollectionViewCellAction::showChoice(int32_t optedInOutStatus)
     const bool receive = optedInOutStatus != 2;
     showPicture(*invoiceOptInButton, receive ? "checked-black" : "uncheckBold");
     showPicture(*invoiceOptOutButton, receive ? "uncheckNormal" : "checked-black");
+    // The chosen answer is also marked by the button itself, selected and framed, so that it
+    // shows where the check pictures are not shipped.
+    for (const auto& [button, chosen] :
+         {std::pair{invoiceOptInButton.get(), receive}, std::pair{invoiceOptOutButton.get(), !receive}}) {
+        button->selected = chosen;
+        button->layer.cornerRadius = 5;
+        button->layer.borderWidth = chosen ? 2 : 0;
+        button->layer.borderColor = plat::ui::Color::whiteColor();
+        button->backgroundColor = chosen ? std::optional(plat::ui::Color::whiteColor().withAlpha(0.3)) : std::nullopt;
+    }
 }
 
 void P2PActionCardCollectionViewCellAction::selectectiveInvoiceOptButtonsTapped(plat::ui::Button& sender) {

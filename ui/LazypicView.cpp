@@ -24,6 +24,19 @@ std::string withoutCharacters(std::string text, const std::string& characters) {
     return text;
 }
 
+// What a downloaded picture shows, by picture type, as the screen names it: the file it came
+// from is a cache entry, which tells a person nothing.
+std::string downloadedPictureName(int type) {
+    switch (type) {
+    case 1: return "contact photo";
+    case 2: return "merchant logo";
+    case 3: return "group photo";
+    case 4:
+    case 5: return "profile photo";
+    default: return "downloaded picture";
+    }
+}
+
 }  // namespace
 
 LazypicView::LazypicView() { setUp(); }
@@ -84,7 +97,7 @@ void LazypicView::setImageName(const std::optional<std::string>& path) {
     if (imageTypeDownload == 6) return;
     strImageString = path.value_or("");
     image = strImageString.empty() ? nullptr : plat::Image::imageWithContentsOfFile(strImageString);
-    imageName = image ? strImageString : std::string();
+    imageName = image ? downloadedPictureName(imageTypeDownload) : std::string();
     if (activityView) {
         activityView->stopAnimating();
         activityView->removeFromSuperview();

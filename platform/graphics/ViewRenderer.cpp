@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
@@ -726,6 +727,8 @@ private:
             drawSwitch(*toggle, local, area, alpha);
         } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&view)) {
             drawSegments(*segments, local, area, alpha);
+        } else if (const auto* progress = dynamic_cast<const ui::ProgressView*>(&view)) {
+            drawProgress(*progress, local, area, alpha);
         } else if (const auto element = view.visibleElement(); element && (element->kind == "link" || element->kind == "button")) {
             drawPageControl(*element, local, area, alpha);
         }
@@ -756,6 +759,33 @@ private:
         cairo_stroke(cr_);
         record(DrawCommand::Kind::FillRect, knob.offsetBy(area.minX(), area.minY()), thumb.withAlpha(thumb.alpha * alpha),
                "knob");
+    }
+
+    // A progress bar as a rounded track with the done part filled from the left: the track in
+    // its tint (the platform's pale grey without one), the done part in the progress tint (the
+    // system blue without one).
+    void drawProgress(const ui::ProgressView& bar, Rect local, Rect area, double alpha) {
+        if (local.size.width <= 0 || local.size.height <= 0) return;
+        const double radius = local.size.height / 2;
+        const Color track = bar.trackTintColor.value_or(Color::rgb255(182, 182, 182));
+        roundedPath(local, radius);
+        setColor(cr_, track, alpha);
+        cairo_fill(cr_);
+        record(DrawCommand::Kind::FillRect, area, track.withAlpha(track.alpha * alpha), "progress track");
+        const double done = local.size.width * std::clamp(bar.progress, 0.0, 1.0);
+        if (!(done > 0)) return;
+        const Color fill = bar.progressTintColor.value_or(Color::rgba(0, 0.478, 1));
+        // The done part keeps the track's rounded ends: it is the track's outline cut at its end.
+        cairo_save(cr_);
+        cairo_rectangle(cr_, 0, 0, done, local.size.height);
+        cairo_clip(cr_);
+        roundedPath(local, radius);
+        setColor(cr_, fill, alpha);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        const Rect part{{0, 0}, {done, local.size.height}};
+        record(DrawCommand::Kind::FillRect, part.offsetBy(area.minX(), area.minY()), fill.withAlpha(fill.alpha * alpha),
+               "progress");
     }
 
     // Segments side by side in an outline of the tint: the selected one filled in the tint with

@@ -11,10 +11,11 @@ class View;
 
 // Draws a view tree into a picture as a screen would show it: background colours, borders
 // and corner radii, layers' fills and gradients, pictures, texts of labels, fields, text views
-// and buttons (in the DejaVu faces), buttons' images. Hidden and fully transparent views are
-// left out; a view's alpha carries into its subviews; a clipping view cuts its subviews to its
-// rounded bounds. The view's top-left corner is the picture's origin (its frame origin is not
-// used), and its bounds origin scrolls its content.
+// and buttons (in the DejaVu faces), buttons' images, and switches, segment bars and progress
+// bars at their state. Hidden and fully transparent views are left out; a view's alpha carries
+// into its subviews; a clipping view cuts its subviews to its rounded bounds. The view's
+// top-left corner is the picture's origin (its frame origin is not used), and its bounds
+// origin scrolls its content.
 //
 // Text layout in the picture follows the real glyph widths, so a long text may wrap or shrink
 // differently from the deterministic metrics that lay out the screens; only the picture is

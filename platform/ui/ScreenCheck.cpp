@@ -37,14 +37,22 @@ std::string where(const std::string& text, const Rect& r) {
 }
 
 // A text that something opaque drawn later covers (a list row under the tab bar) is not
-// seen, so it can neither be hard to read nor cut.
-bool coveredLater(const std::vector<DrawCommand>& commands, size_t i) {
+// seen, so it can neither be hard to read nor cut. Nor is a text under a dimming drawn later
+// across the whole picture (a loader's or a sheet's shade): it is set back on purpose while
+// something else has the person's attention, and is read once the shade is gone. A fainter
+// wash than kLeastShade is no shade: what lies under it is still read through it.
+constexpr double kLeastShade = 0.2;
+
+bool coveredLater(const std::vector<DrawCommand>& commands, size_t i, Size surface) {
     const Rect& rect = commands[i].rect;
     const Point centre{rect.midX(), rect.midY()};
     return std::any_of(commands.begin() + std::ptrdiff_t(i) + 1, commands.end(), [&](const auto& later) {
-        const bool opaque = later.kind == DrawCommand::Kind::DrawImage ||
-                            (later.kind == DrawCommand::Kind::FillRect && later.color.alpha >= 0.99);
-        return opaque && later.rect.contains(centre);
+        if (later.kind == DrawCommand::Kind::DrawImage) return later.rect.contains(centre);
+        if (later.kind != DrawCommand::Kind::FillRect) return false;
+        if (later.color.alpha >= 0.99) return later.rect.contains(centre);
+        const Rect& r = later.rect;
+        return later.color.alpha >= kLeastShade && r.minX() <= 0.5 && r.minY() <= 0.5 &&
+               r.maxX() >= surface.width - 0.5 && r.maxY() >= surface.height - 0.5;
     });
 }
 
@@ -138,7 +146,7 @@ std::vector<std::string> textsBelowContrast(const plat::Image& image, double min
     const auto& commands = image.picture->commands;
     for (size_t i = 0; i < commands.size(); ++i) {
         const auto& command = commands[i];
-        if (command.kind != DrawCommand::Kind::DrawText || coveredLater(commands, i)) continue;
+        if (command.kind != DrawCommand::Kind::DrawText || coveredLater(commands, i, image.size)) continue;
         const int x0 = std::max(0, int(std::floor(command.rect.minX() * scale)));
         const int y0 = std::max(0, int(std::floor(command.rect.minY() * scale)));
         const int x1 = std::min(bitmap.width(), int(std::ceil(command.rect.maxX() * scale)));
@@ -181,7 +189,7 @@ std::vector<std::string> screenProblems(const View& window, double minimumContra
     for (auto& line : textsBelowContrast(*image, minimumContrast)) found.push_back("hard to read: " + line);
     const auto& commands = image->picture->commands;
     for (size_t i = 0; i < commands.size(); ++i)
-        if (commands[i].kind == DrawCommand::Kind::DrawText && commands[i].cut && !coveredLater(commands, i))
+        if (commands[i].kind == DrawCommand::Kind::DrawText && commands[i].cut && !coveredLater(commands, i, image->size))
             found.push_back("cut: " + where(commands[i].text, commands[i].rect));
     Bars bars;
     findBars(window, window, bars);

@@ -11,16 +11,18 @@ namespace plat::ui {
 class View;
 
 // Texts of a drawn picture whose colour stands out less than minimum:1 from what lies under
-// them, one line each: the text, its ratio and its rectangle.
+// them, one line each: the text, its ratio and its rectangle. Texts covered by something
+// drawn later, or set back under a shade across the whole picture, are not judged.
 std::vector<std::string> textsBelowContrast(const plat::Image& image, double minimum);
 
 // What keeps a person from reading a window, one line per problem: a text below
 // minimumContrast:1, a text that does not fit its frame and shows cut, and an element (a text,
 // button, picture, field, switch or segment bar) lying under the navigation bar, the status
 // bar above it or the tab bar. Content a person scrolled under the navigation bar, a list's
-// rows below the tab bar (scrolling brings them up), and a picture across the window's width
-// from its top under a see-through navigation bar (NavigationBar::seeThrough, a backdrop) are
-// not counted.
+// rows below the tab bar (scrolling brings them up), a picture across the window's width
+// from its top under a see-through navigation bar (NavigationBar::seeThrough, a backdrop), and
+// texts under a shade across the whole window (a loader's dimming: they are read once it is
+// gone) are not counted.
 std::vector<std::string> screenProblems(const View& window, double minimumContrast = 3.0);
 
 }  // namespace plat::ui

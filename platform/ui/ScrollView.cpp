@@ -8,8 +8,10 @@
 
 namespace plat::ui {
 
-ScrollView::ScrollView() = default;
-ScrollView::ScrollView(Rect frame) : View(frame) {}
+// A scroll view shows its content only within its bounds, as on the phone: what is scrolled
+// out of it (a list's rows above its top) is not drawn over its neighbours.
+ScrollView::ScrollView() { setClipsToBounds(true); }
+ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
 
 ScrollView::~ScrollView() {
     if (pendingTask_) RunLoop::main().cancel(pendingTask_);

@@ -239,6 +239,9 @@ TEST_F(CardsTest, TheActionCardSendsTheChoiceAndReloadsTheProfile) {
             button.tag = tag;
             choice->selectectiveInvoiceOptButtonsTapped(button);
         }
+        // The screen shows the answer that will be sent, and only that one.
+        EXPECT_EQ(choice->invoiceOptInButton->selected, c.statusAfter == 1);
+        EXPECT_EQ(choice->invoiceOptOutButton->selected, c.statusAfter == 2);
         service().clearRequestLog();
         card->infocardNextOrFinishButtonTapped();
         plat::RunLoop::main().drain();

@@ -218,7 +218,7 @@ TEST_F(LazypicTest, AFailureReachesOnlyTheViewsOfThatPicture) {
     EXPECT_EQ(failing->imageName, "icnbusinessmain");
     waitForQueue();
     ASSERT_TRUE(waiting->image);
-    EXPECT_EQ(waiting->imageName, (cacheFolder() / "9.png").string());
+    EXPECT_EQ(waiting->imageName, "contact photo") << "named for what it shows, not for its cache file";
     EXPECT_EQ(failed.size(), 1u);
 }
 

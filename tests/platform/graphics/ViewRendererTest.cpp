@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "platform/graphics/Image.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenCheck.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -179,6 +181,35 @@ TEST_F(ViewRendererTest, SwitchesAndSegmentBarsShowTheirState) {
     for (const auto& c : image->picture->commands)
         if (c.kind == plat::DrawCommand::Kind::DrawText) titles.push_back(c.text);
     EXPECT_EQ(titles, (std::vector<std::string>{"Due", "Bought"}));
+}
+
+// A progress bar fills its track from the left up to its progress and no further; the rest
+// shows the track.
+TEST_F(ViewRendererTest, AProgressBarFillsItsTrackUpToItsProgress) {
+    const Color teal = Color::rgb255(0, 114, 115), pale = Color::rgb255(220, 220, 220);
+    for (const double progress : {0.0, 0.25, 0.96, 1.0}) {
+        auto root = box({0, 0, 220, 20}, Color::whiteColor());
+        auto bar = std::make_shared<plat::ui::ProgressView>();
+        bar->frame = {10, 5, 200, 10};
+        bar->progressTintColor = teal;
+        bar->trackTintColor = pale;
+        bar->setProgressAnimated(progress, false);
+        root->addSubview(bar);
+        const auto image = plat::renderView(*root, root->frame.size, 1);
+        ASSERT_TRUE(image);
+        const auto bitmap = image->bitmap();
+        const auto isTeal = [](Rgba p) { return p.r < 20 && p.g > 100 && p.g < 130 && p.b > 100 && p.b < 130; };
+        const auto isTrack = [](Rgba p) { return p.r == 220 && p.g == 220 && p.b == 220; };
+        const int end = 10 + int(std::lround(200 * progress));
+        if (progress > 0) {
+            EXPECT_TRUE(isTeal(bitmap.at(end - 3, 10))) << progress << ": filled before its end";
+        }
+        if (progress < 1) {
+            EXPECT_TRUE(isTrack(bitmap.at(end + 3, 10))) << progress << ": track after its end";
+        }
+        EXPECT_EQ(isTeal(bitmap.at(15, 10)), progress > 0) << progress;
+        EXPECT_EQ(isTrack(bitmap.at(205, 10)), progress < 1) << progress;
+    }
 }
 
 // A screen in a navigation controller on a teal bar, shown in a window of the phone's size.

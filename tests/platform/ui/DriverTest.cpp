@@ -716,6 +716,10 @@ TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
         {"--script", "nb_NO.UTF-8", "tovan: --script trenger en fil\n"},
         {"--script " + folder, "nb_NO.UTF-8", "tovan: skriptet " + folder + " er en mappe, ikke en fil\n"},
         {"--fly", "nb_NO.UTF-8", "tovan: ukjent valg «--fly»\n"},
+        {"--contacts " + folder, "C.UTF-8", "tovan: the address book " + folder + " is a folder, not a file\n"},
+        {"--contacts " + folder, "nb_NO.UTF-8", "tovan: adresseboken " + folder + " er en mappe, ikke en fil\n"},
+        {"--contacts " + folder + "/missing.json", "C.UTF-8",
+         "tovan: the address book " + folder + "/missing.json is neither here nor among the resources\n"},
         {"--instore", "nb_NO.UTF-8", "tovan: --instore trenger --registered MOBIL"},
         // The settings file below is not JSON: the start-up check refuses it, naming the file.
         {"--script /dev/null", "C.UTF-8", "tovan: the settings file \"" + settings + "\" is not JSON\n"},

@@ -131,4 +131,44 @@ TEST_F(ScreenCheckTest, APlaceholderIsReadInItsOwnColour) {
     EXPECT_EQ(problems[0].rfind("hard to read: \"Pale hint\"", 0), 0u) << all;
 }
 
+// Texts under a loader's shade across the whole window are set back while it loads and are
+// not the screen's problems; what the loader draws on its shade is still read. A shade over
+// part of the window, or a wash too faint to set anything back, leaves the texts under it
+// judged as they show.
+TEST_F(ScreenCheckTest, TextsUnderAShadeAcrossTheWindowAreNotJudged) {
+    const struct {
+        Rect shade;
+        double alpha;
+        size_t dimmedNamed;  // the dim text and the cut text under the shade
+    } cases[] = {
+        {{0, 0, 320, 480}, 0.5, 0},
+        {{0, 0, 320, 240}, 0.5, 2},  // a box over part of the screen, no shade
+        {{0, 0, 320, 480}, 0.1, 1},  // too faint to set back: only the cut text
+    };
+    for (const auto& c : cases) {
+        auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
+        window->backgroundColor = Color::whiteColor();
+        window->addSubview(text({10, 100, 300, 20}, "Dim under the shade", Color::white(0.45)));
+        window->addSubview(text({10, 130, 40, 20}, "Cut under the shade"));
+        auto shade = std::make_shared<View>(c.shade);
+        shade->backgroundColor = Color::blackColor();
+        shade->alpha = c.alpha;
+        window->addSubview(shade);
+        window->addSubview(text({80, 200, 160, 30}, "Loading...", c.alpha > 0.2 ? Color::whiteColor() : Color::blackColor()));
+        window->addSubview(text({10, 20, 300, 30}, "Grey on the shade", Color::white(c.alpha > 0.2 ? 0.3 : 0.9)));
+
+        const auto problems = plat::ui::screenProblems(*window);
+        std::string all;
+        for (const auto& p : problems) all += p + "\n";
+        size_t dimmed = 0, grey = 0;
+        for (const auto& p : problems) {
+            dimmed += p.find("under the shade") != std::string::npos;
+            grey += p.rfind("hard to read: \"Grey on the shade\"", 0) == 0;
+        }
+        EXPECT_EQ(dimmed, c.dimmedNamed) << c.alpha << "\n" << all;
+        EXPECT_EQ(grey, 1u) << c.alpha << "\n" << all;
+        EXPECT_EQ(problems.size(), c.dimmedNamed + 1) << all;
+    }
+}
+
 }  // namespace
