@@ -79,6 +79,9 @@ public:
     // An acceptable https URL on the host of the shop's registered website (letter case aside):
     // where an answer with the payment's outcome may be sent.
     static bool isShopsReturnAddress(const std::string& url, const std::string& website);
+    // Why a request's amount (øre, blanks removed) cannot be paid, in the person's words; empty
+    // when it can.
+    static std::string amountRefusalText(const std::string& amount);
     // The merchant check answered for the request under way: answers go only to the host of
     // the merchant's website (none when it names none).
     void merchantValidated(const std::optional<std::string>& website);
@@ -91,6 +94,8 @@ private:
     // registered host (shopWebsite_, empty until the check succeeds).
     bool merchantAsked_ = false;
     std::string shopWebsite_;
+    // The answer under way follows a refusal the person has just read in the flow's alert.
+    bool answeringRefusal_ = false;
 };
 
 }  // namespace tovan
