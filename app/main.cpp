@@ -678,7 +678,8 @@ private:
         if (!service_) return complain("CONSOLE_NEEDS_EMBEDDED", {value("sms")});
         const auto sent = tovan::service::lastSentSms(*service_);
         if (!sent) return complain("CONSOLE_NO_SMS_YET");
-        std::cout << "sms to " << sent->mobileNumber << ": " << sent->smsCode << "\n" << std::flush;
+        std::cout << plat::Problem("CONSOLE_SMS_SENT", {value(sent->mobileNumber), value(sent->smsCode)}).text() << "\n"
+                  << std::flush;
         report(driver_.type(sent->smsCode));
     }
 
@@ -686,7 +687,8 @@ private:
         if (!service_) return complain("CONSOLE_NEEDS_EMBEDDED", {value("bankid")});
         const auto sent = service_->world().lastBankIdCode();
         if (!sent) return complain("CONSOLE_NO_BANKID_CODE_YET");
-        std::cout << "BankID code to " << sent->first << ": " << sent->second << "\n" << std::flush;
+        std::cout << plat::Problem("CONSOLE_BANKID_CODE_SENT", {value(sent->first), value(sent->second)}).text() << "\n"
+                  << std::flush;
         report(driver_.type(sent->second));
     }
 

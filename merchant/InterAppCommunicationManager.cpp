@@ -12,6 +12,7 @@
 #include "merchant/InAppPaymentProcessManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "p2p/MerchantTransactionCategory.h"
+#include "platform/base/Decimal.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
@@ -87,12 +88,28 @@ bool InterAppCommunicationManager::isShopsReturnAddress(const std::string& url, 
     const auto answer = plat::net::parseUrl(url);
     const auto shop = plat::net::parseUrl(website);
     // Both hosts come lower-cased from the reader. A request can name any address; only the
-    // operator knows which host is the shop's, and the outcome travels only encrypted.
-    return answer && shop && answer->scheme == "https" && !shop->host.empty() && answer->host == shop->host;
+    // operator knows which host is the shop's, and the outcome travels only encrypted. Another
+    // port on the same host may be another program than the shop's.
+    return answer && shop && answer->scheme == "https" && shop->scheme == "https" && !shop->host.empty() &&
+           answer->host == shop->host && answer->effectivePort() == shop->effectivePort();
 }
 
 void InterAppCommunicationManager::merchantValidated(const std::optional<std::string>& website) {
     shopWebsite_ = website.value_or("");
+}
+
+// The limits are the request check's own: at least 1,00 kr, below 1 000 000 kr.
+std::string InterAppCommunicationManager::amountRefusalText(const std::string& amount) {
+    if (InAppPaymentProcessManager::isAmountValid(amount)) return {};
+    if (amount.empty() || amount.find_first_not_of("0123456789") != std::string::npos)
+        return L("IN_APP_AMOUNT_UNREADABLE_TEXT");
+    const plat::Decimal kroner = plat::Decimal::fromString(amount + "e-2");
+    if (!kroner.isNaN() && kroner < plat::Decimal(1)) {
+        std::string text = L("IN_APP_AMOUNT_TOO_SMALL_TEXT");
+        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, Utils::convertCurrencyToLocale(kroner));
+        return text;
+    }
+    return L("IN_APP_AMOUNT_TOO_LARGE_TEXT");
 }
 
 // --- step 1: the URL entry
@@ -115,7 +132,10 @@ void InterAppCommunicationManager::handleOpenUrl(const std::string& url) {
     const int refused = r.readRequestURL(url, r.appIdentifierString);
     if (refused != 0) {
         intErrorTag = refused;
-        showAlertWithMessageWithTag(L("IN_APP_INPUT_IS_NOT_VALID"), kAlertTag);
+        // A request refused for its amount says why; any other broken item, that it is broken.
+        std::string text = refused == InAppPaymentProcessManager::kStatusInvalidRequest ? amountRefusalText(r.amountString) : "";
+        if (text.empty()) text = L("IN_APP_INPUT_IS_NOT_VALID");
+        showAlertWithMessageWithTag(text, kAlertTag);
         return;
     }
     if (!movebackToInappApplicationForInactiveProfile()) return;
@@ -309,8 +329,9 @@ void InterAppCommunicationManager::openFallbackUrlWithStatusIsSuccessAndMessageW
     const std::string answer = acceptable ? r.getFallbackUrlWithIsSuccessStatusWithErrorCode(success, inAppErrorCode) : "";
     if (!answer.empty()) {
         plat::ui::Application::sharedApplication().openURL(answer);
-    } else {
+    } else if (!answeringRefusal_) {
         // Nothing sent: the user goes back to the shop; dismissing this alert answers nothing.
+        // After a refusal the person has read why already, and there was no payment to report.
         showAlertWithMessageWithTag(L(outcome ? "IN_APP_RESULT_NOT_SENT_TEXT" : "IN_APP_NO_RETURN_ADDRESS_TEXT"), 0);
     }
     delegate().objExternalPaymentRequest.reset();
@@ -380,7 +401,9 @@ void InterAppCommunicationManager::alertViewClickedButtonAtIndex(plat::ui::Alert
         coordinator.isScreenFromPasscodeScreen = false;
         plat::NotificationCenter::defaultCenter().post("gotoHome");
     }
+    answeringRefusal_ = true;
     openFallbackUrlWithStatusIsSuccessAndMessageWithInAppErrorCode(false, "", std::to_string(intErrorTag));
+    answeringRefusal_ = false;
 }
 
 }  // namespace tovan

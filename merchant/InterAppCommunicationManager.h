@@ -24,12 +24,13 @@ class Response;
 // a URL the URI syntax refuses (a broken escape, a bad character in host or user part, a second
 // "@", a bad address literal, a port not of digits, a backslash), one of this application's own
 // scheme or of a system scheme (file, data, javascript, tel, sms, ...), an http: URL (the answer
-// would travel in clear) and one whose authority holds a user part are never opened, and the
-// user is told to return to the shop instead. Once the merchant check is asked, and for every
-// success, the answer names the payment's outcome: it is opened only over https on the host of
-// the website the operator registered for the merchant; otherwise (another host, a merchant
-// refused or without a website) nothing leaves the phone and the user is told to return to the
-// shop. A URL of another scheme than this application's is no request and changes nothing.
+// would travel in clear) and one whose authority holds a user part are never opened. Once the
+// merchant check is asked, and for every success, the answer names the payment's outcome: it is
+// opened only over https on the host and port of the website the operator registered for the
+// merchant; otherwise (another host or port, a merchant refused or without a website) nothing
+// leaves the phone. When nothing is opened the user is told to return to the shop, unless the
+// answer follows a refusal, whose alert has said why already. A URL of another scheme than this
+// application's is no request and changes nothing.
 class InterAppCommunicationManager : public AppDelegateExtension, public plat::ui::AlertViewClickedButtonAtIndex {
 public:
     // The tag of every alert of this flow; dismissing one sends the answer.
@@ -76,9 +77,12 @@ public:
     bool isAnswerPending() const { return answerPending_; }
     // An absolute URL of another application that an answer may be sent to.
     static bool isAcceptableFallbackUrl(const std::string& url);
-    // An acceptable https URL on the host of the shop's registered website (letter case aside):
-    // where an answer with the payment's outcome may be sent.
+    // An acceptable https URL on the host and port of the shop's registered https website
+    // (letter case aside): where an answer with the payment's outcome may be sent.
     static bool isShopsReturnAddress(const std::string& url, const std::string& website);
+    // Why a request's amount (øre, blanks removed) cannot be paid, in the person's words; empty
+    // when it can.
+    static std::string amountRefusalText(const std::string& amount);
     // The merchant check answered for the request under way: answers go only to the host of
     // the merchant's website (none when it names none).
     void merchantValidated(const std::optional<std::string>& website);
@@ -91,6 +95,8 @@ private:
     // registered host (shopWebsite_, empty until the check succeeds).
     bool merchantAsked_ = false;
     std::string shopWebsite_;
+    // The answer under way follows a refusal the person has just read in the flow's alert.
+    bool answeringRefusal_ = false;
 };
 
 }  // namespace tovan

@@ -332,11 +332,14 @@ void P2bPaymentDetailViewController::doneButtonClick() {
                 return;
             }
     } else if (MerchantTransactionCategory::initiatePaymentP2BRequestFromNotificatonScreen(type) ||
-               MerchantTransactionCategory::isInstoreTransactiontype(type)) {
+               MerchantTransactionCategory::isInstoreTransactiontype(type) || type == 22) {
         const bool home = transactionBMO->enumAplicationNavigation == 5;
-        dismissViewControllerAnimatedCompletion(true, [home] {
+        // Another app's request was answered already, and that answer keeps a person's pending
+        // request: nothing more to clear.
+        const bool answered = type == 22;
+        dismissViewControllerAnimatedCompletion(true, [home, answered] {
             if (home) plat::NotificationCenter::defaultCenter().post("gotoHome");
-            AppDelegateExtension::sharedManager().makeExternalPaymentNil();
+            if (!answered) AppDelegateExtension::sharedManager().makeExternalPaymentNil();
         });
     } else if (type == 1 || type == 3) {
         dismissViewControllerAnimatedCompletion(true);

@@ -117,8 +117,8 @@ Reply merchantNotPayable(const Merchant& m, const Request& request) {
     const bool blocked = m.status == "200";
     std::string message;
     if (blocked)
-        message = norwegian ? "Denne profilen er sperret. Ta kontakt med kundeservice."
-                            : "This profile is blocked. Please contact customer service.";
+        message = norwegian ? "Dette brukerstedet er sperret i Tovan og kan ikke betales."
+                            : "This merchant is blocked in Tovan and cannot be paid.";
     else
         message = norwegian ? "Dette brukerstedet er ikke aktivt i Tovan." : "This merchant is not active in Tovan.";
     return answer(kMerchantNotPayable, plat::Json::object(), message);
@@ -973,14 +973,25 @@ void installMerchantRoutes(LocalService& service) {
         const auto ore = detail::paymentOre(text(info, "amount"), detail::AmountIn::Ore);
         return ore && *ore <= 5000000 ? ore : std::nullopt;
     };
-    service.setRoute("v1/payment/inapp/validate", route([inAppMerchantRefusal, inAppAmount, world](
+    // An amount above that limit is refused with the limit named; one that is no amount at all,
+    // as on every other route.
+    auto inAppAmountRefused = [](const plat::Json& info) {
+        const std::string amount = text(info, "amount");
+        if (amount.empty() || amount.find_first_not_of("0123456789") != std::string::npos ||
+            amount.find_first_not_of('0') == std::string::npos)
+            return refused(kInvalidAmount);
+        return answer(kAmountAboveMerchantLimit, plat::Json::object(),
+                      worded("The amount is above 50 000 kr, the most a shop's app can ask for in one payment.",
+                             "Beløpet er over 50 000 kr, det meste en butikks app kan be om i én betaling."));
+    };
+    service.setRoute("v1/payment/inapp/validate", route([inAppMerchantRefusal, inAppAmount, inAppAmountRefused, world](
                                                             const Request& request, const plat::Json& body,
                                                             const std::string&, const OperatorWorld::User& person) {
         if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
         const std::string order = inAppOrderOf(body);
         if (order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(section(body, "transactionInfo"));
-        if (!ore) return refused(kAmountAboveMerchantLimit);
+        if (!ore) return inAppAmountRefused(section(body, "transactionInfo"));
         std::lock_guard lock(world->mutex);
         const auto [id, p] = world->orderPayment(order, person);
         if (!p) return answer(kPaymentNotPending);
@@ -995,7 +1006,7 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
                                  {"transactionInfo", transactionJson(id, *p)}});
     }));
-    service.setRoute("v1/payment/inapp/approve", route([inAppMerchantRefusal, inAppAmount, world, owner](
+    service.setRoute("v1/payment/inapp/approve", route([inAppMerchantRefusal, inAppAmount, inAppAmountRefused, world, owner](
                                                            const Request& request, const plat::Json& body,
                                                            const std::string&, const OperatorWorld::User& person) {
         if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
@@ -1004,7 +1015,7 @@ void installMerchantRoutes(LocalService& service) {
         const std::string order = inAppOrderOf(body);
         if (card.empty() || order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(info);
-        if (!ore) return refused(kAmountAboveMerchantLimit);
+        if (!ore) return inAppAmountRefused(info);
         if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
         const auto [id, found] = world->orderPayment(order, person);

@@ -146,7 +146,7 @@ plat::Json sentAmounts(const LimitUse& used) {
 }
 
 plat::Json profileAnswer(LocalService& service, Profiles& profiles, const OperatorWorld::User& user,
-                         const std::string& token) {
+                         const std::string& token, bool norwegian) {
     auto encrypt = [&](const std::string& text) { return service.world().encryptForToken(token, text); };
     std::lock_guard lock(profiles.mutex);
     const Profile& profile = profiles.of(service, user);
@@ -195,7 +195,8 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                        {"maxSentAmountWithoutBankId", kDemoYearlySentAmountLimit},
                        {"yearlyReceivedAmountLimit", "25000.00"},
                        {"yearlySentAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
-                       {"transferLimitText", "Med BankID kan du sende inntil 100 000 kroner i året."}};
+                       {"transferLimitText", norwegian ? "Med BankID kan du sende inntil 100 000 kroner i året."
+                                                       : "With BankID you can send up to 100 000 kroner a year."}};
     view.update(sentAmounts(used));
     reply["transactionViewDTO"] = view;
     return reply;
@@ -261,8 +262,11 @@ void installProfileRoutes(LocalService& service) {
     };
     using User = OperatorWorld::User;
     service.setRoute("profile/getProfileInfoV03",
-                     route([owner, profiles](const plat::Json&, const std::string& token, const User& person) {
-                         return answer(kSuccess, profileAnswer(*owner, *profiles, person, token));
+                     route([owner, profiles](const Request& request, const plat::Json&, const std::string& token,
+                                             const User& person) {
+                         // The limits sentence is the operator's own, worded for the phone.
+                         return answer(kSuccess, profileAnswer(*owner, *profiles, person, token,
+                                                               detail::prefersNorwegian(request)));
                      }));
     // The home tab bar asks for waiting money requests once the profile is in; none wait here.
     // The person-to-person routes, installed later, answer it in full.

@@ -2,7 +2,8 @@
 // read into the shared in-app payment request and checked; every status it gives must come
 // from the answer vocabulary, the answer URL is built for it, and the fallback URL it read is
 // judged as an address an answer may go to: never one the URI syntax refuses, and one with the
-// payment's outcome only over https on the shop's host.
+// payment's outcome only over https on the shop's host and port. A refused amount always has a
+// reason, and a payable one none.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != 0 && status != Manager::kStatusInvalidRequest && status != Manager::kStatusUnknownAction) std::abort();
     (void)manager.getFallbackUrlWithIsSuccessStatusWithErrorCode(status == 0, std::to_string(status));
     (void)Manager::decodeURLString(url);
+    if (Manager::isAmountValid(manager.amountString) != tovan::InterAppCommunicationManager::amountRefusalText(manager.amountString).empty())
+        std::abort();
     // An answer goes only to an address the URI syntax allows and the URL reader can read.
     // One with the payment's outcome only over https to the shop's host, whatever the request's
     // address and the website name.
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto parts = plat::net::parseUrl(address);
             const auto shop = plat::net::parseUrl(website);
             if (!Answers::isAcceptableFallbackUrl(address) || !parts || !shop || parts->scheme != "https" ||
-                parts->host != shop->host)
+                parts->host != shop->host || parts->effectivePort() != shop->effectivePort())
                 std::abort();
         }
     }

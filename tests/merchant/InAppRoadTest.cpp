@@ -116,7 +116,7 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
         std::function<void()> road;
         const char* code;
         // Sent to the shop; otherwise, after the merchant check and with no registered host
-        // from it (the check refused the request), the user is told to go back to the shop.
+        // from it (the check refused the request), nothing leaves the phone.
         bool sent = true;
     };
     const Case cases[] = {
@@ -165,9 +165,7 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
         EXPECT_FALSE(delegate().objExternalPaymentRequest);
         if (!c.sent) {
             EXPECT_TRUE(application->openedURLs.empty());
-            auto told = delegate().sharedAlertView();
-            EXPECT_TRUE(told && told->message == L("IN_APP_RESULT_NOT_SENT_TEXT"));
-            if (told) told->dismissWithClickedButtonIndexAnimated(-1, false);
+            EXPECT_TRUE(visibleAlerts().empty()) << "the refusal was said once";
             continue;
         }
         ASSERT_EQ(answers().size(), 1u);
@@ -175,10 +173,10 @@ TEST_F(InAppRoadTest, EachRefusalOnTheRoadIsAnsweredOnceWithItsStatus) {
     }
 }
 
-// The payment's outcome goes only to the shop's own app, on the host the operator registered
-// for the shop (letter case aside). A request opened by another app is refused by the operator
-// and said so; one naming another return address is paid, but its result stays on the phone.
-// Either way the user reads why and nothing is opened.
+// The payment's outcome goes only to the shop's own app, on the host and port the operator
+// registered for the shop (letter case aside). A request opened by another app is refused by
+// the operator and said so, once; one naming another return address is paid, but its result
+// stays on the phone and the user is told to go back to the shop. Either way nothing is opened.
 TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
     struct Case {
         const char* name;
@@ -193,6 +191,10 @@ TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
         {"another host", service::kInAppMerchantAppIdentifier, "https://evil.example/paid", nullptr, false},
         {"a host that only begins like the shop's", service::kInAppMerchantAppIdentifier,
          "https://appbutikken.example.evil.example/paid", nullptr, false},
+        {"the shop's host on another port", service::kInAppMerchantAppIdentifier,
+         "https://appbutikken.example:8443/paid", nullptr, false},
+        {"the shop's host on its usual port, named", service::kInAppMerchantAppIdentifier,
+         "https://appbutikken.example:443/paid", nullptr, true},
         {"another app, at the payment's check of an open session", "com.example.other", kFallback,
          "IN_APP_NOT_FROM_SHOP_APP_TEXT", false},
     };
@@ -229,6 +231,10 @@ TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
             continue;
         }
         EXPECT_TRUE(application->openedURLs.empty()) << application->openedURLs[0];
+        if (c.refusal) {
+            EXPECT_TRUE(visibleAlerts().empty()) << "the refusal was said once";
+            continue;
+        }
         auto told = delegate().sharedAlertView();
         ASSERT_TRUE(told);
         EXPECT_EQ(told->message, L("IN_APP_RESULT_NOT_SENT_TEXT"));
@@ -236,40 +242,116 @@ TEST_F(InAppRoadTest, TheOutcomeGoesOnlyToTheShopsOwnAppAndRegisteredHost) {
     }
 }
 
-// A shop the operator has blocked: its reason, whole, from the service's merchant check before
-// the login; the check gave no registered host, so no answer leaves the phone.
-TEST_F(InAppRoadTest, ABlockedShopsRequestIsRefusedWithTheServicesReason) {
+// Every refusal of another app's request, before and after the login: the person reads its
+// reason in one alert and nothing after it, and the shop's app gets the status when the request
+// never reached a payment check (a broken request) or the merchant check named the shop's host;
+// otherwise nothing leaves the phone. Nothing is paid.
+TEST_F(InAppRoadTest, ARefusalFromAnotherAppIsSaidOnceWithItsReason) {
+    constexpr const char* kBlocked = "This merchant is blocked in Tovan and cannot be paid.";
+    constexpr const char* kInactive = "This merchant is not active in Tovan.";
+    constexpr const char* kAboveLimit = "The amount is above 50 000 kr, the most a shop's app can ask for in one payment.";
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string opener;
+        // Where the request is checked: "" by the app itself, else the operator's route.
+        const char* check;
+        bool logInFirst;  // the person logs in after the merchant check, before the payment's
+        std::string reads;
+        const char* shopGets;  // the status the shop's app is answered with; nullptr: nothing
+    };
+    auto serial = [](const char* to, std::string url = requestUrl()) {
+        url.replace(url.find("=A205"), 5, std::string("=") + to);
+        return url;
+    };
+    std::string unknownAction = requestUrl();
+    unknownAction.replace(unknownAction.find("inAppPayment"), 12, "inAppRefund");
+    const std::string shop = service::kInAppMerchantAppIdentifier;
+    const Case cases[] = {
+        // Logged out: the app's own check, then the operator's merchant check.
+        {"an amount of 0", requestUrl("0"), shop, "", false, L("IN_APP_AMOUNT_TOO_SMALL_TEXT"), "201"},
+        {"an amount with decimals", requestUrl("12.50"), shop, "", false, L("IN_APP_AMOUNT_UNREADABLE_TEXT"), "201"},
+        {"an amount of a million kroner", requestUrl("100000000"), shop, "", false, L("IN_APP_AMOUNT_TOO_LARGE_TEXT"),
+         "201"},
+        {"an unknown action", unknownAction, shop, "", false, L("IN_APP_INPUT_IS_NOT_VALID"), "304"},
+        {"a blocked shop", serial("B207"), shop, kMerchantValidation, false, kBlocked, nullptr},
+        {"an inactive shop", serial("S206"), shop, kMerchantValidation, false, kInactive, nullptr},
+        {"another app", requestUrl(), "com.example.other", kMerchantValidation, false, L("IN_APP_NOT_FROM_SHOP_APP_TEXT"),
+         nullptr},
+        {"an order above the shop's limit", requestUrl("5000001"), shop, kPaymentValidation, true, kAboveLimit, "402"},
+        // Logged in: the payment's check is the only one, and its refusal names no host.
+        {"a blocked shop, logged in", serial("B207"), shop, kPaymentValidation, false, kBlocked, nullptr},
+        {"an inactive shop, logged in", serial("S206"), shop, kPaymentValidation, false, kInactive, nullptr},
+        {"an order above the shop's limit, logged in", requestUrl("5000001"), shop, kPaymentValidation, false,
+         kAboveLimit, nullptr},
+    };
     launchRegistered();
-    std::string url = requestUrl();
-    url.replace(url.find("=A205"), 5, "=B207");
-    openRequest(url);
-    waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
-    auto alert = delegate().sharedAlertView();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertMessage(), "This profile is blocked. Please contact customer service.");
-    dismissFlowAlert();
-    EXPECT_TRUE(answers().empty()) << answers()[0];
-    EXPECT_FALSE(delegate().objExternalPaymentRequest);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequestLog();
+        application->openedURLs.clear();
+        openRequest(c.url, c.opener);
+        if (*c.check) {
+            if (c.logInFirst) {
+                waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
+                login();
+            }
+            waitFor([this, &c] { return requestsTo(c.check) == 1; });
+        }
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{L("ALERT_WORD_TEXT") + "|" + c.reads});
+        dismissFlowAlert();
+        EXPECT_TRUE(visibleAlerts().empty()) << "the refusal was said once: " << visibleAlerts()[0];
+        EXPECT_FALSE(delegate().objExternalPaymentRequest);
+        EXPECT_FALSE(presentedPayment());
+        if (c.shopGets) {
+            ASSERT_EQ(answers().size(), 1u);
+            EXPECT_EQ(answers()[0].rfind(status(c.shopGets), 0), 0u) << answers()[0];
+        } else {
+            EXPECT_TRUE(answers().empty()) << answers()[0];
+        }
+        EXPECT_EQ(requestsTo("v1/payment/inapp/approve"), 0u);
+    }
 }
 
-// Once logged in, a request goes straight to the payment's check, which says why as well.
-TEST_F(InAppRoadTest, AStoppedShopsRequestWhileLoggedInIsRefusedWithTheServicesReason) {
+// A paid request ends on the payment's receipt, as every other payment to a shop does, whether
+// it was taken up after the PIN login or in an open session; the receipt's Done closes the flow,
+// home in the first case.
+TEST_F(InAppRoadTest, APaidRequestEndsOnItsReceiptWhoseDoneClosesTheFlow) {
     launchRegistered();
+    openRequest(requestUrl("12900", "A17"));
+    waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
     login();
-    for (const auto& [serial, reason] : {std::pair{"=B207", "This profile is blocked. Please contact customer service."},
-                                         std::pair{"=S206", "This merchant is not active in Tovan."}}) {
-        SCOPED_TRACE(serial);
-        const size_t checks = requestsTo(kPaymentValidation);
-        std::string request = requestUrl();
-        request.replace(request.find("=A205"), 5, serial);
-        openRequest(request);
-        waitFor([&] { return requestsTo(kPaymentValidation) == checks + 1; });
-        auto told = delegate().sharedAlertView();
-        ASSERT_TRUE(told);
-        EXPECT_EQ(told->alertMessage(), reason);
-        dismissFlowAlert();
+    for (const int navigation : {5, 8}) {
+        SCOPED_TRACE(navigation);
+        if (navigation == 8) {
+            service().clearRequestLog();
+            openRequest(requestUrl("5000", "B18"));
+        }
+        application->openedURLs.clear();
+        auto screen = paymentScreenAfterValidation();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->transactionInProcess->enumAplicationNavigation, navigation);
+        const size_t approves = requestsTo("v1/payment/inapp/approve");
+        ASSERT_TRUE(driver.tapView(screen->btnPay)) << driver.lastError;
+        plat::Clock::advance(0.3);
+        waitFor([&] { return requestsTo("v1/payment/inapp/approve") == approves + 1; });
+        // The success overlay for its two seconds, the receipt with its details under it.
+        plat::Clock::advance(0.3);
+        settle();
+        plat::Clock::advance(2.0);
+        settle();
+        plat::Clock::advance(kSettleTime);
+        settle();
+        ASSERT_EQ(answers().size(), 1u);
+        EXPECT_EQ(answers()[0].rfind(status("100"), 0), 0u) << answers()[0];
+        auto receipt = presentedPayment();
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->storyboardIdentifier, "P2bPaymentDetailViewController");
+        ASSERT_TRUE(driver.tap("paymentDone")) << driver.lastError;
+        plat::Clock::advance(kSettleTime);
+        settle();
         EXPECT_FALSE(presentedPayment());
-        EXPECT_TRUE(answers().empty()) << answers()[0];
+        EXPECT_EQ(topIdentifier(), "HomeTabBarController");
     }
 }
 

@@ -242,7 +242,8 @@ TEST_F(InAppFlowTest, AFallbackUrlOfThisAppOrOfASystemSchemeIsNeverOpened) {
         EXPECT_FALSE(InterAppCommunicationManager::isAcceptableFallbackUrl(fallback)) << fallback;
 }
 
-// An answer with the payment's outcome goes only over https to the registered website's host.
+// An answer with the payment's outcome goes only over https to the registered website's host
+// and port.
 TEST_F(InAppFlowTest, TheOutcomeGoesOnlyToTheHostOfTheShopsWebsite) {
     const std::string website = service::kInAppMerchantWebsite;
     struct Case {
@@ -253,7 +254,11 @@ TEST_F(InAppFlowTest, TheOutcomeGoesOnlyToTheHostOfTheShopsWebsite) {
     const Case cases[] = {
         {"https://appbutikken.example/paid", website, true},
         {"https://APPBUTIKKEN.example/paid?x=1", "HTTPS://AppButikken.Example/shop", true},
-        {"https://appbutikken.example:8443/paid", website, true},
+        {"https://appbutikken.example:8443/paid", website, false},
+        {"https://appbutikken.example:443/paid", website, true},
+        {"https://appbutikken.example:8443/paid", "https://appbutikken.example:8443/", true},
+        {"https://appbutikken.example/paid", "https://appbutikken.example:8443/", false},
+        {"https://appbutikken.example/paid", "http://appbutikken.example", false},
         {"https://evil.example/paid", website, false},
         {"https://shop.appbutikken.example/paid", website, false},
         {"https://appbutikken.example.evil.example/paid", website, false},
@@ -299,11 +304,10 @@ TEST_F(InAppFlowTest, ARequestWithABrokenEscapeIsAnsweredWhenItsFallbackDecodes)
             EXPECT_EQ(answers()[0].rfind(status("201"), 0), 0u) << answers()[0];
             EXPECT_NE(answers()[0].find("orderID%3DA17"), std::string::npos) << answers()[0];
         } else {
+            // The refusal's alert said it; no second one about the missing address.
             EXPECT_TRUE(answers().empty());
-            auto told = delegate().sharedAlertView();
-            EXPECT_TRUE(told && told->message == "IN_APP_NO_RETURN_ADDRESS_TEXT");
-            if (told) told->dismissWithClickedButtonIndexAnimated(0, false);
-            plat::RunLoop::main().drain();
+            for (const auto& shown : plat::ui::Application::sharedApplication().visibleAlerts())
+                EXPECT_FALSE(shown->isVisible()) << shown->alertMessage();
         }
         EXPECT_FALSE(manager().isAnswerPending());
     }

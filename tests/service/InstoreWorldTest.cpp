@@ -514,8 +514,8 @@ TEST_F(InstoreWorldTest, BlockedAndInactiveShopsCannotBePaid) {
         const char* norwegian;
     };
     const Case cases[] = {
-        {"207", "B207", "This profile is blocked. Please contact customer service.",
-         "Denne profilen er sperret. Ta kontakt med kundeservice."},
+        {"207", "B207", "This merchant is blocked in Tovan and cannot be paid.",
+         "Dette brukerstedet er sperret i Tovan og kan ikke betales."},
         {"206", "S206", "This merchant is not active in Tovan.", "Dette brukerstedet er ikke aktivt i Tovan."},
     };
     const auto messageOf = [](const plat::Json& reply) { return reply["responseInfo"].value("responseMessage", ""); };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Localized.h"
+#include "merchant/InterAppCommunicationManager.h"
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
 #include "platform/base/Localization.h"
@@ -86,6 +87,30 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
         return std::make_shared<plat::ui::ActivityViewController>(std::vector<plat::ui::ActivityItem>{file})->alertMessage();
     };
 
+    // The limits sentence of the balance screen, as the profile carries it.
+    auto limitsSentence = [&] {
+        return kari.post("profile/getProfileInfoV03", plat::Json::object())["transactionViewDTO"].value("transferLimitText", "");
+    };
+    // A limit raise: the BankID page approved for it, then the limits asked for again.
+    auto raiseLimits = [&] {
+        const plat::Json opened = kari.post("utility/getBankIdURL", {{"devicePlatform", "iOS"},
+                                                                      {"bankIdMobile", "false"},
+                                                                      {"mobileNumber", kari.seal("91234567")},
+                                                                      {"bankIdStep", "limitRaise"}});
+        EXPECT_FALSE(kari.approveBankIdPage(opened.value("bankIdURL", "")).empty());
+        EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 9000);
+        EXPECT_TRUE(running->service.world().hasRaisedLimits("91234567"));
+    };
+
+    // The reason of the payment check of another app's request.
+    auto inAppRefusal = [&](const char* serial, const char* amount) {
+        return kari.post("v1/payment/inapp/validate",
+                         {{"merchantInfo", {{"serialNumber", serial}, {"appId", "appbutikken"},
+                                            {"appIdentifier", "no.appbutikken.shop"}}},
+                          {"transactionInfo", {{"amount", amount}, {"transactionSupportData", {{"orderId", "T1"}}}}}})
+            ["responseInfo"].value("responseMessage", "");
+    };
+
     struct Row {
         const char* what;
         std::function<std::string()> shown;
@@ -145,6 +170,22 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
          "file, 2 bytes", "fil, 2 byte"},
         {"a section title in capitals", [] { return plat::uppercasedForLanguage(L("EXPENSES_YOU_ARE_PART_OF_TEXT")); },
          "EXPENSES YOU ARE PART OF", "UTLEGG DU ER MED PÅ"},
+        {"an order above the in-app limit", [&] { return inAppRefusal("A205", "5000001"); },
+         "The amount is above 50 000 kr", "Beløpet er over 50 000 kr"},
+        {"a blocked shop", [&] { return inAppRefusal("B207", "12900"); }, "This merchant is blocked in Tovan",
+         "Dette brukerstedet er sperret i Tovan"},
+        {"the limits sentence", limitsSentence, "With BankID you can send up to 100 000 kroner a year.",
+         "Med BankID kan du sende inntil 100 000 kroner i året."},
+        {"the limits sentence after a limit raise",
+         [&] {
+             raiseLimits();
+             return limitsSentence();
+         },
+         "With BankID you can send up to 100 000 kroner a year.", "Med BankID kan du sende inntil 100 000 kroner i året."},
+        {"an in-app order of 0 kr", [] { return InterAppCommunicationManager::amountRefusalText("0"); },
+         "The shop asks for 0,00 kr", "Butikken ber om 0,00 kr"},
+        {"an in-app order above the app's ceiling", [] { return InterAppCommunicationManager::amountRefusalText("100000000"); },
+         "at most 999 999,99 kr", "høyst 999 999,99 kr"},
         {"an amount in a notice", [] { return Utils::convertCurrencyToLocale(plat::Decimal::fromString("89.00")); },
          "89,00", "89,00"},
     };
