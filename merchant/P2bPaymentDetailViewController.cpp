@@ -332,14 +332,11 @@ void P2bPaymentDetailViewController::doneButtonClick() {
                 return;
             }
     } else if (MerchantTransactionCategory::initiatePaymentP2BRequestFromNotificatonScreen(type) ||
-               MerchantTransactionCategory::isInstoreTransactiontype(type) || type == 22) {
+               MerchantTransactionCategory::isInstoreTransactiontype(type)) {
         const bool home = transactionBMO->enumAplicationNavigation == 5;
-        // Another app's request was answered already, and that answer keeps a person's pending
-        // request: nothing more to clear.
-        const bool answered = type == 22;
-        dismissViewControllerAnimatedCompletion(true, [home, answered] {
+        dismissViewControllerAnimatedCompletion(true, [home] {
             if (home) plat::NotificationCenter::defaultCenter().post("gotoHome");
-            if (!answered) AppDelegateExtension::sharedManager().makeExternalPaymentNil();
+            AppDelegateExtension::sharedManager().makeExternalPaymentNil();
         });
     } else if (type == 1 || type == 3) {
         dismissViewControllerAnimatedCompletion(true);

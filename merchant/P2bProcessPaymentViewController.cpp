@@ -511,19 +511,12 @@ void P2bProcessPaymentViewController::screenFlowAfterSucessPayment() {
 void P2bProcessPaymentViewController::processSucessInappTrasnaction() {
     InterAppCommunicationManager::sharedManager().answerPaidWithTransactionId(
         transactionInProcess->transaction->tovanTransactionId);
-    // Paid: like every other payment to a shop it ends on its receipt, whose Done closes the
-    // flow (home when it began at the PIN screen).
-    stopObservingTimeOut();
-    navigateTransactionDetail();
-}
-
-void P2bProcessPaymentViewController::stopObservingTimeOut() {
-    observesTimeOut_ = false;
-    plat::NotificationCenter::defaultCenter().removeObserver(this, kTimeOutNotification);
+    screenFlowForInappTransaction();
 }
 
 void P2bProcessPaymentViewController::screenFlowForInappTransaction() {
-    stopObservingTimeOut();
+    observesTimeOut_ = false;
+    plat::NotificationCenter::defaultCenter().removeObserver(this, kTimeOutNotification);
     if (transactionInProcess->enumAplicationNavigation == 5) {
         auto self = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(shared_from_this());
         dismissViewControllerAnimatedCompletion(false, [self] { self->navigateToHomeScreen(); });

@@ -189,8 +189,6 @@ private:
     void addBarButton(bool left, const std::string& title, void (P2bProcessPaymentViewController::*action)());
     void addFailureTap();
     void removeFailureTaps();
-    // The in-app time-out no longer reaches this screen.
-    void stopObservingTimeOut();
     bool observesTimeOut_ = false;
     std::vector<std::shared_ptr<plat::ui::GestureRecognizer>> failureTaps_;
     // The screen left while its failure view waited for a tap.

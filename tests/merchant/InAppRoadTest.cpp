@@ -313,48 +313,6 @@ TEST_F(InAppRoadTest, ARefusalFromAnotherAppIsSaidOnceWithItsReason) {
     }
 }
 
-// A paid request ends on the payment's receipt, as every other payment to a shop does, whether
-// it was taken up after the PIN login or in an open session; the receipt's Done closes the flow,
-// home in the first case.
-TEST_F(InAppRoadTest, APaidRequestEndsOnItsReceiptWhoseDoneClosesTheFlow) {
-    launchRegistered();
-    openRequest(requestUrl("12900", "A17"));
-    waitFor([this] { return requestsTo(kMerchantValidation) == 1; });
-    login();
-    for (const int navigation : {5, 8}) {
-        SCOPED_TRACE(navigation);
-        if (navigation == 8) {
-            service().clearRequestLog();
-            openRequest(requestUrl("5000", "B18"));
-        }
-        application->openedURLs.clear();
-        auto screen = paymentScreenAfterValidation();
-        ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->transactionInProcess->enumAplicationNavigation, navigation);
-        const size_t approves = requestsTo("v1/payment/inapp/approve");
-        ASSERT_TRUE(driver.tapView(screen->btnPay)) << driver.lastError;
-        plat::Clock::advance(0.3);
-        waitFor([&] { return requestsTo("v1/payment/inapp/approve") == approves + 1; });
-        // The success overlay for its two seconds, the receipt with its details under it.
-        plat::Clock::advance(0.3);
-        settle();
-        plat::Clock::advance(2.0);
-        settle();
-        plat::Clock::advance(kSettleTime);
-        settle();
-        ASSERT_EQ(answers().size(), 1u);
-        EXPECT_EQ(answers()[0].rfind(status("100"), 0), 0u) << answers()[0];
-        auto receipt = presentedPayment();
-        ASSERT_TRUE(receipt);
-        EXPECT_EQ(receipt->storyboardIdentifier, "P2bPaymentDetailViewController");
-        ASSERT_TRUE(driver.tap("paymentDone")) << driver.lastError;
-        plat::Clock::advance(kSettleTime);
-        settle();
-        EXPECT_FALSE(presentedPayment());
-        EXPECT_EQ(topIdentifier(), "HomeTabBarController");
-    }
-}
-
 // A second request while the first waits for the login takes its place; the first shop gets no
 // answer, and the time-out answers the second one with 401 once, also when the payment screen
 // then ends.
