@@ -125,6 +125,9 @@ public:
     static constexpr int kNotTheRow = 8016;
     static constexpr int kRowSettled = 8018;   // the row is paid, or a request for it waits
     static constexpr int kHoldsShare = 8019;   // the member has a share that is not settled yet
+    // An expense above what one payment carries (999 999.99 kroner), or one that would leave a
+    // member owing or owed more than that: its settlement row could never be paid.
+    static constexpr int kAboveCeiling = 6001;
 
     // The most people a group holds: its admin and 19 more.
     static constexpr size_t kMaxMembers = 20;
