@@ -141,8 +141,14 @@ std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& gro
 
 bool GroupLedger::holdsShareLocked(const Group& group, const std::string& participantId, const RowSettled& rowSettled) {
     if (group.settlementStarted) {
+        // A row with a forgotten member is owed no more: nobody can pay it.
+        auto forgotten = [&](const std::string& id) {
+            return std::any_of(group.participants.begin(), group.participants.end(),
+                               [&](const Participant& p) { return p.participantId == id && p.forgotten; });
+        };
         return std::any_of(group.settlement.begin(), group.settlement.end(), [&](const Transfer& t) {
-            return (t.fromId == participantId || t.toId == participantId) && !(rowSettled && rowSettled(t.settlementId));
+            return (t.fromId == participantId || t.toId == participantId) && !forgotten(t.fromId) &&
+                   !forgotten(t.toId) && !(rowSettled && rowSettled(t.settlementId));
         });
     }
     return std::any_of(group.expenses.begin(), group.expenses.end(), [&](const Expense& e) {

@@ -46,6 +46,8 @@ public:
         bool isAdmin = false;
         bool hasSettled = false;
         int64_t expenseCount = 0;
+        // A deleted profile that still had a share here: nameless and numberless.
+        bool forgotten = false;
     };
     struct Message {
         std::string participantId;
@@ -196,6 +198,13 @@ public:
     // groups netting to zero as possible, each settled within itself. Exact up to kMaxMembers
     // balances; beyond that (no group holds so many) one group.
     static std::vector<Transfer> fewestTransfers(const std::vector<std::pair<std::string, int64_t>>& balances);
+
+    // A deleted profile leaves every group. A member without a share goes as if removed; one
+    // whose share is not settled stays forgotten (nameless, numberless and done), so that the
+    // group still adds up, and a settlement row with them is owed no more (nobody can pay it);
+    // their chat messages go. The admin's role passes to the first member left; a group with
+    // nobody left is deleted.
+    void forgetPerson(const std::string& mobileNumber, const RowSettled& rowSettled = {});
 
     // What the members sent the number and it has not read, over all its groups.
     int64_t unreadCount(const std::string& mobileNumber) const;
