@@ -13,7 +13,8 @@ using detail::kronerText;
 
 namespace {
 
-constexpr int64_t kMaxOere = 100000000000;  // a billion kroner
+// Digits stop counting past a billion kroner: such a text reads as more than any payment.
+constexpr int64_t kMaxOere = 100000000000;
 
 enum Kind { kAdd, kEdit, kRemove };
 
@@ -27,10 +28,8 @@ std::optional<int64_t> oereOf(const std::string& text, bool allowNegative) {
     }
     int64_t units = 0;
     size_t digits = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
-        units = units * 10 + (text[i] - '0');
-        if (units > kMaxOere) return std::nullopt;
-    }
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits)
+        units = std::min(units * 10 + (text[i] - '0'), kMaxOere);
     if (digits == 0) return std::nullopt;
     int64_t fraction = 0;
     if (i < text.size() && text[i] == '.') {
@@ -43,8 +42,7 @@ std::optional<int64_t> oereOf(const std::string& text, bool allowNegative) {
         if (decimals == 1) fraction *= 10;
     }
     if (i != text.size()) return std::nullopt;
-    const int64_t oere = units * 100 + fraction;
-    if (oere > kMaxOere) return std::nullopt;
+    const int64_t oere = std::min(units * 100 + fraction, kMaxOere);
     return negative ? -oere : oere;
 }
 
@@ -143,8 +141,14 @@ std::vector<GroupLedger::Transfer> GroupLedger::transfersLocked(const Group& gro
 
 bool GroupLedger::holdsShareLocked(const Group& group, const std::string& participantId, const RowSettled& rowSettled) {
     if (group.settlementStarted) {
+        // A row with a forgotten member is owed no more: nobody can pay it.
+        auto forgotten = [&](const std::string& id) {
+            return std::any_of(group.participants.begin(), group.participants.end(),
+                               [&](const Participant& p) { return p.participantId == id && p.forgotten; });
+        };
         return std::any_of(group.settlement.begin(), group.settlement.end(), [&](const Transfer& t) {
-            return (t.fromId == participantId || t.toId == participantId) && !(rowSettled && rowSettled(t.settlementId));
+            return (t.fromId == participantId || t.toId == participantId) && !forgotten(t.fromId) &&
+                   !forgotten(t.toId) && !(rowSettled && rowSettled(t.settlementId));
         });
     }
     return std::any_of(group.expenses.begin(), group.expenses.end(), [&](const Expense& e) {
@@ -259,6 +263,7 @@ GroupLedger::Answer GroupLedger::changeExpense(const std::string& me, const plat
 
         const auto amount = oereOf(valueText(body, "expenseAmount"), false);
         if (!amount || *amount <= 0) return {kBadRequest};
+        if (*amount > detail::kMaxPaymentOre) return {kAboveCeiling};
         total = *amount;
         mode = plat::loose::integerValue(valueText(body, "distributionMode"));
         if (mode != 100 && mode != 200 && mode != 300) return {kBadRequest};
@@ -315,6 +320,21 @@ GroupLedger::Answer GroupLedger::changeExpense(const std::string& me, const plat
             return v;
         };
         if (sorted(named) != sorted(burden)) return {kOutOfBalance};
+    }
+
+    // Nobody may come to owe, or be owed, more than one payment carries: the settlement row
+    // could never be paid, and the group never deleted.
+    if (kind != kRemove) {
+        std::map<std::string, int64_t> balance;
+        for (const auto& e : g->expenses) {
+            if (&e == existing) continue;
+            balance[e.payerId] += e.oere;
+            for (const auto& s : e.shares) balance[s.participantId] -= s.oere;
+        }
+        balance[payerId] += total;
+        for (const auto& s : shares) balance[s.participantId] -= s.oere;
+        for (const auto& [id, oere] : balance)
+            if (oere > detail::kMaxPaymentOre || oere < -detail::kMaxPaymentOre) return {kAboveCeiling};
     }
 
     // The corrections must move the tally by exactly the change of this expense's burden.

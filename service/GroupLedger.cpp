@@ -132,8 +132,9 @@ plat::Json GroupLedger::groupJsonLocked(const Group& group, const std::string& m
 
 plat::Json GroupLedger::participantJson(const Group& group, const Participant& p, const std::string& me,
                                         const Encrypt& encrypt) {
-    return {{"mobileNumber", p.registered ? encrypt(p.person.mobileNumber) : std::string()},
-            {"unregisteredMobileNumber", p.registered ? std::string() : encrypt(p.person.mobileNumber)},
+    const std::string number = p.forgotten ? std::string() : encrypt(p.person.mobileNumber);
+    return {{"mobileNumber", p.registered ? number : std::string()},
+            {"unregisteredMobileNumber", p.registered ? std::string() : number},
             {"userFirstNaam", p.person.firstName},
             {"userLastNaam", p.person.lastName},
             {"isAdmin", flag(p.isAdmin)},
@@ -362,6 +363,42 @@ GroupLedger::Answer GroupLedger::markAsSettled(const std::string& me, const std:
     }
     if (found) refreshLocked(*g);
     return {found ? 9000 : kBadRequest};
+}
+
+void GroupLedger::forgetPerson(const std::string& mobileNumber, const RowSettled& rowSettled) {
+    std::lock_guard lock(mutex_);
+    if (mobileNumber.empty()) return;
+    for (auto g = groups_.begin(); g != groups_.end();) {
+        std::erase_if(g->chat, [&](const Message& m) { return m.senderNumber == mobileNumber; });
+        for (auto& m : g->chat) m.readBy.erase(mobileNumber);
+        g->formerMembers.erase(mobileNumber);
+        auto p = std::find_if(g->participants.begin(), g->participants.end(),
+                              [&](const Participant& q) { return q.person.mobileNumber == mobileNumber; });
+        if (p == g->participants.end()) {
+            ++g;
+            continue;
+        }
+        const bool wasAdmin = p->isAdmin;
+        if (holdsShareLocked(*g, p->participantId, rowSettled)) {
+            p->person = Person{"0", "", "", ""};
+            p->registered = false;
+            p->forgotten = true;
+            p->isAdmin = false;
+            p->hasSettled = true;
+        } else {
+            g->participants.erase(p);
+        }
+        auto heir = std::find_if(g->participants.begin(), g->participants.end(),
+                                 [](const Participant& q) { return !q.forgotten; });
+        if (heir == g->participants.end()) {
+            deleted_.insert(g->groupId);
+            g = groups_.erase(g);
+            continue;
+        }
+        if (wasAdmin) heir->isAdmin = true;
+        refreshLocked(*g);
+        ++g;
+    }
 }
 
 int64_t GroupLedger::unreadCount(const std::string& mobileNumber) const {

@@ -46,6 +46,8 @@ public:
         bool isAdmin = false;
         bool hasSettled = false;
         int64_t expenseCount = 0;
+        // A deleted profile that still had a share here: nameless and numberless.
+        bool forgotten = false;
     };
     struct Message {
         std::string participantId;
@@ -125,6 +127,9 @@ public:
     static constexpr int kNotTheRow = 8016;
     static constexpr int kRowSettled = 8018;   // the row is paid, or a request for it waits
     static constexpr int kHoldsShare = 8019;   // the member has a share that is not settled yet
+    // An expense above what one payment carries (999 999.99 kroner), or one that would leave a
+    // member owing or owed more than that: its settlement row could never be paid.
+    static constexpr int kAboveCeiling = 6001;
 
     // The most people a group holds: its admin and 19 more.
     static constexpr size_t kMaxMembers = 20;
@@ -193,6 +198,13 @@ public:
     // groups netting to zero as possible, each settled within itself. Exact up to kMaxMembers
     // balances; beyond that (no group holds so many) one group.
     static std::vector<Transfer> fewestTransfers(const std::vector<std::pair<std::string, int64_t>>& balances);
+
+    // A deleted profile leaves every group. A member without a share goes as if removed; one
+    // whose share is not settled stays forgotten (nameless, numberless and done), so that the
+    // group still adds up, and a settlement row with them is owed no more (nobody can pay it);
+    // their chat messages go. The admin's role passes to the first member left; a group with
+    // nobody left is deleted.
+    void forgetPerson(const std::string& mobileNumber, const RowSettled& rowSettled = {});
 
     // What the members sent the number and it has not read, over all its groups.
     int64_t unreadCount(const std::string& mobileNumber) const;

@@ -46,6 +46,10 @@ std::vector<std::string> textsOf(const plat::Json& body, const char* key) {
 
 }  // namespace
 
+GroupLedger::RowSettled paidRows(OperatorWorld& world) {
+    return [&world](const std::string& settlementId) { return world.ledger().madeForSettlement(settlementId).paid; };
+}
+
 void installGroupRoutes(LocalService& service) {
     LocalService* owner = &service;
     using Next = std::function<Reply(const plat::Json& body, const Request& request, const std::string& token,
@@ -98,9 +102,7 @@ void installGroupRoutes(LocalService& service) {
                                                             textsOf(body, "registeredUsersList"), *numbers, lookup,
                                                             encrypter(token)));
                      }));
-    auto rowSettled = [owner](const std::string& settlementId) {
-        return owner->world().ledger().madeForSettlement(settlementId).paid;
-    };
+    const GroupLedger::RowSettled rowSettled = paidRows(service.world());
     service.setRoute("SplitBillGroup/editGroup",
                      session([groups, lookup, numbersOf, rowSettled](const plat::Json& body, const Request& r,
                                                                      const std::string&, const std::string& me) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "service/GroupLedger.h"
+
 namespace tovan::service {
 
 class LocalService;
+class OperatorWorld;
 
 // The group calls against the world's groups (service/GroupLedger.h), each behind a known
 // request token (else 1003), answered with "errorCode" and the answer's members at the top:
@@ -24,7 +27,10 @@ class LocalService;
 //   "SplitBillExpense/fetchAllExpenseDistribution", "fetchAllExpensesByParticipant",
 //   "fetchGroupBurden", "fetchSettlementExpense"  for members
 // Refusals: GroupLedger::kNotMember, kNotAdmin, kNoSuchGroup, kBadRequest, kSettlementStarted,
-// kNotAllowed, kOutOfBalance, kNoSuchExpense.
+// kNotAllowed, kOutOfBalance, kNoSuchExpense, kAboveCeiling.
 void installGroupRoutes(LocalService& service);
+
+// Whether a payment has settled a row: the groups' rule of who still holds a share asks it.
+GroupLedger::RowSettled paidRows(OperatorWorld& world);
 
 }  // namespace tovan::service

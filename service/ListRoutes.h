@@ -12,7 +12,6 @@ namespace tovan::service {
 //   "v2/merchant/transaction"          kSaleUnitTransactionCount transactions of any sale unit,
 //                                      20 to a "transactionMonth"
 //   "v2/merchant/transaction/due"      kDuePaymentCount payments, with "totalRequestCount"
-//                                      (for clients without a session, below)
 //   "v2/merchant/transaction/archive"  kArchivedPaymentCount payments, without a count
 //   "chatV01/getAllRecentMessagesV01"  kLatestPeopleCount rows ("users", "total", "totalUnreadCount" 2)
 //   "chatV02/getMessagesByUserV02"     kUserHistoryCount chat messages ("messages"), 8 a day
@@ -31,16 +30,16 @@ struct ListWindow {
 // From "pageInfo" or from the body's top level; an end of 0 or none means start + 10.
 ListWindow windowOf(const plat::Json& body);
 
-// The fixed rows of the two person-to-person lists above. A request with a session token is
-// answered from the world's ledger instead (service/P2PRoutes.h); these stay for clients
-// without one, such as the paging fixtures.
+// The fixed rows of the lists above. The service's own routes replace them: a session is
+// answered from the world's ledger (service/P2PRoutes.h) and merchants (service/MerchantRoutes.h),
+// and a request without one is 1003 there as everywhere after the login. The fixed rows answer
+// only where a test installs them itself (installListRoutes with RouteAccess::Open, or one
+// filler as its own route), such as the paging fixtures.
 Reply latestPeopleFiller(const Request& request);
 Reply userHistoryFiller(const Request& request);
-
-// The fixed rows of the due list ("D0" and on) for clients without a session, such as the
-// paging fixtures; a session is answered from the merchant world (service/MerchantRoutes.h).
+// The due list ("D0" and on), the purchase list ("P0" and on) and the merchant search
+// ("Merchant <n>").
 Reply duePaymentsFiller(const Request& request);
-// The same for the purchase list ("P0" and on) and the merchant search ("Merchant <n>").
 Reply purchasesFiller(const Request& request);
 Reply merchantSearchFiller(const Request& request);
 Reply saleUnitHistoryFiller(const Request& request);

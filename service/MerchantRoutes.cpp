@@ -340,6 +340,18 @@ struct World {
     void dropExpiredOrders() {
         std::erase_if(payments, [](const auto& entry) { return expired(entry.second); });
     }
+    // A deleted profile's payments (by its number, and in store by its phone's alias) are
+    // forgotten: nothing of them shows to the number's next owner, nor to a phone given the alias.
+    void forgetPaymentsOf(const std::string& number, const std::string& alias) {
+        std::erase_if(payments, [&](const auto& entry) {
+            const Payment& p = entry.second;
+            if (p.instore ? alias.empty() || p.userId != alias : p.owner.empty() || p.owner != number) return false;
+            std::erase(paidInOrder, entry.first);
+            checkOuts.erase(entry.first);
+            if (!p.order.empty()) inAppOrders.erase(p.order);
+            return true;
+        });
+    }
     // Whether the world holds the payment and it is the person's.
     bool owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
         auto it = payments.find(id);
@@ -748,6 +760,13 @@ std::optional<bool> instorePaymentApproved(const std::string& transactionId) {
 void installMerchantRoutes(LocalService& service) {
     auto world = std::make_shared<World>();
     LocalService* owner = &service;
+    // Told before the world lets go of a deleted profile, so that its alias is still known.
+    service.world().ledger().whenForgotten([world, owner](const std::string& number) {
+        const auto person = owner->world().person(number);
+        const std::string alias = person ? OperatorWorld::aliasProfileId(*person) : std::string();
+        std::lock_guard lock(world->mutex);
+        world->forgetPaymentsOf(number, alias);
+    });
     // Runs the operation with the body when the request token is logged in; the token, the
     // person logged in on it and the request itself are handed on when the operation takes them.
     auto route = [owner](auto next) {

@@ -1396,6 +1396,7 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     account.locked = false;
     account.device.clear();
     w.newcomers.erase(mobileNumber);
+    w.raisedLimits.erase(mobileNumber);  // the limits a BankID raise gave were the profile's
     w.deletedProfiles.insert(mobileNumber);
 }
 

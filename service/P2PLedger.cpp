@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <ctime>
 #include <set>
+#include <string_view>
 
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
@@ -49,6 +51,9 @@ auto payableRequestIn(Entries& entries, const std::string& requestId, const std:
     }
     return nullptr;
 }
+
+// The party a forgotten profile's entries keep: no mobile number begins with it.
+constexpr std::string_view kForgottenPrefix = "deleted:";
 
 constexpr const char* kDemoMessages[] = {"Takk for i går!", "Middag på fredag?", "Kinobilletter", "Pizza",
                                          "Hytteturen",      "Bursdagsgave",      "Lunsj",         "Taxi hjem"};
@@ -154,6 +159,12 @@ void P2PLedger::setUser(const std::string& firstName, const std::string& lastNam
     userNumber_ = mobileNumber;
 }
 
+bool P2PLedger::isDemoProfile(const std::string& profileId) {
+    int64_t id = 0;
+    const auto [end, error] = std::from_chars(profileId.data(), profileId.data() + profileId.size(), id);
+    return error == std::errc() && end == profileId.data() + profileId.size() && id > 0 && id < kFirstNewProfile;
+}
+
 std::vector<P2PLedger::Person> P2PLedger::people() const {
     std::lock_guard lock(mutex_);
     return people_;
@@ -189,6 +200,38 @@ P2PLedger::Person P2PLedger::addRegisteredPerson(const std::string& firstName, c
     return *known;
 }
 
+bool P2PLedger::isForgotten(const std::string& party) { return party.starts_with(kForgottenPrefix); }
+
+void P2PLedger::whenForgotten(std::function<void(const std::string& mobileNumber)> forget) {
+    forgetters_.push_back(std::move(forget));
+}
+
+void P2PLedger::forgetPerson(const std::string& mobileNumber) {
+    {
+        std::lock_guard lock(mutex_);
+        auto person = std::find_if(people_.begin(), people_.end(),
+                                   [&](const Person& p) { return p.mobileNumber == mobileNumber; });
+        if (mobileNumber.empty() || person == people_.end() || person->profileId == "0") return;
+        const std::string party = std::string(kForgottenPrefix) + person->profileId;
+        people_.erase(person);
+        for (auto& e : entries_) {
+            if (e.from != mobileNumber && e.to != mobileNumber && e.payee != mobileNumber) continue;
+            if (e.type == "300" && e.status == "5") e.status = "9";
+            e.unread = false;
+            if (e.from == mobileNumber) e.from = party;
+            if (e.to == mobileNumber) e.to = party;
+            if (e.payee == mobileNumber) e.payee = party;
+        }
+    }
+    for (const auto& forget : forgetters_) forget(mobileNumber);
+}
+
+void P2PLedger::setAllowance(Allowance allowance) { allowance_ = std::move(allowance); }
+
+int P2PLedger::refusalOf(const std::string& from, const std::string& type, int64_t ore) const {
+    return allowance_ ? allowance_(from, type, ore) : 0;
+}
+
 P2PLedger::Entry& P2PLedger::addLocked(Entry entry) {
     if (entry.timeStamp.empty()) entry.timeStamp = timeStampNow();
     entries_.push_back(std::move(entry));
@@ -222,6 +265,9 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
                                                      const std::string& amount, const std::string& fee,
                                                      const std::string& message, const std::string& cardId,
                                                      const std::string& requestId, const std::string& settlementId) {
+    std::lock_guard making(making_);
+    if (refusalOf(from, "200", detail::paymentOre(amount, detail::AmountIn::Kroner).value_or(0)) != 0)
+        return std::nullopt;
     std::lock_guard lock(mutex_);
     Entry* request = nullptr;
     if (!requestId.empty()) {
@@ -255,6 +301,9 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
 std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from, const std::string& to,
                                                         const std::string& amount, const std::string& message,
                                                         const std::string& settlementId, const std::string& payee) {
+    std::lock_guard making(making_);
+    if (refusalOf(from, "300", detail::paymentOre(amount, detail::AmountIn::Kroner).value_or(0)) != 0)
+        return std::nullopt;
     std::lock_guard lock(mutex_);
     const auto asked = personLocked(to);
     // Only a person with a profile can be asked for money.
@@ -309,8 +358,11 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMessage(const std::string& from, 
 std::optional<P2PLedger::Entry> P2PLedger::requestFor(const std::string& requestId,
                                                       const std::string& askedNumber) const {
     std::lock_guard lock(mutex_);
-    for (const auto& e : entries_)
-        if (e.id == requestId) return e.type == "300" && e.to == askedNumber ? std::optional<Entry>(e) : std::nullopt;
+    for (const auto& e : entries_) {
+        if (e.id != requestId) continue;
+        const bool asked = e.type == "300" && e.to == askedNumber && !isForgotten(e.from);
+        return asked ? std::optional<Entry>(e) : std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -354,7 +406,7 @@ std::vector<P2PLedger::Entry> P2PLedger::latestPerCounterpart(const std::string&
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if (it->from != mobileNumber && it->to != mobileNumber) continue;
         const std::string other = it->from == mobileNumber ? it->to : it->from;
-        if (!seen.insert(other).second) continue;
+        if (isForgotten(other) || !seen.insert(other).second) continue;
         const auto person = personLocked(other);
         const std::string name = person ? person->name() : std::string();
         if (!plat::containsFolded(name, wanted) && !plat::containsFolded(other, wanted)) continue;
@@ -387,6 +439,7 @@ std::vector<P2PLedger::Entry> P2PLedger::conversation(const std::string& mobileN
                                                       const std::string& counterpart) const {
     std::lock_guard lock(mutex_);
     std::vector<Entry> out;
+    if (isForgotten(counterpart)) return out;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if ((it->from == mobileNumber && it->to == counterpart) || (it->from == counterpart && it->to == mobileNumber))
             out.push_back(*it);

@@ -60,11 +60,16 @@ public:
     // some requests still pending either way.
     explicit P2PLedger(std::string userNumber = "91234567");
     static constexpr int kDemoHistoryPeople = 30;
+    static constexpr int64_t kFirstNewProfile = 3001;
 
     // The demo user (profile kUserProfileId): the entries of the user move with a new number,
     // and the user's name is the one others see (a world file may change both).
     static constexpr const char* kUserProfileId = "1000";
     void setUser(const std::string& firstName, const std::string& lastName, const std::string& mobileNumber);
+
+    // Whether the profile id is one of the demo world's own, not one given to a person who
+    // registered while the service runs.
+    static bool isDemoProfile(const std::string& profileId);
 
     std::vector<Person> people() const;
     std::optional<Person> personByNumber(const std::string& mobileNumber) const;
@@ -75,8 +80,31 @@ public:
     Person addRegisteredPerson(const std::string& firstName, const std::string& lastName,
                                const std::string& mobileNumber);
 
+    // A deleted profile: the person leaves the people, and what passed between them and
+    // others is kept only under an identity no number has (forgottenParty), for the others'
+    // limits and the settlement rows it paid. No list, conversation, search, payment or request
+    // finds it, nothing of it counts as unread, and a number registered anew starts with none
+    // of it. Requests still waiting to or from the person end (status 9). Then those who keep
+    // records of persons by number (whenForgotten) forget theirs. Nothing happens for a number
+    // that is not a registered person.
+    void forgetPerson(const std::string& mobileNumber);
+    // Whether a party of an entry is a forgotten profile.
+    static bool isForgotten(const std::string& party);
+    // Called, outside the ledger's lock, with the number of each person forgotten. Set before
+    // the service starts.
+    void whenForgotten(std::function<void(const std::string& mobileNumber)> forget);
+
+    // What a person may make now: 0, or the refusal of a payment ("200") or a money request
+    // ("300") of that many øre from that number (the limits the operator answers). sendMoney and
+    // requestMoney ask it under one lock with the making, so that two made at once cannot both
+    // pass a limit. Set before the service starts; none set, everything may be made.
+    using Allowance = std::function<int(const std::string& from, const std::string& type, int64_t ore)>;
+    void setAllowance(Allowance allowance);
+    int refusalOf(const std::string& from, const std::string& type, int64_t ore) const;
+
     // --- what the routes do; each answers the entry it made or changed, or none when the
-    // call cannot be done (unknown person or request, a request that is no longer pending).
+    // call cannot be done (unknown person or request, a request that is no longer pending,
+    // a limit passed).
     // Money from one number to another; with a request id, that pending request (asked of the
     // sender, for exactly the amount sent: see payableRequest) becomes paid, and the money goes
     // to its payee and names its settlement row.
@@ -150,12 +178,16 @@ private:
     Made sumSince(std::time_t since, const std::function<bool(const Entry&)>& counts) const;
     void addDemoHistory();
 
+    // Held from the allowance's answer to the entry it allowed (taken before mutex_).
+    std::mutex making_;
+    Allowance allowance_;
+    std::vector<std::function<void(const std::string&)>> forgetters_;
     mutable std::mutex mutex_;
     std::string userNumber_;
     std::vector<Person> people_;
     std::vector<Entry> entries_;  // oldest first
     int64_t nextId_ = 1;
-    int64_t nextProfile_ = 3001;  // profile ids of persons who register while the service runs
+    int64_t nextProfile_ = kFirstNewProfile;  // profile ids of persons who register while the service runs
 };
 
 }  // namespace tovan::service

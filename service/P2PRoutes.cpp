@@ -11,6 +11,7 @@
 #include "service/GroupLedger.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/detail/Amounts.h"
 #include "service/detail/Replies.h"
 
@@ -61,6 +62,15 @@ struct State {
     // that a row is paid or asked for once.
     std::mutex settling;
 };
+
+// A payment or money request refused by one of the person's limits, with the reason in the
+// phone's language.
+Reply limitReached(int code, const Request& request, bool raised, bool asking) {
+    const std::string reason = limitRefusalText(code, raised, asking, detail::prefersNorwegian(request));
+    return Reply::json({{"errorCode", code},
+                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", reason}}},
+                        {"result", plat::Json::object()}});
+}
 
 plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {
     const ListWindow w = windowOf(body);
@@ -135,7 +145,7 @@ void installP2PRoutes(LocalService& service) {
         return envelope(kSuccess, {{"searchProfileList", found}});
     });
 
-    // The two lists answer a session from the ledger; clients without one get the fixed rows.
+    // The two lists answer a session from the ledger (and a request without one 1003).
     service.setRoute("chatV01/getAllRecentMessagesV01", [owner, ledger, encrypter](const Request& request) {
         const plat::Json body = bodyOf(request);
         const std::string me = owner->world().numberForToken(tokenOf(request, body));
@@ -215,6 +225,8 @@ void installP2PRoutes(LocalService& service) {
                 if (const int refusal = paymentRefusal(p)) return envelope(refusal);
             }
             if (!payable(to)) return envelope(kNoSuchPerson);
+            if (const int refusal = ledger().refusalOf(me, "200", *oere))
+                return limitReached(refusal, r, owner->world().hasRaisedLimits(me), false);
             if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
                 const std::string netsId = "N" + std::to_string(7000 + state->next++);
@@ -280,6 +292,8 @@ void installP2PRoutes(LocalService& service) {
                 if (made.paid || made.requested) return envelope(GroupLedger::kRowSettled);
                 payee = row->receiverNumber;
             }
+            if (const int refusal = ledger().refusalOf(me, "300", *oere))
+                return limitReached(refusal, r, owner->world().hasRaisedLimits(me), true);
             auto e = ledger().requestMoney(me, asked, kronerText(*oere), member(body, "transactionText"), settlementId,
                                            payee);
             return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
@@ -305,6 +319,8 @@ void installP2PRoutes(LocalService& service) {
                                                                                  const std::string& me) {
         auto e = ledger().entry(member(body, "transactionDetailId"));
         if (!e || e->type != "200" || (e->from != me && e->to != me)) return envelope(kNoSuchRequest);
+        // Nothing of a deleted profile shows, its part in a payment included.
+        if (P2PLedger::isForgotten(e->from) || P2PLedger::isForgotten(e->to)) return envelope(kNoSuchRequest);
         const auto user = owner->world().userForToken(tokenOf(r, body));
         if (!user) return envelope(kSessionExpired);
         const std::string token = tokenOf(r, body);

@@ -39,8 +39,12 @@ class LocalService;
 // A payment names one of the payer's own usable cards (OperatorWorld::holdsUsableCard, else
 // OperatorWorld::kNoSuchCard); a request it pays is one the ledger issued to the payer, still
 // pending, paid with exactly its amount (else kNoSuchRequest); every amount is read by
-// detail::paymentOre (else kInvalidAmount).
-// Refusals: kNoSuchPerson, kNoSuchRequest, kInvalidAmount, kSecureValidationFailed, OperatorWorld::kNoSuchCard.
+// detail::paymentOre (else kInvalidAmount). A payment or money request that passes one of the
+// payer's (or asker's) limits is refused with the limit's code and its reason in the phone's
+// language (limitRefusal, service/ProfileRoutes.h). A deleted profile is no person: it is not
+// found, paid or asked (kNoSuchPerson), and nothing it made shows (P2PLedger::forgetPerson).
+// Refusals: kNoSuchPerson, kNoSuchRequest, kInvalidAmount, kSecureValidationFailed, OperatorWorld::kNoSuchCard,
+// kDailyCountReached, kWeeklyCountReached, kWeeklySumPassed, kYearlySumPassed.
 void installP2PRoutes(LocalService& service);
 
 inline constexpr int kNoSuchRequest = 1024;         // unknown, or no longer pending

@@ -15,6 +15,8 @@
 #include "service/OperatorWorld.h"
 #include "service/detail/Amounts.h"
 #include "service/ForgotPinRoutes.h"
+#include "service/GroupLedger.h"
+#include "service/GroupRoutes.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
 #include "service/RegistrationRoutes.h"
@@ -214,13 +216,63 @@ plat::Json limitsAnswer(const LimitUse& used, bool raised) {
 
 }  // namespace
 
-LimitUse startingUseOf(const OperatorWorld& world, const std::string& mobileNumber) {
+LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber) {
+    // Only the demo persons' own profiles start part-way in: one registered anew on their number
+    // starts at zero.
+    const auto profile = world.ledger().personByNumber(mobileNumber);
+    if (!profile || !P2PLedger::isDemoProfile(profile->profileId)) return {};
     if (mobileNumber == world.user().mobileNumber)
         return {kDemoDailySentCount,          kDemoWeeklySentCount, kDemoDailyRequestCount, kDemoWeeklyRequestCount,
                 kDemoWeeklySentAmount * 100, std::atoll(kDemoYearlySentAmount) * 100, 315050};
     if (mobileNumber == OperatorWorld::undecidedInvoiceUser().mobileNumber)
         return {2, 6, 1, 3, 125000, 840000, 200000};
     return {};
+}
+
+int limitRefusal(const LimitUse& used, bool raised, bool request, int64_t ore) {
+    if (request) {
+        if (used.dailyRequests >= kDemoDailyRequestCountLimit) return kDailyCountReached;
+        if (used.weeklyRequests >= kDemoWeeklyRequestCountLimit) return kWeeklyCountReached;
+        return 0;
+    }
+    if (used.dailySent >= kDemoDailySentCountLimit) return kDailyCountReached;
+    if (used.weeklySent >= kDemoWeeklySentCountLimit) return kWeeklyCountReached;
+    if (used.weeklySentOre + ore > kDemoWeeklySentAmountLimit * 100) return kWeeklySumPassed;
+    const char* yearly = raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit;
+    if (used.yearlySentOre + ore > detail::paymentOre(yearly, detail::AmountIn::Kroner).value_or(0))
+        return kYearlySumPassed;
+    return 0;
+}
+
+std::string limitRefusalText(int code, bool raised, bool request, bool norwegian) {
+    switch (code) {
+        case kDailyCountReached:
+        case kWeeklyCountReached: {
+            const bool today = code == kDailyCountReached;
+            if (request)
+                return norwegian ? std::string("Du har bedt om penger så mange ganger ") + (today ? "i dag" : "denne uken") +
+                                       " som grensen din tillater."
+                                 : std::string("You have asked for money as many times ") + (today ? "today" : "this week") +
+                                       " as your limit allows.";
+            return norwegian ? std::string("Du har sendt så mange betalinger ") + (today ? "i dag" : "denne uken") +
+                                   " som grensen din tillater."
+                             : std::string("You have sent as many payments ") + (today ? "today" : "this week") +
+                                   " as your limit allows.";
+        }
+        case kWeeklySumPassed:
+            return norwegian ? "Med denne betalingen sender du mer enn grensen din for denne uken. Velg et lavere beløp."
+                             : "This payment would take you past what you may send this week. Choose a lower amount.";
+        case kYearlySumPassed:
+            if (raised)
+                return norwegian ? "Med denne betalingen sender du mer enn grensen din for i år."
+                                 : "This payment would take you past what you may send this year.";
+            return norwegian ? "Med denne betalingen sender du mer enn grensen din for i år. Øk grensen med BankID for å "
+                               "sende mer."
+                             : "This payment would take you past what you may send this year. Raise your limit with "
+                               "BankID to send more.";
+        default:
+            return {};
+    }
 }
 
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
@@ -244,6 +296,10 @@ void installProfileRoutes(LocalService& service) {
         std::vector<OperatorWorld::HeldCard> held;
         for (const auto& card : profiles->of(*owner, person).cards) held.push_back({card.id, card.isDefault, card.isExpired});
         return held;
+    });
+    // Every payment and money request a person makes is held to the limits answered here.
+    service.world().ledger().setAllowance([owner](const std::string& from, const std::string& type, int64_t ore) {
+        return limitRefusal(usedBy(*owner, from), owner->world().hasRaisedLimits(from), type == "300", ore);
     });
     // A route for the person logged in on the request token: the handler gets the body, the
     // token and the person.
@@ -322,10 +378,18 @@ void installProfileRoutes(LocalService& service) {
                          owner->world().endSession(token);
                          return answer(kSuccess);
                      }));
-    // The profile is gone until the service starts again: its number logs in no more, and
-    // its sessions end. Only the session's own profile can be deleted.
-    service.setRoute("profile/deleteP2PProfile", route([owner](const plat::Json&, const std::string&, const User& person) {
-                         owner->world().deleteProfile(person.mobileNumber);
+    // The profile is gone: its number logs in no more and its sessions end, and nothing of it
+    // stays for anyone to see or for the number's next owner. Only the session's own profile
+    // can be deleted. The ledgers forget first, outside the world's lock: the merchant
+    // payments, told by the ledger, still learn the person's alias from the world.
+    service.setRoute("profile/deleteP2PProfile",
+                     route([owner, profiles](const plat::Json&, const std::string&, const User& person) {
+                         OperatorWorld& world = owner->world();
+                         world.ledger().forgetPerson(person.mobileNumber);
+                         world.groups().forgetPerson(person.mobileNumber, paidRows(world));
+                         world.deleteProfile(person.mobileNumber);
+                         std::lock_guard lock(profiles->mutex);
+                         profiles->byNumber.erase(person.mobileNumber);
                          return answer(kSuccess);
                      }));
     // The payout account changes only to a valid account no other person holds, and only on

@@ -22,8 +22,12 @@ class LocalService;
 //   "profile/invoice/true|false"     the next profile answers "invoiceOpted" Y or N
 //   "profile/updateEmailAddress"     the next profile answer carries the new address
 //   "login/logoutP2PUser"            answered 9000
-//   "profile/deleteP2PProfile"       answered 9000; the number logs in no more (4002) until the
-//                                    service starts again
+//   "profile/deleteP2PProfile"       answered 9000; the number logs in no more (4002) until it
+//                                    registers anew, and the profile is forgotten: its cards,
+//                                    photo and e-mail, what it sent, asked and chatted
+//                                    (P2PLedger::forgetPerson, which the merchant payments hear
+//                                    of too) and its places in groups (GroupLedger::forgetPerson).
+//                                    A number registered anew starts with none of it
 //   UPDATE_ACCOUNT_NUMBER_URL        the payout account: one failing the MOD-11 check answers
 //                                    4021, one another person holds 4017; then the proof:
 //                                    with "isBankIdAuthenticated" the approval of a BankID
@@ -94,6 +98,20 @@ struct LimitUse {
     int64_t yearlySentOre = 0;
     int64_t yearlyReceivedOre = 0;
 };
-LimitUse startingUseOf(const OperatorWorld& world, const std::string& mobileNumber);
+LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber);
+
+// The operator holds every person to the limits it answers them, as the app checks them before
+// it sends: a payment goes while fewer than the day's and the week's count have been sent and
+// it brings neither the week's nor the year's sum past its limit (reaching one is allowed); a
+// money request goes while fewer than the day's and the week's count have been asked. The
+// refusals, each with a reason in the phone's language (limitRefusalText):
+inline constexpr int kDailyCountReached = 6003;   // payments, or money requests, today
+inline constexpr int kWeeklyCountReached = 6004;  // the same this week
+inline constexpr int kWeeklySumPassed = 6005;     // the payment would pass the week's sum
+inline constexpr int kYearlySumPassed = 6006;     // the payment would pass the year's sum
+// 0 when the payment (or, with request, the money request) of that many øre may go; else the
+// refusal. raised: the person's limits are those with BankID.
+int limitRefusal(const LimitUse& used, bool raised, bool request, int64_t ore);
+std::string limitRefusalText(int code, bool raised, bool request, bool norwegian);
 
 }  // namespace tovan::service

@@ -44,9 +44,10 @@ inline std::optional<int64_t> paymentOre(std::string_view text, AmountIn unit) {
     return value;
 }
 
-// Øre as the service writes kroner: "1234.50", "0.05", "-12.00".
+// Øre as the service writes kroner: "1234.50", "0.05", "-12.00". The magnitude is taken
+// unsigned, so that the most negative value has one too.
 inline std::string kronerText(int64_t ore) {
-    const int64_t magnitude = ore < 0 ? -ore : ore;
+    const uint64_t magnitude = ore < 0 ? 0 - static_cast<uint64_t>(ore) : static_cast<uint64_t>(ore);
     std::string fraction = std::to_string(magnitude % 100);
     if (fraction.size() < 2) fraction.insert(0, "0");
     return (ore < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;

@@ -206,6 +206,18 @@ TEST(ExpenseLedgerTest, RefusesChangesThatDoNotAddUp) {
          }), GroupLedger::kOutOfBalance},
         {"by amounts with a burden", with([&](plat::Json& b) { b["distributionMode"] = "200"; }), GroupLedger::kOutOfBalance},
         {"amount 1e9", with([&](plat::Json& b) { b["expenseAmount"] = "1e9"; }), GroupLedger::kBadRequest},
+        {"one øre above what a payment carries", with([&](plat::Json& b) { b["expenseAmount"] = "1000000.00"; }),
+         GroupLedger::kAboveCeiling},
+        {"a saturated amount", with([&](plat::Json& b) { b["expenseAmount"] = "99999999999999999999"; }),
+         GroupLedger::kAboveCeiling},
+        {"Per owed more than a payment carries", with([&](plat::Json& b) {
+             b["splitBillParticipantId"] = "3012";
+             b["expenseAmount"] = "999999.99";
+             b["distributionMode"] = "200";
+             b["burden"] = "-1";
+             rows(b) = {{{"splitBillParticipantId", "3011"}, {"amount", "999999.99"}, {"isActive", "true"}}};
+             b["splitBillGroupBurdenViewDTOLst"] = plat::Json::array();
+         }), GroupLedger::kAboveCeiling},
         {"amount abc", with([&](plat::Json& b) { b["expenseAmount"] = "abc"; }), GroupLedger::kBadRequest},
         {"negative share", with([&](plat::Json& b) { rows(b)[0]["amount"] = "-33.33"; }), GroupLedger::kBadRequest},
         {"stranger's row", with([&](plat::Json& b) { rows(b)[2]["splitBillParticipantId"] = std::string(1000, '9'); }),

@@ -37,6 +37,10 @@ protected:
 
     void SetUp() override {
         PinnedServiceTest::SetUp();
+        // These tests make many payments and requests of the demo user, who starts near the
+        // edges of the limits; what they check is what the app sends and reads, so the operator
+        // holds nobody to the limits here (their own tests: tests/service/AmountsTest.cpp).
+        ledger().setAllowance({});
         ASSERT_NO_FATAL_FAILURE(openSession());
         service().clearRequestLog();
     }

@@ -14,6 +14,7 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
@@ -283,6 +284,14 @@ TEST_F(OperatorRulesTest, APaymentNamesOnlyWhatThePayerHolds) {
                                                                      {"senderMobileNumber", kari.seal(kIngrid)}});
     const std::string request = asked["result"].value("transactionId", "");
     ASSERT_FALSE(request.empty());
+    // Kari's tenth payment today and fifth request: each count is at its limit from now on.
+    auto toIngrid = [](const std::string& amount, const std::string& card) {
+        return [=](OperatorClient& c) {
+            return plat::Json{{"transactionAmount", amount}, {"transactionText", "Takk"}, {"surchargeFee", "0.00"},
+                              {"receiverMobileNumber", c.seal(kIngrid)}, {"cardId", card}};
+        };
+    };
+    ASSERT_EQ(kari.call("v1/payment/p2p/approve", toIngrid("10", karisCard)(kari)), 9000);
     const std::string instore =
         openInstoreTransaction({"K201", "Kasse 1", OperatorWorld::aliasProfileId(*world().person(kKari)), 8900, ""});
     ASSERT_FALSE(instore.empty());
@@ -390,6 +399,14 @@ TEST_F(OperatorRulesTest, APaymentNamesOnlyWhatThePayerHolds) {
         {"an app's order with Kari's card", kIngrid, "v1/payment/inapp/approve", inApp("12900", karisCard), card},
         {"an app's order validated at zero", kIngrid, "v1/payment/inapp/validate", inApp("0", ingridsCard),
          kInvalidAmount},
+        {"Kari's eleventh payment today", kKari, "v1/payment/p2p/approve", toIngrid("10", karisCard), kDailyCountReached},
+        {"Kari's sixth request today", kKari, "payment/requestPaymentV02",
+         [](OperatorClient& c) {
+             return plat::Json{{"transactionAmount", "5"}, {"transactionText", "x"}, {"senderMobileNumber", c.seal(kIngrid)}};
+         },
+         kDailyCountReached},
+        {"Ingrid past her week's 5 000 kroner by one øre", kIngrid, "v1/payment/p2p/approve",
+         toPerson("3750.01", ingridsCard), kWeeklySumPassed},
     };
     // What the two persons' worlds hold: money sent and asked for, the state of every request,
     // what the merchants list as paid or due for each.

@@ -266,6 +266,23 @@ TEST_F(SettlementRulesTest, AGroupWithAnUnpaidRowIsNotDeleted) {
     EXPECT_FALSE(world().groups().group("302"));
 }
 
+// A member who deletes her profile with a row unpaid stays in the group, nameless, and her row
+// is owed no more: nobody can pay it, so it does not hold the group for good.
+TEST_F(SettlementRulesTest, ARowOfADeletedProfileIsOwedNoMore) {
+    const auto deleteDinner = [&] { return as(kSettlingLars).call("SplitBillGroup/deleteGroup", {{"groupId", "302"}}); };
+    ASSERT_EQ(pay(kSettlingKari, kSettlingLars, "350.00", "7001"), kSettlingDone);
+    EXPECT_EQ(deleteDinner(), GroupLedger::kHoldsShare) << "Ingrid's row 7002 is unpaid";
+    ASSERT_EQ(as(kSettlingIngrid).call("profile/deleteP2PProfile", plat::Json::object()), kSettlingDone);
+    const plat::Json members =
+        as(kSettlingLars).post("SplitBillParticipants/fetchAllParticipants", {{"groupId", "302"}})["participantList"];
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[2].value("splitBillParticipantId", ""), "3023");
+    EXPECT_EQ(members[2].value("userFirstNaam", "x") + members[2].value("mobileNumber", "x") +
+                  members[2].value("unregisteredMobileNumber", "x"),
+              "");
+    EXPECT_EQ(deleteDinner(), kSettlingDone);
+}
+
 // A group holds its admin and at most 19 more, as many as the settlement's exact search is
 // made for.
 TEST_F(SettlementRulesTest, AGroupHoldsAtMostTwentyPeople) {
