@@ -1,0 +1,274 @@
+#include "service/Lobby.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/base/Types.h"
+#include "service/detail/Sockets.h"
+
+namespace tovan::service {
+
+using detail::closeSocket;
+
+namespace {
+
+// A short answer that the lobby gives itself, on a connection no worker serves.
+std::string refusal(int status) {
+    const char* reason = status == 408 ? "Request Timeout" : status == 413 ? "Payload Too Large" : "Service Unavailable";
+    const std::string body =
+        plat::Json({{"responseCode", std::to_string(status)}, {"message", reason}}).dump();
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Answers a connection no worker serves, as far as its socket takes the answer at once, and
+// closes it.
+void turnAway(int socket, SSL* ssl, int status) {
+    const std::string answer = refusal(status);
+    ERR_clear_error();
+    SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+    ERR_clear_error();
+    SSL_free(ssl);
+    closeSocket(socket);
+}
+
+void drop(int socket, SSL* ssl) {
+    SSL_free(ssl);
+    closeSocket(socket);
+}
+
+std::chrono::steady_clock::duration seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(value, 0.05)));
+}
+
+}  // namespace
+
+Lobby::Lobby(SSL_CTX* ctx, Limits limits, Serve serve) : ctx_(ctx), limits_(limits), serve_(std::move(serve)) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("local service: cannot watch connections");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+    thread_ = std::thread([this] { run(); });
+}
+
+Lobby::~Lobby() {
+    stop();
+    ::close(epoll_);
+    ::close(wake_);
+}
+
+void Lobby::admit(int socket) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            admitted_.push_back(socket);
+            socket = -1;
+        }
+    }
+    if (socket >= 0) return closeSocket(socket);
+    wake();
+}
+
+void Lobby::served(int socket) {
+    std::lock_guard lock(mutex_);
+    serving_.erase(socket);
+}
+
+void Lobby::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            stopping_ = true;
+            for (int socket : serving_) ::shutdown(socket, SHUT_RDWR);
+        }
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Lobby::wake() {
+    const uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) {
+        // The counter is already set: the thread wakes all the same.
+    }
+}
+
+void Lobby::run() {
+    detail::ignoreBrokenPipes();
+    constexpr int kTickMilliseconds = 100;
+    epoll_event events[64];
+    for (;;) {
+        const int count = ::epoll_wait(epoll_, events, 64, kTickMilliseconds);
+        std::vector<int> admitted;
+        bool stopping = false;
+        {
+            std::lock_guard lock(mutex_);
+            admitted.swap(admitted_);
+            stopping = stopping_;
+        }
+        if (stopping) {
+            for (int socket : admitted) closeSocket(socket);
+            break;
+        }
+        for (int socket : admitted) take(socket);
+        std::vector<Arrival> ready;
+        const Clock::time_point now = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.fd == wake_) {
+                uint64_t value = 0;
+                if (::read(wake_, &value, sizeof value) < 0) {
+                    // Nothing was pending.
+                }
+                continue;
+            }
+            auto it = waiting_.find(events[i].data.fd);
+            if (it == waiting_.end()) continue;
+            it->second.heard = now;
+            const Outcome outcome = step(it->second);
+            if (outcome == Outcome::Wait) continue;
+            if (outcome == Outcome::Ready) ready.push_back(handOn(it->second));
+            else if (outcome == Outcome::TooLarge) turnAway(it->second.socket, it->second.ssl, 413);
+            else drop(it->second.socket, it->second.ssl);
+            waiting_.erase(it);
+        }
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            Waiting& w = it->second;
+            if (now - w.heard >= seconds(limits_.silenceSeconds) ||
+                (!w.headIn && now - w.opened >= seconds(limits_.headSeconds))) {
+                drop(w.socket, w.ssl);
+            } else if (w.headIn && now - w.headAt >= seconds(limits_.bodySeconds)) {
+                turnAway(w.socket, w.ssl, 408);
+            } else {
+                ++it;
+                continue;
+            }
+            it = waiting_.erase(it);
+        }
+        for (auto& arrival : ready) {
+            const int socket = arrival.socket;
+            SSL* ssl = arrival.ssl;
+            if (serve_(std::move(arrival))) continue;
+            {
+                std::lock_guard lock(mutex_);
+                serving_.erase(socket);
+            }
+            turnAway(socket, ssl, 503);
+        }
+    }
+    for (auto& [socket, w] : waiting_) drop(w.socket, w.ssl);
+    waiting_.clear();
+}
+
+void Lobby::take(int socket) {
+    const int flags = ::fcntl(socket, F_GETFL);
+    SSL* ssl = SSL_new(ctx_);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = socket;
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0 || !ssl || SSL_set_fd(ssl, socket) != 1 ||
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
+        SSL_free(ssl);
+        return closeSocket(socket);
+    }
+    SSL_set_accept_state(ssl);
+    Waiting w(kHeadBytes, limits_.maxBodyBytes);
+    w.socket = socket;
+    w.ssl = ssl;
+    w.events = EPOLLIN;
+    w.opened = w.heard = Clock::now();
+    waiting_.insert_or_assign(socket, std::move(w));
+}
+
+Lobby::Outcome Lobby::step(Waiting& w) {
+    if (!w.handshaken) {
+        ERR_clear_error();
+        const int done = SSL_do_handshake(w.ssl);
+        if (done != 1) return awaitOrDrop(w, SSL_get_error(w.ssl, done));
+        w.handshaken = true;
+    }
+    char chunk[16 * 1024];
+    for (size_t turn = 0;;) {
+        ERR_clear_error();
+        const int n = SSL_read(w.ssl, chunk, sizeof chunk);
+        if (n <= 0) return awaitOrDrop(w, SSL_get_error(w.ssl, n));
+        const auto read = static_cast<size_t>(n);
+        if (w.discard > 0) {
+            w.discard -= std::min(w.discard, read);
+            if (w.discard == 0) return Outcome::TooLarge;
+        } else {
+            w.bytes.append(chunk, read);
+            if (const Outcome outcome = judge(w); outcome != Outcome::Wait) return outcome;
+        }
+        // The socket stays readable, so the rest is read at the next turn.
+        turn += read;
+        if (turn >= kTurnBytes && SSL_pending(w.ssl) == 0) return Outcome::Wait;
+    }
+}
+
+Lobby::Outcome Lobby::awaitOrDrop(Waiting& w, int error) {
+    ERR_clear_error();
+    uint32_t events = 0;
+    if (error == SSL_ERROR_WANT_READ) events = EPOLLIN;
+    if (error == SSL_ERROR_WANT_WRITE) events = EPOLLOUT;
+    if (!events) return Outcome::Drop;
+    if (events != w.events) {
+        epoll_event event{};
+        event.events = events;
+        event.data.fd = w.socket;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, w.socket, &event) != 0) return Outcome::Drop;
+        w.events = events;
+    }
+    return Outcome::Wait;
+}
+
+Lobby::Outcome Lobby::judge(Waiting& w) {
+    const RequestFraming::State state = w.framing.judge(w.bytes);
+    if (!w.headIn && w.framing.headIn()) {
+        w.headIn = true;
+        w.headAt = Clock::now();
+    }
+    switch (state) {
+        case RequestFraming::State::Incomplete:
+            return Outcome::Wait;
+        case RequestFraming::State::Complete:
+        case RequestFraming::State::Unreadable:
+            w.bytes.resize(std::min(w.bytes.size(), w.framing.needed()));
+            return Outcome::Ready;
+        case RequestFraming::State::HeadTooLong:
+            return Outcome::Ready;
+        case RequestFraming::State::BodyTooLarge:
+            break;
+    }
+    const size_t needed = w.framing.needed();
+    if (needed <= w.bytes.size() || needed - w.bytes.size() > kDiscardBytes) return Outcome::TooLarge;
+    w.discard = needed - w.bytes.size();
+    std::string().swap(w.bytes);
+    return Outcome::Wait;
+}
+
+Arrival Lobby::handOn(Waiting& w) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, w.socket, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        serving_.insert(w.socket);
+        if (stopping_) ::shutdown(w.socket, SHUT_RDWR);
+    }
+    Arrival arrival{w.socket, w.ssl, std::move(w.bytes)};
+    w.ssl = nullptr;
+    return arrival;
+}
+
+}  // namespace tovan::service
