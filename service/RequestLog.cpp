@@ -50,10 +50,26 @@ std::string maskFormSecrets(const std::string& form) {
     return out;
 }
 
-// What an entry holds of the log's bytes: its texts (the decrypted fields come from the body).
+// What a value holds in memory: each node, and the texts of its strings and member names.
+size_t jsonBytes(const plat::Json& value) {
+    size_t bytes = sizeof(plat::Json);
+    if (value.is_string()) {
+        bytes += value.get_ref<const std::string&>().size();
+    } else if (value.is_object()) {
+        for (const auto& [name, member] : value.items()) bytes += name.size() + jsonBytes(member);
+    } else if (value.is_array()) {
+        for (const auto& item : value) bytes += jsonBytes(item);
+    }
+    return bytes;
+}
+
+// What an entry holds of the log's bytes: its texts and its decrypted fields, which a request
+// without a body to keep may still carry in megabytes.
 size_t entryBytes(const Request& entry) {
-    size_t bytes = entry.method.size() + entry.path.size() + entry.query.size() + entry.body.size();
+    size_t bytes = entry.method.size() + entry.basePath.size() + entry.path.size() + entry.query.size() +
+                   entry.body.size() + entry.person.size();
     for (const auto& [name, value] : entry.headers) bytes += name.size() + value.size();
+    if (!entry.decrypted.is_null()) bytes += jsonBytes(entry.decrypted);
     return bytes;
 }
 
@@ -89,10 +105,16 @@ double secondsSinceEpoch() {
 }  // namespace
 
 uint64_t RequestLog::received(const Request& request, std::string person) {
-    // The log is for tests, which read small bodies; a large one is not kept past its
-    // request (the handler still gets it).
-    Request entry = request;
-    if (entry.body.size() > LocalService::kLoggedBodyBytes) std::string().swap(entry.body);
+    // The log is for tests, which read small bodies; a large one is not copied into it (the
+    // handler still gets it).
+    Request entry;
+    entry.method = request.method;
+    entry.basePath = request.basePath;
+    entry.path = request.path;
+    entry.query = request.query;
+    entry.headers = request.headers;
+    if (request.body.size() <= LocalService::kLoggedBodyBytes) entry.body = request.body;
+    entry.decrypted = request.decrypted;
     maskSecrets(entry.decrypted);
     entry.query = maskFormSecrets(entry.query);
     if (entry.header("Content-Type").find("x-www-form-urlencoded") != std::string::npos)

@@ -236,13 +236,19 @@ TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
 }
 
 // The request log keeps the newest entries within its bounds of count and bytes, each with
-// the code it was answered with; a reader that follows it by number skips what was let go.
+// the code it was answered with; a reader that follows it by number skips what was let go. The
+// bytes count what an entry keeps: its texts and its decrypted fields, which a large sealed
+// member brings though the body is not kept.
 TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     LocalService::Options options;
     options.requestLogEntries = 4;
     options.requestLogBytes = 500;
     LocalService service(options);
     service.setRoute("v1/refuse", [](const Request&) { return Reply::json({{"errorCode", "4041"}}); }, RouteAccess::Open);
+    service.setRequestDecoder([](const Request& r) -> plat::Json {
+        if (r.path.rfind("v1/sealed", 0) != 0) return nullptr;
+        return {{"photo", std::string(r.path == "v1/sealed" ? 420 : 2000, 'p')}};
+    });
     auto send = [&](const std::string& path, size_t bodyBytes = 0) {
         Request request;
         request.method = "POST";
@@ -269,7 +275,7 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     EXPECT_EQ(since[0].path, "v1/n0");
     EXPECT_EQ(mark, 6u);
 
-    send("v1/big", 480);
+    send("v1/big", 430);
     EXPECT_EQ(paths(), (std::vector<std::string>{"v1/n2", "v1/big"})) << "by bytes";
     send("v1/huge", 2000);
     EXPECT_EQ(paths(), std::vector<std::string>{}) << "an entry above the bound is not kept either";
@@ -278,6 +284,12 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     const auto rest = service.requestsSince(mark);
     ASSERT_EQ(rest.size(), 1u) << "v1/big and v1/huge were let go unread";
     EXPECT_EQ(rest[0].path, "v1/after");
+
+    send("v1/sealed");
+    EXPECT_EQ(paths(), std::vector<std::string>{"v1/sealed"}) << "its decrypted member let v1/after go";
+    EXPECT_EQ(service.requestLog()[0].decrypted.value("photo", "").size(), 420u);
+    send("v1/sealed/larger");
+    EXPECT_EQ(paths(), std::vector<std::string>{}) << "a decrypted member above the bound is not kept";
 }
 
 // A TCP connection to the service on loopback; -1 when it cannot be made.
