@@ -53,7 +53,47 @@ std::chrono::steady_clock::duration seconds(double value) {
 
 }  // namespace
 
-Lobby::Lobby(SSL_CTX* ctx, Limits limits, Serve serve) : ctx_(ctx), limits_(limits), serve_(std::move(serve)) {
+BufferBudget::Share& BufferBudget::Share::operator=(Share&& other) noexcept {
+    if (this != &other) {
+        release();
+        budget_ = other.budget_;
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+bool BufferBudget::Share::growTo(size_t bytes, size_t whole) {
+    if (bytes <= bytes_) return true;
+    if (!budget_ || !budget_->take(bytes - bytes_, whole)) return false;
+    bytes_ = bytes;
+    return true;
+}
+
+void BufferBudget::Share::release() {
+    if (budget_ && bytes_ > 0) budget_->give(bytes_);
+    bytes_ = 0;
+}
+
+size_t BufferBudget::used() const {
+    std::lock_guard lock(mutex_);
+    return used_;
+}
+
+bool BufferBudget::take(size_t bytes, size_t whole) {
+    const size_t limit = whole <= kSmallRequestBytes ? total_ : total_ - kept_;
+    std::lock_guard lock(mutex_);
+    if (used_ > limit || bytes > limit - used_) return false;
+    used_ += bytes;
+    return true;
+}
+
+void BufferBudget::give(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    used_ -= std::min(bytes, used_);
+}
+
+Lobby::Lobby(SSL_CTX* ctx, Limits limits, Serve serve)
+    : ctx_(ctx), limits_(limits), serve_(std::move(serve)), budget_(limits.bufferedBytes) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("local service: cannot watch connections");
@@ -140,21 +180,22 @@ void Lobby::run() {
             const Outcome outcome = step(it->second);
             if (outcome == Outcome::Wait) continue;
             if (outcome == Outcome::Ready) ready.push_back(handOn(it->second));
-            else if (outcome == Outcome::TooLarge) turnAway(it->second.socket, it->second.ssl, 413);
+            else if (outcome == Outcome::Refused) turnAway(it->second.socket, it->second.ssl, it->second.refusal);
             else drop(it->second.socket, it->second.ssl);
             waiting_.erase(it);
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             Waiting& w = it->second;
-            if (now - w.heard >= seconds(limits_.silenceSeconds) ||
-                (!w.headIn && now - w.opened >= seconds(limits_.headSeconds))) {
-                drop(w.socket, w.ssl);
-            } else if (w.headIn && now - w.headAt >= seconds(limits_.bodySeconds)) {
-                turnAway(w.socket, w.ssl, 408);
-            } else {
+            const bool late = now - w.heard >= seconds(limits_.silenceSeconds) ||
+                              (!w.headIn && now - w.opened >= seconds(limits_.headSeconds)) ||
+                              (w.headIn && now - w.headAt >= seconds(limits_.bodySeconds));
+            if (!late) {
                 ++it;
                 continue;
             }
+            // Before its handshake a connection can be given no answer.
+            if (w.handshaken) turnAway(w.socket, w.ssl, 408);
+            else drop(w.socket, w.ssl);
             it = waiting_.erase(it);
         }
         for (auto& arrival : ready) {
@@ -185,6 +226,7 @@ void Lobby::take(int socket) {
     }
     SSL_set_accept_state(ssl);
     Waiting w(kHeadBytes, limits_.maxBodyBytes);
+    w.share = BufferBudget::Share(&budget_);
     w.socket = socket;
     w.ssl = ssl;
     w.events = EPOLLIN;
@@ -199,23 +241,39 @@ Lobby::Outcome Lobby::step(Waiting& w) {
         if (done != 1) return awaitOrDrop(w, SSL_get_error(w.ssl, done));
         w.handshaken = true;
     }
-    char chunk[16 * 1024];
-    for (size_t turn = 0;;) {
+    // One slice, and what TLS has decrypted beyond it: the socket does not tell of that.
+    char chunk[kSliceBytes];
+    for (size_t turn = 0; turn < kSliceBytes || SSL_pending(w.ssl) > 0;) {
+        size_t room = sizeof chunk;
+        if (w.discard == 0) {
+            if (w.bytes.size() == w.share.bytes() && !makeRoom(w)) return refuse(w, 503);
+            room = std::min(room, w.share.bytes() - w.bytes.size());
+        }
         ERR_clear_error();
-        const int n = SSL_read(w.ssl, chunk, sizeof chunk);
+        const int n = SSL_read(w.ssl, chunk, static_cast<int>(room));
         if (n <= 0) return awaitOrDrop(w, SSL_get_error(w.ssl, n));
         const auto read = static_cast<size_t>(n);
+        turn += read;
         if (w.discard > 0) {
             w.discard -= std::min(w.discard, read);
-            if (w.discard == 0) return Outcome::TooLarge;
+            if (w.discard == 0) return Outcome::Refused;
         } else {
             w.bytes.append(chunk, read);
             if (const Outcome outcome = judge(w); outcome != Outcome::Wait) return outcome;
         }
-        // The socket stays readable, so the rest is read at the next turn.
-        turn += read;
-        if (turn >= kTurnBytes && SSL_pending(w.ssl) == 0) return Outcome::Wait;
     }
+    // The socket stays readable, so the rest is read at the next turn.
+    return Outcome::Wait;
+}
+
+bool Lobby::makeRoom(Waiting& w) {
+    // A head a slice at a time; a chunked body, whose length is not told, by doubling. A body
+    // announced by its length was given its room when its head came.
+    const size_t size = w.bytes.size();
+    const size_t bytes = w.headIn ? std::max(2 * size, size + kSliceBytes) : size + kSliceBytes;
+    if (!w.share.growTo(bytes, bytes)) return false;
+    w.bytes.reserve(bytes);
+    return true;
 }
 
 Lobby::Outcome Lobby::awaitOrDrop(Waiting& w, int error) {
@@ -239,6 +297,12 @@ Lobby::Outcome Lobby::judge(Waiting& w) {
     if (!w.headIn && w.framing.headIn()) {
         w.headIn = true;
         w.headAt = Clock::now();
+        if (state == RequestFraming::State::Incomplete && w.framing.needed() > w.bytes.size()) {
+            // A body announced by its length: its room, once.
+            const size_t needed = w.framing.needed();
+            if (!w.share.growTo(needed, needed)) return refuse(w, 503);
+            w.bytes.reserve(needed);
+        }
     }
     switch (state) {
         case RequestFraming::State::Incomplete:
@@ -252,10 +316,17 @@ Lobby::Outcome Lobby::judge(Waiting& w) {
         case RequestFraming::State::BodyTooLarge:
             break;
     }
+    return refuse(w, 413);
+}
+
+Lobby::Outcome Lobby::refuse(Waiting& w, int status) {
+    w.refusal = status;
     const size_t needed = w.framing.needed();
-    if (needed <= w.bytes.size() || needed - w.bytes.size() > kDiscardBytes) return Outcome::TooLarge;
-    w.discard = needed - w.bytes.size();
+    const size_t have = w.bytes.size();
     std::string().swap(w.bytes);
+    w.share = BufferBudget::Share();
+    if (!w.headIn || needed <= have || needed - have > kDiscardBytes) return Outcome::Refused;
+    w.discard = needed - have;
     return Outcome::Wait;
 }
 
@@ -266,7 +337,7 @@ Arrival Lobby::handOn(Waiting& w) {
         serving_.insert(w.socket);
         if (stopping_) ::shutdown(w.socket, SHUT_RDWR);
     }
-    Arrival arrival{w.socket, w.ssl, std::move(w.bytes)};
+    Arrival arrival{w.socket, w.ssl, std::move(w.bytes), std::move(w.share)};
     w.ssl = nullptr;
     return arrival;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -114,11 +115,11 @@ private:
     bool shutdown_ = false;
 };
 // A connection's request as the lobby read it, and the connection to answer on, for
-// cpp-httplib's request processing. The socket blocks from here, each write bounded by its
-// time-out.
+// cpp-httplib's request processing. The request's bytes are let go once read. The socket blocks
+// from here, each write bounded by its time-out.
 class ArrivedStream : public httplib::Stream {
 public:
-    ArrivedStream(const Arrival& arrival, int writeMilliseconds) : arrival_(arrival), writeMilliseconds_(writeMilliseconds) {}
+    ArrivedStream(Arrival& arrival, int writeMilliseconds) : arrival_(arrival), writeMilliseconds_(writeMilliseconds) {}
 
     bool is_readable() const override { return at_ < arrival_.bytes.size(); }
     bool is_writable() const override { return ready(POLLOUT, writeMilliseconds_); }
@@ -128,6 +129,10 @@ public:
             const size_t n = std::min(size, arrival_.bytes.size() - at_);
             std::memcpy(ptr, arrival_.bytes.data() + at_, n);
             at_ += n;
+            if (at_ == arrival_.bytes.size()) {
+                std::string().swap(arrival_.bytes);
+                at_ = 0;
+            }
             return static_cast<ssize_t>(n);
         }
         return 0;
@@ -169,7 +174,7 @@ private:
         ip = text;
     }
 
-    const Arrival& arrival_;
+    Arrival& arrival_;
     const int writeMilliseconds_;
     size_t at_ = 0;
 };
@@ -196,10 +201,12 @@ public:
         pool_ = std::make_unique<BoundedPool>(options.workerThreads, options.maxQueuedConnections);
         lobby_ = std::make_unique<Lobby>(ssl_context(),
                                          Lobby::Limits{options.headerDeadlineSeconds, static_cast<double>(readSeconds_),
-                                                       static_cast<double>(kBodySeconds), LocalService::kMaxBodyBytes},
+                                                       static_cast<double>(kBodySeconds), LocalService::kMaxBodyBytes,
+                                                       options.bufferedBytes},
                                          [this](Arrival arrival) {
-                                             return pool_->offer(
-                                                 [this, arrival = std::move(arrival)] { serve(arrival); });
+                                             // (A task is copied, a share of the budget is not.)
+                                             auto held = std::make_shared<Arrival>(std::move(arrival));
+                                             return pool_->offer([this, held] { serve(*held); });
                                          });
         new_task_queue = [] { return new InlineQueue; };
         routeEveryPath();
@@ -261,6 +268,10 @@ private:
         // does not read is not handled.
         auto withBody = [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
             std::string body;
+            // The lobby has checked the length against the cap: the body is sized from it once.
+            const std::string length = in.get_header_value("Content-Length");
+            if (!length.empty())
+                body.reserve(std::min<size_t>(std::strtoull(length.c_str(), nullptr, 10), LocalService::kMaxBodyBytes));
             if (in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
                 const bool complete = read([&](const char* data, size_t length) {
                     body.append(data, length);
@@ -341,7 +352,7 @@ private:
         out.set_content(reply.body, contentType.c_str());
     }
 
-    void serve(const Arrival& arrival) {
+    void serve(Arrival& arrival) {
         const int socket = arrival.socket;
         const int flags = ::fcntl(socket, F_GETFL);
         if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
