@@ -92,7 +92,8 @@ public:
         size_t requestLogEntries = 2000;
         size_t requestLogBytes = size_t{16} * 1024 * 1024;
     };
-    // Request bodies above this are answered 413 unread.
+    // Request bodies above this are answered 413 and never reach a route (one announced by its
+    // length once it has come and been thrown away, up to 64 MB; a longer one at once).
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
     // Bodies above this are kept out of the request log.
     static constexpr size_t kLoggedBodyBytes = size_t{256} * 1024;
