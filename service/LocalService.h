@@ -71,23 +71,29 @@ public:
         std::string privateKeyPem;  // when set, this key is used instead of a fresh one
         // A connection holds no thread while its handshake and request come in; a request that
         // is in is served by one of this many threads, up to maxQueuedConnections more wait for
-        // one, and the rest wait with their connections until there is room.
+        // one, and the rest are answered 503 at once.
         size_t workerThreads = 32;
         size_t maxQueuedConnections = 128;
-        // A client that sends nothing for this long (handshake, headers or body) is dropped.
-        // The app's client finishes its handshake only after its main thread has judged the
-        // key, which on a busy machine took over 5 s: a shorter wait dropped such requests
-        // unseen.
+        // What the service may buffer at once of the requests coming in and of those waiting for
+        // their answer, heads and bodies: a request past it is answered 503. A quarter is kept
+        // for requests of at most 128 KB, so that large bodies cannot shut an ordinary request out.
+        size_t bufferedBytes = size_t{64} * 1024 * 1024;
+        // A client that sends nothing for this long (handshake, headers or body) is answered
+        // 408, or dropped when its handshake is not done. The app's client finishes its
+        // handshake only after its main thread has judged the key, which on a busy machine took
+        // over 5 s: a shorter wait dropped such requests unseen.
         int readTimeoutSeconds = 15;
         // The whole handshake and request head must arrive within this, however the bytes
-        // trickle in: a slow client is cut then, not kept alive by each byte.
+        // trickle in: a slow client is cut then (answered 408 after its handshake), not kept
+        // alive by each byte.
         double headerDeadlineSeconds = 10;
         int port = 0;               // 0: a free port chosen at start
         // The request log keeps the newest entries within both bounds; older ones are let go.
         size_t requestLogEntries = 2000;
         size_t requestLogBytes = size_t{16} * 1024 * 1024;
     };
-    // Request bodies above this are answered 413 unread.
+    // Request bodies above this are answered 413 and never reach a route (one announced by its
+    // length once it has come and been thrown away, up to 64 MB; a longer one at once).
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
     // Bodies above this are kept out of the request log.
     static constexpr size_t kLoggedBodyBytes = size_t{256} * 1024;

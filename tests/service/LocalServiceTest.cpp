@@ -236,13 +236,19 @@ TEST_F(LocalServiceTest, BodiesAreCappedAndLargeOnesLeaveNoCopyInTheLog) {
 }
 
 // The request log keeps the newest entries within its bounds of count and bytes, each with
-// the code it was answered with; a reader that follows it by number skips what was let go.
+// the code it was answered with; a reader that follows it by number skips what was let go. The
+// bytes count what an entry keeps: its texts and its decrypted fields, which a large sealed
+// member brings though the body is not kept.
 TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     LocalService::Options options;
     options.requestLogEntries = 4;
     options.requestLogBytes = 500;
     LocalService service(options);
     service.setRoute("v1/refuse", [](const Request&) { return Reply::json({{"errorCode", "4041"}}); }, RouteAccess::Open);
+    service.setRequestDecoder([](const Request& r) -> plat::Json {
+        if (r.path.rfind("v1/sealed", 0) != 0) return nullptr;
+        return {{"photo", std::string(r.path == "v1/sealed" ? 420 : 2000, 'p')}};
+    });
     auto send = [&](const std::string& path, size_t bodyBytes = 0) {
         Request request;
         request.method = "POST";
@@ -269,7 +275,7 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     EXPECT_EQ(since[0].path, "v1/n0");
     EXPECT_EQ(mark, 6u);
 
-    send("v1/big", 480);
+    send("v1/big", 430);
     EXPECT_EQ(paths(), (std::vector<std::string>{"v1/n2", "v1/big"})) << "by bytes";
     send("v1/huge", 2000);
     EXPECT_EQ(paths(), std::vector<std::string>{}) << "an entry above the bound is not kept either";
@@ -278,6 +284,12 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     const auto rest = service.requestsSince(mark);
     ASSERT_EQ(rest.size(), 1u) << "v1/big and v1/huge were let go unread";
     EXPECT_EQ(rest[0].path, "v1/after");
+
+    send("v1/sealed");
+    EXPECT_EQ(paths(), std::vector<std::string>{"v1/sealed"}) << "its decrypted member let v1/after go";
+    EXPECT_EQ(service.requestLog()[0].decrypted.value("photo", "").size(), 420u);
+    send("v1/sealed/larger");
+    EXPECT_EQ(paths(), std::vector<std::string>{}) << "a decrypted member above the bound is not kept";
 }
 
 // A TCP connection to the service on loopback; -1 when it cannot be made.
@@ -504,6 +516,45 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
     EXPECT_EQ(slow[1]->answer().rfind("HTTP/1.1 404", 0), 0u);
 }
 
+// What the lobby buffers comes out of one budget, with a part kept for small requests: while a
+// few hundred clients hold large bodies, an ordinary request is answered, a large body past the
+// budget is answered 503 once it has come, and once the holders are gone a large body is served.
+TEST_F(LocalServiceTest, LargeBodiesShareOneBudgetThatLeavesRoomForAnOrdinaryRequest) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
+    options.bufferedBytes = size_t{8} * 1024 * 1024;
+    RunningService running(options);
+    const size_t large = size_t{1} << 20;
+    const std::string head = "POST /" + std::string(kP2PBasePath) +
+                             "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(large) +
+                             "\r\n\r\n";
+    const char* suite = "ECDHE-ECDSA-AES128-GCM-SHA256";
+    SSL_SESSION* session = TlsConnection(running.service.port(), suite).session();
+    ASSERT_NE(session, nullptr);
+    auto connect = [&] { return std::make_unique<TlsConnection>(running.service.port(), suite, session); };
+    std::vector<std::unique_ptr<TlsConnection>> holders;
+    for (int i = 0; i < 300; ++i) {
+        holders.push_back(connect());
+        ASSERT_TRUE(holders.back()->send(head + std::string(1024, ' '))) << i;
+    }
+    const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 10);
+    ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
+    EXPECT_EQ(ordinary.response.statusCode, 404);
+
+    auto sendLarge = [&] {
+        auto client = connect();
+        return client->send(head + std::string(large, ' ')) ? client->answer() : std::string();
+    };
+    EXPECT_EQ(sendLarge().rfind("HTTP/1.1 503", 0), 0u);
+
+    holders.clear();
+    // The lobby lets the holders' parts go as it sees them leave.
+    std::string answer;
+    for (int attempt = 0; attempt < 20 && answer.rfind("HTTP/1.1 404", 0) != 0; ++attempt) answer = sendLarge();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u);
+    SSL_SESSION_free(session);
+}
+
 // When every worker is busy and the queue is full, a request is turned away at once.
 TEST_F(LocalServiceTest, AFullQueueIsAnswered503AtOnce) {
     LocalService::Options options;
@@ -557,31 +608,22 @@ TEST_F(LocalServiceTest, OnlyForwardSecretAeadSuitesAreOffered) {
     EXPECT_EQ(TlsConnection(running.service.port()).version(), TLS1_3_VERSION);
 }
 
-// A connection that finished its handshake and then sends no request is closed at the head's
-// deadline, not kept open for one.
-TEST_F(LocalServiceTest, AConnectionIdleAfterItsHandshakeIsClosed) {
+// A connection that finished its handshake and then sends no request is answered 408 at the
+// head's deadline and closed, not kept open for one; one that stops in the middle of its body is
+// answered 408 when it has been silent for the read time-out.
+TEST_F(LocalServiceTest, AStalledConnectionIsAnswered408AtItsDeadline) {
     LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
     options.headerDeadlineSeconds = 1;
+    options.readTimeoutSeconds = 1;
     RunningService running(options);
-    const int fd = connectTcp(running.service.port());
-    ASSERT_GE(fd, 0);
-    // Every read gives up after 10 s, so a connection kept open fails the test instead of
-    // hanging it.
-    const timeval bound{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    ASSERT_EQ(SSL_connect(ssl), 1);
-    // The read takes the session tickets the service sends after the handshake, then ends with
-    // the connection; a time-out says it was kept.
-    char byte = 0;
-    const int read = SSL_read(ssl, &byte, 1);
-    EXPECT_LE(read, 0);
-    EXPECT_NE(SSL_get_error(ssl, read), SSL_ERROR_WANT_READ) << "still open after 10 s";
-    SSL_free(ssl);
-    SSL_CTX_free(ctx);
-    ::close(fd);
+    TlsConnection idle(running.service.port());
+    TlsConnection stalled(running.service.port());
+    ASSERT_TRUE(stalled.send("POST /" + std::string(kP2PBasePath) +
+                             "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
+    // Each read gives up after 10 s: a connection kept open answers nothing.
+    EXPECT_EQ(idle.answer().rfind("HTTP/1.1 408", 0), 0u);
+    EXPECT_EQ(stalled.answer().rfind("HTTP/1.1 408", 0), 0u);
 }
 
 // Stopping drops connected clients at once instead of waiting out their time-outs.

@@ -1,0 +1,31 @@
+#pragma once
+#include <openssl/types.h>
+
+#include <functional>
+#include <memory>
+
+#include "service/LocalService.h"
+
+namespace tovan::service::detail {
+
+// cpp-httplib's TLS server on 127.0.0.1, with the lobby in front of it: each request, once in,
+// is handed to the service and its reply written back.
+class HttpsServer {
+public:
+    using Answer = std::function<Reply(Request)>;
+    // Waits the seconds of a reply's delay; false when the service stopped first.
+    using Wait = std::function<bool(double seconds)>;
+
+    virtual ~HttpsServer() = default;
+    virtual int port() const = 0;
+    // Drops the waiting connections, ends the served ones, stops listening and joins every
+    // thread of the server.
+    virtual void close() = 0;
+
+    // Listens at the options' port (0: a free one) with the certificate and its key. Throws
+    // std::runtime_error when it cannot.
+    static std::unique_ptr<HttpsServer> listen(X509* cert, EVP_PKEY* key, const LocalService::Options& options,
+                                               Answer answer, Wait wait);
+};
+
+}  // namespace tovan::service::detail
