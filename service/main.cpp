@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/Files.h"
+#include "platform/base/HeapPolicy.h"
 #include "platform/base/Settings.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
@@ -83,6 +84,7 @@ plat::Json appSettings(const tovan::service::LocalService& service) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::applyHeapPolicy();
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];

@@ -16,6 +16,11 @@ void applyHeapPolicy() {
     constexpr int kLargestHeapBlock = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    // Every arena keeps up to kKeptFreeBytes of freed memory, and glibc gives each busy thread
+    // its own arena (up to eight per core): the operator service's workers, each having held a
+    // large body once, would keep hundreds of megabytes that nothing uses. Two arenas bound that
+    // and are plenty for one main loop and a few workers.
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 
