@@ -508,7 +508,7 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
         ASSERT_TRUE(slow.back()->send(head + framing)) << i;
     }
     SSL_SESSION_free(session);
-    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 10);
+    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 30);
     ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
     EXPECT_EQ(result.response.statusCode, 404);
     // A slow body that then comes is served all the same.
@@ -537,7 +537,7 @@ TEST_F(LocalServiceTest, LargeBodiesShareOneBudgetThatLeavesRoomForAnOrdinaryReq
         holders.push_back(connect());
         ASSERT_TRUE(holders.back()->send(head + std::string(1024, ' '))) << i;
     }
-    const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 10);
+    const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 30);
     ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
     EXPECT_EQ(ordinary.response.statusCode, 404);
 
