@@ -1,0 +1,130 @@
+// The in-app room of the merchant service: requests another application hands over, the merchant
+// check before the login and the order's validation, approve and authenticate after it.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "service/LocalService.h"
+#include "service/MerchantRoutes.h"
+#include "service/OperatorWorld.h"
+#include "service/PageRoutes.h"
+#include "service/detail/Amounts.h"
+#include "service/detail/MerchantWorld.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service::merchant {
+
+namespace {
+
+using detail::bodyOf;
+using detail::tokenOf;
+
+// An in-app order as the operator knows it: the merchant's app and the order id that app gave;
+// empty without an order id.
+std::string inAppOrderOf(const plat::Json& body) {
+    const std::string orderId = text(section(section(body, "transactionInfo"), "transactionSupportData"), "orderId");
+    if (orderId.empty()) return {};
+    return text(section(body, "merchantInfo"), "appId") + '\n' + orderId;
+}
+
+// The answer to an in-app order that is paid already, to its validation and its approve alike:
+// nothing is charged again, and the payment that paid it (its id, its paid status) goes back so
+// that the app tells the person and hands the merchant's app that payment's result.
+Reply paidOrder(const std::string& id, const Payment& p) {
+    plat::Json t = transactionJson(id, p);
+    t["is3DRequired"] = "false";
+    t["terminalURL"] = "";
+    return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}, {"transactionInfo", t}});
+}
+
+}  // namespace
+
+void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& world) {
+    LocalService* owner = &service;
+    // The in-app merchant, asked for by its own app: nothing, or the refusal. The identifier is
+    // the app that opened the request, and only the merchant's own app may ask in its name. A
+    // shop the operator does not let be paid is refused with its reason, as by the payment
+    // routes, so the phone can say why.
+    auto inAppMerchantRefusal = [](const plat::Json& merchant, const Request& request) -> std::optional<Reply> {
+        if (const Merchant* m = merchantBy(text(merchant, "serialNumber")); m && !isPayable(*m))
+            return merchantNotPayable(*m, request);
+        if (text(merchant, "serialNumber") != kInAppMerchantSerial || text(merchant, "appId") != kInAppMerchantAppId)
+            return answer(kMerchantUnknown);
+        if (text(merchant, "appIdentifier") != kInAppMerchantAppIdentifier) return answer(kInAppAppNotMerchants);
+        return std::nullopt;
+    };
+    // The merchant check of a request from another application runs when the request arrives,
+    // before the login it waits for: any known token may ask it.
+    service.setRoute("validate/v01/inApp", [owner, inAppMerchantRefusal](const Request& request) {
+        const plat::Json body = bodyOf(request);
+        if (!owner->world().knowsToken(tokenOf(request, body))) return answer(kSessionExpired);
+        if (auto refusal = inAppMerchantRefusal(body, request)) return std::move(*refusal);
+        return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}});
+    });
+    // An in-app amount is whole øre, up to the in-app merchant's limit of 50 000 kroner.
+    auto inAppAmount = [](const plat::Json& info) -> std::optional<int64_t> {
+        const auto ore = detail::paymentOre(text(info, "amount"), detail::AmountIn::Ore);
+        return ore && *ore <= 5000000 ? ore : std::nullopt;
+    };
+    service.setRoute("v1/payment/inapp/validate", route(service, [inAppMerchantRefusal, inAppAmount, world](
+                                                            const Request& request, const plat::Json& body,
+                                                            const std::string&, const OperatorWorld::User& person) {
+        if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
+        const std::string order = inAppOrderOf(body);
+        if (order.empty()) return answer(kPaymentNotPending);
+        const auto ore = inAppAmount(section(body, "transactionInfo"));
+        if (!ore) return refused(kAmountAboveMerchantLimit);
+        std::lock_guard lock(world->mutex);
+        const auto [id, p] = world->orderPayment(order, person);
+        if (!p) return answer(kPaymentNotPending);
+        if (p->status == 3) return paidOrder(id, *p);
+        if (p->status != 5) return answer(kPaymentNotPending);
+        // Until it is approved, the order is what its latest request says; a payment held for
+        // the card issuer's check keeps the amount that check is for.
+        if (!p->awaitsSecureValidation) {
+            p->amountOre = *ore;
+            p->text = text(section(body, "transactionInfo"), "transactionText");
+        }
+        return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))},
+                                 {"transactionInfo", transactionJson(id, *p)}});
+    }));
+    service.setRoute("v1/payment/inapp/approve", route(service, [inAppMerchantRefusal, inAppAmount, world, owner](
+                                                           const Request& request, const plat::Json& body,
+                                                           const std::string&, const OperatorWorld::User& person) {
+        if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
+        const plat::Json& info = section(body, "transactionInfo");
+        const std::string card = text(info, "paymentCardId");
+        const std::string order = inAppOrderOf(body);
+        if (card.empty() || order.empty()) return answer(kPaymentNotPending);
+        const auto ore = inAppAmount(info);
+        if (!ore) return refused(kAmountAboveMerchantLimit);
+        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
+        std::lock_guard lock(world->mutex);
+        const auto [id, found] = world->orderPayment(order, person);
+        if (!found) return answer(kPaymentNotPending);
+        Payment& p = *found;
+        if (p.status == 3) return paidOrder(id, p);
+        if (p.status != 5) return answer(kPaymentNotPending);
+        p.amountOre = *ore;
+        p.text = text(info, "transactionText");
+        const bool held = world->approve(id, p, card);
+        return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
+                                                      {"is3DRequired", held ? "true" : "false"},
+                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id) : ""}}}});
+    }));
+    service.setRoute("v1/payment/inapp/authenticate", route(service, [world, owner](const plat::Json& body,
+                                                                                const std::string&,
+                                                                                const OperatorWorld::User& person) {
+        const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
+        const std::string demo = demoNumber(*owner);
+        std::lock_guard lock(world->mutex);
+        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
+        const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        if (code != kSuccess) return refused(code);
+        return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
+    }));
+
+}
+
+}  // namespace tovan::service::merchant
