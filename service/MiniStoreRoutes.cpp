@@ -60,7 +60,7 @@ void installMiniStoreRoutes(LocalService& service, const std::shared_ptr<World>&
                 order.owner = person->mobileNumber;
                 order.madeAt = serviceStamp(std::time(nullptr));
                 order.expiresAt = plat::Clock::now() + kOrderSeconds;
-                world->payments.emplace(id, std::move(order));
+                world->addExpiringOrder(id, std::move(order));
             }
             const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
             body += "<p><a id=\"buy\" href=\"" + buy + "\">" + worded("Buy", "Kjøp") + "</a></p>\n";

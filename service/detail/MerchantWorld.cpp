@@ -212,8 +212,22 @@ std::string World::newOrderId() {
     return id;
 }
 
+void World::addExpiringOrder(const std::string& id, Payment order) {
+    ordersByExpiry.emplace(order.expiresAt, id);
+    payments.emplace(id, std::move(order));
+}
+
 void World::dropExpiredOrders() {
-    std::erase_if(payments, [](const auto& entry) { return expired(entry.second); });
+    const double now = plat::Clock::now();
+    while (!ordersByExpiry.empty() && ordersByExpiry.begin()->first <= now) {
+        // A paid order stays; only its index entry goes.
+        auto it = payments.find(ordersByExpiry.begin()->second);
+        if (it != payments.end() && expired(it->second)) {
+            if (!it->second.order.empty()) inAppOrders.erase(it->second.order);
+            payments.erase(it);
+        }
+        ordersByExpiry.erase(ordersByExpiry.begin());
+    }
 }
 
 bool World::owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {

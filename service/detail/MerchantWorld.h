@@ -141,6 +141,9 @@ struct World {
     std::set<std::string> nonces;               // of the lock-screen requests, as sent
     // In-app orders (inAppOrderOf) and the one payment each has: an order is paid once.
     std::map<std::string, std::string> inAppOrders;
+    // The payments that go when nobody paid them in time, by when they go (plat::Clock): what
+    // dropExpiredOrders looks at, so that a request costs the same however many orders wait.
+    std::multimap<double, std::string> ordersByExpiry;
 
     // What waits for the user has waited since the service started.
     World();
@@ -156,6 +159,8 @@ struct World {
     std::pair<std::string, Payment*> orderPayment(const std::string& order, const OperatorWorld::User& person);
     // A shop page's order: a number nobody can guess from the orders before it.
     std::string newOrderId();
+    // Holds an order that goes when nobody paid it by its expiresAt.
+    void addExpiringOrder(const std::string& id, Payment order);
     // Orders nobody paid in time are forgotten, so that pages nobody buys from leave nothing.
     void dropExpiredOrders();
     // Whether the world holds the payment and it is the person's.
