@@ -120,7 +120,8 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
         if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        const bool checked = takeSecureValidation(*owner, id);
+        const int code = world->authenticate(id, checked && passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
     }));

@@ -67,7 +67,8 @@ Handler authenticateRoute(LocalService& service, const std::shared_ptr<World>& w
         const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
         if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const int code = world->authenticate(id, passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        const bool checked = takeSecureValidation(*owner, id);
+        const int code = world->authenticate(id, checked && passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, world->payments[id]),
                                                               world->payments[id], token, person)}});
@@ -229,7 +230,7 @@ void installMerchantRoutes(LocalService& service) {
         p.owner = person.mobileNumber;
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
-                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, "N" + id) : ""},
+                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, id) : ""},
                                  {"secureValidationRequired", held ? "true" : "false"}});
     }));
     service.setRoute("v1/payment/p2bDirect/authenticate", route(service, [world, owner](const plat::Json& body,
@@ -240,7 +241,8 @@ void installMerchantRoutes(LocalService& service) {
         const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
         if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const int code = world->authenticate(id, passed(text(body, "authenticatedVia3dSecure")));
+        const bool checked = takeSecureValidation(*owner, id);
+        const int code = world->authenticate(id, checked && passed(text(body, "authenticatedVia3dSecure")));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"tovanTransactionId", id}});
     }));

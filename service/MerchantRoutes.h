@@ -38,8 +38,9 @@ class LocalService;
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
 // the card rule of payments to persons (OperatorWorld::cardPaymentNeedsSecureValidation): a
 // payment it asks the check for is held and the answer names the 3-D Secure page
-// (secureValidationPageUrl); the authenticate pays a held payment when the check passed and
-// answers kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
+// (secureValidationPageUrl); the authenticate pays a held payment when the check passed (the
+// app reports it passed and the person completed that page: takeSecureValidation) and answers
+// kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
 // that is not held answers kPaymentNotPending.
 //
 // "v2/merchant/transaction/due" answers a session with the payments that wait for the user:

@@ -23,6 +23,7 @@
 #include "service/SimulatedTerminals.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan::service {
 namespace {
@@ -635,6 +636,7 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
         return code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", heldId}}},
                                                              {"authenticationInfo", {{"3DSecureStatus", "True"}}}}));
     };
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", "")).empty());
     EXPECT_EQ(check(), 9000);
     EXPECT_EQ(check(), kPaymentNotPending);
 
