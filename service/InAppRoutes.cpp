@@ -38,6 +38,18 @@ Reply paidOrder(const std::string& id, const Payment& p) {
     return answer(kSuccess, {{"merchantInfo", merchantJson(*merchantBy(kInAppMerchantSerial))}, {"transactionInfo", t}});
 }
 
+// How long an order waits to be paid: the app's in-app time-out ("timeOutConfigParam" "INAPP"
+// minutes; 5 when that is 0 or less, or absent, as the app reads it), which bounds the whole
+// payment on the phone. Past it the app has answered the shop's app, so nothing may pay the
+// order any more, and an order nobody pays leaves nothing behind.
+double inAppOrderSeconds(const OperatorWorld& world) {
+    const plat::Json configuration = world.configuration();
+    const plat::Json& timeOuts = section(configuration, "timeOutConfigParam");
+    const auto minutes = timeOuts.find("INAPP");
+    const int64_t value = minutes != timeOuts.end() && minutes->is_number_integer() ? minutes->get<int64_t>() : 0;
+    return static_cast<double>(value > 0 && value < 24 * 60 ? value : 5) * 60;
+}
+
 }  // namespace
 
 void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& world) {
@@ -67,7 +79,7 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const auto ore = detail::paymentOre(text(info, "amount"), detail::AmountIn::Ore);
         return ore && *ore <= 5000000 ? ore : std::nullopt;
     };
-    service.setRoute("v1/payment/inapp/validate", route(service, [inAppMerchantRefusal, inAppAmount, world](
+    service.setRoute("v1/payment/inapp/validate", route(service, [inAppMerchantRefusal, inAppAmount, world, owner](
                                                             const Request& request, const plat::Json& body,
                                                             const std::string&, const OperatorWorld::User& person) {
         if (auto refusal = inAppMerchantRefusal(section(body, "merchantInfo"), request)) return std::move(*refusal);
@@ -75,8 +87,9 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         if (order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(section(body, "transactionInfo"));
         if (!ore) return refused(kAmountAboveMerchantLimit);
+        const double orderSeconds = inAppOrderSeconds(owner->world());
         std::lock_guard lock(world->mutex);
-        const auto [id, p] = world->orderPayment(order, person);
+        const auto [id, p] = world->orderPayment(order, person, orderSeconds);
         if (!p) return answer(kPaymentNotPending);
         if (p->status == 3) return paidOrder(id, *p);
         if (p->status != 5) return answer(kPaymentNotPending);
@@ -100,8 +113,9 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const auto ore = inAppAmount(info);
         if (!ore) return refused(kAmountAboveMerchantLimit);
         if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
+        const double orderSeconds = inAppOrderSeconds(owner->world());
         std::lock_guard lock(world->mutex);
-        const auto [id, found] = world->orderPayment(order, person);
+        const auto [id, found] = world->orderPayment(order, person, orderSeconds);
         if (!found) return answer(kPaymentNotPending);
         Payment& p = *found;
         if (p.status == 3) return paidOrder(id, p);

@@ -66,7 +66,10 @@ class LocalService;
 // In-app payments: an order is the shop app's "appId" and the order id it gave
 // ("transactionInfo"/"transactionSupportData"/"orderId"; without one, kPaymentNotPending). Each
 // order has one payment, the person's who first validated or approved it (another person's
-// order is kPaymentNotPending); it is paid once. A validation or approve of an order paid
+// order is kPaymentNotPending); it is paid once. An order nobody paid within the app's in-app
+// time-out (the configuration's "timeOutConfigParam" "INAPP" minutes, from its first request;
+// plat::Clock) is gone, a payment held for its check included: its id is no payment any more,
+// and the shop app's order id starts a new one. A validation or approve of an order paid
 // already charges nothing and answers kSuccess with that payment ("tovanTransactionId", its
 // "tovanTransactionStatus" 3, "is3DRequired" "false"); a plain approve's answer carries no
 // status. "v1/payment/invoice/details" answers only the person's own invoices, as they stand;

@@ -191,17 +191,21 @@ Payment* World::invoice(const std::string& id, const OperatorWorld::User& person
 
 std::string World::newId() { return std::to_string(nextId++); }
 
-std::pair<std::string, Payment*> World::orderPayment(const std::string& order, const OperatorWorld::User& person) {
+std::pair<std::string, Payment*> World::orderPayment(const std::string& order, const OperatorWorld::User& person,
+                                                   double orderSeconds) {
+    dropExpiredOrders();
     if (auto it = inAppOrders.find(order); it != inAppOrders.end()) {
         Payment& p = payments.at(it->second);
         return {it->second, p.owner == person.mobileNumber ? &p : nullptr};
     }
     const std::string id = newId();
-    Payment& p = payments[id] = Payment{"205", 0, 5, false, ""};
+    Payment p{"205", 0, 5, false, ""};
     p.owner = person.mobileNumber;
     p.order = order;
+    p.expiresAt = plat::Clock::now() + orderSeconds;
     inAppOrders[order] = id;
-    return {id, &p};
+    addExpiringOrder(id, std::move(p));
+    return {id, &payments.at(id)};
 }
 
 std::string World::newOrderId() {

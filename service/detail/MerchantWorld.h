@@ -79,7 +79,7 @@ struct Payment {
     std::string owner{};
     // An in-app payment: the order it pays (inAppOrderOf).
     std::string order{};
-    // When an order a shop's page made goes, unpaid (plat::Clock); 0: it never does.
+    // When an order (of a shop's page or another app) goes, unpaid (plat::Clock); 0: it never does.
     double expiresAt = 0;
 };
 
@@ -154,9 +154,10 @@ struct World {
     // The person's invoice of that id; none for any other payment (which it leaves as it is).
     Payment* invoice(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber);
     std::string newId();
-    // The in-app order's payment, made for the person on the order's first request; none when
-    // the order is another person's.
-    std::pair<std::string, Payment*> orderPayment(const std::string& order, const OperatorWorld::User& person);
+    // The in-app order's payment, made for the person on the order's first request to go
+    // unpaid after orderSeconds; none when the order is another person's.
+    std::pair<std::string, Payment*> orderPayment(const std::string& order, const OperatorWorld::User& person,
+                                                  double orderSeconds);
     // A shop page's order: a number nobody can guess from the orders before it.
     std::string newOrderId();
     // Holds an order that goes when nobody paid it by its expiresAt.

@@ -648,6 +648,44 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
     EXPECT_EQ(code(active("v1/payment/inapp/validate", inApp(""))), kPaymentNotPending);
 }
 
+// An in-app order nobody paid within the app's in-app time-out (3 minutes in the world's
+// configuration) is gone: also one held for the card issuer's check, whose page was completed.
+// One paid in time stays paid, and the shop app's order id after the time starts a new payment.
+TEST_F(InstoreWorldTest, AnInAppOrderNobodyPaidInTimeIsGone) {
+    auto inApp = [](const std::string& order, const char* card) {
+        plat::Json transaction = {{"amount", "12900"}, {"transactionSupportData", {{"orderId", order}}}};
+        if (*card) transaction["paymentCardId"] = card;
+        return plat::Json{{"merchantInfo",
+                           {{"appId", kInAppMerchantAppId},
+                            {"appIdentifier", kInAppMerchantAppIdentifier},
+                            {"serialNumber", kInAppMerchantSerial}}},
+                          {"transactionInfo", transaction}};
+    };
+    auto idOf = [](const plat::Json& reply) { return transactionOf(reply).value("tovanTransactionId", ""); };
+    const double window = 3 * 60;
+    const std::string waiting = idOf(active("v1/payment/inapp/validate", inApp("T1", "")));
+    const plat::Json held = active("v1/payment/inapp/approve", inApp("T2", OperatorWorld::kSecureCardId));
+    ASSERT_EQ(transactionOf(held)["is3DRequired"], "true");
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", "")).empty());
+    const std::string paid = idOf(active("v1/payment/inapp/approve", inApp("T3", "5001")));
+    ASSERT_FALSE(waiting.empty());
+
+    plat::Clock::advance(window - 1);
+    EXPECT_EQ(idOf(active("v1/payment/inapp/validate", inApp("T1", ""))), waiting) << "still the order's payment";
+    plat::Clock::advance(1);
+    EXPECT_EQ(code(details(waiting)), kPaymentNotPending);
+    EXPECT_EQ(code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", idOf(held)}}},
+                                                            {"authenticationInfo", {{"3DSecureStatus", "true"}}}})),
+              kPaymentNotPending)
+        << "the check came too late";
+    EXPECT_EQ(code(details(idOf(held))), kPaymentNotPending);
+    const plat::Json again = active("v1/payment/inapp/validate", inApp("T1", ""));
+    EXPECT_EQ(code(again), 9000);
+    EXPECT_NE(idOf(again), waiting) << "a new payment for the order";
+    EXPECT_EQ(transactionOf(active("v1/payment/inapp/validate", inApp("T3", "")))["tovanTransactionStatus"], 3);
+    EXPECT_EQ(idOf(active("v1/payment/inapp/validate", inApp("T3", ""))), paid);
+}
+
 // Removing an invoice and reading one act on the person's own invoices alone: a paid one stays
 // paid, and any other payment (an in-store one, a shop's request) is no invoice and stays as it was.
 TEST_F(InstoreWorldTest, InvoiceArchiveAndDetailsActOnlyOnOwnUnpaidInvoices) {
