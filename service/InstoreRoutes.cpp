@@ -151,15 +151,16 @@ std::string openInstoreTransaction(const InstoreOpening& opening) {
     return id;
 }
 
-bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word) {
+std::optional<bool> endInstoreTransactionUnlessPaid(const std::string& transactionId, const std::string& terminal,
+                                                    const std::string& word) {
     auto world = currentWorld();
-    if (!world || !isUpdateWord(word)) return false;
+    if (!world) return std::nullopt;
     std::lock_guard lock(world->mutex);
     auto it = world->payments.find(transactionId);
-    if (it == world->payments.end() || !it->second.instore || it->second.terminal != terminal || it->second.status != 5)
-        return false;
-    endUnpaid(it->second, word);
-    return true;
+    if (it == world->payments.end() || !it->second.instore || it->second.terminal != terminal) return false;
+    if (it->second.status == 3) return true;
+    if (it->second.status == 5 && isUpdateWord(word)) endUnpaid(it->second, word);
+    return false;
 }
 
 std::optional<bool> instorePaymentApproved(const std::string& transactionId) {

@@ -87,7 +87,7 @@ class LocalService;
 // a payment paid already stays paid, and the update answers it with its paid status (3).
 // "v1/payment/instore/terminal/approve" pays only a payment a terminal opened. The terminal
 // answers the phone's acceptance with result 1 only when the payment is paid here, and ends it
-// here (endInstoreTransaction) when the cashier cancels, the link drops or the phone times out,
+// here (endInstoreTransactionUnlessPaid) when the cashier cancels, the link drops or the phone times out,
 // cancels or declines, unless the operator paid it already: then the terminal answers result 1. "validatemerchant" (both forms) answers the shop of an advertised
 // merchant id.
 //
@@ -124,9 +124,11 @@ std::string openInstoreTransaction(const InstoreOpening& opening);
 // Whether the in-store transaction is paid; none when no service runs.
 std::optional<bool> instorePaymentApproved(const std::string& transactionId);
 // Ends the pending in-store transaction the named terminal opened, unpaid, with the update word
-// (as "updatetransaction" does): nothing pays it afterwards. False when no service runs or
-// there is no such pending transaction.
-bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word);
+// (as "updatetransaction" does), unless the operator paid it: the check and the end are one
+// step under the world's lock, so that the phone's approve either paid it before or finds it
+// ended, and nothing pays it afterwards. Whether it is paid; none when no service runs.
+std::optional<bool> endInstoreTransactionUnlessPaid(const std::string& transactionId, const std::string& terminal,
+                                                    const std::string& word);
 
 // The in-app merchant: the app id and identifier it validates with, its registered website
 // (whose host is the one its answers may go to) and its fallback URL on that host.

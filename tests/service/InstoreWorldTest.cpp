@@ -379,6 +379,49 @@ TEST_F(InstoreWorldTest, WhatEndsAtTheCounterAfterTheOperatorPaidLeavesItPaid) {
     }
 }
 
+// The counter's end and the phone's approve meet at the operator in one step: whichever comes
+// first, the counter's answer agrees with the operator's record. The phone's approve is sent
+// just before and just after the terminal's call to the operator, where the check of the
+// payment and its end used to be two calls apart.
+TEST_F(InstoreWorldTest, TheCountersEndAndThePhonesApproveAgreeInEitherOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(InstoreWorldTest&)> end;
+    };
+    const Case ends[] = {
+        {"the cashier cancels", [](InstoreWorldTest& t) { t.terminal->cancelTransaction(); }},
+        {"the link drops", [](InstoreWorldTest& t) { t.terminal->phoneDisconnected(); }},
+        {"the phone times out", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(2)); }},
+        {"the phone accepts", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(1)); }},
+    };
+    for (const Case& c : ends) {
+        for (const bool approveFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (approveFirst ? ", the approve first" : ", the approve after"));
+            ASSERT_NO_FATAL_FAILURE(linkThePhone());
+            const auto operatorStep = terminal->endUnlessPaid;
+            int approveCode = 0;
+            int steps = 0;
+            terminal->endUnlessPaid = [&](const std::string& id, const std::string& word) {
+                ++steps;
+                if (approveFirst) approveCode = code(approve(id));
+                const auto paid = operatorStep(id, word);
+                if (!approveFirst) approveCode = code(approve(id));
+                return paid;
+            };
+            const std::string id = keyedTransaction();
+            ASSERT_FALSE(id.empty());
+            c.end(*this);
+            terminal->endUnlessPaid = operatorStep;
+            EXPECT_EQ(steps, 1) << "one call to the operator";
+            EXPECT_EQ(approveCode, approveFirst ? 9000 : kPaymentNotPending);
+            EXPECT_EQ(instorePaymentApproved(id), approveFirst);
+            EXPECT_EQ(terminal->resultSent() == 1, approveFirst) << "the counter answers what the operator holds";
+            EXPECT_EQ(transactionOf(details(id))["tovanTransactionStatus"], approveFirst ? 3 : 7);
+            terminal->phoneDisconnected();
+        }
+    }
+}
+
 // A terminal with no operator in reach numbers its transaction itself and answers the phone's
 // acceptance as not paid.
 TEST_F(InstoreWorldTest, ATerminalWithoutItsOperatorNeverAnswersPaid) {
