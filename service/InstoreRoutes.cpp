@@ -221,7 +221,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
                 return lockScreenRefusal(kLockScreenProofRefused);
             {
                 std::lock_guard lock(world->mutex);
-                if (!world->nonces.insert(nonceText).second) return lockScreenRefusal(kLockScreenNonceReused);
+                if (!world->takeLockScreenNonce(userId, token, nonceText)) return lockScreenRefusal(kLockScreenNonceReused);
             }
             if constexpr (std::is_invocable_v<decltype(next), const Request&, const plat::Json&>)
                 return next(request, body);

@@ -258,6 +258,13 @@ void World::pay(const std::string& id, Payment& p) {
     if (p.merchant == "201" && !p.direct && !p.instore) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
 }
 
+bool World::takeLockScreenNonce(const std::string& alias, const std::string& token, const std::string& nonce) {
+    LockScreenNonces& held = lockScreenNonces[alias];
+    const size_t digest = std::hash<std::string>{}(token);
+    if (held.token != digest) held = {digest, {}};
+    return held.seen.insert(nonce).second;
+}
+
 int World::authenticate(const std::string& id, bool passedCheck) {
     auto it = payments.find(id);
     if (it == payments.end() || it->second.status != 5 || !it->second.awaitsSecureValidation)

@@ -42,15 +42,18 @@ std::string instoreBase64(const plat::Bytes& bytes) {
 struct LockScreenProof {
     std::string proof, nonce;
 };
-LockScreenProof proofFor(const std::string& lockScreenToken) {
-    plat::Bytes random(32);
-    RAND_bytes(random.data(), 32);
+LockScreenProof proofWith(const std::string& lockScreenToken, const plat::Bytes& random) {
     plat::Bytes material(lockScreenToken.begin(), lockScreenToken.end());
     material.insert(material.end(), random.begin(), random.end());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha512(), nullptr);
     return {instoreBase64(plat::Bytes(digest, digest + length)), instoreBase64(random)};
+}
+LockScreenProof proofFor(const std::string& lockScreenToken) {
+    plat::Bytes random(32);
+    RAND_bytes(random.data(), 32);
+    return proofWith(lockScreenToken, random);
 }
 
 class InstoreWorldTest : public test::LocalServiceTest {
@@ -420,6 +423,27 @@ TEST_F(InstoreWorldTest, TheCountersEndAndThePhonesApproveAgreeInEitherOrder) {
             terminal->phoneDisconnected();
         }
     }
+}
+
+// The nonces a phone's lock-screen requests used are kept for the lock-screen token they were
+// proved with: a new login gives a new token, under which the earlier nonces are let go.
+TEST_F(InstoreWorldTest, ANewLoginLetsGoOfTheLockScreenNoncesOfTheTokenBefore) {
+    const std::string id = open();
+    const plat::Bytes nonce(32, 7);
+    auto details = [&](const std::string& token) {
+        return code(lockScreen(std::string(kInstoreBase) + "lockscreen/requestdetails", lockScreenBody(id, "8900"),
+                               proofWith(token, nonce)));
+    };
+    EXPECT_EQ(details(lockScreenToken), 9000);
+    EXPECT_EQ(details(lockScreenToken), kLockScreenNonceReused);
+    test::OperatorClient phone(*running, kInstorePhone);
+    ASSERT_TRUE(phone.connect());
+    ASSERT_EQ(phone.logIn("91234567", "1357"), 9000);
+    const std::string next = service().world().lockScreenTokenForAlias(alias);
+    ASSERT_NE(next, lockScreenToken);
+    EXPECT_EQ(details(lockScreenToken), kLockScreenProofRefused) << "the earlier token proves nothing";
+    EXPECT_EQ(details(next), 9000);
+    EXPECT_EQ(details(next), kLockScreenNonceReused);
 }
 
 // A terminal with no operator in reach numbers its transaction itself and answers the phone's
