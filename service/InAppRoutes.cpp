@@ -131,11 +131,8 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
                                                                                 const std::string&,
                                                                                 const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
-        const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
-        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const bool checked = takeSecureValidation(*owner, id);
-        const int code = world->authenticate(id, checked && passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        const int code = authenticateHeld(*owner, *world, id, person, text(section(body, "authenticationInfo"), "3DSecureStatus"));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
     }));

@@ -64,11 +64,8 @@ Handler authenticateRoute(LocalService& service, const std::shared_ptr<World>& w
     return route(service, [world, owner](const plat::Json& body, const std::string& token,
                                          const OperatorWorld::User& person) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
-        const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
-        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const bool checked = takeSecureValidation(*owner, id);
-        const int code = world->authenticate(id, checked && passed(text(section(body, "authenticationInfo"), "3DSecureStatus")));
+        const int code = authenticateHeld(*owner, *world, id, person, text(section(body, "authenticationInfo"), "3DSecureStatus"));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, world->payments[id]),
                                                               world->payments[id], token, person)}});
@@ -238,11 +235,8 @@ void installMerchantRoutes(LocalService& service) {
                                                                                     const OperatorWorld::User& person) {
         const std::string nets = text(body, "netsTransactionId");
         const std::string id = nets.starts_with("N") ? nets.substr(1) : std::string();
-        const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
-        if (!world->owns(id, person, demo)) return answer(kPaymentNotPending);
-        const bool checked = takeSecureValidation(*owner, id);
-        const int code = world->authenticate(id, checked && passed(text(body, "authenticatedVia3dSecure")));
+        const int code = authenticateHeld(*owner, *world, id, person, text(body, "authenticatedVia3dSecure"));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"tovanTransactionId", id}});
     }));

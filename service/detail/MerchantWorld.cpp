@@ -8,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "service/MerchantRoutes.h"
 #include "service/P2PRoutes.h"
+#include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
 
 namespace tovan::service::merchant {
@@ -273,6 +274,13 @@ int World::authenticate(const std::string& id, bool passedCheck) {
     if (!passedCheck) return kSecureValidationFailed;
     pay(id, it->second);
     return kSuccess;
+}
+
+int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
+                     const std::string& outcome) {
+    if (!world.owns(id, person, demoNumber(service))) return kPaymentNotPending;
+    const bool checked = takeSecureValidation(service, id);
+    return world.authenticate(id, checked && passed(outcome));
 }
 
 Reply foreignPayment(const World& world, const std::string& id) {

@@ -186,6 +186,13 @@ struct World {
     int authenticate(const std::string& id, bool passedCheck);
 };
 
+// The authenticate of a payment held for the card issuer's check: kPaymentNotPending unless it
+// is the person's; the check passed only when the app reports it passed (its outcome text) and
+// the person completed the page the service opened for the payment (takeSecureValidation),
+// whose record it takes. The world's code for it (World::authenticate). The mutex is held.
+int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
+                     const std::string& outcome);
+
 // The refusal of a payment that is another person's: an in-store payment says it belongs to
 // another user, as the lock-screen routes do; anything else is as unknown as an id never issued.
 // The world's mutex is held.
