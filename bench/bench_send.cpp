@@ -1,8 +1,8 @@
 // Sending 100 kr to Per Olsen against the local service on loopback, from the typed amount to
 // the payment done (the conversation screen on top), with the card that asks for 3-D Secure,
 // beside its floor measured in the same run: the same requests as bare pinned calls (the fee
-// after the typing pause, the fee again on Next, the approval, the 3-D Secure page and the
-// authentication). The screens' own waits (the fee pause, animations) run on the manual clock
+// after the typing pause, the fee again on Next, the approval, the 3-D Secure page and its
+// Complete, and the authentication). The screens' own waits (the fee pause, animations) run on the manual clock
 // and are not counted; nor is choosing the card in the picker, which sends nothing.
 #include <chrono>
 #include <functional>
@@ -136,15 +136,15 @@ void BM_Send(benchmark::State& state) {
 BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
 // The page as the web view fetches it: a GET pinned to the operator's key, completed on the
-// main loop.
-bool getPage(const std::string& url) {
+// main loop; a page's link that redirects answers 302.
+bool getPage(const std::string& url, int status = 200) {
     plat::net::HttpRequest request;
     request.method = "GET";
     request.url = url;
     bool done = false;
     bool ok = false;
     plat::net::HttpClient::sendAsync(std::move(request), tovan::detail::pinningTrustHook(), [&](const plat::net::HttpResult& result) {
-        ok = result.ok() && result.response.statusCode == 200;
+        ok = result.ok() && result.response.statusCode == status;
         done = true;
     });
     tovan::test::runMainUntil([&] { return done; }, 30);
@@ -180,7 +180,10 @@ void BM_Floor(benchmark::State& state) {
             nullptr, false);
         const std::string page = resultText(approve, "terminalURL");
         const std::string netsId = resultText(approve, "netsTransactionId");
-        if (surcharge.empty() || page.empty() || netsId.empty() || !getPage(page)) {
+        // The page, then its Complete, which the operator records and redirects to the outcome.
+        std::string complete = page;
+        complete.replace(complete.find("3dsecure?"), 9, "3dsecure/complete?");
+        if (surcharge.empty() || page.empty() || netsId.empty() || !getPage(page) || !getPage(complete, 302)) {
             state.SkipWithError("the floor's approval asked for no 3-D Secure page");
             break;
         }

@@ -38,8 +38,9 @@ class LocalService;
 // Every approve (requests, checkouts, invoices, mini store, terminal, in-app, direct) follows
 // the card rule of payments to persons (OperatorWorld::cardPaymentNeedsSecureValidation): a
 // payment it asks the check for is held and the answer names the 3-D Secure page
-// (secureValidationPageUrl); the authenticate pays a held payment when the check passed and
-// answers kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
+// (secureValidationPageUrl); the authenticate pays a held payment when the check passed (the
+// app reports it passed and the person completed that page: takeSecureValidation) and answers
+// kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
 // that is not held answers kPaymentNotPending.
 //
 // "v2/merchant/transaction/due" answers a session with the payments that wait for the user:
@@ -65,7 +66,10 @@ class LocalService;
 // In-app payments: an order is the shop app's "appId" and the order id it gave
 // ("transactionInfo"/"transactionSupportData"/"orderId"; without one, kPaymentNotPending). Each
 // order has one payment, the person's who first validated or approved it (another person's
-// order is kPaymentNotPending); it is paid once. A validation or approve of an order paid
+// order is kPaymentNotPending); it is paid once. An order nobody paid within the app's in-app
+// time-out (the configuration's "timeOutConfigParam" "INAPP" minutes, from its first request;
+// plat::Clock) is gone, a payment held for its check included: its id is no payment any more,
+// and the shop app's order id starts a new one. A validation or approve of an order paid
 // already charges nothing and answers kSuccess with that payment ("tovanTransactionId", its
 // "tovanTransactionStatus" 3, "is3DRequired" "false"); a plain approve's answer carries no
 // status. "v1/payment/invoice/details" answers only the person's own invoices, as they stand;
@@ -83,7 +87,7 @@ class LocalService;
 // a payment paid already stays paid, and the update answers it with its paid status (3).
 // "v1/payment/instore/terminal/approve" pays only a payment a terminal opened. The terminal
 // answers the phone's acceptance with result 1 only when the payment is paid here, and ends it
-// here (endInstoreTransaction) when the cashier cancels, the link drops or the phone times out,
+// here (endInstoreTransactionUnlessPaid) when the cashier cancels, the link drops or the phone times out,
 // cancels or declines, unless the operator paid it already: then the terminal answers result 1. "validatemerchant" (both forms) answers the shop of an advertised
 // merchant id.
 //
@@ -120,9 +124,11 @@ std::string openInstoreTransaction(const InstoreOpening& opening);
 // Whether the in-store transaction is paid; none when no service runs.
 std::optional<bool> instorePaymentApproved(const std::string& transactionId);
 // Ends the pending in-store transaction the named terminal opened, unpaid, with the update word
-// (as "updatetransaction" does): nothing pays it afterwards. False when no service runs or
-// there is no such pending transaction.
-bool endInstoreTransaction(const std::string& transactionId, const std::string& terminal, const std::string& word);
+// (as "updatetransaction" does), unless the operator paid it: the check and the end are one
+// step under the world's lock, so that the phone's approve either paid it before or finds it
+// ended, and nothing pays it afterwards. Whether it is paid; none when no service runs.
+std::optional<bool> endInstoreTransactionUnlessPaid(const std::string& transactionId, const std::string& terminal,
+                                                    const std::string& word);
 
 // The in-app merchant: the app id and identifier it validates with, its registered website
 // (whose host is the one its answers may go to) and its fallback URL on that host.

@@ -247,17 +247,22 @@ void installP2PRoutes(LocalService& service) {
     service.setRoute("v1/payment/p2p/approve", approve(false));
     service.setRoute("v1/payment/splitbill/approve", approve(true));
 
-    auto authenticate = [session, ledger, state, paymentRefusal, encrypter]() {
+    // The check passed only when the person completed the issuer's page the service opened for
+    // the held payment: the app's word alone is no check. Either way the hold and the page's
+    // record are spent.
+    auto authenticate = [session, ledger, state, paymentRefusal, encrypter, owner]() {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
+            const std::string netsId = member(body, "netsTransactionId");
             HeldPayment p;
             {
                 std::lock_guard lock(state->mutex);
-                auto it = state->held.find(member(body, "netsTransactionId"));
+                auto it = state->held.find(netsId);
                 if (it == state->held.end() || it->second.from != me) return envelope(kNoSuchRequest);
                 p = it->second;
                 state->held.erase(it);
             }
-            if (member(body, "secureValidationRequired") != "true") return envelope(kSecureValidationFailed);
+            const bool checked = takeSecureValidation(*owner, netsId);
+            if (member(body, "secureValidationRequired") != "true" || !checked) return envelope(kSecureValidationFailed);
             // The row may have been paid while the card issuer asked.
             std::unique_lock settling(state->settling, std::defer_lock);
             if (!p.settlementId.empty()) {

@@ -21,7 +21,10 @@ class LocalService;
 //                                           when the world's card issuer asks for it
 //                                           (OperatorWorld::cardPaymentNeedsSecureValidation)
 //                                           the 3-D Secure check comes first
-//   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment
+//   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment: paid only
+//                                           when the person completed the page the service
+//                                           opened for it (takeSecureValidation), else
+//                                           kSecureValidationFailed; the hold is spent either way
 //   "v1/payment/splitbill/approve" and "/authenticate", "splitBillPayment/requestPayment"
 //                                           the same for a row of a group's settlement
 //                                           ("expenseSettlementId"): only the row's payer pays,

@@ -10,6 +10,7 @@
 #include "platform/net/Url.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/SecureValidationRecords.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -322,7 +323,13 @@ std::string bankIdMessageUrl(int status, const std::string& text) {
 }
 
 std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId) {
+    // The page is open for this payment from now on: only its Complete records the check.
+    SecureValidationRecords::of(service)->open(transactionId);
     return service.rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + percentEscapeAll(transactionId);
+}
+
+bool takeSecureValidation(const LocalService& service, const std::string& transactionId) {
+    return SecureValidationRecords::of(service)->take(transactionId);
 }
 
 void installPageRoutes(LocalService& service) {
@@ -381,13 +388,25 @@ void installPageRoutes(LocalService& service) {
         }
         return redirectTo(texts, outcomeUrl(*s, "pspTransactionId=" + percentEscapeAll(transactionId), "OK"));
     });
+    // The card issuer's check: the page's Complete goes through the service, which records the
+    // check of a page it opened for the payment and then hands the outcome to the app at the
+    // redirect address. A page that is not open (never opened, taken already, past its time)
+    // cannot be completed: it ends as cancelled.
+    auto checks = SecureValidationRecords::of(service);
     service.setRoute("pages/3dsecure", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
-        const std::string first = "transactionId=" + percentEscapeAll(parameter(request.query, "transactionId"));
+        const std::string id = percentEscapeAll(parameter(request.query, "transactionId"));
         std::string body = "<p>" + htmlEscape(texts.secureIntro) + "</p>\n";
-        body += link(outcomeUrl(*s, first, "OK"), texts.complete, "complete");
-        body += link(outcomeUrl(*s, first, "Cancel"), texts.cancel, "cancel");
+        body += link("/" + std::string(kP2PBasePath) + "pages/3dsecure/complete?transactionId=" + id, texts.complete,
+                     "complete");
+        body += link(outcomeUrl(*s, "transactionId=" + id, "Cancel"), texts.cancel, "cancel");
         return htmlPage(texts, "3-D Secure", body);
+    });
+    service.setRoute("pages/3dsecure/complete", [s, checks](const Request& request) {
+        const std::string id = parameter(request.query, "transactionId");
+        const bool recorded = checks->complete(id);
+        return redirectTo(pageTexts(request),
+                          outcomeUrl(*s, "transactionId=" + percentEscapeAll(id), recorded ? "OK" : "Cancel"));
     });
     service.setRoute("pages/terms", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);

@@ -22,15 +22,14 @@ SimulatedTerminals::SimulatedTerminals() {
 TerminalEngine& SimulatedTerminals::add(TerminalEngine::Config config) {
     auto engine = std::make_unique<TerminalEngine>(std::move(config));
     // The terminal reaches the operator of the running service: it opens its transactions
-    // there and asks there whether an accepted payment was paid.
+    // there and ends there, unless it is paid, what ends unpaid at the counter.
     engine->openTransaction = [](const TerminalEngine::Opening& opening) {
         return openInstoreTransaction(
             {opening.merchantId, opening.terminal, opening.userId, static_cast<int64_t>(opening.amountInOere), ""});
     };
-    engine->paymentApproved = [](const std::string& transactionId) { return instorePaymentApproved(transactionId); };
-    // What ends unpaid at the counter ends the operator's payment too.
-    engine->transactionEnded = [name = engine->config().name](const std::string& transactionId, const std::string& word) {
-        endInstoreTransaction(transactionId, name, word);
+    // What ends unpaid at the counter ends the operator's payment too, unless the operator paid it.
+    engine->endUnlessPaid = [name = engine->config().name](const std::string& transactionId, const std::string& word) {
+        return endInstoreTransactionUnlessPaid(transactionId, name, word);
     };
     terminals_.push_back(std::move(engine));
     return *terminals_.back();

@@ -198,18 +198,13 @@ void TerminalEngine::phoneDisconnected() {
     // A link lost before the result leaves nothing to pay at the counter, unless the operator
     // has the payment paid already: then it stays paid.
     if (state_ == State::WaitingForStatus) {
-        if (operatorPaid()) result_ = 1;
-        else endUnpaid("ECR_CANCEL");
+        if (operatorPaidOrEnd("ECR_CANCEL")) result_ = 1;
     }
     if (state_ == State::WaitingForStatus || state_ == State::ResultSent) state_ = State::Ended;
 }
 
-bool TerminalEngine::operatorPaid() const {
-    return paymentApproved && !transactionId_.empty() && paymentApproved(transactionId_).value_or(false);
-}
-
-void TerminalEngine::endUnpaid(const char* word) {
-    if (transactionEnded && !transactionId_.empty()) transactionEnded(transactionId_, word);
+bool TerminalEngine::operatorPaidOrEnd(const char* word) {
+    return endUnlessPaid && !transactionId_.empty() && endUnlessPaid(transactionId_, word).value_or(false);
 }
 
 void TerminalEngine::receiveChunk(bool header, const plat::Bytes& chunk) {
@@ -310,12 +305,8 @@ void TerminalEngine::handleStatus(const Record& record) {
     if (!answerStatusAtOnce) return;
     // Accepted is paid once the operator confirms it (kResultNotPaid when it does not, or when
     // there is no operator to ask); the phone's time-out stays a time-out and a cancel or
-    // decline is the user's cancel. Whatever is not paid ends the operator's payment; what
-    // the operator has paid already is paid, whatever the phone says late.
-    int64_t result = status == 2 ? 2 : 5;
-    if (operatorPaid()) result = 1;
-    else if (status == 1) result = kResultNotPaid;
-    sendResult(result);
+    // decline is the user's cancel.
+    sendResult(status == 1 ? kResultNotPaid : status == 2 ? 2 : 5);
 }
 
 void TerminalEngine::handleLoopbackAnswer(const Record& record) {
@@ -360,10 +351,9 @@ void TerminalEngine::cancelTransaction() {
     if (state_ != State::WaitingForStatus) return;
     // The operator paid the payment before the cashier gave up on it: the money is taken, so
     // the counter answers paid (as the operator's record says) instead of cancelling.
-    if (operatorPaid()) return finish(1);
+    if (operatorPaidOrEnd("ECR_CANCEL")) return finish(1);
     send(kCancel, {{kTransactionId, transactionId_}});
     state_ = State::Ended;
-    endUnpaid("ECR_CANCEL");
     if (hangUp_) hangUp_();
 }
 
@@ -374,7 +364,10 @@ void TerminalEngine::sendLoopback(const std::string& data) {
 
 void TerminalEngine::sendResult(int64_t result) {
     if (state_ != State::WaitingForStatus || !status_) return;
-    if (result != 1) endUnpaid(*status_ == 2 ? "TOVAN_TIMEOUT" : *status_ == 5 ? "USER_CANCEL" : "ECR_CANCEL");
+    // Whatever is not paid ends the operator's payment, in the same step that finds it unpaid;
+    // what the operator has paid is paid, whatever the phone says late.
+    if (result != 1 && operatorPaidOrEnd(*status_ == 2 ? "TOVAN_TIMEOUT" : *status_ == 5 ? "USER_CANCEL" : "ECR_CANCEL"))
+        result = 1;
     finish(result);
 }
 

@@ -74,7 +74,8 @@ public:
     void cancelTransaction();
     // Asks the phone to echo data (ED).
     void sendLoopback(const std::string& data);
-    // Answers a status that the terminal held back (answerStatusAtOnce off).
+    // Answers a status that the terminal held back (answerStatusAtOnce off); a result other
+    // than 1 for a payment the operator has paid is answered 1.
     void sendResult(int64_t result);
     // On by default: a valid status is answered with E3 and the link ended at once.
     bool answerStatusAtOnce = true;
@@ -91,18 +92,16 @@ public:
     // Opens the transaction with the operator before E1 goes out; its id travels in E1. An
     // empty answer (the operator refused it) leaves the terminal's own id.
     std::function<std::string(const Opening&)> openTransaction;
-    // Asked when the phone accepts (status 1): whether the operator approved the payment.
-    // Result 1 follows only then, kResultNotPaid otherwise, also when there is no operator to
-    // ask (none).
-    std::function<std::optional<bool>(const std::string& transactionId)> paymentApproved;
-    // A cashier's cancel, a dropped link or a late status of the phone after the operator
-    // paid the payment ends nothing: the terminal answers result 1 (when the link is up).
-    // Told when the transaction ends unpaid after E1: the cashier cancelled it ("ECR_CANCEL"),
-    // the link to the phone went down before the result ("ECR_CANCEL"), the phone timed it out
-    // ("TOVAN_TIMEOUT"), cancelled it ("USER_CANCEL") or declined it ("ECR_CANCEL"), or the
-    // operator did not confirm the phone's acceptance ("ECR_CANCEL"). The operator ends its
-    // payment with that word, so that nothing pays it afterwards.
-    std::function<void(const std::string& transactionId, const std::string& word)> transactionEnded;
+    // Asked whenever the transaction ends after E1 without the operator's confirmed payment at
+    // the counter: the cashier cancelled it ("ECR_CANCEL"), the link to the phone went down
+    // before the result ("ECR_CANCEL"), the phone timed it out ("TOVAN_TIMEOUT"), cancelled it
+    // ("USER_CANCEL"), declined it ("ECR_CANCEL"), or accepted it ("ECR_CANCEL" unless paid).
+    // The operator ends its payment with that word unless it has paid it, in one step, so that
+    // a phone's approve arriving at the same moment either pays before the end or finds the
+    // payment ended; the answer is whether the payment is paid (none: no operator to ask).
+    // Paid: nothing is ended and the terminal answers result 1 (when the link is up); otherwise
+    // an acceptance is answered kResultNotPaid, and the rest as the phone or cashier ended it.
+    std::function<std::optional<bool>(const std::string& transactionId, const std::string& word)> endUnlessPaid;
 
     // The result of an acceptance the operator did not confirm: a technical error.
     static constexpr int64_t kResultNotPaid = 6;
@@ -126,9 +125,8 @@ private:
     void handleStatus(const Record& record);
     void handleLoopbackAnswer(const Record& record);
     void sendTransactionWhenReady();
-    // Whether the operator has the transaction paid.
-    bool operatorPaid() const;
-    void endUnpaid(const char* word);
+    // Ends the operator's payment with the word unless it is paid; whether it is paid.
+    bool operatorPaidOrEnd(const char* word);
     // Sends the result and ends the link.
     void finish(int64_t result);
     void send(uint8_t tag, std::vector<Field> fields);

@@ -5,6 +5,7 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
 #include "tests/merchant/MerchantServiceFixture.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
             EXPECT_EQ(p->transaction->secure3dUrl, "");
             continue;
         }
-        const std::string held = c.type == 2 ? p->netsTransactionId : p->transaction->tovanTransactionId;
+        const std::string held = p->transaction->tovanTransactionId;
         EXPECT_EQ(p->transaction->secure3dUrl, page + held);
 
         auto outcome = [&](bool passed) {
@@ -120,15 +121,20 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
         };
         EXPECT_EQ(outcome(false), "6002");
         EXPECT_EQ(outcome(true), "1024") << "a failed check holds the payment no longer";
+        // The person completes the issuer's page the service opened: only then does a passed
+        // check pay.
+        auto complete = [&] { EXPECT_FALSE(test::completeSecureValidationPage(*running, p->transaction->secure3dUrl).empty()); };
         if (c.type == 9 || c.type == 16) {
             // The request is still pending: approved again, the check comes again and passes.
             ASSERT_TRUE(run([&](Done d) { p->approveTransaction(d); })->isSuccess());
             EXPECT_TRUE(p->transaction->is3DAuthenticationRequired);
+            complete();
             EXPECT_EQ(outcome(true), "9000");
             EXPECT_EQ(run([&](Done d) { p->approveTransaction(d); })->responseInfo->responseCode, "1024")
                 << "paid";
         } else {
             ASSERT_TRUE(run([&](Done d) { p->approveTransaction(d); })->isSuccess());
+            complete();
             EXPECT_EQ(outcome(true), "9000");
             EXPECT_EQ(outcome(true), "1024");
         }

@@ -8,6 +8,7 @@
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "tests/merchant/MerchantServiceFixture.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan {
 namespace {
@@ -386,6 +387,8 @@ TEST_F(TransactionDataHandlerTest, OnlyAConfirmedPaymentOrArchiveMarksTheTransac
                     handlerFor(held)->approveRequestForIdAndSeletedCardIdWithCompletionHandler(
                         "7002", service::OperatorWorld::kSecureCardId, d);
                 })->isSuccess());
+    // ... and only after the person completed the issuer's page for it.
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, running->url("pages/3dsecure?transactionId=7002")).empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().setCannedReply(c.path, service::Reply::json(refused));

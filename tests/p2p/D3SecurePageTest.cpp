@@ -9,6 +9,7 @@
 #include "core/net/UtilsSession.h"
 #include "p2p/D3SecureVerifyViewController.h"
 #include "platform/base/NotificationCenter.h"
+#include "service/PageRoutes.h"
 #include "tests/onboarding/PinFixture.h"
 
 namespace tovan::test {
@@ -42,7 +43,8 @@ protected:
         window->rootViewController()->presentViewControllerAnimatedCompletion(flow, false);
         settle();
         auto page = std::make_shared<D3SecureVerifyViewController>();
-        page->setD3SecureUrl(service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=" + transaction);
+        // The page the operator opened for the held payment, as its approve answer names it.
+        page->setD3SecureUrl(service::secureValidationPageUrl(service(), transaction));
         page->setDelegate(&payer);
         page->setIsFromMerchnatPaymnet(merchant);
         flow->pushViewControllerAnimated(page, false);

@@ -5,6 +5,7 @@
 #include "platform/net/Reachability.h"
 #include "service/GroupLedger.h"
 #include "tests/p2p/P2PFixture.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan {
 namespace {
@@ -206,6 +207,8 @@ TEST_F(P2PDataHandlerTest, AuthenticateCarriesTheOutcomeAndTheApprovalsFlag) {
         ASSERT_TRUE(p->transaction->isAutheticateRequired);
         EXPECT_FALSE(p->transaction->netstransactionId.empty());
         EXPECT_NE(p->transaction->autheticateUrl.find("3dsecure"), std::string::npos);
+        // The person completes the issuer's page; what the app reports decides the rest.
+        EXPECT_FALSE(test::completeSecureValidationPage(*running, p->transaction->autheticateUrl).empty());
 
         auto done = call([&](Done d) {
             handlerFor(p)

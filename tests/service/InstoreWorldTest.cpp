@@ -23,6 +23,7 @@
 #include "service/SimulatedTerminals.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan::service {
 namespace {
@@ -41,15 +42,18 @@ std::string instoreBase64(const plat::Bytes& bytes) {
 struct LockScreenProof {
     std::string proof, nonce;
 };
-LockScreenProof proofFor(const std::string& lockScreenToken) {
-    plat::Bytes random(32);
-    RAND_bytes(random.data(), 32);
+LockScreenProof proofWith(const std::string& lockScreenToken, const plat::Bytes& random) {
     plat::Bytes material(lockScreenToken.begin(), lockScreenToken.end());
     material.insert(material.end(), random.begin(), random.end());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha512(), nullptr);
     return {instoreBase64(plat::Bytes(digest, digest + length)), instoreBase64(random)};
+}
+LockScreenProof proofFor(const std::string& lockScreenToken) {
+    plat::Bytes random(32);
+    RAND_bytes(random.data(), 32);
+    return proofWith(lockScreenToken, random);
 }
 
 class InstoreWorldTest : public test::LocalServiceTest {
@@ -378,6 +382,70 @@ TEST_F(InstoreWorldTest, WhatEndsAtTheCounterAfterTheOperatorPaidLeavesItPaid) {
     }
 }
 
+// The counter's end and the phone's approve meet at the operator in one step: whichever comes
+// first, the counter's answer agrees with the operator's record. The phone's approve is sent
+// just before and just after the terminal's call to the operator, where the check of the
+// payment and its end used to be two calls apart.
+TEST_F(InstoreWorldTest, TheCountersEndAndThePhonesApproveAgreeInEitherOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(InstoreWorldTest&)> end;
+    };
+    const Case ends[] = {
+        {"the cashier cancels", [](InstoreWorldTest& t) { t.terminal->cancelTransaction(); }},
+        {"the link drops", [](InstoreWorldTest& t) { t.terminal->phoneDisconnected(); }},
+        {"the phone times out", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(2)); }},
+        {"the phone accepts", [](InstoreWorldTest& t) { t.phoneSends(TKTransactionStatusReportRequest(1)); }},
+    };
+    for (const Case& c : ends) {
+        for (const bool approveFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (approveFirst ? ", the approve first" : ", the approve after"));
+            ASSERT_NO_FATAL_FAILURE(linkThePhone());
+            const auto operatorStep = terminal->endUnlessPaid;
+            int approveCode = 0;
+            int steps = 0;
+            terminal->endUnlessPaid = [&](const std::string& id, const std::string& word) {
+                ++steps;
+                if (approveFirst) approveCode = code(approve(id));
+                const auto paid = operatorStep(id, word);
+                if (!approveFirst) approveCode = code(approve(id));
+                return paid;
+            };
+            const std::string id = keyedTransaction();
+            ASSERT_FALSE(id.empty());
+            c.end(*this);
+            terminal->endUnlessPaid = operatorStep;
+            EXPECT_EQ(steps, 1) << "one call to the operator";
+            EXPECT_EQ(approveCode, approveFirst ? 9000 : kPaymentNotPending);
+            EXPECT_EQ(instorePaymentApproved(id), approveFirst);
+            EXPECT_EQ(terminal->resultSent() == 1, approveFirst) << "the counter answers what the operator holds";
+            EXPECT_EQ(transactionOf(details(id))["tovanTransactionStatus"], approveFirst ? 3 : 7);
+            terminal->phoneDisconnected();
+        }
+    }
+}
+
+// The nonces a phone's lock-screen requests used are kept for the lock-screen token they were
+// proved with: a new login gives a new token, under which the earlier nonces are let go.
+TEST_F(InstoreWorldTest, ANewLoginLetsGoOfTheLockScreenNoncesOfTheTokenBefore) {
+    const std::string id = open();
+    const plat::Bytes nonce(32, 7);
+    auto details = [&](const std::string& token) {
+        return code(lockScreen(std::string(kInstoreBase) + "lockscreen/requestdetails", lockScreenBody(id, "8900"),
+                               proofWith(token, nonce)));
+    };
+    EXPECT_EQ(details(lockScreenToken), 9000);
+    EXPECT_EQ(details(lockScreenToken), kLockScreenNonceReused);
+    test::OperatorClient phone(*running, kInstorePhone);
+    ASSERT_TRUE(phone.connect());
+    ASSERT_EQ(phone.logIn("91234567", "1357"), 9000);
+    const std::string next = service().world().lockScreenTokenForAlias(alias);
+    ASSERT_NE(next, lockScreenToken);
+    EXPECT_EQ(details(lockScreenToken), kLockScreenProofRefused) << "the earlier token proves nothing";
+    EXPECT_EQ(details(next), 9000);
+    EXPECT_EQ(details(next), kLockScreenNonceReused);
+}
+
 // A terminal with no operator in reach numbers its transaction itself and answers the phone's
 // acceptance as not paid.
 TEST_F(InstoreWorldTest, ATerminalWithoutItsOperatorNeverAnswersPaid) {
@@ -635,6 +703,7 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
         return code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", heldId}}},
                                                              {"authenticationInfo", {{"3DSecureStatus", "True"}}}}));
     };
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", "")).empty());
     EXPECT_EQ(check(), 9000);
     EXPECT_EQ(check(), kPaymentNotPending);
 
@@ -644,6 +713,44 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
               kPaymentNotPending);
     EXPECT_EQ(code(active("v1/payment/inapp/approve", inApp(""))), kPaymentNotPending);
     EXPECT_EQ(code(active("v1/payment/inapp/validate", inApp(""))), kPaymentNotPending);
+}
+
+// An in-app order nobody paid within the app's in-app time-out (3 minutes in the world's
+// configuration) is gone: also one held for the card issuer's check, whose page was completed.
+// One paid in time stays paid, and the shop app's order id after the time starts a new payment.
+TEST_F(InstoreWorldTest, AnInAppOrderNobodyPaidInTimeIsGone) {
+    auto inApp = [](const std::string& order, const char* card) {
+        plat::Json transaction = {{"amount", "12900"}, {"transactionSupportData", {{"orderId", order}}}};
+        if (*card) transaction["paymentCardId"] = card;
+        return plat::Json{{"merchantInfo",
+                           {{"appId", kInAppMerchantAppId},
+                            {"appIdentifier", kInAppMerchantAppIdentifier},
+                            {"serialNumber", kInAppMerchantSerial}}},
+                          {"transactionInfo", transaction}};
+    };
+    auto idOf = [](const plat::Json& reply) { return transactionOf(reply).value("tovanTransactionId", ""); };
+    const double window = 3 * 60;
+    const std::string waiting = idOf(active("v1/payment/inapp/validate", inApp("T1", "")));
+    const plat::Json held = active("v1/payment/inapp/approve", inApp("T2", OperatorWorld::kSecureCardId));
+    ASSERT_EQ(transactionOf(held)["is3DRequired"], "true");
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", "")).empty());
+    const std::string paid = idOf(active("v1/payment/inapp/approve", inApp("T3", "5001")));
+    ASSERT_FALSE(waiting.empty());
+
+    plat::Clock::advance(window - 1);
+    EXPECT_EQ(idOf(active("v1/payment/inapp/validate", inApp("T1", ""))), waiting) << "still the order's payment";
+    plat::Clock::advance(1);
+    EXPECT_EQ(code(details(waiting)), kPaymentNotPending);
+    EXPECT_EQ(code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", idOf(held)}}},
+                                                            {"authenticationInfo", {{"3DSecureStatus", "true"}}}})),
+              kPaymentNotPending)
+        << "the check came too late";
+    EXPECT_EQ(code(details(idOf(held))), kPaymentNotPending);
+    const plat::Json again = active("v1/payment/inapp/validate", inApp("T1", ""));
+    EXPECT_EQ(code(again), 9000);
+    EXPECT_NE(idOf(again), waiting) << "a new payment for the order";
+    EXPECT_EQ(transactionOf(active("v1/payment/inapp/validate", inApp("T3", "")))["tovanTransactionStatus"], 3);
+    EXPECT_EQ(idOf(active("v1/payment/inapp/validate", inApp("T3", ""))), paid);
 }
 
 // Removing an invoice and reading one act on the person's own invoices alone: a paid one stays

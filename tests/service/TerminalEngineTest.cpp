@@ -68,7 +68,7 @@ TEST_F(TerminalEngineTest, AdvertisesWhatTheAppsParserReads) {
 }
 
 TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
-    engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
+    engine->endUnlessPaid = [](const std::string&, const std::string&) { return std::optional<bool>(true); };
     phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
     EXPECT_EQ(engine->state(), TerminalEngine::State::WaitingForRequest);
     EXPECT_TRUE(received.empty()) << "no amount keyed yet";
@@ -146,8 +146,11 @@ TEST_F(TerminalEngineTest, TellsTheOperatorOfEveryUnpaidEnd) {
         SCOPED_TRACE(c.name);
         TerminalEngine fresh(kaffebar);
         std::vector<std::string> told;
-        fresh.paymentApproved = [&c](const std::string&) { return c.operatorSays; };
-        fresh.transactionEnded = [&told](const std::string& id, const std::string& word) { told.push_back(id + " " + word); };
+        // The operator's one step: it ends what it has not paid, and says whether it paid.
+        fresh.endUnlessPaid = [&c, &told](const std::string& id, const std::string& word) {
+            if (c.operatorSays != true) told.push_back(id + " " + word);
+            return c.operatorSays;
+        };
         attach(fresh);
         phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
         engine->keyAmount(8900);

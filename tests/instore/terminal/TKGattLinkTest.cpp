@@ -63,7 +63,7 @@ protected:
 TEST_F(TKGattLinkTest, PaysOverTheRadioWithTheTenEventHistory) {
     auto* engine = terminals().find("Tovan Kaffebar");
     // No operator runs here: the terminal's own stands in and confirms the payment.
-    engine->paymentApproved = [](const std::string&) { return std::optional<bool>(true); };
+    engine->endUnlessPaid = [](const std::string&, const std::string&) { return std::optional<bool>(true); };
     engine->keyAmount(8900);
     auto config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
     auto session = TKSession::initWithIdentifierConfig("radio-1", config);

@@ -34,7 +34,7 @@ protected:
         engine = service::SimulatedTerminals::shared().find("Tovan Kaffebar");
         ASSERT_NE(engine, nullptr);
         // No operator runs here: the terminal's own stands in and has paid what the phone accepted.
-        engine->paymentApproved = [this](const std::string&) {
+        engine->endUnlessPaid = [this](const std::string&, const std::string&) {
             return std::optional<bool>(engine->statusReceived() == 1);
         };
         config = TKConfig::configWithVendorInfo(TKVendorInfo::fromSettings());
