@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "service/BankId.h"
 #include "service/LocalService.h"
 
 namespace tovan::service {
@@ -158,7 +159,7 @@ public:
     // BankID code goes to the person with it. The approval exists only once the person completed
     // that page with what only she holds, her identity number and that code; it serves its step
     // once, and the page and the approval each last kBankIdSeconds on plat::Clock.
-    enum class BankIdStep { Reactivation, ForgottenPin, AccountChange, LimitRaise, StepUp };
+    using BankIdStep = service::BankIdStep;
     static constexpr double kBankIdSeconds = 5 * 60;
     static constexpr size_t kBankIdCodeDigits = 6;
     // The new page's id: random, carried by its address and its approve form.
