@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/base/RunLoop.h"
 #include "service/detail/OperatorWorldImpl.h"
@@ -12,12 +13,17 @@
 
 namespace tovan::service {
 
+namespace {
+constexpr double kDaySeconds = 24 * 60 * 60;
+}  // namespace
+
 void BankIdPages::erase(std::string id) {
     auto it = pages_.find(id);
     if (it == pages_.end()) return;
     auto token = byToken_.find(it->second.token);
     if (token != byToken_.end() && token->second == id) byToken_.erase(token);
     byEnd_.erase({it->second.until, id});
+    byNumber_.erase({it->second.number, id});
     pages_.erase(it);
 }
 
@@ -26,17 +32,27 @@ void BankIdPages::dropEnded(double now) {
 }
 
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
-                              const std::string& code, double now, double seconds) {
+                              const std::string& code, bool fromRegisteredPhone, double now, double seconds) {
     if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
     std::string id;
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code};
+    pages_[id] = {token, number, step, now + seconds, false, code, fromRegisteredPhone};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
+    byNumber_.insert({number, id});
     return id;
+}
+
+void BankIdPages::voidOpenPages(const std::string& number, bool fromRegisteredPhone) {
+    std::vector<std::string> voided;
+    for (auto it = byNumber_.lower_bound({number, std::string()}); it != byNumber_.end() && it->first == number; ++it) {
+        const Page& page = pages_.at(it->second);
+        if (!page.approved && page.fromRegisteredPhone == fromRegisteredPhone) voided.push_back(it->second);
+    }
+    for (const auto& id : voided) erase(id);
 }
 
 BankIdPages::Page* BankIdPages::openPage(const std::string& id, double now) {
@@ -77,9 +93,12 @@ std::string OperatorWorld::openBankIdPage(const std::string& token, const std::s
                                           BankIdStep step) {
     std::lock_guard lock(impl_->mutex);
     const std::string code = detail::randomDigits(kBankIdCodeDigits);
-    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, plat::Clock::now(), kBankIdSeconds);
+    const bool fromRegisteredPhone = impl_->askerLocked(token, mobileNumber) == Asker::RegisteredPhone;
+    const std::string id =
+        impl_->bankId.open(token, mobileNumber, step, code, fromRegisteredPhone, plat::Clock::now(), kBankIdSeconds);
     impl_->lastBankIdNumber = mobileNumber;
     impl_->lastBankIdCode = code;
+    impl_->noteSentCodeLocked(true, mobileNumber, code);
     return id;
 }
 
@@ -103,13 +122,22 @@ OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& 
     const double now = plat::Clock::now();
     const BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
     if (!page) return BankIdAnswer::NotOpen;
-    if (impl_->isFrozenLocked(page->number)) return BankIdAnswer::Frozen;
-    const User* person = impl_->personLocked(page->number);
+    const std::string number = page->number;
+    const Asker asker = page->fromRegisteredPhone ? Asker::RegisteredPhone : Asker::OtherPhone;
+    if (impl_->isFrozenLocked(number, asker)) return BankIdAnswer::Frozen;
+    // The day's wrong answers bound what guessing can reach in a year, however patient.
+    std::deque<double>& wrongToday = impl_->accounts[number].of(asker).wrongBankIdAnswers;
+    while (!wrongToday.empty() && wrongToday.front() <= now - kDaySeconds) wrongToday.pop_front();
+    if (wrongToday.size() >= kBankIdWrongAnswersPerDay) return BankIdAnswer::Spent;
+    const User* person = impl_->personLocked(number);
     const bool right = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber &&
                        code.size() == page->code.size() &&
                        CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
-    if (!right) return impl_->countWrongProofLocked(page->number) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
-    impl_->accounts[page->number].wrongProofs = 0;
+    if (!right) {
+        wrongToday.push_back(now);
+        return impl_->countWrongProofLocked(number, asker) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
+    }
+    impl_->accounts[number].of(asker).wrongProofs = 0;
     impl_->bankId.approve(pageId, now, kBankIdSeconds);
     return BankIdAnswer::Approved;
 }

@@ -26,12 +26,13 @@ public:
         double until = 0;  // the page, and from its approval the approval, lasts until then
         bool approved = false;
         std::string code;  // the one-time code sent to the person with the page
+        bool fromRegisteredPhone = false;  // opened on the phone the person's profile is registered on
     };
 
     // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
     // every page past its time.
     std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
-                     double now, double seconds);
+                     bool fromRegisteredPhone, double now, double seconds);
     // The page of that id the person may still answer (opened, not approved, in time); null
     // otherwise.
     Page* openPage(const std::string& id, double now);
@@ -42,6 +43,10 @@ public:
     // Takes the approval of the person under the token when it was made for one of the steps.
     bool take(const std::string& token, const std::string& number, std::initializer_list<BankIdStep> steps, double now);
 
+    // The person's pages still open from her registered phone, or from any other: their codes
+    // can no longer be answered.
+    void voidOpenPages(const std::string& number, bool fromRegisteredPhone);
+
     size_t size() const { return pages_.size(); }
 
 private:
@@ -51,6 +56,7 @@ private:
     std::map<std::string, Page> pages_;                   // by id
     std::map<std::string, std::string> byToken_;           // token -> its page's id
     std::set<std::pair<double, std::string>> byEnd_;       // (until, id)
+    std::set<std::pair<std::string, std::string>> byNumber_;  // (number, id)
 };
 
 }  // namespace tovan::service

@@ -124,17 +124,31 @@ plat::Json activeInfoCard(const std::string& root) {
 
 }  // namespace
 
-bool OperatorWorld::Impl::countWrongProofLocked(const std::string& mobileNumber) {
-    Account& account = accounts[mobileNumber];
-    if (++account.wrongProofs < kWrongProofLimit) return false;
-    account.wrongProofs = 0;
-    account.frozenUntil = plat::Clock::now() + freezeSeconds();
+bool OperatorWorld::Impl::countWrongProofLocked(const std::string& mobileNumber, Asker asker) {
+    Proofs& proofs = accounts[mobileNumber].of(asker);
+    if (++proofs.wrongProofs < kWrongProofLimit) return false;
+    proofs.wrongProofs = 0;
+    proofs.frozenUntil = plat::Clock::now() + freezeSeconds();
+    // The codes the freeze guarded are spent: after it, a fresh page brings a fresh code.
+    bankId.voidOpenPages(mobileNumber, asker == Asker::RegisteredPhone);
     return true;
 }
 
-bool OperatorWorld::Impl::isFrozenLocked(const std::string& mobileNumber) const {
+bool OperatorWorld::Impl::isFrozenLocked(const std::string& mobileNumber, Asker asker) const {
     auto it = accounts.find(mobileNumber);
-    return it != accounts.end() && plat::Clock::now() < it->second.frozenUntil;
+    return it != accounts.end() && plat::Clock::now() < it->second.of(asker).frozenUntil;
+}
+
+OperatorWorld::Asker OperatorWorld::Impl::askerLocked(const std::string& token, const std::string& mobileNumber) const {
+    auto account = accounts.find(mobileNumber);
+    const std::string registered = account != accounts.end() ? account->second.device : std::string();
+    return !registered.empty() && sessions.deviceFor(token) == registered ? Asker::RegisteredPhone : Asker::OtherPhone;
+}
+
+void OperatorWorld::Impl::noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code) {
+    sentCodes.push_back({bankId, mobileNumber, code});
+    ++sentCodesEnd;
+    if (sentCodes.size() > kSentCodesKept) sentCodes.pop_front();
 }
 
 std::string* OperatorWorld::Impl::pinOf(const std::string& mobileNumber) {
@@ -165,6 +179,13 @@ bool OperatorWorld::Impl::accountHeldByAnotherLocked(const std::vector<P2PLedger
     for (const auto& person : people)
         if (holds(person.mobileNumber, person.bankAccountNumber)) return true;
     return false;
+}
+
+bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std::string& mobileNumber) {
+    if (!stepUpsOwed.count(mobileNumber)) return true;
+    if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, plat::Clock::now())) return false;
+    stepUpsOwed.erase(mobileNumber);
+    return true;
 }
 
 int OperatorWorld::Impl::wrongPin(const std::string& mobileNumber) {
@@ -200,8 +221,8 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     if (!scriptedLoginCodes.empty()) {
         const int code = scriptedLoginCodes.front();
         scriptedLoginCodes.pop_front();
-        // A step-up is owed for a person the world knows, on the token that was asked for it.
-        if (code == kStepUpRequired && personLocked(mobileNumber)) stepUpsOwed[token] = mobileNumber;
+        // A step-up is owed by a person the world knows, not by the token that was asked.
+        if (code == kStepUpRequired && personLocked(mobileNumber)) stepUpsOwed.insert(mobileNumber);
         if (code != kSuccess) return answer(code);
     }
     const User* found = personLocked(mobileNumber);
@@ -227,12 +248,8 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const auto next = unbase64(member(f, "encryptionKey"));
     if (!next || next->size() != 32) return answer(kChannelRefused);
     // The step-up goes before the session: only the person's own BankID approval under this
-    // token settles it, whatever the phone says it did.
-    auto owed = stepUpsOwed.find(token);
-    if (owed != stepUpsOwed.end() && owed->second == mobileNumber) {
-        if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, plat::Clock::now())) return answer(kStepUpRequired);
-        stepUpsOwed.erase(owed);
-    }
+    // token settles it, whatever the phone says it did; a new token or phone owes it all the same.
+    if (!settleStepUpLocked(token, mobileNumber)) return answer(kStepUpRequired);
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
     // The phone that proved the PIN is the one the profile is registered on from now on.
@@ -241,8 +258,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     if (!device.empty()) accounts[mobileNumber].device = device;
     sessions.start(authorised, mobileNumber);
     sessions.lastToken = authorised;
-    sessions.lastLockScreenToken = randomHex(16);
-    sessions.lockScreenTokens[aliasProfileId(person)] = sessions.lastLockScreenToken;
+    sessions.setLockScreenToken(aliasProfileId(person), randomHex(16));
     const auto lockToken = aesEncrypt(key, plat::toBytes(sessions.lastLockScreenToken));
     return answer(kSuccess, {{"tokenID", authorised},
                              {"isNewDevice", "false"},
@@ -564,24 +580,29 @@ std::string OperatorWorld::registeredDevice(const std::string& mobileNumber) con
     return it != impl_->accounts.end() ? it->second.device : std::string();
 }
 
-bool OperatorWorld::isFrozen(const std::string& mobileNumber) const {
+OperatorWorld::Asker OperatorWorld::askerFor(const std::string& token, const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->isFrozenLocked(mobileNumber);
+    return impl_->askerLocked(token, mobileNumber);
 }
 
-bool OperatorWorld::countWrongProof(const std::string& mobileNumber) {
+bool OperatorWorld::isFrozen(const std::string& mobileNumber, Asker asker) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->countWrongProofLocked(mobileNumber);
+    return impl_->isFrozenLocked(mobileNumber, asker);
 }
 
-void OperatorWorld::countRightProof(const std::string& mobileNumber) {
+bool OperatorWorld::countWrongProof(const std::string& mobileNumber, Asker asker) {
     std::lock_guard lock(impl_->mutex);
-    impl_->accounts[mobileNumber].wrongProofs = 0;
+    return impl_->countWrongProofLocked(mobileNumber, asker);
 }
 
-bool OperatorWorld::mayIssueCode(const std::string& mobileNumber) {
+void OperatorWorld::countRightProof(const std::string& mobileNumber, Asker asker) {
     std::lock_guard lock(impl_->mutex);
-    auto& sent = impl_->accounts[mobileNumber].codesSent;
+    impl_->accounts[mobileNumber].of(asker).wrongProofs = 0;
+}
+
+bool OperatorWorld::mayIssueCode(const std::string& mobileNumber, Asker asker) {
+    std::lock_guard lock(impl_->mutex);
+    auto& sent = impl_->accounts[mobileNumber].of(asker).codesSent;
     const double now = plat::Clock::now();
     while (!sent.empty() && sent.front() <= now - kCodeWindowSeconds) sent.pop_front();
     if (sent.size() >= size_t(kCodesPerHour)) return false;
@@ -593,6 +614,16 @@ void OperatorWorld::rememberSms(const std::string& mobileNumber, const std::stri
     std::lock_guard lock(impl_->mutex);
     impl_->lastSmsNumber = mobileNumber;
     impl_->lastSmsCode = code;
+    impl_->noteSentCodeLocked(false, mobileNumber, code);
+}
+
+std::vector<OperatorWorld::SentCode> OperatorWorld::codesSentSince(uint64_t& mark) const {
+    std::lock_guard lock(impl_->mutex);
+    const uint64_t first = impl_->sentCodesEnd - impl_->sentCodes.size();
+    std::vector<SentCode> out;
+    for (uint64_t n = std::max(mark, first); n < impl_->sentCodesEnd; ++n) out.push_back(impl_->sentCodes[n - first]);
+    mark = impl_->sentCodesEnd;
+    return out;
 }
 
 std::optional<std::pair<std::string, std::string>> OperatorWorld::lastSms() const {
@@ -669,6 +700,8 @@ OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& 
     std::lock_guard lock(impl_->mutex);
     if (!impl_->personLocked(mobileNumber)) return {kUnknownUser, {}};
     if (const int code = impl_->checkPin(mobileNumber, pin); code != kSuccess) return {code, {}};
+    // That phone has no BankID page of its own: an owed step-up keeps it out.
+    if (impl_->stepUpsOwed.count(mobileNumber)) return {kStepUpRequired, {}};
     const std::string token = randomHex(16);
     plat::Bytes key(32);
     RAND_bytes(key.data(), static_cast<int>(key.size()));
@@ -693,7 +726,7 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     const User* person = w.personLocked(mobileNumber);
     if (!person) return;
     // Her phone's alias proves nothing at the terminals from now on.
-    w.sessions.lockScreenTokens.erase(aliasProfileId(*person));
+    w.sessions.dropLockScreenToken(aliasProfileId(*person));
     // Every session of hers ends, and a token forced out of one answers as logged out.
     w.sessions.endAllOf(mobileNumber);
     // So does the fingerprint login she switched on (a device without a recorded owner is
@@ -709,6 +742,7 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     account.wrongPins = 0;
     account.locked = false;
     account.device.clear();
+    w.stepUpsOwed.erase(mobileNumber);
     w.newcomers.erase(mobileNumber);
     w.deletedProfiles.insert(mobileNumber);
 }

@@ -30,6 +30,32 @@ void Sessions::issue(const std::string& token, plat::Bytes key, const std::strin
     tokenTimes.touch(token, plat::Clock::now());
 }
 
+void Sessions::openChannel(const std::string& deviceID, Channel channel) {
+    sweep();
+    channels[deviceID] = std::move(channel);
+    const double now = plat::Clock::now();
+    channelTimes.touch(deviceID, now);
+    freshChannels.forget(deviceID);
+    freshChannels.touch(deviceID, now);
+}
+
+void Sessions::setLockScreenToken(const std::string& alias, const std::string& token) {
+    dropLockScreenToken(alias);
+    lockScreenTokens[alias] = token;
+    lastLockScreenToken = token;
+}
+
+void Sessions::dropLockScreenToken(const std::string& alias) {
+    auto it = lockScreenTokens.find(alias);
+    if (it == lockScreenTokens.end()) return;
+    nonces.erase(it->second);
+    lockScreenTokens.erase(it);
+}
+
+bool Sessions::takeNonce(const std::string& lockScreenToken, const std::string& nonce) {
+    return nonces[lockScreenToken].insert(nonce).second;
+}
+
 void Sessions::drop(const std::string& token) {
     payloadKeys.erase(token);
     tokenDevices.erase(token);
@@ -40,7 +66,27 @@ void Sessions::drop(const std::string& token) {
 void Sessions::sweep() {
     const double now = plat::Clock::now();
     tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
-    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) { channels.erase(device); });
+    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) {
+        channels.erase(device);
+        freshChannels.forget(device);
+    });
+    freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& device) {
+        auto it = channels.find(device);
+        if (it != channels.end() && !it->second.gaveToken) {
+            channels.erase(it);
+            channelTimes.forget(device);
+        }
+    });
+    while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
+        const std::string token = std::move(superseded.front().second);
+        superseded.pop_front();
+        // Unless a later login took it up again (a registration's token logging in).
+        auto session = loggedIn.find(token);
+        if (session != loggedIn.end() && session->second.superseded) {
+            drop(token);
+            tokenTimes.forget(token);
+        }
+    }
 }
 
 void Sessions::touch(const std::string& token) {
@@ -74,11 +120,16 @@ int Sessions::code(const std::string& token) const {
 
 void Sessions::start(const std::string& token, const std::string& mobileNumber) {
     const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
+    const double now = plat::Clock::now();
     for (auto it = loggedIn.begin(); it != loggedIn.end();) {
         if (it->second.number == mobileNumber && it->second.device != device) {
             forcedOut[it->first] = mobileNumber;
             it = loggedIn.erase(it);
         } else {
+            if (it->second.number == mobileNumber && it->first != token && !it->second.superseded) {
+                it->second.superseded = true;
+                superseded.emplace_back(now, it->first);
+            }
             ++it;
         }
     }
@@ -206,9 +257,7 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
     const std::string b = bnDecimal(channel.serverValue.get());
     {
         std::lock_guard lock(mutex);
-        sessions.sweep();
-        sessions.channels[deviceID] = std::move(channel);
-        sessions.channelTimes.touch(deviceID, plat::Clock::now());
+        sessions.openChannel(deviceID, std::move(channel));
     }
     plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
                         {"primitiveRootModulo", base64(plat::toBytes(g))},
@@ -262,8 +311,11 @@ Reply OperatorWorld::Impl::requestToken(const Request& request) {
     const std::string token = randomHex(16);
     {
         std::lock_guard lock(mutex);
-        sessions.issue(token, *key, member(body, "deviceID"));
+        const std::string device = member(body, "deviceID");
+        sessions.issue(token, *key, device);
         sessions.lastToken = token;
+        if (auto channel = sessions.channels.find(device); channel != sessions.channels.end())
+            channel->second.gaveToken = true;
     }
     return answer(kSuccess, {{"tokenID", token}});
 }
@@ -317,6 +369,11 @@ std::string OperatorWorld::encryptForToken(const std::string& token, const std::
     if (key.empty()) return {};
     const auto sealed = aesEncrypt(key, plat::toBytes(text));
     return sealed ? base64(*sealed) : std::string();
+}
+
+double OperatorWorld::tokenIdleSeconds() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.tokenIdleSeconds;
 }
 
 std::string OperatorWorld::lastIssuedToken() const {
@@ -399,10 +456,18 @@ std::string OperatorWorld::personOfRequest(const Request& request) const {
     return numberForToken(tokenOf(request, bodyOf(request)));
 }
 
+bool OperatorWorld::takeLockScreenNonce(const std::string& alias, const std::string& nonce) {
+    std::lock_guard lock(impl_->mutex);
+    auto token = impl_->sessions.lockScreenTokens.find(alias);
+    return token != impl_->sessions.lockScreenTokens.end() && impl_->sessions.takeNonce(token->second, nonce);
+}
+
 OperatorWorld::Holdings OperatorWorld::holdings() const {
     std::lock_guard lock(impl_->mutex);
+    size_t nonces = 0;
+    for (const auto& [token, seen] : impl_->sessions.nonces) nonces += seen.size();
     return {impl_->sessions.payloadKeys.size(), impl_->sessions.channels.size(), impl_->sessions.loggedIn.size(),
-            impl_->sessions.forcedOut.size()};
+            impl_->sessions.forcedOut.size(), nonces};
 }
 
 }  // namespace tovan::service

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -21,10 +22,15 @@ public:
         detail::BnPtr secret;       // b
         detail::BnPtr serverValue;  // B
         std::string clientValue, sharedSecret, channelKey;
+        bool gaveToken = false;  // a request token was issued under it
     };
+    // An earlier login's token on a phone that logged in again lasts this long more: its
+    // requests under way (the app waits 60 s for an answer) still land, and then it goes.
+    static constexpr double kSupersededSeconds = 60;
     struct Session {
         std::string number;
         std::string device;
+        bool superseded = false;  // a newer login of the person on the phone came since
     };
 
     // Twice the app's own idle logout: set from the configuration.
@@ -34,6 +40,15 @@ public:
     bool channelLive(const std::string& deviceID) const;
     // A new token, used now; what was idle too long goes first.
     void issue(const std::string& token, plat::Bytes key, const std::string& device);
+    // A new channel of the device, used now. One that gives no request token within
+    // tokenIdleSeconds goes then (a phone asks for its token right after the exchange).
+    void openChannel(const std::string& deviceID, Channel channel);
+    // The lock-screen token a login gave the alias: the nonces proved with the earlier one go.
+    void setLockScreenToken(const std::string& alias, const std::string& token);
+    void dropLockScreenToken(const std::string& alias);
+    // Records the nonce of a lock-screen request proved with the token; false when a request
+    // proved with it sent that nonce before.
+    bool takeNonce(const std::string& lockScreenToken, const std::string& nonce);
     // Lets go of everything of the token.
     void drop(const std::string& token);
     // Lets go of the tokens and channels idle too long.
@@ -79,6 +94,13 @@ public:
     std::map<std::string, std::string> fingerprintOwners;
     std::string lastLockScreenToken;
     std::map<std::string, std::string> lockScreenTokens;
+    // The nonces seen per lock-screen token: a replay is refused while the token can prove
+    // anything, and they go with it.
+    std::map<std::string, std::set<std::string>> nonces;
+    // Channels that gave no token yet, by when they were opened; earlier logins' tokens of a
+    // phone, by when a newer login superseded them.
+    detail::IdleTimes freshChannels;
+    std::deque<std::pair<double, std::string>> superseded;
 };
 
 }  // namespace tovan::service

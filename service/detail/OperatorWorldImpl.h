@@ -57,23 +57,34 @@ struct OperatorWorld::Impl {
     std::vector<std::string> tokenPaths;
     std::set<std::string> beforeLoginPaths;
     // What the world keeps per mobile number: the login's wrong PINs in a row and the lock
-    // they lead to, the phone the profile is registered on, and the proofs of the number
-    // (wrong ones in a row, the freeze they lead to, the times codes were sent).
+    // they lead to, the phone the profile is registered on, and the proofs of the number by
+    // asker (wrong ones in a row, the freeze they lead to, the times codes were sent, the wrong
+    // BankID answers of the last day).
+    struct Proofs {
+        int wrongProofs = 0;
+        double frozenUntil = 0;
+        std::deque<double> codesSent;
+        std::deque<double> wrongBankIdAnswers;  // of the last 24 hours
+    };
     struct Account {
         int wrongPins = 0;
         bool locked = false;
         std::string device;
-        int wrongProofs = 0;
-        double frozenUntil = 0;
-        std::deque<double> codesSent;
+        Proofs proofs[2];  // by Asker
+        Proofs& of(Asker asker) { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
+        const Proofs& of(Asker asker) const { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
     };
     std::map<std::string, Account> accounts;
     std::string lastBankIdNumber, lastBankIdCode;
-    // Tokens whose login was answered 1026, and the person that step-up is owed for; persons
-    // whose limits a limit raise lifted to those with BankID.
-    std::map<std::string, std::string> stepUpsOwed;
+    // Persons (mobile numbers) whose login was answered 1026: the step-up is theirs to give,
+    // whatever token or phone asks next, until a step-up approval is taken; persons whose
+    // limits a limit raise lifted to those with BankID.
+    std::set<std::string> stepUpsOwed;
     std::set<std::string> raisedLimits;
     std::string lastSmsNumber, lastSmsCode;
+    // The newest codes sent, and the number the next one gets.
+    std::deque<SentCode> sentCodes;
+    uint64_t sentCodesEnd = 0;
     std::map<std::string, PageCard> pageCards;  // by provider transaction id
     // The codes scripted for the next logins.
     std::deque<int> scriptedLoginCodes;
@@ -108,9 +119,12 @@ struct OperatorWorld::Impl {
     Reply login(const plat::Json& body, const Request& request);
     Reply enableFingerprint(const plat::Json& body, const Request& request);
 
-    // Counts a wrong proof of the number; true when it froze the number.
-    bool countWrongProofLocked(const std::string& mobileNumber);
-    bool isFrozenLocked(const std::string& mobileNumber) const;
+    // Counts a wrong proof of the number by the asker; true when it froze the asker's proofs,
+    // which voids the asker's open BankID pages of the number.
+    bool countWrongProofLocked(const std::string& mobileNumber, Asker asker);
+    bool isFrozenLocked(const std::string& mobileNumber, Asker asker) const;
+    Asker askerLocked(const std::string& token, const std::string& mobileNumber) const;
+    void noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code);
     // The PIN of a person the world knows; null for any other number.
     std::string* pinOf(const std::string& mobileNumber);
     // The person a number names; null for a number the world does not know. A deleted profile
@@ -121,6 +135,9 @@ struct OperatorWorld::Impl {
     // registered persons and the people to pay (read before the lock).
     bool accountHeldByAnotherLocked(const std::vector<P2PLedger::Person>& people, const std::string& mobileNumber,
                                     const std::string& account) const;
+    // Whether the person owes no step-up, or settles it now with a step-up approval under the
+    // token (which it takes).
+    bool settleStepUpLocked(const std::string& token, const std::string& mobileNumber);
     // A wrong PIN counts towards the person's lock.
     int wrongPin(const std::string& mobileNumber);
     // The PIN check of the login and the PIN routes, for any person the world knows (wrong
