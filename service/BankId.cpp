@@ -32,14 +32,15 @@ void BankIdPages::dropEnded(double now) {
 }
 
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
-                              const std::string& code, bool fromRegisteredPhone, double now, double seconds) {
+                              const std::string& code, bool fromRegisteredPhone, const std::string& device,
+                              double now, double seconds) {
     if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
     std::string id;
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code, fromRegisteredPhone};
+    pages_[id] = {token, number, step, now + seconds, false, code, fromRegisteredPhone, device};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
     byNumber_.insert({number, id});
@@ -53,6 +54,18 @@ void BankIdPages::voidOpenPages(const std::string& number, bool fromRegisteredPh
         if (!page.approved && page.fromRegisteredPhone == fromRegisteredPhone) voided.push_back(it->second);
     }
     for (const auto& id : voided) erase(id);
+}
+
+bool BankIdPages::takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now) {
+    if (device.empty()) return false;
+    for (auto it = byNumber_.lower_bound({number, std::string()}); it != byNumber_.end() && it->first == number; ++it) {
+        const Page& page = pages_.at(it->second);
+        if (page.approved && page.step == step && page.device == device && now < page.until) {
+            erase(it->second);
+            return true;
+        }
+    }
+    return false;
 }
 
 BankIdPages::Page* BankIdPages::openPage(const std::string& id, double now) {
@@ -95,7 +108,8 @@ std::string OperatorWorld::openBankIdPage(const std::string& token, const std::s
     const std::string code = detail::randomDigits(kBankIdCodeDigits);
     const bool fromRegisteredPhone = impl_->askerLocked(token, mobileNumber) == Asker::RegisteredPhone;
     const std::string id =
-        impl_->bankId.open(token, mobileNumber, step, code, fromRegisteredPhone, plat::Clock::now(), kBankIdSeconds);
+        impl_->bankId.open(token, mobileNumber, step, code, fromRegisteredPhone, impl_->sessions.deviceFor(token),
+                           plat::Clock::now(), kBankIdSeconds);
     impl_->lastBankIdNumber = mobileNumber;
     impl_->lastBankIdCode = code;
     impl_->noteSentCodeLocked(true, mobileNumber, code);

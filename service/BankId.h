@@ -27,12 +27,13 @@ public:
         bool approved = false;
         std::string code;  // the one-time code sent to the person with the page
         bool fromRegisteredPhone = false;  // opened on the phone the person's profile is registered on
+        std::string device;  // the phone of the token it was opened under
     };
 
     // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
     // every page past its time.
     std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
-                     bool fromRegisteredPhone, double now, double seconds);
+                     bool fromRegisteredPhone, const std::string& device, double now, double seconds);
     // The page of that id the person may still answer (opened, not approved, in time); null
     // otherwise.
     Page* openPage(const std::string& id, double now);
@@ -42,6 +43,9 @@ public:
     const Page* approval(const std::string& token, const std::string& number, double now) const;
     // Takes the approval of the person under the token when it was made for one of the steps.
     bool take(const std::string& token, const std::string& number, std::initializer_list<BankIdStep> steps, double now);
+    // Takes an approval of the person for the step made on the phone, under whichever of its
+    // tokens (a phone asks for a new token before each login).
+    bool takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now);
 
     // The person's pages still open from her registered phone, or from any other: their codes
     // can no longer be answered.

@@ -124,7 +124,17 @@ plat::Json activeInfoCard(const std::string& root) {
 
 }  // namespace
 
+void OperatorWorld::Impl::touchAccountLocked(const std::string& mobileNumber) {
+    const double now = plat::Clock::now();
+    accountTimes.sweep(now, std::max(kCodeWindowSeconds, freezeSeconds()), [&](const std::string& number) {
+        auto it = accounts.find(number);
+        if (it != accounts.end() && !personLocked(number) && it->second.device.empty()) accounts.erase(it);
+    });
+    accountTimes.touch(mobileNumber, now);
+}
+
 bool OperatorWorld::Impl::countWrongProofLocked(const std::string& mobileNumber, Asker asker) {
+    touchAccountLocked(mobileNumber);
     Proofs& proofs = accounts[mobileNumber].of(asker);
     if (++proofs.wrongProofs < kWrongProofLimit) return false;
     proofs.wrongProofs = 0;
@@ -183,7 +193,10 @@ bool OperatorWorld::Impl::accountHeldByAnotherLocked(const std::vector<P2PLedger
 
 bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std::string& mobileNumber) {
     if (!stepUpsOwed.count(mobileNumber)) return true;
-    if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, plat::Clock::now())) return false;
+    const double now = plat::Clock::now();
+    if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, now) &&
+        !bankId.takeOnPhone(mobileNumber, sessions.deviceFor(token), BankIdStep::StepUp, now))
+        return false;
     stepUpsOwed.erase(mobileNumber);
     return true;
 }
@@ -602,6 +615,7 @@ void OperatorWorld::countRightProof(const std::string& mobileNumber, Asker asker
 
 bool OperatorWorld::mayIssueCode(const std::string& mobileNumber, Asker asker) {
     std::lock_guard lock(impl_->mutex);
+    impl_->touchAccountLocked(mobileNumber);
     auto& sent = impl_->accounts[mobileNumber].of(asker).codesSent;
     const double now = plat::Clock::now();
     while (!sent.empty() && sent.front() <= now - kCodeWindowSeconds) sent.pop_front();

@@ -120,6 +120,7 @@ public:
         size_t sessions = 0;
         size_t forcedOut = 0;
         size_t nonces = 0;  // of lock-screen requests
+        size_t numbers = 0;  // with proofs or logins counted
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
@@ -261,7 +262,9 @@ public:
     // profile, which then answers 4042. A number the world does not know answers 4002.
     // A login answered 1026 (BankID step-up) for a person the world knows leaves the step-up
     // owed by that person: her next login with the right PIN, under any token on any phone, is
-    // accepted only on a step-up approval of hers under that login's token, which it takes;
+    // accepted only on a step-up approval of hers made on that login's phone (under its token,
+    // or an earlier token of the phone: a phone takes a new token before each login), which it
+    // takes;
     // without one it answers 1026 again. Only the approval (or deleting the profile) settles it.
     void scriptLoginCodes(std::vector<int> codes);
     // The fingerprint token (clear text) issued to a device; empty when none.

@@ -13,6 +13,7 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/Sessions.h"
+#include "service/detail/IdleTimes.h"
 
 namespace tovan::service {
 
@@ -75,6 +76,9 @@ struct OperatorWorld::Impl {
         const Proofs& of(Asker asker) const { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
     };
     std::map<std::string, Account> accounts;
+    // When each number's proofs were last counted: a number that is no person's is let go once
+    // nothing of its proofs can still count (sweepAccountsLocked).
+    detail::IdleTimes accountTimes;
     std::string lastBankIdNumber, lastBankIdCode;
     // Persons (mobile numbers) whose login was answered 1026: the step-up is theirs to give,
     // whatever token or phone asks next, until a step-up approval is taken; persons whose
@@ -123,6 +127,9 @@ struct OperatorWorld::Impl {
     // which voids the asker's open BankID pages of the number.
     bool countWrongProofLocked(const std::string& mobileNumber, Asker asker);
     bool isFrozenLocked(const std::string& mobileNumber, Asker asker) const;
+    // The number's proofs were counted now; the numbers of no person idle past the code window
+    // and the freeze go.
+    void touchAccountLocked(const std::string& mobileNumber);
     Asker askerLocked(const std::string& token, const std::string& mobileNumber) const;
     void noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code);
     // The PIN of a person the world knows; null for any other number.
@@ -135,8 +142,8 @@ struct OperatorWorld::Impl {
     // registered persons and the people to pay (read before the lock).
     bool accountHeldByAnotherLocked(const std::vector<P2PLedger::Person>& people, const std::string& mobileNumber,
                                     const std::string& account) const;
-    // Whether the person owes no step-up, or settles it now with a step-up approval under the
-    // token (which it takes).
+    // Whether the person owes no step-up, or settles it now with a step-up approval of hers
+    // under the token or made on the token's phone (which it takes).
     bool settleStepUpLocked(const std::string& token, const std::string& mobileNumber);
     // A wrong PIN counts towards the person's lock.
     int wrongPin(const std::string& mobileNumber);

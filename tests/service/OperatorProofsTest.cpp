@@ -314,15 +314,26 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
              EXPECT_EQ(later.logIn(kKarisNumber, "1357"), 9000) << "the new phone's own step-up settles it";
              EXPECT_EQ(bare(kKarisDevice).logIn(kKarisNumber, "1357"), 9000);
          }},
-        {"another token's step-up approval",
+        {"another phone's step-up approval",
          [&] {
              OperatorClient c = bare(kKarisDevice);
              world().scriptLoginCodes({1026});
              EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
-             OperatorClient other = bare(kKarisDevice);
+             OperatorClient other = bare(kOtherDevice);
              EXPECT_EQ(other.approveBankIdPage(openPage(other, "stepUp")), approved);
              EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
              EXPECT_EQ(world().sessionCode(c.token), 1003);
+         }},
+        {"the phone's next token after its step-up page, as the app logs in",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             world().scriptLoginCodes({1026});
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "stepUp")), approved);
+             EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 1026) << "not from another phone";
+             OperatorClient next = bare(kKarisDevice);
+             EXPECT_EQ(next.logIn(kKarisNumber, "1357"), 9000);
+             EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 9000) << "settled";
          }},
         {"a limit raise without its approval, then with it",
          [&] {
@@ -396,6 +407,31 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     OperatorClient nextDay = bare(kOtherDevice);
     EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"));
     EXPECT_EQ(world().user().pin, "1357");
+}
+
+// Two codes sent close together are two codes: each is read for its own entry, in order, and
+// each answers its own page (what tovan-service prints).
+TEST_F(OperatorProofsTest, EachCodeSentIsReadForItsOwnEntry) {
+    uint64_t mark = 0;
+    OperatorClient first = kari(), second = kari(kOtherDevice);
+    const std::string firstPage = openPage(first, "accountChange");
+    const std::string secondPage = openPage(second, "limitRaise");
+    const auto sent = world().codesSentSince(mark);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].bankId && sent[1].bankId);
+    EXPECT_EQ(sent[0].mobileNumber, kKarisNumber);
+    EXPECT_NE(sent[0].code, sent[1].code);
+    EXPECT_EQ(sent[1].code, sentCode());
+    EXPECT_TRUE(world().codesSentSince(mark).empty()) << "the mark moved past them";
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
+    EXPECT_EQ(first.answerBankIdPage(firstPage, kKarisIdentityNumber, sent[0].code).location, approved);
+    EXPECT_EQ(second.answerBankIdPage(secondPage, kKarisIdentityNumber, sent[1].code).location, approved);
+    // Only the newest are kept: a reader far behind skips what was let go.
+    for (size_t i = 0; i < OperatorWorld::kSentCodesKept + 3; ++i) world().rememberSms("41234567", std::to_string(1000 + i));
+    const auto kept = world().codesSentSince(mark);
+    ASSERT_EQ(kept.size(), OperatorWorld::kSentCodesKept);
+    EXPECT_FALSE(kept.front().bankId);
+    EXPECT_EQ(kept.back().code, std::to_string(1000 + OperatorWorld::kSentCodesKept + 2));
 }
 
 // The page a person is shown: what they approve, and nothing to approve once it is over.

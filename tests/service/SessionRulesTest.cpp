@@ -413,6 +413,7 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     EXPECT_EQ(registrationHoldings(service()).numbers, size_t(kMany));
     EXPECT_EQ(before.channels, size_t(2 * kMany + 1)) << "the starters', the bare ones and Kari's phone";
     EXPECT_EQ(before.nonces, size_t(kMany));
+    EXPECT_GE(before.numbers, size_t(kMany)) << "each start's number counts its codes";
     EXPECT_GE(before.sessions, size_t(kMany));
 
     // A minute on, the phone's earlier logins are let go; its newest stays.
@@ -437,6 +438,13 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
     EXPECT_EQ(world().holdings().nonces, 0u);
     EXPECT_TRUE(world().takeLockScreenNonce(alias, "nonce0"));
+    // Past the hour of codes, the numbers of no person are let go as a new code goes out.
+    plat::Clock::advance(60 * 60);
+    OperatorClient last = bare(kPhoneOfStranger);
+    ASSERT_EQ(last.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", last.seal(NewPerson::socialSecurityNumber)},
+                                             {"mobileNumber", last.seal("41999998")}}),
+              9000);
+    EXPECT_LE(world().holdings().numbers, 3u) << "the persons' (Kari, Ola) and the new start's";
 }
 
 // A bare token reaches what a phone calls before its login, and nothing else.
