@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "service/BankId.h"
 #include "service/LocalService.h"
 
 namespace tovan::service {
@@ -44,6 +45,11 @@ public:
     // The lock-screen token (clear text) that the last successful login with this alias gave;
     // empty when none has logged in while the service runs.
     std::string lockScreenTokenForAlias(const std::string& alias) const;
+    // Records the nonce of a lock-screen request proved with the alias's lock-screen token;
+    // false when a request proved with that token sent it before, or the alias has none. A
+    // nonce is kept only while its token can prove anything: the next login's token starts
+    // with none, and a deleted profile's go with hers.
+    bool takeLockScreenNonce(const std::string& alias, const std::string& nonce);
 
     // A second registered person, who has not decided whether invoices should come to the
     // app (the action card after the login). Her card, and so her alias, is her own.
@@ -99,15 +105,22 @@ public:
     // no request named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle
     // logout) answers as an unknown token, and a device's channel unused for
     // kChannelIdleSeconds is gone (the app keeps its channel key while it runs, so a phone
-    // left alone for an hour must still get a token). Both are removed as new ones are
-    // issued, so what is held follows what is in use. Time is plat::Clock's.
+    // left alone for an hour must still get a token); a channel that gave no token within the
+    // token's idle time goes then, and a phone's earlier login token a minute after a newer
+    // login of the person on it (Sessions::kSupersededSeconds: its requests under way still
+    // land). All are removed as new ones are issued, so what is held follows what is in use.
+    // Time is plat::Clock's.
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
+    // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
+    double tokenIdleSeconds() const;
     // What the world holds now, for tests of the bound.
     struct Holdings {
         size_t tokens = 0;  // payload keys
         size_t channels = 0;
         size_t sessions = 0;
         size_t forcedOut = 0;
+        size_t nonces = 0;  // of lock-screen requests
+        size_t numbers = 0;  // with proofs or logins counted
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
@@ -122,7 +135,8 @@ public:
     void startSession(const std::string& token, const std::string& mobileNumber);
     // The person logs in with the PIN on another phone of theirs, as the console plays it:
     // their session on every other phone ends. The login's code (9000, or the PIN check's
-    // refusal, 4002 for a number the world does not know) and the token that phone goes on with.
+    // refusal, 4002 for a number the world does not know, 1026 while a step-up is owed) and
+    // the token that phone goes on with.
     struct PhoneLogin {
         int code = 0;
         std::string token;  // the other phone's logged-in token; empty when refused
@@ -158,10 +172,15 @@ public:
     // BankID code goes to the person with it. The approval exists only once the person completed
     // that page with what only she holds, her identity number and that code; it serves its step
     // once, and the page and the approval each last kBankIdSeconds on plat::Clock.
-    enum class BankIdStep { Reactivation, ForgottenPin, AccountChange, LimitRaise, StepUp };
+    using BankIdStep = service::BankIdStep;
     static constexpr double kBankIdSeconds = 5 * 60;
-    static constexpr size_t kBankIdCodeDigits = 6;
-    // The new page's id: random, carried by its address and its approve form.
+    static constexpr size_t kBankIdCodeDigits = 8;
+    // Wrong answers judged per person and asker (below) in any 24 hours: past them no answer is
+    // judged until the oldest is a day old. With a fresh 8-digit code per page this holds a
+    // stranger to 9 * 365 guesses a year, each right once in 10^8.
+    static constexpr size_t kBankIdWrongAnswersPerDay = 9;
+    // The new page's id: random, carried by its address and its approve form. The page counts
+    // for the asker its token's phone is (askerFor).
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
@@ -169,9 +188,11 @@ public:
     // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
     // The person's answer on the page: her identity number and the page's code. Wrong answers
-    // count like wrong SMS codes (countWrongProof): the third in a row freezes the number, and
-    // while it is frozen no answer is judged. Only Approved records the approval.
-    enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen };
+    // count like wrong SMS codes of the page's asker (countWrongProof): the third in a row
+    // freezes that asker's proofs and voids its open pages (a fresh page, with a fresh code, is
+    // needed after the freeze); while frozen no answer is judged (Frozen), nor past
+    // kBankIdWrongAnswersPerDay (Spent). Only Approved records the approval.
+    enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent };
     BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
                                    const std::string& code);
     // Whether an approval of the person waits under the token, whatever its step: all the
@@ -185,21 +206,40 @@ public:
     bool raiseLimits(const std::string& token, const std::string& mobileNumber);
     bool hasRaisedLimits(const std::string& mobileNumber) const;
 
-    // Proofs of a number (SMS codes, card digits): the third wrong one in a row freezes the
-    // number for the configuration's "otpFreezeTime" minutes, during which every proof is
-    // refused unjudged. Time is plat::Clock's.
-    bool isFrozen(const std::string& mobileNumber) const;
-    // Counts a wrong proof; true when it froze the number.
-    bool countWrongProof(const std::string& mobileNumber);
-    void countRightProof(const std::string& mobileNumber);
-    // Whether a new SMS code may go to the number now (at most kCodesPerHour in an hour);
-    // counts it when it may.
+    // Proofs of a number (SMS codes, card digits, BankID answers) are kept apart by who asks:
+    // the phone the number's profile is registered on, or any other phone (anyone may name the
+    // number, from any device id). For each, the third wrong proof in a row freezes its proofs
+    // for the configuration's "otpFreezeTime" minutes, during which they are refused unjudged,
+    // and at most kCodesPerHour SMS codes go out in an hour. So what a stranger sends never
+    // freezes, or uses up the codes of, the person's own phone. Time is plat::Clock's.
+    enum class Asker { RegisteredPhone, OtherPhone };
+    // The registered phone when the token's device is the one the number's profile is
+    // registered on; any other phone otherwise (also before the number has one).
+    Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
+    // Without an asker: the registered phone's, as for a logged-in session.
+    bool isFrozen(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone) const;
+    // Counts a wrong proof; true when it froze the asker's proofs.
+    bool countWrongProof(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
+    void countRightProof(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
+    // Whether a new SMS code may go to the number for the asker now (at most kCodesPerHour in
+    // an hour); counts it when it may.
     static constexpr int kCodesPerHour = 5;
-    bool mayIssueCode(const std::string& mobileNumber);
+    bool mayIssueCode(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
 
     // The last SMS code the service sent and its number (held here: the log keeps it masked).
     void rememberSms(const std::string& mobileNumber, const std::string& code);
     std::optional<std::pair<std::string, std::string>> lastSms() const;
+    // Every code sent (SMS codes and BankID codes), each with its own number and code, in the
+    // order sent, so that each can be shown for what it is (two sent close together are two
+    // codes). Each has a number; the mark is the next one to read (0 at first) and moves past
+    // those returned. Only the newest kSentCodesKept are held.
+    struct SentCode {
+        bool bankId = false;  // a BankID code; an SMS code otherwise
+        std::string mobileNumber;
+        std::string code;
+    };
+    static constexpr size_t kSentCodesKept = 64;
+    std::vector<SentCode> codesSentSince(uint64_t& mark) const;
 
     // A card a person typed on the card acquirer's page and the acquirer took: the number masked
     // as the service reports numbers ("4925XXXXXXXX0004"), the scheme and the expiry. The last
@@ -220,10 +260,12 @@ public:
     // The login: the next logins answer these codes in turn before any check (9000 goes on
     // to the real check). Wrong PINs answer 4041; the third in a row locks the person's
     // profile, which then answers 4042. A number the world does not know answers 4002.
-    // A login answered 1026 (BankID step-up) for a person the world knows owes the step-up on
-    // its token: the token's next login of that person, with the right PIN, is accepted only
-    // on a step-up approval of the person under that token, which it takes; without one it
-    // answers 1026 again.
+    // A login answered 1026 (BankID step-up) for a person the world knows leaves the step-up
+    // owed by that person: her next login with the right PIN, under any token on any phone, is
+    // accepted only on a step-up approval of hers made on that login's phone (under its token,
+    // or an earlier token of the phone: a phone takes a new token before each login), which it
+    // takes;
+    // without one it answers 1026 again. Only the approval (or deleting the profile) settles it.
     void scriptLoginCodes(std::vector<int> codes);
     // The fingerprint token (clear text) issued to a device; empty when none.
     std::string fingerprintTokenFor(const std::string& deviceID) const;

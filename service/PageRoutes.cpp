@@ -101,6 +101,7 @@ struct PageTexts {
     const char* terms2;
     const char* accept;
     const char* proceed;
+    const char* bankIdSpent;  // the day's wrong answers are used up
 };
 
 constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you are with %s.", "BankID on mobile",
@@ -122,7 +123,8 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "Complete", "Terms of service",
                                   "Tovan moves money between persons and pays merchants from your card or bank account.",
                                   "You keep your PIN to yourself and tell us at once if your phone is lost.", "Accept",
-                                  "Continue"};
+                                  "Continue",
+                                  "Too many wrong tries today. Cancel, and try BankID again tomorrow."};
 constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du er med %s.", "BankID på mobil",
                                     "BankID",
                                     {"Du tar profilen din i bruk på denne telefonen igjen.", "Du velger en ny PIN-kode.",
@@ -144,7 +146,8 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "bankkontoen din.",
                                     "Du holder PIN-koden for deg selv og sier fra til oss med en gang hvis telefonen "
                                     "blir borte.",
-                                    "Godta", "Fortsett"};
+                                    "Godta", "Fortsett",
+                                    "For mange feil forsøk i dag. Avbryt, og prøv BankID igjen i morgen."};
 
 // The phone's language as its request states it (Accept-Language): Norwegian for a first
 // choice of nb, no or nn, English otherwise.
@@ -361,6 +364,7 @@ void installPageRoutes(LocalService& service) {
                 return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id), texts.bankIdWrong,
                                   identityNumber);
             case Answer::Frozen: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
+            case Answer::Spent: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdSpent);
             case Answer::NotOpen: break;
         }
         return bankIdPage(texts, id, mobile, std::nullopt);

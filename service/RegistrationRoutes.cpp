@@ -3,9 +3,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "service/OperatorWorld.h"
+#include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
+#include "service/detail/IdleTimes.h"
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
@@ -57,12 +60,20 @@ bool isIdentityNumber(const std::string& n) {
     return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
 }
 
+// What the registration and re-activation steps keep: per number the code sent (to each asker
+// apart) and what the registration gathered, per token the number it registers and whose code
+// it gave, and the card acquirer's transactions. Everything a token started lasts only while
+// the token may still be used: when it idles out (or starts another registration), it goes.
 struct Registrations {
     struct Person {
-        std::string smsCode;  // empty when no code is pending
+        std::string smsCodes[2];  // by OperatorWorld::Asker; empty when no code is pending
         std::string bankAccountNumber;
         std::string firstName, lastName, socialSecurityNumber;
         std::string pin;  // clear text, as the service checks it
+        std::string token;  // the token that started it or asked for its code last
+        std::string& smsCode(OperatorWorld::Asker asker) {
+            return smsCodes[asker == OperatorWorld::Asker::RegisteredPhone ? 0 : 1];
+        }
     };
     struct CardTransaction {
         std::string token;
@@ -73,7 +84,44 @@ struct Registrations {
     std::map<std::string, std::string> registeringBy;   // request token -> mobile number
     std::map<std::string, std::string> codeProvedBy;    // request token -> number whose code it gave
     std::map<std::string, CardTransaction> transactions;  // by provider transaction id
+    std::map<std::string, std::set<std::string>> startedBy;  // request token -> numbers and transactions
+    detail::IdleTimes tokenTimes;
+
+    // A step under the token: it keeps the token's state, and lets go of what idle tokens left.
+    void touch(const std::string& token, double now, double idleSeconds) {
+        tokenTimes.sweep(now, idleSeconds, [&](const std::string& idle) { drop(idle); });
+        tokenTimes.touch(token, now);
+    }
+    void drop(const std::string& token) {
+        registeringBy.erase(token);
+        codeProvedBy.erase(token);
+        auto started = startedBy.find(token);
+        if (started == startedBy.end()) return;
+        for (const auto& key : started->second) {
+            if (auto person = people.find(key); person != people.end() && person->second.token == token)
+                people.erase(person);
+            transactions.erase(key);
+        }
+        startedBy.erase(started);
+    }
+    // The number's record, now the token's.
+    Person& personFor(const std::string& mobileNumber, const std::string& token) {
+        Person& person = people[mobileNumber];
+        person.token = token;
+        startedBy[token].insert(mobileNumber);
+        return person;
+    }
+    RegistrationHoldings holdings() const {
+        return {people.size(), tokenTimes.size(), transactions.size()};
+    }
 };
+
+// The registration state of each running service, for its holdings.
+std::mutex registryMutex;
+std::map<const LocalService*, std::weak_ptr<Registrations>>& registry() {
+    static std::map<const LocalService*, std::weak_ptr<Registrations>> services;
+    return services;
+}
 
 }  // namespace
 
@@ -95,6 +143,18 @@ bool isAccountNumber(const std::string& n) {
     return (weighted(n, {5, 4, 3, 2, 7, 6, 5, 4, 3, 2, 1})) % 11 == 0;
 }
 
+RegistrationHoldings registrationHoldings(const LocalService& service) {
+    std::shared_ptr<Registrations> state;
+    {
+        std::lock_guard lock(registryMutex);
+        auto it = registry().find(&service);
+        if (it != registry().end()) state = it->second.lock();
+    }
+    if (!state) return {};
+    std::lock_guard lock(state->mutex);
+    return state->holdings();
+}
+
 std::optional<SentSms> lastSentSms(const LocalService& service) {
     const auto sent = service.world().lastSms();
     if (!sent) return std::nullopt;
@@ -103,31 +163,42 @@ std::optional<SentSms> lastSentSms(const LocalService& service) {
 
 void installRegistrationRoutes(LocalService& service) {
     auto state = std::make_shared<Registrations>();
+    {
+        std::lock_guard lock(registryMutex);
+        registry()[&service] = state;
+    }
     LocalService* owner = &service;
     OperatorWorld& world = service.world();
 
     // Handlers see the body and the members the service decrypted, behind a valid token.
-    auto route = [owner](auto decide) {
-        return [owner, decide](const Request& request) {
+    auto route = [owner, state](auto decide) {
+        return [owner, state, decide](const Request& request) {
             const plat::Json body = bodyOf(request);
             const std::string token = tokenOf(request, body);
             if (!owner->world().knowsToken(token)) return answer(kSessionExpired);
+            {
+                std::lock_guard lock(state->mutex);
+                state->touch(token, plat::Clock::now(), owner->world().tokenIdleSeconds());
+            }
             return decide(token, body, request.decrypted);
         };
     };
-    // A new code for the number, "sent" by writing it to the log (masked) and keeping it in the
-    // world; false when the number is frozen or has had its codes for the hour. Called with the
-    // lock held.
-    auto sendSms = [owner, state](const std::string& mobileNumber) {
+    // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
+    // and keeping it in the world; false when the asker's proofs of the number are frozen or it
+    // has had its codes for the hour. The code answers only the asker it was sent for. Called
+    // with the lock held.
+    auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token) {
         OperatorWorld& world = owner->world();
-        if (world.isFrozen(mobileNumber) || !world.mayIssueCode(mobileNumber)) return false;
-        auto& person = state->people[mobileNumber];
-        person.smsCode = randomDigits(4);
-        world.rememberSms(mobileNumber, person.smsCode);
+        const OperatorWorld::Asker asker = world.askerFor(token, mobileNumber);
+        if (world.isFrozen(mobileNumber, asker) || !world.mayIssueCode(mobileNumber, asker)) return false;
+        auto& person = state->personFor(mobileNumber, token);
+        const std::string code = randomDigits(4);
+        person.smsCode(asker) = code;
+        world.rememberSms(mobileNumber, code);
         Request sms;
         sms.method = "SMS";
         sms.path = "sms";
-        sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", person.smsCode}};
+        sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", code}};
         sms.body = plat::Json{{"mobileNumber", mobileNumber}}.dump();
         owner->logEntry(std::move(sms));
         return true;
@@ -143,8 +214,12 @@ void installRegistrationRoutes(LocalService& service) {
         if (owner->world().person(mobile)) return answer(kNumberTaken);
         const bool known = ssn == NewPerson::socialSecurityNumber;
         std::lock_guard lock(state->mutex);
-        if (!sendSms(mobile)) return answer(kProofsFrozen);
-        // A token starts one registration at a time, from its first step.
+        // A token starts one registration at a time, from its first step: the earlier one goes.
+        if (auto earlier = state->registeringBy.find(token); earlier != state->registeringBy.end()) {
+            auto started = state->people.find(earlier->second);
+            if (started != state->people.end() && started->second.token == token) state->people.erase(started);
+        }
+        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
         state->registeringBy[token] = mobile;
         state->codeProvedBy.erase(token);
         auto& person = state->people[mobile];
@@ -157,7 +232,7 @@ void installRegistrationRoutes(LocalService& service) {
                                  {"profileId", "P" + mobile}});
     }));
 
-    service.setRoute(world.path("GENERATE_OTP_URL"), route([owner, state, sendSms](const std::string&,
+    service.setRoute(world.path("GENERATE_OTP_URL"), route([owner, state, sendSms](const std::string& token,
                                                                                      const plat::Json& body,
                                                                                      const plat::Json& fields) {
         const std::string mobile = member(fields, "mobileNumber");
@@ -167,7 +242,7 @@ void installRegistrationRoutes(LocalService& service) {
         // Re-activation is for a person the world knows; a new code in registration for a
         // number that passed the identity check.
         if (reactivation ? !owner->world().person(mobile) : !registering) return answer(kUnknownNumber);
-        if (!sendSms(mobile)) return answer(kProofsFrozen);
+        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
         return answer(kSuccess);
     }));
 
@@ -177,19 +252,20 @@ void installRegistrationRoutes(LocalService& service) {
                                                                             const plat::Json& fields) {
         const std::string mobile = member(fields, "mobileNumber");
         OperatorWorld& world = owner->world();
+        const OperatorWorld::Asker asker = world.askerFor(token, mobile);
         std::lock_guard lock(state->mutex);
-        if (world.isFrozen(mobile)) return answer(kSmsCodeFrozen);
+        if (world.isFrozen(mobile, asker)) return answer(kSmsCodeFrozen);
         auto it = state->people.find(mobile);
-        if (it == state->people.end() || it->second.smsCode.empty()) return answer(kWrongSmsCode);
-        auto& person = it->second;
-        if (member(fields, "otpCode") == person.smsCode) {
-            person.smsCode.clear();
-            world.countRightProof(mobile);
+        if (it == state->people.end() || it->second.smsCode(asker).empty()) return answer(kWrongSmsCode);
+        std::string& code = it->second.smsCode(asker);
+        if (member(fields, "otpCode") == code) {
+            code.clear();
+            world.countRightProof(mobile, asker);
             state->codeProvedBy[token] = mobile;
             return answer(kSuccess);
         }
-        if (world.countWrongProof(mobile)) {
-            person.smsCode.clear();
+        if (world.countWrongProof(mobile, asker)) {
+            code.clear();
             return answer(kSmsCodeFrozen);
         }
         return answer(kWrongSmsCode);
@@ -220,6 +296,7 @@ void installRegistrationRoutes(LocalService& service) {
         if (!mobile.empty()) state->people[mobile].bankAccountNumber = account;
         const std::string transaction = "PSP" + randomDigits(10);
         state->transactions[transaction] = {token, mobile};
+        state->startedBy[token].insert(transaction);
         return answer(kSuccess, {{"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + transaction},
                                  {"pspTransactionId", transaction}});
     }));

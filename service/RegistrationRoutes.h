@@ -39,12 +39,15 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // with the e-mail address, after which the person logs in with number and PIN. Every SMS code the
 // service "sends" is a log entry of method "SMS", path "sms", whose fields are
 // {"mobileNumber", "smsCode"} (the code masked, as every secret of the log).
-// The steps are kept per request token and refused out of order: the PIN and the activation
+// The steps are kept per request token, only while it may be used (what an idle token started
+// goes with it), and refused out of order: the PIN and the activation
 // only after the code of the number the token is registering was right (else 1024; an
 // activation before the PIN 4009). The third wrong code in a row voids the code and freezes
 // the number for "otpFreezeTime" minutes: every code check answers 2006 until then, right or
 // wrong, and no new code goes out. At most OperatorWorld::kCodesPerHour codes go to a number
-// in an hour (then 2006). A number the world knows cannot register again (4014). The bank
+// in an hour (then 2006). Codes, wrong codes, freezes and the codes of the hour are kept apart
+// for the number's registered phone and for any other (OperatorWorld::Asker): a code answers
+// only the asker it was sent for. A number the world knows cannot register again (4014). The bank
 // account follows the account change's rules: MOD-11 (4021) and held by no other person
 // (4017, also when another registration took it before the activation).
 // Replaces the world's plain answers of these requests.
@@ -57,6 +60,15 @@ bool isAccountNumber(const std::string& digits);
 // The name of the bank that holds the account: the user's own bank for the user's account,
 // else by the bank's number (the first four digits).
 std::string bankNameFor(const std::string& account, const OperatorWorld::User& user);
+
+// What the registration steps hold now, for tests of the bound: numbers with a code or a
+// registration under way, tokens with steps, card transactions.
+struct RegistrationHoldings {
+    size_t numbers = 0;
+    size_t tokens = 0;
+    size_t transactions = 0;
+};
+RegistrationHoldings registrationHoldings(const LocalService& service);
 
 // The last SMS code the service sent, with the number it went to, from the request log.
 struct SentSms {

@@ -166,24 +166,21 @@ int main(int argc, char** argv) {
     }
     std::cout << std::flush;
 
-    // Every SMS code and BankID code the service "sends" is printed, so that a person at the app
-    // can type it (the app's own `sms` and `bankid` commands only reach an embedded service), and
-    // with --log-requests every request.
-    uint64_t logMark = 0;
+    // Every SMS code and BankID code the service "sends" is printed, each with its own code, so
+    // that a person at the app can type it (the app's own `sms` and `bankid` commands only reach
+    // an embedded service), and with --log-requests every request.
+    uint64_t logMark = 0, codeMark = 0;
     const timespec poll{0, 200 * 1000 * 1000};
     for (;;) {
         if (sigtimedwait(&stopSignals, nullptr, &poll) >= 0) break;
         for (const auto& entry : service.requestsSince(logMark)) {
-            const bool sms = entry.method == "SMS";
-            const bool code = sms || entry.method == "BANKID";
+            const bool code = entry.method == "SMS" || entry.method == "BANKID";
             if (arguments.logRequests && !code) std::cout << requestLine(entry) << "\n" << std::flush;
-            if (!code || !entry.decrypted.is_object()) continue;
-            // The log keeps the code masked; the world holds the code last sent in clear.
-            const std::string number = entry.decrypted.value("mobileNumber", std::string());
-            const auto sent = sms ? service.world().lastSms() : service.world().lastBankIdCode();
-            if (!sent || sent->first != number) continue;
-            std::cout << "tovan-service: " << (sms ? "sms" : "BankID code") << " to " << number << ": " << sent->second
-                      << "\n" << std::flush;
+        }
+        // The log keeps the codes masked; the world holds each code sent in clear.
+        for (const auto& sent : service.world().codesSentSince(codeMark)) {
+            std::cout << "tovan-service: " << (sent.bankId ? "BankID code" : "sms") << " to " << sent.mobileNumber
+                      << ": " << sent.code << "\n" << std::flush;
         }
     }
     service.stop();

@@ -178,8 +178,13 @@ TEST_F(PinLoginTest, BankIdStepUpMakesTheNextLoginCarryTheStatusOnce) {
     EXPECT_EQ(delegate().sharedAlertView()->tag, 1026);
     EXPECT_TRUE(Utils::getBankidAuthReqFor1026());
     EXPECT_EQ(screen->wrongPasswordLabel->text(), "") << "the step-up has no text of its own";
-    // The BankID step succeeded meanwhile.
+    // The BankID step succeeded meanwhile: the person completed the operator's page on this
+    // phone (its own record; the status the app sends proves nothing).
     delegate().removeAllAlert();
+    const std::string page =
+        world().openBankIdPage(world().lastIssuedToken(), "91234567", service::OperatorWorld::BankIdStep::StepUp);
+    ASSERT_EQ(world().approveBankIdPage(page, world().user().socialSecurityNumber, world().lastBankIdCode()->second),
+              service::OperatorWorld::BankIdAnswer::Approved);
     Utils::setBankIDStatus(2);
     settle();
 

@@ -237,8 +237,12 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
              EXPECT_TRUE(world().isFrozen(kKarisNumber)) << "the same freeze as wrong SMS codes";
              EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, sentCode()).location, "");
              EXPECT_EQ(changeByBankId(c), 1029);
+             c.language.clear();
              plat::Clock::advance(2 * 60);
-             EXPECT_EQ(c.approveBankIdPage(page), approved) << "the freeze is over, the page still open";
+             const auto voided = c.answerBankIdPage(page, kKarisIdentityNumber, sentCode());
+             EXPECT_EQ(voided.location, "") << "the freeze voided the page and its code";
+             EXPECT_NE(voided.page.find("no longer valid"), std::string::npos) << voided.page;
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved) << "a fresh page, a fresh code";
              return changeByBankId(c);
          },
          9000},
@@ -287,18 +291,49 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
              EXPECT_EQ(world().sessionCode(c.token), 9000);
              EXPECT_EQ(validate(c), 1029) << "the approval was taken";
              OperatorClient again = bare(kKarisDevice);
-             EXPECT_EQ(again.logIn(kKarisNumber, "1357"), 9000) << "the step-up was owed on its token alone, once";
+             EXPECT_EQ(again.logIn(kKarisNumber, "1357"), 9000) << "settled once, for the person";
              EXPECT_NE(asked, again.token);
          }},
-        {"another token's step-up approval",
+        {"a fresh token after 1026, from the same device id and from a new one, until a step-up",
          [&] {
              OperatorClient c = bare(kKarisDevice);
              world().scriptLoginCodes({1026});
              EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
-             OperatorClient other = bare(kKarisDevice);
+             for (const char* device : {kKarisDevice, kOtherDevice}) {
+                 OperatorClient fresh = bare(device);
+                 EXPECT_EQ(fresh.logIn(kKarisNumber, "1357"), 1026) << device;
+                 EXPECT_EQ(world().sessionCode(fresh.token), 1003) << device;
+             }
+             EXPECT_EQ(world().logInOnAnotherPhone(kKarisNumber, "1357").code, 1026) << "the console's other phone";
+             // The asking token idles out; the step-up stays owed.
+             plat::Clock::advance(2 * 5 * 60);
+             OperatorClient later = bare(kOtherDevice);
+             EXPECT_FALSE(world().knowsToken(c.token));
+             EXPECT_EQ(later.logIn(kKarisNumber, "1357"), 1026);
+             EXPECT_EQ(later.approveBankIdPage(openPage(later, "stepUp")), approved);
+             EXPECT_EQ(later.logIn(kKarisNumber, "1357"), 9000) << "the new phone's own step-up settles it";
+             EXPECT_EQ(bare(kKarisDevice).logIn(kKarisNumber, "1357"), 9000);
+         }},
+        {"another phone's step-up approval",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             world().scriptLoginCodes({1026});
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             OperatorClient other = bare(kOtherDevice);
              EXPECT_EQ(other.approveBankIdPage(openPage(other, "stepUp")), approved);
              EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
              EXPECT_EQ(world().sessionCode(c.token), 1003);
+         }},
+        {"the phone's next token after its step-up page, as the app logs in",
+         [&] {
+             OperatorClient c = bare(kKarisDevice);
+             world().scriptLoginCodes({1026});
+             EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
+             EXPECT_EQ(c.approveBankIdPage(openPage(c, "stepUp")), approved);
+             EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 1026) << "not from another phone";
+             OperatorClient next = bare(kKarisDevice);
+             EXPECT_EQ(next.logIn(kKarisNumber, "1357"), 9000);
+             EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 9000) << "settled";
          }},
         {"a limit raise without its approval, then with it",
          [&] {
@@ -321,6 +356,82 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
         SetUp();
         c.steps();
     }
+}
+
+// A stranger who knows Kari's identity number answers pages he opens for her number, freeze
+// after freeze on the manual clock: each freeze voids his page's code, the day's wrong answers
+// run out after kBankIdWrongAnswersPerDay (the right answer is then not judged either), and all
+// the while Kari's own registered phone gets her SMS code and passes her card check.
+TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhoneAlone) {
+    OperatorClient herPhone = kari();
+    ASSERT_EQ(world().registeredDevice(kKarisNumber), kKarisDevice);
+    OperatorClient stranger = bare(kOtherDevice);
+    auto herSmsCode = [&] {
+        OperatorClient reactivating = bare(kKarisDevice);
+        return reactivating.call("GENERATE_OTP_URL",
+                                 {{"mobileNumber", reactivating.seal(kKarisNumber)}, {"profileReactivation", "true"}});
+    };
+    auto herCardCheck = [&] {
+        return herPhone.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", herPhone.seal(kKarisCardProof)},
+                                                       {"mobileNumber", herPhone.seal(kKarisNumber)},
+                                                       {"paymentCardDetailID", "5001"}});
+    };
+    constexpr size_t kFreezes = OperatorWorld::kBankIdWrongAnswersPerDay / 3;
+    for (size_t freeze = 0; freeze < kFreezes; ++freeze) {
+        SCOPED_TRACE(freeze);
+        const std::string page = openPage(stranger, "forgottenPin");
+        ASSERT_FALSE(page.empty());
+        const std::string code = sentCode();
+        for (int wrong = 0; wrong < 3; ++wrong)
+            EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
+        EXPECT_TRUE(world().isFrozen(kKarisNumber, OperatorWorld::Asker::OtherPhone));
+        EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone's proofs are not his to freeze";
+        EXPECT_EQ(herSmsCode(), 9000);
+        EXPECT_EQ(herCardCheck(), 9000);
+        plat::Clock::advance(2 * 60);
+        EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, code).location, "")
+            << "the freeze voided the code, the right one included";
+    }
+    // The day's wrong answers are used up: a fresh page is not judged, however right.
+    const std::string page = openPage(stranger, "forgottenPin");
+    stranger.language = "nb-NO";
+    const auto spent = stranger.answerBankIdPage(page, kKarisIdentityNumber, sentCode());
+    EXPECT_EQ(spent.location, "");
+    EXPECT_NE(spent.page.find("For mange feil forsøk i dag"), std::string::npos) << spent.page;
+    EXPECT_EQ(spent.page.find("<form"), std::string::npos) << spent.page;
+    EXPECT_EQ(reactivateByBankId(stranger), 1029);
+    // Her own phone's BankID is hers: its answers are counted apart.
+    EXPECT_EQ(herPhone.approveBankIdPage(openPage(herPhone, "accountChange")), bankIdMessageUrl(1, "APPROVED"));
+    // A day after the first wrong answers, they are judged again.
+    plat::Clock::advance(24 * 60 * 60);
+    OperatorClient nextDay = bare(kOtherDevice);
+    EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_EQ(world().user().pin, "1357");
+}
+
+// Two codes sent close together are two codes: each is read for its own entry, in order, and
+// each answers its own page (what tovan-service prints).
+TEST_F(OperatorProofsTest, EachCodeSentIsReadForItsOwnEntry) {
+    uint64_t mark = 0;
+    OperatorClient first = kari(), second = kari(kOtherDevice);
+    const std::string firstPage = openPage(first, "accountChange");
+    const std::string secondPage = openPage(second, "limitRaise");
+    const auto sent = world().codesSentSince(mark);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].bankId && sent[1].bankId);
+    EXPECT_EQ(sent[0].mobileNumber, kKarisNumber);
+    EXPECT_NE(sent[0].code, sent[1].code);
+    EXPECT_EQ(sent[1].code, sentCode());
+    EXPECT_TRUE(world().codesSentSince(mark).empty()) << "the mark moved past them";
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
+    EXPECT_EQ(first.answerBankIdPage(firstPage, kKarisIdentityNumber, sent[0].code).location, approved);
+    EXPECT_EQ(second.answerBankIdPage(secondPage, kKarisIdentityNumber, sent[1].code).location, approved);
+    // Only the newest are kept: a reader far behind skips what was let go.
+    for (size_t i = 0; i < OperatorWorld::kSentCodesKept + 3; ++i) world().rememberSms("41234567", std::to_string(1000 + i));
+    const auto kept = world().codesSentSince(mark);
+    ASSERT_EQ(kept.size(), OperatorWorld::kSentCodesKept);
+    EXPECT_FALSE(kept.front().bankId);
+    EXPECT_EQ(kept.back().code, std::to_string(1000 + OperatorWorld::kSentCodesKept + 2));
 }
 
 // The page a person is shown: what they approve, and nothing to approve once it is over.

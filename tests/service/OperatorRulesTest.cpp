@@ -203,9 +203,11 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
         EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 9000);
     EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 2006);
     plat::Clock::advance(3600);
-    // An hour on, the phone's token has long gone idle: it asks under a fresh one.
+    // An hour on, the phone's token has long gone idle, and the registration it started with
+    // it: under a fresh token the phone starts again, and the number has its codes again.
     OperatorClient later = phone(kOtherPhone);
-    EXPECT_EQ(later.call("GENERATE_OTP_URL", {{"mobileNumber", later.seal(NewPerson::mobileNumber)}}), 9000);
+    EXPECT_EQ(later.call("GENERATE_OTP_URL", {{"mobileNumber", later.seal(NewPerson::mobileNumber)}}), 4002);
+    EXPECT_EQ(identify(later), 9000);
 
     // Wrong card digits count the same way, on the user's own phone.
     OperatorClient own = phone(kKarisPhone);

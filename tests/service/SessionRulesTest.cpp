@@ -384,6 +384,69 @@ TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
     }
 }
 
+// What a stranger can make the operator hold without a login, and what repeated logins leave,
+// lasts only for its window: registration starts and channels that never gave a token as long
+// as a token lasts unused, a phone's earlier login a minute after its newer one, lock-screen
+// nonces as long as the lock-screen token they were proved with.
+TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
+    constexpr double kIdle = 2 * 5 * 60;
+    constexpr int kMany = 12;
+    std::vector<OperatorClient> starters;
+    for (int i = 0; i < kMany; ++i) {
+        const std::string device = "6F1B2C3D-0000-4000-8000-0000000DA" + std::to_string(100 + i);
+        OperatorClient& c = starters.emplace_back(*running, device);
+        ASSERT_TRUE(c.connect());
+        ASSERT_EQ(c.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", c.seal(NewPerson::socialSecurityNumber)},
+                                              {"mobileNumber", c.seal("4" + std::to_string(1000000 + i))}}),
+                  9000);
+        // A channel of a new device id that never asks for a token.
+        ASSERT_EQ(c.call("OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", device + "-bare"}}), 9000);
+    }
+    OperatorClient kari = bare(kPhoneOfKari);
+    for (int i = 0; i < kMany; ++i) ASSERT_EQ(kari.logIn(kNumberOfKari, "1357"), 9000);
+    const std::string alias = OperatorWorld::aliasProfileId(*world().person(kNumberOfKari));
+    for (int i = 0; i < kMany; ++i) EXPECT_TRUE(world().takeLockScreenNonce(alias, "nonce" + std::to_string(i)));
+    EXPECT_FALSE(world().takeLockScreenNonce(alias, "nonce0")) << "a replay";
+    EXPECT_FALSE(world().takeLockScreenNonce("A9999", "nonce0")) << "an alias without a token";
+
+    const auto before = world().holdings();
+    EXPECT_EQ(registrationHoldings(service()).numbers, size_t(kMany));
+    EXPECT_EQ(before.channels, size_t(2 * kMany + 1)) << "the starters', the bare ones and Kari's phone";
+    EXPECT_EQ(before.nonces, size_t(kMany));
+    EXPECT_GE(before.numbers, size_t(kMany)) << "each start's number counts its codes";
+    EXPECT_GE(before.sessions, size_t(kMany));
+
+    // A minute on, the phone's earlier logins are let go; its newest stays.
+    plat::Clock::advance(OperatorWorld::kChannelIdleSeconds / 24 / 60);
+    bare(kPhoneOfStranger);
+    EXPECT_EQ(world().holdings().sessions, 1u);
+    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 9000);
+
+    // Past a token's idle time, what no login holds goes: a new request is all it takes.
+    plat::Clock::advance(kIdle);
+    OperatorClient next = bare(kPhoneOfStranger);
+    ASSERT_EQ(next.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", next.seal(NewPerson::socialSecurityNumber)},
+                                             {"mobileNumber", next.seal("41999999")}}),
+              9000);
+    const auto held = registrationHoldings(service());
+    EXPECT_EQ(held.numbers, 1u) << "the new start only";
+    EXPECT_EQ(held.tokens, 1u);
+    const auto after = world().holdings();
+    EXPECT_EQ(after.channels, size_t(kMany + 2)) << "channels that gave a token last a day; the bare ones are gone";
+    EXPECT_EQ(after.sessions, 0u);
+    // A new login's lock-screen token starts without the earlier one's nonces.
+    ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
+    EXPECT_EQ(world().holdings().nonces, 0u);
+    EXPECT_TRUE(world().takeLockScreenNonce(alias, "nonce0"));
+    // Past the hour of codes, the numbers of no person are let go as a new code goes out.
+    plat::Clock::advance(60 * 60);
+    OperatorClient last = bare(kPhoneOfStranger);
+    ASSERT_EQ(last.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", last.seal(NewPerson::socialSecurityNumber)},
+                                             {"mobileNumber", last.seal("41999998")}}),
+              9000);
+    EXPECT_LE(world().holdings().numbers, 3u) << "the persons' (Kari, Ola) and the new start's";
+}
+
 // A bare token reaches what a phone calls before its login, and nothing else.
 TEST_F(SessionRulesTest, ABareTokenReachesOnlyTheRoutesBeforeLogin) {
     OperatorClient stranger = bare(kPhoneOfStranger);

@@ -1,0 +1,66 @@
+#pragma once
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace tovan::service {
+
+// The steps a BankID page is opened for (the order of the page's texts).
+enum class BankIdStep { Reactivation, ForgottenPin, AccountChange, LimitRaise, StepUp };
+
+// The BankID pages the service opened and the approvals completed on them. A page is opened
+// for one step of one person under one token (a token holds one page at a time; a new one
+// replaces the earlier) with a one-time code sent to the person; once she completes it, the
+// page is her approval, which serves its step once. Pages are found by id and by token, and let
+// go by the time they end, without a walk over all of them. Not thread-safe: the operator
+// world's lock guards it. Times are plat::Clock's, passed in.
+class BankIdPages {
+public:
+    struct Page {
+        std::string token;
+        std::string number;
+        BankIdStep step = BankIdStep::StepUp;
+        double until = 0;  // the page, and from its approval the approval, lasts until then
+        bool approved = false;
+        std::string code;  // the one-time code sent to the person with the page
+        bool fromRegisteredPhone = false;  // opened on the phone the person's profile is registered on
+        std::string device;  // the phone of the token it was opened under
+    };
+
+    // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
+    // every page past its time.
+    std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
+                     bool fromRegisteredPhone, const std::string& device, double now, double seconds);
+    // The page of that id the person may still answer (opened, not approved, in time); null
+    // otherwise.
+    Page* openPage(const std::string& id, double now);
+    // The page becomes its person's approval, lasting `seconds` from now.
+    void approve(const std::string& id, double now, double seconds);
+    // The approval of the person under the token, whatever its step; null when none waits.
+    const Page* approval(const std::string& token, const std::string& number, double now) const;
+    // Takes the approval of the person under the token when it was made for one of the steps.
+    bool take(const std::string& token, const std::string& number, std::initializer_list<BankIdStep> steps, double now);
+    // Takes an approval of the person for the step made on the phone, under whichever of its
+    // tokens (a phone asks for a new token before each login).
+    bool takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now);
+
+    // The person's pages still open from her registered phone, or from any other: their codes
+    // can no longer be answered.
+    void voidOpenPages(const std::string& number, bool fromRegisteredPhone);
+
+    size_t size() const { return pages_.size(); }
+
+private:
+    void erase(std::string id);  // a copy: the id may live in an index it erases
+    void dropEnded(double now);
+
+    std::map<std::string, Page> pages_;                   // by id
+    std::map<std::string, std::string> byToken_;           // token -> its page's id
+    std::set<std::pair<double, std::string>> byEnd_;       // (until, id)
+    std::set<std::pair<std::string, std::string>> byNumber_;  // (number, id)
+};
+
+}  // namespace tovan::service

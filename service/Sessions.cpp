@@ -1,0 +1,473 @@
+#include "service/Sessions.h"
+
+#include <algorithm>
+
+#include <openssl/evp.h>
+
+#include "platform/base/JsonReader.h"
+#include "platform/base/RunLoop.h"
+#include "service/detail/OperatorWorldImpl.h"
+#include "service/detail/Replies.h"
+
+namespace tovan::service {
+
+namespace {
+constexpr int kLoggedInElsewhere = 1031;
+}  // namespace
+
+bool Sessions::live(const std::string& token) const {
+    return payloadKeys.count(token) && !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds);
+}
+
+bool Sessions::channelLive(const std::string& deviceID) const {
+    return channels.count(deviceID) && !channelTimes.idle(deviceID, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds);
+}
+
+void Sessions::issue(const std::string& token, plat::Bytes key, const std::string& device) {
+    sweep();
+    payloadKeys[token] = std::move(key);
+    tokenDevices[token] = device;
+    tokenTimes.touch(token, plat::Clock::now());
+}
+
+void Sessions::openChannel(const std::string& deviceID, Channel channel) {
+    sweep();
+    channels[deviceID] = std::move(channel);
+    const double now = plat::Clock::now();
+    channelTimes.touch(deviceID, now);
+    freshChannels.forget(deviceID);
+    freshChannels.touch(deviceID, now);
+}
+
+void Sessions::setLockScreenToken(const std::string& alias, const std::string& token) {
+    dropLockScreenToken(alias);
+    lockScreenTokens[alias] = token;
+    lastLockScreenToken = token;
+}
+
+void Sessions::dropLockScreenToken(const std::string& alias) {
+    auto it = lockScreenTokens.find(alias);
+    if (it == lockScreenTokens.end()) return;
+    nonces.erase(it->second);
+    lockScreenTokens.erase(it);
+}
+
+bool Sessions::takeNonce(const std::string& lockScreenToken, const std::string& nonce) {
+    return nonces[lockScreenToken].insert(nonce).second;
+}
+
+void Sessions::drop(const std::string& token) {
+    payloadKeys.erase(token);
+    tokenDevices.erase(token);
+    loggedIn.erase(token);
+    forcedOut.erase(token);
+}
+
+void Sessions::sweep() {
+    const double now = plat::Clock::now();
+    tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
+    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) {
+        channels.erase(device);
+        freshChannels.forget(device);
+    });
+    freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& device) {
+        auto it = channels.find(device);
+        if (it != channels.end() && !it->second.gaveToken) {
+            channels.erase(it);
+            channelTimes.forget(device);
+        }
+    });
+    while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
+        const std::string token = std::move(superseded.front().second);
+        superseded.pop_front();
+        // Unless a later login took it up again (a registration's token logging in).
+        auto session = loggedIn.find(token);
+        if (session != loggedIn.end() && session->second.superseded) {
+            drop(token);
+            tokenTimes.forget(token);
+        }
+    }
+}
+
+void Sessions::touch(const std::string& token) {
+    if (!live(token)) return;
+    const double now = plat::Clock::now();
+    tokenTimes.touch(token, now);
+    if (auto device = tokenDevices.find(token); device != tokenDevices.end() && channelLive(device->second))
+        channelTimes.touch(device->second, now);
+}
+
+plat::Bytes Sessions::keyFor(const std::string& token) const {
+    auto it = payloadKeys.find(token);
+    return it != payloadKeys.end() && live(token) ? it->second : plat::Bytes{};
+}
+
+std::string Sessions::deviceFor(const std::string& token) const {
+    auto it = tokenDevices.find(token);
+    return it != tokenDevices.end() && live(token) ? it->second : std::string();
+}
+
+std::string Sessions::numberFor(const std::string& token) const {
+    auto session = loggedIn.find(token);
+    return session != loggedIn.end() && live(token) ? session->second.number : std::string();
+}
+
+int Sessions::code(const std::string& token) const {
+    if (token.empty() || !live(token)) return detail::kSessionExpired;
+    if (loggedIn.count(token)) return detail::kSuccess;
+    return forcedOut.count(token) ? kLoggedInElsewhere : detail::kSessionExpired;
+}
+
+void Sessions::start(const std::string& token, const std::string& mobileNumber) {
+    const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
+    const double now = plat::Clock::now();
+    for (auto it = loggedIn.begin(); it != loggedIn.end();) {
+        if (it->second.number == mobileNumber && it->second.device != device) {
+            forcedOut[it->first] = mobileNumber;
+            it = loggedIn.erase(it);
+        } else {
+            if (it->second.number == mobileNumber && it->first != token && !it->second.superseded) {
+                it->second.superseded = true;
+                superseded.emplace_back(now, it->first);
+            }
+            ++it;
+        }
+    }
+    forcedOut.erase(token);
+    loggedIn[token] = {mobileNumber, device};
+}
+
+void Sessions::endOnPhone(const std::string& token) {
+    forcedOut.erase(token);
+    auto session = loggedIn.find(token);
+    if (session == loggedIn.end()) return;
+    // Every login on the phone: each login gave it a token, and the app forgets them all.
+    const Session ended = session->second;
+    std::erase_if(loggedIn, [&](const auto& s) {
+        return s.second.number == ended.number && s.second.device == ended.device;
+    });
+}
+
+void Sessions::endAllOf(const std::string& mobileNumber) {
+    std::erase_if(loggedIn, [&](const auto& s) { return s.second.number == mobileNumber; });
+    std::erase_if(forcedOut, [&](const auto& mark) { return mark.second == mobileNumber; });
+}
+
+std::string Sessions::channelText(const std::string& deviceID, std::string Channel::*text) const {
+    auto it = channels.find(deviceID);
+    return it != channels.end() && channelLive(deviceID) ? it->second.*text : std::string();
+}
+
+// The world's side of the phones: the channel exchange, the request tokens, the request decoder
+// and the session check of every route, over the Sessions room.
+
+namespace {
+
+using namespace detail;
+
+Reply answer(int code, plat::Json result = plat::Json::object()) { return worldAnswer(code, std::move(result)); }
+
+}  // namespace
+
+plat::Bytes OperatorWorld::Impl::keyForToken(const std::string& token) const {
+    std::lock_guard lock(mutex);
+    return sessions.keyFor(token);
+}
+
+std::optional<plat::Bytes> OperatorWorld::Impl::unwrapPayloadKey(const plat::Json& body) const {
+    std::string channelKey;
+    {
+        std::lock_guard lock(mutex);
+        const std::string device = member(body, "deviceID");
+        auto it = sessions.channels.find(device);
+        if (it == sessions.channels.end() || !sessions.channelLive(device)) return std::nullopt;
+        sessions.channelTimes.touch(device, plat::Clock::now());
+        channelKey = it->second.channelKey;
+    }
+    const auto key = unbase64(channelKey);
+    const auto wrapped = unbase64(member(body, "encryptionKey"));
+    if (!key || !wrapped) return std::nullopt;
+    auto plain = aesDecrypt(*key, *wrapped);
+    if (!plain || plain->size() != 32) return std::nullopt;
+    return plain;
+}
+
+plat::Json OperatorWorld::Impl::decode(const Request& request) const {
+    const auto parsed = plat::readJsonObject(request.body);
+    if (!parsed) return nullptr;
+    const plat::Json& body = *parsed;
+    plat::Json out = plat::Json::object();
+    for (const auto& tokenPath : tokenPaths) {
+        if (request.path == tokenPath && body.contains("encryptionKey")) {
+            const auto key = unwrapPayloadKey(body);
+            out["encryptionKey"] = key ? plat::Json(base64(*key)) : plat::Json();
+            return out;
+        }
+    }
+    auto fields = fieldsByPath.find(request.path);
+    if (fields == fieldsByPath.end()) return nullptr;
+    const plat::Bytes key = keyForToken(tokenOf(request, body));
+    for (const auto& field : fields->second) {
+        auto it = body.find(field.name);
+        if (it == body.end()) continue;
+        auto decryptText = [&](const plat::Json& value) -> plat::Json {
+            if (!value.is_string()) return nullptr;
+            auto cipher = unbase64(value.get<std::string>());
+            auto plain = cipher ? aesDecrypt(key, *cipher) : std::nullopt;
+            if (!plain) return nullptr;
+            if (field.kind == FieldKind::KeyBytes) return base64(*plain);
+            std::string text(plain->begin(), plain->end());
+            return plat::isValidUtf8(text) ? plat::Json(text) : plat::Json();
+        };
+        if (field.kind == FieldKind::TextArray) {
+            plat::Json list = plat::Json::array();
+            if (it->is_array()) {
+                for (const auto& item : *it) list.push_back(decryptText(item));
+            }
+            out[field.name] = list;
+        } else {
+            out[field.name] = decryptText(*it);
+        }
+    }
+    return out;
+}
+
+Reply OperatorWorld::Impl::openChannel(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const std::string deviceID = member(body, "deviceID");
+    if (deviceID.empty()) return answer(kChannelRefused);
+
+    std::unique_ptr<BN_CTX, CtxDeleter> ctx(BN_CTX_new());
+    Sessions::Channel channel;
+    channel.secret = newBn();
+    channel.serverValue = newBn();
+    std::string p, g;
+    int l = 0;
+    {
+        std::lock_guard lock(mutex);
+        // A 256-bit secret exponent, as for L = 2048 on the client.
+        if (BN_priv_rand(channel.secret.get(), 256, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY) != 1 ||
+            BN_mod_exp(channel.serverValue.get(), sessions.generator.get(), channel.secret.get(), sessions.prime.get(), ctx.get()) != 1) {
+            return answer(kChannelRefused);
+        }
+        p = bnDecimal(sessions.prime.get());
+        g = bnDecimal(sessions.generator.get());
+        l = sessions.length;
+    }
+    const std::string b = bnDecimal(channel.serverValue.get());
+    {
+        std::lock_guard lock(mutex);
+        sessions.openChannel(deviceID, std::move(channel));
+    }
+    plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
+                        {"primitiveRootModulo", base64(plat::toBytes(g))},
+                        {"publicKey", base64(plat::toBytes(b))},
+                        {"length", l},
+                        {"errorCode", kSuccess}};
+    return Reply::json(reply);
+}
+
+Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const std::string deviceID = member(body, "deviceID");
+    const auto digits = unbase64(member(body, "publicKey"));
+    const auto salt = unbase64(member(body, "cNonce"));
+    if (!digits || !salt || salt->size() != 16) return answer(kChannelRefused);
+    BnPtr a = bnFromDecimal(plat::toString(*digits));
+    if (!a) return answer(kChannelRefused);
+
+    std::unique_ptr<BN_CTX, CtxDeleter> ctx(BN_CTX_new());
+    BnPtr k = newBn();
+    BnPtr upper = newBn();
+    std::lock_guard lock(mutex);
+    auto it = sessions.channels.find(deviceID);
+    if (it == sessions.channels.end() || !sessions.channelLive(deviceID) || !it->second.secret) return answer(kChannelRefused);
+    sessions.channelTimes.touch(deviceID, plat::Clock::now());
+    // 2 <= A <= p - 2: anything else leaks or fixes the shared secret.
+    BN_copy(upper.get(), sessions.prime.get());
+    BN_sub_word(upper.get(), 2);
+    if (BN_cmp(a.get(), BN_value_one()) <= 0 || BN_cmp(a.get(), upper.get()) > 0) return answer(kChannelRefused);
+    if (BN_mod_exp(k.get(), a.get(), it->second.secret.get(), sessions.prime.get(), ctx.get()) != 1) {
+        return answer(kChannelRefused);
+    }
+    const std::string secretText = bnDecimal(k.get());
+    plat::Bytes derived(32);
+    if (PKCS5_PBKDF2_HMAC(secretText.data(), static_cast<int>(secretText.size()), salt->data(),
+                          static_cast<int>(salt->size()), 256, EVP_sha1(), 32, derived.data()) != 1) {
+        return answer(kChannelRefused);
+    }
+    Sessions::Channel& channel = it->second;
+    channel.clientValue = plat::toString(*digits);
+    channel.sharedSecret = secretText;
+    channel.channelKey = base64(derived);
+    channel.secret.reset();
+    return Reply::json({{"errorCode", kSuccess}});
+}
+
+Reply OperatorWorld::Impl::requestToken(const Request& request) {
+    const plat::Json body = bodyOf(request);
+    const auto key = unwrapPayloadKey(body);
+    if (!key) return answer(kChannelRefused);
+    const std::string token = randomHex(16);
+    {
+        std::lock_guard lock(mutex);
+        const std::string device = member(body, "deviceID");
+        sessions.issue(token, *key, device);
+        sessions.lastToken = token;
+        if (auto channel = sessions.channels.find(device); channel != sessions.channels.end())
+            channel->second.gaveToken = true;
+    }
+    return answer(kSuccess, {{"tokenID", token}});
+}
+
+Reply OperatorWorld::Impl::withToken(const Request& request,
+                                     const std::function<Reply(const plat::Json& body, const Request&)>& next) {
+    const plat::Json body = bodyOf(request);
+    if (keyForToken(tokenOf(request, body)).empty()) return answer(kSessionExpired);
+    return next(body, request);
+}
+
+void OperatorWorld::setGroup(const std::string& primeDecimal, const std::string& generatorDecimal, int length) {
+    BnPtr p = bnFromDecimal(primeDecimal);
+    BnPtr g = bnFromDecimal(generatorDecimal);
+    if (!p || !g) return;
+    std::lock_guard lock(impl_->mutex);
+    impl_->sessions.prime = std::move(p);
+    impl_->sessions.generator = std::move(g);
+    impl_->sessions.length = length;
+}
+
+std::string OperatorWorld::primeDecimal() const {
+    std::lock_guard lock(impl_->mutex);
+    return bnDecimal(impl_->sessions.prime.get());
+}
+
+std::string OperatorWorld::clientValueFor(const std::string& deviceID) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.channelText(deviceID, &Sessions::Channel::clientValue);
+}
+
+std::string OperatorWorld::sharedSecretFor(const std::string& deviceID) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.channelText(deviceID, &Sessions::Channel::sharedSecret);
+}
+
+std::string OperatorWorld::channelKeyFor(const std::string& deviceID) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.channelText(deviceID, &Sessions::Channel::channelKey);
+}
+
+bool OperatorWorld::knowsToken(const std::string& token) const { return !impl_->keyForToken(token).empty(); }
+
+std::string OperatorWorld::payloadKeyForToken(const std::string& token) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    return key.empty() ? std::string() : base64(key);
+}
+
+std::string OperatorWorld::encryptForToken(const std::string& token, const std::string& text) const {
+    const plat::Bytes key = impl_->keyForToken(token);
+    if (key.empty()) return {};
+    const auto sealed = aesEncrypt(key, plat::toBytes(text));
+    return sealed ? base64(*sealed) : std::string();
+}
+
+double OperatorWorld::tokenIdleSeconds() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.tokenIdleSeconds;
+}
+
+std::string OperatorWorld::lastIssuedToken() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.lastToken;
+}
+
+std::string OperatorWorld::deviceForToken(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.deviceFor(token);
+}
+
+plat::Json OperatorWorld::decryptedFields(const Request& request) const { return impl_->decode(request); }
+
+std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->sessions.fingerprintTokens.find(deviceID);
+    return it != impl_->sessions.fingerprintTokens.end() ? it->second : std::string();
+}
+
+void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->sessions.fingerprintTokens[deviceID] = token;
+}
+
+std::string OperatorWorld::lockScreenTokenForAlias(const std::string& alias) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->sessions.lockScreenTokens.find(alias);
+    return it != impl_->sessions.lockScreenTokens.end() ? it->second : std::string();
+}
+
+std::string OperatorWorld::lastLockScreenToken() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.lastLockScreenToken;
+}
+
+std::string OperatorWorld::numberForToken(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.numberFor(token);
+}
+
+int OperatorWorld::sessionCode(const std::string& token) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessions.code(token);
+}
+
+void OperatorWorld::startSession(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->sessions.live(token)) return;
+    impl_->sessions.start(token, mobileNumber);
+}
+
+void OperatorWorld::endSession(const std::string& token) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->sessions.endOnPhone(token);
+}
+
+bool OperatorWorld::isBeforeLoginPath(const std::string& path) const {
+    // The operator's pages (BankID, card, 3-D Secure, terms, the mini store) are opened by the
+    // web view, which sends no token; the lock-screen routes prove the phone with the
+    // lock-screen token instead of a session.
+    if (path.rfind("pages/", 0) == 0) return true;
+    if (path.rfind("v1/payment/instore/terminal/lockscreen/", 0) == 0) return true;
+    return impl_->beforeLoginPaths.count(path) != 0;
+}
+
+std::optional<Reply> OperatorWorld::admit(const Request& request) const {
+    const std::string token = tokenOf(request, bodyOf(request));
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->sessions.touch(token);
+    }
+    if (isBeforeLoginPath(request.path)) return std::nullopt;
+    const int code = sessionCode(token);
+    if (code == kSuccess) return std::nullopt;
+    return answer(code);
+}
+
+std::string OperatorWorld::personOfRequest(const Request& request) const {
+    return numberForToken(tokenOf(request, bodyOf(request)));
+}
+
+bool OperatorWorld::takeLockScreenNonce(const std::string& alias, const std::string& nonce) {
+    std::lock_guard lock(impl_->mutex);
+    auto token = impl_->sessions.lockScreenTokens.find(alias);
+    return token != impl_->sessions.lockScreenTokens.end() && impl_->sessions.takeNonce(token->second, nonce);
+}
+
+OperatorWorld::Holdings OperatorWorld::holdings() const {
+    std::lock_guard lock(impl_->mutex);
+    size_t nonces = 0;
+    for (const auto& [token, seen] : impl_->sessions.nonces) nonces += seen.size();
+    return {impl_->sessions.payloadKeys.size(), impl_->sessions.channels.size(), impl_->sessions.loggedIn.size(),
+            impl_->sessions.forcedOut.size(), nonces, impl_->accounts.size()};
+}
+
+}  // namespace tovan::service

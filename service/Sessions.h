@@ -1,0 +1,106 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/base/Types.h"
+#include "service/detail/IdleTimes.h"
+#include "service/detail/WorldCrypto.h"
+
+namespace tovan::service {
+
+// The phones' side of the operator world: the Diffie-Hellman channel per device, the payload
+// key and device of each request token, the logged-in sessions and the tokens a login elsewhere
+// forced out, and the proofs a login leaves with a phone (its fingerprint and lock-screen
+// tokens). What is not used is let go: a token idle for tokenIdleSeconds answers as an unknown
+// one, a channel idle for OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are
+// issued. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
+class Sessions {
+public:
+    struct Channel {
+        detail::BnPtr secret;       // b
+        detail::BnPtr serverValue;  // B
+        std::string clientValue, sharedSecret, channelKey;
+        bool gaveToken = false;  // a request token was issued under it
+    };
+    // An earlier login's token on a phone that logged in again lasts this long more: its
+    // requests under way (the app waits 60 s for an answer) still land, and then it goes.
+    static constexpr double kSupersededSeconds = 60;
+    struct Session {
+        std::string number;
+        std::string device;
+        bool superseded = false;  // a newer login of the person on the phone came since
+    };
+
+    // Twice the app's own idle logout: set from the configuration.
+    double tokenIdleSeconds = 10 * 60;
+
+    bool live(const std::string& token) const;
+    bool channelLive(const std::string& deviceID) const;
+    // A new token, used now; what was idle too long goes first.
+    void issue(const std::string& token, plat::Bytes key, const std::string& device);
+    // A new channel of the device, used now. One that gives no request token within
+    // tokenIdleSeconds goes then (a phone asks for its token right after the exchange).
+    void openChannel(const std::string& deviceID, Channel channel);
+    // The lock-screen token a login gave the alias: the nonces proved with the earlier one go.
+    void setLockScreenToken(const std::string& alias, const std::string& token);
+    void dropLockScreenToken(const std::string& alias);
+    // Records the nonce of a lock-screen request proved with the token; false when a request
+    // proved with it sent that nonce before.
+    bool takeNonce(const std::string& lockScreenToken, const std::string& nonce);
+    // Lets go of everything of the token.
+    void drop(const std::string& token);
+    // Lets go of the tokens and channels idle too long.
+    void sweep();
+    // A request under a live token keeps it, and its phone's channel, from going idle.
+    void touch(const std::string& token);
+
+    // The payload key of a live token; empty otherwise.
+    plat::Bytes keyFor(const std::string& token) const;
+    // The device of a live token; empty otherwise.
+    std::string deviceFor(const std::string& token) const;
+    // The number of the person logged in on a live token; empty when none is.
+    std::string numberFor(const std::string& token) const;
+    // 9000, 1031 or 1003 as OperatorWorld::sessionCode tells.
+    int code(const std::string& token) const;
+    // One person, one session: a login on another device forces the earlier device's tokens
+    // out; the same phone's earlier tokens stay (its requests under way still land).
+    void start(const std::string& token, const std::string& mobileNumber);
+    // The session of every token of the token's person on the token's phone ends.
+    void endOnPhone(const std::string& token);
+    // Every session of the person ends, and a token forced out of one answers as logged out.
+    void endAllOf(const std::string& mobileNumber);
+
+    // One of a device's channel texts; empty when the device has no live channel.
+    std::string channelText(const std::string& deviceID, std::string Channel::*text) const;
+
+    // The group of the open reply (OperatorWorld::setGroup).
+    detail::BnPtr prime, generator;
+    int length = 2048;
+    std::map<std::string, Channel> channels;         // by device id
+    std::map<std::string, plat::Bytes> payloadKeys;  // by request token
+    std::map<std::string, std::string> tokenDevices;  // request token -> device id
+    std::map<std::string, Session> loggedIn;          // the logged-in tokens
+    std::map<std::string, std::string> forcedOut;     // token -> the person's number
+    // The last use of each token (payload key, device, session, forced-out mark) and of each
+    // device's channel.
+    mutable detail::IdleTimes tokenTimes, channelTimes;
+    std::string lastToken;
+    // The fingerprint tokens issued per device (clear text) and the number that enabled each
+    // (a device without a recorded owner is the demo user's); the lock-screen token issued last
+    // and per alias (clear text).
+    std::map<std::string, std::string> fingerprintTokens;
+    std::map<std::string, std::string> fingerprintOwners;
+    std::string lastLockScreenToken;
+    std::map<std::string, std::string> lockScreenTokens;
+    // The nonces seen per lock-screen token: a replay is refused while the token can prove
+    // anything, and they go with it.
+    std::map<std::string, std::set<std::string>> nonces;
+    // Channels that gave no token yet, by when they were opened; earlier logins' tokens of a
+    // phone, by when a newer login superseded them.
+    detail::IdleTimes freshChannels;
+    std::deque<std::pair<double, std::string>> superseded;
+};
+
+}  // namespace tovan::service

@@ -1,0 +1,163 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "service/BankId.h"
+#include "service/GroupLedger.h"
+#include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
+#include "service/Sessions.h"
+#include "service/detail/IdleTimes.h"
+
+namespace tovan::service {
+
+namespace detail {
+
+// Result codes of the world's own answers.
+inline constexpr int kChannelRefused = 2001;     // exchange values out of range, no channel
+inline constexpr int kWrongCredentials = 2002;   // PIN, code or number that does not match
+inline constexpr int kUnknownUser = 4002;        // no profile for the number
+inline constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
+inline constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
+inline constexpr int kWrongPinLimit = 3;
+inline constexpr int kWrongProofLimit = 3;  // SMS codes, card digits and BankID answers, per number
+inline constexpr int kStepUpRequired = 1026;  // BankID authentication required
+inline constexpr double kCodeWindowSeconds = 3600;
+
+// Every default reply speaks both envelopes: "errorCode" for the connection transport's
+// parsers and "responseInfo" for the data handlers.
+Reply worldAnswer(int code, plat::Json result = plat::Json::object());
+
+enum class FieldKind { Text, KeyBytes, TextArray };
+struct EncryptedField {
+    const char* name;
+    FieldKind kind = FieldKind::Text;
+};
+
+}  // namespace detail
+
+// The world's state under one lock, in rooms of one concern: the phones' channels, tokens and
+// sessions (Sessions), the BankID pages (BankIdPages), and the persons with their ledger here.
+// Its members are defined beside the room they serve (OperatorWorld.cpp, Sessions.cpp,
+// BankId.cpp). "Locked" members and the rooms expect the caller to hold the mutex.
+struct OperatorWorld::Impl {
+    mutable std::mutex mutex;
+    Sessions sessions;
+    BankIdPages bankId;
+    plat::Json configuration;
+    User user;
+    std::map<std::string, std::string> endpoints;
+    // Resolved path -> encrypted members.
+    std::map<std::string, std::vector<detail::EncryptedField>> fieldsByPath;
+    std::vector<std::string> tokenPaths;
+    std::set<std::string> beforeLoginPaths;
+    // What the world keeps per mobile number: the login's wrong PINs in a row and the lock
+    // they lead to, the phone the profile is registered on, and the proofs of the number by
+    // asker (wrong ones in a row, the freeze they lead to, the times codes were sent, the wrong
+    // BankID answers of the last day).
+    struct Proofs {
+        int wrongProofs = 0;
+        double frozenUntil = 0;
+        std::deque<double> codesSent;
+        std::deque<double> wrongBankIdAnswers;  // of the last 24 hours
+    };
+    struct Account {
+        int wrongPins = 0;
+        bool locked = false;
+        std::string device;
+        Proofs proofs[2];  // by Asker
+        Proofs& of(Asker asker) { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
+        const Proofs& of(Asker asker) const { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
+    };
+    std::map<std::string, Account> accounts;
+    // When each number's proofs were last counted: a number that is no person's is let go once
+    // nothing of its proofs can still count (sweepAccountsLocked).
+    detail::IdleTimes accountTimes;
+    std::string lastBankIdNumber, lastBankIdCode;
+    // Persons (mobile numbers) whose login was answered 1026: the step-up is theirs to give,
+    // whatever token or phone asks next, until a step-up approval is taken; persons whose
+    // limits a limit raise lifted to those with BankID.
+    std::set<std::string> stepUpsOwed;
+    std::set<std::string> raisedLimits;
+    std::string lastSmsNumber, lastSmsCode;
+    // The newest codes sent, and the number the next one gets.
+    std::deque<SentCode> sentCodes;
+    uint64_t sentCodesEnd = 0;
+    std::map<std::string, PageCard> pageCards;  // by provider transaction id
+    // The codes scripted for the next logins.
+    std::deque<int> scriptedLoginCodes;
+    P2PLedger ledger;
+    GroupLedger groups;
+    CardsOf cardsOf;  // set before the service starts; read without the lock
+    // People who registered while the service ran (and the second demo person), by mobile
+    // number.
+    std::map<std::string, User> newcomers;
+    int nextNewcomerCard = 7001;
+    bool infoCardActive = false;
+    // Profiles deleted while the service runs (mobile numbers), and pictures uploaded (id ->
+    // PNG).
+    std::set<std::string> deletedProfiles;
+    std::map<std::string, plat::Bytes> uploadedPictures;
+
+    std::string path(const std::string& keyOrPath) const {
+        auto it = endpoints.find(keyOrPath);
+        return it != endpoints.end() ? it->second : keyOrPath;
+    }
+
+    // Takes the lock.
+    plat::Bytes keyForToken(const std::string& token) const;
+    std::optional<plat::Bytes> unwrapPayloadKey(const plat::Json& body) const;
+
+    plat::Json decode(const Request& request) const;
+    Reply openChannel(const Request& request);
+    Reply finalizeChannel(const Request& request);
+    Reply requestToken(const Request& request);
+    Reply configParameters(const Request& request);
+    Reply withToken(const Request& request, const std::function<Reply(const plat::Json& body, const Request&)>& next);
+    Reply login(const plat::Json& body, const Request& request);
+    Reply enableFingerprint(const plat::Json& body, const Request& request);
+
+    // Counts a wrong proof of the number by the asker; true when it froze the asker's proofs,
+    // which voids the asker's open BankID pages of the number.
+    bool countWrongProofLocked(const std::string& mobileNumber, Asker asker);
+    bool isFrozenLocked(const std::string& mobileNumber, Asker asker) const;
+    // The number's proofs were counted now; the numbers of no person idle past the code window
+    // and the freeze go.
+    void touchAccountLocked(const std::string& mobileNumber);
+    Asker askerLocked(const std::string& token, const std::string& mobileNumber) const;
+    void noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code);
+    // The PIN of a person the world knows; null for any other number.
+    std::string* pinOf(const std::string& mobileNumber);
+    // The person a number names; null for a number the world does not know. A deleted profile
+    // is no person; a number registered anew is the newcomer's.
+    const User* personLocked(const std::string& mobileNumber) const;
+    User* personLocked(const std::string& mobileNumber);
+    // Whether a person other than the one of mobileNumber holds the account, among the
+    // registered persons and the people to pay (read before the lock).
+    bool accountHeldByAnotherLocked(const std::vector<P2PLedger::Person>& people, const std::string& mobileNumber,
+                                    const std::string& account) const;
+    // Whether the person owes no step-up, or settles it now with a step-up approval of hers
+    // under the token or made on the token's phone (which it takes).
+    bool settleStepUpLocked(const std::string& token, const std::string& mobileNumber);
+    // A wrong PIN counts towards the person's lock.
+    int wrongPin(const std::string& mobileNumber);
+    // The PIN check of the login and the PIN routes, for any person the world knows (wrong
+    // credentials for another number).
+    int checkPin(const std::string& mobileNumber, const std::string& pin);
+    // A time of the configuration given in minutes, in seconds; the fallback's when it is
+    // missing or out of range (a day at most).
+    double minutesSetting(const char* key, double fallbackMinutes) const;
+    double freezeSeconds() const { return minutesSetting("otpFreezeTime", 2); }
+    // A token's records last while it is used: one idle for twice the app's own idle logout
+    // ("inactiveTimeOutPeriod") answers as an unknown one. The app counts touches that send
+    // nothing as activity, hence the margin.
+    double tokenIdleSeconds() const { return 2 * minutesSetting("inactiveTimeOutPeriod", 5); }
+};
+
+}  // namespace tovan::service
