@@ -7,6 +7,7 @@
 
 #include "service/LocalService.h"
 #include "service/MerchantRoutes.h"
+#include "service/P2PRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
 #include "service/detail/Amounts.h"

@@ -207,8 +207,8 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
 
     // A lock-screen request runs when its proof holds and its nonce is new; the request itself
     // is handed on when the operation takes it.
-    auto lockScreen = [owner, world](auto next) {
-        return [owner, world, next](const Request& request) {
+    auto lockScreen = [owner](auto next) {
+        return [owner, next](const Request& request) {
             const ReplyLanguage language(request);
             const plat::Json body = bodyOf(request);
             const std::string userId = text(section(body, "customerInfo"), "tovanUserId");
@@ -219,10 +219,7 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
             const std::string token = userId.empty() ? std::string() : owner->world().lockScreenTokenForAlias(userId);
             if (token.empty() || !nonce || nonce->size() != 32 || !proofMatches(token, *nonce, proof))
                 return lockScreenRefusal(kLockScreenProofRefused);
-            {
-                std::lock_guard lock(world->mutex);
-                if (!world->takeLockScreenNonce(userId, token, nonceText)) return lockScreenRefusal(kLockScreenNonceReused);
-            }
+            if (!owner->world().takeLockScreenNonce(userId, nonceText)) return lockScreenRefusal(kLockScreenNonceReused);
             if constexpr (std::is_invocable_v<decltype(next), const Request&, const plat::Json&>)
                 return next(request, body);
             else

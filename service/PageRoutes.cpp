@@ -115,7 +115,7 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "Enter your national identity number and the BankID code we sent to your phone.",
                                   "The identity number or the BankID code is wrong. Try again.",
                                   "Enter both your national identity number and the BankID code.",
-                                  "A national identity number has 11 digits.", "The BankID code has 6 digits.",
+                                  "A national identity number has 11 digits.", "The BankID code has 8 digits.",
                                   "Too many wrong tries. Wait a few minutes, then cancel and start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
@@ -135,7 +135,7 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Skriv inn fødselsnummeret ditt og BankID-koden vi sendte til telefonen din.",
                                     "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
                                     "Skriv inn både fødselsnummeret og BankID-koden.",
-                                    "Et fødselsnummer har 11 siffer.", "BankID-koden har 6 siffer.",
+                                    "Et fødselsnummer har 11 siffer.", "BankID-koden har 8 siffer.",
                                     "For mange feil forsøk. Vent noen minutter, avbryt og start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
@@ -259,7 +259,7 @@ std::optional<BankIdStep> bankIdStepNamed(const std::string& name) {
 }
 
 constexpr size_t kIdentityNumberDigits = 11;
-static_assert(OperatorWorld::kBankIdCodeDigits == 6, "the pages say the code has 6 digits");
+static_assert(OperatorWorld::kBankIdCodeDigits == 8, "the pages say the code has 8 digits");
 
 bool allDigits(const std::string& text, size_t count) {
     return text.size() == count &&

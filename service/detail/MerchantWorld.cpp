@@ -245,8 +245,7 @@ void World::forgetPaymentsOf(const std::string& number, const std::string& alias
         return true;
     });
     // The expiry index may still name a forgotten order: dropExpiredOrders skips ids it no
-    // longer holds. The phone's lock-screen nonces go with its alias.
-    if (!alias.empty()) lockScreenNonces.erase(alias);
+    // longer holds.
 }
 
 bool World::owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
@@ -271,13 +270,6 @@ void World::pay(const std::string& id, Payment& p) {
     p.paidAt = serviceStamp(std::time(nullptr));
     // A request paid at the coffee bar's counter waits for the user's check-out.
     if (p.merchant == "201" && !p.direct && !p.instore) checkOuts[id] = {"ITEM_NOT_CHECKED_OUT", ""};
-}
-
-bool World::takeLockScreenNonce(const std::string& alias, const std::string& token, const std::string& nonce) {
-    LockScreenNonces& held = lockScreenNonces[alias];
-    const size_t digest = std::hash<std::string>{}(token);
-    if (held.token != digest) held = {digest, {}};
-    return held.seen.insert(nonce).second;
 }
 
 int World::authenticate(const std::string& id, bool passedCheck) {

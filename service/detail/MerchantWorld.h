@@ -138,16 +138,6 @@ struct World {
     int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
     std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
-    // The nonces of the lock-screen requests, as sent, by the phone's alias, under the
-    // lock-screen token they were proved with: a login gives the phone a new token, under which
-    // no earlier proof holds, so the nonces of the one before are let go.
-    struct LockScreenNonces {
-        size_t token = 0;  // a digest of the token: telling a new one from the last is enough
-        std::set<std::string> seen;
-    };
-    std::map<std::string, LockScreenNonces> lockScreenNonces;
-    // Whether the nonce is new for the alias under the token; counts it.
-    bool takeLockScreenNonce(const std::string& alias, const std::string& token, const std::string& nonce);
     // In-app orders (inAppOrderOf) and the one payment each has: an order is paid once.
     std::map<std::string, std::string> inAppOrders;
     // The payments that go when nobody paid them in time, by when they go (plat::Clock): what

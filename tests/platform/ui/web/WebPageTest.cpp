@@ -146,7 +146,7 @@ TEST_F(WebPageTest, TheBankIdPageAnswersEachRefusedTryInPlace) {
     };
     const char* missing = "Enter both your national identity number and the BankID code.";
     const char* numberShape = "A national identity number has 11 digits.";
-    const char* codeShape = "The BankID code has 6 digits.";
+    const char* codeShape = "The BankID code has 8 digits.";
     const struct {
         std::string number, code;
         const char* reason;
