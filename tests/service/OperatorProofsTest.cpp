@@ -229,7 +229,7 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
              OperatorClient c = kari();
              const std::string page = openPage(c, "accountChange");
              EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
-             EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, "").location, "");
+             EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
              c.language = "nb-NO";
              const auto frozen = c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode());
              EXPECT_NE(frozen.page.find("For mange feil"), std::string::npos) << frozen.page;

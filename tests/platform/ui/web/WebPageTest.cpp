@@ -136,7 +136,7 @@ TEST_F(WebPageTest, TheBankIdPageAnswersEachRefusedTryInPlace) {
     load(running->url("pages/bankid?mobile=false&id=" + id));
     const std::string number = world.user().socialSecurityNumber;
     const std::string code = world.lastBankIdCode()->second;
-    const std::string wrongCode = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
+    const std::string wrongCode = code.substr(0, code.size() - 1) + (code.back() == '0' ? "1" : "0");
     auto typedNumber = [this] {
         for (const auto& shown : web->scrollView->subviews().back()->subviews())
             if (auto field = std::dynamic_pointer_cast<TextField>(shown);
@@ -257,7 +257,8 @@ TEST_F(WebPageTest, TheOtherPagesEndAtTheConfiguredRedirectAddress) {
     service().world().mergeConfiguration({{"redirectURL", "https://psp.example/back"}});
     load(running->url("pages/3dsecure?transactionId=77"));
     EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Complete", "Cancel"}));
-    EXPECT_EQ(web->pageLinks()[0].url, "https://psp.example/back?transactionId=77&responseCode=OK");
+    // Complete is recorded by the service first, which then sends the page on to the address.
+    EXPECT_EQ(web->pageLinks()[0].url, running->url("pages/3dsecure/complete?transactionId=77"));
     EXPECT_EQ(web->pageLinks()[1].url, "https://psp.example/back?transactionId=77&responseCode=Cancel");
     load(running->url("pages/terms"));
     EXPECT_EQ(linkTexts(), (std::vector<std::string>{"Accept", "Cancel"}));
