@@ -66,10 +66,8 @@ struct State {
 // A payment or money request refused by one of the person's limits, with the reason in the
 // phone's language.
 Reply limitReached(int code, const Request& request, bool raised, bool asking) {
-    const std::string reason = limitRefusalText(code, raised, asking, detail::prefersNorwegian(request));
-    return Reply::json({{"errorCode", code},
-                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", reason}}},
-                        {"result", plat::Json::object()}});
+    return envelope(code, plat::Json::object(),
+                    limitRefusalText(code, raised, asking, detail::prefersNorwegian(request)));
 }
 
 plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {

@@ -10,6 +10,7 @@
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service::merchant {
 
@@ -40,11 +41,7 @@ std::string serviceDate(int64_t days) {
 }  // namespace
 
 Reply answer(int code, plat::Json result, const std::string& message) {
-    plat::Json reply = plat::Json::object();
-    reply["errorCode"] = code;
-    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", message}};
-    reply["result"] = std::move(result);
-    return Reply::json(reply);
+    return detail::envelope(code, std::move(result), message);
 }
 
 std::string text(const plat::Json& object, const char* key) {

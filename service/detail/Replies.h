@@ -23,10 +23,10 @@ inline constexpr int kProofsFrozen = 2006;    // too many wrong proofs of the nu
 inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
 
 // An answer in both envelopes: "errorCode" for the connection transport's parsers, and
-// "responseInfo" with "result" for the data handlers.
-inline Reply envelope(int code, plat::Json result = plat::Json::object()) {
+// "responseInfo" with "result" for the data handlers; a refusal may carry its reason, worded.
+inline Reply envelope(int code, plat::Json result = plat::Json::object(), const std::string& message = "") {
     return Reply::json({{"errorCode", code},
-                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", ""}}},
+                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", message}}},
                         {"result", std::move(result)}});
 }
 
