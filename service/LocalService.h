@@ -32,6 +32,8 @@ struct Request {
     double receivedAt = 0;
     std::string person{};
     int code = 0;
+    // The client's address as the front saw it ("127.0.0.1"); empty for a request made in process.
+    std::string peer{};
 
     std::string header(const std::string& name) const;  // case-insensitive; empty when absent
 };
