@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/devices/CentralManager.h"
 #include "platform/devices/LocationManager.h"
@@ -21,6 +24,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/Problem.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/RunLoopInput.h"
 #include "platform/base/Settings.h"
 #include "platform/devices/FakeWatch.h"
 #include "platform/devices/WatchSession.h"
@@ -248,24 +252,68 @@ std::pair<std::string, std::string> splitWord(const std::string& text) {
 
 enum class LineRead { Line, TooLong, End };
 
-// One line of at most kMaxLineBytes bytes; a longer one is read to its end and dropped.
-LineRead readLine(std::istream& in, std::string& line) {
-    line.clear();
-    std::streambuf* buffer = in.rdbuf();
-    for (;;) {
-        const int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            return line.empty() ? LineRead::End : LineRead::Line;
+// The command lines of the standard input or a script, each taken as soon as it is whole.
+// While none is, the main loop runs, as a phone's app runs while its person reads: answers
+// arrive, the server-trust checks of connections being opened are made (a connection whose
+// check waited would be cut by the operator's deadline), timers fire and the idle logout
+// comes on time. A script's lines are there at once, so each command runs as soon as the one
+// before it has settled.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // One line of at most kMaxLineBytes bytes; a longer one is read to its end and dropped.
+    LineRead next(std::string& line) {
+        for (;;) {
+            const auto newline = buffer_.find('\n');
+            if (newline != std::string::npos) {
+                const bool tooLong = skipping_ || newline > kMaxLineBytes;
+                if (!tooLong) line.assign(buffer_, 0, newline);
+                buffer_.erase(0, newline + 1);
+                skipping_ = false;
+                return tooLong ? LineRead::TooLong : LineRead::Line;
+            }
+            // What is kept of a line stays within the bound while the rest of it comes.
+            if (buffer_.size() > kMaxLineBytes) {
+                buffer_.clear();
+                skipping_ = true;
+            }
+            if (ended_) {
+                // The last line may lack its newline.
+                if (skipping_ || !buffer_.empty()) {
+                    const bool tooLong = skipping_;
+                    line.swap(buffer_);
+                    buffer_.clear();
+                    if (tooLong) line.clear();
+                    skipping_ = false;
+                    return tooLong ? LineRead::TooLong : LineRead::Line;
+                }
+                return LineRead::End;
+            }
+            fill();
         }
-        if (c == '\n') return LineRead::Line;
-        if (line.size() == kMaxLineBytes) {
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            return LineRead::TooLong;
-        }
-        line.push_back(static_cast<char>(c));
     }
-}
+
+private:
+    // Waits, running the app, until the input has more to read, then takes what has come.
+    void fill() {
+        while (!plat::runMainLoopUntilReadable(fd_, kLongestWait)) {
+        }
+        char chunk[16 * 1024];
+        const ssize_t count = ::read(fd_, chunk, sizeof chunk);
+        if (count > 0) {
+            buffer_.append(chunk, static_cast<size_t>(count));
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // An input that fails to read ends the session as its end does.
+            ended_ = true;
+        }
+    }
+
+    int fd_;
+    std::string buffer_;
+    bool ended_ = false;
+    bool skipping_ = false;  // the rest of an over-long line is dropped as it comes
+};
 
 class Console {
 public:
@@ -959,8 +1007,12 @@ int main(int argc, char** argv) {
                   << " (set TOVAN_RESOURCES to the folder that holds settings.json)\n";
         return 1;
     }
-    std::ifstream file;
-    if (!options.script.empty()) file.open(options.script);
+    // Opened before anything starts, as checked.
+    const int script = options.script.empty() ? -1 : ::open(options.script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!options.script.empty() && script < 0) {
+        plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {value(options.script)}));
+        return 2;
+    }
 
     plat::RunLoop::main().bindToCurrentThread();
     plat::Clock::useReal();
@@ -1025,10 +1077,10 @@ int main(int argc, char** argv) {
     console.waitForStartUp();
     console.printScreen();
 
-    std::istream& in = options.script.empty() ? std::cin : file;
+    LineReader in(script >= 0 ? script : STDIN_FILENO);
     std::string line;
     size_t number = 0;
-    for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
+    for (LineRead read; (read = in.next(line)) != LineRead::End;) {
         ++number;
         if (read == LineRead::TooLong) {
             complain("CONSOLE_LINE_TOO_LONG", {value(std::to_string(number))});

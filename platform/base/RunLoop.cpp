@@ -1,5 +1,7 @@
 #include "platform/base/RunLoop.h"
+#include "platform/base/RunLoopInput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,7 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/base/ProcessState.h"
 
@@ -45,6 +51,10 @@ struct RunLoop::Impl {
     std::thread::id mainThread;
     bool bound = false;
     bool stopped = false;
+    // A wait on a file descriptor sleeps in poll, not on the condition variable: a post wakes
+    // it through this eventfd (made on the first such wait) while pollers is above zero.
+    int wakeFd = -1;
+    int pollers = 0;
 
     uint64_t postAt(double due, Task task) {
         std::lock_guard lock(mutex);
@@ -53,6 +63,11 @@ struct RunLoop::Impl {
         tasks.emplace(key, std::move(task));
         byId.emplace(id, key);
         wake.notify_all();
+        if (pollers > 0) {
+            const uint64_t one = 1;
+            // A full counter already wakes the poller; nothing else can fail here.
+            [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+        }
         return id;
     }
 
@@ -253,6 +268,50 @@ void RunLoop::stop() {
 size_t RunLoop::pendingCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->tasks.size();
+}
+
+bool runMainLoopUntilReadable(int fd, double timeoutSeconds) {
+    RunLoop& loop = RunLoop::main();
+    RunLoop::Impl& impl = *gImpl;
+    using Steady = std::chrono::steady_clock;
+    // Capped, so that "wait for ever" stays a finite time point.
+    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
+                                              std::clamp(timeoutSeconds, 0.0, 365.0 * 24 * 3600)));
+    for (;;) {
+        loop.drain();
+        double wait = std::chrono::duration<double>(deadline - Steady::now()).count();
+        {
+            std::lock_guard lock(impl.mutex);
+            if (impl.wakeFd < 0) impl.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (!impl.tasks.empty() && !gManual.load())
+                wait = std::min(wait, impl.tasks.begin()->first.first - Clock::now());
+            // Without a wake-up (no eventfd to be had) a post is seen at the next short look.
+            if (impl.wakeFd < 0) wait = std::min(wait, 0.005);
+            ++impl.pollers;
+        }
+        wait = std::max(wait, 0.0);
+        pollfd watched[2] = {{fd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
+        timespec span{};
+        span.tv_sec = static_cast<time_t>(wait);
+        span.tv_nsec = static_cast<long>((wait - static_cast<double>(span.tv_sec)) * 1e9);
+        const int ready = ::ppoll(watched, impl.wakeFd < 0 ? 1 : 2, &span, nullptr);
+        {
+            std::lock_guard lock(impl.mutex);
+            --impl.pollers;
+        }
+        if (ready > 0 && watched[1].revents != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(impl.wakeFd, &count, sizeof count);
+        }
+        // Readable, ended (POLLHUP) or failed (POLLERR, POLLNVAL): a read returns at once.
+        if (ready > 0 && watched[0].revents != 0) return true;
+        if (ready < 0 && errno != EINTR) return true;
+        if (Steady::now() >= deadline) {
+            // What fell due while waiting has run when the wait ends.
+            loop.drain();
+            return false;
+        }
+    }
 }
 
 // ---- dispatch ----

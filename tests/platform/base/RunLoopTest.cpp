@@ -6,8 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/RunLoopInput.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -194,6 +197,35 @@ TEST_F(RunLoopTest, RunUntilOnRealClockRunsDelayedTasks) {
     bool done = false;
     plat::dispatchMainAfter(0.01, [&] { done = true; });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+}
+
+// Waiting for input, the loop runs: a worker's post (a connection's trust check waits for
+// one) runs at once, a timer at its time, and the wait ends when the input has a line or ends.
+TEST_F(RunLoopTest, WaitingForInputRunsTheLoopUntilTheInputIsReady) {
+    Clock::useReal();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> answered{false};
+    bool fired = false;
+    plat::dispatchMainAfter(0.01, [&] { fired = true; });
+    std::thread worker([&] { plat::dispatchMainSync([&] { answered = RunLoop::main().isMainThread(); }); });
+    // Nothing to read yet: the wait runs the loop out to its time-out.
+    EXPECT_FALSE(plat::runMainLoopUntilReadable(ends[0], 0.2));
+    worker.join();
+    EXPECT_TRUE(answered.load());
+    EXPECT_TRUE(fired);
+
+    // A line written by another thread (a person typing) ends the wait.
+    std::thread typist([&] { EXPECT_EQ(::write(ends[1], "screen\n", 7), 7); });
+    EXPECT_TRUE(plat::runMainLoopUntilReadable(ends[0], 10));
+    typist.join();
+    char line[8] = {};
+    EXPECT_EQ(::read(ends[0], line, sizeof line), 7);
+    // The end of the input is ready too: the reader hears it at once.
+    ::close(ends[1]);
+    EXPECT_TRUE(plat::runMainLoopUntilReadable(ends[0], 10));
+    EXPECT_EQ(::read(ends[0], line, sizeof line), 0);
+    ::close(ends[0]);
 }
 
 TEST_F(RunLoopTest, MainSyncFromWorkerRunsOnMainWhileMainWaits) {
