@@ -96,9 +96,9 @@ protected:
             return seen >= count;
         };
     }
-    // Ends the session (quit, then the end of its input) and reads what it printed.
-    void finish() {
-        send("quit");
+    // Ends the input, after a quit unless told, and reads what the program printed.
+    void finish(bool quit = true) {
+        if (quit) send("quit");
         const int status = pclose(input);
         input = nullptr;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -131,8 +131,9 @@ TEST_F(ConsolePauseTest, ThePinLogsInWhileThePersonReads) {
     send("type 1357");
     EXPECT_TRUE(serviceSaw(answered(tovan::test::kLogin, 1))) << "the login was made";
     EXPECT_TRUE(serviceSaw(answered(kDuePayments, 1))) << "the home screen loaded its lists";
-    send("screen");
-    finish();
+    // The input ends with this line, which has no newline: it still runs, and the session ends.
+    fputs("screen", input);
+    finish(false);
     EXPECT_EQ(lastScreen().rfind("screen P2PPurchaseBaseViewController \"PURCHASE_TAB_TEXT\" in HomeTabBarController", 0),
               0u)
         << lastScreen();
