@@ -45,7 +45,8 @@ struct EncryptedField {
 // The world's state under one lock, in rooms of one concern: the phones' channels, tokens and
 // sessions (Sessions), the BankID pages (BankIdPages), and the persons with their ledger here.
 // Its members are defined beside the room they serve (OperatorWorld.cpp, Sessions.cpp,
-// BankId.cpp). "Locked" members and the rooms expect the caller to hold the mutex.
+// BankId.cpp, Login.cpp for the login and the PIN, Proofs.cpp for the proofs of a number and
+// their freezes). "Locked" members and the rooms expect the caller to hold the mutex.
 struct OperatorWorld::Impl {
     mutable std::mutex mutex;
     Sessions sessions;
