@@ -90,6 +90,19 @@ protected:
         return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(kKarisNumber)}});
     }
     std::string smsCode() { return lastSentSms(service()).value_or(SentSms{}).smsCode; }
+    // A day of wrong BankID answers from the client's phone for Kari's number, freeze after
+    // freeze; its next page says the day is spent.
+    void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
+        for (size_t freeze = 0; freeze < OperatorWorld::kBankIdWrongAnswersPerDay / 3; ++freeze) {
+            const std::string page = openPage(c, "forgottenPin");
+            for (int wrong = 0; wrong < 3; ++wrong)
+                EXPECT_EQ(c.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
+            EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber)));
+            plat::Clock::advance(2 * 60);
+        }
+        const std::string spent = fetch(openPage(c, "forgottenPin"));
+        EXPECT_NE(spent.find("For mange feil forsøk i dag"), std::string::npos) << spent;
+    }
     // A page fetched as the phone's web view does, in Norwegian.
     std::string fetch(const std::string& url) {
         plat::net::HttpRequest request;
@@ -426,6 +439,30 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     EXPECT_EQ(world().user().pin, "1357");
 }
 
+// What bounds guessing when a stranger names many phones: once her number has had more wrong
+// SMS codes in a day than Proofs::kWrongCodesBeforeProofsShare, a right code still carries its
+// road on but gives its phone no BankID day of its own; a day later it does again.
+TEST_F(OperatorProofsTest, ARightCodeAmongManyGuessesGivesItsPhoneNoDayOfItsOwn) {
+    for (size_t guess = 0; guess <= Proofs::kWrongCodesBeforeProofsShare; ++guess)
+        world().countWrongCode(kKarisNumber, {ProofAsker::Kind::OtherPhone, "guesser-" + std::to_string(guess)});
+    OperatorClient stranger = bare(kOtherDevice);
+    spendBankIdDay(stranger, kKarisIdentityNumber);
+    OperatorClient proving = bare(kThirdDevice);
+    ASSERT_EQ(askSmsCode(proving), 9000);
+    EXPECT_EQ(answerSmsCode(proving, smsCode()), 9000) << "the road goes on";
+    const std::string shared = fetch(openPage(proving, "forgottenPin"));
+    EXPECT_NE(shared.find("For mange feil forsøk i dag"), std::string::npos) << shared;
+
+    plat::Clock::advance(Proofs::kDaySeconds);
+    OperatorClient nextDay = bare(kHerNewDevice);
+    ASSERT_EQ(askSmsCode(nextDay), 9000);
+    ASSERT_EQ(answerSmsCode(nextDay, smsCode()), 9000);
+    OperatorClient strangerAgain = bare(kOtherDevice);
+    spendBankIdDay(strangerAgain, kKarisIdentityNumber);
+    EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"))
+        << "a proved phone's day is its own";
+}
+
 // Two codes sent close together are two codes: each is read for its own entry, in order, and
 // each answers its own page (what tovan-service prints).
 TEST_F(OperatorProofsTest, EachCodeSentIsReadForItsOwnEntry) {
@@ -504,15 +541,7 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherOfHerPhonesFromHerProofs) {
         std::function<void(OperatorClient& stranger)> doings;
     };
     auto wrongAnswers = [&](OperatorClient& stranger, const char* identityNumber) {
-        for (int freeze = 0; freeze < 3; ++freeze) {
-            const std::string page = openPage(stranger, "forgottenPin");
-            for (int wrong = 0; wrong < 3; ++wrong)
-                EXPECT_EQ(stranger.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
-            EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)));
-            plat::Clock::advance(2 * 60);
-        }
-        const std::string spent = fetch(openPage(stranger, "forgottenPin"));
-        EXPECT_NE(spent.find("For mange feil forsøk i dag"), std::string::npos) << spent;
+        spendBankIdDay(stranger, identityNumber);
     };
     const std::vector<Case> cases = {
         {"a day of wrong BankID answers with another identity number",
