@@ -13,10 +13,6 @@
 
 namespace tovan::service {
 
-namespace {
-constexpr double kDaySeconds = 24 * 60 * 60;
-}  // namespace
-
 void BankIdPages::erase(std::string id) {
     auto it = pages_.find(id);
     if (it == pages_.end()) return;
@@ -32,7 +28,7 @@ void BankIdPages::dropEnded(double now) {
 }
 
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
-                              const std::string& code, bool fromRegisteredPhone, const std::string& device,
+                              const std::string& code, const ProofAsker& asker, const std::string& device,
                               double now, double seconds) {
     if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
@@ -40,18 +36,18 @@ std::string BankIdPages::open(const std::string& token, const std::string& numbe
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code, fromRegisteredPhone, device};
+    pages_[id] = {token, number, step, now + seconds, false, code, asker, device};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
     byNumber_.insert({number, id});
     return id;
 }
 
-void BankIdPages::voidOpenPages(const std::string& number, bool fromRegisteredPhone) {
+void BankIdPages::voidOpenPages(const std::string& number, const std::string& askerKey) {
     std::vector<std::string> voided;
     for (auto it = byNumber_.lower_bound({number, std::string()}); it != byNumber_.end() && it->first == number; ++it) {
         const Page& page = pages_.at(it->second);
-        if (!page.approved && page.fromRegisteredPhone == fromRegisteredPhone) voided.push_back(it->second);
+        if (!page.approved && page.asker.key() == askerKey) voided.push_back(it->second);
     }
     for (const auto& id : voided) erase(id);
 }
@@ -105,14 +101,19 @@ bool BankIdPages::take(const std::string& token, const std::string& number, std:
 std::string OperatorWorld::openBankIdPage(const std::string& token, const std::string& mobileNumber,
                                           BankIdStep step) {
     std::lock_guard lock(impl_->mutex);
-    const std::string code = detail::randomDigits(kBankIdCodeDigits);
-    const bool fromRegisteredPhone = impl_->askerLocked(token, mobileNumber) == Asker::RegisteredPhone;
-    const std::string id =
-        impl_->bankId.open(token, mobileNumber, step, code, fromRegisteredPhone, impl_->sessions.deviceFor(token),
-                           plat::Clock::now(), kBankIdSeconds);
-    impl_->lastBankIdNumber = mobileNumber;
-    impl_->lastBankIdCode = code;
-    impl_->noteSentCodeLocked(true, mobileNumber, code);
+    const double now = plat::Clock::now();
+    const Asker asker = impl_->askerLocked(token, mobileNumber);
+    // A code that could not be answered is not sent: the page says why instead.
+    const bool answerable = !impl_->isFrozenLocked(mobileNumber, asker) &&
+                            !impl_->proofs.bankIdSpent(mobileNumber, asker, now);
+    const std::string code = answerable ? detail::randomDigits(kBankIdCodeDigits) : std::string();
+    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker, impl_->sessions.deviceFor(token),
+                                              now, kBankIdSeconds);
+    if (answerable) {
+        impl_->lastBankIdNumber = mobileNumber;
+        impl_->lastBankIdCode = code;
+        impl_->noteSentCodeLocked(true, mobileNumber, code);
+    }
     return id;
 }
 
@@ -129,29 +130,43 @@ std::optional<OperatorWorld::BankIdStep> OperatorWorld::openBankIdPageStep(const
     return page->step;
 }
 
+std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::Impl::bankIdPageRefusalLocked(const std::string& pageId,
+                                                                                       double now) {
+    const BankIdPages::Page* page = bankId.openPage(pageId, now);
+    if (!page) return BankIdAnswer::NotOpen;
+    if (isFrozenLocked(page->number, page->asker)) return BankIdAnswer::Frozen;
+    // The day's wrong answers bound what guessing can reach in a year, however patient.
+    if (proofs.bankIdSpent(page->number, page->asker, now)) return BankIdAnswer::Spent;
+    // Opened while frozen or spent: no code went out, so nothing can be right.
+    if (page->code.empty()) return BankIdAnswer::NotOpen;
+    return std::nullopt;
+}
+
+std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::bankIdPageRefusal(const std::string& pageId) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bankIdPageRefusalLocked(pageId, plat::Clock::now());
+}
+
 OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& pageId,
                                                              const std::string& identityNumber,
                                                              const std::string& code) {
     std::lock_guard lock(impl_->mutex);
     const double now = plat::Clock::now();
+    if (const auto refusal = impl_->bankIdPageRefusalLocked(pageId, now)) return *refusal;
     const BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
-    if (!page) return BankIdAnswer::NotOpen;
     const std::string number = page->number;
-    const Asker asker = page->fromRegisteredPhone ? Asker::RegisteredPhone : Asker::OtherPhone;
-    if (impl_->isFrozenLocked(number, asker)) return BankIdAnswer::Frozen;
-    // The day's wrong answers bound what guessing can reach in a year, however patient.
-    std::deque<double>& wrongToday = impl_->accounts[number].of(asker).wrongBankIdAnswers;
-    while (!wrongToday.empty() && wrongToday.front() <= now - kDaySeconds) wrongToday.pop_front();
-    if (wrongToday.size() >= kBankIdWrongAnswersPerDay) return BankIdAnswer::Spent;
+    const Asker asker = page->asker;
     const User* person = impl_->personLocked(number);
-    const bool right = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber &&
-                       code.size() == page->code.size() &&
-                       CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
-    if (!right) {
-        wrongToday.push_back(now);
-        return impl_->countWrongProofLocked(number, asker) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
+    const bool rightIdentity = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber;
+    const bool rightCode = code.size() == page->code.size() &&
+                           CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
+    if (!rightIdentity || !rightCode) {
+        // Another identity number could never pass: it is the asking phone's wrong try alone.
+        impl_->touchAccountLocked(number);
+        const bool froze = impl_->proofs.countWrongBankId(number, asker, rightIdentity, now, impl_->freezeSeconds());
+        return impl_->frozeLocked(number, asker, froze) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
     }
-    impl_->accounts[number].of(asker).wrongProofs = 0;
+    impl_->proofs.countRight(number, asker, now);
     impl_->bankId.approve(pageId, now, kBankIdSeconds);
     return BankIdAnswer::Approved;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "service/Proofs.h"
+
 namespace tovan::service {
 
 // The steps a BankID page is opened for (the order of the page's texts).
@@ -25,15 +27,15 @@ public:
         BankIdStep step = BankIdStep::StepUp;
         double until = 0;  // the page, and from its approval the approval, lasts until then
         bool approved = false;
-        std::string code;  // the one-time code sent to the person with the page
-        bool fromRegisteredPhone = false;  // opened on the phone the person's profile is registered on
+        std::string code;  // the one-time code sent to the person with the page; empty when none was
+        ProofAsker asker;    // whose answers these are
         std::string device;  // the phone of the token it was opened under
     };
 
     // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
     // every page past its time.
     std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
-                     bool fromRegisteredPhone, const std::string& device, double now, double seconds);
+                     const ProofAsker& asker, const std::string& device, double now, double seconds);
     // The page of that id the person may still answer (opened, not approved, in time); null
     // otherwise.
     Page* openPage(const std::string& id, double now);
@@ -47,9 +49,9 @@ public:
     // tokens (a phone asks for a new token before each login).
     bool takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now);
 
-    // The person's pages still open from her registered phone, or from any other: their codes
-    // can no longer be answered.
-    void voidOpenPages(const std::string& number, bool fromRegisteredPhone);
+    // The person's pages still open for the asker (ProofAsker::key): their codes can no longer
+    // be answered.
+    void voidOpenPages(const std::string& number, const std::string& askerKey);
 
     size_t size() const { return pages_.size(); }
 

@@ -75,8 +75,9 @@ void installForgotPinRoutes(LocalService& service) {
             return decide(person, body, fields, token);
         };
     };
-    // The card named and the digits typed for it. Wrong digits count like wrong SMS codes: the
-    // third in a row freezes the number, and while it is frozen no digits are judged (2006).
+    // The card named and the digits typed for it, on her registered phone. Wrong digits count
+    // with the phone's wrong SMS codes and BankID answers: the third in a row freezes its proofs
+    // of the number, and while they are frozen no digits are judged (2006).
     auto cardProof = [owner](const OperatorWorld::User& person, const std::string& cardId, const std::string& typed) {
         OperatorWorld& w = owner->world();
         if (w.isFrozen(person.mobileNumber)) return kProofsFrozen;

@@ -1,7 +1,6 @@
 #include "service/OperatorWorld.h"
 
 #include <openssl/bn.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,43 +123,6 @@ plat::Json activeInfoCard(const std::string& root) {
 
 }  // namespace
 
-void OperatorWorld::Impl::touchAccountLocked(const std::string& mobileNumber) {
-    const double now = plat::Clock::now();
-    accountTimes.sweep(now, std::max(kCodeWindowSeconds, freezeSeconds()), [&](const std::string& number) {
-        auto it = accounts.find(number);
-        if (it != accounts.end() && !personLocked(number) && it->second.device.empty()) accounts.erase(it);
-    });
-    accountTimes.touch(mobileNumber, now);
-}
-
-bool OperatorWorld::Impl::countWrongProofLocked(const std::string& mobileNumber, Asker asker) {
-    touchAccountLocked(mobileNumber);
-    Proofs& proofs = accounts[mobileNumber].of(asker);
-    if (++proofs.wrongProofs < kWrongProofLimit) return false;
-    proofs.wrongProofs = 0;
-    proofs.frozenUntil = plat::Clock::now() + freezeSeconds();
-    // The codes the freeze guarded are spent: after it, a fresh page brings a fresh code.
-    bankId.voidOpenPages(mobileNumber, asker == Asker::RegisteredPhone);
-    return true;
-}
-
-bool OperatorWorld::Impl::isFrozenLocked(const std::string& mobileNumber, Asker asker) const {
-    auto it = accounts.find(mobileNumber);
-    return it != accounts.end() && plat::Clock::now() < it->second.of(asker).frozenUntil;
-}
-
-OperatorWorld::Asker OperatorWorld::Impl::askerLocked(const std::string& token, const std::string& mobileNumber) const {
-    auto account = accounts.find(mobileNumber);
-    const std::string registered = account != accounts.end() ? account->second.device : std::string();
-    return !registered.empty() && sessions.deviceFor(token) == registered ? Asker::RegisteredPhone : Asker::OtherPhone;
-}
-
-void OperatorWorld::Impl::noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code) {
-    sentCodes.push_back({bankId, mobileNumber, code});
-    ++sentCodesEnd;
-    if (sentCodes.size() > kSentCodesKept) sentCodes.pop_front();
-}
-
 std::string* OperatorWorld::Impl::pinOf(const std::string& mobileNumber) {
     User* person = personLocked(mobileNumber);
     return person ? &person->pin : nullptr;
@@ -191,117 +153,12 @@ bool OperatorWorld::Impl::accountHeldByAnotherLocked(const std::vector<P2PLedger
     return false;
 }
 
-bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std::string& mobileNumber) {
-    if (!stepUpsOwed.count(mobileNumber)) return true;
-    const double now = plat::Clock::now();
-    if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, now) &&
-        !bankId.takeOnPhone(mobileNumber, sessions.deviceFor(token), BankIdStep::StepUp, now))
-        return false;
-    stepUpsOwed.erase(mobileNumber);
-    return true;
-}
-
-int OperatorWorld::Impl::wrongPin(const std::string& mobileNumber) {
-    Account& account = accounts[mobileNumber];
-    if (++account.wrongPins >= kWrongPinLimit) account.locked = true;
-    return account.locked ? kProfileLocked : kWrongPin;
-}
-
-int OperatorWorld::Impl::checkPin(const std::string& mobileNumber, const std::string& pin) {
-    const std::string* expected = pinOf(mobileNumber);
-    if (!expected) return kWrongCredentials;
-    Account& account = accounts[mobileNumber];
-    if (account.locked) return kProfileLocked;
-    if (pin.empty() || pin != *expected) return wrongPin(mobileNumber);
-    account.wrongPins = 0;
-    return kSuccess;
-}
-
 double OperatorWorld::Impl::minutesSetting(const char* key, double fallbackMinutes) const {
     const plat::Json value = configuration.value(key, plat::Json(fallbackMinutes));
     double minutes = fallbackMinutes;
     if (value.is_number()) minutes = value.get<double>();
     else if (value.is_string()) minutes = std::strtod(value.get<std::string>().c_str(), nullptr);
     return (minutes > 0 && minutes < 24 * 60 ? minutes : fallbackMinutes) * 60;
-}
-
-Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request) {
-    const plat::Json& f = request.decrypted;
-    const std::string token = tokenOf(request, body);
-    const plat::Bytes key = keyForToken(token);
-    std::lock_guard lock(mutex);
-    const std::string mobileNumber = member(f, "mobileNumber");
-    if (!scriptedLoginCodes.empty()) {
-        const int code = scriptedLoginCodes.front();
-        scriptedLoginCodes.pop_front();
-        // A step-up is owed by a person the world knows, not by the token that was asked.
-        if (code == kStepUpRequired && personLocked(mobileNumber)) stepUpsOwed.insert(mobileNumber);
-        if (code != kSuccess) return answer(code);
-    }
-    const User* found = personLocked(mobileNumber);
-    if (!found) return answer(kUnknownUser);
-    const User person = *found;
-    const std::string touchToken = member(body, "touchToken");
-    int code = kSuccess;
-    if (!touchToken.empty()) {
-        // The fingerprint proof: the device's token keyed with the payload key of the token,
-        // for the person who switched it on on that device.
-        const std::string deviceID = member(body, "deviceID");
-        auto it = sessions.fingerprintTokens.find(deviceID);
-        auto owner = sessions.fingerprintOwners.find(deviceID);
-        const std::string ownerNumber = owner != sessions.fingerprintOwners.end() ? owner->second : user.mobileNumber;
-        if (accounts[mobileNumber].locked) code = kProfileLocked;
-        else if (it == sessions.fingerprintTokens.end() || ownerNumber != mobileNumber ||
-                 hmacSha512(key, plat::toBytes(it->second)) != touchToken)
-            code = kWrongPin;
-    } else {
-        code = checkPin(mobileNumber, member(f, "pinNumber"));
-    }
-    if (code != kSuccess) return answer(code);
-    const auto next = unbase64(member(f, "encryptionKey"));
-    if (!next || next->size() != 32) return answer(kChannelRefused);
-    // The step-up goes before the session: only the person's own BankID approval under this
-    // token settles it, whatever the phone says it did; a new token or phone owes it all the same.
-    if (!settleStepUpLocked(token, mobileNumber)) return answer(kStepUpRequired);
-    // The logged-in session gets a token of its own, bound to the key sent with the login.
-    const std::string authorised = randomHex(16);
-    // The phone that proved the PIN is the one the profile is registered on from now on.
-    const std::string device = sessions.tokenDevices.count(token) ? sessions.tokenDevices[token] : std::string();
-    sessions.issue(authorised, *next, device);
-    if (!device.empty()) accounts[mobileNumber].device = device;
-    sessions.start(authorised, mobileNumber);
-    sessions.lastToken = authorised;
-    sessions.setLockScreenToken(aliasProfileId(person), randomHex(16));
-    const auto lockToken = aesEncrypt(key, plat::toBytes(sessions.lastLockScreenToken));
-    return answer(kSuccess, {{"tokenID", authorised},
-                             {"isNewDevice", "false"},
-                             {"termsUpdated", "false"},
-                             {"infoCardId", infoCardActive ? "1" : ""},
-                             {"tovanAnonymousId", aliasProfileId(person)},
-                             {"lockScreenToken", lockToken ? base64(*lockToken) : std::string()}});
-}
-
-Reply OperatorWorld::Impl::enableFingerprint(const plat::Json& body, const Request& request) {
-    const plat::Bytes key = keyForToken(tokenOf(request, body));
-    const auto nonce = unbase64(member(request.decrypted, "clientNonce"));
-    const std::string clientNonce = member(body, "clientNonce");
-    const std::string deviceId = member(body, "deviceId");
-    if (!nonce || nonce->size() != 32 || deviceId.empty()) return answer(kWrongCredentials);
-    std::lock_guard lock(mutex);
-    const std::string number = sessions.numberFor(tokenOf(request, body));
-    const User* person = personLocked(number);
-    if (!person) return answer(kSessionExpired);
-    // The proof: the PIN encrypted with the payload key, keyed with the client-nonce text.
-    const auto encryptedPin = aesEncrypt(key, plat::toBytes(person->pin));
-    if (!encryptedPin || hmacSha512(plat::toBytes(clientNonce), *encryptedPin) != member(body, "touchToken")) {
-        return answer(kWrongPin);
-    }
-    const std::string issued = randomHex(32);
-    const auto wrapped = aesEncrypt(key, plat::toBytes(issued));
-    if (!wrapped) return answer(kChannelRefused);
-    sessions.fingerprintTokens[deviceId] = issued;
-    sessions.fingerprintOwners[deviceId] = number;
-    return answer(kSuccess, {{"touchIdToken", base64(*wrapped)}});
 }
 
 Reply OperatorWorld::Impl::configParameters(const Request& request) {
@@ -572,80 +429,6 @@ std::optional<OperatorWorld::User> OperatorWorld::person(const std::string& mobi
     return *found;
 }
 
-void OperatorWorld::setNewPin(const std::string& mobileNumber, const std::string& pin) {
-    std::lock_guard lock(impl_->mutex);
-    std::string* current = impl_->pinOf(mobileNumber);
-    if (!current) return;
-    *current = pin;
-    Impl::Account& account = impl_->accounts[mobileNumber];
-    account.wrongPins = 0;
-    account.locked = false;
-}
-
-void OperatorWorld::setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->accounts[mobileNumber].device = deviceID;
-}
-
-std::string OperatorWorld::registeredDevice(const std::string& mobileNumber) const {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->accounts.find(mobileNumber);
-    return it != impl_->accounts.end() ? it->second.device : std::string();
-}
-
-OperatorWorld::Asker OperatorWorld::askerFor(const std::string& token, const std::string& mobileNumber) const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->askerLocked(token, mobileNumber);
-}
-
-bool OperatorWorld::isFrozen(const std::string& mobileNumber, Asker asker) const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->isFrozenLocked(mobileNumber, asker);
-}
-
-bool OperatorWorld::countWrongProof(const std::string& mobileNumber, Asker asker) {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->countWrongProofLocked(mobileNumber, asker);
-}
-
-void OperatorWorld::countRightProof(const std::string& mobileNumber, Asker asker) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->accounts[mobileNumber].of(asker).wrongProofs = 0;
-}
-
-bool OperatorWorld::mayIssueCode(const std::string& mobileNumber, Asker asker) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->touchAccountLocked(mobileNumber);
-    auto& sent = impl_->accounts[mobileNumber].of(asker).codesSent;
-    const double now = plat::Clock::now();
-    while (!sent.empty() && sent.front() <= now - kCodeWindowSeconds) sent.pop_front();
-    if (sent.size() >= size_t(kCodesPerHour)) return false;
-    sent.push_back(now);
-    return true;
-}
-
-void OperatorWorld::rememberSms(const std::string& mobileNumber, const std::string& code) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->lastSmsNumber = mobileNumber;
-    impl_->lastSmsCode = code;
-    impl_->noteSentCodeLocked(false, mobileNumber, code);
-}
-
-std::vector<OperatorWorld::SentCode> OperatorWorld::codesSentSince(uint64_t& mark) const {
-    std::lock_guard lock(impl_->mutex);
-    const uint64_t first = impl_->sentCodesEnd - impl_->sentCodes.size();
-    std::vector<SentCode> out;
-    for (uint64_t n = std::max(mark, first); n < impl_->sentCodesEnd; ++n) out.push_back(impl_->sentCodes[n - first]);
-    mark = impl_->sentCodesEnd;
-    return out;
-}
-
-std::optional<std::pair<std::string, std::string>> OperatorWorld::lastSms() const {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->lastSmsCode.empty()) return std::nullopt;
-    return std::make_pair(impl_->lastSmsNumber, impl_->lastSmsCode);
-}
-
 void OperatorWorld::rememberCardFromPage(const std::string& transactionId, const PageCard& card) {
     std::lock_guard lock(impl_->mutex);
     impl_->pageCards[transactionId] = card;
@@ -656,11 +439,6 @@ std::optional<OperatorWorld::PageCard> OperatorWorld::cardFromPage(const std::st
     auto it = impl_->pageCards.find(transactionId);
     if (it == impl_->pageCards.end()) return std::nullopt;
     return it->second;
-}
-
-void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->scriptedLoginCodes.assign(codes.begin(), codes.end());
 }
 
 std::string OperatorWorld::aliasProfileId(const User& person) { return "A" + person.cardId; }
@@ -708,20 +486,6 @@ std::optional<OperatorWorld::User> OperatorWorld::userForToken(const std::string
     const User* person = impl_->personLocked(impl_->sessions.numberFor(token));
     if (!person) return std::nullopt;
     return *person;
-}
-
-OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& mobileNumber, const std::string& pin) {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->personLocked(mobileNumber)) return {kUnknownUser, {}};
-    if (const int code = impl_->checkPin(mobileNumber, pin); code != kSuccess) return {code, {}};
-    // That phone has no BankID page of its own: an owed step-up keeps it out.
-    if (impl_->stepUpsOwed.count(mobileNumber)) return {kStepUpRequired, {}};
-    const std::string token = randomHex(16);
-    plat::Bytes key(32);
-    RAND_bytes(key.data(), static_cast<int>(key.size()));
-    impl_->sessions.issue(token, std::move(key), "other-phone-" + randomHex(8));
-    impl_->sessions.start(token, mobileNumber);
-    return {kSuccess, token};
 }
 
 std::optional<OperatorWorld::User> OperatorWorld::personForAlias(const std::string& alias) const {

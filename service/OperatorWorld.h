@@ -11,6 +11,7 @@
 #include "platform/base/Types.h"
 #include "service/BankId.h"
 #include "service/LocalService.h"
+#include "service/Proofs.h"
 
 namespace tovan::service {
 
@@ -120,7 +121,7 @@ public:
         size_t sessions = 0;
         size_t forcedOut = 0;
         size_t nonces = 0;  // of lock-screen requests
-        size_t numbers = 0;  // with proofs or logins counted
+        size_t numbers = 0;  // with logins counted, and with proofs counted (a number may be both)
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
@@ -175,12 +176,17 @@ public:
     using BankIdStep = service::BankIdStep;
     static constexpr double kBankIdSeconds = 5 * 60;
     static constexpr size_t kBankIdCodeDigits = 8;
-    // Wrong answers judged per person and asker (below) in any 24 hours: past them no answer is
-    // judged until the oldest is a day old. With a fresh 8-digit code per page this holds a
-    // stranger to 9 * 365 guesses a year, each right once in 10^8.
-    static constexpr size_t kBankIdWrongAnswersPerDay = 9;
+    // Wrong answers judged per asker (below) in any 24 hours: past them no answer of that asker
+    // is judged until the oldest is a day old. The answers that named the person's identity
+    // number from phones that neither are her registered phone nor proved her SMS code share one
+    // such day: with a fresh 8-digit code per page, a stranger who knows her identity number but
+    // gets none of her codes is held to 9 guesses a day, each right once in 10^8, and to 9 more
+    // for each phone he proves by guessing her SMS code (Proofs::kWrongCodesBeforeProofsShare).
+    static constexpr size_t kBankIdWrongAnswersPerDay = Proofs::kBankIdWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
-    // for the asker its token's phone is (askerFor).
+    // for the asker its token's phone is (askerFor). While that asker's proofs are frozen or its
+    // answers spent for the day the page is opened without a code (none is sent): it says so and
+    // can only be cancelled (bankIdPageRefusal).
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
@@ -188,13 +194,18 @@ public:
     // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
     // The person's answer on the page: her identity number and the page's code. Wrong answers
-    // count like wrong SMS codes of the page's asker (countWrongProof): the third in a row
-    // freezes that asker's proofs and voids its open pages (a fresh page, with a fresh code, is
-    // needed after the freeze); while frozen no answer is judged (Frozen), nor past
-    // kBankIdWrongAnswersPerDay (Spent). Only Approved records the approval.
+    // count like wrong SMS codes of the page's asker (countWrongProof), also those that named
+    // another identity number (they count against the asking phone only, never in the day the
+    // other phones share): the third in a row freezes that asker's proofs and voids its open
+    // pages (a fresh page, with a fresh code, is needed after the freeze); while frozen no answer
+    // is judged (Frozen), nor past the day's wrong answers (Spent). Only Approved records the
+    // approval.
     enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent };
     BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
                                    const std::string& code);
+    // Why the page cannot be answered now (NotOpen, Frozen or Spent, as approveBankIdPage would
+    // answer unjudged); none when it can.
+    std::optional<BankIdAnswer> bankIdPageRefusal(const std::string& pageId) const;
     // Whether an approval of the person waits under the token, whatever its step: all the
     // app's validation of a BankID step may learn.
     bool hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const;
@@ -206,25 +217,29 @@ public:
     bool raiseLimits(const std::string& token, const std::string& mobileNumber);
     bool hasRaisedLimits(const std::string& mobileNumber) const;
 
-    // Proofs of a number (SMS codes, card digits, BankID answers) are kept apart by who asks:
-    // the phone the number's profile is registered on, or any other phone (anyone may name the
-    // number, from any device id). For each, the third wrong proof in a row freezes its proofs
-    // for the configuration's "otpFreezeTime" minutes, during which they are refused unjudged,
-    // and at most kCodesPerHour SMS codes go out in an hour. So what a stranger sends never
-    // freezes, or uses up the codes of, the person's own phone. Time is plat::Clock's.
-    enum class Asker { RegisteredPhone, OtherPhone };
-    // The registered phone when the token's device is the one the number's profile is
-    // registered on; any other phone otherwise (also before the number has one).
+    // Proofs of a number (SMS codes, card digits, BankID answers) are counted by the phone that
+    // asks (Proofs, ProofAsker): the phone the number's profile is registered on, a phone that
+    // proved the number by an SMS code sent to it in the last day, or any other phone, each
+    // apart (anyone may name the number, from any device id). For each, the third wrong proof in
+    // a row freezes its proofs for the configuration's "otpFreezeTime" minutes, during which they
+    // are refused unjudged, and at most kCodesPerHour SMS codes go out in an hour. So what a
+    // stranger sends never freezes, or uses up the codes of, the person's own phones: her
+    // registered one, nor a new one she re-activates on. Time is plat::Clock's.
+    using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
     // Without an asker: the registered phone's, as for a logged-in session.
-    bool isFrozen(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone) const;
+    bool isFrozen(const std::string& mobileNumber, const Asker& asker = {}) const;
     // Counts a wrong proof; true when it froze the asker's proofs.
-    bool countWrongProof(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
-    void countRightProof(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
+    bool countWrongProof(const std::string& mobileNumber, const Asker& asker = {});
+    void countRightProof(const std::string& mobileNumber, const Asker& asker = {});
+    // A wrong or a right SMS code of the asker: a right one makes its phone a proved phone of
+    // the number for a day (Proofs::countRightCode).
+    bool countWrongCode(const std::string& mobileNumber, const Asker& asker);
+    void countRightCode(const std::string& mobileNumber, const Asker& asker);
     // Whether a new SMS code may go to the number for the asker now (at most kCodesPerHour in
     // an hour); counts it when it may.
-    static constexpr int kCodesPerHour = 5;
-    bool mayIssueCode(const std::string& mobileNumber, Asker asker = Asker::RegisteredPhone);
+    static constexpr int kCodesPerHour = static_cast<int>(Proofs::kCodesPerHour);
+    bool mayIssueCode(const std::string& mobileNumber, const Asker& asker = {});
 
     // The last SMS code the service sent and its number (held here: the log keeps it masked).
     void rememberSms(const std::string& mobileNumber, const std::string& code);

@@ -86,7 +86,7 @@ struct PageTexts {
     const char* bankIdMissing;         // an answer without one of the two
     const char* identityNumberShape;   // an identity number that is not 11 digits
     const char* bankIdCodeShape;       // a code that is not kBankIdCodeDigits digits
-    const char* bankIdFrozen;  // too many wrong answers: the number waits
+    const char* bankIdFrozen;  // too many wrong tries in a row on the phone: it waits
     const char* cardTitle;
     const char* cardIntro;
     const char* cardNumber;
@@ -116,7 +116,9 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "The identity number or the BankID code is wrong. Try again.",
                                   "Enter both your national identity number and the BankID code.",
                                   "A national identity number has 11 digits.", "The BankID code has 8 digits.",
-                                  "Too many wrong tries. Wait a few minutes, then cancel and start again.",
+                                  "Too many wrong tries in a row on this phone: wrong BankID answers, SMS codes and card numbers "
+                                  "count together, and the third stops them all for a few minutes. Wait, then cancel and "
+                                  "start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
                                   "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
@@ -136,7 +138,9 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
                                     "Skriv inn både fødselsnummeret og BankID-koden.",
                                     "Et fødselsnummer har 11 siffer.", "BankID-koden har 8 siffer.",
-                                    "For mange feil forsøk. Vent noen minutter, avbryt og start på nytt.",
+                                    "For mange feil forsøk på rad på denne telefonen: feil svar i BankID, feil SMS-koder og feil "
+                                    "kortnummer telles sammen, og det tredje stopper alle i noen minutter. Vent, avbryt og "
+                                    "start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
                                     "Utløpsdatoen må skrives MM/ÅÅ.",
@@ -337,10 +341,19 @@ bool takeSecureValidation(const LocalService& service, const std::string& transa
 
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
+    // A page that cannot be answered now says why, with only Cancel: frozen or spent for the
+    // phone it was opened on (no code went out then), or over.
     service.setRoute("pages/bankid", [s](const Request& request) {
+        const PageTexts& texts = pageTexts(request);
         const std::string id = parameter(request.query, "id");
-        return bankIdPage(pageTexts(request), id, parameter(request.query, "mobile") == "true",
-                          s->world().openBankIdPageStep(id));
+        const bool mobile = parameter(request.query, "mobile") == "true";
+        using Answer = OperatorWorld::BankIdAnswer;
+        if (const auto refusal = s->world().bankIdPageRefusal(id)) {
+            if (*refusal == Answer::Frozen) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
+            if (*refusal == Answer::Spent) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdSpent);
+            return bankIdPage(texts, id, mobile, std::nullopt);
+        }
+        return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id));
     });
     // The person's approval: recorded here once her identity number and the code sent to her
     // match, then handed to the app as the page's message. A wrong answer shows the page again
@@ -435,12 +448,15 @@ void installPageRoutes(LocalService& service) {
         if (number.empty() || number != sent) return Reply::json({{"errorCode", kUnknownPerson}});
         const std::string id = world.openBankIdPage(token, number, *step);
         // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
-        // while the world keeps it for tovan-service and the console to show.
-        Request code;
-        code.method = "BANKID";
-        code.path = "bankid";
-        code.decrypted = {{"mobileNumber", number}, {"bankIdCode", world.lastBankIdCode()->second}};
-        s->logEntry(std::move(code));
+        // while the world keeps it for tovan-service and the console to show. A page opened
+        // while the phone's proofs are frozen or spent gets none: it says why.
+        if (!world.bankIdPageRefusal(id)) {
+            Request code;
+            code.method = "BANKID";
+            code.path = "bankid";
+            code.decrypted = {{"mobileNumber", number}, {"bankIdCode", world.lastBankIdCode()->second}};
+            s->logEntry(std::move(code));
+        }
         // The page lives on the host the phone reached the service at.
         const std::string host = request.header("Host");
         const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";

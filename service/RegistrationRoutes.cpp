@@ -60,31 +60,36 @@ bool isIdentityNumber(const std::string& n) {
     return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
 }
 
-// What the registration and re-activation steps keep: per number the code sent (to each asker
-// apart) and what the registration gathered, per token the number it registers and whose code
-// it gave, and the card acquirer's transactions. Everything a token started lasts only while
-// the token may still be used: when it idles out (or starts another registration), it goes.
+// What the registration and re-activation steps keep: per token the registration it started
+// and what it gathered, and whose code it gave; the codes sent, each for the number and the
+// phone that asked (ProofAsker::key) and owned by the token that asked; per number the token
+// whose code proved its registration, which alone may go on with it from then; and the card
+// acquirer's transactions. Everything a token started lasts only while the token may still be
+// used: when it idles out (or starts another registration), it goes.
 struct Registrations {
     struct Person {
-        std::string smsCodes[2];  // by OperatorWorld::Asker; empty when no code is pending
+        std::string mobileNumber;
         std::string bankAccountNumber;
         std::string firstName, lastName, socialSecurityNumber;
         std::string pin;  // clear text, as the service checks it
-        std::string token;  // the token that started it or asked for its code last
-        std::string& smsCode(OperatorWorld::Asker asker) {
-            return smsCodes[asker == OperatorWorld::Asker::RegisteredPhone ? 0 : 1];
-        }
+    };
+    struct SentCode {
+        std::string code;
+        std::string token;
     };
     struct CardTransaction {
         std::string token;
         std::string mobileNumber;
     };
+    using CodeKey = std::pair<std::string, std::string>;  // number, asker
     std::mutex mutex;
-    std::map<std::string, Person> people;               // by mobile number
-    std::map<std::string, std::string> registeringBy;   // request token -> mobile number
-    std::map<std::string, std::string> codeProvedBy;    // request token -> number whose code it gave
+    std::map<std::string, Person> people;                 // by request token
+    std::map<CodeKey, SentCode> codes;
+    std::map<std::string, std::string> codeProvedBy;      // request token -> number whose code it gave
+    std::map<std::string, std::string> ownedBy;           // number -> the token that proved its registration
     std::map<std::string, CardTransaction> transactions;  // by provider transaction id
-    std::map<std::string, std::set<std::string>> startedBy;  // request token -> numbers and transactions
+    std::map<std::string, std::set<std::string>> startedBy;  // request token -> its transactions
+    std::map<std::string, std::set<CodeKey>> codesBy;        // request token -> the codes it asked for
     detail::IdleTimes tokenTimes;
 
     // A step under the token: it keeps the token's state, and lets go of what idle tokens left.
@@ -93,23 +98,30 @@ struct Registrations {
         tokenTimes.touch(token, now);
     }
     void drop(const std::string& token) {
-        registeringBy.erase(token);
+        endRegistration(token);
         codeProvedBy.erase(token);
-        auto started = startedBy.find(token);
-        if (started == startedBy.end()) return;
-        for (const auto& key : started->second) {
-            if (auto person = people.find(key); person != people.end() && person->second.token == token)
-                people.erase(person);
-            transactions.erase(key);
+        if (auto asked = codesBy.find(token); asked != codesBy.end()) {
+            for (const auto& key : asked->second)
+                if (auto code = codes.find(key); code != codes.end() && code->second.token == token) codes.erase(code);
+            codesBy.erase(asked);
         }
-        startedBy.erase(started);
+        if (auto started = startedBy.find(token); started != startedBy.end()) {
+            for (const auto& key : started->second) transactions.erase(key);
+            startedBy.erase(started);
+        }
     }
-    // The number's record, now the token's.
-    Person& personFor(const std::string& mobileNumber, const std::string& token) {
-        Person& person = people[mobileNumber];
-        person.token = token;
-        startedBy[token].insert(mobileNumber);
-        return person;
+    // The token's registration goes, and with it its hold on the number.
+    void endRegistration(const std::string& token) {
+        auto person = people.find(token);
+        if (person == people.end()) return;
+        if (auto owner = ownedBy.find(person->second.mobileNumber); owner != ownedBy.end() && owner->second == token)
+            ownedBy.erase(owner);
+        people.erase(person);
+    }
+    // Whether another token's right code made the number's registration its own.
+    bool heldByAnother(const std::string& mobileNumber, const std::string& token) const {
+        auto owner = ownedBy.find(mobileNumber);
+        return owner != ownedBy.end() && owner->second != token;
     }
     RegistrationHoldings holdings() const {
         return {people.size(), tokenTimes.size(), transactions.size()};
@@ -185,15 +197,16 @@ void installRegistrationRoutes(LocalService& service) {
     };
     // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
     // and keeping it in the world; false when the asker's proofs of the number are frozen or it
-    // has had its codes for the hour. The code answers only the asker it was sent for. Called
+    // has had its codes for the hour. The code answers only the phone it was sent for. Called
     // with the lock held.
     auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token) {
         OperatorWorld& world = owner->world();
         const OperatorWorld::Asker asker = world.askerFor(token, mobileNumber);
         if (world.isFrozen(mobileNumber, asker) || !world.mayIssueCode(mobileNumber, asker)) return false;
-        auto& person = state->personFor(mobileNumber, token);
         const std::string code = randomDigits(4);
-        person.smsCode(asker) = code;
+        const Registrations::CodeKey key{mobileNumber, asker.key()};
+        state->codes[key] = {code, token};
+        state->codesBy[token].insert(key);
         world.rememberSms(mobileNumber, code);
         Request sms;
         sms.method = "SMS";
@@ -214,16 +227,14 @@ void installRegistrationRoutes(LocalService& service) {
         if (owner->world().person(mobile)) return answer(kNumberTaken);
         const bool known = ssn == NewPerson::socialSecurityNumber;
         std::lock_guard lock(state->mutex);
+        // A registration whose code was right belongs to the token that gave it.
+        if (state->heldByAnother(mobile, token)) return answer(kNumberTaken);
         // A token starts one registration at a time, from its first step: the earlier one goes.
-        if (auto earlier = state->registeringBy.find(token); earlier != state->registeringBy.end()) {
-            auto started = state->people.find(earlier->second);
-            if (started != state->people.end() && started->second.token == token) state->people.erase(started);
-        }
-        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
-        state->registeringBy[token] = mobile;
+        state->endRegistration(token);
         state->codeProvedBy.erase(token);
-        auto& person = state->people[mobile];
-        person.pin.clear();
+        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
+        auto& person = state->people[token];
+        person.mobileNumber = mobile;
         person.firstName = known ? NewPerson::firstName : member(body, "firstName");
         person.lastName = known ? NewPerson::lastName : member(body, "lastName");
         person.socialSecurityNumber = ssn;
@@ -238,10 +249,13 @@ void installRegistrationRoutes(LocalService& service) {
         const std::string mobile = member(fields, "mobileNumber");
         const bool reactivation = member(body, "profileReactivation") == "true";
         std::lock_guard lock(state->mutex);
-        const bool registering = state->people.count(mobile) > 0;
-        // Re-activation is for a person the world knows; a new code in registration for a
-        // number that passed the identity check.
-        if (reactivation ? !owner->world().person(mobile) : !registering) return answer(kUnknownNumber);
+        auto registering = state->people.find(token);
+        // Re-activation is for a person the world knows; a new code in registration for the
+        // number the token's identity check named, unless another token's code proved it.
+        if (reactivation ? !owner->world().person(mobile)
+                         : registering == state->people.end() || registering->second.mobileNumber != mobile)
+            return answer(kUnknownNumber);
+        if (!reactivation && state->heldByAnother(mobile, token)) return answer(kNumberTaken);
         if (!sendSms(mobile, token)) return answer(kProofsFrozen);
         return answer(kSuccess);
     }));
@@ -255,17 +269,21 @@ void installRegistrationRoutes(LocalService& service) {
         const OperatorWorld::Asker asker = world.askerFor(token, mobile);
         std::lock_guard lock(state->mutex);
         if (world.isFrozen(mobile, asker)) return answer(kSmsCodeFrozen);
-        auto it = state->people.find(mobile);
-        if (it == state->people.end() || it->second.smsCode(asker).empty()) return answer(kWrongSmsCode);
-        std::string& code = it->second.smsCode(asker);
-        if (member(fields, "otpCode") == code) {
-            code.clear();
-            world.countRightProof(mobile, asker);
+        if (state->heldByAnother(mobile, token)) return answer(kNumberTaken);
+        auto it = state->codes.find({mobile, asker.key()});
+        if (it == state->codes.end()) return answer(kWrongSmsCode);
+        if (member(fields, "otpCode") == it->second.code) {
+            state->codes.erase(it);
+            world.countRightCode(mobile, asker);
             state->codeProvedBy[token] = mobile;
+            // The number's registration is now this token's: nobody else's step changes it.
+            if (auto person = state->people.find(token);
+                person != state->people.end() && person->second.mobileNumber == mobile && !world.person(mobile))
+                state->ownedBy[mobile] = token;
             return answer(kSuccess);
         }
-        if (world.countWrongProof(mobile, asker)) {
-            code.clear();
+        if (world.countWrongCode(mobile, asker)) {
+            state->codes.erase(it);
             return answer(kSmsCodeFrozen);
         }
         return answer(kWrongSmsCode);
@@ -290,10 +308,11 @@ void installRegistrationRoutes(LocalService& service) {
         const std::string account = member(fields, "bankAccountNumber");
         if (!isAccountNumber(account)) return answer(kInvalidAccount);
         std::lock_guard lock(state->mutex);
-        const std::string mobile = state->registeringBy.count(token) ? state->registeringBy[token] : std::string();
+        auto registering = state->people.find(token);
+        const std::string mobile = registering != state->people.end() ? registering->second.mobileNumber : std::string();
         // The account change's rule: a payout account no other person holds.
         if (owner->world().isAccountHeldByAnother(mobile, account)) return answer(kAccountTaken);
-        if (!mobile.empty()) state->people[mobile].bankAccountNumber = account;
+        if (registering != state->people.end()) registering->second.bankAccountNumber = account;
         const std::string transaction = "PSP" + randomDigits(10);
         state->transactions[transaction] = {token, mobile};
         state->startedBy[token].insert(transaction);
@@ -304,12 +323,12 @@ void installRegistrationRoutes(LocalService& service) {
     // The number a token is registering once that number's code was right under the token;
     // empty otherwise. Called with the lock held.
     auto provedRegistration = [state](const std::string& token) {
-        auto registering = state->registeringBy.find(token);
+        auto registering = state->people.find(token);
         auto proved = state->codeProvedBy.find(token);
-        if (registering == state->registeringBy.end() || proved == state->codeProvedBy.end() ||
-            proved->second != registering->second)
+        if (registering == state->people.end() || proved == state->codeProvedBy.end() ||
+            proved->second != registering->second.mobileNumber || state->heldByAnother(proved->second, token))
             return std::string();
-        return registering->second;
+        return registering->second.mobileNumber;
     };
 
     // The registration's PIN and the activation, for a token whose number proved its code.
@@ -321,7 +340,7 @@ void installRegistrationRoutes(LocalService& service) {
         const std::string mobile = provedRegistration(token);
         if (mobile.empty()) return answer(kRefused);
         if (!allDigits(pin, 4)) return answer(kInvalidPin);
-        state->people[mobile].pin = pin;
+        state->people[token].pin = pin;
         return answer(kSuccess);
     }));
 
@@ -333,7 +352,7 @@ void installRegistrationRoutes(LocalService& service) {
             std::lock_guard lock(state->mutex);
             const std::string mobile = provedRegistration(token);
             if (mobile.empty()) return answer(kRefused);
-            const Registrations::Person& person = state->people[mobile];
+            const Registrations::Person& person = state->people[token];
             if (person.pin.empty()) return answer(kNoPinYet);
             // Another registration may have taken the account since it was added.
             if (!person.bankAccountNumber.empty() && owner->world().isAccountHeldByAnother(mobile, person.bankAccountNumber))
@@ -351,9 +370,8 @@ void installRegistrationRoutes(LocalService& service) {
             newcomer.maskedCardNumber = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
             newcomer.otp.clear();
             // The registration is done: the token cannot activate the number again.
-            state->registeringBy.erase(token);
+            state->endRegistration(token);
             state->codeProvedBy.erase(token);
-            state->people.erase(mobile);
         }
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
         if (!owner->world().addNewcomer(newcomer)) return answer(kNumberTaken);

@@ -42,12 +42,15 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // The steps are kept per request token, only while it may be used (what an idle token started
 // goes with it), and refused out of order: the PIN and the activation
 // only after the code of the number the token is registering was right (else 1024; an
-// activation before the PIN 4009). The third wrong code in a row voids the code and freezes
-// the number for "otpFreezeTime" minutes: every code check answers 2006 until then, right or
-// wrong, and no new code goes out. At most OperatorWorld::kCodesPerHour codes go to a number
-// in an hour (then 2006). Codes, wrong codes, freezes and the codes of the hour are kept apart
-// for the number's registered phone and for any other (OperatorWorld::Asker): a code answers
-// only the asker it was sent for. A number the world knows cannot register again (4014). The bank
+// activation before the PIN 4009). Once a token's code proved the number, the registration is
+// that token's: another token's identity check, new code or code check for the number answers
+// 4014 and changes nothing. The third wrong code in a row voids the code and freezes the
+// asking phone's proofs of the number for "otpFreezeTime" minutes: every code check of that
+// phone answers 2006 until then, right or wrong, and no new code goes to it. At most
+// OperatorWorld::kCodesPerHour codes go to a number for one phone in an hour (then 2006).
+// Codes, wrong codes, freezes and the codes of the hour are the asking phone's
+// (OperatorWorld::Asker): a code answers only the phone it was sent for, and a right one makes
+// that phone a proved phone of the number. A number the world knows cannot register again (4014). The bank
 // account follows the account change's rules: MOD-11 (4021) and held by no other person
 // (4017, also when another registration took it before the activation).
 // Replaces the world's plain answers of these requests.

@@ -467,7 +467,7 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     size_t nonces = 0;
     for (const auto& [token, seen] : impl_->sessions.nonces) nonces += seen.size();
     return {impl_->sessions.payloadKeys.size(), impl_->sessions.channels.size(), impl_->sessions.loggedIn.size(),
-            impl_->sessions.forcedOut.size(), nonces, impl_->accounts.size()};
+            impl_->sessions.forcedOut.size(), nonces, impl_->accounts.size() + impl_->proofs.numbers()};
 }
 
 }  // namespace tovan::service

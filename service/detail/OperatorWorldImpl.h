@@ -12,6 +12,7 @@
 #include "service/GroupLedger.h"
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
+#include "service/Proofs.h"
 #include "service/Sessions.h"
 #include "service/detail/IdleTimes.h"
 
@@ -26,9 +27,7 @@ inline constexpr int kUnknownUser = 4002;        // no profile for the number
 inline constexpr int kWrongPin = 4041;           // a wrong PIN or fingerprint proof
 inline constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
 inline constexpr int kWrongPinLimit = 3;
-inline constexpr int kWrongProofLimit = 3;  // SMS codes, card digits and BankID answers, per number
 inline constexpr int kStepUpRequired = 1026;  // BankID authentication required
-inline constexpr double kCodeWindowSeconds = 3600;
 
 // Every default reply speaks both envelopes: "errorCode" for the connection transport's
 // parsers and "responseInfo" for the data handlers.
@@ -45,7 +44,8 @@ struct EncryptedField {
 // The world's state under one lock, in rooms of one concern: the phones' channels, tokens and
 // sessions (Sessions), the BankID pages (BankIdPages), and the persons with their ledger here.
 // Its members are defined beside the room they serve (OperatorWorld.cpp, Sessions.cpp,
-// BankId.cpp). "Locked" members and the rooms expect the caller to hold the mutex.
+// BankId.cpp, Login.cpp for the login and the PIN, Proofs.cpp for the proofs of a number and
+// their freezes). "Locked" members and the rooms expect the caller to hold the mutex.
 struct OperatorWorld::Impl {
     mutable std::mutex mutex;
     Sessions sessions;
@@ -57,27 +57,18 @@ struct OperatorWorld::Impl {
     std::map<std::string, std::vector<detail::EncryptedField>> fieldsByPath;
     std::vector<std::string> tokenPaths;
     std::set<std::string> beforeLoginPaths;
-    // What the world keeps per mobile number: the login's wrong PINs in a row and the lock
-    // they lead to, the phone the profile is registered on, and the proofs of the number by
-    // asker (wrong ones in a row, the freeze they lead to, the times codes were sent, the wrong
-    // BankID answers of the last day).
-    struct Proofs {
-        int wrongProofs = 0;
-        double frozenUntil = 0;
-        std::deque<double> codesSent;
-        std::deque<double> wrongBankIdAnswers;  // of the last 24 hours
-    };
+    // What the world keeps per mobile number for the login: the wrong PINs in a row and the
+    // lock they lead to, and the phone the profile is registered on. The proofs of the number,
+    // by the phone that asks, are the room of their own (Proofs).
     struct Account {
         int wrongPins = 0;
         bool locked = false;
         std::string device;
-        Proofs proofs[2];  // by Asker
-        Proofs& of(Asker asker) { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
-        const Proofs& of(Asker asker) const { return proofs[asker == Asker::RegisteredPhone ? 0 : 1]; }
     };
     std::map<std::string, Account> accounts;
-    // When each number's proofs were last counted: a number that is no person's is let go once
-    // nothing of its proofs can still count (sweepAccountsLocked).
+    Proofs proofs;
+    // When each number was last counted: a number that is no person's is let go once nothing
+    // of its proofs can still count (touchAccountLocked).
     detail::IdleTimes accountTimes;
     std::string lastBankIdNumber, lastBankIdCode;
     // Persons (mobile numbers) whose login was answered 1026: the step-up is theirs to give,
@@ -124,13 +115,15 @@ struct OperatorWorld::Impl {
     Reply enableFingerprint(const plat::Json& body, const Request& request);
 
     // Counts a wrong proof of the number by the asker; true when it froze the asker's proofs,
-    // which voids the asker's open BankID pages of the number.
-    bool countWrongProofLocked(const std::string& mobileNumber, Asker asker);
-    bool isFrozenLocked(const std::string& mobileNumber, Asker asker) const;
+    // which voids the asker's open BankID pages of the number (frozeLocked).
+    bool countWrongProofLocked(const std::string& mobileNumber, const Asker& asker);
+    bool frozeLocked(const std::string& mobileNumber, const Asker& asker, bool froze);
+    bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const;
     // The number's proofs were counted now; the numbers of no person idle past the code window
-    // and the freeze go.
+    // and the freeze go, and of a person's what no longer counts.
     void touchAccountLocked(const std::string& mobileNumber);
     Asker askerLocked(const std::string& token, const std::string& mobileNumber) const;
+    std::optional<BankIdAnswer> bankIdPageRefusalLocked(const std::string& pageId, double now);
     void noteSentCodeLocked(bool bankId, const std::string& mobileNumber, const std::string& code);
     // The PIN of a person the world knows; null for any other number.
     std::string* pinOf(const std::string& mobileNumber);

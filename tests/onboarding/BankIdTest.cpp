@@ -206,19 +206,27 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         std::vector<std::string> heard;
         int64_t status;
         size_t validations;
+        bool frozen = false;  // the phone's proofs are frozen when the page opens
     };
     const std::vector<Case> cases = {
         {"Approve", {"YES,NO", "gone YES"}, 1, 1},
         {"Cancel", {"NO,YES"}, 0, 0},                 // the page's own Cancel link, as the bar's
         {"CANCEL_BUTTON_TEXT", {"NO,YES"}, 0, 0},     // the bar button
+        {"Cancel", {"NO,YES"}, 0, 0, true},           // all a page opened during a freeze offers
     };
     for (const auto& c : cases) {
         Caller caller;
         Utils::setBankidAuthReqFor1026(true);
         Utils::setBankIDStatus(7);
         const size_t before = requestsTo(kValidate);
+        for (int wrong = 0; c.frozen && wrong < 3; ++wrong) world().countWrongProof("91234567");
         auto shown = openPage(2, &caller);
         ASSERT_TRUE(shown) << c.tap;
+        if (c.frozen) {
+            const std::string text = driver.screenText();
+            EXPECT_NE(text.find("Too many wrong tries in a row on this phone"), std::string::npos) << text;
+            EXPECT_EQ(text.find("button \"Approve\""), std::string::npos) << text;
+        }
         if (std::string(c.tap) == "Approve") {
             ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
         }

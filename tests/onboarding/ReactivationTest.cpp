@@ -53,31 +53,46 @@ TEST_F(ReactivationTest, MobileNumberKeystrokes) {
     EXPECT_FALSE(nextEnabled());
 }
 
-// The demo user on a new phone: the number, the code the service sent, the PIN screen.
+// The demo user on a new phone: the number, the code the service sent, the PIN screen; the same
+// after a stranger had her codes of the hour sent to his phone and froze it with wrong codes:
+// his phone's codes and freeze are his, not her new phone's.
 TEST_F(ReactivationTest, WithTheTokenOfALoginNextTakesAFreshTokenThenAsksForACode) {
-    open(true);
-    const std::string loggedIn = Utils::getTokenID();
-    Utils::setAuthToken(loggedIn);
-    type("91234567");
-    tap("next");
-    waitFor([this] { return requestsTo(kGenerateOTP) == 1; });
-    step();
-    const auto sent = requestsAt(kGenerateOTP);
-    EXPECT_NE(member(sent[0], "tokenID"), loggedIn) << "a fresh request token";
-    EXPECT_EQ(member(sent[0], "profileReactivation"), "true");
-    EXPECT_EQ(decrypted(sent[0], "mobileNumber"), "91234567");
-    EXPECT_EQ(Utils::getMobileNumberFromKeychain(), "91234567");
-    auto code = top<VeriFyMobileNumberViewController>();
-    ASSERT_TRUE(code) << driver.screenText();
-    EXPECT_EQ(code->otpValidationScreen, 0);
-    EXPECT_TRUE(code->isProfileReactive);
+    for (const bool afterStranger : {false, true}) {
+        SCOPED_TRACE(afterStranger ? "after a stranger" : "alone");
+        if (afterStranger) {
+            TearDown();
+            SetUp();
+            service::OperatorWorld& world = service().world();
+            const service::ProofAsker stranger{service::ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
+            for (int sent = 0; sent < service::OperatorWorld::kCodesPerHour; ++sent)
+                EXPECT_TRUE(world.mayIssueCode("91234567", stranger));
+            for (int wrong = 0; wrong < 3; ++wrong) world.countWrongCode("91234567", stranger);
+            ASSERT_TRUE(world.isFrozen("91234567", stranger));
+        }
+        open(true);
+        const std::string loggedIn = Utils::getTokenID();
+        Utils::setAuthToken(loggedIn);
+        type("91234567");
+        tap("next");
+        waitFor([this] { return requestsTo(kGenerateOTP) == 1; });
+        step();
+        const auto sent = requestsAt(kGenerateOTP);
+        EXPECT_NE(member(sent[0], "tokenID"), loggedIn) << "a fresh request token";
+        EXPECT_EQ(member(sent[0], "profileReactivation"), "true");
+        EXPECT_EQ(decrypted(sent[0], "mobileNumber"), "91234567");
+        EXPECT_EQ(Utils::getMobileNumberFromKeychain(), "91234567");
+        auto code = top<VeriFyMobileNumberViewController>();
+        ASSERT_TRUE(code) << driver.screenText();
+        EXPECT_EQ(code->otpValidationScreen, 0);
+        EXPECT_TRUE(code->isProfileReactive);
 
-    type(sentCode());
-    tap("next");
-    step();
-    auto pin = top<PasscodeNewViewController>();
-    ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->selectScreen, 2);
+        type(sentCode());
+        tap("next");
+        step();
+        auto pin = top<PasscodeNewViewController>();
+        ASSERT_TRUE(pin) << driver.screenText();
+        EXPECT_EQ(pin->selectScreen, 2);
+    }
 }
 
 TEST_F(ReactivationTest, UnknownNumberShowsTheCodeAndStays) {

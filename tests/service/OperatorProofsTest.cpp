@@ -31,6 +31,8 @@ constexpr const char* kKarisDevice = "6F1B2C3D-0000-4000-8000-0000000B0001";
 constexpr const char* kOtherDevice = "6F1B2C3D-0000-4000-8000-0000000B0002";
 constexpr const char* kNewcomerDevice = "6F1B2C3D-0000-4000-8000-0000000B0003";
 constexpr const char* kOtherFreeAccount = "15032345104";
+constexpr const char* kHerNewDevice = "6F1B2C3D-0000-4000-8000-0000000B0004";
+constexpr const char* kThirdDevice = "6F1B2C3D-0000-4000-8000-0000000B0005";
 
 class OperatorProofsTest : public test::LocalServiceTest {
 protected:
@@ -81,6 +83,34 @@ protected:
         return code;
     }
     plat::Json limits(OperatorClient& c) { return c.post("profile/fetchLimits", plat::Json::object()); }
+    int askSmsCode(OperatorClient& c) {
+        return c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(kKarisNumber)}, {"profileReactivation", "true"}});
+    }
+    int answerSmsCode(OperatorClient& c, const std::string& code) {
+        return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(kKarisNumber)}});
+    }
+    std::string smsCode() { return lastSentSms(service()).value_or(SentSms{}).smsCode; }
+    // A day of wrong BankID answers from the client's phone for Kari's number, freeze after
+    // freeze; its next page says the day is spent.
+    void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
+        for (size_t freeze = 0; freeze < OperatorWorld::kBankIdWrongAnswersPerDay / 3; ++freeze) {
+            const std::string page = openPage(c, "forgottenPin");
+            for (int wrong = 0; wrong < 3; ++wrong)
+                EXPECT_EQ(c.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
+            EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber)));
+            plat::Clock::advance(2 * 60);
+        }
+        const std::string spent = fetch(openPage(c, "forgottenPin"));
+        EXPECT_NE(spent.find("For mange feil forsøk i dag"), std::string::npos) << spent;
+    }
+    // A page fetched as the phone's web view does, in Norwegian.
+    std::string fetch(const std::string& url) {
+        plat::net::HttpRequest request;
+        request.url = url;
+        request.headers = {{"Accept-Language", "nb-NO"}};
+        const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        return plat::toString(result.response.body);
+    }
 };
 
 // One table of BankID records: each case ends with the step that wants the approval, which
@@ -384,7 +414,7 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
         const std::string code = sentCode();
         for (int wrong = 0; wrong < 3; ++wrong)
             EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
-        EXPECT_TRUE(world().isFrozen(kKarisNumber, OperatorWorld::Asker::OtherPhone));
+        EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)));
         EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone's proofs are not his to freeze";
         EXPECT_EQ(herSmsCode(), 9000);
         EXPECT_EQ(herCardCheck(), 9000);
@@ -407,6 +437,30 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     OperatorClient nextDay = bare(kOtherDevice);
     EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"));
     EXPECT_EQ(world().user().pin, "1357");
+}
+
+// What bounds guessing when a stranger names many phones: once her number has had more wrong
+// SMS codes in a day than Proofs::kWrongCodesBeforeProofsShare, a right code still carries its
+// road on but gives its phone no BankID day of its own; a day later it does again.
+TEST_F(OperatorProofsTest, ARightCodeAmongManyGuessesGivesItsPhoneNoDayOfItsOwn) {
+    for (size_t guess = 0; guess <= Proofs::kWrongCodesBeforeProofsShare; ++guess)
+        world().countWrongCode(kKarisNumber, {ProofAsker::Kind::OtherPhone, "guesser-" + std::to_string(guess)});
+    OperatorClient stranger = bare(kOtherDevice);
+    spendBankIdDay(stranger, kKarisIdentityNumber);
+    OperatorClient proving = bare(kThirdDevice);
+    ASSERT_EQ(askSmsCode(proving), 9000);
+    EXPECT_EQ(answerSmsCode(proving, smsCode()), 9000) << "the road goes on";
+    const std::string shared = fetch(openPage(proving, "forgottenPin"));
+    EXPECT_NE(shared.find("For mange feil forsøk i dag"), std::string::npos) << shared;
+
+    plat::Clock::advance(Proofs::kDaySeconds);
+    OperatorClient nextDay = bare(kHerNewDevice);
+    ASSERT_EQ(askSmsCode(nextDay), 9000);
+    ASSERT_EQ(answerSmsCode(nextDay, smsCode()), 9000);
+    OperatorClient strangerAgain = bare(kOtherDevice);
+    spendBankIdDay(strangerAgain, kKarisIdentityNumber);
+    EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"))
+        << "a proved phone's day is its own";
 }
 
 // Two codes sent close together are two codes: each is read for its own entry, in order, and
@@ -438,13 +492,6 @@ TEST_F(OperatorProofsTest, EachCodeSentIsReadForItsOwnEntry) {
 TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
     OperatorClient c = kari();
     const std::string page = openPage(c, "accountChange");
-    auto fetch = [&](const std::string& url) {
-        plat::net::HttpRequest request;
-        request.url = url;
-        request.headers = {{"Accept-Language", "nb-NO"}};
-        const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
-        return plat::toString(result.response.body);
-    };
     const std::string open = fetch(page);
     EXPECT_NE(open.find("Du endrer kontoen"), std::string::npos) << open;
     EXPECT_NE(open.find("<form method=\"post\""), std::string::npos) << open;
@@ -457,6 +504,87 @@ TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
         EXPECT_EQ(shown.find("<form"), std::string::npos) << over;
         EXPECT_NE(shown.find("gjelder ikke lenger"), std::string::npos) << over;
         EXPECT_NE(shown.find("js2ios://"), std::string::npos) << over << ": Cancel still ends the step";
+    }
+}
+
+// A page opened while her phone's proofs are frozen (here by wrong card digits) says so, names
+// the tries that count together, offers only Cancel and sends no code; once the freeze is
+// over it is void, and a fresh page is answered as ever.
+TEST_F(OperatorProofsTest, ABankIdPageOpenedDuringAFreezeOffersOnlyCancel) {
+    OperatorClient c = kari();
+    for (int wrong = 0; wrong < 3; ++wrong) changeByCard(c, kNewAccount, "457100******9999");
+    ASSERT_TRUE(world().isFrozen(kKarisNumber));
+    uint64_t mark = 0;
+    world().codesSentSince(mark);
+    const std::string page = openPage(c, "accountChange");
+    ASSERT_FALSE(page.empty());
+    EXPECT_TRUE(world().codesSentSince(mark).empty()) << "no code goes out for a page nobody may answer";
+    const std::string frozen = fetch(page);
+    EXPECT_NE(frozen.find("For mange feil forsøk på rad"), std::string::npos) << frozen;
+    EXPECT_NE(frozen.find("kortnummer telles sammen"), std::string::npos) << "which tries count: " << frozen;
+    EXPECT_EQ(frozen.find("<form"), std::string::npos) << frozen;
+    EXPECT_NE(frozen.find("js2ios://"), std::string::npos) << "Cancel ends the step: " << frozen;
+    EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, "12345678").location, "");
+    plat::Clock::advance(2 * 60);
+    EXPECT_NE(fetch(page).find("gjelder ikke lenger"), std::string::npos) << "opened during the freeze, void after it";
+    EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_EQ(changeByBankId(c), 9000);
+}
+
+// A stranger does what he can against Kari's number from phones of his own; then she
+// re-activates on a new phone (SMS code, then BankID for a new PIN) as if he had done nothing,
+// and her registered phone still passes its card check and its BankID. A phone that proved her
+// SMS code counts on its own; one that did not shares the stranger's day.
+TEST_F(OperatorProofsTest, AStrangerKeepsNeitherOfHerPhonesFromHerProofs) {
+    struct Case {
+        const char* name;
+        std::function<void(OperatorClient& stranger)> doings;
+    };
+    auto wrongAnswers = [&](OperatorClient& stranger, const char* identityNumber) {
+        spendBankIdDay(stranger, identityNumber);
+    };
+    const std::vector<Case> cases = {
+        {"a day of wrong BankID answers with another identity number",
+         [&](OperatorClient& stranger) { wrongAnswers(stranger, kIngridsIdentityNumber); }},
+        {"a day of wrong BankID answers with her identity number",
+         [&](OperatorClient& stranger) {
+             wrongAnswers(stranger, kKarisIdentityNumber);
+             // Any phone that has not proved her SMS code shares his day: guessing stays bounded.
+             OperatorClient third = bare(kThirdDevice);
+             EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("For mange feil forsøk i dag"), std::string::npos);
+         }},
+        {"her SMS codes for the hour, answered wrong",
+         [&](OperatorClient& stranger) {
+             for (int sent = 0; sent < OperatorWorld::kCodesPerHour; ++sent) EXPECT_EQ(askSmsCode(stranger), 9000);
+             EXPECT_EQ(askSmsCode(stranger), 2006) << "his phone's codes of the hour";
+             const std::string his = smsCode();
+             const std::string wrong = his == "0000" ? "1111" : "0000";
+             EXPECT_EQ(answerSmsCode(stranger, wrong), 2005);
+             EXPECT_EQ(answerSmsCode(stranger, wrong), 2005);
+             EXPECT_EQ(answerSmsCode(stranger, wrong), 2006);
+             EXPECT_EQ(answerSmsCode(stranger, his), 2006) << "his phone is frozen";
+         }},
+    };
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OperatorClient herPhone = kari();
+        OperatorClient stranger = bare(kOtherDevice);
+        c.doings(stranger);
+        EXPECT_EQ(herPhone.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", herPhone.seal(kKarisCardProof)},
+                                                          {"mobileNumber", herPhone.seal(kKarisNumber)},
+                                                          {"paymentCardDetailID", "5001"}}),
+                  9000);
+        EXPECT_EQ(herPhone.approveBankIdPage(openPage(herPhone, "accountChange")), approved);
+        OperatorClient newPhone = bare(kHerNewDevice);
+        ASSERT_EQ(askSmsCode(newPhone), 9000);
+        ASSERT_EQ(answerSmsCode(newPhone, smsCode()), 9000);
+        EXPECT_EQ(newPhone.approveBankIdPage(openPage(newPhone, "forgottenPin")), approved);
+        EXPECT_EQ(reactivateByBankId(newPhone), 9000);
+        EXPECT_EQ(world().user().pin, "2468");
+        world().setNewPin(kKarisNumber, "1357");
     }
 }
 

@@ -28,6 +28,8 @@ constexpr const char* kKarisPhone = "6F1B2C3D-0000-4000-8000-00000000CAFE";
 constexpr const char* kOtherPhone = "6F1B2C3D-0000-4000-8000-0000000BADBD";
 constexpr const char* kKari = "91234567";
 constexpr const char* kKarisCard = "457100******1234";  // the proof of the demo card
+constexpr const char* kStrangersPhone = "6F1B2C3D-0000-4000-8000-0000000BADBE";
+constexpr const char* kMallorysIdentityNumber = "02028512395";  // valid check digits, nobody's
 
 class OperatorRulesTest : public test::LocalServiceTest {
 protected:
@@ -143,6 +145,45 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
         {"the card check from another phone", [&](OperatorClient& c) { return cardCheck(c, kKarisCard); }, 4002},
         {"a card re-activation from another phone", [&](OperatorClient& c) { return reactivateByCard(c, kKarisCard); },
          4002},
+        {"a stranger's identity check, new code and code check for a number whose code was right",
+         [&](OperatorClient& c) {
+             EXPECT_EQ(identify(c), 9000);
+             EXPECT_EQ(code(c, sentCode()), 9000);
+             OperatorClient stranger = phone(kStrangersPhone);
+             const int refused = stranger.call(
+                 "VALIDATE_SSN_URL", {{"socialSecurityNumber", stranger.seal(kMallorysIdentityNumber)},
+                                      {"mobileNumber", stranger.seal(NewPerson::mobileNumber)},
+                                      {"firstName", "Mallory"},
+                                      {"lastName", "X"}});
+             EXPECT_EQ(stranger.call("GENERATE_OTP_URL", {{"mobileNumber", stranger.seal(NewPerson::mobileNumber)}}),
+                       4002) << "he registers nothing";
+             EXPECT_EQ(code(stranger, "1234"), 4014);
+             // Her registration goes on as she left it.
+             EXPECT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("8642")}}), 9000);
+             EXPECT_EQ(activate(c), 9000);
+             const auto ola = world().person(NewPerson::mobileNumber);
+             EXPECT_TRUE(ola && ola->firstName == NewPerson::firstName &&
+                         ola->socialSecurityNumber == NewPerson::socialSecurityNumber);
+             return refused;
+         },
+         4014},
+        {"a stranger's identity check for a number before its code, then her code",
+         [&](OperatorClient& c) {
+             EXPECT_EQ(identify(c), 9000);
+             const std::string hers = sentCode();
+             OperatorClient stranger = phone(kStrangersPhone);
+             EXPECT_EQ(stranger.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", stranger.seal(kMallorysIdentityNumber)},
+                                                          {"mobileNumber", stranger.seal(NewPerson::mobileNumber)},
+                                                          {"firstName", "Mallory"},
+                                                          {"lastName", "X"}}),
+                       9000) << "nobody's code proved the number yet";
+             EXPECT_EQ(code(c, hers), 9000) << "his start changed nothing of hers";
+             EXPECT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("8642")}}), 9000);
+             EXPECT_EQ(activate(c), 9000);
+             EXPECT_EQ(world().person(NewPerson::mobileNumber)->firstName, NewPerson::firstName);
+             return stranger.call("ADD_PIN_URL", {{"pinNumber", stranger.seal("1111")}});
+         },
+         1024},
         {"a second activation of a newcomer's number",
          [&](OperatorClient& c) {
              OperatorWorld::User ola;
