@@ -268,6 +268,7 @@ TEST_F(SecureValidationTest, AHoldGoesWithItsPageAndCountsPerPerson) {
                                                                        {"paymentCardId", ingridsCard->cardId}});
     ASSERT_EQ(shop["result"].value("secureValidationRequired", ""), "true") << shop.dump();
     EXPECT_EQ(records->held(), kCap + 1);
+    EXPECT_EQ(merchantHoldings().unpaid, 1u) << "the shop's payment waits for its check";
 
     // Kari's oldest went past the cap, completed or not; her newest still pays.
     const int paidBefore = moneyToPer();
@@ -287,6 +288,7 @@ TEST_F(SecureValidationTest, AHoldGoesWithItsPageAndCountsPerPerson) {
     plat::Clock::advance(SecureValidationRecords::kPageSeconds);
     EXPECT_EQ(records->held(), 0u);
     EXPECT_EQ(records->heldBytes(), 0u);
+    EXPECT_EQ(merchantHoldings().unpaid, 0u) << "the shop's payment went with its page";
     EXPECT_EQ(authenticate(late), kNoSuchRequest);
     EXPECT_EQ(moneyToPer(), paidBefore + 1);
 }
