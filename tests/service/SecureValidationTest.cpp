@@ -220,6 +220,12 @@ TEST_F(SecureValidationTest, OnlyThePagesOwnSecretCompletesItAndOnce) {
             EXPECT_EQ(outcome.substr(outcome.rfind('&') + 1), t.outcome);
         }
         EXPECT_EQ(road.authenticate(*this, approved, "true"), 9000) << "her Complete stands";
+        size_t masked = 0;
+        for (const auto& entry : service().requestLog()) {
+            EXPECT_EQ(entry.query.find(secret), std::string::npos) << "the log keeps no page's secret: " << entry.path;
+            masked += entry.query.find("secret=" + std::string(secret.size(), '*')) != std::string::npos;
+        }
+        EXPECT_GE(masked, 2u) << "the page and its Complete are logged, the secret masked";
     }
 }
 
