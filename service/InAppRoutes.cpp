@@ -137,7 +137,7 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
                                                       {"is3DRequired", held ? "true" : "false"},
-                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id) : ""}}}});
+                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""}}}});
     }));
     service.setRoute("v1/payment/inapp/authenticate", route(service, [world, owner](const plat::Json& body,
                                                                                 const std::string&,

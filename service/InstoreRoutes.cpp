@@ -171,6 +171,14 @@ std::optional<bool> instorePaymentApproved(const std::string& transactionId) {
     return it != world->payments.end() && it->second.instore && it->second.status == 3;
 }
 
+MerchantHoldings merchantHoldings() {
+    auto world = currentWorld();
+    if (!world) return {};
+    std::lock_guard lock(world->mutex);
+    const World::Holdings held = world->holdings();
+    return {held.unpaid, held.bytes};
+}
+
 namespace merchant {
 
 // The routes of in-store payments: both forms of the merchant check and the update, and the

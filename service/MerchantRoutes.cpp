@@ -18,6 +18,7 @@
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
+#include "service/SecureValidationRecords.h"
 #include "service/detail/Amounts.h"
 #include "service/detail/MerchantWorld.h"
 #include "service/detail/Replies.h"
@@ -54,7 +55,7 @@ Handler approveRoute(LocalService& service, const std::shared_ptr<World>& world,
         plat::Json t = withCard(*owner, transactionJson(id, p), p, token, person);
         t["tovanTransactionId"] = id;
         t["is3DRequired"] = held ? "true" : "false";
-        t["terminalURL"] = held ? secureValidationPageUrl(*owner, id) : "";
+        t["terminalURL"] = held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : "";
         return answer(kSuccess, {{"transactionInfo", t}});
     });
 }
@@ -229,12 +230,15 @@ void installMerchantRoutes(LocalService& service) {
         if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
-        Payment& p = world->payments[id] = Payment{merchant->saleUnitId, *amount, 5, false, text(body, "transactionText")};
-        p.direct = true;
-        p.owner = person.mobileNumber;
+        Payment made{merchant->saleUnitId, *amount, 5, false, text(body, "transactionText")};
+        made.direct = true;
+        made.owner = person.mobileNumber;
+        // Held for the card issuer's check, it goes with the check's page unless paid by then;
+        // paid at once, it stays.
+        Payment& p = world->addUnpaid(id, std::move(made), SecureValidationRecords::kPageSeconds);
         const bool held = world->approve(id, p, card);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
-                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, id) : ""},
+                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""},
                                  {"secureValidationRequired", held ? "true" : "false"}});
     }));
     service.setRoute("v1/payment/p2bDirect/authenticate", route(service, [world, owner](const plat::Json& body,

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,7 +42,10 @@ class LocalService;
 // (secureValidationPageUrl); the authenticate pays a held payment when the check passed (the
 // app reports it passed and the person completed that page: takeSecureValidation) and answers
 // kSecureValidationFailed otherwise, leaving it pending. An authenticate of a payment
-// that is not held answers kPaymentNotPending.
+// that is not held answers kPaymentNotPending. A direct payment to a sale unit held for the
+// check goes with its page (SecureValidationRecords::kPageSeconds) unless paid by then.
+// Payment ids (and the direct payment's "netsTransactionId", "N" and its id) are random
+// numbers, so that nobody learns one payment's id from another's.
 //
 // "v2/merchant/transaction/due" answers a session with the payments that wait for the user:
 // the requests and checkouts while pending, the invoices also while expired or scheduled, each
@@ -60,6 +64,9 @@ class LocalService;
 // session the page makes no order); its orders carry their receipt page
 // "pages/ministore/receipt" as "zudodedReceiptUrl". An order is the person's whose session
 // opened the page, has a random id and goes when nobody paid it within 5 minutes (plat::Clock).
+// What goes unpaid with its time is capped per person and road (another app's orders, a mini
+// store's orders, direct payments held for their check): past kUnpaidPerPersonAndRoad (below)
+// her oldest unpaid one there goes, as past its time.
 // "v1/payment/ministore/approve" pays only a mini store's order, the person's own.
 // A check-out is taken only for a purchase that waits for it.
 //
@@ -129,6 +136,18 @@ std::optional<bool> instorePaymentApproved(const std::string& transactionId);
 // ended, and nothing pays it afterwards. Whether it is paid; none when no service runs.
 std::optional<bool> endInstoreTransactionUnlessPaid(const std::string& transactionId, const std::string& terminal,
                                                     const std::string& word);
+
+// The unpaid payments that go with their time one person may have waiting at one road (another
+// app's orders, a mini store's orders, payments to a sale unit held for their check).
+inline constexpr size_t kUnpaidPerPersonAndRoad = 10;
+// What the merchant world of the service started last that still runs holds unpaid and lets go
+// with its time (the orders of a mini store's page and of other apps, payments to a sale unit
+// held for their check), for tests of the bound: how many, and the bytes of their texts.
+struct MerchantHoldings {
+    size_t unpaid = 0;
+    size_t bytes = 0;
+};
+MerchantHoldings merchantHoldings();
 
 // The in-app merchant: the app id and identifier it validates with, its registered website
 // (whose host is the one its answers may go to) and its fallback URL on that host.

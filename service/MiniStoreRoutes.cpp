@@ -5,7 +5,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/base/RunLoop.h"
 #include "service/LocalService.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
@@ -44,7 +43,8 @@ void installMiniStoreRoutes(LocalService& service, const std::shared_ptr<World>&
     // is shown to a session (the app sends its request token), the order of that session's
     // person, and its "Buy" link (id "buy" in any language) hands that order back to the app
     // at the redirect address. A page shown without a session makes no order and offers no
-    // "Buy". An order nobody paid goes after kOrderSeconds. The pages and the order's text are
+    // "Buy". An order nobody paid goes after kOrderSeconds, and a person's orders beyond
+    // kUnpaidPerPersonAndRoad let her oldest go. The pages and the order's text are
     // in the phone's language (its Accept-Language).
     service.setRoute("pages/ministore", [owner, world](const Request& request) {
         const ReplyLanguage language(request);
@@ -55,12 +55,11 @@ void installMiniStoreRoutes(LocalService& service, const std::shared_ptr<World>&
             {
                 std::lock_guard lock(world->mutex);
                 world->dropExpiredOrders();
-                id = world->newOrderId();
+                id = world->newId();
                 Payment order{"204", 8900, 5, false, worded("Minibutikken order ", "Minibutikken ordre ") + id};
                 order.owner = person->mobileNumber;
                 order.madeAt = serviceStamp(std::time(nullptr));
-                order.expiresAt = plat::Clock::now() + kOrderSeconds;
-                world->addExpiringOrder(id, std::move(order));
+                world->addUnpaid(id, std::move(order), kOrderSeconds);
             }
             const std::string buy = miniStorePage(owner->rootUrl(), "/paid?transactionId=" + id);
             body += "<p><a id=\"buy\" href=\"" + buy + "\">" + worded("Buy", "Kjøp") + "</a></p>\n";

@@ -11,6 +11,7 @@
 #include "service/GroupLedger.h"
 #include "service/P2PLedger.h"
 #include "service/PageRoutes.h"
+#include "service/SecureValidationRecords.h"
 #include "service/ProfileRoutes.h"
 #include "service/detail/Amounts.h"
 #include "service/detail/Replies.h"
@@ -48,16 +49,37 @@ std::optional<std::string> localMobileNumber(const std::string& typed) {
 // 1 % of amounts above 200 kr, to the nearest øre.
 int64_t feeOf(int64_t oere) { return oere > 20000 ? (oere + 50) / 100 : 0; }
 
-// A card payment that waits for the card issuer's 3-D Secure check.
+// A card payment that waits for the card issuer's 3-D Secure check. It is held by the check's
+// page (SecureValidationRecords), as a text, so that it goes with the page and counts among
+// the person's pages.
 struct HeldPayment {
     std::string from, to, amount, fee, message, cardId, requestId, settlementId;
     int64_t oere = 0;
+
+    std::string text() const {
+        return plat::Json{{"from", from},     {"to", to},         {"amount", amount},
+                          {"fee", fee},       {"message", message}, {"cardId", cardId},
+                          {"requestId", requestId}, {"settlementId", settlementId}, {"oere", oere}}
+            .dump();
+    }
+    // None for a text no held payment wrote (the page of another road holds none).
+    static std::optional<HeldPayment> read(const std::string& text) {
+        const plat::Json json = plat::Json::parse(text, nullptr, false);
+        if (!json.is_object() || !json.contains("oere") || !json["oere"].is_number_integer()) return std::nullopt;
+        return HeldPayment{member(json, "from"),    member(json, "to"),     member(json, "amount"),
+                           member(json, "fee"),     member(json, "message"), member(json, "cardId"),
+                           member(json, "requestId"), member(json, "settlementId"), json["oere"].get<int64_t>()};
+    }
 };
 
+// The acquirer's id of a held payment: "N" and digits, as the app has always been given, drawn
+// from a secure source so that nobody learns one payment's id from another's.
+constexpr size_t kNetsIdDigits = 10;
+
 struct State {
+    // Held while a new acquirer's id is drawn and its page opened, so that two payments never
+    // get one id.
     std::mutex mutex;
-    std::map<std::string, HeldPayment> held;  // by the acquirer's transaction id
-    int64_t next = 1;
     // Held from the check of a settlement row to the payment or request that names it, so
     // that a row is paid or asked for once.
     std::mutex settling;
@@ -108,6 +130,14 @@ void installP2PRoutes(LocalService& service) {
         if (p.from != row->payerNumber || !toReceiver || p.oere != row->oere) return GroupLedger::kNotTheRow;
         if (owner->world().ledger().madeForSettlement(p.settlementId).paid) return GroupLedger::kRowSettled;
         return 0;
+    };
+    // The refusal of a payment the ledger did not make: a limit the person met meanwhile (a
+    // payment sent while the card issuer asked) says which, as at the approve; anything else
+    // (a request paid or ended meanwhile) is no longer pending.
+    auto notSent = [owner](const HeldPayment& p, const Request& request) {
+        if (const int refusal = owner->world().ledger().refusalOf(p.from, "200", p.oere))
+            return limitReached(refusal, request, owner->world().hasRaisedLimits(p.from), false);
+        return envelope(kNoSuchRequest);
     };
     // Someone the ledger pays: one of its people, every registered person included.
     auto payable = [owner](const std::string& number) { return owner->world().ledger().personByNumber(number).has_value(); };
@@ -192,7 +222,7 @@ void installP2PRoutes(LocalService& service) {
 
     // A payment names one of the payer's own usable cards, and a request it pays is one the
     // ledger issued to the payer, still pending, for exactly the amount paid.
-    auto approve = [session, ledger, state, owner, paymentRefusal, payable](bool settlement) {
+    auto approve = [session, ledger, state, owner, paymentRefusal, payable, notSent](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             const std::string cardId = member(body, "cardId");
@@ -227,15 +257,18 @@ void installP2PRoutes(LocalService& service) {
                 return limitReached(refusal, r, owner->world().hasRaisedLimits(me), false);
             if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
-                const std::string netsId = "N" + std::to_string(7000 + state->next++);
-                state->held[netsId] = p;
+                const auto records = SecureValidationRecords::of(*owner);
+                std::string netsId;
+                do {
+                    netsId = "N" + detail::randomDigits(kNetsIdDigits);
+                } while (records->holds(netsId));
                 return envelope(kSuccess, {{"tovanTransactionId", ""},
-                                           {"terminalURL", secureValidationPageUrl(*owner, netsId)},
+                                           {"terminalURL", secureValidationPageUrl(*owner, netsId, me, p.text())},
                                            {"netsTransactionId", netsId},
                                            {"secureValidationRequired", "true"}});
             }
             auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
-            if (!e) return envelope(kNoSuchRequest);
+            if (!e) return notSent(p, r);
             return envelope(kSuccess, {{"tovanTransactionId", e->id},
                                        {"terminalURL", ""},
                                        {"netsTransactionId", ""},
@@ -247,20 +280,15 @@ void installP2PRoutes(LocalService& service) {
 
     // The check passed only when the person completed the issuer's page the service opened for
     // the held payment: the app's word alone is no check. Either way the hold and the page's
-    // record are spent.
-    auto authenticate = [session, ledger, state, paymentRefusal, encrypter, owner]() {
+    // record are spent. A payment held past its page's time went with the page.
+    auto authenticate = [session, ledger, state, paymentRefusal, encrypter, owner, notSent]() {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
-            const std::string netsId = member(body, "netsTransactionId");
-            HeldPayment p;
-            {
-                std::lock_guard lock(state->mutex);
-                auto it = state->held.find(netsId);
-                if (it == state->held.end() || it->second.from != me) return envelope(kNoSuchRequest);
-                p = it->second;
-                state->held.erase(it);
-            }
-            const bool checked = takeSecureValidation(*owner, netsId);
-            if (member(body, "secureValidationRequired") != "true" || !checked) return envelope(kSecureValidationFailed);
+            const auto taken = takeSecureValidation(*owner, member(body, "netsTransactionId"), me);
+            const auto held = taken ? HeldPayment::read(taken->held) : std::nullopt;
+            if (!held) return envelope(kNoSuchRequest);
+            const HeldPayment& p = *held;
+            if (member(body, "secureValidationRequired") != "true" || !taken->completed)
+                return envelope(kSecureValidationFailed);
             // The row may have been paid while the card issuer asked.
             std::unique_lock settling(state->settling, std::defer_lock);
             if (!p.settlementId.empty()) {
@@ -268,7 +296,7 @@ void installP2PRoutes(LocalService& service) {
                 if (const int refusal = paymentRefusal(p)) return envelope(refusal);
             }
             auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
-            if (!e) return envelope(kNoSuchRequest);
+            if (!e) return notSent(p, r);
             return envelope(kSuccess, ledger().rowFor(*e, me, encrypter(tokenOf(r, body))));
         });
     };

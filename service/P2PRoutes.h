@@ -24,7 +24,13 @@ class LocalService;
 //   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment: paid only
 //                                           when the person completed the page the service
 //                                           opened for it (takeSecureValidation), else
-//                                           kSecureValidationFailed; the hold is spent either way
+//                                           kSecureValidationFailed; the hold is spent either way.
+//                                           The hold is the person's and goes with its page
+//                                           (SecureValidationRecords: its time and the cap of
+//                                           a person's pages): after that, kNoSuchRequest.
+//                                           A limit met since the approve refuses it with the
+//                                           limit's code and reason, as the approve would.
+//                                           Its "netsTransactionId" is "N" and random digits
 //   "v1/payment/splitbill/approve" and "/authenticate", "splitBillPayment/requestPayment"
 //                                           the same for a row of a group's settlement
 //                                           ("expenseSettlementId"): only the row's payer pays,

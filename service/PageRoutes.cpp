@@ -329,14 +329,19 @@ std::string bankIdMessageUrl(int status, const std::string& text) {
     return "js2ios://" + percentEscapeAll(message.dump());
 }
 
-std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId) {
-    // The page is open for this payment from now on: only its Complete records the check.
-    SecureValidationRecords::of(service)->open(transactionId);
-    return service.rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + percentEscapeAll(transactionId);
+std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId,
+                                    const std::string& owner, std::string held) {
+    // The page is open for this payment from now on: only its Complete, with the secret that
+    // only this address carries, records the check.
+    const std::string secret = SecureValidationRecords::of(service)->open(transactionId, owner, std::move(held));
+    return service.rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + percentEscapeAll(transactionId) +
+           "&secret=" + secret;
 }
 
-bool takeSecureValidation(const LocalService& service, const std::string& transactionId) {
-    return SecureValidationRecords::of(service)->take(transactionId);
+std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalService& service,
+                                                                   const std::string& transactionId,
+                                                                   const std::string& owner) {
+    return SecureValidationRecords::of(service)->take(transactionId, owner);
 }
 
 void installPageRoutes(LocalService& service) {
@@ -407,21 +412,25 @@ void installPageRoutes(LocalService& service) {
     });
     // The card issuer's check: the page's Complete goes through the service, which records the
     // check of a page it opened for the payment and then hands the outcome to the app at the
-    // redirect address. A page that is not open (never opened, taken already, past its time)
-    // cannot be completed: it ends as cancelled.
+    // redirect address. The Complete link carries the secret the page's address came with, so
+    // only the person the address was given to can complete it, once. A page that is not open
+    // (never opened, taken already, past its time), a missing or wrong secret and one used
+    // already record nothing: the page ends as cancelled.
     auto checks = SecureValidationRecords::of(service);
     service.setRoute("pages/3dsecure", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
         const std::string id = percentEscapeAll(parameter(request.query, "transactionId"));
+        const std::string secret = parameter(request.query, "secret");
+        std::string complete = "/" + std::string(kP2PBasePath) + "pages/3dsecure/complete?transactionId=" + id;
+        if (!secret.empty()) complete += "&secret=" + percentEscapeAll(secret);
         std::string body = "<p>" + htmlEscape(texts.secureIntro) + "</p>\n";
-        body += link("/" + std::string(kP2PBasePath) + "pages/3dsecure/complete?transactionId=" + id, texts.complete,
-                     "complete");
+        body += link(complete, texts.complete, "complete");
         body += link(outcomeUrl(*s, "transactionId=" + id, "Cancel"), texts.cancel, "cancel");
         return htmlPage(texts, "3-D Secure", body);
     });
     service.setRoute("pages/3dsecure/complete", [s, checks](const Request& request) {
         const std::string id = parameter(request.query, "transactionId");
-        const bool recorded = checks->complete(id);
+        const bool recorded = checks->complete(id, parameter(request.query, "secret"));
         return redirectTo(pageTexts(request),
                           outcomeUrl(*s, "transactionId=" + percentEscapeAll(id), recorded ? "OK" : "Cancel"));
     });

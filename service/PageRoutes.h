@@ -3,6 +3,7 @@
 #include <string>
 
 #include "service/OperatorWorld.h"
+#include "service/SecureValidationRecords.h"
 
 namespace tovan::service {
 
@@ -35,11 +36,13 @@ class LocalService;
 //                                    "?pspTransactionId=T&responseCode=OK" (a card it
 //                                    refuses shows the form again with the reason); a
 //                                    "Cancel" link ends with "responseCode=Cancel"
-//   pages/3dsecure?transactionId=T   3-D Secure: a "Complete" link to pages/3dsecure/complete,
-//                                    which records the check of the page the service opened
-//                                    for T (SecureValidationRecords) and redirects (302) to the
+//   pages/3dsecure?transactionId=T&secret=S
+//                                    3-D Secure: a "Complete" link to pages/3dsecure/complete
+//                                    with T and S, which records the check of the page the
+//                                    service opened for T when S is that page's secret and
+//                                    unused (SecureValidationRecords) and redirects (302) to the
 //                                    "redirectURL" with "?transactionId=T&responseCode=OK"
-//                                    ("...=Cancel" when no page of T is open); a "Cancel" link
+//                                    ("...=Cancel" when it records nothing); a "Cancel" link
 //                                    to the "redirectURL" with "...=Cancel"
 //   pages/terms                      the terms: links "Accept" and "Cancel" to the
 //                                    "redirectURL" with "?page=terms&responseCode=OK" or
@@ -67,12 +70,17 @@ using EnteredCard = OperatorWorld::PageCard;
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId);
 
 // The address of the 3-D Secure page for a card payment held until the card issuer's check, on
-// the service's own root: what an approve that asks for the check hands the app. It opens the
-// page for that transaction: whatever was recorded for it before is gone.
-std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId);
-// Takes the record of the transaction's 3-D Secure page: true, once, when the person completed
-// the page secureValidationPageUrl opened for it. The app's report of the outcome proves nothing.
-bool takeSecureValidation(const LocalService& service, const std::string& transactionId);
+// the service's own root, with the page's secret: what an approve that asks for the check hands
+// the app. It opens the page for that transaction, the owner's (a mobile number), keeping held
+// with it (SecureValidationRecords::open): whatever was recorded for it before is gone.
+std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId,
+                                    const std::string& owner, std::string held = {});
+// Takes the owner's record of the transaction's 3-D Secure page: whether the person completed
+// the page secureValidationPageUrl opened for it, and what it held; none when she has no such
+// page open. The app's report of the outcome proves nothing.
+std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalService& service,
+                                                                   const std::string& transactionId,
+                                                                   const std::string& owner);
 
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.

@@ -15,7 +15,7 @@ bool isSecretMember(const std::string& name) {
     static const std::set<std::string> secret = {"pinNumber",  "oldPinNumber",         "newPinNumber",
                                                  "otpCode",    "smsCode",              "cardNumber",
                                                  "paymentCardNumber", "socialSecurityNumber", "encryptionKey",
-                                                 "bankIdCode"};
+                                                 "bankIdCode", "secret"};
     return secret.count(name) > 0;
 }
 

@@ -1,8 +1,9 @@
 #include "service/SecureValidationRecords.h"
 
-#include <iterator>
+#include <openssl/crypto.h>
 
 #include "platform/base/RunLoop.h"
+#include "service/detail/WorldCrypto.h"
 
 namespace tovan::service {
 
@@ -12,6 +13,9 @@ namespace {
 // share it, so a service made later at the same address starts with records of its own.
 std::mutex registryMutex;
 std::map<const LocalService*, std::weak_ptr<SecureValidationRecords>> registry;
+
+// As hard to guess as a session token.
+constexpr size_t kSecretBytes = 16;
 
 }  // namespace
 
@@ -25,46 +29,85 @@ std::shared_ptr<SecureValidationRecords> SecureValidationRecords::of(const Local
     return records;
 }
 
-void SecureValidationRecords::open(const std::string& transactionId) {
+std::string SecureValidationRecords::open(const std::string& transactionId, const std::string& owner,
+                                          std::string held) {
     std::lock_guard lock(mutex_);
     const double now = plat::Clock::now();
     dropExpiredLocked(now);
-    pages_[transactionId] = {now + kPageSeconds, false};
-    byExpiry_.emplace(now + kPageSeconds, transactionId);
+    if (auto earlier = pages_.find(transactionId); earlier != pages_.end()) eraseLocked(earlier);
+    for (auto full = byOwner_.find(owner); full != byOwner_.end() && full->second.size() >= kPagesPerPerson;
+         full = byOwner_.find(owner))
+        eraseLocked(pages_.find(full->second.front()));
+    std::list<std::string>& mine = byOwner_[owner];
+    Page page;
+    page.owner = owner;
+    page.until = now + kPageSeconds;
+    page.secret = detail::randomHex(kSecretBytes);
+    page.held = std::move(held);
+    page.inOrder = order_.insert(order_.end(), transactionId);
+    page.ofOwner = mine.insert(mine.end(), transactionId);
+    const std::string secret = page.secret;
+    pages_.emplace(transactionId, std::move(page));
+    return secret;
 }
 
-bool SecureValidationRecords::complete(const std::string& transactionId) {
+bool SecureValidationRecords::complete(const std::string& transactionId, const std::string& secret) {
     std::lock_guard lock(mutex_);
     dropExpiredLocked(plat::Clock::now());
     auto it = pages_.find(transactionId);
-    if (it == pages_.end()) return false;
+    if (it == pages_.end() || it->second.completed) return false;
+    const std::string& expected = it->second.secret;
+    if (secret.size() != expected.size() || CRYPTO_memcmp(secret.data(), expected.data(), secret.size()) != 0)
+        return false;
     it->second.completed = true;
     return true;
 }
 
-bool SecureValidationRecords::take(const std::string& transactionId) {
+std::optional<SecureValidationRecords::Taken> SecureValidationRecords::take(const std::string& transactionId,
+                                                                            const std::string& owner) {
     std::lock_guard lock(mutex_);
     dropExpiredLocked(plat::Clock::now());
     auto it = pages_.find(transactionId);
-    if (it == pages_.end()) return false;
-    const bool completed = it->second.completed;
-    pages_.erase(it);
-    return completed;
+    if (it == pages_.end() || it->second.owner != owner) return std::nullopt;
+    Taken taken{it->second.completed, std::move(it->second.held)};
+    eraseLocked(it);
+    return taken;
 }
 
-size_t SecureValidationRecords::held() const {
+bool SecureValidationRecords::holds(const std::string& transactionId) {
     std::lock_guard lock(mutex_);
+    dropExpiredLocked(plat::Clock::now());
+    return pages_.count(transactionId) != 0;
+}
+
+size_t SecureValidationRecords::held() {
+    std::lock_guard lock(mutex_);
+    dropExpiredLocked(plat::Clock::now());
     return pages_.size();
 }
 
+size_t SecureValidationRecords::heldBytes() {
+    std::lock_guard lock(mutex_);
+    dropExpiredLocked(plat::Clock::now());
+    size_t bytes = 0;
+    for (const auto& [id, page] : pages_) bytes += id.size() + page.owner.size() + page.secret.size() + page.held.size();
+    return bytes;
+}
+
 void SecureValidationRecords::dropExpiredLocked(double now) {
-    // An index entry may name a page opened again since or taken already: only a page whose
-    // own time is up goes.
-    while (!byExpiry_.empty() && byExpiry_.begin()->first <= now) {
-        auto page = pages_.find(byExpiry_.begin()->second);
-        if (page != pages_.end() && page->second.until <= now) pages_.erase(page);
-        byExpiry_.erase(byExpiry_.begin());
+    while (!order_.empty()) {
+        auto page = pages_.find(order_.front());
+        if (page->second.until > now) break;
+        eraseLocked(page);
     }
+}
+
+void SecureValidationRecords::eraseLocked(std::map<std::string, Page>::iterator page) {
+    order_.erase(page->second.inOrder);
+    auto mine = byOwner_.find(page->second.owner);
+    mine->second.erase(page->second.ofOwner);
+    if (mine->second.empty()) byOwner_.erase(mine);
+    pages_.erase(page);
 }
 
 }  // namespace tovan::service

@@ -28,8 +28,15 @@ const Merchant kMerchants[] = {
     {"207", "Kioskbua", "B207", "P2B", "1", "978901236", 59.9000, 10.8000, "200"},
 };
 
-// An order nobody paid in time: it is no payment any more.
-bool expired(const Payment& p) { return p.expiresAt > 0 && p.status == 5 && plat::Clock::now() >= p.expiresAt; }
+// An order nobody paid in time (pending, or rejected): it is no payment any more.
+bool expired(const Payment& p) { return p.expiresAt > 0 && p.status != 3 && plat::Clock::now() >= p.expiresAt; }
+
+// Where an unpaid payment that goes with its time counts against its owner's cap: her payments
+// at its road.
+std::string unpaidKey(const Payment& p) {
+    const char* road = !p.order.empty() ? "inapp" : p.direct ? "direct" : "order";
+    return std::string(road) + '\n' + p.owner;
+}
 
 thread_local bool tNorwegianReply = false;
 
@@ -187,7 +194,21 @@ Payment* World::invoice(const std::string& id, const OperatorWorld::User& person
     return &it->second;
 }
 
-std::string World::newId() { return std::to_string(nextId++); }
+size_t textBytes(const Payment& p) {
+    size_t bytes = 0;
+    for (const std::string* text : {&p.merchant, &p.text, &p.madeAt, &p.paidAt, &p.cardId, &p.terminal,
+                                     &p.terminalMerchantId, &p.userId, &p.updateFor, &p.owner, &p.order})
+        bytes += text->size();
+    return bytes;
+}
+
+std::string World::newId() {
+    std::string id;
+    do {
+        id = "9" + detail::randomDigits(9);
+    } while (payments.count(id));
+    return id;
+}
 
 std::pair<std::string, Payment*> World::orderPayment(const std::string& order, const OperatorWorld::User& person,
                                                    double orderSeconds) {
@@ -200,36 +221,65 @@ std::pair<std::string, Payment*> World::orderPayment(const std::string& order, c
     Payment p{"205", 0, 5, false, ""};
     p.owner = person.mobileNumber;
     p.order = order;
-    p.expiresAt = plat::Clock::now() + orderSeconds;
     inAppOrders[order] = id;
-    addExpiringOrder(id, std::move(p));
-    return {id, &payments.at(id)};
+    return {id, &addUnpaid(id, std::move(p), orderSeconds)};
 }
 
-std::string World::newOrderId() {
-    std::string id;
-    do {
-        id = "9" + detail::randomDigits(9);
-    } while (payments.count(id));
-    return id;
-}
-
-void World::addExpiringOrder(const std::string& id, Payment order) {
-    ordersByExpiry.emplace(order.expiresAt, id);
-    payments.emplace(id, std::move(order));
+Payment& World::addUnpaid(const std::string& id, Payment p, double seconds) {
+    const std::string key = unpaidKey(p);
+    for (auto mine = unpaidBy.find(key); mine != unpaidBy.end() && mine->second.size() >= kUnpaidPerPersonAndRoad;
+         mine = unpaidBy.find(key)) {
+        const std::string oldest = mine->second.front();
+        mine->second.pop_front();
+        if (auto it = payments.find(oldest); it != payments.end()) letGo(it);
+    }
+    p.expiresAt = plat::Clock::now() + seconds;
+    ordersByExpiry.emplace(p.expiresAt, id);
+    unpaidBy[key].push_back(id);
+    return payments.insert_or_assign(id, std::move(p)).first->second;
 }
 
 void World::dropExpiredOrders() {
     const double now = plat::Clock::now();
     while (!ordersByExpiry.empty() && ordersByExpiry.begin()->first <= now) {
-        // A paid order stays; only its index entry goes.
-        auto it = payments.find(ordersByExpiry.begin()->second);
-        if (it != payments.end() && expired(it->second)) {
-            if (!it->second.order.empty()) inAppOrders.erase(it->second.order);
-            payments.erase(it);
-        }
+        const std::string id = ordersByExpiry.begin()->second;
         ordersByExpiry.erase(ordersByExpiry.begin());
+        if (auto it = payments.find(id); it != payments.end() && expired(it->second)) letGo(it);
     }
+}
+
+World::Holdings World::holdings() {
+    dropExpiredOrders();
+    Holdings held;
+    for (const auto& [key, ids] : unpaidBy) {
+        for (const auto& id : ids) {
+            auto it = payments.find(id);
+            if (it == payments.end()) continue;
+            ++held.unpaid;
+            held.bytes += id.size() + textBytes(it->second);
+        }
+    }
+    return held;
+}
+
+void World::unindex(const std::string& id, const Payment& p) {
+    if (p.expiresAt <= 0) return;
+    auto [from, to] = ordersByExpiry.equal_range(p.expiresAt);
+    for (auto it = from; it != to; ++it) {
+        if (it->second != id) continue;
+        ordersByExpiry.erase(it);
+        break;
+    }
+    if (auto mine = unpaidBy.find(unpaidKey(p)); mine != unpaidBy.end()) {
+        mine->second.remove(id);
+        if (mine->second.empty()) unpaidBy.erase(mine);
+    }
+}
+
+void World::letGo(std::map<std::string, Payment>::iterator payment) {
+    unindex(payment->first, payment->second);
+    if (!payment->second.order.empty()) inAppOrders.erase(payment->second.order);
+    payments.erase(payment);
 }
 
 void World::forgetPaymentsOf(const std::string& number, const std::string& alias) {
@@ -239,10 +289,9 @@ void World::forgetPaymentsOf(const std::string& number, const std::string& alias
         std::erase(paidInOrder, entry.first);
         checkOuts.erase(entry.first);
         if (!p.order.empty()) inAppOrders.erase(p.order);
+        if (p.status != 3) unindex(entry.first, p);
         return true;
     });
-    // The expiry index may still name a forgotten order: dropExpiredOrders skips ids it no
-    // longer holds.
 }
 
 bool World::owns(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber) const {
@@ -261,6 +310,8 @@ bool World::approve(const std::string& id, Payment& p, const std::string& cardId
 }
 
 void World::pay(const std::string& id, Payment& p) {
+    // Paid, it stays: it no longer goes with its time, nor counts as unpaid.
+    unindex(id, p);
     p.status = 3;
     paidInOrder.push_back(id);
     p.awaitsSecureValidation = false;
@@ -282,8 +333,8 @@ int World::authenticate(const std::string& id, bool passedCheck) {
 int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
                      const std::string& outcome) {
     if (!world.owns(id, person, demoNumber(service))) return kPaymentNotPending;
-    const bool checked = takeSecureValidation(service, id);
-    return world.authenticate(id, checked && passed(outcome));
+    const auto taken = takeSecureValidation(service, id, person.mobileNumber);
+    return world.authenticate(id, taken && taken->completed && passed(outcome));
 }
 
 Reply foreignPayment(const World& world, const std::string& id) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,9 +80,13 @@ struct Payment {
     std::string owner{};
     // An in-app payment: the order it pays (inAppOrderOf).
     std::string order{};
-    // When an order (of a shop's page or another app) goes, unpaid (plat::Clock); 0: it never does.
+    // When an order (of a shop's page or another app), or a payment to a sale unit held for its
+    // check, goes unpaid (plat::Clock); 0: it never does.
     double expiresAt = 0;
 };
+// The bytes of a payment's texts, for tests of what the world holds.
+size_t textBytes(const Payment& p);
+
 
 // An invoice that still waits for the user: pending, expired or scheduled (the due list shows
 // it; it may be removed from there).
@@ -135,14 +140,16 @@ struct World {
     // user, in this order while they wait (mini-store orders and in-app payments are reached
     // from their own shops, not from the list).
     const std::vector<std::string> dueList = {"7001", "7002", "INV7006", "INV7005", "INV7003", "INV7008", "INV7007"};
-    int64_t nextId = 9001;
     std::map<std::string, CheckOut> checkOuts;  // by transaction id
     std::vector<std::string> paidInOrder;       // payments paid in this run, oldest first
     // In-app orders (inAppOrderOf) and the one payment each has: an order is paid once.
     std::map<std::string, std::string> inAppOrders;
     // The payments that go when nobody paid them in time, by when they go (plat::Clock): what
     // dropExpiredOrders looks at, so that a request costs the same however many orders wait.
+    // Each unpaid one is here once, and leaves when it is paid or goes.
     std::multimap<double, std::string> ordersByExpiry;
+    // The same payments by person and road (unpaidKey), oldest first: what the cap counts.
+    std::map<std::string, std::list<std::string>> unpaidBy;
 
     // What waits for the user has waited since the service started.
     World();
@@ -152,17 +159,24 @@ struct World {
     Payment* payment(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber);
     // The person's invoice of that id; none for any other payment (which it leaves as it is).
     Payment* invoice(const std::string& id, const OperatorWorld::User& person, const std::string& demoNumber);
+    // A new payment's id: a number nobody can guess from the payments before it.
     std::string newId();
     // The in-app order's payment, made for the person on the order's first request to go
     // unpaid after orderSeconds; none when the order is another person's.
     std::pair<std::string, Payment*> orderPayment(const std::string& order, const OperatorWorld::User& person,
                                                   double orderSeconds);
-    // A shop page's order: a number nobody can guess from the orders before it.
-    std::string newOrderId();
-    // Holds an order that goes when nobody paid it by its expiresAt.
-    void addExpiringOrder(const std::string& id, Payment order);
+    // Holds a payment of its owner that goes when nobody paid it within seconds; past
+    // kUnpaidPerPersonAndRoad (service/MerchantRoutes.h) of hers at its road, her oldest unpaid
+    // one there goes first, as an order she left for a newer one is one she will not pay.
+    Payment& addUnpaid(const std::string& id, Payment p, double seconds);
     // Orders nobody paid in time are forgotten, so that pages nobody buys from leave nothing.
     void dropExpiredOrders();
+    // What goes with its time now: the unpaid payments and the bytes of their texts.
+    struct Holdings {
+        size_t unpaid = 0;
+        size_t bytes = 0;
+    };
+    Holdings holdings();
     // A deleted profile's payments (by its number, and in store by its phone's alias) are
     // forgotten: nothing of them shows to the number's next owner, nor to a phone given the alias.
     void forgetPaymentsOf(const std::string& number, const std::string& alias);
@@ -177,12 +191,18 @@ struct World {
     // it stays pending, to be paid again, and the check failed (kSecureValidationFailed). A
     // payment that waits for no check is no pending payment to authenticate.
     int authenticate(const std::string& id, bool passedCheck);
+
+private:
+    // The payment leaves the indexes of what goes unpaid (it was paid, or it goes).
+    void unindex(const std::string& id, const Payment& p);
+    void letGo(std::map<std::string, Payment>::iterator payment);
 };
 
 // The authenticate of a payment held for the card issuer's check: kPaymentNotPending unless it
-// is the person's; the check passed only when the app reports it passed (its outcome text) and
-// the person completed the page the service opened for the payment (takeSecureValidation),
-// whose record it takes. The world's code for it (World::authenticate). The mutex is held.
+// is the person's (and, for one that goes unpaid, still within its time); the check passed only
+// when the app reports it passed (its outcome text) and the person completed the page the
+// service opened for the payment (takeSecureValidation), whose record it takes. The world's code
+// for it (World::authenticate). The mutex is held.
 int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
                      const std::string& outcome);
 

@@ -113,7 +113,8 @@ TEST_F(P2BTransactionBMOTest, TheCardIssuersCheckComesBeforeEveryKindOfPaymentTh
             continue;
         }
         const std::string held = p->transaction->tovanTransactionId;
-        EXPECT_EQ(p->transaction->secure3dUrl, page + held);
+        EXPECT_TRUE(p->transaction->secure3dUrl.starts_with(page + held + "&secret="))
+            << p->transaction->secure3dUrl << " is the page the service opened for the payment, with its secret";
 
         auto outcome = [&](bool passed) {
             auto r = run([&](Done d) { p->autheticateTrasnactionWithAutheticationStatusWithCompleteHandler(passed, d); });

@@ -244,7 +244,9 @@ TEST_F(PaymentScreenTest, WithTheCreditCardTheIssuersPageDecidesThePayment) {
         auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(top());
         ASSERT_TRUE(page) << topIdentifier();
         EXPECT_TRUE(page->isFromMerchnatPaymnet);
-        EXPECT_EQ(page->webView->URL(), service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=" + c.id);
+        EXPECT_TRUE(page->webView->URL().starts_with(service().rootUrl() + "p2pMobileWebService/pages/3dsecure?transactionId=" +
+                                                     c.id + "&secret="))
+            << page->webView->URL();
         EXPECT_EQ(requestsTo("v1/payment/p2b/authenticate"), 0u);
         advance(1);  // the person reads the page
 

@@ -388,7 +388,8 @@ TEST_F(TransactionDataHandlerTest, OnlyAConfirmedPaymentOrArchiveMarksTheTransac
                         "7002", service::OperatorWorld::kSecureCardId, d);
                 })->isSuccess());
     // ... and only after the person completed the issuer's page for it.
-    ASSERT_FALSE(test::completeSecureValidationPage(*running, running->url("pages/3dsecure?transactionId=7002")).empty());
+    ASSERT_FALSE(held->transaction->secure3dUrl.empty());
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, held->transaction->secure3dUrl).empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().setCannedReply(c.path, service::Reply::json(refused));

@@ -44,7 +44,8 @@ protected:
         settle();
         auto page = std::make_shared<D3SecureVerifyViewController>();
         // The page the operator opened for the held payment, as its approve answer names it.
-        page->setD3SecureUrl(service::secureValidationPageUrl(service(), transaction));
+        page->setD3SecureUrl(
+            service::secureValidationPageUrl(service(), transaction, service().world().user().mobileNumber));
         page->setDelegate(&payer);
         page->setIsFromMerchnatPaymnet(merchant);
         flow->pushViewControllerAnimated(page, false);

@@ -104,6 +104,29 @@ public:
         return openInstoreTransaction({"K201", "Tovan Kaffebar", user.empty() ? alias : user, oere, ""});
     }
     static int code(const plat::Json& reply) { return test::OperatorClient::code(reply); }
+    // Appbutikken's order of 129 kr as its app hands it over: the order id, the card that pays it
+    // (none for a validation) and the order's text (none when empty).
+    static plat::Json inAppOrder(const std::string& order, const char* card, const std::string& text = "") {
+        plat::Json transaction = {{"amount", "12900"}, {"transactionSupportData", {{"orderId", order}}}};
+        if (*card) transaction["paymentCardId"] = card;
+        if (!text.empty()) transaction["transactionText"] = text;
+        return plat::Json{{"merchantInfo",
+                           {{"appId", kInAppMerchantAppId},
+                            {"appIdentifier", kInAppMerchantAppIdentifier},
+                            {"serialNumber", kInAppMerchantSerial}}},
+                          {"transactionInfo", transaction}};
+    }
+    // The order the mini store's page makes when the session (a request token; none when empty)
+    // opens it; empty when it makes none.
+    std::string miniStoreOrderFor(const std::string& session) {
+        plat::net::HttpRequest page;
+        page.url = running->url("pages/ministore", kP2BBasePath);
+        if (!session.empty()) page.headers = {{"Authorization", "Token " + session}};
+        const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
+        const std::string html = shown.ok() ? plat::toString(shown.response.body) : std::string();
+        const size_t at = html.find("transactionId=");
+        return at == std::string::npos ? std::string() : html.substr(at + 14, html.find('"', at) - at - 14);
+    }
     static const plat::Json& transactionOf(const plat::Json& reply) { return reply["result"]["transactionInfo"]; }
     plat::Json details(const std::string& id) {
         return active("v1/payment/request/details", {{"transactionInfo", {{"tovanTransactionId", id}}}});
@@ -531,15 +554,7 @@ TEST_F(InstoreWorldTest, AnIdTheWorldDidNotOpenIsNotPendingOnAnyRoute) {
 // and pays it, through the mini store's road, once. Its id is random, an unpaid order goes after
 // five minutes, and a page opened without a session makes none.
 TEST_F(InstoreWorldTest, AMiniStoresOrderIsThePersonsWhoseSessionOpenedTheShop) {
-    const auto shopFor = [this](const std::string& session) {
-        plat::net::HttpRequest page;
-        page.url = running->url("pages/ministore", kP2BBasePath);
-        if (!session.empty()) page.headers = {{"Authorization", "Token " + session}};
-        const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
-        const std::string html = shown.ok() ? plat::toString(shown.response.body) : std::string();
-        const size_t at = html.find("transactionId=");
-        return at == std::string::npos ? std::string() : html.substr(at + 14, html.find('"', at) - at - 14);
-    };
+    const auto shopFor = [this](const std::string& session) { return miniStoreOrderFor(session); };
     const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
     ASSERT_FALSE(ingrid.empty());
     const auto asIngrid = [&](const std::string& path, const std::string& id) {
@@ -693,17 +708,20 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
     EXPECT_EQ(latest["result"]["transactions"][0]["transactionInfo"]["tovanTransactionId"], id);
     EXPECT_EQ(latest["result"]["transactions"][1]["transactionInfo"]["tovanTransactionId"], "H8000") << "paid once";
 
-    // Approved twice while the card issuer's check waits: still one payment, paid by one check.
+    // Approved twice while the card issuer's check waits: still one payment, paid by one check,
+    // on the page the later approve opened (the earlier page's address completes nothing).
     const plat::Json held = active("v1/payment/inapp/approve", inApp("A18", OperatorWorld::kSecureCardId));
     ASSERT_EQ(transactionOf(held)["is3DRequired"], "true");
     const std::string heldId = transactionOf(held).value("tovanTransactionId", "");
-    EXPECT_EQ(transactionOf(active("v1/payment/inapp/approve", inApp("A18", OperatorWorld::kSecureCardId)))["tovanTransactionId"],
-              heldId);
+    const plat::Json again = active("v1/payment/inapp/approve", inApp("A18", OperatorWorld::kSecureCardId));
+    EXPECT_EQ(transactionOf(again)["tovanTransactionId"], heldId);
     auto check = [&] {
         return code(active("v1/payment/inapp/authenticate", {{"transactionInfo", {{"tovanTransactionId", heldId}}},
                                                              {"authenticationInfo", {{"3DSecureStatus", "True"}}}}));
     };
-    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", "")).empty());
+    const std::string earlier = test::completeSecureValidationPage(*running, transactionOf(held).value("terminalURL", ""));
+    EXPECT_EQ(earlier.substr(earlier.rfind('&') + 1), "responseCode=Cancel");
+    ASSERT_FALSE(test::completeSecureValidationPage(*running, transactionOf(again).value("terminalURL", "")).empty());
     EXPECT_EQ(check(), 9000);
     EXPECT_EQ(check(), kPaymentNotPending);
 
@@ -719,15 +737,7 @@ TEST_F(InstoreWorldTest, AnInAppOrderIsPaidOnce) {
 // configuration) is gone: also one held for the card issuer's check, whose page was completed.
 // One paid in time stays paid, and the shop app's order id after the time starts a new payment.
 TEST_F(InstoreWorldTest, AnInAppOrderNobodyPaidInTimeIsGone) {
-    auto inApp = [](const std::string& order, const char* card) {
-        plat::Json transaction = {{"amount", "12900"}, {"transactionSupportData", {{"orderId", order}}}};
-        if (*card) transaction["paymentCardId"] = card;
-        return plat::Json{{"merchantInfo",
-                           {{"appId", kInAppMerchantAppId},
-                            {"appIdentifier", kInAppMerchantAppIdentifier},
-                            {"serialNumber", kInAppMerchantSerial}}},
-                          {"transactionInfo", transaction}};
-    };
+    auto inApp = [](const std::string& order, const char* card) { return inAppOrder(order, card); };
     auto idOf = [](const plat::Json& reply) { return transactionOf(reply).value("tovanTransactionId", ""); };
     const double window = 3 * 60;
     const std::string waiting = idOf(active("v1/payment/inapp/validate", inApp("T1", "")));
@@ -751,6 +761,43 @@ TEST_F(InstoreWorldTest, AnInAppOrderNobodyPaidInTimeIsGone) {
     EXPECT_NE(idOf(again), waiting) << "a new payment for the order";
     EXPECT_EQ(transactionOf(active("v1/payment/inapp/validate", inApp("T3", "")))["tovanTransactionStatus"], 3);
     EXPECT_EQ(idOf(active("v1/payment/inapp/validate", inApp("T3", ""))), paid);
+}
+
+// What a person leaves unpaid to go with its time is capped per road: another app's orders past
+// the cap let her oldest unpaid one go (its order starts anew), a paid one stays, a mini store's
+// orders count at their own road and another person's for her alone; the bytes held follow the
+// cap, not what was asked, and after the time nothing is held.
+TEST_F(InstoreWorldTest, APersonsUnpaidOrdersAreCappedPerRoad) {
+    const std::string text(10000, 'x');
+    auto inApp = [&text](const std::string& order, const char* card = "") { return inAppOrder(order, card, text); };
+    auto idOf = [](const plat::Json& reply) { return transactionOf(reply).value("tovanTransactionId", ""); };
+    constexpr size_t kCap = kUnpaidPerPersonAndRoad;
+    const std::string paid = idOf(active("v1/payment/inapp/approve", inApp("P0", "5001")));
+    ASSERT_FALSE(paid.empty());
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < 3 * kCap; ++i) ids.push_back(idOf(active("v1/payment/inapp/validate", inApp("C" + std::to_string(i)))));
+    const MerchantHoldings held = merchantHoldings();
+    EXPECT_EQ(held.unpaid, kCap);
+    EXPECT_GT(held.bytes, kCap * text.size());
+    EXPECT_LT(held.bytes, kCap * (text.size() + 500)) << "her cap, not all she asked for";
+    EXPECT_EQ(code(details(ids.back())), 9000);
+    EXPECT_EQ(code(details(ids.front())), kPaymentNotPending) << "her oldest went";
+    EXPECT_EQ(transactionOf(details(paid))["tovanTransactionStatus"], 3) << "a paid order stays";
+    const plat::Json anew = active("v1/payment/inapp/validate", inApp("C0"));
+    EXPECT_EQ(code(anew), 9000);
+    EXPECT_NE(idOf(anew), ids.front()) << "the shop app's order starts a new payment";
+    EXPECT_EQ(merchantHoldings().unpaid, kCap);
+
+    for (size_t i = 0; i < kCap + 2; ++i) ASSERT_FALSE(miniStoreOrderFor(token).empty());
+    EXPECT_EQ(merchantHoldings().unpaid, 2 * kCap) << "the mini store's orders at their own road";
+    const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
+    EXPECT_EQ(code(post("v1/payment/inapp/validate", inApp("I1"), {{"Authorization", "Token " + ingrid}})), 9000);
+    EXPECT_EQ(merchantHoldings().unpaid, 2 * kCap + 1) << "Ingrid's order is hers";
+
+    plat::Clock::advance(5 * 60);
+    EXPECT_EQ(merchantHoldings().unpaid, 0u);
+    EXPECT_EQ(merchantHoldings().bytes, 0u);
+    EXPECT_EQ(transactionOf(details(paid))["tovanTransactionStatus"], 3);
 }
 
 // Removing an invoice and reading one act on the person's own invoices alone: a paid one stays

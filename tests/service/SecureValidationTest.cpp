@@ -1,9 +1,11 @@
 // The card issuer's 3-D Secure check is the service's record, on every road that asks for it:
-// an authenticate without the person's Complete on the page the service opened is refused and
-// pays nothing, a completed page serves one authenticate, and a page opened again, or past its
-// time, holds nothing earlier.
+// an authenticate without the person's Complete on the page the service opened, with the secret
+// its address carries, is refused and pays nothing, a completed page serves one authenticate,
+// and a page opened again, or past its time, holds nothing earlier. What is held for the check
+// is the person's, counted and let go with its page.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/SecureValidationRecords.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
@@ -183,6 +186,148 @@ TEST_F(SecureValidationTest, OnlyTheCompletedPageOfThePaymentPassesTheCheckAndOn
     }
     EXPECT_EQ(statusOf("7001"), 3);
     EXPECT_EQ(SecureValidationRecords::of(service())->held(), 0u) << "every page taken or gone";
+}
+
+// The Complete link completes the page only with the secret its address came with, once: a bare
+// Complete, a wrong secret or one cut short record nothing and leave the page open for her; her
+// own secret used again changes nothing either.
+TEST_F(SecureValidationTest, OnlyThePagesOwnSecretCompletesItAndOnce) {
+    for (const Road& road : roads()) {
+        SCOPED_TRACE(road.name);
+        const plat::Json approved = road.approve(*this);
+        const std::string page = road.page(approved);
+        const size_t at = page.rfind("&secret=");
+        ASSERT_NE(at, std::string::npos) << page;
+        const std::string bare = page.substr(0, at), secret = page.substr(at + 8);
+        EXPECT_EQ(secret.size(), 32u);
+        std::string wrong = secret;
+        wrong[5] = wrong[5] == 'a' ? 'b' : 'a';
+        struct Try {
+            const char* name;
+            std::string page;
+            const char* outcome;
+        };
+        const Try tries[] = {
+            {"without the secret", bare, "responseCode=Cancel"},
+            {"with a wrong secret", bare + "&secret=" + wrong, "responseCode=Cancel"},
+            {"with the secret cut short", bare + "&secret=" + secret.substr(0, 31), "responseCode=Cancel"},
+            {"with its secret", page, "responseCode=OK"},
+            {"with its secret again", page, "responseCode=Cancel"},
+        };
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.name);
+            const std::string outcome = test::completeSecureValidationPage(*running, t.page);
+            EXPECT_EQ(outcome.substr(outcome.rfind('&') + 1), t.outcome);
+        }
+        EXPECT_EQ(road.authenticate(*this, approved, "true"), 9000) << "her Complete stands";
+        size_t masked = 0;
+        for (const auto& entry : service().requestLog()) {
+            EXPECT_EQ(entry.query.find(secret), std::string::npos) << "the log keeps no page's secret: " << entry.path;
+            masked += entry.query.find("secret=" + std::string(secret.size(), '*')) != std::string::npos;
+        }
+        EXPECT_GE(masked, 2u) << "the page and its Complete are logged, the secret masked";
+    }
+}
+
+// A payment to a person held for the check is the person's, goes with its page and counts among
+// her pages: past the cap her oldest let go, and after the page's time nothing is held and the
+// authenticate pays nothing. Another person's pages count for her alone.
+TEST_F(SecureValidationTest, AHoldGoesWithItsPageAndCountsPerPerson) {
+    const std::string text(2000, 'x');
+    auto hold = [&text](test::OperatorClient& payer) {
+        const plat::Json approved = payer.post("v1/payment/p2p/approve", {{"transactionAmount", "100"},
+                                                                          {"cardId", OperatorWorld::kSecureCardId},
+                                                                          {"transactionText", text},
+                                                                          {"receiverMobileNumber", payer.seal(kCheckPer)}});
+        EXPECT_EQ(test::OperatorClient::code(approved), 9000);
+        return approved["result"];
+    };
+    auto authenticate = [this](const plat::Json& held) {
+        return kari->call("v1/payment/p2p/authenticate", {{"netsTransactionId", held.value("netsTransactionId", "")},
+                                                          {"secureValidationRequired", "true"},
+                                                          {"authenticated3dsecure", "true"}});
+    };
+    auto records = SecureValidationRecords::of(service());
+    constexpr size_t kCap = SecureValidationRecords::kPagesPerPerson;
+    std::vector<plat::Json> held;
+    for (size_t i = 0; i < 3 * kCap; ++i) held.push_back(hold(*kari));
+    EXPECT_EQ(records->held(), kCap);
+    EXPECT_GT(records->heldBytes(), kCap * text.size());
+    EXPECT_LT(records->heldBytes(), kCap * (text.size() + 1000)) << "the person's cap, not all she asked for";
+    // Ids are no sequence: "N" and ten random digits each.
+    for (size_t i = 1; i < held.size(); ++i) {
+        const std::string id = held[i].value("netsTransactionId", "");
+        ASSERT_EQ(id.size(), 11u);
+        EXPECT_EQ(id[0], 'N');
+        EXPECT_EQ(id.find_first_not_of("0123456789", 1), std::string::npos);
+        EXPECT_NE(std::stoll(id.substr(1)), std::stoll(held[i - 1].value("netsTransactionId", "").substr(1)) + 1);
+    }
+
+    // Ingrid's hold (a payment to a shop above what her card pays unchecked) is hers: it lets
+    // none of Kari's go.
+    const std::string ingrid = service().world().logInOnAnotherPhone("92345678", "2468").token;
+    const auto ingridsCard = service().world().person("92345678");
+    ASSERT_TRUE(ingridsCard);
+    const plat::Json shop = kari->post("v1/payment/p2bDirect/approve", {{"tokenID", ingrid},
+                                                                       {"saleUnitId", "201"},
+                                                                       {"transactionAmount", "6000"},
+                                                                       {"paymentCardId", ingridsCard->cardId}});
+    ASSERT_EQ(shop["result"].value("secureValidationRequired", ""), "true") << shop.dump();
+    EXPECT_EQ(records->held(), kCap + 1);
+    EXPECT_EQ(merchantHoldings().unpaid, 1u) << "the shop's payment waits for its check";
+
+    // Kari's oldest went past the cap, completed or not; her newest still pays.
+    const int paidBefore = moneyToPer();
+    EXPECT_NE(test::completeSecureValidationPage(*running, held.front().value("terminalURL", "")).find("responseCode=Cancel"),
+              std::string::npos);
+    EXPECT_EQ(authenticate(held.front()), kNoSuchRequest);
+    ASSERT_NE(test::completeSecureValidationPage(*running, held.back().value("terminalURL", "")).find("responseCode=OK"),
+              std::string::npos);
+    EXPECT_EQ(authenticate(held.back()), 9000);
+    EXPECT_EQ(moneyToPer(), paidBefore + 1);
+
+    // A hold that outlives its page: completed in time, authenticated after it, it is gone and
+    // nothing is paid; nothing is held any more.
+    const plat::Json late = held[held.size() - 2];
+    ASSERT_NE(test::completeSecureValidationPage(*running, late.value("terminalURL", "")).find("responseCode=OK"),
+              std::string::npos);
+    plat::Clock::advance(SecureValidationRecords::kPageSeconds);
+    EXPECT_EQ(records->held(), 0u);
+    EXPECT_EQ(records->heldBytes(), 0u);
+    EXPECT_EQ(merchantHoldings().unpaid, 0u) << "the shop's payment went with its page";
+    EXPECT_EQ(authenticate(late), kNoSuchRequest);
+    EXPECT_EQ(moneyToPer(), paidBefore + 1);
+}
+
+// A payment held for the check that meets the day's limit while the card issuer asks (another
+// payment went meanwhile) is refused with the limit's code and its reason in the phone's
+// language, as the approve would refuse it, and nothing is paid.
+TEST_F(SecureValidationTest, AHoldThatMeetsTheDaysLimitIsRefusedWithTheLimitsReason) {
+    kari->language = "nb";
+    const plat::Json held = kari->post("v1/payment/p2p/approve", {{"transactionAmount", "100"},
+                                                                  {"cardId", OperatorWorld::kSecureCardId},
+                                                                  {"transactionText", "Takk"},
+                                                                  {"receiverMobileNumber", kari->seal(kCheckPer)}});
+    ASSERT_EQ(test::OperatorClient::code(held), 9000);
+    ASSERT_EQ(held["result"]["secureValidationRequired"], "true");
+    // The day's last payment goes with the default card while the page is open.
+    ASSERT_EQ(kari->call("v1/payment/p2p/approve", {{"transactionAmount", "100"},
+                                                    {"cardId", service().world().user().cardId},
+                                                    {"transactionText", "Takk"},
+                                                    {"receiverMobileNumber", kari->seal(kCheckPer)}}),
+              9000);
+    const int paidBefore = moneyToPer();
+    ASSERT_NE(test::completeSecureValidationPage(*running, held["result"].value("terminalURL", "")).find("responseCode=OK"),
+              std::string::npos);
+    const plat::Json refused = kari->post("v1/payment/p2p/authenticate",
+                                          {{"netsTransactionId", held["result"].value("netsTransactionId", "")},
+                                           {"secureValidationRequired", "true"},
+                                           {"authenticated3dsecure", "true"}});
+    EXPECT_EQ(test::OperatorClient::code(refused), kDailyCountReached);
+    EXPECT_EQ(refused["responseInfo"].value("responseMessage", ""),
+              limitRefusalText(kDailyCountReached, false, false, true));
+    EXPECT_FALSE(refused["responseInfo"].value("responseMessage", "").empty());
+    EXPECT_EQ(moneyToPer(), paidBefore);
 }
 
 // A page the service never opened cannot be completed, whatever its address says.
