@@ -252,16 +252,17 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
         {"2721 0000 0000 0004", "refused"},  // past the Mastercard series
         {"4111 1111 1111 1112", "refused"},  // the Luhn check
     };
-    int row = 0;
-    for (const auto& card : cards)
-        EXPECT_EQ(typeOnPage("PSP-row-" + std::to_string(row++), card.number, "12/29"), card.taken) << card.number;
-
     OperatorClient c = phone(kOtherPhone);
+    // Each card on a page of its own, as the service opens them.
+    auto openPage = [&] {
+        return c.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", c.seal(NewPerson::bankAccountNumber)}})
+            .value("pspTransactionId", "");
+    };
+    for (const auto& card : cards) EXPECT_EQ(typeOnPage(openPage(), card.number, "12/29"), card.taken) << card.number;
+
     ASSERT_EQ(identify(c), 9000);
     ASSERT_EQ(code(c, sentCode()), 9000);
-    const std::string transaction =
-        c.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", c.seal(NewPerson::bankAccountNumber)}})
-            .value("pspTransactionId", "");
+    const std::string transaction = openPage();
     ASSERT_FALSE(transaction.empty());
     ASSERT_EQ(typeOnPage(transaction, "2223 0000 4841 0010", "03/31"), "MASTERCARD 2223XXXXXXXX0010");
     OperatorClient stranger = phone(kKarisPhone);
