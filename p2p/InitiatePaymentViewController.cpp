@@ -76,8 +76,13 @@ InitiatePaymentViewController::~InitiatePaymentViewController() {
 }
 
 bool InitiatePaymentViewController::isValidAmount(const std::string& text) {
-    std::string dotted = text;
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    // A preset amount shows as the locale writes it, grouped by no-break spaces ("1 250,50").
+    std::string dotted;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\xC2\xA0") == 0) ++i;
+        else if (text.compare(i, 3, "\xE2\x80\xAF") == 0) i += 2;
+        else dotted += text[i] == ',' ? '.' : text[i];
+    }
     const plat::Decimal value = plat::Decimal::fromString(dotted);
     return !value.isNaN() && value > plat::Decimal(0);
 }
@@ -307,12 +312,10 @@ void InitiatePaymentViewController::refreshLimits() {
 // --- amount
 
 void InitiatePaymentViewController::updateTransactionAmount() {
-    const std::string amount = storedAmount();
-    const std::string formatted = Utils::convertCurrencyToLocale(plat::Decimal::fromString(amount));
-    const size_t firstComma = formatted.find(',');
-    const size_t lastComma = formatted.rfind(',');
-    txtAmount->setText(formatted.substr(0, firstComma));
-    if (lastComma != std::string::npos) lblDecimal->setText(formatted.substr(lastComma + 1));
+    // A preset amount (a settlement row, a request to pay) may carry øre: the field shows it
+    // whole, as the locale writes it, in place of the ",00" beside a typed amount of kroner.
+    txtAmount->setText(Utils::convertCurrencyToLocale(plat::Decimal::fromString(storedAmount())));
+    txtAmount->rightViewMode = plat::ui::TextFieldViewMode::Never;
     txtAmount->userInteractionEnabled = false;
     txtMessage->becomeFirstResponder();
     keyboardMode = kKeyboardMessage;
@@ -330,7 +333,8 @@ void InitiatePaymentViewController::changeWidthofAmountfieldAtRuntime() {
     }
     const double textWidth = plat::ui::TextMetrics::sizeOfText(txtAmount->text(), txtAmount->font, 10000).width;
     const double left = txtAmount->leftView ? txtAmount->leftView->frame.size.width : 0;
-    const double right = txtAmount->rightView ? txtAmount->rightView->frame.size.width : 0;
+    const bool decimalsShown = txtAmount->rightView && txtAmount->rightViewMode != plat::ui::TextFieldViewMode::Never;
+    const double right = decimalsShown ? txtAmount->rightView->frame.size.width : 0;
     amountWidthConstraint->constant = textWidth + left + right + margin;
     layoutAmountRow();
 }

@@ -103,7 +103,8 @@ public:
     void disMissViewControllerForNewPaymnet(bool animated);
 
     // --- amount and fee
-    // True when the text, with "," read as ".", is a decimal number above 0.
+    // True when the text, with "," read as "." and without its no-break grouping spaces, is a
+    // decimal number above 0.
     static bool isValidAmount(const std::string& text);
     void textFieldChangeValue();
     void changeWidthofAmountfieldAtRuntime();

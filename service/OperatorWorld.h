@@ -36,6 +36,12 @@ public:
         std::string bankName = "Tovan Sparebank";
         std::string cardId = "5001";
         std::string maskedCardNumber = "4571XXXXXXXX1234";
+        // The card's scheme ("VISA" or "MASTERCARD"), alias and expiry ("MM", "YY") as the
+        // profile answers them: a newcomer's are those of the card she registered.
+        std::string cardType = "VISA";
+        std::string cardAlias;
+        std::string cardExpiryMonth = "08";
+        std::string cardExpiryYear = "29";
         std::string otp = "123456";
         // "Y" invoices come to the app, "N" they do not, empty: not decided yet.
         std::string invoiceOpted = "N";

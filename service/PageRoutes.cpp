@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -210,12 +211,27 @@ bool passesLuhn(const std::string& digits) {
     return sum % 10 == 0;
 }
 
+// The scheme of a card number the acquirer takes, by its issuer prefix and length: "VISA" (4,
+// 13, 16 or 19 digits) or "MASTERCARD" (51 to 55 or 2221 to 2720, 16 digits); empty for any
+// other card.
+std::string cardScheme(const std::string& digits) {
+    const size_t n = digits.size();
+    if (digits[0] == '4') return n == 13 || n == 16 || n == 19 ? "VISA" : "";
+    if (n != 16) return "";
+    const int two = std::stoi(digits.substr(0, 2)), four = std::stoi(digits.substr(0, 4));
+    return (two >= 51 && two <= 55) || (four >= 2221 && four <= 2720) ? "MASTERCARD" : "";
+}
+
 // Why the acquirer refuses a card; nullptr when it takes it.
 const char* cardFault(const PageTexts& texts, const std::string& cardNumber, const std::string& expiry) {
     const std::string digits = digitsOnly(cardNumber);
     bool numeric = !digits.empty();
     for (char c : digits) numeric = numeric && c >= '0' && c <= '9';
     if (!numeric || digits.size() < 13 || digits.size() > 19 || !passesLuhn(digits)) return texts.cardNumberInvalid;
+    // A valid number of another scheme is a card the acquirer does not take, not a mistyped one.
+    if (cardScheme(digits).empty())
+        return texts.language == std::string_view("nb") ? "Bare Visa- og Mastercard-kort kan registreres."
+                                                        : "Only Visa and Mastercard cards can be registered.";
     const bool shaped = expiry.size() == 5 && expiry[2] == '/' && std::isdigit(static_cast<unsigned char>(expiry[0])) &&
                         std::isdigit(static_cast<unsigned char>(expiry[1])) &&
                         std::isdigit(static_cast<unsigned char>(expiry[3])) &&
@@ -403,7 +419,7 @@ void installPageRoutes(LocalService& service) {
             const std::string expiry = parameter(form, "expiry");
             EnteredCard card;
             card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
-            card.type = number[0] == '2' || number[0] == '5' ? "MASTERCARD" : "VISA";
+            card.type = cardScheme(number);
             card.expiryMonth = expiry.substr(0, 2);
             card.expiryYear = expiry.substr(3, 2);
             s->world().rememberCardFromPage(transactionId, card);

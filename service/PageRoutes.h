@@ -34,7 +34,9 @@ class LocalService;
 //                                    posted to pages/card/submit, which redirects (302) to
 //                                    the configured "redirectURL" with
 //                                    "?pspTransactionId=T&responseCode=OK" (a card it
-//                                    refuses shows the form again with the reason); a
+//                                    refuses, a number failing the Luhn check or a card
+//                                    other than Visa and Mastercard, shows the form again
+//                                    with the reason); a
 //                                    "Cancel" link ends with "responseCode=Cancel"
 //   pages/3dsecure?transactionId=T&secret=S
 //                                    3-D Secure: a "Complete" link to pages/3dsecure/complete
@@ -64,8 +66,8 @@ void installPageRoutes(LocalService& service);
 
 // The card a person entered on the card page for a provider transaction and the acquirer took
 // (the last one when the form was sent more than once): the number masked as the service
-// reports numbers ("4925XXXXXXXX0004"), the scheme by the first digit ("MASTERCARD" for 2 and
-// 5, else "VISA") and the expiry. None when no card was taken.
+// reports numbers ("4925XXXXXXXX0004"), the scheme by the issuer prefix ("VISA" or
+// "MASTERCARD": the page refuses every other card) and the expiry. None when no card was taken.
 using EnteredCard = OperatorWorld::PageCard;
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId);
 

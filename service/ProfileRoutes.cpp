@@ -278,11 +278,13 @@ std::string limitRefusalText(int code, bool raised, bool request, bool norwegian
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
     if (person.mobileNumber == world.user().mobileNumber) return demoProfileCards(person);
     // Every other person starts with the one card they registered.
-    return {{person.cardId, person.maskedCardNumber, "VISA", "", "08", "29", true, false}};
+    return {{person.cardId, person.maskedCardNumber, person.cardType, person.cardAlias, person.cardExpiryMonth,
+             person.cardExpiryYear, true, false}};
 }
 
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
-    return {{user.cardId, user.maskedCardNumber, "VISA", "Lønnskonto", "08", "29", true, false},
+    return {{user.cardId, user.maskedCardNumber, user.cardType, "Lønnskonto", user.cardExpiryMonth, user.cardExpiryYear,
+             true, false},
             {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true},
             {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false}};
 }

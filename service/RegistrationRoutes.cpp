@@ -26,6 +26,16 @@ using detail::tokenOf;
 
 constexpr const char* kNewcomerCardId = "7001";
 
+// The demo newcomer's card, for a registration whose card page took no card.
+OperatorWorld::PageCard newcomersCard() {
+    const std::string number = NewPerson::cardNumber;
+    const std::string expiry = NewPerson::cardExpiry;
+    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3)};
+}
+
+// The name a card is shown by until its owner gives it one.
+std::string cardAliasFor(const OperatorWorld::PageCard& card) { return card.type == "VISA" ? "Visa" : "Mastercard"; }
+
 Reply answer(int code, plat::Json result = plat::Json::object()) {
     plat::Json reply = result.is_object() ? result : plat::Json::object();
     reply["errorCode"] = code;
@@ -72,6 +82,9 @@ struct Registrations {
         std::string bankAccountNumber;
         std::string firstName, lastName, socialSecurityNumber;
         std::string pin;  // clear text, as the service checks it
+        // The card the acquirer took for the registration and the service reported to the
+        // phone: the profile's card once the profile is activated.
+        std::optional<OperatorWorld::PageCard> card;
     };
     struct SentCode {
         std::string code;
@@ -357,7 +370,7 @@ void installRegistrationRoutes(LocalService& service) {
             // Another registration may have taken the account since it was added.
             if (!person.bankAccountNumber.empty() && owner->world().isAccountHeldByAnother(mobile, person.bankAccountNumber))
                 return answer(kAccountTaken);
-            const std::string number = NewPerson::cardNumber;
+            const OperatorWorld::PageCard card = person.card.value_or(newcomersCard());
             newcomer.mobileNumber = mobile;
             newcomer.pin = person.pin;
             newcomer.firstName = person.firstName;
@@ -367,7 +380,11 @@ void installRegistrationRoutes(LocalService& service) {
             newcomer.bankAccountNumber = person.bankAccountNumber;
             newcomer.bankName = bankNameFor(person.bankAccountNumber, owner->world().user());
             newcomer.cardId = kNewcomerCardId;
-            newcomer.maskedCardNumber = number.substr(0, 4) + "XXXXXXXX" + number.substr(12);
+            newcomer.maskedCardNumber = card.maskedNumber;
+            newcomer.cardType = card.type;
+            newcomer.cardAlias = cardAliasFor(card);
+            newcomer.cardExpiryMonth = card.expiryMonth;
+            newcomer.cardExpiryYear = card.expiryYear;
             newcomer.otp.clear();
             // The registration is done: the token cannot activate the number again.
             state->endRegistration(token);
@@ -384,21 +401,25 @@ void installRegistrationRoutes(LocalService& service) {
     service.setRoute(world.path("REGISTER_CREDIT_CARD_URL"), route([owner, state](const std::string& token,
                                                                                  const plat::Json& body,
                                                                                  const plat::Json&) {
+        const std::string transactionId = member(body, "pspTransactionId");
+        // The card typed on the acquirer's page; the new person's card when none was.
+        const EnteredCard card = cardEnteredOnPage(*owner, transactionId).value_or(newcomersCard());
         {
             std::lock_guard lock(state->mutex);
-            if (!state->transactions.count(member(body, "pspTransactionId"))) return answer(kUnknownCardTransaction);
+            // Only the token that opened the transaction reports it: the card becomes its
+            // registration's.
+            auto transaction = state->transactions.find(transactionId);
+            if (transaction == state->transactions.end() || transaction->second.token != token)
+                return answer(kUnknownCardTransaction);
+            if (auto person = state->people.find(token);
+                person != state->people.end() && person->second.mobileNumber == transaction->second.mobileNumber)
+                person->second.card = card;
         }
-        // The card typed on the acquirer's page; the new person's card when none was.
-        const std::string number = NewPerson::cardNumber;
-        const std::string expiry = NewPerson::cardExpiry;
-        const EnteredCard card = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))
-                                     .value_or(EnteredCard{number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA",
-                                                           expiry.substr(0, 2), expiry.substr(3)});
         return answer(kSuccess, {{"paymentCardType", card.type},
                                  {"paymentCardNumber", owner->world().encryptForToken(token, card.maskedNumber)},
                                  {"paymentCardExpiryYear", "20" + card.expiryYear},
                                  {"paymentCardExpiryMonth", card.expiryMonth},
-                                 {"cardAliasName", card.type == "VISA" ? "Visa" : "Mastercard"}});
+                                 {"cardAliasName", cardAliasFor(card)}});
     }));
 }
 

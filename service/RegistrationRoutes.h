@@ -35,8 +35,10 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 
 // The registration and re-activation roads: the identity check (which sends the SMS code),
 // new codes, the code check, the bank-name lookup, the bank account (answered with the card
-// acquirer's page and a transaction id), the first card's report, the PIN and the activation
-// with the e-mail address, after which the person logs in with number and PIN. Every SMS code the
+// acquirer's page and a transaction id), the first card's report (only by the token that opened
+// the transaction), the PIN and the activation with the e-mail address, after which the person
+// logs in with number and PIN and her profile holds the card reported (its scheme, masked
+// number and expiry as the acquirer took them). Every SMS code the
 // service "sends" is a log entry of method "SMS", path "sms", whose fields are
 // {"mobileNumber", "smsCode"} (the code masked, as every secret of the log).
 // The steps are kept per request token, only while it may be used (what an idle token started

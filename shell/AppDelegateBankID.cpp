@@ -93,9 +93,15 @@ void AppDelegate::showBankIdAutheticationForPendingTransactionOnViewControllerWi
     });
 }
 
-void AppDelegate::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool) {
+void AppDelegate::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     Utils::setBankIDStatus(success ? 1 : 0);
-    if (!success) return;
+    if (!success) {
+        // As on every other BankID road, the person hears how the step ended: the login stays
+        // where it was.
+        customAlertMessageButton("", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"),
+                                 L("OK_BUTTON_TEXT"));
+        return;
+    }
     plat::NotificationCenter::defaultCenter().post("BankID_Notification");
     isPhoneDeactivated = false;
     offerFingerprintOnPinScreen();

@@ -246,6 +246,10 @@ TEST_F(GroupChatScreenTest, AnAdminRequestsForOthers) {
     EXPECT_EQ(amount->initiateP2PTransaction->enumAplicationNavigation, 6);
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strTransactionAmount, "131072.01");
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strRequestId, "77");
+    // The field shows the amount whole, as the locale writes it, not only its kroner; grouped,
+    // it is still an amount the message may follow.
+    EXPECT_EQ(amount->txtAmount->text(), "131\u00a0072,01");
+    EXPECT_TRUE(InitiatePaymentViewController::isValidAmount(amount->txtAmount->text()));
     EXPECT_EQ(SplitBillMessageViewController::settlementAmountText("100.5"), "100.50");
 }
 
@@ -279,6 +283,7 @@ TEST_F(GroupChatScreenTest, StartingTheSettlementAsksFirst) {
     EXPECT_EQ(amount->initiateP2PTransaction->transactionType, 12);
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strRequestId, "88");
     EXPECT_EQ(amount->initiateP2PTransaction->transaction->strTransactionAmount, "50.00");
+    EXPECT_EQ(amount->txtAmount->text(), "50,00");
     EXPECT_FALSE(screen->objSeleteSettlement);
 }
 

@@ -372,6 +372,75 @@ TEST_F(InStoreRoadTest, CashiersCancelAfterThePhoneCameBackWithANewAmountEndsThe
     EXPECT_EQ(service::instorePaymentApproved(id), false);
 }
 
+// After a paid payment the phone, taken across the shop and back, connects to the same terminal
+// again and pays the next amount there: two payments, each paid once.
+TEST_F(InStoreRoadTest, ASecondPaymentAtTheSameTerminalAfterAPaidOneGoesThrough) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto& terminals = service::SimulatedTerminals::shared();
+    atTheCounterWith(8900);
+    std::vector<std::string> paid;
+    for (;;) {
+        SCOPED_TRACE(paid.size());
+        ASSERT_EQ(state(), 27);
+        auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+        ASSERT_TRUE(screen);
+        paid.push_back(terminal().transactionId());
+        screen->btnPayClickTouchUpInsight();
+        pass(2.0);
+        ASSERT_EQ(terminal().resultSent(), 1);
+        ASSERT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment()));
+        if (paid.size() == 2) break;
+        pass(6.0);  // detection is back 5 s after an approved payment's session ended
+        terminals.move(kRoadTerminal, false);
+        pass(3.0);
+        terminals.move(kRoadTerminal, true);
+        reach(29);
+        ASSERT_EQ(state(), 29) << "connected again";
+        terminal().keyAmount(4550);
+        reach(27);
+    }
+    EXPECT_NE(paid[0], paid[1]);
+    EXPECT_EQ(requestsTo(kRoadApprove), 2u);
+    for (const auto& id : paid) EXPECT_EQ(operatorRecord(kRoadDetails, id)["tovanTransactionStatus"], 3) << id;
+    EXPECT_TRUE(terminal().violations().empty());
+}
+
+// The terminal is taken away while its amount waits for the phone and another is put in its
+// place: the phone says the payment ended, the operator ends it, and the next payment at the new
+// terminal goes through; the first is never paid.
+TEST_F(InStoreRoadTest, ATerminalReplacedMidPaymentEndsItAndTheNextOneGoesThrough) {
+    TKTerminalConnection::setFactory(nullptr);  // over the radio, which the terminal leaves
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto& terminals = service::SimulatedTerminals::shared();
+    atTheCounterWith(8900);
+    ASSERT_EQ(state(), 27);
+    const std::string first = terminal().transactionId();
+    terminals.remove(kRoadTerminal);
+    pass(1.0);
+    EXPECT_EQ(state(), 31);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->btnPay->hidden);
+    EXPECT_FALSE(screen->paymentFailureView->hidden);
+    EXPECT_EQ(screen->paymentFailureReason->text(), "PAYMENT_CANCELLED_TEXT");
+    EXPECT_EQ(service::instorePaymentApproved(first), false);
+
+    pass(11.0);  // longer than a held terminal may go unheard
+    atTheCounterWith(8900);
+    reach(27);
+    ASSERT_EQ(state(), 27);
+    const std::string second = terminal().transactionId();
+    ASSERT_NE(second, first);
+    screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    screen->btnPayClickTouchUpInsight();
+    pass(2.0);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_EQ(service::instorePaymentApproved(second), true);
+    EXPECT_EQ(service::instorePaymentApproved(first), false) << "nothing paid twice";
+    EXPECT_EQ(operatorRecord(kRoadDetails, first)["tovanTransactionStatus"], 7);
+}
+
 // With the phone locked: the pay action waits for the unlock, pays from the lock screen with a
 // proof the service accepts and offers the receipt; the cancel action ends the next payment
 // with "USER_CANCEL" at the service and a cancel at the terminal.

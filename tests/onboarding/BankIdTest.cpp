@@ -199,6 +199,28 @@ TEST_F(BankIdTest, AStepUpAfter1026RunsThroughTheServicePageAndTheNextLoginCarri
     plat::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
+// Cancelled by the page's own link or by the bar, the step-up after 1026 says so as the other
+// BankID roads do, and the PIN screen stays for the next try.
+TEST_F(BankIdTest, CancellingTheStepUpSaysNothingWasChanged) {
+    launchRegistered();
+    auto screen = pinScreen();
+    for (const char* cancel : {"Cancel", "CANCEL_BUTTON_TEXT"}) {
+        SCOPED_TRACE(cancel);
+        world().scriptLoginCodes({1026});
+        typePin("1357");
+        finishLogin(screen);
+        ASSERT_TRUE(driver.tap("BANKID_SCREEN_TITLE")) << driver.lastError;
+        ASSERT_TRUE(waitForPage());
+        tapOnPage(cancel);
+        EXPECT_FALSE(page());
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_CANCELLED_TEXT"});
+        EXPECT_FALSE(Utils::getBankidAuthReqFor1026());
+        ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+        pass();
+        EXPECT_EQ(navigation()->topViewController().get(), screen.get()) << "the PIN screen stays";
+    }
+}
+
 TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
     launchRegistered();
     struct Case {

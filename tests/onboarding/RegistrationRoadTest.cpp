@@ -11,6 +11,7 @@
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/HomeTabBarController.h"
+#include "ui/CardInfoTablCell.h"
 #include "tests/onboarding/RegistrationFixture.h"
 
 namespace tovan::test {
@@ -99,9 +100,24 @@ TEST_F(RegistrationTest, NewPersonRegistersACardAndReachesThePinSetUp) {
     EXPECT_EQ(pin->selectScreen, 0);
 }
 
+// A card of each scheme the acquirer takes, as typed on its page and as the profile then holds
+// it and a payment names it.
+struct RegistrationRoadCard {
+    const char* typed;
+    const char* expiry;
+    const char* type;
+    const char* masked;
+    const char* shown;  // the profile's card row after the scheme
+    const char* named;  // as a payment's card button names it
+};
+
+class RegistrationRoadCardTest : public RegistrationTest, public ::testing::WithParamInterface<RegistrationRoadCard> {};
+
 // The rest of the road: the PIN chosen and confirmed, the terms with the e-mail address, the
-// activation and the first login, which opens the home tab bar greeting the new user.
-TEST_F(RegistrationTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHome) {
+// activation and the first login, which opens the home tab bar greeting the new user, whose
+// profile holds the card she registered.
+TEST_P(RegistrationRoadCardTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHomeWithHerCard) {
+    const RegistrationRoadCard& card = GetParam();
     launchAndRoute();
     settle();
     tap("signUpButton");
@@ -125,9 +141,9 @@ TEST_F(RegistrationTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHome) {
     step();
     ASSERT_TRUE(top<CardDetailsViewController>());
     tap("cardNumber");
-    type("4925 0000 0000 0004");
+    type(card.typed);
     tap("expiry");
-    type(NewPerson::cardExpiry);
+    type(card.expiry);
     tap("Register card");
     step();
     ASSERT_TRUE(top<TovanPaymentCardSelectionViewController>()) << driver.screenText();
@@ -162,11 +178,28 @@ TEST_F(RegistrationTest, NewPersonChoosesAPinAcceptsTheTermsAndReachesHome) {
               std::vector<std::string>{"PROFILE_CREATION_MESSAGE_HEADING|PROFILE_CREATION_MESSAGE_TEXT"});
     ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
     step();
-    EXPECT_EQ(CustomerProfile::customerProfileShareInstance()->firstName, NewPerson::firstName);
+    const auto profile = CustomerProfile::customerProfileShareInstance();
+    EXPECT_EQ(profile->firstName, NewPerson::firstName);
+    ASSERT_EQ(profile->paymentCardInfoArray.size(), 1u);
+    const auto& held = *profile->paymentCardInfoArray[0];
+    EXPECT_EQ(held.strCardType, card.type);
+    EXPECT_EQ(held.strCardNumber, card.masked);
+    EXPECT_EQ(held.strExpMonth + "/" + held.strExpYear, card.expiry);
+    EXPECT_TRUE(held.isDefaultCard);
+    EXPECT_EQ(profile->strCardType.value_or("") + " " + profile->strCardNumber.value_or(""), card.shown);
+    EXPECT_EQ(CardInfoTablCell::cardText(held), card.named);
     tap("PEOPLE_TAB_TEXT");
     settle();
     EXPECT_NE(driver.screenText().find("Ola Nordmann"), std::string::npos) << driver.screenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, RegistrationRoadCardTest,
+    ::testing::Values(RegistrationRoadCard{"4111 1111 1111 1111", "12/29", "VISA", "4111XXXXXXXX1111", "VISA X.1111",
+                                           "Visa x.xx11"},
+                      RegistrationRoadCard{"5555 5555 5555 4444", "03/31", "MASTERCARD", "5555XXXXXXXX4444",
+                                           "MASTERCARD X.4444", "Mastercard x.xx44"}),
+    [](const ::testing::TestParamInfo<RegistrationRoadCard>& info) { return std::string(info.param.type); });
 
 TEST_F(RegistrationTest, ThirdWrongCodeFreezesTheEntry) {
     launchAndRoute();

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
+#include "service/PageRoutes.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
@@ -260,6 +263,66 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
     plat::Clock::advance(2 * 60);
     EXPECT_EQ(reactivateByCard(own, kKarisCard), 9000);
     EXPECT_EQ(world().user().pin, "2468");
+}
+
+// The acquirer's page takes Visa and Mastercard by their issuer prefixes and refuses every other
+// card; the card reported to the registration that opened the page, and only by its token,
+// becomes the newcomer's card, as the profile then answers it.
+TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
+    auto typeOnPage = [&](const std::string& transaction, const std::string& number, const std::string& expiry) {
+        plat::net::HttpRequest request;
+        request.method = "POST";
+        request.url = running->url("pages/card/submit");
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.body = plat::toBytes(
+            plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", number}, {"expiry", expiry}}));
+        plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        const auto card = cardEnteredOnPage(service(), transaction);
+        return card ? card->type + " " + card->maskedNumber : std::string("refused");
+    };
+    const struct {
+        const char* number;
+        const char* taken;
+    } cards[] = {
+        {"4111 1111 1111 1111", "VISA 4111XXXXXXXX1111"},
+        {"4222222222222", "VISA 4222XXXXX2222"},
+        {"5555 5555 5555 4444", "MASTERCARD 5555XXXXXXXX4444"},
+        {"2223 0000 4841 0010", "MASTERCARD 2223XXXXXXXX0010"},
+        {"3782 822463 10005", "refused"},    // American Express
+        {"6011 1111 1111 1117", "refused"},  // another scheme's prefix
+        {"2721 0000 0000 0004", "refused"},  // past the Mastercard series
+        {"4111 1111 1111 1112", "refused"},  // the Luhn check
+    };
+    OperatorClient c = phone(kOtherPhone);
+    // Each card on a page of its own, as the service opens them.
+    auto openPage = [&] {
+        return c.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", c.seal(NewPerson::bankAccountNumber)}})
+            .value("pspTransactionId", "");
+    };
+    for (const auto& card : cards) EXPECT_EQ(typeOnPage(openPage(), card.number, "12/29"), card.taken) << card.number;
+
+    ASSERT_EQ(identify(c), 9000);
+    ASSERT_EQ(code(c, sentCode()), 9000);
+    const std::string transaction = openPage();
+    ASSERT_FALSE(transaction.empty());
+    ASSERT_EQ(typeOnPage(transaction, "2223 0000 4841 0010", "03/31"), "MASTERCARD 2223XXXXXXXX0010");
+    OperatorClient stranger = phone(kKarisPhone);
+    EXPECT_EQ(stranger.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}}), 4053)
+        << "another token's transaction";
+    const plat::Json reported = c.post("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}});
+    ASSERT_EQ(OperatorClient::code(reported), 9000);
+    EXPECT_EQ(reported.value("paymentCardType", ""), "MASTERCARD");
+    ASSERT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("2468")}}), 9000);
+    ASSERT_EQ(c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+
+    const auto cardsHeld = profileCardsOf(world(), *world().person(NewPerson::mobileNumber));
+    ASSERT_EQ(cardsHeld.size(), 1u);
+    const ProfileCard& held = cardsHeld[0];
+    EXPECT_EQ(held.number, "2223XXXXXXXX0010");
+    EXPECT_EQ(held.type, "MASTERCARD");
+    EXPECT_EQ(held.alias, "Mastercard");
+    EXPECT_EQ(held.expiryMonth + "/" + held.expiryYear, "03/31");
+    EXPECT_TRUE(held.isDefault);
 }
 
 // A person who registered while the service runs has the same lock as the demo user, and the
