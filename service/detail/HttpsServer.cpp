@@ -476,6 +476,14 @@ private:
         close();
     }
 
+    // Goes on with the step after the other connections have had their turn, unless the phase
+    // changed meanwhile.
+    void resumeLater(Step step) {
+        asio::post(executor_, [self = shared_from_this(), step, phase = phase_] {
+            if (self->phase_ == phase) (self.get()->*step)();
+        });
+    }
+
     void handshake() {
         heard_ = Clock::now();
         ERR_clear_error();
@@ -496,12 +504,7 @@ private:
     void readSome() {
         char slice[kSliceBytes];
         for (size_t turn = 0; phase_ == Phase::Request;) {
-            if (turn >= kTurnBytes) {
-                asio::post(executor_, [self = shared_from_this()] {
-                    if (self->phase_ == Phase::Request) self->read();
-                });
-                return;
-            }
+            if (turn >= kTurnBytes) return resumeLater(&Connection::read);
             ERR_clear_error();
             const int n = SSL_read(ssl_, slice, static_cast<int>(sizeof slice));
             if (n <= 0) {
@@ -599,12 +602,7 @@ private:
     void drain() {
         char slice[kSliceBytes];
         for (size_t turn = 0; phase_ == Phase::Lingering;) {
-            if (turn >= kTurnBytes) {
-                asio::post(executor_, [self = shared_from_this()] {
-                    if (self->phase_ == Phase::Lingering) self->drain();
-                });
-                return;
-            }
+            if (turn >= kTurnBytes) return resumeLater(&Connection::drain);
             const ssize_t n = ::recv(socket(), slice, sizeof slice, 0);
             if (n > 0) {
                 turn += static_cast<size_t>(n);

@@ -611,26 +611,6 @@ TEST_F(LocalServiceTest, OneClientsConnectionsAreBoundedWhileOthersAreServed) {
     EXPECT_TRUE(admitted);
 }
 
-// After its handshake a connection whose request is not in must send at the minimum rate: a
-// small body held unsent and a silent connection are answered 408 at the end of their window,
-// long before the read time-out and the deadlines.
-TEST_F(LocalServiceTest, ConnectionsBelowTheMinimumRateAreAnswered408) {
-    LocalService::Options options;
-    options.keyType = LocalService::KeyType::EcP256;
-    options.readTimeoutSeconds = 60;
-    options.headerDeadlineSeconds = 60;
-    options.bodyDeadlineSeconds = 60;
-    options.rateWindowSeconds = 1;
-    RunningService running(options);
-    TlsConnection holder(running.service.port(), nullptr, nullptr, kOtherClient);
-    TlsConnection silent(running.service.port(), nullptr, nullptr, kOtherClient);
-    ASSERT_TRUE(holder.send("POST /" + std::string(kP2PBasePath) +
-                            "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
-    // Each read gives up after 10 s: a connection kept open answers nothing.
-    EXPECT_EQ(holder.answer().rfind("HTTP/1.1 408", 0), 0u);
-    EXPECT_EQ(silent.answer().rfind("HTTP/1.1 408", 0), 0u);
-}
-
 // Over TLS, what the framing refuses never reaches a route, and a body in any framing that reads
 // does, whatever the method.
 TEST_F(LocalServiceTest, RequestsWhoseFramingDoesNotReadAreRefusedBeforeAnyRoute) {
@@ -727,22 +707,32 @@ TEST_F(LocalServiceTest, OnlyForwardSecretAeadSuitesAreOffered) {
     EXPECT_EQ(TlsConnection(running.service.port()).version(), TLS1_3_VERSION);
 }
 
-// A connection that finished its handshake and then sends no request is answered 408 at the
-// head's deadline and closed, not kept open for one; one that stops in the middle of its body is
-// answered 408 when it has been silent for the read time-out.
-TEST_F(LocalServiceTest, AStalledConnectionIsAnswered408AtItsDeadline) {
-    LocalService::Options options;
-    options.keyType = LocalService::KeyType::EcP256;
-    options.headerDeadlineSeconds = 1;
-    options.readTimeoutSeconds = 1;
-    RunningService running(options);
-    TlsConnection idle(running.service.port());
-    TlsConnection stalled(running.service.port());
-    ASSERT_TRUE(stalled.send("POST /" + std::string(kP2PBasePath) +
-                             "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
-    // Each read gives up after 10 s: a connection kept open answers nothing.
-    EXPECT_EQ(idle.answer().rfind("HTTP/1.1 408", 0), 0u);
-    EXPECT_EQ(stalled.answer().rfind("HTTP/1.1 408", 0), 0u);
+// A connection that finished its handshake and then sends no request, or stops in the middle of
+// its body, is answered 408 and closed, not kept open: at the head's deadline and the read
+// time-out, or long before those at the end of a window in which it sent below the minimum rate.
+TEST_F(LocalServiceTest, AStalledConnectionIsAnswered408AtItsDeadlineOrBelowTheMinimumRate) {
+    struct Case {
+        const char* name;
+        double deadlineSeconds;
+        double rateWindowSeconds;
+    };
+    for (const Case& c : {Case{"deadlines", 1, 600}, Case{"minimum rate", 60, 1}}) {
+        SCOPED_TRACE(c.name);
+        LocalService::Options options;
+        options.keyType = LocalService::KeyType::EcP256;
+        options.headerDeadlineSeconds = c.deadlineSeconds;
+        options.readTimeoutSeconds = static_cast<int>(c.deadlineSeconds);
+        options.bodyDeadlineSeconds = 60;
+        options.rateWindowSeconds = c.rateWindowSeconds;
+        RunningService running(options);
+        TlsConnection idle(running.service.port(), nullptr, nullptr, kOtherClient);
+        TlsConnection stalled(running.service.port(), nullptr, nullptr, kOtherClient);
+        ASSERT_TRUE(stalled.send("POST /" + std::string(kP2PBasePath) +
+                                 "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
+        // Each read gives up after 10 s: a connection kept open answers nothing.
+        EXPECT_EQ(idle.answer().rfind("HTTP/1.1 408", 0), 0u);
+        EXPECT_EQ(stalled.answer().rfind("HTTP/1.1 408", 0), 0u);
+    }
 }
 
 // Stopping drops connected clients at once instead of waiting out their time-outs.
