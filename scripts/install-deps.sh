@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libcurl4-openssl-dev libsqlcipher-dev
   nlohmann-json3-dev libicu-dev libexpat1-dev
-  libpng-dev libjpeg-dev libcpp-httplib-dev
+  libpng-dev libjpeg-dev
+  # the local service's HTTPS front: Asio and Beast, header-only
+  libboost1.74-dev
   # drawing screens into pictures: Cairo with its FreeType fonts, and the DejaVu faces
   libcairo2-dev fonts-dejavu-core
   libsecret-1-dev

@@ -72,14 +72,21 @@ public:
         KeyType keyType = KeyType::Rsa2048;
         std::string privateKeyPem;  // when set, this key is used instead of a fresh one
         // A connection holds no thread while its handshake and request come in; a request that
-        // is in is served by one of this many threads, up to maxQueuedConnections more wait for
-        // one, and the rest are answered 503 at once.
+        // is wholly in is served by one of this many threads, up to maxQueuedConnections more wait
+        // for one, and the rest are answered 503 at once.
         size_t workerThreads = 32;
         size_t maxQueuedConnections = 128;
-        // What the service may buffer at once of the requests coming in and of those waiting for
-        // their answer, heads and bodies: a request past it is answered 503. A quarter is kept
-        // for requests of at most 128 KB, so that large bodies cannot shut an ordinary request out.
+        // What the service may hold at once of the requests coming in and of those waiting for
+        // their answer, heads and bodies, charged as their bytes arrive (a length a client
+        // announces costs nothing until its bytes come): a request whose bytes find no room is
+        // answered 503. A quarter is kept for small requests (128 KB at most) that are wholly
+        // in, so that partial requests cannot shut an ordinary one out.
         size_t bufferedBytes = size_t{64} * 1024 * 1024;
+        // Each client address's share: of those bytes (its request past it is answered 503), and
+        // of open connections (a connection past it is closed at once, before its handshake).
+        // Far above what the app and the tests open at once from 127.0.0.1.
+        size_t clientBufferedBytes = size_t{16} * 1024 * 1024;
+        size_t clientConnections = 256;
         // A client that sends nothing for this long (handshake, headers or body) is answered
         // 408, or dropped when its handshake is not done. The app's client finishes its
         // handshake only after its main thread has judged the key, which on a busy machine took
@@ -89,14 +96,22 @@ public:
         // trickle in: a slow client is cut then (answered 408 after its handshake), not kept
         // alive by each byte.
         double headerDeadlineSeconds = 10;
+        // The whole body must arrive within this of its head (else 408).
+        double bodyDeadlineSeconds = 30;
+        // After its handshake, a connection whose request is not yet in must send at least
+        // minBytesPerSecond over each window of rateWindowSeconds, or it is answered 408: a
+        // trickle of bytes keeps no connection open for long.
+        size_t minBytesPerSecond = 1024;
+        double rateWindowSeconds = 5;
         int port = 0;               // 0: a free port chosen at start
         // The request log keeps the newest entries within both bounds; older ones are let go.
         size_t requestLogEntries = 2000;
         size_t requestLogBytes = size_t{16} * 1024 * 1024;
     };
-    // Request bodies above this are answered 413 and never reach a route (one announced by its
-    // length once it has come and been thrown away, up to 64 MB; a longer one at once).
+    // Request bodies above this are answered 413 and never reach a route (at once when a length
+    // announces it); a request head above kMaxHeadBytes is answered 431.
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
+    static constexpr size_t kMaxHeadBytes = size_t{64} * 1024;
     // Bodies above this are kept out of the request log.
     static constexpr size_t kLoggedBodyBytes = size_t{256} * 1024;
 

@@ -1,48 +1,60 @@
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
+
+#include "service/LocalService.h"
 
 namespace tovan::service {
 
-// How far an HTTP request that is coming in has come: whether its head is in, and how many bytes
-// of head and body make the whole request. The local service reads each request whole before it
-// gives it a worker, so that a client sending its body slowly holds no thread. One judge per
-// connection: each call reads only the bytes it has not read before, so a body of many small
-// chunks costs no more than one of a few large ones.
+// The one reader of a request coming in over a connection: it frames the request and keeps its
+// head and body as the bytes arrive, in whatever pieces they come, and refuses what HTTP/1.1
+// framing refuses. One per connection and request. Its parser is Boost.Beast's, which lives
+// beside the HTTPS front in detail/HttpsServer.cpp, the one file that includes Beast, so that
+// this header stays cheap.
 class RequestFraming {
 public:
     enum class State {
-        Incomplete,    // more is to come
-        Complete,      // needed() bytes hold the head and the whole body
-        HeadTooLong,   // no head within maxHead bytes: judged on what came
-        BodyTooLarge,  // the body is above maxBody; needed() is the announced whole, 0 when chunked
-        Unreadable,    // a length or chunk framing that does not read: judged on the head
+        Incomplete,  // more is to come
+        Complete,    // the head and the whole body are in: take() gives the request
+        Refused,     // refusal() says with what
     };
 
-    RequestFraming(size_t maxHead, size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
+    RequestFraming(size_t maxHeadBytes, size_t maxBodyBytes);
+    ~RequestFraming();
+    RequestFraming(const RequestFraming&) = delete;
+    RequestFraming& operator=(const RequestFraming&) = delete;
 
-    // Judges the bytes that came so far: each call is given the bytes of the call before with
-    // what came since. Every state but Incomplete is final.
-    State judge(std::string_view bytes);
-
-    bool headIn() const { return head_ > 0; }
-    size_t needed() const { return needed_; }
+    // The bytes that came since the call before. Every state but Incomplete is final: bytes fed
+    // then are not read.
+    State feed(std::string_view bytes);
+    State state() const { return state_; }
+    // 400 for framing that does not read (an unreadable or conflicting length, a transfer coding
+    // other than chunked alone, a bad chunk), 413 for a body above its cap, 431 for a head above
+    // its cap; 0 until refused.
+    int refusal() const { return refusal_; }
+    bool headIn() const;
+    // A header of the head that is in (case-insensitive); empty when absent.
+    std::string header(std::string_view name) const;
+    // The head is in, a body is to come and the client waits for a go-ahead before sending it
+    // ("Expect: 100-continue").
+    bool awaitsContinue() const;
+    // The memory the request holds now: its head's bytes, its body's and the bytes not yet read.
+    // It grows only as bytes arrive, never by what a length announces.
+    size_t heldBytes() const;
+    // The request once Complete, its target split into base path, path (percent-decoded) and
+    // query; its body moves out.
+    Request take();
 
 private:
-    State settle(State state) { return state_ = state; }
-    State judgeHead(std::string_view bytes);
-    State judgeChunks(std::string_view bytes);
-
-    size_t maxHead_;
-    size_t maxBody_;
+    struct Parser;
+    State refuse(int status);
+    std::unique_ptr<Parser> parser_;
+    std::string pending_;  // bytes fed but not yet read: a head still coming, a chunk's size line
+    size_t headBytes_ = 0;
     State state_ = State::Incomplete;
-    size_t searched_ = 0;  // bytes searched for the head's end so far
-    size_t head_ = 0;      // the head with its blank line, once in
-    size_t needed_ = 0;
-    bool chunked_ = false;
-    size_t at_ = 0;        // chunked: where the next chunk's size line (or trailer line) starts
-    size_t data_ = 0;      // chunked: the data bytes of the chunks read so far
-    bool trailer_ = false; // chunked: the last chunk is in, its trailer is coming
+    int refusal_ = 0;
 };
 
 }  // namespace tovan::service

@@ -1,7 +1,11 @@
-// The local service's reading of a request that is coming in: where its head ends and how many
-// bytes make the whole request, over any bytes a client may send, judged at once and as they
-// trickle in. Small limits, so that the input reaches them.
-#include <string_view>
+// The local service's reader of requests coming in (the HTTPS front's parser) over any bytes a
+// client may send, split into reads where the input's own bytes say: fed at once and in those
+// pieces it comes to the same request or the same refusal, and never holds more than its caps
+// allow. Small caps, so that the input reaches them.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <vector>
 
 #include "fuzz/FuzzProcess.h"
 #include "service/RequestFraming.h"
@@ -15,32 +19,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using tovan::service::RequestFraming;
     using State = RequestFraming::State;
     constexpr size_t kMaxHead = 512, kMaxBody = 1024;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    FuzzedDataProvider input(data, size);
+    // The first bytes say where the reads end; the rest is what the client sends.
+    std::vector<size_t> reads;
+    for (int i = 0; i < 8; ++i) reads.push_back(input.ConsumeIntegralInRange<size_t>(1, 64));
+    const std::string bytes = input.ConsumeRemainingBytesAsString();
+
     RequestFraming whole(kMaxHead, kMaxBody);
-    const State state = whole.judge(bytes);
-    const size_t end = bytes.find("\r\n\r\n");
-    switch (state) {
-        case State::Incomplete:
-            if (end == std::string_view::npos && size > kMaxHead) __builtin_trap();
-            break;
-        case State::HeadTooLong:
-            if (size <= kMaxHead) __builtin_trap();
-            break;
-        case State::Complete:
-            if (end == std::string_view::npos || whole.needed() < end + 4 || whole.needed() > size) __builtin_trap();
-            break;
-        case State::BodyTooLarge:
-        case State::Unreadable:
-            if (end == std::string_view::npos) __builtin_trap();
-            break;
-    }
-    // The same bytes in pieces of seven come to the same judgement.
+    const State state = whole.feed(bytes);
     RequestFraming pieces(kMaxHead, kMaxBody);
     State last = State::Incomplete;
-    for (size_t n = 0; n < size && last == State::Incomplete;) {
-        n = n + 7 < size ? n + 7 : size;
-        last = pieces.judge(bytes.substr(0, n));
+    size_t held = 0;
+    for (size_t at = 0, turn = 0; at < bytes.size() && last == State::Incomplete; ++turn) {
+        const size_t n = std::min(reads[turn % reads.size()], bytes.size() - at);
+        last = pieces.feed(std::string_view(bytes).substr(at, n));
+        held = std::max(held, pieces.heldBytes());
+        at += n;
     }
-    if (size > 0 && (last != state || (state != State::Incomplete && pieces.needed() != whole.needed()))) __builtin_trap();
+    if (!bytes.empty() && (last != state || pieces.refusal() != whole.refusal())) __builtin_trap();
+    // What a request holds stays within its caps, with room for a read past them and growth.
+    if (held > 4 * (kMaxHead + kMaxBody)) __builtin_trap();
+    if (state == State::Refused && whole.refusal() != 400 && whole.refusal() != 413 && whole.refusal() != 431)
+        __builtin_trap();
+    if (state == State::Complete) {
+        const tovan::service::Request one = whole.take();
+        const tovan::service::Request other = pieces.take();
+        if (one.body.size() > kMaxBody || one.body != other.body || one.method != other.method || one.path != other.path ||
+            one.query != other.query || one.headers != other.headers)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -1,36 +1,247 @@
+// The local service's HTTPS front: Asio waits on the sockets, OpenSSL speaks TLS on them and
+// Beast's request parser reads each request. The one file that includes Boost: its headers cost
+// every file that includes them a good part of its build.
 #include "service/detail/HttpsServer.h"
 
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#include <httplib.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
-#include "service/Lobby.h"
+#include "platform/base/Types.h"
+#include "platform/net/Url.h"
+#include "service/RequestFraming.h"
+#include "service/detail/FrontBudget.h"
 #include "service/detail/Sockets.h"
 
-namespace tovan::service::detail {
+namespace tovan::service {
+
+namespace http = boost::beast::http;
 
 namespace {
+
+// A body that grows only as its bytes arrive: Beast's string body reserves at once whatever a
+// length announces, which let a crowd of heads that announce large bodies hold memory they never
+// sent.
+struct ArrivingBody {
+    using value_type = std::string;
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
+            // The parser has held the length to the body's cap already.
+            announced_ = length ? static_cast<size_t>(*length) : 0;
+            ec = {};
+        }
+        template <class Buffers>
+        size_t put(const Buffers& buffers, boost::beast::error_code& ec) {
+            size_t added = 0;
+            for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
+                 ++it) {
+                const boost::asio::const_buffer piece = *it;
+                const size_t needed = body_.size() + piece.size();
+                if (needed > body_.capacity()) {
+                    size_t grown = std::max(needed, 2 * body_.capacity());
+                    if (announced_ >= needed) grown = std::min(grown, announced_);
+                    // A fresh string takes exactly what it is given; reserve() on a full one may
+                    // double past the announced length.
+                    std::string larger;
+                    larger.reserve(grown);
+                    larger.append(body_);
+                    body_.swap(larger);
+                }
+                body_.append(static_cast<const char*>(piece.data()), piece.size());
+                added += piece.size();
+            }
+            ec = {};
+            return added;
+        }
+        void finish(boost::beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+        size_t announced_ = 0;
+    };
+};
+
+std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string_view trimmed(std::string_view value) {
+    const size_t first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
+// Beast reads a body chunked when chunked is the last transfer coding and ignores the others, and
+// reads none at all under a coding it does not know: a body it would misread. Only "chunked"
+// alone is read, and only on HTTP/1.1, as HTTP/1.0 has no transfer codings.
+bool transferCodingReads(const http::request<ArrivingBody>& message) {
+    size_t chunked = 0, others = 0;
+    for (const auto& field : message) {
+        if (field.name() != http::field::transfer_encoding) continue;
+        std::string_view list = view(field.value());
+        while (!list.empty()) {
+            const size_t comma = list.find(',');
+            const std::string_view coding = trimmed(list.substr(0, comma));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            if (coding.empty()) continue;
+            if (plat::equalsIgnoringAsciiCase(coding, "chunked")) ++chunked;
+            else ++others;
+        }
+        if (message.version() < 11) return false;
+    }
+    return others == 0 && chunked <= 1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = plat::net::hexDigit(text[i + 1]);
+            const int low = plat::net::hexDigit(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+struct RequestFraming::Parser {
+    http::request_parser<ArrivingBody> parser;
+};
+
+RequestFraming::RequestFraming(size_t maxHeadBytes, size_t maxBodyBytes) : parser_(std::make_unique<Parser>()) {
+    parser_->parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(maxHeadBytes, UINT32_MAX)));
+    parser_->parser.body_limit(static_cast<std::uint64_t>(maxBodyBytes));
+    // The head is judged before any of the body is read.
+    parser_->parser.eager(false);
+}
+
+RequestFraming::~RequestFraming() = default;
+
+RequestFraming::State RequestFraming::refuse(int status) {
+    refusal_ = status;
+    std::string().swap(pending_);
+    return state_ = State::Refused;
+}
+
+RequestFraming::State RequestFraming::feed(std::string_view bytes) {
+    if (state_ != State::Incomplete) return state_;
+    auto& parser = parser_->parser;
+    // Read in place when nothing waits from before; else after what waits.
+    const bool waiting = !pending_.empty();
+    if (waiting) pending_.append(bytes);
+    const std::string_view input = waiting ? std::string_view(pending_) : bytes;
+    size_t at = 0;
+    while (at < input.size()) {
+        boost::beast::error_code ec;
+        const size_t used = parser.put(boost::asio::const_buffer(input.data() + at, input.size() - at), ec);
+        at += used;
+        if (ec && ec != http::error::need_more) {
+            return refuse(ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400);
+        }
+        if (parser.is_header_done() && headBytes_ == 0) {
+            headBytes_ = std::max<size_t>(at, 1);
+            if (!transferCodingReads(parser.get())) return refuse(400);
+            parser.eager(true);
+        }
+        if (parser.is_done()) {
+            state_ = State::Complete;
+            break;
+        }
+        if (ec || used == 0) break;
+    }
+    if (state_ == State::Complete || at == input.size()) {
+        std::string().swap(pending_);
+    } else if (waiting) {
+        pending_.erase(0, at);
+    } else {
+        pending_.assign(input.substr(at));
+    }
+    return state_;
+}
+
+bool RequestFraming::headIn() const { return parser_->parser.is_header_done(); }
+
+std::string RequestFraming::header(std::string_view name) const {
+    if (!headIn()) return {};
+    const auto value = parser_->parser.get()[boost::beast::string_view(name.data(), name.size())];
+    return std::string(value.data(), value.size());
+}
+
+bool RequestFraming::awaitsContinue() const {
+    return state_ == State::Incomplete && headIn() && plat::equalsIgnoringAsciiCase(header("Expect"), "100-continue");
+}
+
+size_t RequestFraming::heldBytes() const {
+    return pending_.capacity() + headBytes_ + parser_->parser.get().body().capacity();
+}
+
+Request RequestFraming::take() {
+    Request request;
+    if (state_ != State::Complete) return request;
+    auto& message = parser_->parser.get();
+    request.method = std::string(view(message.method_string()));
+    const std::string_view target = view(message.target());
+    const size_t question = target.find('?');
+    if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+    std::string path = percentDecoded(target.substr(0, question));
+    if (!path.empty() && path[0] == '/') path.erase(0, 1);
+    for (const char* base : {kP2PBasePath, kP2BBasePath}) {
+        if (path.rfind(base, 0) == 0) {
+            request.basePath = base;
+            path.erase(0, std::string_view(base).size());
+            break;
+        }
+    }
+    request.path = std::move(path);
+    for (const auto& field : message)
+        request.headers.emplace_back(std::string(view(field.name_string())), std::string(view(field.value())));
+    request.body = std::move(message.body());
+    return request;
+}
+
+namespace detail {
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 // What the service offers in its handshakes: only suites whose keys are agreed afresh for each
 // connection and that encrypt with an AEAD, that is TLS 1.3's own and, on TLS 1.2, ECDHE with
@@ -44,19 +255,60 @@ void offerOnlyForwardSecretSuites(SSL_CTX* ctx) {
     if (!ctx || SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 || SSL_CTX_set_cipher_list(ctx, kTls12) != 1 ||
         SSL_CTX_set_ciphersuites(ctx, kTls13) != 1)
         throw std::runtime_error("local service: TLS suites cannot be set");
-    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
 }
 
-// The longest a request body may take to arrive, counted from its head.
-constexpr int kBodySeconds = 30;
+// What one read takes, and what one connection reads at a turn before the others have theirs.
+constexpr size_t kSliceBytes = 16 * 1024;
+constexpr size_t kTurnBytes = 64 * 1024;
+// A request with this much at most, head and body, may use the budget's part kept for small ones.
+constexpr size_t kSmallRequestBytes = 128 * 1024;
+// After a refusal the client's bytes still coming are read and thrown away, up to this, so that
+// it hears the answer rather than a reset.
+constexpr size_t kDiscardBytes = size_t{64} * 1024 * 1024;
+// An answer must be taken within this; a client that has its answer has this long to hang up.
+constexpr double kWriteSeconds = 10;
+constexpr double kLingerSeconds = 2;
+constexpr int kIoThreads = 2;
 
-// Headers that cpp-httplib adds to a request itself.
-bool isServerAddedHeader(const std::string& name) {
-    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(value, 0.05)));
+}
+
+std::string reasonOf(int status) {
+    const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+    return std::string(reason.data(), reason.size());
+}
+
+bool isSafeHeaderText(const std::string& text) { return text.find_first_of("\r\n\0", 0, 3) == std::string::npos; }
+
+// The head of an answer; the connection closes after it.
+std::string answerHead(int status, const HeaderList& headers, size_t length) {
+    std::string contentType = "application/json";
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
+    for (const auto& [name, value] : headers) {
+        if (plat::equalsIgnoringAsciiCase(name, "Content-Type")) {
+            if (isSafeHeaderText(value)) contentType = value;
+            continue;
+        }
+        if (plat::equalsIgnoringAsciiCase(name, "Content-Length") || plat::equalsIgnoringAsciiCase(name, "Connection") ||
+            plat::equalsIgnoringAsciiCase(name, "Transfer-Encoding") || name.empty() || !isSafeHeaderText(name) ||
+            name.find(':') != std::string::npos || !isSafeHeaderText(value))
+            continue;
+        head += name + ": " + value + "\r\n";
+    }
+    return head + "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(length) +
+           "\r\nConnection: close\r\n\r\n";
+}
+
+// A short answer that the front gives itself, without a route.
+std::string refusal(int status) {
+    const std::string body = plat::Json({{"responseCode", std::to_string(status)}, {"message", reasonOf(status)}}).dump();
+    return answerHead(status, {}, body.size()) + body;
 }
 
 // A fixed set of workers with a bounded queue of requests: when the queue is full a request is
-// turned away at once, so that the giver (the thread that reads every connection) never waits.
+// turned away at once, so that an I/O thread never waits for a route.
 class BoundedPool {
 public:
     BoundedPool(size_t workers, size_t maxQueued) : maxQueued_(std::max<size_t>(maxQueued, 1)) {
@@ -70,24 +322,27 @@ public:
     BoundedPool(const BoundedPool&) = delete;
     BoundedPool& operator=(const BoundedPool&) = delete;
 
-    // False, with the task dropped, when the queue is full.
+    // False, with the task dropped, when the queue is full or the pool shut down.
     bool offer(std::function<void()> task) {
         {
             std::lock_guard lock(mutex_);
-            if (jobs_.size() >= maxQueued_) return false;
+            if (shutdown_ || jobs_.size() >= maxQueued_) return false;
             jobs_.push_back(std::move(task));
         }
         ready_.notify_one();
         return true;
     }
 
-    // Runs what is queued, then joins the workers.
+    // Drops what is queued (its connections are cut), lets the running tasks end and joins.
     void shutdown() {
+        std::deque<std::function<void()>> dropped;
         {
             std::lock_guard lock(mutex_);
             shutdown_ = true;
+            dropped.swap(jobs_);
         }
         ready_.notify_all();
+        dropped.clear();
         for (auto& t : threads_)
             if (t.joinable()) t.join();
     }
@@ -99,7 +354,7 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return shutdown_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;  // shut down with nothing left to do
+                if (jobs_.empty()) return;
                 task = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -114,284 +369,506 @@ private:
     std::vector<std::thread> threads_;
     bool shutdown_ = false;
 };
-// A connection's request as the lobby read it, and the connection to answer on, for
-// cpp-httplib's request processing. The request's bytes are let go once read. The socket blocks
-// from here, each write bounded by its time-out.
-class ArrivedStream : public httplib::Stream {
+
+class Connection;
+
+class Front final : public HttpsServer {
 public:
-    ArrivedStream(Arrival& arrival, int writeMilliseconds) : arrival_(arrival), writeMilliseconds_(writeMilliseconds) {}
+    Front(const LocalService::Options& options, Answer answer, Wait wait);
+    ~Front() override;
 
-    bool is_readable() const override { return at_ < arrival_.bytes.size(); }
-    bool is_writable() const override { return ready(POLLOUT, writeMilliseconds_); }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (at_ < arrival_.bytes.size()) {
-            const size_t n = std::min(size, arrival_.bytes.size() - at_);
-            std::memcpy(ptr, arrival_.bytes.data() + at_, n);
-            at_ += n;
-            if (at_ == arrival_.bytes.size()) {
-                std::string().swap(arrival_.bytes);
-                at_ = 0;
-            }
-            return static_cast<ssize_t>(n);
-        }
-        return 0;
-    }
-    ssize_t write(const char* ptr, size_t size) override {
-        ERR_clear_error();
-        const int n = SSL_write(arrival_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-        ERR_clear_error();
-        return n > 0 ? n : -1;
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (::getpeername(arrival_.socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) describe(address, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (::getsockname(arrival_.socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) describe(address, ip, port);
-    }
-    socket_t socket() const override { return arrival_.socket; }
-
-private:
-    bool ready(short events, int milliseconds) const {
-        pollfd watch{arrival_.socket, events, 0};
-        return ::poll(&watch, 1, milliseconds) > 0 && (watch.revents & events);
-    }
-    static void describe(const sockaddr_storage& address, std::string& ip, int& port) {
-        char text[INET6_ADDRSTRLEN] = {};
-        if (address.ss_family == AF_INET) {
-            const auto& in = reinterpret_cast<const sockaddr_in&>(address);
-            ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
-            port = ntohs(in.sin_port);
-        } else if (address.ss_family == AF_INET6) {
-            const auto& in = reinterpret_cast<const sockaddr_in6&>(address);
-            ::inet_ntop(AF_INET6, &in.sin6_addr, text, sizeof text);
-            port = ntohs(in.sin6_port);
-        }
-        ip = text;
-    }
-
-    Arrival& arrival_;
-    const int writeMilliseconds_;
-    size_t at_ = 0;
-};
-
-// cpp-httplib's listener with every accepted connection sent to the lobby on the listening
-// thread itself, and each request that is in served by a worker of the pool.
-class InlineQueue : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> task) override { task(); }
-    void shutdown() override {}
-};
-
-class TlsServer : public httplib::SSLServer, public HttpsServer {
-public:
-    TlsServer(X509* cert, EVP_PKEY* key, Answer answer, Wait wait)
-        : SSLServer(cert, key), answer_(std::move(answer)), wait_(std::move(wait)) {}
-
+    void listen(X509* cert, EVP_PKEY* key);
     int port() const override { return port_; }
+    void close() override;
 
-    // Before listening.
-    void open(const LocalService::Options& options) {
-        offerOnlyForwardSecretSuites(ssl_context());
-        readSeconds_ = std::max(options.readTimeoutSeconds, 1);
-        pool_ = std::make_unique<BoundedPool>(options.workerThreads, options.maxQueuedConnections);
-        lobby_ = std::make_unique<Lobby>(ssl_context(),
-                                         Lobby::Limits{options.headerDeadlineSeconds, static_cast<double>(readSeconds_),
-                                                       static_cast<double>(kBodySeconds), LocalService::kMaxBodyBytes,
-                                                       options.bufferedBytes},
-                                         [this](Arrival arrival) {
-                                             // (A task is copied, a share of the budget is not.)
-                                             auto held = std::make_shared<Arrival>(std::move(arrival));
-                                             return pool_->offer([this, held] { serve(*held); });
-                                         });
-        new_task_queue = [] { return new InlineQueue; };
-        routeEveryPath();
-    }
-
-    void bindAndListen(int port) {
-        set_payload_max_length(LocalService::kMaxBodyBytes);
-        // cpp-httplib's default also sets SO_REUSEPORT, which lets a second service bind the same
-        // port and take half of the connections with another key; a port in use must be refused.
-        set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        const bool bound = port > 0 ? bind_to_port("127.0.0.1", port) : (port = bind_to_any_port("127.0.0.1")) > 0;
-        if (!bound) {
-            throw std::runtime_error("local service: cannot bind to 127.0.0.1" +
-                                     (port > 0 ? ":" + std::to_string(port) : std::string()));
-        }
-        // cpp-httplib listens with a backlog of 5, too few for a burst of parallel clients on a
-        // busy machine; a second listen() on the bound socket widens it.
-        ::listen(svr_sock_, SOMAXCONN);
-        port_ = port;
-        listener_ = std::thread([this] {
-            ignoreBrokenPipes();
-            listen_after_bind();
-        });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!is_running() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!is_running()) {
-            close();
-            throw std::runtime_error("local service: did not start listening");
-        }
-    }
-
-    void close() override {
-        if (lobby_) lobby_->stop();
-        stop();
-        if (listener_.joinable()) listener_.join();
-        if (pool_) pool_->shutdown();
-        lobby_.reset();
-        pool_.reset();
-    }
-
-    ~TlsServer() override { close(); }
+    const LocalService::Options& options() const { return options_; }
+    SSL_CTX* context() const { return ctx_; }
+    // Registers a connection whose socket stop() shuts down; false once stopping.
+    bool enter(Connection* connection);
+    void leave(Connection* connection);
+    // Runs the request's route on a worker; false when every worker is busy and the queue full.
+    bool serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request);
 
 private:
-    bool process_and_close_socket(socket_t socket) override {
-        lobby_->admit(socket);
-        return true;
-    }
+    void accept();
+    void admit(tcp::socket socket);
 
-    void routeEveryPath() {
-        auto handler = [this](const httplib::Request& in, httplib::Response& out) { handle(in, out, in.body); };
-        // A request without Content-Length or chunked framing has no body (cpp-httplib would
-        // otherwise wait for the connection to close), so the body is read only when framed. The
-        // lobby has read it (a body too large or too slow was answered there); one whose framing
-        // does not read is not handled.
-        auto withBody = [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
-            std::string body;
-            // The lobby has checked the length against the cap: the body is sized from it once.
-            const std::string length = in.get_header_value("Content-Length");
-            if (!length.empty())
-                body.reserve(std::min<size_t>(std::strtoull(length.c_str(), nullptr, 10), LocalService::kMaxBodyBytes));
-            if (in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
-                const bool complete = read([&](const char* data, size_t length) {
-                    body.append(data, length);
-                    return body.size() <= LocalService::kMaxBodyBytes;
-                });
-                if (!complete) {
-                    // cpp-httplib has set 413 itself when the announced length was too large.
-                    if (out.status != 413) out.status = body.size() > LocalService::kMaxBodyBytes ? 413 : 400;
-                    return;
-                }
-            }
-            handle(in, out, std::move(body));
-        };
-        // Runs once a request's head is in, before any of its body is read.
-        set_pre_routing_handler([](const httplib::Request& in, httplib::Response& out) {
-            // Every request of the operator is JSON or a form; a multipart body is refused before
-            // it is read (cpp-httplib would need a reader of its own for it).
-            const std::string type = in.get_header_value("Content-Type");
-            if (type.size() >= 10 && plat::equalsIgnoringAsciiCase(type.substr(0, 10), "multipart/")) {
-                out.status = 415;
-                out.set_content(plat::Json({{"responseCode", "415"}, {"message", "Unsupported Media Type"}}).dump(),
-                                "application/json");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        const char* anyPath = "/.*";
-        Get(anyPath, handler);
-        Options(anyPath, handler);
-        Post(anyPath, withBody);
-        Put(anyPath, withBody);
-        Patch(anyPath, withBody);
-        Delete(anyPath, withBody);
-    }
-
-    void handle(const httplib::Request& in, httplib::Response& out, std::string body) {
-        Request request;
-        request.method = in.method;
-        std::string target = in.path.empty() || in.path[0] != '/' ? in.path : in.path.substr(1);
-        for (const char* base : {kP2PBasePath, kP2BBasePath}) {
-            if (target.rfind(base, 0) == 0) {
-                request.basePath = base;
-                target = target.substr(std::string(base).size());
-                break;
-            }
-        }
-        request.path = target;
-        if (const size_t question = in.target.find('?'); question != std::string::npos)
-            request.query = in.target.substr(question + 1);
-        for (const auto& [name, value] : in.headers) {
-            if (!isServerAddedHeader(name)) request.headers.emplace_back(name, value);
-        }
-        request.body = std::move(body);
-        Reply reply = answer_(std::move(request));
-        bool dropped = reply.delaySeconds > 0 && !wait_(reply.delaySeconds);
-
-        out.status = reply.status;
-        std::string contentType = "application/json";
-        for (const auto& [name, value] : reply.headers) {
-            if (plat::equalsIgnoringAsciiCase(name, "Content-Type")) {
-                contentType = value;
-            } else {
-                out.set_header(name.c_str(), value);
-            }
-        }
-        if (dropped || reply.closeMidBody) {
-            // Announce the whole length, send at most half of it, then give up on the connection.
-            auto body = std::make_shared<std::string>(std::move(reply.body));
-            size_t length = std::max<size_t>(body->size(), 2);
-            size_t sent = dropped ? 0 : body->size() / 2;
-            out.set_content_provider(length, contentType,
-                                     [body, sent](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset < sent) sink.write(body->data() + offset, sent - offset);
-                                         return false;
-                                     });
-            return;
-        }
-        out.set_content(reply.body, contentType.c_str());
-    }
-
-    void serve(Arrival& arrival) {
-        const int socket = arrival.socket;
-        const int flags = ::fcntl(socket, F_GETFL);
-        if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-        const timeval writing{kWriteSeconds, 0};
-        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writing, sizeof writing);
-        bool served = false;
-        {
-            ArrivedStream stream(arrival, kWriteSeconds * 1000);
-            bool closed = false;
-            // Clients never reuse a connection: one exchange, then it closes.
-            served = process_request(stream, true, closed, [&](httplib::Request& in) { in.ssl = arrival.ssl; });
-        }
-        ERR_clear_error();
-        if (served) SSL_shutdown(arrival.ssl);
-        ERR_clear_error();
-        SSL_free(arrival.ssl);
-        lobby_->served(socket);
-        closeSocket(socket);
-    }
-
-    static constexpr int kWriteSeconds = 3;
+    const LocalService::Options options_;
     const Answer answer_;
     const Wait wait_;
+    SSL_CTX* ctx_ = nullptr;
     int port_ = 0;
-    std::thread listener_;
-    time_t readSeconds_ = 15;
+    // Destroyed after the I/O context, whose handlers own the connections that use them.
+    FrontBudget budget_;
+    std::mutex mutex_;  // the two below
+    std::set<Connection*> open_;
+    bool stopping_ = false;
     std::unique_ptr<BoundedPool> pool_;
-    std::unique_ptr<Lobby> lobby_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer acceptAgain_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::vector<std::thread> threads_;
+    bool closed_ = false;
 };
+
+// One client connection, from its accept to its close, on its own strand: the handshake and the
+// request read as bytes come (no thread waits for a client), a worker runs the route, and the
+// answer is written back. Its deadlines: the handshake and the head within the head's deadline
+// from the accept, the body within its deadline from the head, no silence longer than the read
+// time-out, and after the handshake at least the minimum rate over each window until the request
+// is in; late, it is answered 408 (or just closed before its handshake).
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Front& front, tcp::socket socket, FrontBudget::Place place, std::string peer)
+        : front_(front), executor_(socket.get_executor()), socket_(std::move(socket)), timer_(executor_), place_(std::move(place)), peer_(std::move(peer)),
+          framing_(std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes)) {}
+    ~Connection() {
+        if (entered_) front_.leave(this);
+        SSL_free(ssl_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int socket() { return socket_.native_handle(); }
+
+    void start() {
+        asio::post(executor_, [self = shared_from_this()] { self->begin(); });
+    }
+
+    // From a worker: the answer to write, then the connection is closed, or cut when `cut`.
+    void answer(std::string bytes, bool cut) {
+        asio::post(executor_, [self = shared_from_this(), bytes = std::move(bytes), cut]() mutable {
+            if (self->phase_ != Phase::Serving) return;
+            self->place_.hold(0, false);
+            self->send(std::move(bytes), cut ? After::Cut : After::Linger);
+        });
+    }
+
+private:
+    enum class Phase { Handshake, Request, Serving, Writing, Lingering, Closed };
+    enum class After { Read, Linger, LingerRefused, Cut };
+    using Step = void (Connection::*)();
+
+    const LocalService::Options& options() const { return front_.options(); }
+
+    void begin() {
+        entered_ = front_.enter(this);
+        ssl_ = SSL_new(front_.context());
+        if (!entered_ || !ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
+        SSL_set_accept_state(ssl_);
+        opened_ = heard_ = Clock::now();
+        armTimer();
+        handshake();
+    }
+
+    void await(asio::socket_base::wait_type type, Step step) {
+        socket_.async_wait(type, [self = shared_from_this(), step](const boost::system::error_code& ec) {
+            if (ec || self->phase_ == Phase::Closed) return;
+            (self.get()->*step)();
+        });
+    }
+    // Waits for what TLS wants, or closes on an error.
+    void awaitOrClose(int error, Step step) {
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ) return await(tcp::socket::wait_read, step);
+        if (error == SSL_ERROR_WANT_WRITE) return await(tcp::socket::wait_write, step);
+        close();
+    }
+
+    // Goes on with the step after the other connections have had their turn, unless the phase
+    // changed meanwhile.
+    void resumeLater(Step step) {
+        asio::post(executor_, [self = shared_from_this(), step, phase = phase_] {
+            if (self->phase_ == phase) (self.get()->*step)();
+        });
+    }
+
+    void handshake() {
+        heard_ = Clock::now();
+        ERR_clear_error();
+        const int done = SSL_do_handshake(ssl_);
+        if (done != 1) return awaitOrClose(SSL_get_error(ssl_, done), &Connection::handshake);
+        phase_ = Phase::Request;
+        windowStart_ = Clock::now();
+        windowBytes_ = 0;
+        armTimer();
+        read();
+    }
+
+    void read() {
+        reading_ = true;
+        readSome();
+        reading_ = false;
+    }
+    void readSome() {
+        char slice[kSliceBytes];
+        for (size_t turn = 0; phase_ == Phase::Request;) {
+            if (turn >= kTurnBytes) return resumeLater(&Connection::read);
+            ERR_clear_error();
+            const int n = SSL_read(ssl_, slice, static_cast<int>(sizeof slice));
+            if (n <= 0) {
+                // A client that hangs up before its request is in has no one to answer.
+                return awaitOrClose(SSL_get_error(ssl_, n), &Connection::read);
+            }
+            const auto count = static_cast<size_t>(n);
+            turn += count;
+            heard_ = Clock::now();
+            windowBytes_ += count;
+            take(std::string_view(slice, count));
+        }
+    }
+
+    // The bytes that came, as far as they take the request.
+    void take(std::string_view bytes) {
+        const bool hadHead = framing_->headIn();
+        const RequestFraming::State state = framing_->feed(bytes);
+        if (state == RequestFraming::State::Refused) return refuse(framing_->refusal());
+        if (!place_.hold(framing_->heldBytes(), state == RequestFraming::State::Complete)) return refuse(503);
+        if (!hadHead && framing_->headIn()) {
+            headAt_ = Clock::now();
+            // Every request of the operator is JSON or a form: a multipart body is refused unread.
+            const std::string type = framing_->header("Content-Type");
+            if (type.size() >= 10 && plat::equalsIgnoringAsciiCase(std::string_view(type).substr(0, 10), "multipart/"))
+                return refuse(415);
+            if (framing_->awaitsContinue()) return send("HTTP/1.1 100 Continue\r\n\r\n", After::Read);
+        }
+        if (state == RequestFraming::State::Complete) serve();
+    }
+
+    void serve() {
+        phase_ = Phase::Serving;
+        auto request = std::make_shared<Request>(framing_->take());
+        request->peer = peer_;
+        framing_.reset();
+        // What the request holds stays charged until it is answered.
+        if (!front_.serve(shared_from_this(), std::move(request))) refuse(503);
+    }
+
+    // Answers with the status and closes, reading what still comes meanwhile.
+    void refuse(int status) {
+        framing_.reset();
+        place_.hold(0, false);
+        send(refusal(status), After::LingerRefused);
+    }
+
+    void send(std::string bytes, After after) {
+        out_ = std::move(bytes);
+        written_ = 0;
+        after_ = after;
+        phase_ = Phase::Writing;
+        deadline_ = Clock::now() + seconds(kWriteSeconds);
+        armTimer();
+        write();
+    }
+
+    void write() {
+        while (written_ < out_.size()) {
+            ERR_clear_error();
+            const int n = SSL_write(ssl_, out_.data() + written_, static_cast<int>(std::min<size_t>(out_.size() - written_, INT_MAX)));
+            if (n <= 0) return awaitOrClose(SSL_get_error(ssl_, n), &Connection::write);
+            written_ += static_cast<size_t>(n);
+        }
+        std::string().swap(out_);
+        switch (after_) {
+            case After::Read:
+                // Inside read() (the go-ahead went out at once) its loop goes on by itself.
+                phase_ = Phase::Request;
+                armTimer();
+                if (!reading_) read();
+                return;
+            case After::Cut:
+                return close();
+            case After::Linger:
+            case After::LingerRefused:
+                return linger(after_ == After::LingerRefused);
+        }
+    }
+
+    // The answer is out: tells the client so, and reads and drops whatever it still sends until
+    // it hangs up, so that its unread bytes do not reset the connection before it read the answer.
+    void linger(bool refused) {
+        phase_ = Phase::Lingering;
+        heard_ = Clock::now();
+        deadline_ = heard_ + seconds(refused ? options().bodyDeadlineSeconds : kLingerSeconds);
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+        ::shutdown(socket(), SHUT_WR);
+        armTimer();
+        drain();
+    }
+
+    void drain() {
+        char slice[kSliceBytes];
+        for (size_t turn = 0; phase_ == Phase::Lingering;) {
+            if (turn >= kTurnBytes) return resumeLater(&Connection::drain);
+            const ssize_t n = ::recv(socket(), slice, sizeof slice, 0);
+            if (n > 0) {
+                turn += static_cast<size_t>(n);
+                discarded_ += static_cast<size_t>(n);
+                heard_ = Clock::now();
+                if (discarded_ > kDiscardBytes) return close();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return await(tcp::socket::wait_read, &Connection::drain);
+            return close();
+        }
+    }
+
+    void close() {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Closed;
+        if (entered_) front_.leave(this);
+        entered_ = false;
+        framing_.reset();
+        place_.hold(0, false);
+        timer_.cancel();
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    // The next moment a deadline of the phase may pass.
+    Clock::time_point nextCheck() const {
+        const auto& o = options();
+        switch (phase_) {
+            case Phase::Handshake:
+            case Phase::Request: {
+                Clock::time_point next = heard_ + seconds(o.readTimeoutSeconds);
+                next = std::min(next, framing_ && framing_->headIn() ? headAt_ + seconds(o.bodyDeadlineSeconds)
+                                                                     : opened_ + seconds(o.headerDeadlineSeconds));
+                if (phase_ == Phase::Request && o.minBytesPerSecond > 0)
+                    next = std::min(next, windowStart_ + seconds(o.rateWindowSeconds));
+                return next;
+            }
+            case Phase::Writing:
+                return deadline_;
+            case Phase::Lingering:
+                return std::min(deadline_, heard_ + seconds(o.readTimeoutSeconds));
+            case Phase::Serving:
+            case Phase::Closed:
+                break;
+        }
+        return Clock::time_point::max();
+    }
+
+    void armTimer() {
+        const Clock::time_point next = nextCheck();
+        if (next == Clock::time_point::max()) {
+            timer_.cancel();
+            return;
+        }
+        timer_.expires_at(next);
+        timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            if (!ec) self->check();
+        });
+    }
+
+    void check() {
+        const auto& o = options();
+        const Clock::time_point now = Clock::now();
+        switch (phase_) {
+            case Phase::Handshake:
+            case Phase::Request: {
+                const bool headIn = framing_ && framing_->headIn();
+                const bool late = now - heard_ >= seconds(o.readTimeoutSeconds) ||
+                                  (!headIn && now - opened_ >= seconds(o.headerDeadlineSeconds)) ||
+                                  (headIn && now - headAt_ >= seconds(o.bodyDeadlineSeconds));
+                // Before its handshake a connection can be given no answer.
+                if (late) return phase_ == Phase::Request ? refuse(408) : close();
+                if (phase_ == Phase::Request && o.minBytesPerSecond > 0 && now - windowStart_ >= seconds(o.rateWindowSeconds)) {
+                    const double window = std::chrono::duration<double>(now - windowStart_).count();
+                    if (static_cast<double>(windowBytes_) < static_cast<double>(o.minBytesPerSecond) * window)
+                        return refuse(408);
+                    windowStart_ = now;
+                    windowBytes_ = 0;
+                }
+                break;
+            }
+            case Phase::Writing:
+                if (now >= deadline_) return close();
+                break;
+            case Phase::Lingering:
+                if (now >= deadline_ || now - heard_ >= seconds(o.readTimeoutSeconds)) return close();
+                break;
+            case Phase::Serving:
+            case Phase::Closed:
+                return;
+        }
+        armTimer();
+    }
+
+    Front& front_;
+    asio::any_io_executor executor_;  // the connection's strand
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    FrontBudget::Place place_;
+    const std::string peer_;
+    std::unique_ptr<RequestFraming> framing_;
+    SSL* ssl_ = nullptr;
+    bool entered_ = false;
+    bool reading_ = false;
+    Phase phase_ = Phase::Handshake;
+    After after_ = After::Linger;
+    Clock::time_point opened_{}, heard_{}, headAt_{}, windowStart_{}, deadline_{};
+    size_t windowBytes_ = 0;
+    std::string out_;
+    size_t written_ = 0;
+    size_t discarded_ = 0;
+};
+
+Front::Front(const LocalService::Options& options, Answer answer, Wait wait)
+    : options_(options), answer_(std::move(answer)), wait_(std::move(wait)),
+      budget_(FrontBudget::Limits{options.bufferedBytes, options.bufferedBytes / 4, kSmallRequestBytes,
+                                  options.clientBufferedBytes, std::max<size_t>(options.clientConnections, 1)}),
+      acceptor_(io_), acceptAgain_(io_) {}
+
+Front::~Front() {
+    close();
+    SSL_CTX_free(ctx_);
+}
+
+void Front::listen(X509* cert, EVP_PKEY* key) {
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    if (!ctx_ || SSL_CTX_use_certificate(ctx_, cert) != 1 || SSL_CTX_use_PrivateKey(ctx_, key) != 1 ||
+        SSL_CTX_check_private_key(ctx_) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("local service: TLS set-up failed");
+    }
+    offerOnlyForwardSecretSuites(ctx_);
+    // An idle connection gives its read and write buffers back; the cache of sessions to resume
+    // stays small whatever the number of clients.
+    SSL_CTX_set_mode(ctx_, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_sess_set_cache_size(ctx_, 1024);
+
+    const int wanted = options_.port;
+    boost::system::error_code ec;
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(std::max(wanted, 0)));
+    acceptor_.open(endpoint.protocol(), ec);
+    // Without SO_REUSEPORT: a second service must not bind the same port and take half of the
+    // connections with another key.
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        throw std::runtime_error("local service: cannot bind to 127.0.0.1" +
+                                 (wanted > 0 ? ":" + std::to_string(wanted) : std::string()));
+    }
+    port_ = acceptor_.local_endpoint().port();
+    pool_ = std::make_unique<BoundedPool>(options_.workerThreads, options_.maxQueuedConnections);
+    work_.emplace(io_.get_executor());
+    accept();
+    for (int i = 0; i < kIoThreads; ++i)
+        threads_.emplace_back([this] {
+            ignoreBrokenPipes();
+            for (;;) {
+                try {
+                    io_.run();
+                    return;
+                } catch (...) {
+                    // The handler's connection is gone with it; the others go on.
+                }
+            }
+        });
+}
+
+void Front::accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (ec) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            acceptAgain_.expires_after(std::chrono::milliseconds(50));
+            acceptAgain_.async_wait([this](const boost::system::error_code& waited) {
+                if (!waited) accept();
+            });
+            return;
+        }
+        admit(std::move(socket));
+        accept();
+    });
+}
+
+void Front::admit(tcp::socket socket) {
+    boost::system::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec) return;
+    const std::string address = peer.address().to_string();
+    // A client past its share of connections is closed at once, before any handshake work.
+    std::optional<FrontBudget::Place> place = budget_.admit(address);
+    if (!place) {
+        // Reset rather than closed: no time-wait is kept for a client that asks too often.
+        socket.set_option(asio::socket_base::linger(true, 0), ec);
+        return;
+    }
+    socket.native_non_blocking(true, ec);
+    if (ec) return;
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Connection>(*this, std::move(socket), std::move(*place), address)->start();
+}
+
+bool Front::enter(Connection* connection) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    open_.insert(connection);
+    return true;
+}
+
+void Front::leave(Connection* connection) {
+    std::lock_guard lock(mutex_);
+    open_.erase(connection);
+}
+
+bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request) {
+    return pool_->offer([this, connection, request] {
+        const bool head = request->method == "HEAD";
+        Reply reply;
+        try {
+            reply = answer_(std::move(*request));
+        } catch (...) {
+            reply = Reply::json({{"responseCode", "500"}, {"message", "Internal Server Error"}}, 500);
+        }
+        const bool dropped = reply.delaySeconds > 0 && !wait_(reply.delaySeconds);
+        if (dropped || reply.closeMidBody) {
+            // Announces the whole length, sends at most half of it, then gives up on the connection.
+            const size_t length = std::max<size_t>(reply.body.size(), 2);
+            const size_t sent = dropped ? 0 : reply.body.size() / 2;
+            connection->answer(answerHead(reply.status, reply.headers, length) + reply.body.substr(0, sent), true);
+            return;
+        }
+        std::string bytes = answerHead(reply.status, reply.headers, reply.body.size());
+        if (!head) bytes += reply.body;
+        connection->answer(std::move(bytes), false);
+    });
+}
+
+void Front::close() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        closed_ = stopping_ = true;
+        // Every connection ends now, whatever it waits for: its reads and writes fail at once.
+        for (Connection* connection : open_) ::shutdown(connection->socket(), SHUT_RDWR);
+    }
+    work_.reset();
+    io_.stop();
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    // The routes still running end (a delayed reply is woken by the service); their answers go
+    // nowhere. The connections go with the I/O context's handlers.
+    if (pool_) pool_->shutdown();
+}
 
 }  // namespace
 
 std::unique_ptr<HttpsServer> HttpsServer::listen(X509* cert, EVP_PKEY* key, const LocalService::Options& options,
                                                  Answer answer, Wait wait) {
-    auto server = std::make_unique<TlsServer>(cert, key, std::move(answer), std::move(wait));
-    if (!server->is_valid()) throw std::runtime_error("local service: TLS set-up failed");
-    server->open(options);
-    server->bindAndListen(options.port);
-    return server;
+    auto front = std::make_unique<Front>(options, std::move(answer), std::move(wait));
+    front->listen(cert, key);
+    return front;
 }
 
-}  // namespace tovan::service::detail
+}  // namespace detail
+}  // namespace tovan::service

@@ -8,8 +8,9 @@
 
 namespace tovan::service::detail {
 
-// cpp-httplib's TLS server on 127.0.0.1, with the lobby in front of it: each request, once in,
-// is handed to the service and its reply written back.
+// The service's HTTPS front on 127.0.0.1: it reads each request as its bytes come, within the
+// options' deadlines, budget and share per client, hands it to the service on a worker once it
+// is wholly in, and writes the reply back; one request per connection.
 class HttpsServer {
 public:
     using Answer = std::function<Reply(Request)>;
@@ -18,8 +19,7 @@ public:
 
     virtual ~HttpsServer() = default;
     virtual int port() const = 0;
-    // Drops the waiting connections, ends the served ones, stops listening and joins every
-    // thread of the server.
+    // Cuts every connection at once, stops listening and joins every thread of the server.
     virtual void close() = 0;
 
     // Listens at the options' port (0: a free one) with the certificate and its key. Throws

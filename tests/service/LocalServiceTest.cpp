@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,7 +118,8 @@ TEST_F(LocalServiceTest, KeyOptionsForPinningTests) {
 
 TEST_F(LocalServiceTest, RoutesServeBothBasePathsAndCannedRepliesWin) {
     RunningService running;
-    running.service.setRoute("v1/who", [](const Request& r) { return Reply::json({{"base", r.basePath}}); },
+    running.service.setRoute("v1/who",
+                             [](const Request& r) { return Reply::json({{"base", r.basePath}, {"peer", r.peer}}); },
                              RouteAccess::Open);
 
     struct Case {
@@ -135,6 +137,7 @@ TEST_F(LocalServiceTest, RoutesServeBothBasePathsAndCannedRepliesWin) {
         plat::Json body = plat::Json::parse(plat::toString(result.response.body));
         if (c.status == 200) {
             EXPECT_EQ(body["base"], c.base);
+            EXPECT_EQ(body["peer"], "127.0.0.1");
         }
         EXPECT_EQ(plat::net::headerValue(result.response.headers, "Content-Type"), "application/json");
     }
@@ -292,9 +295,22 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     EXPECT_EQ(paths(), std::vector<std::string>{}) << "a decrypted member above the bound is not kept";
 }
 
-// A TCP connection to the service on loopback; -1 when it cannot be made.
-int connectTcp(int port) {
+// Loads of one client come from this address, so that an ordinary request from 127.0.0.1 is
+// another client's: the whole of 127/8 is loopback.
+constexpr const char* kOtherClient = "127.0.0.2";
+
+// A TCP connection to the service on loopback, from `from` when given; -1 when it cannot be made.
+int connectTcp(int port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0 && from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -327,13 +343,9 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
 // client hello, which it can send one at a time.
 class TrickleClient {
 public:
-    explicit TrickleClient(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    explicit TrickleClient(int port, const char* from = nullptr) {
+        fd_ = connectTcp(port, from);
+        connected_ = fd_ >= 0;
         // The hello an OpenSSL client would send, taken from a handshake on memory buffers.
         SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
         SSL* ssl = SSL_new(ctx);
@@ -417,12 +429,12 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
     RunningService running;
     std::vector<int> idle;
     for (int i = 0; i < 200; ++i) {
-        idle.push_back(connectTcp(running.service.port()));
+        idle.push_back(connectTcp(running.service.port(), kOtherClient));
         ASSERT_GE(idle.back(), 0);
     }
     std::vector<std::unique_ptr<TrickleClient>> trickling;
     for (int i = 0; i < 64; ++i) {
-        trickling.push_back(std::make_unique<TrickleClient>(running.service.port()));
+        trickling.push_back(std::make_unique<TrickleClient>(running.service.port(), kOtherClient));
         ASSERT_TRUE(trickling.back()->connected());
         trickling.back()->trickleAndWatch(0);
     }
@@ -438,8 +450,12 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
 // connection waiting fails a test instead of hanging it.
 class TlsConnection {
 public:
-    explicit TlsConnection(int port, const char* tls12Ciphers = nullptr, SSL_SESSION* resumed = nullptr) {
-        fd_ = connectTcp(port);
+    explicit TlsConnection(int port, const char* tls12Ciphers = nullptr, SSL_SESSION* resumed = nullptr,
+                           const char* from = nullptr) {
+        // The service resets a connection past a client's share: writing to it then must fail,
+        // not end the test program.
+        std::signal(SIGPIPE, SIG_IGN);
+        fd_ = connectTcp(port, from);
         ctx_ = SSL_CTX_new(TLS_client_method());
         if (fd_ < 0 || !ctx_) return;
         const timeval bound{10, 0};
@@ -493,14 +509,16 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
     options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
     options.workerThreads = 2;
     options.maxQueuedConnections = 2;
+    // (The minimum rate has a test of its own: here the slow bodies must outlive the test.)
+    options.rateWindowSeconds = 600;
     RunningService running(options);
     const std::string head = "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     const char* suite = "ECDHE-ECDSA-AES128-GCM-SHA256";
-    SSL_SESSION* session = TlsConnection(running.service.port(), suite).session();
+    SSL_SESSION* session = TlsConnection(running.service.port(), suite, nullptr, kOtherClient).session();
     ASSERT_NE(session, nullptr);
     std::vector<std::unique_ptr<TlsConnection>> slow;
     for (int i = 0; i < 200; ++i) {
-        slow.push_back(std::make_unique<TlsConnection>(running.service.port(), suite, session));
+        slow.push_back(std::make_unique<TlsConnection>(running.service.port(), suite, session, kOtherClient));
         // Large and small announced bodies and chunked ones, each with its first bytes only.
         const std::string framing = i % 3 == 0   ? "Content-Length: 1000000\r\n\r\n{"
                                     : i % 3 == 1 ? "Content-Length: 20\r\n\r\n{"
@@ -516,43 +534,124 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
     EXPECT_EQ(slow[1]->answer().rfind("HTTP/1.1 404", 0), 0u);
 }
 
-// What the lobby buffers comes out of one budget, with a part kept for small requests: while a
-// few hundred clients hold large bodies, an ordinary request is answered, a large body past the
-// budget is answered 503 once it has come, and once the holders are gone a large body is served.
-TEST_F(LocalServiceTest, LargeBodiesShareOneBudgetThatLeavesRoomForAnOrdinaryRequest) {
+// What a client buffers is charged as it arrives, within the client's share: of two bodies that
+// together pass it, one is answered 503 (once its bytes have come, so that the client hears it)
+// and the other served; another client meanwhile is served; and the share comes back.
+TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
-    options.bufferedBytes = size_t{8} * 1024 * 1024;
+    options.clientBufferedBytes = size_t{1} << 20;
+    options.rateWindowSeconds = 600;
     RunningService running(options);
-    const size_t large = size_t{1} << 20;
+    const size_t large = 800 * 1024;
     const std::string head = "POST /" + std::string(kP2PBasePath) +
                              "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(large) +
                              "\r\n\r\n";
-    const char* suite = "ECDHE-ECDSA-AES128-GCM-SHA256";
-    SSL_SESSION* session = TlsConnection(running.service.port(), suite).session();
-    ASSERT_NE(session, nullptr);
-    auto connect = [&] { return std::make_unique<TlsConnection>(running.service.port(), suite, session); };
-    std::vector<std::unique_ptr<TlsConnection>> holders;
-    for (int i = 0; i < 300; ++i) {
-        holders.push_back(connect());
-        ASSERT_TRUE(holders.back()->send(head + std::string(1024, ' '))) << i;
-    }
+    const int port = running.service.port();
+    auto holder = [&] { return std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient); };
+    auto first = holder();
+    auto second = holder();
+    ASSERT_TRUE(first->send(head + std::string(700 * 1024, ' ')));
+    ASSERT_TRUE(second->send(head + std::string(700 * 1024, ' ')));
+
     const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 30);
     ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
     EXPECT_EQ(ordinary.response.statusCode, 404);
 
-    auto sendLarge = [&] {
-        auto client = connect();
-        return client->send(head + std::string(large, ' ')) ? client->answer() : std::string();
-    };
-    EXPECT_EQ(sendLarge().rfind("HTTP/1.1 503", 0), 0u);
+    ASSERT_TRUE(first->send(std::string(100 * 1024, ' ')));
+    ASSERT_TRUE(second->send(std::string(100 * 1024, ' ')));
+    const std::set<std::string> statuses{first->answer().substr(0, 12), second->answer().substr(0, 12)};
+    EXPECT_EQ(statuses, (std::set<std::string>{"HTTP/1.1 404", "HTTP/1.1 503"}));
 
-    holders.clear();
-    // The lobby lets the holders' parts go as it sees them leave.
+    // The client's share comes back as the service sees its connections go.
+    first.reset();
+    second.reset();
     std::string answer;
-    for (int attempt = 0; attempt < 20 && answer.rfind("HTTP/1.1 404", 0) != 0; ++attempt) answer = sendLarge();
+    for (int attempt = 0; attempt < 20 && answer.rfind("HTTP/1.1 404", 0) != 0; ++attempt) {
+        auto again = holder();
+        answer = again->send(head + std::string(large, ' ')) ? again->answer() : std::string();
+    }
     EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u);
-    SSL_SESSION_free(session);
+}
+
+// One client holds a bounded number of connections: past it, a connection is closed before its
+// handshake, whatever the connections it holds do (wait silent, or hold a small body unsent);
+// another client is served meanwhile, and the client's place comes back as one goes.
+TEST_F(LocalServiceTest, OneClientsConnectionsAreBoundedWhileOthersAreServed) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    options.clientConnections = 8;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 60;
+    options.rateWindowSeconds = 600;
+    RunningService running(options);
+    const int port = running.service.port();
+    const std::string partial = "POST /" + std::string(kP2PBasePath) +
+                                "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{";
+    std::vector<std::unique_ptr<TlsConnection>> held;
+    size_t handshaken = 0;
+    for (int i = 0; i < 12; ++i) {
+        held.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
+        if (held.back()->version() == 0) continue;
+        ++handshaken;
+        if (i % 2 == 0) {
+            ASSERT_TRUE(held.back()->send(partial));
+        }
+    }
+    EXPECT_EQ(handshaken, 8u);
+
+    const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 30);
+    ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
+    EXPECT_EQ(ordinary.response.statusCode, 404);
+
+    held.erase(held.begin());
+    bool admitted = false;
+    for (int attempt = 0; attempt < 50 && !admitted; ++attempt)
+        admitted = TlsConnection(port, nullptr, nullptr, kOtherClient).version() != 0;
+    EXPECT_TRUE(admitted);
+}
+
+// Over TLS, what the framing refuses never reaches a route, and a body in any framing that reads
+// does, whatever the method.
+TEST_F(LocalServiceTest, RequestsWhoseFramingDoesNotReadAreRefusedBeforeAnyRoute) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    RunningService running(options);
+    std::atomic<int> handled{0};
+    running.service.setRoute("v1/echo", [&](const Request& r) {
+        ++handled;
+        return Reply::json({{"body", r.body}});
+    }, RouteAccess::Open);
+    const std::string head = " /" + std::string(kP2PBasePath) + "v1/echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+        bool routed;
+    };
+    const Case cases[] = {
+        {"a length that does not read", "POST" + head + "Content-Length: abc\r\n\r\nabc", "400", false},
+        {"two lengths that differ", "POST" + head + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nabc", "400", false},
+        {"a transfer coding not known", "POST" + head + "Transfer-Encoding: gzip\r\n\r\nabc", "400", false},
+        {"bad chunk framing", "POST" + head + "Transfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n", "400", false},
+        {"a head of 66 KB", "POST" + head + "X-Pad: " + std::string(66 * 1024, 'p') + "\r\n\r\n", "431", false},
+        {"a body announced above the cap",
+         "POST" + head + "Content-Length: " + std::to_string(LocalService::kMaxBodyBytes + 1) + "\r\n\r\n", "413", false},
+        {"a DELETE with a chunked body", "DELETE" + head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "200", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = handled;
+        TlsConnection connection(running.service.port());
+        ASSERT_TRUE(connection.send(c.bytes));
+        const std::string answer = connection.answer();
+        EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status);
+        EXPECT_EQ(handled - before, c.routed ? 1 : 0);
+        if (c.routed) {
+            EXPECT_NE(answer.find("{\"body\":\"{}\"}"), std::string::npos) << answer;
+        }
+    }
 }
 
 // When every worker is busy and the queue is full, a request is turned away at once.
@@ -608,22 +707,32 @@ TEST_F(LocalServiceTest, OnlyForwardSecretAeadSuitesAreOffered) {
     EXPECT_EQ(TlsConnection(running.service.port()).version(), TLS1_3_VERSION);
 }
 
-// A connection that finished its handshake and then sends no request is answered 408 at the
-// head's deadline and closed, not kept open for one; one that stops in the middle of its body is
-// answered 408 when it has been silent for the read time-out.
-TEST_F(LocalServiceTest, AStalledConnectionIsAnswered408AtItsDeadline) {
-    LocalService::Options options;
-    options.keyType = LocalService::KeyType::EcP256;
-    options.headerDeadlineSeconds = 1;
-    options.readTimeoutSeconds = 1;
-    RunningService running(options);
-    TlsConnection idle(running.service.port());
-    TlsConnection stalled(running.service.port());
-    ASSERT_TRUE(stalled.send("POST /" + std::string(kP2PBasePath) +
-                             "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
-    // Each read gives up after 10 s: a connection kept open answers nothing.
-    EXPECT_EQ(idle.answer().rfind("HTTP/1.1 408", 0), 0u);
-    EXPECT_EQ(stalled.answer().rfind("HTTP/1.1 408", 0), 0u);
+// A connection that finished its handshake and then sends no request, or stops in the middle of
+// its body, is answered 408 and closed, not kept open: at the head's deadline and the read
+// time-out, or long before those at the end of a window in which it sent below the minimum rate.
+TEST_F(LocalServiceTest, AStalledConnectionIsAnswered408AtItsDeadlineOrBelowTheMinimumRate) {
+    struct Case {
+        const char* name;
+        double deadlineSeconds;
+        double rateWindowSeconds;
+    };
+    for (const Case& c : {Case{"deadlines", 1, 600}, Case{"minimum rate", 60, 1}}) {
+        SCOPED_TRACE(c.name);
+        LocalService::Options options;
+        options.keyType = LocalService::KeyType::EcP256;
+        options.headerDeadlineSeconds = c.deadlineSeconds;
+        options.readTimeoutSeconds = static_cast<int>(c.deadlineSeconds);
+        options.bodyDeadlineSeconds = 60;
+        options.rateWindowSeconds = c.rateWindowSeconds;
+        RunningService running(options);
+        TlsConnection idle(running.service.port(), nullptr, nullptr, kOtherClient);
+        TlsConnection stalled(running.service.port(), nullptr, nullptr, kOtherClient);
+        ASSERT_TRUE(stalled.send("POST /" + std::string(kP2PBasePath) +
+                                 "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"));
+        // Each read gives up after 10 s: a connection kept open answers nothing.
+        EXPECT_EQ(idle.answer().rfind("HTTP/1.1 408", 0), 0u);
+        EXPECT_EQ(stalled.answer().rfind("HTTP/1.1 408", 0), 0u);
+    }
 }
 
 // Stopping drops connected clients at once instead of waiting out their time-outs.

@@ -4,60 +4,168 @@
 
 #include <gtest/gtest.h>
 
+#include "service/detail/FrontBudget.h"
+
 namespace tovan::service {
 namespace {
 
-using State = RequestFraming::State;
+using FramingState = RequestFraming::State;
 
-// Each case is judged on all its bytes at once and as they would trickle in, a byte at a time:
-// both come to the same.
-TEST(RequestFramingTest, TheWholeRequestIsReadHeadAndBodyUpToTheCap) {
+struct Framed {
+    FramingState state;
+    int refusal;
+    Request request;
+};
+
+// The bytes fed in pieces of `piece` bytes (0: all at once), with a 256-byte head and a 100-byte
+// body at most.
+Framed frameInPieces(const std::string& bytes, size_t piece) {
+    RequestFraming framing(256, 100);
+    FramingState state = FramingState::Incomplete;
+    if (piece == 0) state = framing.feed(bytes);
+    for (size_t at = 0; piece > 0 && at < bytes.size(); at += piece) {
+        state = framing.feed(std::string_view(bytes).substr(at, piece));
+        if (state != FramingState::Incomplete) {
+            // Bytes after a final state are not read.
+            EXPECT_EQ(framing.feed("garbage\r\n"), state);
+            break;
+        }
+    }
+    Framed framed{state, framing.refusal(), {}};
+    if (state == FramingState::Complete) framed.request = framing.take();
+    return framed;
+}
+
+constexpr size_t kPieceSizes[] = {0, 1, 2, 7, 64};
+
+TEST(RequestFramingTest, ARequestReadsTheSameInAnyPieces) {
+    const std::string base = "/" + std::string(kP2PBasePath);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string method, path, query, body;
+    };
+    const Case cases[] = {
+        {"a body announced by its length, bytes past it left unread",
+         "POST " + base + "v1/x?a=1&b HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nabcdeXYZ", "POST", "v1/x", "a=1&b",
+         "abcde"},
+        {"no body", "GET " + base + "v1/y HTTP/1.1\r\nHost: a\r\n\r\n", "GET", "v1/y", "", ""},
+        {"the same length twice", "POST " + base + "v1/x HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc",
+         "POST", "v1/x", "", "abc"},
+        {"chunked, with extensions and a trailer",
+         "POST " + base + "v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\n",
+         "POST", "v1/x", "", "abc0123456789"},
+        {"a DELETE keeps its chunked body",
+         "DELETE " + base + "v1/z HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", "DELETE", "v1/z", "",
+         "{}"},
+        {"a percent-encoded path, decoded", "GET " + base + "v1/%61b%zz HTTP/1.1\r\n\r\n", "GET", "v1/ab%zz", "", ""},
+        {"a body at the cap", "PUT " + base + "v1/x HTTP/1.1\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'a'), "PUT",
+         "v1/x", "", std::string(100, 'a')},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : kPieceSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const Framed framed = frameInPieces(c.bytes, piece);
+            ASSERT_EQ(framed.state, FramingState::Complete);
+            EXPECT_EQ(framed.request.method, c.method);
+            EXPECT_EQ(framed.request.basePath, kP2PBasePath);
+            EXPECT_EQ(framed.request.path, c.path);
+            EXPECT_EQ(framed.request.query, c.query);
+            EXPECT_EQ(framed.request.body, c.body);
+        }
+    }
+}
+
+// What HTTP/1.1 framing refuses, refused whatever the pieces: a body read one way here and
+// another way by someone else is no body to act on.
+TEST(RequestFramingTest, FramingThatDoesNotReadIsRefused) {
     const std::string head = "POST /x HTTP/1.1\r\nHost: a\r\n";
     const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
     struct Case {
         const char* name;
         std::string bytes;
-        State state;
-        size_t needed;
+        int refusal;
     };
-    const std::string plain = head + "Content-Length: 5\r\n\r\n";
     const Case cases[] = {
-        {"head still coming", head, State::Incomplete, 0},
-        {"no body", head + "\r\n", State::Complete, head.size() + 2},
-        {"announced body, not all in", plain + "ab", State::Incomplete, plain.size() + 5},
-        {"announced body in, and bytes past it", plain + "abcdefg", State::Complete, plain.size() + 5},
-        {"name in any case, value with blanks", head + "content-LENGTH:  5 \r\n\r\nabcde", State::Complete,
-         head.size() + 23 + 5},
-        {"at the cap", head + "Content-Length: 100\r\n\r\n" + std::string(100, 'a'), State::Complete,
-         head.size() + 23 + 100},
-        {"above the cap", head + "Content-Length: 101\r\n\r\n", State::BodyTooLarge, head.size() + 23 + 101},
-        {"a length that does not read", head + "Content-Length: 5x\r\n\r\nabcde", State::Unreadable, head.size() + 22},
-        {"a length beyond any size", head + "Content-Length: 99999999999999999999\r\n\r\n", State::Unreadable,
-         head.size() + 40},
-        {"chunked, in", chunked + "3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", State::Complete, chunked.size() + 32},
-        {"chunked, with a trailer", chunked + "2\r\nab\r\n0\r\nT: 1\r\n\r\n", State::Complete, chunked.size() + 18},
-        {"chunked, last chunk still coming", chunked + "2\r\nab\r\n0\r\n", State::Incomplete, chunked.size()},
-        {"chunked, data still coming", chunked + "a\r\nab", State::Incomplete, chunked.size()},
-        {"chunked, above the cap", chunked + "40\r\n" + std::string(64, 'a') + "\r\n41\r\n", State::BodyTooLarge, 0},
-        {"chunked, a size that does not read", chunked + "zz\r\n", State::Unreadable, chunked.size()},
-        {"chunked, data longer than its size", chunked + "2\r\nabc\r\n", State::Unreadable, chunked.size()},
-        {"another transfer coding", head + "Transfer-Encoding: gzip\r\n\r\n", State::Unreadable, head.size() + 27},
-        {"no head within the limit", std::string(300, 'a'), State::HeadTooLong, 0},
+        {"a length that does not read", head + "Content-Length: abc\r\n\r\nabc", 400},
+        {"a length beyond any size", head + "Content-Length: 99999999999999999999999\r\n\r\n", 400},
+        {"two lengths that differ", head + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a list of lengths that differ", head + "Content-Length: 2, 3\r\n\r\nabc", 400},
+        {"a transfer coding not known", head + "Transfer-Encoding: gzip\r\n\r\nabc", 400},
+        {"another coding before chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+        {"chunked twice", head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"chunked with a length", head + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400},
+        {"a length with chunked", head + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"a transfer coding on HTTP/1.0", "POST /x HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"a chunk size that does not read", chunked + "zz\r\nab\r\n", 400},
+        {"chunk data longer than its size", chunked + "2\r\nabc\r\n0\r\n\r\n", 400},
+        {"a request line that does not read", "NOT HTTP AT ALL\r\n\r\n", 400},
+        {"a head above its cap", head + "X-Pad: " + std::string(300, 'p') + "\r\n\r\n", 431},
+        {"no head end within the cap", std::string(300, 'a'), 431},
+        {"an announced body above the cap", head + "Content-Length: 101\r\n\r\n", 413},
+        {"chunks above the cap", chunked + "40\r\n" + std::string(64, 'a') + "\r\n40\r\n" + std::string(64, 'a') + "\r\n", 413},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RequestFraming whole(256, 100);
-        EXPECT_EQ(whole.judge(c.bytes), c.state);
-        EXPECT_EQ(whole.needed(), c.needed);
-        RequestFraming trickled(256, 100);
-        State state = State::Incomplete;
-        for (size_t n = 1; n <= c.bytes.size() && state == State::Incomplete; ++n)
-            state = trickled.judge(std::string_view(c.bytes).substr(0, n));
-        EXPECT_EQ(state, c.state);
-        if (state != State::Incomplete) {
-            EXPECT_EQ(trickled.needed(), c.needed);
+        for (size_t piece : kPieceSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const Framed framed = frameInPieces(c.bytes, piece);
+            EXPECT_EQ(framed.state, FramingState::Refused);
+            EXPECT_EQ(framed.refusal, c.refusal);
         }
     }
+}
+
+// A head that announces a large body holds only what came; the client that waits for a go-ahead
+// is told it is awaited.
+TEST(RequestFramingTest, WhatARequestHoldsGrowsWithItsBytesNotItsAnnouncedLength) {
+    RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes);
+    const std::string head = "POST /x HTTP/1.1\r\nContent-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+    EXPECT_EQ(framing.feed(head), FramingState::Incomplete);
+    EXPECT_TRUE(framing.headIn());
+    EXPECT_TRUE(framing.awaitsContinue());
+    EXPECT_EQ(framing.header("content-length"), "8000000");
+    EXPECT_LT(framing.heldBytes(), size_t{4096});
+    EXPECT_EQ(framing.feed(std::string(100000, 'b')), FramingState::Incomplete);
+    EXPECT_LT(framing.heldBytes(), size_t{300000});
+}
+
+using detail::FrontBudget;
+
+// A client's connections and bytes are bounded; partial requests leave the kept part to small
+// requests that are wholly in; what a connection held is given back when it goes.
+TEST(FrontBudgetTest, EachClientHasItsShareAndThePartKeptServesOnlySmallRequestsWhollyIn) {
+    FrontBudget budget({1000, 250, 300, 600, 2});
+    auto a1 = budget.admit("a");
+    auto a2 = budget.admit("a");
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_FALSE(budget.admit("a")) << "a third connection of one client";
+
+    EXPECT_TRUE(a1->hold(500, false));
+    EXPECT_FALSE(a2->hold(101, false)) << "past the client's bytes";
+    EXPECT_TRUE(a2->hold(100, false));
+    EXPECT_EQ(budget.used(), 600u);
+
+    auto b = budget.admit("b");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->hold(151, false)) << "a partial request past the part not kept";
+    EXPECT_TRUE(b->hold(150, false));
+    auto c = budget.admit("c");
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->hold(1, false)) << "the kept part is not for partial requests";
+    EXPECT_FALSE(c->hold(301, true)) << "nor for large ones";
+    EXPECT_TRUE(c->hold(250, true)) << "a small request wholly in";
+    EXPECT_EQ(budget.used(), 1000u);
+
+    a1.reset();
+    EXPECT_EQ(budget.used(), 500u);
+    EXPECT_TRUE(budget.admit("a")) << "its connection given back";
+    EXPECT_TRUE(c->hold(0, false));
+    EXPECT_EQ(budget.used(), 250u);
+    b.reset();
+    a2.reset();
+    c.reset();
+    EXPECT_EQ(budget.used(), 0u);
+    EXPECT_EQ(budget.clientsHeld(), 0u);
 }
 
 }  // namespace
