@@ -292,6 +292,8 @@ void PaymentReceptInfoView::designTransactionDetailIsCheckOut(std::shared_ptr<P2
         {cardWidth / 2 + 42, 10, cornerWidth, idHeight >= 30 ? 30 : idHeight}, idText, lightFont(13),
         idHeight >= 30 ? TextAlignment::Left : TextAlignment::Right, kGrey);
     if (idHeight >= 30) id->numberOfLines = 0;
+    // An operator's id can be longer than its corner; it shrinks rather than being cut.
+    id->adjustsFontSizeToFitWidth = true;
     card.addSubview(id);
 
     double y = designReceptBusinessInfo();
