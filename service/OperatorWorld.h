@@ -279,6 +279,14 @@ public:
     // re-activation and the proofs answer as for a number without a profile), every session of
     // it and its lock-screen token end, and the number may register anew as a new person.
     void deleteProfile(const std::string& mobileNumber);
+    // The first step of a deletion, before the ledgers forget her: every session of hers, her
+    // lock-screen token and her fingerprint logins end, so that nothing more is asked in her
+    // name; the world still knows her (her alias) until deleteProfile.
+    void endSessionsOf(const std::string& mobileNumber);
+    // Whether the number is the world's own demo user's, whose demo records (history,
+    // requests, invoices, cards) are hers: not once her profile is deleted, nor for a person
+    // who registers the number anew.
+    bool isDemoUser(const std::string& mobileNumber) const;
     // Whether the number's profile was deleted and not registered anew.
     bool isProfileDeleted(const std::string& mobileNumber) const;
     // The person's payout account becomes the account at the bank named; refused (false,
