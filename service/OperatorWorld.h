@@ -113,6 +113,17 @@ public:
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
     // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
     double tokenIdleSeconds() const;
+    // What no login may hold in count, beside its window: channels that gave no token and
+    // registration starts, each per client address (Request::peer; a client past its share lets
+    // go of its oldest) and in all (past it, a new one is refused). Tests set them low.
+    struct NoLoginCaps {
+        size_t channelsPerClient = 256;
+        size_t channelsInAll = 4096;
+        size_t registrationsPerClient = 64;
+        size_t registrationsInAll = 1024;
+    };
+    void setNoLoginCaps(const NoLoginCaps& caps);
+    NoLoginCaps noLoginCaps() const;
     // What the world holds now, for tests of the bound.
     struct Holdings {
         size_t tokens = 0;  // payload keys
@@ -121,6 +132,10 @@ public:
         size_t forcedOut = 0;
         size_t nonces = 0;  // of lock-screen requests
         size_t numbers = 0;  // with proofs or logins counted
+        // The places the channels and tokens take in the queues of their idle times (one per
+        // key), and about what all of the above takes in bytes.
+        size_t queued = 0;
+        size_t bytes = 0;
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.

@@ -4,10 +4,12 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
+#include "service/detail/ClientShares.h"
 #include "service/detail/IdleTimes.h"
 #include "service/detail/Replies.h"
 
@@ -86,6 +88,9 @@ struct Registrations {
     std::map<std::string, CardTransaction> transactions;  // by provider transaction id
     std::map<std::string, std::set<std::string>> startedBy;  // request token -> numbers and transactions
     detail::IdleTimes tokenTimes;
+    // The tokens that started a registration, by the client that asked (its caps are the
+    // world's NoLoginCaps): a client past its share loses its oldest start.
+    detail::ClientShares starts{{64, 1024}};
 
     // A step under the token: it keeps the token's state, and lets go of what idle tokens left.
     void touch(const std::string& token, double now, double idleSeconds) {
@@ -93,6 +98,7 @@ struct Registrations {
         tokenTimes.touch(token, now);
     }
     void drop(const std::string& token) {
+        starts.remove(token);
         registeringBy.erase(token);
         codeProvedBy.erase(token);
         auto started = startedBy.find(token);
@@ -112,7 +118,15 @@ struct Registrations {
         return person;
     }
     RegistrationHoldings holdings() const {
-        return {people.size(), tokenTimes.size(), transactions.size()};
+        RegistrationHoldings held{people.size(), tokenTimes.size(), transactions.size(), tokenTimes.queued(),
+                                  tokenTimes.bytes()};
+        constexpr size_t kNode = 64;
+        for (const auto& [number, p] : people)
+            held.bytes += kNode + number.capacity() + sizeof(p) + p.firstName.capacity() + p.lastName.capacity() +
+                          p.socialSecurityNumber.capacity() + p.bankAccountNumber.capacity() + p.token.capacity();
+        for (const auto& [token, number] : registeringBy) held.bytes += kNode + token.capacity() + number.capacity();
+        for (const auto& [id, t] : transactions) held.bytes += kNode + id.capacity() + sizeof(t) + t.token.capacity();
+        return held;
     }
 };
 
@@ -180,7 +194,11 @@ void installRegistrationRoutes(LocalService& service) {
                 std::lock_guard lock(state->mutex);
                 state->touch(token, plat::Clock::now(), owner->world().tokenIdleSeconds());
             }
-            return decide(token, body, request.decrypted);
+            if constexpr (std::is_invocable_v<decltype(decide), const Request&, const std::string&, const plat::Json&,
+                                              const plat::Json&>)
+                return decide(request, token, body, request.decrypted);
+            else
+                return decide(token, body, request.decrypted);
         };
     };
     // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
@@ -204,7 +222,8 @@ void installRegistrationRoutes(LocalService& service) {
         return true;
     };
 
-    service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const std::string& token,
+    service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const Request& request,
+                                                                                    const std::string& token,
                                                                                     const plat::Json& body,
                                                                                     const plat::Json& fields) {
         const std::string ssn = member(fields, "socialSecurityNumber");
@@ -213,7 +232,10 @@ void installRegistrationRoutes(LocalService& service) {
         if (!isMobileNumber(mobile)) return answer(kInvalidIdentityNumber);
         if (owner->world().person(mobile)) return answer(kNumberTaken);
         const bool known = ssn == NewPerson::socialSecurityNumber;
+        const auto caps = owner->world().noLoginCaps();
         std::lock_guard lock(state->mutex);
+        state->starts.setCaps({caps.registrationsPerClient, caps.registrationsInAll});
+        if (!state->starts.admits(token, request.peer)) return answer(kRefused);
         // A token starts one registration at a time, from its first step: the earlier one goes.
         if (auto earlier = state->registeringBy.find(token); earlier != state->registeringBy.end()) {
             auto started = state->people.find(earlier->second);
@@ -222,6 +244,7 @@ void installRegistrationRoutes(LocalService& service) {
         if (!sendSms(mobile, token)) return answer(kProofsFrozen);
         state->registeringBy[token] = mobile;
         state->codeProvedBy.erase(token);
+        if (const auto oldest = state->starts.add(token, request.peer)) state->drop(*oldest);
         auto& person = state->people[mobile];
         person.pin.clear();
         person.firstName = known ? NewPerson::firstName : member(body, "firstName");
@@ -353,6 +376,7 @@ void installRegistrationRoutes(LocalService& service) {
             // The registration is done: the token cannot activate the number again.
             state->registeringBy.erase(token);
             state->codeProvedBy.erase(token);
+            state->starts.remove(token);
             state->people.erase(mobile);
         }
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
