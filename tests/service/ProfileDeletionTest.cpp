@@ -59,6 +59,22 @@ protected:
         return c.call("payment/requestPaymentV02",
                       {{"transactionAmount", amount}, {"transactionText", "Hytta"}, {"senderMobileNumber", c.seal(of)}});
     }
+    // The new person registers the number on the phone, from the first step.
+    void registerAnew(OperatorClient& phone, const char* number) {
+        auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
+            plat::Json body = plat::Json::object();
+            for (const auto& [name, value] : fields) body[name] = phone.seal(value);
+            return body;
+        };
+        ASSERT_EQ(phone.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
+                                                          {"mobileNumber", number}})),
+                  9000);
+        const auto sms = lastSentSms(service());
+        ASSERT_TRUE(sms);
+        ASSERT_EQ(phone.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", number}})), 9000);
+        ASSERT_EQ(phone.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
+        ASSERT_EQ(phone.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    }
     static std::string groupMembers(OperatorClient& c, const char* groupId) {
         return c.post("SplitBillParticipants/fetchAllParticipants", {{"groupId", groupId}}).dump();
     }
@@ -103,19 +119,7 @@ TEST_F(ProfileDeletionTest, ADeletedProfileIsGoneForEveryoneAndItsNumberStartsEm
 
     // A new person registers the number, from the first step.
     OperatorClient ola = phone(kDeletionNewPhone);
-    auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
-        plat::Json body = plat::Json::object();
-        for (const auto& [name, value] : fields) body[name] = ola.seal(value);
-        return body;
-    };
-    ASSERT_EQ(ola.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
-                                                    {"mobileNumber", kDeletionIngrid}})),
-              9000);
-    const auto sms = lastSentSms(service());
-    ASSERT_TRUE(sms);
-    ASSERT_EQ(ola.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", kDeletionIngrid}})), 9000);
-    ASSERT_EQ(ola.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
-    ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    ASSERT_NO_FATAL_FAILURE(registerAnew(ola, kDeletionIngrid));
 
     // He starts empty: no people, conversation, purchases, groups or limit counts of hers.
     EXPECT_TRUE(peopleNames(ola).empty());
@@ -163,19 +167,7 @@ TEST_F(ProfileDeletionTest, DeletionEndsHerSessionsFirstAndHerDemoRecordsGoWithH
 
     // Ola registers her number anew.
     OperatorClient ola = phone(kDeletionNewPhone);
-    auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
-        plat::Json body = plat::Json::object();
-        for (const auto& [name, value] : fields) body[name] = ola.seal(value);
-        return body;
-    };
-    ASSERT_EQ(ola.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
-                                                    {"mobileNumber", kDeletionKari}})),
-              9000);
-    const auto sms = lastSentSms(service());
-    ASSERT_TRUE(sms);
-    ASSERT_EQ(ola.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", kDeletionKari}})), 9000);
-    ASSERT_EQ(ola.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
-    ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    ASSERT_NO_FATAL_FAILURE(registerAnew(ola, kDeletionKari));
     EXPECT_FALSE(service().world().isDemoUser(kDeletionKari));
 
     struct Row {
