@@ -241,6 +241,7 @@ constexpr size_t kFlagBytes = 16;
 constexpr size_t kPictureBytes = size_t{256} * 1024;  // Base64 of a 120 x 120 JPEG, with room
 constexpr size_t kKeyBytes = 64;         // Base64 of a 32-byte key
 constexpr size_t kListEntries = 1000;    // numbers of an address book, members of a group
+constexpr size_t kTypedBytes = 8192;     // a field of a page's form, typed by a person
 constexpr size_t kObjectMembers = 16;
 
 MemberRule id(const char* name, size_t largest = kIdBytes) { return {name, Shape::Id, largest, {}}; }
@@ -475,9 +476,13 @@ std::vector<std::pair<const char*, RouteRule>> table() {
         {"v1/payment/p2b/checkout", json({id("transactionId"), id("saleUnitId"), id("paymentCardId")})},
         // --- the operator's pages: their parameters in the address, and the forms they post
         {"pages/bankid", page({id("id"), flag("mobile")})},
-        {"pages/bankid/approve", form({id("id"), flag("mobile"), digits("socialSecurityNumber"), digits("bankIdCode")})},
+        // What a person types into a page's form is the page's to judge, in her language and in
+        // place: here only that it is one line of a size no one types.
+        {"pages/bankid/approve", form({id("id"), flag("mobile"), name("socialSecurityNumber", kTypedBytes),
+                                       name("bankIdCode", kTypedBytes)})},
         {"pages/card", page({id("pspTransactionId")})},
-        {"pages/card/submit", form({id("pspTransactionId"), cardNumber("cardNumber"), name("expiry", 16)})},
+        {"pages/card/submit",
+         form({id("pspTransactionId"), name("cardNumber", kTypedBytes), name("expiry", kTypedBytes)})},
         // A page's id is what its address says: the page escapes it and finds no payment for a
         // stranger's.
         {"pages/3dsecure", page({name("transactionId", kIdBytes)})},
