@@ -90,7 +90,8 @@ struct Registrations {
     detail::IdleTimes tokenTimes;
     // The tokens that started a registration, by the client that asked (its caps are the
     // world's NoLoginCaps): a client past its share loses its oldest start.
-    detail::ClientShares starts{{64, 1024}};
+    detail::ClientShares starts{{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
+                                 OperatorWorld::NoLoginCaps{}.registrationsInAll}};
 
     // A step under the token: it keeps the token's state, and lets go of what idle tokens left.
     void touch(const std::string& token, double now, double idleSeconds) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/Types.h"
+#include "service/OperatorWorld.h"
 #include "service/detail/ClientShares.h"
 #include "service/detail/IdleTimes.h"
 #include "service/detail/WorldCrypto.h"
@@ -107,9 +108,11 @@ public:
     detail::IdleTimes freshChannels;
     // Those channels by the client that opened them. The share is far above what one phone
     // asks (one channel at a start) and what a test suite from one address opens.
-    detail::ClientShares freshShares{{256, 4096}};
-    // The shares of registration starts (OperatorWorld::NoLoginCaps), which their routes keep.
-    detail::ClientShares::Caps registrationCaps{64, 1024};
+    detail::ClientShares freshShares{{OperatorWorld::NoLoginCaps{}.channelsPerClient,
+                                      OperatorWorld::NoLoginCaps{}.channelsInAll}};
+    // The shares of registration starts, which their routes keep.
+    detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
+                                                OperatorWorld::NoLoginCaps{}.registrationsInAll};
     std::deque<std::pair<double, std::string>> superseded;
 };
 
