@@ -25,6 +25,7 @@
 #include "service/ProfileRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "service/RequestLog.h"
+#include "service/RouteMembers.h"
 #include "service/detail/Certificate.h"
 #include "service/detail/HttpsServer.h"
 
@@ -80,8 +81,14 @@ struct LocalService::Impl {
     RequestLog log;
     std::unique_ptr<OperatorWorld> world;
 
+    // The declared members of every route, checked at the door.
+    std::unique_ptr<RouteMembers> members;
+
     Reply answer(Request request);
     Reply replyFor(const Request& request);
+    // Whether the request's route is one whose members are checked: the service's own, not a
+    // canned reply or a route open to every request.
+    bool checkedAtDoor(const Request& request) const;
     bool waitOrStop(double seconds);
 };
 
@@ -115,6 +122,12 @@ Reply LocalService::Impl::replyFor(const Request& request) {
     }
 }
 
+bool LocalService::Impl::checkedAtDoor(const Request& request) const {
+    std::lock_guard lock(mutex);
+    return !request.basePath.empty() && !canned.count(request.path) && routes.count(request.path) &&
+           !openRoutes.count(request.path);
+}
+
 Reply LocalService::Impl::answer(Request request) {
     RequestDecoder decode;
     {
@@ -126,6 +139,22 @@ Reply LocalService::Impl::answer(Request request) {
             request.decrypted = decode(request);
         } catch (...) {
             request.decrypted = nullptr;
+        }
+    }
+    // Every member sized at the door: a request that does not fit its route's declaration is
+    // refused before any route runs, and nothing of it is kept (its log entry names the route
+    // and the code, not the body).
+    if (checkedAtDoor(request)) {
+        if (auto why = members->refusal(request)) {
+            Request entry;
+            entry.method = std::move(request.method);
+            entry.basePath = std::move(request.basePath);
+            entry.path = std::move(request.path);
+            entry.peer = std::move(request.peer);
+            const uint64_t number = log.received(entry, {});
+            Reply reply = badRequest(*why);
+            log.answered(number, reply);
+            return reply;
         }
     }
     // Before the route runs: a logout's entry names the person it logged out.
@@ -140,6 +169,8 @@ LocalService::LocalService() : LocalService(Options{}) {}
 LocalService::LocalService(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->world = std::make_unique<OperatorWorld>();
     impl_->world->install(*this);
+    OperatorWorld* world = impl_->world.get();
+    impl_->members = std::make_unique<RouteMembers>([world](const std::string& key) { return world->path(key); });
     installProfileRoutes(*this);
     installPictureRoutes(*this);
     installListRoutes(*this);

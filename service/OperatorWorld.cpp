@@ -498,7 +498,7 @@ std::optional<OperatorWorld::User> OperatorWorld::personForAlias(const std::stri
     return std::nullopt;
 }
 
-void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
+void OperatorWorld::endSessionsOf(const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
     Impl& w = *impl_;
     const User* person = w.personLocked(mobileNumber);
@@ -514,6 +514,13 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
         return (owner != w.sessions.fingerprintOwners.end() ? owner->second : w.user.mobileNumber) == mobileNumber;
     });
     std::erase_if(w.sessions.fingerprintOwners, [&](const auto& entry) { return entry.second == mobileNumber; });
+}
+
+void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
+    endSessionsOf(mobileNumber);
+    std::lock_guard lock(impl_->mutex);
+    Impl& w = *impl_;
+    if (!w.personLocked(mobileNumber)) return;
     // The number may register anew as someone the world does not know; the freeze and the
     // count of codes sent stay with the number.
     Impl::Account& account = w.accounts[mobileNumber];
@@ -524,6 +531,11 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     w.newcomers.erase(mobileNumber);
     w.raisedLimits.erase(mobileNumber);  // the limits a BankID raise gave were the profile's
     w.deletedProfiles.insert(mobileNumber);
+}
+
+bool OperatorWorld::isDemoUser(const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->personLocked(mobileNumber) == &impl_->user;
 }
 
 bool OperatorWorld::isProfileDeleted(const std::string& mobileNumber) const {

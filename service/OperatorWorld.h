@@ -120,6 +120,17 @@ public:
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
     // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
     double tokenIdleSeconds() const;
+    // What no login may hold in count, beside its window: channels that gave no token and
+    // registration starts, each per client address (Request::peer; a client past its share lets
+    // go of its oldest) and in all (past it, a new one is refused). Tests set them low.
+    struct NoLoginCaps {
+        size_t channelsPerClient = 256;
+        size_t channelsInAll = 4096;
+        size_t registrationsPerClient = 64;
+        size_t registrationsInAll = 1024;
+    };
+    void setNoLoginCaps(const NoLoginCaps& caps);
+    NoLoginCaps noLoginCaps() const;
     // What the world holds now, for tests of the bound.
     struct Holdings {
         size_t tokens = 0;  // payload keys
@@ -128,6 +139,10 @@ public:
         size_t forcedOut = 0;
         size_t nonces = 0;  // of lock-screen requests
         size_t numbers = 0;  // with logins counted, and with proofs counted (a number may be both)
+        // The places the channels and tokens take in the queues of their idle times (one per
+        // key), and about what all of the above takes in bytes.
+        size_t queued = 0;
+        size_t bytes = 0;
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
@@ -300,6 +315,14 @@ public:
     // re-activation and the proofs answer as for a number without a profile), every session of
     // it and its lock-screen token end, and the number may register anew as a new person.
     void deleteProfile(const std::string& mobileNumber);
+    // The first step of a deletion, before the ledgers forget her: every session of hers, her
+    // lock-screen token and her fingerprint logins end, so that nothing more is asked in her
+    // name; the world still knows her (her alias) until deleteProfile.
+    void endSessionsOf(const std::string& mobileNumber);
+    // Whether the number is the world's own demo user's, whose demo records (history,
+    // requests, invoices, cards) are hers: not once her profile is deleted, nor for a person
+    // who registers the number anew.
+    bool isDemoUser(const std::string& mobileNumber) const;
     // Whether the number's profile was deleted and not registered anew.
     bool isProfileDeleted(const std::string& mobileNumber) const;
     // The person's payout account becomes the account at the bank named; refused (false,

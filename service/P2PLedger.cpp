@@ -187,6 +187,11 @@ void P2PLedger::addPerson(const Person& person) {
     people_.push_back(person);
 }
 
+bool P2PLedger::isSenderLocked(const std::string& mobileNumber) const {
+    const auto person = personLocked(mobileNumber);
+    return person && person->profileId != "0";
+}
+
 P2PLedger::Person P2PLedger::addRegisteredPerson(const std::string& firstName, const std::string& lastName,
                                                  const std::string& mobileNumber) {
     std::lock_guard lock(mutex_);
@@ -269,6 +274,7 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     if (refusalOf(from, "200", detail::paymentOre(amount, detail::AmountIn::Kroner).value_or(0)) != 0)
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (!isSenderLocked(from)) return std::nullopt;
     Entry* request = nullptr;
     if (!requestId.empty()) {
         const auto ore = detail::paymentOre(amount, detail::AmountIn::Kroner);
@@ -305,6 +311,7 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     if (refusalOf(from, "300", detail::paymentOre(amount, detail::AmountIn::Kroner).value_or(0)) != 0)
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (!isSenderLocked(from)) return std::nullopt;
     const auto asked = personLocked(to);
     // Only a person with a profile can be asked for money.
     if (!asked || asked->profileId == "0") return std::nullopt;
@@ -345,7 +352,7 @@ P2PLedger::Made P2PLedger::sumSince(std::time_t since, const std::function<bool(
 std::optional<P2PLedger::Entry> P2PLedger::sendMessage(const std::string& from, const std::string& to,
                                                        const std::string& message) {
     std::lock_guard lock(mutex_);
-    if (!personLocked(to)) return std::nullopt;
+    if (!isSenderLocked(from) || !personLocked(to)) return std::nullopt;
     Entry e;
     e.id = "M" + std::to_string(2000 + nextId_++);
     e.type = "100";

@@ -103,8 +103,8 @@ public:
     int refusalOf(const std::string& from, const std::string& type, int64_t ore) const;
 
     // --- what the routes do; each answers the entry it made or changed, or none when the
-    // call cannot be done (unknown person or request, a request that is no longer pending,
-    // a limit passed).
+    // call cannot be done (a sender who is no person with a profile, an unknown person or
+    // request, a request that is no longer pending, a limit passed).
     // Money from one number to another; with a request id, that pending request (asked of the
     // sender, for exactly the amount sent: see payableRequest) becomes paid, and the money goes
     // to its payee and names its settlement row.
@@ -174,6 +174,9 @@ public:
 
 private:
     std::optional<Person> personLocked(const std::string& mobileNumber) const;
+    // Whether money, requests and messages may come from the number: a person with a profile.
+    // A deleted profile's request still under way when it was forgotten lands nowhere.
+    bool isSenderLocked(const std::string& mobileNumber) const;
     Entry& addLocked(Entry entry);
     Made sumSince(std::time_t since, const std::function<bool(const Entry&)>& counts) const;
     void addDemoHistory();

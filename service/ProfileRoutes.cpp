@@ -276,7 +276,7 @@ std::string limitRefusalText(int code, bool raised, bool request, bool norwegian
 }
 
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
-    if (person.mobileNumber == world.user().mobileNumber) return demoProfileCards(person);
+    if (world.isDemoUser(person.mobileNumber)) return demoProfileCards(person);
     // Every other person starts with the one card they registered.
     return {{person.cardId, person.maskedCardNumber, person.cardType, person.cardAlias, person.cardExpiryMonth,
              person.cardExpiryYear, true, false}};
@@ -382,11 +382,14 @@ void installProfileRoutes(LocalService& service) {
                      }));
     // The profile is gone: its number logs in no more and its sessions end, and nothing of it
     // stays for anyone to see or for the number's next owner. Only the session's own profile
-    // can be deleted. The ledgers forget first, outside the world's lock: the merchant
-    // payments, told by the ledger, still learn the person's alias from the world.
+    // can be deleted. Her sessions end first, so nothing more is asked in her name (and the
+    // ledger takes nothing from a sender it forgot); then the ledgers forget, outside the
+    // world's lock: the merchant payments, told by the ledger, still learn her alias from the
+    // world, which lets her go last.
     service.setRoute("profile/deleteP2PProfile",
                      route([owner, profiles](const plat::Json&, const std::string&, const User& person) {
                          OperatorWorld& world = owner->world();
+                         world.endSessionsOf(person.mobileNumber);
                          world.ledger().forgetPerson(person.mobileNumber);
                          world.groups().forgetPerson(person.mobileNumber, paidRows(world));
                          world.deleteProfile(person.mobileNumber);

@@ -4,10 +4,12 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
+#include "service/detail/ClientShares.h"
 #include "service/detail/IdleTimes.h"
 #include "service/detail/Replies.h"
 
@@ -104,6 +106,10 @@ struct Registrations {
     std::map<std::string, std::set<std::string>> startedBy;  // request token -> its transactions
     std::map<std::string, std::set<CodeKey>> codesBy;        // request token -> the codes it asked for
     detail::IdleTimes tokenTimes;
+    // The tokens that started a registration, by the client that asked (its caps are the
+    // world's NoLoginCaps): a client past its share loses its oldest start.
+    detail::ClientShares starts{{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
+                                 OperatorWorld::NoLoginCaps{}.registrationsInAll}};
 
     // A step under the token: it keeps the token's state, and lets go of what idle tokens left.
     void touch(const std::string& token, double now, double idleSeconds) {
@@ -111,6 +117,7 @@ struct Registrations {
         tokenTimes.touch(token, now);
     }
     void drop(const std::string& token) {
+        starts.remove(token);
         endRegistration(token);
         codeProvedBy.erase(token);
         if (auto asked = codesBy.find(token); asked != codesBy.end()) {
@@ -137,7 +144,17 @@ struct Registrations {
         return owner != ownedBy.end() && owner->second != token;
     }
     RegistrationHoldings holdings() const {
-        return {people.size(), tokenTimes.size(), transactions.size()};
+        RegistrationHoldings held{people.size(), tokenTimes.size(), transactions.size(), tokenTimes.queued(),
+                                  tokenTimes.bytes()};
+        constexpr size_t kNode = 64;
+        for (const auto& [token, p] : people)
+            held.bytes += kNode + token.capacity() + sizeof(p) + p.mobileNumber.capacity() + p.firstName.capacity() +
+                          p.lastName.capacity() + p.socialSecurityNumber.capacity() + p.bankAccountNumber.capacity();
+        for (const auto& [key, code] : codes)
+            held.bytes += kNode + key.first.capacity() + key.second.capacity() + code.code.capacity() + code.token.capacity();
+        for (const auto& [number, token] : ownedBy) held.bytes += kNode + number.capacity() + token.capacity();
+        for (const auto& [id, t] : transactions) held.bytes += kNode + id.capacity() + sizeof(t) + t.token.capacity();
+        return held;
     }
 };
 
@@ -205,7 +222,11 @@ void installRegistrationRoutes(LocalService& service) {
                 std::lock_guard lock(state->mutex);
                 state->touch(token, plat::Clock::now(), owner->world().tokenIdleSeconds());
             }
-            return decide(token, body, request.decrypted);
+            if constexpr (std::is_invocable_v<decltype(decide), const Request&, const std::string&, const plat::Json&,
+                                              const plat::Json&>)
+                return decide(request, token, body, request.decrypted);
+            else
+                return decide(token, body, request.decrypted);
         };
     };
     // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
@@ -230,7 +251,8 @@ void installRegistrationRoutes(LocalService& service) {
         return true;
     };
 
-    service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const std::string& token,
+    service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const Request& request,
+                                                                                    const std::string& token,
                                                                                     const plat::Json& body,
                                                                                     const plat::Json& fields) {
         const std::string ssn = member(fields, "socialSecurityNumber");
@@ -239,13 +261,17 @@ void installRegistrationRoutes(LocalService& service) {
         if (!isMobileNumber(mobile)) return answer(kInvalidIdentityNumber);
         if (owner->world().person(mobile)) return answer(kNumberTaken);
         const bool known = ssn == NewPerson::socialSecurityNumber;
+        const auto caps = owner->world().noLoginCaps();
         std::lock_guard lock(state->mutex);
         // A registration whose code was right belongs to the token that gave it.
         if (state->heldByAnother(mobile, token)) return answer(kNumberTaken);
+        state->starts.setCaps({caps.registrationsPerClient, caps.registrationsInAll});
+        if (!state->starts.admits(token, request.peer)) return answer(kRefused);
         // A token starts one registration at a time, from its first step: the earlier one goes.
         state->endRegistration(token);
         state->codeProvedBy.erase(token);
         if (!sendSms(mobile, token)) return answer(kProofsFrozen);
+        if (const auto oldest = state->starts.add(token, request.peer)) state->drop(*oldest);
         auto& person = state->people[token];
         person.mobileNumber = mobile;
         person.firstName = known ? NewPerson::firstName : member(body, "firstName");
@@ -389,6 +415,7 @@ void installRegistrationRoutes(LocalService& service) {
             // The registration is done: the token cannot activate the number again.
             state->endRegistration(token);
             state->codeProvedBy.erase(token);
+            state->starts.remove(token);
         }
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
         if (!owner->world().addNewcomer(newcomer)) return answer(kNumberTaken);

@@ -72,6 +72,8 @@ struct RegistrationHoldings {
     size_t numbers = 0;
     size_t tokens = 0;
     size_t transactions = 0;
+    size_t queued = 0;  // places in the queue of the tokens' idle times (one per token)
+    size_t bytes = 0;   // about what the records and their keys take
 };
 RegistrationHoldings registrationHoldings(const LocalService& service);
 

@@ -30,13 +30,26 @@ void Sessions::issue(const std::string& token, plat::Bytes key, const std::strin
     tokenTimes.touch(token, plat::Clock::now());
 }
 
-void Sessions::openChannel(const std::string& deviceID, Channel channel) {
+bool Sessions::openChannel(const std::string& deviceID, Channel channel, const std::string& client) {
     sweep();
+    if (!freshShares.admits(deviceID, client)) return false;
     channels[deviceID] = std::move(channel);
     const double now = plat::Clock::now();
     channelTimes.touch(deviceID, now);
-    freshChannels.forget(deviceID);
     freshChannels.touch(deviceID, now);
+    if (const auto oldest = freshShares.add(deviceID, client)) {
+        channels.erase(*oldest);
+        channelTimes.forget(*oldest);
+        freshChannels.forget(*oldest);
+    }
+    return true;
+}
+
+void Sessions::channelGaveToken(const std::string& deviceID) {
+    auto channel = channels.find(deviceID);
+    if (channel == channels.end()) return;
+    channel->second.gaveToken = true;
+    freshShares.remove(deviceID);
 }
 
 void Sessions::setLockScreenToken(const std::string& alias, const std::string& token) {
@@ -69,12 +82,14 @@ void Sessions::sweep() {
     channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) {
         channels.erase(device);
         freshChannels.forget(device);
+        freshShares.remove(device);
     });
     freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& device) {
         auto it = channels.find(device);
         if (it != channels.end() && !it->second.gaveToken) {
             channels.erase(it);
             channelTimes.forget(device);
+            freshShares.remove(device);
         }
     });
     while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
@@ -257,7 +272,7 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
     const std::string b = bnDecimal(channel.serverValue.get());
     {
         std::lock_guard lock(mutex);
-        sessions.openChannel(deviceID, std::move(channel));
+        if (!sessions.openChannel(deviceID, std::move(channel), request.peer)) return answer(kChannelRefused);
     }
     plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
                         {"primitiveRootModulo", base64(plat::toBytes(g))},
@@ -314,8 +329,7 @@ Reply OperatorWorld::Impl::requestToken(const Request& request) {
         const std::string device = member(body, "deviceID");
         sessions.issue(token, *key, device);
         sessions.lastToken = token;
-        if (auto channel = sessions.channels.find(device); channel != sessions.channels.end())
-            channel->second.gaveToken = true;
+        sessions.channelGaveToken(device);
     }
     return answer(kSuccess, {{"tokenID", token}});
 }
@@ -462,12 +476,39 @@ bool OperatorWorld::takeLockScreenNonce(const std::string& alias, const std::str
     return token != impl_->sessions.lockScreenTokens.end() && impl_->sessions.takeNonce(token->second, nonce);
 }
 
+void OperatorWorld::setNoLoginCaps(const NoLoginCaps& caps) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->sessions.freshShares.setCaps({caps.channelsPerClient, caps.channelsInAll});
+    impl_->sessions.registrationCaps = {caps.registrationsPerClient, caps.registrationsInAll};
+}
+
+OperatorWorld::NoLoginCaps OperatorWorld::noLoginCaps() const {
+    std::lock_guard lock(impl_->mutex);
+    const auto channels = impl_->sessions.freshShares.caps();
+    const auto registrations = impl_->sessions.registrationCaps;
+    return {channels.perClient, channels.total, registrations.perClient, registrations.total};
+}
+
 OperatorWorld::Holdings OperatorWorld::holdings() const {
     std::lock_guard lock(impl_->mutex);
+    const Sessions& s = impl_->sessions;
     size_t nonces = 0;
-    for (const auto& [token, seen] : impl_->sessions.nonces) nonces += seen.size();
-    return {impl_->sessions.payloadKeys.size(), impl_->sessions.channels.size(), impl_->sessions.loggedIn.size(),
-            impl_->sessions.forcedOut.size(), nonces, impl_->accounts.size() + impl_->proofs.numbers()};
+    for (const auto& [token, seen] : s.nonces) nonces += seen.size();
+    Holdings held{s.payloadKeys.size(), s.channels.size(), s.loggedIn.size(), s.forcedOut.size(), nonces,
+                  impl_->accounts.size() + impl_->proofs.numbers()};
+    held.queued = s.tokenTimes.queued() + s.channelTimes.queued() + s.freshChannels.queued();
+    // A map's node, about: its links and allocation beside the key and value.
+    constexpr size_t kNode = 64;
+    constexpr size_t kNumber = 2048 / 8 + 32;  // a group-sized big number
+    held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
+    for (const auto& [device, channel] : s.channels)
+        held.bytes += kNode + device.capacity() + sizeof(channel) + channel.clientValue.capacity() +
+                      channel.sharedSecret.capacity() + channel.channelKey.capacity() +
+                      (channel.secret ? kNumber : 0) + (channel.serverValue ? kNumber : 0);
+    for (const auto& [token, key] : s.payloadKeys) held.bytes += 2 * kNode + 2 * token.capacity() + key.capacity();
+    for (const auto& [token, device] : s.tokenDevices) held.bytes += device.capacity();
+    for (const auto& [token, session] : s.loggedIn) held.bytes += kNode + token.capacity() + sizeof(session);
+    return held;
 }
 
 }  // namespace tovan::service

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/base/Types.h"
+#include "service/OperatorWorld.h"
+#include "service/detail/ClientShares.h"
 #include "service/detail/IdleTimes.h"
 #include "service/detail/WorldCrypto.h"
 
@@ -40,9 +42,13 @@ public:
     bool channelLive(const std::string& deviceID) const;
     // A new token, used now; what was idle too long goes first.
     void issue(const std::string& token, plat::Bytes key, const std::string& device);
-    // A new channel of the device, used now. One that gives no request token within
-    // tokenIdleSeconds goes then (a phone asks for its token right after the exchange).
-    void openChannel(const std::string& deviceID, Channel channel);
+    // A new channel of the device, opened by the client (its address), used now. One that gives
+    // no request token within tokenIdleSeconds goes then (a phone asks for its token right
+    // after the exchange), and such channels are counted too: a client past its share lets go
+    // of its own oldest, and past the total none is opened (false).
+    bool openChannel(const std::string& deviceID, Channel channel, const std::string& client);
+    // The channel gave its token: it counts against no client from now on.
+    void channelGaveToken(const std::string& deviceID);
     // The lock-screen token a login gave the alias: the nonces proved with the earlier one go.
     void setLockScreenToken(const std::string& alias, const std::string& token);
     void dropLockScreenToken(const std::string& alias);
@@ -100,6 +106,13 @@ public:
     // Channels that gave no token yet, by when they were opened; earlier logins' tokens of a
     // phone, by when a newer login superseded them.
     detail::IdleTimes freshChannels;
+    // Those channels by the client that opened them. The share is far above what one phone
+    // asks (one channel at a start) and what a test suite from one address opens.
+    detail::ClientShares freshShares{{OperatorWorld::NoLoginCaps{}.channelsPerClient,
+                                      OperatorWorld::NoLoginCaps{}.channelsInAll}};
+    // The shares of registration starts, which their routes keep.
+    detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
+                                                OperatorWorld::NoLoginCaps{}.registrationsInAll};
     std::deque<std::pair<double, std::string>> superseded;
 };
 

@@ -2,7 +2,8 @@
 // table (or one of the fuzzer's), with or without the request token of a channel opened at
 // start, its body's texts optionally sealed under that token's payload key as the app seals
 // fields; the lock-screen routes with a proof and a nonce from the input, or a proof the service
-// accepts (the demo user logged in at start). Answered in process: no socket is opened.
+// accepts (the demo user logged in at start). Answered in process: no socket is opened. Every
+// input meets the check at the door (each route's declared members) before any route.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <memory>

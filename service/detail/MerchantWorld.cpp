@@ -386,6 +386,10 @@ plat::Json withCard(LocalService& service, plat::Json t, const Payment& p, const
     return t;
 }
 
-std::string demoNumber(LocalService& service) { return service.world().user().mobileNumber; }
+std::string demoNumber(LocalService& service) {
+    const std::string number = service.world().user().mobileNumber;
+    // Her profile's, not the number's: once deleted they are no one's.
+    return service.world().isDemoUser(number) ? number : std::string();
+}
 
 }  // namespace tovan::service::merchant

@@ -268,7 +268,8 @@ TEST_F(InstoreWorldTest, LockScreenRoutesRefuseWhatTheProofAndTheTransactionDoNo
         {"another amount", lockScreenBody(id, "8901"), fresh, kLockScreenWrongAmount},
         {"the amount in kroner", lockScreenBody(id, "89.00"), fresh, kLockScreenWrongAmount},
         {"a transaction id with quotes", lockScreenBody(id + "\",\"amount\":\"1", "8900"), fresh, kPaymentNotPending},
-        {"4 KiB of transaction id", lockScreenBody(std::string(4096, '9'), "8900"), fresh, kPaymentNotPending},
+        // An id beyond its size is refused at the door, before any route.
+        {"4 KiB of transaction id", lockScreenBody(std::string(4096, '9'), "8900"), fresh, 400},
         {"a payment request", lockScreenBody("7001", "25000"), fresh, kPaymentNotPending},
     };
     for (const auto& c : cases) {

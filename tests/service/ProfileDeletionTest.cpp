@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/RegistrationRoutes.h"
 #include "tests/support/LocalService.h"
@@ -58,6 +59,22 @@ protected:
         return c.call("payment/requestPaymentV02",
                       {{"transactionAmount", amount}, {"transactionText", "Hytta"}, {"senderMobileNumber", c.seal(of)}});
     }
+    // The new person registers the number on the phone, from the first step.
+    void registerAnew(OperatorClient& phone, const char* number) {
+        auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
+            plat::Json body = plat::Json::object();
+            for (const auto& [name, value] : fields) body[name] = phone.seal(value);
+            return body;
+        };
+        ASSERT_EQ(phone.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
+                                                          {"mobileNumber", number}})),
+                  9000);
+        const auto sms = lastSentSms(service());
+        ASSERT_TRUE(sms);
+        ASSERT_EQ(phone.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", number}})), 9000);
+        ASSERT_EQ(phone.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
+        ASSERT_EQ(phone.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    }
     static std::string groupMembers(OperatorClient& c, const char* groupId) {
         return c.post("SplitBillParticipants/fetchAllParticipants", {{"groupId", groupId}}).dump();
     }
@@ -102,19 +119,7 @@ TEST_F(ProfileDeletionTest, ADeletedProfileIsGoneForEveryoneAndItsNumberStartsEm
 
     // A new person registers the number, from the first step.
     OperatorClient ola = phone(kDeletionNewPhone);
-    auto sealed = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
-        plat::Json body = plat::Json::object();
-        for (const auto& [name, value] : fields) body[name] = ola.seal(value);
-        return body;
-    };
-    ASSERT_EQ(ola.call("VALIDATE_SSN_URL", sealed({{"socialSecurityNumber", NewPerson::socialSecurityNumber},
-                                                    {"mobileNumber", kDeletionIngrid}})),
-              9000);
-    const auto sms = lastSentSms(service());
-    ASSERT_TRUE(sms);
-    ASSERT_EQ(ola.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", kDeletionIngrid}})), 9000);
-    ASSERT_EQ(ola.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
-    ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+    ASSERT_NO_FATAL_FAILURE(registerAnew(ola, kDeletionIngrid));
 
     // He starts empty: no people, conversation, purchases, groups or limit counts of hers.
     EXPECT_TRUE(peopleNames(ola).empty());
@@ -138,6 +143,53 @@ TEST_F(ProfileDeletionTest, ADeletedProfileIsGoneForEveryoneAndItsNumberStartsEm
     EXPECT_EQ(names, std::vector<std::string>{std::string(NewPerson::firstName) + " " + NewPerson::lastName});
     EXPECT_EQ(searched(kari, kDeletionIngrid).value("firstName", ""), NewPerson::firstName);
     EXPECT_EQ(peopleNames(ola), std::vector<std::string>{"Kari Nordmann"});
+}
+
+// Deletion ends her sessions before anything of hers is forgotten, the ledger takes nothing
+// more from her number, and the demo world's records were her profile's: whoever registers
+// her number anew finds none of her purchases, requests, invoices or cards.
+TEST_F(ProfileDeletionTest, DeletionEndsHerSessionsFirstAndHerDemoRecordsGoWithHer) {
+    OperatorClient kari = loggedIn(kDeletionKarisPhone, kDeletionKari, "1357");
+    const plat::Json window = {{"startIndex", "0"}, {"endIndex", "99"}};
+    ASSERT_FALSE(kari.post("v2/merchant/transaction/latest", window)["result"]["transactions"].empty());
+    ASSERT_FALSE(kari.post("v2/merchant/transaction/due", window)["result"]["transactions"].empty());
+    int codeWhenForgotten = 0;
+    service().world().ledger().whenForgotten(
+        [&](const std::string&) { codeWhenForgotten = service().world().sessionCode(kari.token); });
+
+    ASSERT_EQ(kari.call("profile/deleteP2PProfile", plat::Json::object()), 9000);
+    EXPECT_EQ(codeWhenForgotten, 1003) << "her session ended before the ledger forgot her";
+    // What was still under way in her name lands nowhere.
+    P2PLedger& ledger = service().world().ledger();
+    EXPECT_FALSE(ledger.sendMoney(kDeletionKari, kDeletionIngrid, "10.00", "0.00", "", "5001", "", ""));
+    EXPECT_FALSE(ledger.requestMoney(kDeletionKari, kDeletionIngrid, "10.00", "", ""));
+    EXPECT_FALSE(ledger.sendMessage(kDeletionKari, kDeletionIngrid, "Hei"));
+
+    // Ola registers her number anew.
+    OperatorClient ola = phone(kDeletionNewPhone);
+    ASSERT_NO_FATAL_FAILURE(registerAnew(ola, kDeletionKari));
+    EXPECT_FALSE(service().world().isDemoUser(kDeletionKari));
+
+    struct Row {
+        const char* what;
+        std::string path;
+        const char* list;
+    };
+    const Row rows[] = {
+        {"the demo purchases", "v2/merchant/transaction/latest", "transactions"},
+        {"the demo requests and invoices", "v2/merchant/transaction/due", "transactions"},
+        {"a sale unit's demo history", "v2/merchant/transaction", "transactionList"},
+    };
+    for (const auto& row : rows) {
+        plat::Json body = window;
+        body["merchantInfo"] = {{"saleUnitId", "201"}};
+        if (row.path != "v2/merchant/transaction") body.erase("merchantInfo");
+        EXPECT_EQ(ola.post(row.path, body)["result"][row.list], plat::Json::array()) << row.what;
+    }
+    const plat::Json profile = ola.post("profile/getProfileInfoV03", plat::Json::object());
+    EXPECT_EQ(profile.value("paymentCardInfoList", plat::Json::array()).size(), 1u) << "his own card, not her demo cards";
+    // And he sends in his own name.
+    EXPECT_TRUE(ledger.sendMessage(kDeletionKari, kDeletionIngrid, "Hei"));
 }
 
 }  // namespace

@@ -234,17 +234,17 @@ TEST_F(ServiceProgramTest, PrintsEachRequestOnDemandWithoutItsBody) {
     const std::string root = started.substr(at + 13, started.find('\n', at) - at - 13);
     plat::net::HttpRequest request;
     request.method = "POST";
-    request.url = root + "p2pMobileWebService/profile/getProfileInfoV03";
+    request.url = root + "p2pMobileWebService/pin/validatePIN";
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = plat::toBytes(R"({"tokenID": "not-a-token", "pinNumber": "secret-pin"})");
+    request.body = plat::toBytes(R"({"tokenID": "not-a-token", "pinNumber": "c2VjcmV0UGlu"})");
     // Only the address matters here; the certificate is the program's fresh one.
     const auto result = plat::net::HttpClient::sendBlocking(request, [](const plat::Bytes&) { return true; });
     ASSERT_TRUE(result.ok());
-    const std::string line = service.readUntil("getProfileInfoV03", 10);
-    EXPECT_NE(line.find("POST p2pMobileWebService/profile/getProfileInfoV03 person none code 1003"), std::string::npos)
+    const std::string line = service.readUntil("validatePIN", 10);
+    EXPECT_NE(line.find("POST p2pMobileWebService/pin/validatePIN person none code 1003"), std::string::npos)
         << line;
     EXPECT_EQ(service.stop(SIGTERM), 0);
-    EXPECT_EQ(service.output().find("secret-pin"), std::string::npos) << service.output();
+    EXPECT_EQ(service.output().find("c2VjcmV0UGlu"), std::string::npos) << service.output();
     EXPECT_EQ(service.output().find("not-a-token"), std::string::npos) << service.output();
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/JsonReader.h"
+#include "platform/base/RunLoop.h"
 #include "service/GroupLedger.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
@@ -445,6 +447,94 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
                                              {"mobileNumber", last.seal("41999998")}}),
               9000);
     EXPECT_LE(world().holdings().numbers, 3u) << "the persons' (Kari, Ola) and the new start's";
+}
+
+// What no login keeps is bounded in bytes and in count, not only in time: a member beyond its
+// size is refused at the door and kept nowhere, one device id opened again and again keeps one
+// place in each queue, and channels without a token and registration starts are shared out per
+// client address, so that one client cannot shut others out.
+TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
+    // In process, as the front hands a request on, with the client's address.
+    auto post = [&](const std::string& keyOrPath, const plat::Json& body, const std::string& peer) {
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = world().path(keyOrPath);
+        request.body = body.dump();
+        request.peer = peer;
+        const Reply reply = service().answer(std::move(request));
+        const auto json = plat::readJsonObject(reply.body);
+        return reply.status != 200 ? reply.status : OperatorClient::code(json ? *json : plat::Json());
+    };
+    auto open = [&](const std::string& device, const std::string& peer = "") {
+        return post("OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", device}}, peer);
+    };
+    const auto before = world().holdings();
+
+    // A 4 MB device id: refused before the route, and neither the world nor the log keeps it.
+    EXPECT_EQ(open(std::string(size_t{4} << 20, 'A')), 400);
+    const auto refused = world().holdings();
+    EXPECT_EQ(refused.channels, before.channels);
+    EXPECT_EQ(refused.queued, before.queued);
+    EXPECT_EQ(refused.bytes, before.bytes);
+    const auto logged = requestsAt(world().path("OPEN_CHANNEL_FOR_DHA_URL"));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_TRUE(logged.back().body.empty());
+    EXPECT_EQ(logged.back().code, 400);
+
+    // One device id opened again and again across a token's idle window: one channel, one
+    // place in each queue, the bytes of one.
+    const std::string again = "6F1B2C3D-0000-4000-8000-0000000DB001";
+    ASSERT_EQ(open(again), 9000);
+    const auto once = world().holdings();
+    for (int i = 0; i < 150; ++i) {
+        plat::Clock::advance(5);
+        ASSERT_EQ(open(again), 9000) << i;
+    }
+    const auto reopened = world().holdings();
+    EXPECT_EQ(reopened.channels, once.channels);
+    EXPECT_EQ(reopened.queued, once.queued);
+    EXPECT_LE(reopened.bytes, once.bytes + 1024);
+
+    // Channels that gave no token, per client: its own oldest go past its share, and past the
+    // total a client without channels gets none.
+    OperatorWorld::NoLoginCaps caps;
+    caps.channelsPerClient = 3;
+    caps.channelsInAll = 5;
+    caps.registrationsPerClient = 2;
+    caps.registrationsInAll = 3;
+    world().setNoLoginCaps(caps);
+    plat::Clock::advance(2 * world().tokenIdleSeconds());  // the earlier channels go as new ones come
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(open("greedy-" + std::to_string(i), "192.0.2.1"), 9000) << i;
+    EXPECT_EQ(world().holdings().channels, 3u) << "the greedy client's newest three";
+    EXPECT_TRUE(world().clientValueFor("greedy-0").empty() && world().channelKeyFor("greedy-0").empty());
+    EXPECT_EQ(open("other-0", "192.0.2.2"), 9000);
+    EXPECT_EQ(open("other-1", "192.0.2.2"), 9000);
+    EXPECT_EQ(open("third-0", "192.0.2.3"), 2001) << "the total is reached";
+    EXPECT_EQ(open("greedy-6", "192.0.2.1"), 9000) << "in the place of its own oldest";
+    EXPECT_EQ(world().holdings().channels, 5u);
+
+    // Registration starts, per client: the client's oldest start goes past its share.
+    auto start = [&](OperatorClient& c, const std::string& number, const std::string& peer) {
+        return post("VALIDATE_SSN_URL",
+                    {{"tokenID", c.token},
+                     {"socialSecurityNumber", c.seal(NewPerson::socialSecurityNumber)},
+                     {"mobileNumber", c.seal(number)}},
+                    peer);
+    };
+    plat::Clock::advance(2 * world().tokenIdleSeconds());
+    caps.channelsInAll = 100;
+    world().setNoLoginCaps(caps);
+    // Channels that gave their tokens count against no one.
+    std::vector<OperatorClient> starters;
+    for (int i = 0; i < 5; ++i) starters.push_back(bare(("6F1B2C3D-0000-4000-8000-0000000DB1" + std::to_string(10 + i)).c_str()));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(start(starters[size_t(i)], "4100000" + std::to_string(i), "192.0.2.1"), 9000);
+    EXPECT_EQ(registrationHoldings(service()).numbers, 2u);
+    EXPECT_EQ(start(starters[3], "41000009", "192.0.2.2"), 9000);
+    EXPECT_EQ(registrationHoldings(service()).numbers, 3u);
+    EXPECT_EQ(start(starters[4], "41000010", "192.0.2.3"), 1024) << "the total is reached";
+    EXPECT_EQ(registrationHoldings(service()).numbers, 3u);
+    EXPECT_EQ(registrationHoldings(service()).queued, registrationHoldings(service()).tokens);
 }
 
 // A bare token reaches what a phone calls before its login, and nothing else.

@@ -1,0 +1,159 @@
+// Every member sized at the door: what a route does not declare, of another shape or beyond its
+// size, is refused with 400 before the route runs, and nothing of it is kept.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/JsonReader.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan::service {
+namespace {
+
+class RouteMembersTest : public test::TovanTest {
+protected:
+    void SetUp() override {
+        test::TovanTest::SetUp();
+        owned = std::make_unique<LocalService>();
+    }
+    void TearDown() override {
+        owned.reset();
+        test::TovanTest::TearDown();
+    }
+    // The request as the front hands it on, in process; the reply's HTTP status.
+    int doorStatus(const std::string& keyOrPath, const std::string& body, const std::string& query = "",
+                   const char* method = "POST") {
+        Request request;
+        request.method = method;
+        request.basePath = kP2PBasePath;
+        request.path = service().world().path(keyOrPath);
+        request.query = query;
+        request.body = body;
+        return service().answer(std::move(request)).status;
+    }
+    LocalService& service() { return *owned; }
+    std::unique_ptr<LocalService> owned;
+};
+
+TEST_F(RouteMembersTest, WhatARouteDoesNotDeclareIsRefusedAtTheDoor) {
+    const std::string longText(2049, 'a');
+    plat::Json manyNumbers = plat::Json::array();
+    for (int i = 0; i < 1001; ++i) manyNumbers.push_back("MTIzNDU2Nzg=");
+    struct Row {
+        const char* what;
+        const char* path;
+        plat::Json body;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"an id of its size", "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", std::string(64, 'A')}}, false},
+        {"an id too long", "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", std::string(65, 'A')}}, true},
+        {"an id of another shape", "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", "6F1B 2C3D"}}, true},
+        {"an id that is an object", "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", {{"a", 1}}}}, true},
+        {"an undeclared member", "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", "D1"}, {"colour", "blue"}}, true},
+        {"a name of one line", "SplitBillGroup/createGroup", {{"groupName", "Hytta på fjellet"}}, false},
+        {"a name with a line break", "SplitBillGroup/createGroup", {{"groupName", "Hytta\npå fjellet"}}, true},
+        {"a name too long", "SplitBillGroup/createGroup", {{"groupName", std::string(129, 'a')}}, true},
+        {"a text with lines", "SplitBillGroupChat/sendMessageOnGroupChat", {{"message", "Hei\nalle"}}, false},
+        {"a text too long", "SplitBillGroupChat/sendMessageOnGroupChat", {{"message", longText}}, true},
+        {"a number as people write it", "GET_BANK_NAME_URL", {{"bankAccountNumber", "1234.56.78903"}}, false},
+        {"a number with letters", "GET_BANK_NAME_URL", {{"bankAccountNumber", "1234abc"}}, true},
+        {"a number too long", "GET_BANK_NAME_URL", {{"bankAccountNumber", std::string(25, '1')}}, true},
+        {"an unreadable amount, the route's to judge", "payment/getSurchargeFeeBeforePayment",
+         {{"transactionAmount", "abc"}}, false},
+        {"an amount too long", "payment/getSurchargeFeeBeforePayment", {{"transactionAmount", std::string(25, '1')}}, true},
+        {"a flag", "profile/getProfileInfoV03", {{"isImageNotRequired", true}}, false},
+        {"a flag of another shape", "profile/getProfileInfoV03", {{"isImageNotRequired", "yes please"}}, true},
+        {"a picture", "profile/UpdateP2PProfilePhoto", {{"profileImage", "iVBORw0KGgo="}}, false},
+        {"a picture that is not Base64", "profile/UpdateP2PProfilePhoto", {{"profileImage", "<svg/>"}}, true},
+        {"a picture too large", "profile/UpdateP2PProfilePhoto", {{"profileImage", std::string(256 * 1024 + 4, 'A')}}, true},
+        {"an object of declared members", "PURCHASE_LIST_URL", {{"pageInfo", {{"startIndex", 0}, {"endIndex", 9}}}}, false},
+        {"an object with an undeclared member", "PURCHASE_LIST_URL", {{"pageInfo", {{"size", 9}}}}, true},
+        {"an object that is a text", "PURCHASE_LIST_URL", {{"pageInfo", "0-9"}}, true},
+        {"nesting past the declaration", "PURCHASE_LIST_URL", {{"pageInfo", {{"startIndex", {{"a", {{"b", 1}}}}}}}}, true},
+        {"a list", "SEARCH_P2P_PROFILE_URL", {{"searchMobileNumbers", {"MTIzNDU2Nzg="}}}, false},
+        {"a list that is a text", "SEARCH_P2P_PROFILE_URL", {{"searchMobileNumbers", "MTIzNDU2Nzg="}}, true},
+        {"a list too long", "SEARCH_P2P_PROFILE_URL", {{"searchMobileNumbers", manyNumbers}}, true},
+        {"a sealed member longer than its text sealed", "GET_CARD_INFO_URL", {{"mobileNumber", std::string(200, 'A')}}, true},
+        {"a sealed member that is not Base64", "GET_CARD_INFO_URL", {{"mobileNumber", "91234567!"}}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int status = doorStatus(row.path, row.body.dump());
+        if (row.refused) EXPECT_EQ(status, 400);
+        else EXPECT_NE(status, 400);
+    }
+}
+
+TEST_F(RouteMembersTest, BodiesAndAddressesOfAnotherFormAreRefused) {
+    struct Row {
+        const char* what;
+        const char* path;
+        std::string body;
+        std::string query;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"no body", "profile/fetchLimits", "", "", false},
+        {"a body that is not JSON", "profile/fetchLimits", "tokenID=1", "", true},
+        {"JSON that is no object", "profile/fetchLimits", "[1, 2]", "", true},
+        {"a text that is not UTF-8", "SplitBillGroup/createGroup", "{\"groupName\": \"\xff\xfe\"}", "", true},
+        {"JSON nested deeper than any route", "profile/fetchLimits", std::string(100, '[') + std::string(100, ']'), "", true},
+        {"a parameter the address does not declare", "profile/fetchLimits", "", "debug=1", true},
+        {"a page's declared parameters", "pages/bankid", "", "id=abc&mobile=true", false},
+        {"a page's parameter twice", "pages/bankid", "", "id=abc&id=def", true},
+        {"a page's parameter badly escaped", "pages/bankid", "", "id=%zz", true},
+        {"a page that takes no body", "pages/bankid", "{\"id\": \"abc\"}", "id=abc", true},
+        {"a form's fields", "pages/card/submit", "pspTransactionId=PSP1&cardNumber=4571+0000&expiry=12%2F29", "", false},
+        {"a form with a field more", "pages/card/submit", "pspTransactionId=PSP1&admin=1", "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int status = doorStatus(row.path, row.body, row.query);
+        if (row.refused) EXPECT_EQ(status, 400);
+        else EXPECT_NE(status, 400);
+    }
+}
+
+// A refused request keeps nothing: its log entry names the route and the code only, and its
+// answer is the operator's envelope, whose code the app turns into its own text.
+TEST_F(RouteMembersTest, ARefusedRequestIsLoggedWithoutItsBody) {
+    Request request;
+    request.method = "POST";
+    request.basePath = kP2PBasePath;
+    request.path = service().world().path("OPEN_CHANNEL_FOR_DHA_URL");
+    request.body = plat::Json{{"deviceID", std::string(size_t{1} << 20, 'A')}}.dump();
+    const Reply reply = service().answer(request);
+    EXPECT_EQ(reply.status, 400);
+    const auto answer = plat::readJsonObject(reply.body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["errorCode"], 400);
+    EXPECT_EQ((*answer)["responseInfo"]["responseCode"], "400");
+    const auto log = service().requestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, request.path);
+    EXPECT_EQ(log[0].code, 400);
+    EXPECT_TRUE(log[0].body.empty());
+    EXPECT_TRUE(log[0].decrypted.is_null());
+    EXPECT_EQ(service().world().holdings().channels, 0u);
+}
+
+// Only the service's own routes are checked: a test's canned reply or a route it opened to every
+// request plays the operator itself; a route the table does not name takes no members.
+TEST_F(RouteMembersTest, CannedRepliesAndOpenRoutesAreNotChecked) {
+    const std::string anything = plat::Json{{"anything", std::string(5000, 'x')}}.dump();
+    service().setRoute("test/open", [](const Request&) { return Reply::json({{"errorCode", 9000}}); }, RouteAccess::Open);
+    EXPECT_EQ(doorStatus("test/open", anything), 200);
+    service().setCannedReply("profile/fetchLimits", Reply::json({{"errorCode", 9000}}));
+    EXPECT_EQ(doorStatus("profile/fetchLimits", anything), 200);
+    service().setRoute("test/undeclared", [](const Request&) { return Reply::json({{"errorCode", 9000}}); });
+    EXPECT_EQ(doorStatus("test/undeclared", anything), 400);
+    EXPECT_NE(doorStatus("test/undeclared", ""), 400);
+}
+
+}  // namespace
+}  // namespace tovan::service
