@@ -349,8 +349,7 @@ void installP2PRoutes(LocalService& service) {
                             {"transactionAmount", e.amount},
                             {"isBankIDRequired", e.isBankIDRequired}});
         }
-        plat::Json reply = {{"errorCode", "9000"}, {"lstTransactionDTO", list}};
-        return Reply::json(reply);
+        return envelope(kSuccess, {{"lstTransactionDTO", list}});
     }));
 }
 

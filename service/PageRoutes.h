@@ -21,7 +21,7 @@ class LocalService;
 //                                    args [1, "APPROVED"]; a wrong answer shows the page again
 //                                    with the reason and the identity number typed (never the
 //                                    code), an answer that cannot be right (a field empty, an
-//                                    identity number not 11 digits, a code not 6) likewise
+//                                    identity number not 11 digits, a code not 8 digits) likewise
 //                                    without counting as a try, a frozen number (OperatorWorld::
 //                                    approveBankIdPage) says so with only Cancel; a "Cancel"
 //                                    link goes to the message [0, "CANCELLED"]. A page that is

@@ -165,7 +165,7 @@ namespace {
 
 using namespace detail;
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return worldAnswer(code, std::move(result)); }
+Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 }  // namespace
 
@@ -259,12 +259,10 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
         std::lock_guard lock(mutex);
         sessions.openChannel(deviceID, std::move(channel));
     }
-    plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
-                        {"primitiveRootModulo", base64(plat::toBytes(g))},
-                        {"publicKey", base64(plat::toBytes(b))},
-                        {"length", l},
-                        {"errorCode", kSuccess}};
-    return Reply::json(reply);
+    return answer(kSuccess, {{"modulo", base64(plat::toBytes(p))},
+                             {"primitiveRootModulo", base64(plat::toBytes(g))},
+                             {"publicKey", base64(plat::toBytes(b))},
+                             {"length", l}});
 }
 
 Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
@@ -301,7 +299,7 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     channel.sharedSecret = secretText;
     channel.channelKey = base64(derived);
     channel.secret.reset();
-    return Reply::json({{"errorCode", kSuccess}});
+    return answer(kSuccess);
 }
 
 Reply OperatorWorld::Impl::requestToken(const Request& request) {

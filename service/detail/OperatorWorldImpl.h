@@ -30,10 +30,6 @@ inline constexpr int kWrongProofLimit = 3;  // SMS codes, card digits and BankID
 inline constexpr int kStepUpRequired = 1026;  // BankID authentication required
 inline constexpr double kCodeWindowSeconds = 3600;
 
-// Every default reply speaks both envelopes: "errorCode" for the connection transport's
-// parsers and "responseInfo" for the data handlers.
-Reply worldAnswer(int code, plat::Json result = plat::Json::object());
-
 enum class FieldKind { Text, KeyBytes, TextArray };
 struct EncryptedField {
     const char* name;
