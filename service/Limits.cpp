@@ -16,6 +16,12 @@ using detail::kronerText;
 namespace {
 
 constexpr const char* kSentAmountLimitWithBankId = "100000.00";
+constexpr const char* kReceivedAmountLimitWithBankId = "100000.00";
+constexpr const char* kReceivedAmountLimit = "25000.00";
+
+// What a person may receive in a year: 25 000 kroner, 100 000 once a limit raise lifted it, as
+// the profile's limits without and with BankID say.
+const char* receivedLimit(bool raised) { return raised ? kReceivedAmountLimitWithBankId : kReceivedAmountLimit; }
 
 // The counts every answer shares; the two answers spell the BankID amount limits differently.
 plat::Json counts(const LimitUse& used) {
@@ -39,7 +45,20 @@ plat::Json sentAmounts(const LimitUse& used) {
             {"weeklySentTransactionCountLimit", std::to_string(kDemoWeeklySentCountLimit)}};
 }
 
+// Kroner as the phone shows them in either language: thousands apart, øre after a comma
+// ("4 500,00").
+std::string spokenKroner(int64_t ore) {
+    std::string whole = std::to_string(ore / 100);
+    for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, " ");
+    const int64_t cents = ore % 100;
+    return whole + (cents < 10 ? ",0" : ",") + std::to_string(cents);
+}
+
 }  // namespace
+
+int64_t weekLeftOre(const LimitUse& used) {
+    return std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre);
+}
 
 LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber) {
     // Only the demo persons' own profiles start part-way in: one registered anew on their number
@@ -55,7 +74,7 @@ LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber) {
 }
 
 LimitUse limitUseOf(LocalService& service, const std::string& mobileNumber) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = P2PLedger::now();
     std::tm day{};
     localtime_r(&now, &day);
     day.tm_hour = day.tm_min = day.tm_sec = 0;
@@ -67,7 +86,11 @@ LimitUse limitUseOf(LocalService& service, const std::string& mobileNumber) {
     year.tm_mday = 1;
     const std::time_t today = std::mktime(&day), thisWeek = std::mktime(&week), thisYear = std::mktime(&year);
     const P2PLedger& ledger = service.world().ledger();
-    const LimitUse start = startingUseOf(service.world(), mobileNumber);
+    // What the person had used when the service started belongs to that day, week and year.
+    LimitUse start = startingUseOf(service.world(), mobileNumber);
+    if (ledger.startedAt() < today) start.dailySent = start.dailyRequests = 0;
+    if (ledger.startedAt() < thisWeek) start.weeklySent = start.weeklyRequests = start.weeklySentOre = 0;
+    if (ledger.startedAt() < thisYear) start.yearlySentOre = start.yearlyReceivedOre = 0;
     LimitUse used;
     used.dailySent = start.dailySent + ledger.madeSince(mobileNumber, "200", today).count;
     const auto weekSent = ledger.madeSince(mobileNumber, "200", thisWeek);
@@ -95,7 +118,7 @@ int limitRefusal(const LimitUse& used, bool raised, bool request, int64_t ore) {
     return 0;
 }
 
-std::string limitRefusalText(int code, bool raised, bool request, bool norwegian) {
+std::string limitRefusalText(int code, bool raised, bool request, bool norwegian, int64_t weekLeftOre) {
     switch (code) {
         case kDailyCountReached:
         case kWeeklyCountReached: {
@@ -111,6 +134,11 @@ std::string limitRefusalText(int code, bool raised, bool request, bool norwegian
                                    " as your limit allows.";
         }
         case kWeeklySumPassed:
+            if (weekLeftOre >= 0)
+                return norwegian ? "Med denne betalingen sender du mer enn grensen din for denne uken: du kan fortsatt sende " +
+                                       spokenKroner(weekLeftOre) + " kr. Velg et lavere beløp."
+                                 : "This payment would take you past what you may send this week: you can still send " +
+                                       spokenKroner(weekLeftOre) + " kr. Choose a lower amount.";
             return norwegian ? "Med denne betalingen sender du mer enn grensen din for denne uken. Velg et lavere beløp."
                              : "This payment would take you past what you may send this week. Choose a lower amount.";
         case kYearlySumPassed:
@@ -135,9 +163,8 @@ void holdToLimits(LocalService& service) {
 
 plat::Json profileLimits(const LimitUse& used, bool raised) {
     // What still goes this week.
-    plat::Json limits = {{"totalAvailableLimit",
-                          kronerText(std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre))},
-                         {"receiverbankIDAmountLimit", "100000.00"},
+    plat::Json limits = {{"totalAvailableLimit", kronerText(weekLeftOre(used))},
+                         {"receiverbankIDAmountLimit", receivedLimit(raised)},
                          {"senderbankIDAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit}};
     limits.update(counts(used));
     return limits;
@@ -145,11 +172,11 @@ plat::Json profileLimits(const LimitUse& used, bool raised) {
 
 plat::Json profileTransactionView(const LimitUse& used, bool raised, bool norwegian) {
     plat::Json view = {{"forcedBankIDAuthenticationRequired", "false"},
-                       {"maxReceivedAmountWithBankId", "100000.00"},
-                       {"maxReceivedAmountWithoutBankId", "25000.00"},
+                       {"maxReceivedAmountWithBankId", kReceivedAmountLimitWithBankId},
+                       {"maxReceivedAmountWithoutBankId", kReceivedAmountLimit},
                        {"maxSentAmountWithBankId", kSentAmountLimitWithBankId},
                        {"maxSentAmountWithoutBankId", kDemoYearlySentAmountLimit},
-                       {"yearlyReceivedAmountLimit", "25000.00"},
+                       {"yearlyReceivedAmountLimit", receivedLimit(raised)},
                        {"yearlySentAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
                        {"transferLimitText", norwegian ? "Med BankID kan du sende inntil 100 000 kroner i året."
                                                        : "With BankID you can send up to 100 000 kroner a year."}};
@@ -161,7 +188,7 @@ plat::Json profileTransactionView(const LimitUse& used, bool raised, bool norweg
 plat::Json limitsAnswer(const LimitUse& used, bool raised) {
     plat::Json reply = counts(used);
     reply.update(sentAmounts(used));
-    reply["receiverBankIdAmountLimit"] = "100000.00";
+    reply["receiverBankIdAmountLimit"] = receivedLimit(raised);
     reply["senderBankIdAmountLimit"] = raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit;
     reply["isBankIdAuthenticated"] = raised ? "true" : "false";
     return reply;

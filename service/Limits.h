@@ -42,8 +42,9 @@ struct LimitUse {
     int64_t yearlyReceivedOre = 0;
 };
 LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber);
-// What the person has used now: where they started plus what they have sent, asked for and
-// received while the service runs (today, this week from Monday, this year).
+// What the person has used now: where they started, while it is still the day, week and year
+// the service started in, plus what they have sent, asked for and received while the service
+// runs (today, this week from Monday, this year), by the ledger's date (P2PLedger::now).
 LimitUse limitUseOf(LocalService& service, const std::string& mobileNumber);
 
 // The operator holds every person to the limits it answers them, as the app checks them before
@@ -58,7 +59,11 @@ inline constexpr int kYearlySumPassed = 6006;     // the payment would pass the 
 // 0 when the payment (or, with request, the money request) of that many øre may go; else the
 // refusal. raised: the person's limits are those with BankID.
 int limitRefusal(const LimitUse& used, bool raised, bool request, int64_t ore);
-std::string limitRefusalText(int code, bool raised, bool request, bool norwegian);
+// The refusal's reason; with what still goes this week (weekLeftOre, not below 0), the
+// refusal of the week's sum names it.
+std::string limitRefusalText(int code, bool raised, bool request, bool norwegian, int64_t weekLeftOre = -1);
+// What may still be sent this week, in øre.
+int64_t weekLeftOre(const LimitUse& used);
 
 // Holds every payment and money request the ledger makes to the person's limits.
 void holdToLimits(LocalService& service);
