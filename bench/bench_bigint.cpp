@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tovan::bench::CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool ran = tovan::bench::runSpecified(reporter, "expModulo");
     benchmark::Shutdown();
-    return reporter.printRatio("expModulo", "BM_ExpModulo_Ours", "BM_ExpModulo_OpenSSL") ? 0 : 1;
+    return ran && reporter.printRatio("expModulo", "BM_ExpModulo_Ours", "BM_ExpModulo_OpenSSL") ? 0 : 1;
 }

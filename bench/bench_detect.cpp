@@ -77,7 +77,7 @@ BENCHMARK(BM_PlainWindow)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (!tovan::bench::initializeInterleaved(argc, argv, 7)) return 1;
     tovan::bench::CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool ran = tovan::bench::runSpecified(reporter, "detect");
     benchmark::Shutdown();
-    return reporter.printRatio("detect", "BM_DetectorPath", "BM_PlainWindow") ? 0 : 1;
+    return ran && reporter.printRatio("detect", "BM_DetectorPath", "BM_PlainWindow") ? 0 : 1;
 }

@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
         withOrders = operatorWith(kOrders);
         withoutOrders = operatorWith(0);
         tovan::bench::CapturingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        if (!reporter.printRatio("merchant_orders", "BM_MerchantRequest_With100000Orders",
+        if (!tovan::bench::runSpecified(reporter, "merchant_orders") || !reporter.printRatio("merchant_orders", "BM_MerchantRequest_With100000Orders",
                                  "BM_MerchantRequest_WithoutOrders"))
             status = 1;
         withOrders.reset();

@@ -23,6 +23,7 @@
 #include "p2p/P2PProcessViewController.h"
 #include "people/MessageViewController.h"
 #include "people/P2pUser.h"
+#include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Driver.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/WebView.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/P2PLedger.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/support/FreshProcess.h"
@@ -86,9 +88,30 @@ void closeFlow(Flow& flow) {
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The service the benchmarks pay through, set before they run.
+tovan::service::LocalService* gService = nullptr;
+
+// Each payment goes within the limits the operator holds the user to: one day after another
+// passes on the wall-clock date until the next 100 kr may go, as it would for a person who
+// pays every day. False when a year and more of days brings no room.
+bool roomForAPayment() {
+    if (!gService) return false;
+    const auto& ledger = gService->world().ledger();
+    const std::string payer = gService->world().user().mobileNumber;
+    for (int day = 0; day < 400; ++day) {
+        if (ledger.refusalOf(payer, "200", 100 * 100) == 0) return true;
+        plat::Device::setCurrentDate(plat::Device::currentDate() + std::chrono::hours(24));
+    }
+    return false;
+}
+
 void BM_Send(benchmark::State& state) {
     plat::ui::Driver driver;
     for (auto _ : state) {
+        if (!roomForAPayment()) {
+            state.SkipWithError("the limits leave no room for a payment");
+            return;
+        }
         Flow flow = openSend();
         if (!flow.navigation) {
             state.SkipWithError("no amount screen");
@@ -164,6 +187,13 @@ void BM_Floor(benchmark::State& state) {
     const std::string base = tovan::Utils::getP2PBaseURL();
     const std::string card = tovan::service::OperatorWorld::kSecureCardId;
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool room = roomForAPayment();
+        state.ResumeTiming();
+        if (!room) {
+            state.SkipWithError("the limits leave no room for a payment");
+            break;
+        }
         const std::string token = tovan::Utils::getTokenID();
         const plat::Json feeBody = {{"tokenID", token}, {"transactionAmount", "100"}};
         plat::Json fee;
@@ -180,11 +210,19 @@ void BM_Floor(benchmark::State& state) {
             nullptr, false);
         const std::string page = resultText(approve, "terminalURL");
         const std::string netsId = resultText(approve, "netsTransactionId");
+        const size_t at = page.find("3dsecure?");
+        if (surcharge.empty() || at == std::string::npos || netsId.empty()) {
+            // What the operator said instead, so the run says why it stopped.
+            const std::string why = "the floor's approval asked for no 3-D Secure page: " +
+                  (approve.is_object() ? approve.value("responseInfo", plat::Json::object()).dump() : "no answer");
+            state.SkipWithError(why.c_str());
+            break;
+        }
         // The page, then its Complete, which the operator records and redirects to the outcome.
         std::string complete = page;
-        complete.replace(complete.find("3dsecure?"), 9, "3dsecure/complete?");
-        if (surcharge.empty() || page.empty() || netsId.empty() || !getPage(page) || !getPage(complete, 302)) {
-            state.SkipWithError("the floor's approval asked for no 3-D Secure page");
+        complete.replace(at, 9, "3dsecure/complete?");
+        if (!getPage(page) || !getPage(complete, 302)) {
+            state.SkipWithError("the floor's 3-D Secure page did not complete");
             break;
         }
         const plat::Json done = plat::Json::parse(
@@ -223,16 +261,10 @@ int main(int argc, char** argv) {
                        !tovan::CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.empty();
             });
             quiet();
-            // The demo world leaves the user one payment today and a few hundred kroner this
-            // week, and counts what is sent meanwhile (the floor's payments too), so the second
-            // repetition would meet the limit alert. Each one pays as the day's first payment
-            // would: the operator answers the limits as they stood at the login.
-            tovan::service::Request limits;
-            limits.method = "POST";
-            limits.basePath = tovan::service::kP2PBasePath;
-            limits.path = "profile/fetchLimits";
-            limits.body = plat::Json{{"tokenID", tovan::Utils::getTokenID()}}.dump();
-            service.setCannedReply(limits.path, service.answer(limits));
+            // The demo world leaves the user one payment today, and the operator counts every
+            // payment after it (the floor's too): the runs move the date on to the next day the
+            // limits leave room for one.
+            gService = &service;
         },
         [&] { app.stop(); });
 }

@@ -66,7 +66,7 @@ BENCHMARK(BM_PlainSlices)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (!tovan::bench::initializeInterleaved(argc, argv, 7)) return 1;
     tovan::bench::CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool ran = tovan::bench::runSpecified(reporter, "terminal_frames");
     benchmark::Shutdown();
-    return reporter.printRatio("terminal_frames", "BM_ChunkAndAssemble", "BM_PlainSlices") ? 0 : 1;
+    return ran && reporter.printRatio("terminal_frames", "BM_ChunkAndAssemble", "BM_PlainSlices") ? 0 : 1;
 }

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <string>
 
 #include "core/Localized.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/LooseValue.h"
 #include "shell/AppDelegate.h"
+#include "ui/UtilsFormatting.h"
 
 namespace tovan {
 
@@ -54,8 +56,13 @@ bool CustomerProfile::checkUserAmountValidationBeforMakePayment(const std::strin
             first = L("BANKID_MOBILE_SCREEN_TITLE");
             second = L("BANKID_SCREEN_TITLE");
         }
+        // The amount too high for the week says what still goes.
+        std::string message = L(alert.message);
+        if (auto at = message.find("%@"); at != std::string::npos)
+            message.replace(at, 2, Utils::convertCurrencyToLocaleWithoutFraction(
+                                       plat::Decimal(std::max<int64_t>(0, maxWeeklySendLimit - weeklySentAmount))));
         showAlertWithAlertMessageWithCancelbuttonWithFirstButtonWithSecondButtonWithTag(
-            L(alert.title), L(alert.message), L(alert.cancel), first, second, kSendLimitAlertTag);
+            L(alert.title), message, L(alert.cancel), first, second, kSendLimitAlertTag);
         return false;
     };
     if (isForcedBankIDAuthenticationRequired) return refuse(kForcedBankId);

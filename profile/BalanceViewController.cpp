@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "core/Localized.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMetrics.h"
 #include "profile/BalanceStatusTableViewCell.h"
 #include "profile/TransferLimitCell.h"
 #include "shell/AppDelegate.h"
@@ -15,6 +18,7 @@
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 #include "platform/base/Formatters.h"
+#include "platform/base/LooseValue.h"
 #include "ui/ReadableGrey.h"
 
 namespace tovan {
@@ -37,6 +41,47 @@ std::optional<plat::Decimal> decimalOf(const std::string& text) {
     if (value.isNaN()) return std::nullopt;
     return value;
 }
+
+// The text with each "%@" in turn replaced by the next value.
+std::string filled(std::string text, std::initializer_list<std::string> values) {
+    size_t from = 0;
+    for (const auto& value : values) {
+        const size_t at = text.find("%@", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+// The figures a refusal names, under the two bars: what is used of each count and of the
+// week's sum, against its limit.
+struct Figure {
+    const char* title;
+    const char* identifier;
+    std::string value;
+};
+
+std::vector<Figure> figuresOf(const CustomerProfile& p) {
+    auto count = [](int64_t used, int64_t limit) {
+        return filled(L("LIMITS_COUNT_OF_TEXT"), {std::to_string(used), std::to_string(limit)});
+    };
+    auto kroner = [](int64_t whole) { return Utils::convertCurrencyToLocaleWithoutFraction(plat::Decimal(whole)); };
+    return {
+        {"LIMITS_PAYMENTS_TODAY_TEXT", "dailySentCount",
+         count(p.dailySentTransactionCount, plat::loose::integerValue(p.maxDailySentTransactionCountLimit))},
+        {"LIMITS_PAYMENTS_THIS_WEEK_TEXT", "weeklySentCount",
+         count(p.weeklySentTransactionCount, plat::loose::integerValue(p.maxWeeklySentTransactionCountLimit))},
+        {"LIMITS_SENT_THIS_WEEK_TEXT", "weeklySentAmount",
+         filled(L("LIMITS_AMOUNT_OF_TEXT"), {kroner(p.weeklySentAmount), kroner(p.maxWeeklySendLimit)})},
+        {"LIMITS_REQUESTS_TODAY_TEXT", "dailyRequestCount",
+         count(p.dailyRequestPaymentCount, p.dailyRequestPaymentCountLimit)},
+        {"LIMITS_REQUESTS_THIS_WEEK_TEXT", "weeklyRequestCount",
+         count(p.weeklyRequestPaymentCount, p.weeklyRequestPaymentCountLimit)},
+    };
+}
+constexpr int64_t kBars = 2;
+constexpr int64_t kFigures = 5;
 
 std::shared_ptr<plat::ui::View> hairline(double y, double width) {
     auto line = std::make_shared<plat::ui::View>(Rect{0, y, width, 0.5});
@@ -102,11 +147,12 @@ double BalanceViewController::transferTextHeight() const {
 }
 
 int64_t BalanceViewController::tableViewNumberOfRowsInSection(plat::ui::TableView&, int64_t section) {
-    return section == 0 ? 2 : 1;
+    return section == 0 ? kBars + kFigures : 1;
 }
 
 double BalanceViewController::tableViewHeightForRowAtIndexPath(plat::ui::TableView&, const plat::ui::IndexPath& indexPath) {
-    if (indexPath.section == 0) return 100;
+    // The figures stay short, so that the raise-limit row is still in view under them.
+    if (indexPath.section == 0) return indexPath.row < kBars ? 100 : 30;
     if (indexPath.section == 1) return bankIdDone() ? 0 : 45;
     return transferTextHeight() + 60;
 }
@@ -163,7 +209,25 @@ std::shared_ptr<plat::ui::TableViewCell> BalanceViewController::tableViewCellFor
     auto profile = CustomerProfile::customerProfileShareInstance();
     const double width = tableView.frame.size.width;
     std::shared_ptr<plat::ui::TableViewCell> cell;
-    if (indexPath.section == 0) {
+    if (indexPath.section == 0 && indexPath.row >= kBars) {
+        const auto figures = figuresOf(*profile);
+        const Figure& figure = figures[static_cast<size_t>(std::min<int64_t>(indexPath.row - kBars, kFigures - 1))];
+        // The figure at the right with room for the widest glyphs, its title in the room left
+        // of it, shrinking to fit.
+        cell = plat::ui::TableViewCell::initWithStyleReuseIdentifier(plat::ui::TableViewCellStyle::Default, "limitFigure");
+        const Font font = Font::fontWithNameSize("FedraSansAltPro-Book", 12);
+        const double valueWidth = std::min(width / 2, plat::ui::TextMetrics::widthOfText(figure.value, font) * 1.4 + 4);
+        auto title = makeClearLabel({15, 0, width - 35 - valueWidth, 30}, L(figure.title),
+                                    plat::ui::TextAlignment::Left, readableGrey(), font);
+        title->adjustsFontSizeToFitWidth = true;
+        title->minimumScaleFactor = 0.6;
+        auto value = makeClearLabel({width - 15 - valueWidth, 0, valueWidth, 30}, figure.value,
+                                    plat::ui::TextAlignment::Right, Color::blackColor(), font);
+        value->accessibilityIdentifier = figure.identifier;
+        cell->contentView->addSubview(title);
+        cell->contentView->addSubview(value);
+        cell->backgroundColor = Color::whiteColor();
+    } else if (indexPath.section == 0) {
         // Built anew for every display; what the table kept is dropped.
         const bool sent = indexPath.row == 0;
         auto bar = std::make_shared<BalanceStatusTableViewCell>(

@@ -12,8 +12,10 @@
 namespace tovan {
 
 // Balance and limits: this year's sending and receiving against the yearly limits as two
-// bars, the service's text on transfer limits, and for a user without BankID a row that
-// raises the limit through BankID. Every figure comes from the profile. Main thread only.
+// bars, under them every figure a limit refusal names (the payments and money requests of
+// today and this week, and this week's sum, each against its limit), the service's text on
+// transfer limits, and for a user without BankID a row that raises the limit through BankID.
+// Every figure comes from the profile. Main thread only.
 class BalanceViewController : public BaseViewViewController,
                               public plat::ui::TableViewDataSource,
                               public plat::ui::NumberOfSectionsInTableView,

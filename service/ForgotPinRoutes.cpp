@@ -20,15 +20,7 @@ using detail::tokenOf;
 constexpr int kUnknownNumber = 4002;
 constexpr int kBankIdNotConfirmed = 1029;  // BankID authentication failed
 
-// Members at the top level for the connection transport's parsers, and the data handlers'
-// envelope beside them.
-Reply answer(int code, plat::Json result = plat::Json::object()) {
-    plat::Json reply = result;
-    reply["errorCode"] = std::to_string(code);
-    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", ""}};
-    reply["result"] = std::move(result);
-    return Reply::json(reply);
-}
+Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 // The registered card: the default one among the user's cards.
 ProfileCard registeredCard(const OperatorWorld::User& user) {

@@ -22,9 +22,7 @@ using detail::member;
 using detail::tokenOf;
 
 Reply answer(const GroupLedger::Answer& a) {
-    plat::Json reply = a.members.is_object() ? a.members : plat::Json::object();
-    reply["errorCode"] = a.code;
-    return Reply::json(reply);
+    return detail::envelope(a.code, a.members.is_object() ? a.members : plat::Json::object());
 }
 
 Reply refused(int code) { return answer({code, plat::Json::object()}); }

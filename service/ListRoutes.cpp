@@ -15,7 +15,6 @@ namespace tovan::service {
 namespace {
 
 using detail::bodyOf;
-using detail::success;
 
 int64_t integerMember(const plat::Json& object, const char* member, int64_t fallback) {
     if (!object.is_object() || !object.contains(member) || object[member].is_null()) return fallback;
@@ -44,6 +43,9 @@ plat::Json rows(int64_t count, Window w, const std::function<plat::Json(int64_t)
     return out;
 }
 
+// A list answer of the newer services.
+Reply listed(plat::Json result) { return detail::envelope(detail::kSuccess, std::move(result), "Success"); }
+
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -59,7 +61,7 @@ Reply paymentList(const Request& request, int64_t count, bool withCount) {
                               return plat::Json{{"transactionInfo", {{"tovanTransactionId", "D" + std::to_string(i)}}}};
                           })}};
     if (withCount) result["totalRequestCount"] = std::to_string(count);
-    return Reply::json({{"responseInfo", success()}, {"result", result}});
+    return listed(result);
 }
 
 }  // namespace
@@ -68,18 +70,16 @@ Reply duePaymentsFiller(const Request& request) { return paymentList(request, kD
 
 Reply latestPeopleFiller(const Request& request) {
     const Window w = windowOf(bodyOf(request));
-    return Reply::json({{"responseInfo", success()},
-                        {"result", {{"total", std::to_string(kLatestPeopleCount)},
+    return listed({{"total", std::to_string(kLatestPeopleCount)},
                                     {"totalUnreadCount", "2"},
                                     {"users", rows(kLatestPeopleCount, w, [](int64_t i) {
                                          return plat::Json{{"mobileNumber", std::to_string(90000000 + i)}};
-                                     })}}}});
+                                     })}});
 }
 
 Reply userHistoryFiller(const Request& request) {
     const Window w = windowOf(bodyOf(request));
-    return Reply::json({{"responseInfo", success()},
-                        {"result", {{"messages", rows(kUserHistoryCount, w, [](int64_t i) {
+    return listed({{"messages", rows(kUserHistoryCount, w, [](int64_t i) {
                                          // Newest first: 8 a day, an hour apart, from 20.12.2024 11 AM.
                                          const int64_t day = 20 - i / 8, hour = 11 - i % 8;
                                          return plat::Json{{"transactionId", "M" + std::to_string(i)},
@@ -89,17 +89,16 @@ Reply userHistoryFiller(const Request& request) {
                                                            {"messageTimeStamp", std::to_string(day) + ".12.2024 " +
                                                                                     (hour < 10 ? "0" : "") +
                                                                                     std::to_string(hour) + ":00:00 AM"}};
-                                     })}}}});
+                                     })}});
 }
 
 Reply purchasesFiller(const Request& request) {
     const Window w = windowOf(bodyOf(request));
-    return Reply::json({{"responseInfo", success()},
-                        {"result", {{"transactions", rows(kPurchaseCount, w, [](int64_t i) {
+    return listed({{"transactions", rows(kPurchaseCount, w, [](int64_t i) {
                                          return plat::Json{
                                              {"transactionInfo", {{"tovanTransactionId", "P" + std::to_string(i)}}},
                                              {"merchantInfo", {{"saleUnitId", std::to_string(100 + i % 5)}}}};
-                                     })}}}});
+                                     })}});
 }
 
 Reply merchantSearchFiller(const Request& request) {
@@ -114,18 +113,17 @@ Reply merchantSearchFiller(const Request& request) {
             found.push_back(detail::saleUnit(i, name));
     }
     const int64_t total = static_cast<int64_t>(found.size());
-    return Reply::json({{"responseInfo", success()}, {"result", rows(total, w, [&](int64_t i) { return found[i]; })}});
+    return listed(rows(total, w, [&](int64_t i) { return found[i]; }));
 }
 
 Reply saleUnitHistoryFiller(const Request& request) {
     const plat::Json body = bodyOf(request);
     const Window w = windowOf(body);
     const std::string saleUnit = body.contains("merchantInfo") ? plat::loose::nullSafeMember(body["merchantInfo"], "saleUnitId") : "";
-    return Reply::json({{"responseInfo", success()},
-                        {"result", {{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
+    return listed({{"transactionList", rows(kSaleUnitTransactionCount, w, [&](int64_t i) {
                                          return plat::Json{{"tovanTransactionId", saleUnit + "-" + std::to_string(i)},
                                                            {"transactionMonth", "2024-" + std::to_string(12 - i / 20)}};
-                                     })}}}});
+                                     })}});
 }
 
 void installListRoutes(LocalService& service, RouteAccess access) {

@@ -30,11 +30,12 @@ struct ListWindow {
 // From "pageInfo" or from the body's top level; an end of 0 or none means start + 10.
 ListWindow windowOf(const plat::Json& body);
 
-// The fixed rows of the lists above. The service's own routes replace them: a session is
-// answered from the world's ledger (service/P2PRoutes.h) and merchants (service/MerchantRoutes.h),
-// and a request without one is 1003 there as everywhere after the login. The fixed rows answer
-// only where a test installs them itself (installListRoutes with RouteAccess::Open, or one
-// filler as its own route), such as the paging fixtures.
+// The fixed rows of the lists above. The service's own routes replace all but the archive: a
+// session is answered from the world's ledger (service/P2PRoutes.h) and merchants
+// (service/MerchantRoutes.h), and a request without one is 1003 there as everywhere after the
+// login. The archive answers its fixed rows to every session; the others answer them only where
+// a test installs them itself (installListRoutes with RouteAccess::Open, or one filler as its
+// own route), such as the paging fixtures.
 Reply latestPeopleFiller(const Request& request);
 Reply userHistoryFiller(const Request& request);
 // The due list ("D0" and on), the purchase list ("P0" and on) and the merchant search

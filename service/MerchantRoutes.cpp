@@ -252,8 +252,8 @@ void installMerchantRoutes(LocalService& service) {
         return answer(kSuccess, {{"tovanTransactionId", id}});
     }));
 
-    // --- the due list: a session is answered from the world, a client without one gets the
-    // list's fixed rows. Requests wait while pending; invoices also while expired or scheduled.
+    // --- the due list of the session's person, from the world. Requests wait while pending;
+    // invoices also while expired or scheduled.
     service.setRoute("v2/merchant/transaction/due", route(service, [world, owner](const plat::Json& body,
                                                                               const std::string&,
                                                                               const OperatorWorld::User& person) {
@@ -275,8 +275,7 @@ void installMerchantRoutes(LocalService& service) {
     }));
 
     // --- the tabs' unread counts: people and groups count what their lists count, the purchases
-    // tab the requests that wait for the user (as the due list's total does); a client without
-    // a session gets the fixed counts.
+    // tab the requests that wait for the user (as the due list's total does).
     service.setRoute("profile/getUnreadCounts", [owner, world](const Request& request) {
         const auto person = owner->world().userForToken(tokenOf(request, bodyOf(request)));
         if (!person) return detail::envelope(kSessionExpired);
@@ -298,8 +297,7 @@ void installMerchantRoutes(LocalService& service) {
     });
 
     // --- the latest purchases of a session: what the user paid in this run, newest first,
-    // then the world's history (kPurchaseHistory rows); a client without a session gets the
-    // list's fixed rows.
+    // then the world's history (kPurchaseHistory rows).
     service.setRoute("v2/merchant/transaction/latest", route(service, [owner, world](
                                                                 const plat::Json& body, const std::string&,
                                                                 const OperatorWorld::User& person) {

@@ -50,8 +50,8 @@ class LocalService;
 // "v2/merchant/transaction/due" answers a session with the payments that wait for the user:
 // the requests and checkouts while pending, the invoices also while expired or scheduled, each
 // with its merchant ("saleUnitType" 1 shop, 5 web shop, 6 invoice issuer); "totalRequestCount"
-// counts the pending ones. A client without a session gets the list's fixed rows
-// (duePaymentsFiller, service/ListRoutes.h); the same holds for the two lists below.
+// counts the pending ones. A request without a session is refused (1003), as for the two lists
+// below.
 //
 // "v2/merchant/transaction/latest" answers a session with what the user paid in this run,
 // newest first, then 40 paid purchases of the world's history ("transactions", each with its

@@ -21,26 +21,11 @@
 
 namespace tovan::service {
 
-namespace detail {
-
-Reply worldAnswer(int code, plat::Json result) {
-    plat::Json reply = plat::Json::object();
-    reply["errorCode"] = code;
-    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", ""}};
-    if (result.is_object()) {
-        for (auto& [key, value] : result.items()) reply[key] = value;
-    }
-    reply["result"] = std::move(result);
-    return Reply::json(reply);
-}
-
-}  // namespace detail
-
 namespace {
 
 using namespace detail;
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return worldAnswer(code, std::move(result)); }
+Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 // The same endpoint table the application reads, so both agree on every path.
 std::map<std::string, std::string> loadEndpointTable() {
@@ -163,7 +148,7 @@ double OperatorWorld::Impl::minutesSetting(const char* key, double fallbackMinut
 
 Reply OperatorWorld::Impl::configParameters(const Request& request) {
     const plat::Json body = bodyOf(request);
-    if (keyForToken(member(body, "tokenID")).empty()) return Reply::json({{"errorCode", kSessionExpired}});
+    if (keyForToken(member(body, "tokenID")).empty()) return answer(kSessionExpired);
     plat::Json reply;
     {
         std::lock_guard lock(mutex);
@@ -173,8 +158,7 @@ Reply OperatorWorld::Impl::configParameters(const Request& request) {
     // file names another address.
     if (!reply.contains("termsAndConditionURL"))
         reply["termsAndConditionURL"] = "https://" + request.header("Host") + "/" + kP2PBasePath + "pages/terms";
-    reply["errorCode"] = kSuccess;
-    return Reply::json(reply);
+    return answer(kSuccess, std::move(reply));
 }
 
 OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {

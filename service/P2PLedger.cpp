@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <set>
 #include <string_view>
@@ -60,7 +61,9 @@ constexpr const char* kDemoMessages[] = {"Takk for i går!", "Middag på fredag?
 
 }  // namespace
 
-P2PLedger::P2PLedger(std::string userNumber) : userNumber_(std::move(userNumber)) {
+std::time_t P2PLedger::now() { return std::chrono::system_clock::to_time_t(plat::Device::currentDate()); }
+
+P2PLedger::P2PLedger(std::string userNumber) : startedAt_(now()), userNumber_(std::move(userNumber)) {
     people_ = {{"2001", "Per", "Olsen", "41234567", "12345678911", true},
                {"2002", "Ingrid", "Hansen", "92345678", "98765432106", false},
                {"2003", "Lars", "Johansen", "93456789", "15032078904", true},
@@ -295,7 +298,7 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     e.cardId = cardId;
     e.settlementId = request && settlementId.empty() ? request->settlementId : settlementId;
     e.status = receiver && receiver->profileId == "0" ? "1" : "3";
-    e.madeAt = std::time(nullptr);
+    e.madeAt = now();
     if (request) request->status = "6";
     if (!e.settlementId.empty()) {
         for (auto& other : entries_)
@@ -326,7 +329,7 @@ std::optional<P2PLedger::Entry> P2PLedger::requestMoney(const std::string& from,
     e.settlementId = settlementId;
     e.payee = payee == from ? std::string() : payee;
     e.status = "5";
-    e.madeAt = std::time(nullptr);
+    e.madeAt = now();
     return addLocked(std::move(e));
 }
 

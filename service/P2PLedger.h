@@ -141,6 +141,13 @@ public:
     std::vector<Entry> pendingReceived(const std::string& mobileNumber) const;
     void addEntry(Entry entry);
 
+    // The date what is made is dated by (madeAt), and the limits count by: the platform's
+    // wall-clock date (plat::Device::currentDate), which a test or a benchmark may move on.
+    static std::time_t now();
+    // When the ledger was made: the demo world's use of the limits is that of this day, week
+    // and year.
+    std::time_t startedAt() const { return startedAt_; }
+
     // What the number has made while the service runs (the demo history not counted) of one
     // type ("200" money sent, "300" requests) at or after since: how many, and their sum in øre.
     struct Made {
@@ -181,6 +188,7 @@ private:
     Made sumSince(std::time_t since, const std::function<bool(const Entry&)>& counts) const;
     void addDemoHistory();
 
+    const std::time_t startedAt_;
     // Held from the allowance's answer to the entry it allowed (taken before mutex_).
     std::mutex making_;
     Allowance allowance_;

@@ -85,11 +85,12 @@ struct State {
     std::mutex settling;
 };
 
-// A payment or money request refused by one of the person's limits, with the reason in the
-// phone's language.
-Reply limitReached(int code, const Request& request, bool raised, bool asking) {
+// A payment or money request of the person refused by one of their limits, with the reason in
+// the phone's language and, past the week's sum, what still goes this week.
+Reply limitReached(LocalService& service, const std::string& person, int code, const Request& request, bool asking) {
     return envelope(code, plat::Json::object(),
-                    limitRefusalText(code, raised, asking, detail::prefersNorwegian(request)));
+                    limitRefusalText(code, service.world().hasRaisedLimits(person), asking,
+                                     detail::prefersNorwegian(request), weekLeftOre(limitUseOf(service, person))));
 }
 
 plat::Json window(const std::vector<plat::Json>& rows, const plat::Json& body) {
@@ -254,7 +255,7 @@ void installP2PRoutes(LocalService& service) {
             }
             if (!payable(to)) return envelope(kNoSuchPerson);
             if (const int refusal = ledger().refusalOf(me, "200", *oere))
-                return limitReached(refusal, r, owner->world().hasRaisedLimits(me), false);
+                return limitReached(*owner, me, refusal, r, false);
             if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, *oere)) {
                 std::lock_guard lock(state->mutex);
                 const auto records = SecureValidationRecords::of(*owner);
@@ -324,7 +325,7 @@ void installP2PRoutes(LocalService& service) {
                 payee = row->receiverNumber;
             }
             if (const int refusal = ledger().refusalOf(me, "300", *oere))
-                return limitReached(refusal, r, owner->world().hasRaisedLimits(me), true);
+                return limitReached(*owner, me, refusal, r, true);
             auto e = ledger().requestMoney(me, asked, kronerText(*oere), member(body, "transactionText"), settlementId,
                                            payee);
             return e ? envelope(kSuccess, {{"transactionId", e->id}}) : envelope(kNoSuchPerson);
@@ -377,8 +378,7 @@ void installP2PRoutes(LocalService& service) {
                             {"transactionAmount", e.amount},
                             {"isBankIDRequired", e.isBankIDRequired}});
         }
-        plat::Json reply = {{"errorCode", "9000"}, {"lstTransactionDTO", list}};
-        return Reply::json(reply);
+        return envelope(kSuccess, {{"lstTransactionDTO", list}});
     }));
 }
 

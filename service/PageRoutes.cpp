@@ -464,13 +464,13 @@ void installPageRoutes(LocalService& service) {
         const plat::Json body = detail::bodyOf(request);
         const std::string token = detail::tokenOf(request, body);
         OperatorWorld& world = s->world();
-        if (!world.knowsToken(token)) return Reply::json({{"errorCode", detail::kSessionExpired}});
+        if (!world.knowsToken(token)) return detail::envelope(detail::kSessionExpired);
         const auto step = bankIdStepNamed(member(body, "bankIdStep"));
-        if (!step) return Reply::json({{"errorCode", detail::kRefused}});
+        if (!step) return detail::envelope(detail::kRefused);
         const std::string sent = member(request.decrypted, "mobileNumber");
         std::string number = world.numberForToken(token);
         if (number.empty() && world.person(sent)) number = sent;
-        if (number.empty() || number != sent) return Reply::json({{"errorCode", kUnknownPerson}});
+        if (number.empty() || number != sent) return detail::envelope(kUnknownPerson);
         const std::string id = world.openBankIdPage(token, number, *step);
         // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
         // while the world keeps it for tovan-service and the console to show. A page opened
@@ -485,18 +485,17 @@ void installPageRoutes(LocalService& service) {
         // The page lives on the host the phone reached the service at.
         const std::string host = request.header("Host");
         const std::string mobile = member(body, "bankIdMobile") == "true" ? "true" : "false";
-        return Reply::json({{"errorCode", detail::kSuccess},
-                            {"bankIdURL", "https://" + host + "/" + kP2PBasePath + "pages/bankid?mobile=" + mobile +
-                                              "&id=" + id}});
+        return detail::envelope(detail::kSuccess, {{"bankIdURL", "https://" + host + "/" + kP2PBasePath +
+                                                                  "pages/bankid?mobile=" + mobile + "&id=" + id}});
     });
     // Whether the person completed a page under this token: the app's report proves nothing.
     service.setRoute(endpointPath("VALIDATE_BANKID_URL"), [s](const Request& request) {
         const plat::Json body = detail::bodyOf(request);
         const std::string token = detail::tokenOf(request, body);
-        if (!s->world().knowsToken(token)) return Reply::json({{"errorCode", detail::kSessionExpired}});
+        if (!s->world().knowsToken(token)) return detail::envelope(detail::kSessionExpired);
         const bool valid = member(body, "responseStatus") == "1" &&
                            s->world().hasBankIdApproval(token, member(request.decrypted, "mobileNumber"));
-        return Reply::json({{"errorCode", valid ? detail::kSuccess : kBankIdFailed}});
+        return detail::envelope(valid ? detail::kSuccess : kBankIdFailed);
     });
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 using detail::base64;
 using detail::bodyOf;
-using detail::success;
 
 // The id as the request sent it; empty when the body is not a JSON object or lacks it.
 std::string idOf(const Request& request, const char* member) {
@@ -23,6 +22,8 @@ std::string idOf(const Request& request, const char* member) {
     if (!body.contains(member)) return {};
     return plat::loose::nullSafeMember(body, member);
 }
+
+constexpr int kNoPicture = 1001;
 
 bool isPictureId(const std::string& id) { return plat::loose::integerValue(id) != 0; }
 
@@ -48,23 +49,19 @@ void installPictureRoutes(LocalService& service) {
     service.setRoute("SplitBillGroup/fetchRequestedImage", [owner](const Request& request) {
         const std::string id = idOf(request, "photoId");
         if (auto uploaded = owner->world().uploadedPicture(id)) {
-            return Reply::json({{"responseInfo", success()}, {"requestedImage", base64(*uploaded)}});
+            return detail::envelope(detail::kSuccess, {{"requestedImage", base64(*uploaded)}}, "Success");
         }
         if (!isPictureId(id)) {
-            return Reply::json({{"responseInfo", {{"responseCode", "1001"}, {"responseMessage", "No picture"}}},
-                                {"requestedImage", nullptr}});
+            return detail::envelope(kNoPicture, {{"requestedImage", nullptr}}, "No picture");
         }
-        return Reply::json({{"responseInfo", success()},
-                            {"requestedImage", base64(picturePngForId(id))}});
+        return detail::envelope(detail::kSuccess, {{"requestedImage", base64(picturePngForId(id))}}, "Success");
     });
     service.setRoute("saleUnit/v1/image", [](const Request& request) {
         const std::string id = idOf(request, "logoId");
         if (!isPictureId(id)) {
-            return Reply::json({{"responseInfo", {{"responseCode", "1001"}, {"responseMessage", "No logo"}}},
-                                {"result", nullptr}});
+            return detail::envelope(kNoPicture, nullptr, "No logo");
         }
-        return Reply::json({{"responseInfo", success()},
-                            {"result", {{"logoId", id}, {"logo", base64(picturePngForId(id))}}}});
+        return detail::envelope(detail::kSuccess, {{"logoId", id}, {"logo", base64(picturePngForId(id))}}, "Success");
     });
 }
 

@@ -1,8 +1,6 @@
 #include "service/ProfileRoutes.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +11,6 @@
 #include "platform/graphics/PixelBuffer.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
-#include "service/detail/Amounts.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/GroupLedger.h"
 #include "service/GroupRoutes.h"
@@ -23,8 +20,6 @@
 #include "service/detail/Replies.h"
 
 namespace tovan::service {
-
-using detail::kronerText;
 
 namespace {
 
@@ -37,7 +32,6 @@ using detail::tokenOf;
 
 constexpr int kNoSuchCard = OperatorWorld::kNoSuchCard;
 constexpr int kNotProved = 1029;       // no BankID approval of the service's own for the account change
-constexpr const char* kSentAmountLimitWithBankId = "100000.00";
 
 // "dd.MM.yyyy HH:mm:ss" of the n-th upload: a time stamp of its own for every photo.
 std::string photoTime(int n) {
@@ -45,12 +39,7 @@ std::string photoTime(int n) {
     return "14.12.2026 " + two(10 + n / 3600 % 12) + ":" + two(n / 60 % 60) + ":" + two(n % 60);
 }
 
-Reply answer(int code, plat::Json result = plat::Json::object()) {
-    plat::Json reply = plat::Json::object();
-    reply["errorCode"] = std::to_string(code);
-    for (auto& [key, value] : result.items()) reply[key] = value;
-    return Reply::json(reply);
-}
+Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
@@ -97,56 +86,6 @@ plat::Json cardObject(const ProfileCard& card, const std::string& encryptedNumbe
             {"isDefault", flag(card.isDefault)}};
 }
 
-// What the person has used of the limits: where they started plus what they have sent, asked
-// for and received while the service runs (today, this week from Monday, this year).
-LimitUse usedBy(LocalService& service, const std::string& mobileNumber) {
-    const std::time_t now = std::time(nullptr);
-    std::tm day{};
-    localtime_r(&now, &day);
-    day.tm_hour = day.tm_min = day.tm_sec = 0;
-    day.tm_isdst = -1;
-    std::tm week = day;
-    week.tm_mday -= (day.tm_wday + 6) % 7;  // back to Monday
-    std::tm year = day;
-    year.tm_mon = 0;
-    year.tm_mday = 1;
-    const std::time_t today = std::mktime(&day), thisWeek = std::mktime(&week), thisYear = std::mktime(&year);
-    const P2PLedger& ledger = service.world().ledger();
-    const LimitUse start = startingUseOf(service.world(), mobileNumber);
-    LimitUse used;
-    used.dailySent = start.dailySent + ledger.madeSince(mobileNumber, "200", today).count;
-    const auto weekSent = ledger.madeSince(mobileNumber, "200", thisWeek);
-    used.weeklySent = start.weeklySent + weekSent.count;
-    used.weeklySentOre = start.weeklySentOre + weekSent.ore;
-    used.yearlySentOre = start.yearlySentOre + ledger.madeSince(mobileNumber, "200", thisYear).ore;
-    used.yearlyReceivedOre = start.yearlyReceivedOre + ledger.receivedSince(mobileNumber, thisYear).ore;
-    used.dailyRequests = start.dailyRequests + ledger.madeSince(mobileNumber, "300", today).count;
-    used.weeklyRequests = start.weeklyRequests + ledger.madeSince(mobileNumber, "300", thisWeek).count;
-    return used;
-}
-
-// The counts every answer shares; the two answers spell the BankID amount limits differently.
-plat::Json counts(const LimitUse& used) {
-    return {{"dailyRequestPaymentCountLimit", std::to_string(kDemoDailyRequestCountLimit)},
-            {"weeklyRequestPaymentCountLimit", std::to_string(kDemoWeeklyRequestCountLimit)},
-            {"dailyRequestPaymentCount", std::to_string(used.dailyRequests)},
-            {"weeklyRequestPaymentCount", std::to_string(used.weeklyRequests)},
-            {"dailySentTransactionCount", std::to_string(used.dailySent)},
-            {"weeklySentTransactionCount", std::to_string(used.weeklySent)}};
-}
-
-plat::Json sentAmounts(const LimitUse& used) {
-    // Whole kroner as the demo world has always answered it, with øre only when there are some.
-    const std::string weekly = used.weeklySentOre % 100 == 0 ? std::to_string(used.weeklySentOre / 100)
-                                                             : kronerText(used.weeklySentOre);
-    return {{"sentYearlyAmount", kronerText(used.yearlySentOre)},
-            {"receivedYearlyAmount", kronerText(used.yearlyReceivedOre)},
-            {"sentWeeklyAmount", weekly},
-            {"weeklySentAmountLimit", std::to_string(kDemoWeeklySentAmountLimit)},
-            {"dailySentTransactionCountLimit", std::to_string(kDemoDailySentCountLimit)},
-            {"weeklySentTransactionCountLimit", std::to_string(kDemoWeeklySentCountLimit)}};
-}
-
 plat::Json profileAnswer(LocalService& service, Profiles& profiles, const OperatorWorld::User& user,
                          const std::string& token, bool norwegian) {
     auto encrypt = [&](const std::string& text) { return service.world().encryptForToken(token, text); };
@@ -159,7 +98,7 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
         cards.push_back(cardObject(card, encrypt(card.number)));
         if (card.isDefault && !defaultCard) defaultCard = &card;
     }
-    const LimitUse used = usedBy(service, user.mobileNumber);
+    const LimitUse used = limitUseOf(service, user.mobileNumber);
     plat::Json reply = {{"userLoyaltyCount", "3"},
                         {"profilePhotoId", profile.photoId},
                         {"profilePhotoUpdatedDate", profile.photoUpdated},
@@ -170,18 +109,14 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                         {"bankAccountNumber", encrypt(user.bankAccountNumber)},
                         {"balanceAmount", "1250.00"},
                         {"invoiceOpted", user.invoiceOpted},
-                        {"totalAvailableLimit",
-                         kronerText(std::max<int64_t>(0, kDemoWeeklySentAmountLimit * 100 - used.weeklySentOre))},
                         {"bankAccountStatus", "100"},
                         {"isCardExpirationAlertRequired", "true"},
                         {"isBankIdAuthenticated", raised ? "true" : "false"},
                         {"paymentCardInfoList", cards},
-                        {"receiverbankIDAmountLimit", "100000.00"},
-                        {"senderbankIDAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
                         {"currentYear", "2026"},
                         {"defaultPaymentSourceDetails", "CARD"},
                         {"maximumNumberOfCard", "5"}};
-    reply.update(counts(used));
+    reply.update(profileLimits(used, raised));
     if (defaultCard) {
         reply["paymentCardInfo"] = {{"paymentCardNumber", encrypt(defaultCard->number)},
                                     {"paymentCardExpiryYear", defaultCard->expiryYear},
@@ -190,90 +125,11 @@ plat::Json profileAnswer(LocalService& service, Profiles& profiles, const Operat
                                     {"paymentCardStatus", "100"},
                                     {"paymentCardDetailID", defaultCard->id}};
     }
-    plat::Json view = {{"forcedBankIDAuthenticationRequired", "false"},
-                       {"maxReceivedAmountWithBankId", "100000.00"},
-                       {"maxReceivedAmountWithoutBankId", "25000.00"},
-                       {"maxSentAmountWithBankId", kSentAmountLimitWithBankId},
-                       {"maxSentAmountWithoutBankId", kDemoYearlySentAmountLimit},
-                       {"yearlyReceivedAmountLimit", "25000.00"},
-                       {"yearlySentAmountLimit", raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit},
-                       {"transferLimitText", norwegian ? "Med BankID kan du sende inntil 100 000 kroner i året."
-                                                       : "With BankID you can send up to 100 000 kroner a year."}};
-    view.update(sentAmounts(used));
-    reply["transactionViewDTO"] = view;
-    return reply;
-}
-
-// A person whose limits a limit raise lifted sends up to the limit with BankID.
-plat::Json limitsAnswer(const LimitUse& used, bool raised) {
-    plat::Json reply = counts(used);
-    reply.update(sentAmounts(used));
-    reply["receiverBankIdAmountLimit"] = "100000.00";
-    reply["senderBankIdAmountLimit"] = raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit;
-    reply["isBankIdAuthenticated"] = raised ? "true" : "false";
+    reply["transactionViewDTO"] = profileTransactionView(used, raised, norwegian);
     return reply;
 }
 
 }  // namespace
-
-LimitUse startingUseOf(OperatorWorld& world, const std::string& mobileNumber) {
-    // Only the demo persons' own profiles start part-way in: one registered anew on their number
-    // starts at zero.
-    const auto profile = world.ledger().personByNumber(mobileNumber);
-    if (!profile || !P2PLedger::isDemoProfile(profile->profileId)) return {};
-    if (mobileNumber == world.user().mobileNumber)
-        return {kDemoDailySentCount,          kDemoWeeklySentCount, kDemoDailyRequestCount, kDemoWeeklyRequestCount,
-                kDemoWeeklySentAmount * 100, std::atoll(kDemoYearlySentAmount) * 100, 315050};
-    if (mobileNumber == OperatorWorld::undecidedInvoiceUser().mobileNumber)
-        return {2, 6, 1, 3, 125000, 840000, 200000};
-    return {};
-}
-
-int limitRefusal(const LimitUse& used, bool raised, bool request, int64_t ore) {
-    if (request) {
-        if (used.dailyRequests >= kDemoDailyRequestCountLimit) return kDailyCountReached;
-        if (used.weeklyRequests >= kDemoWeeklyRequestCountLimit) return kWeeklyCountReached;
-        return 0;
-    }
-    if (used.dailySent >= kDemoDailySentCountLimit) return kDailyCountReached;
-    if (used.weeklySent >= kDemoWeeklySentCountLimit) return kWeeklyCountReached;
-    if (used.weeklySentOre + ore > kDemoWeeklySentAmountLimit * 100) return kWeeklySumPassed;
-    const char* yearly = raised ? kSentAmountLimitWithBankId : kDemoYearlySentAmountLimit;
-    if (used.yearlySentOre + ore > detail::paymentOre(yearly, detail::AmountIn::Kroner).value_or(0))
-        return kYearlySumPassed;
-    return 0;
-}
-
-std::string limitRefusalText(int code, bool raised, bool request, bool norwegian) {
-    switch (code) {
-        case kDailyCountReached:
-        case kWeeklyCountReached: {
-            const bool today = code == kDailyCountReached;
-            if (request)
-                return norwegian ? std::string("Du har bedt om penger så mange ganger ") + (today ? "i dag" : "denne uken") +
-                                       " som grensen din tillater."
-                                 : std::string("You have asked for money as many times ") + (today ? "today" : "this week") +
-                                       " as your limit allows.";
-            return norwegian ? std::string("Du har sendt så mange betalinger ") + (today ? "i dag" : "denne uken") +
-                                   " som grensen din tillater."
-                             : std::string("You have sent as many payments ") + (today ? "today" : "this week") +
-                                   " as your limit allows.";
-        }
-        case kWeeklySumPassed:
-            return norwegian ? "Med denne betalingen sender du mer enn grensen din for denne uken. Velg et lavere beløp."
-                             : "This payment would take you past what you may send this week. Choose a lower amount.";
-        case kYearlySumPassed:
-            if (raised)
-                return norwegian ? "Med denne betalingen sender du mer enn grensen din for i år."
-                                 : "This payment would take you past what you may send this year.";
-            return norwegian ? "Med denne betalingen sender du mer enn grensen din for i år. Øk grensen med BankID for å "
-                               "sende mer."
-                             : "This payment would take you past what you may send this year. Raise your limit with "
-                               "BankID to send more.";
-        default:
-            return {};
-    }
-}
 
 std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const OperatorWorld::User& person) {
     if (world.isDemoUser(person.mobileNumber)) return demoProfileCards(person);
@@ -300,9 +156,7 @@ void installProfileRoutes(LocalService& service) {
         return held;
     });
     // Every payment and money request a person makes is held to the limits answered here.
-    service.world().ledger().setAllowance([owner](const std::string& from, const std::string& type, int64_t ore) {
-        return limitRefusal(usedBy(*owner, from), owner->world().hasRaisedLimits(from), type == "300", ore);
-    });
+    holdToLimits(service);
     // A route for the person logged in on the request token: the handler gets the body, the
     // token and the person.
     auto route = [owner](auto handle) {
@@ -340,7 +194,7 @@ void installProfileRoutes(LocalService& service) {
                          OperatorWorld& world = owner->world();
                          const bool raised = world.raiseLimits(token, person.mobileNumber) ||
                                              world.hasRaisedLimits(person.mobileNumber);
-                         return answer(kSuccess, limitsAnswer(usedBy(*owner, person.mobileNumber), raised));
+                         return answer(kSuccess, limitsAnswer(limitUseOf(*owner, person.mobileNumber), raised));
                      }));
     service.setRoute("profile/UpdateP2PProfilePhoto",
                      route([owner, profiles](const plat::Json& body, const std::string&, const User& person) {
@@ -367,7 +221,7 @@ void installProfileRoutes(LocalService& service) {
         service.setRoute(std::string("profile/invoice/") + (receives ? "true" : "false"),
                          route([owner, receives](const plat::Json&, const std::string& token, const User&) {
                              owner->world().setInvoiceOptedForToken(token, receives ? "Y" : "N");
-                             return detail::envelope(kSuccess);
+                             return answer(kSuccess);
                          }));
     }
     service.setRoute("profile/updateEmailAddress",

@@ -38,13 +38,7 @@ OperatorWorld::PageCard newcomersCard() {
 // The name a card is shown by until its owner gives it one.
 std::string cardAliasFor(const OperatorWorld::PageCard& card) { return card.type == "VISA" ? "Visa" : "Mastercard"; }
 
-Reply answer(int code, plat::Json result = plat::Json::object()) {
-    plat::Json reply = result.is_object() ? result : plat::Json::object();
-    reply["errorCode"] = code;
-    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", ""}};
-    reply["result"] = std::move(result);
-    return Reply::json(reply);
-}
+Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 bool allDigits(const std::string& text, size_t length) {
     if (text.size() != length) return false;

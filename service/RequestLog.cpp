@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/base/JsonReader.h"
+#include "platform/net/Url.h"
 
 namespace tovan::service {
 
@@ -30,7 +31,8 @@ void maskSecrets(plat::Json& fields) {
 }
 
 // A form or query text with the values of secret parameters replaced by as many "*" (the card
-// acquirer's page posts the typed card number as a form).
+// acquirer's page posts the typed card number as a form). A parameter is known by its name as
+// the pages read it, percent-decoded; a name that does not decode is taken as it stands.
 std::string maskFormSecrets(const std::string& form) {
     if (form.find('=') == std::string::npos) return form;
     std::string out;
@@ -39,7 +41,8 @@ std::string maskFormSecrets(const std::string& form) {
         if (end == std::string::npos) end = form.size();
         const std::string pair = form.substr(start, end - start);
         const size_t equals = pair.find('=');
-        if (equals != std::string::npos && isSecretMember(pair.substr(0, equals))) {
+        const std::string name = equals == std::string::npos ? std::string() : pair.substr(0, equals);
+        if (equals != std::string::npos && isSecretMember(plat::net::percentDecode(name, true).value_or(name))) {
             out += pair.substr(0, equals + 1) + std::string(pair.size() - equals - 1, '*');
         } else {
             out += pair;
@@ -116,9 +119,10 @@ uint64_t RequestLog::received(const Request& request, std::string person) {
     if (request.body.size() <= LocalService::kLoggedBodyBytes) entry.body = request.body;
     entry.decrypted = request.decrypted;
     maskSecrets(entry.decrypted);
+    // Every body is masked as a form, whatever its Content-Type says: the pages read any body as
+    // one. A body that is no form (JSON) has no piece of that shape and stays as it came.
     entry.query = maskFormSecrets(entry.query);
-    if (entry.header("Content-Type").find("x-www-form-urlencoded") != std::string::npos)
-        entry.body = maskFormSecrets(entry.body);
+    entry.body = maskFormSecrets(entry.body);
     entry.receivedAt = secondsSinceEpoch();
     entry.person = std::move(person);
     entry.code = 0;

@@ -8,11 +8,10 @@
 namespace tovan::service {
 
 using detail::saleUnit;
-using detail::success;
 
 void installScreenRoutes(LocalService& service, int64_t merchantCount) {
     service.setRoute("payment/getReceivePendingTransaction", [](const Request&) {
-        return Reply::json({{"errorCode", "9000"}, {"lstTransactionDTO", plat::Json::array()}});
+        return detail::envelope(detail::kSuccess, {{"lstTransactionDTO", plat::Json::array()}});
     });
     service.setRoute("v2/merchant/transaction/latest", [merchantCount](const Request&) {
         plat::Json list = plat::Json::array();
@@ -27,7 +26,7 @@ void installScreenRoutes(LocalService& service, int64_t merchantCount) {
             list.push_back({{"transactionInfo", {{"tovanTransactionId", "P" + std::to_string(i)}}},
                             {"merchantInfo", saleUnit(i, "Butikk " + std::to_string(i))}});
         }
-        return Reply::json({{"responseInfo", success()}, {"result", {{"transactions", list}}}});
+        return detail::envelope(detail::kSuccess, {{"transactions", list}}, "Success");
     });
     service.setRoute("saleUnit/searchWithLocation", merchantSearchFiller);
 }

@@ -180,7 +180,7 @@ namespace {
 
 using namespace detail;
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return worldAnswer(code, std::move(result)); }
+Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 }  // namespace
 
@@ -274,12 +274,10 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
         std::lock_guard lock(mutex);
         if (!sessions.openChannel(deviceID, std::move(channel), request.peer)) return answer(kChannelRefused);
     }
-    plat::Json reply = {{"modulo", base64(plat::toBytes(p))},
-                        {"primitiveRootModulo", base64(plat::toBytes(g))},
-                        {"publicKey", base64(plat::toBytes(b))},
-                        {"length", l},
-                        {"errorCode", kSuccess}};
-    return Reply::json(reply);
+    return answer(kSuccess, {{"modulo", base64(plat::toBytes(p))},
+                             {"primitiveRootModulo", base64(plat::toBytes(g))},
+                             {"publicKey", base64(plat::toBytes(b))},
+                             {"length", l}});
 }
 
 Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
@@ -316,7 +314,7 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     channel.sharedSecret = secretText;
     channel.channelKey = base64(derived);
     channel.secret.reset();
-    return Reply::json({{"errorCode", kSuccess}});
+    return answer(kSuccess);
 }
 
 Reply OperatorWorld::Impl::requestToken(const Request& request) {

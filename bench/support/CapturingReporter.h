@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,12 +27,16 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
+            if (run.error_occurred && stopped.count(run.run_name.function_name) == 0)
+                stopped[run.run_name.function_name] = run.error_message;
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::vector<double>> times;
+    // Why a benchmark stopped, the first time it did.
+    std::map<std::string, std::string> stopped;
 
     // None when either side has no time or the floor took none.
     std::optional<Ratio> ratio(const std::string& ours, const std::string& floor) const {
@@ -54,10 +59,20 @@ public:
         return r;
     }
 
-    // "<label> ratio: X (lowest L, highest H of N)"; false when there is no ratio.
+    // "<label> ratio: X (lowest L, highest H of N)"; false when there is no ratio, having said
+    // why on the standard error.
     bool printRatio(const char* label, const std::string& ours, const std::string& floor) const {
         const auto r = ratio(ours, floor);
-        if (!r) return false;
+        if (!r) {
+            for (const auto& name : {ours, floor}) {
+                const auto why = stopped.find(name);
+                if (why != stopped.end())
+                    std::fprintf(stderr, "%s: no ratio: %s stopped: %s\n", label, name.c_str(), why->second.c_str());
+                else if (times.count(name) == 0)
+                    std::fprintf(stderr, "%s: no ratio: %s did not run\n", label, name.c_str());
+            }
+            return false;
+        }
         std::printf("%s ratio: %.2f (lowest %.2f, highest %.2f of %zu)\n", label, r->median, r->lowest, r->highest,
                     r->repetitions);
         return true;
@@ -70,6 +85,21 @@ private:
         return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     }
 };
+
+// Runs the benchmarks the arguments select into the reporter. A benchmark that throws ends the
+// run: false, having said why on the standard error, so that its program exits with a reason
+// and a non-zero status instead of aborting.
+inline bool runSpecified(CapturingReporter& reporter, const char* label) {
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: cannot run: %s\n", label, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: cannot run: an exception that names nothing\n", label);
+    }
+    return false;
+}
 
 // Initialises the library with the benchmark's arguments plus, unless the caller chose a
 // number of repetitions, `repetitions` of each benchmark run in random interleaved order, so

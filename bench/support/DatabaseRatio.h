@@ -40,13 +40,13 @@ inline int runDatabaseRatio(int argc, char** argv, const char* label, const char
     plat::RunLoop::main().bindToCurrentThread();
 
     CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool ran = runSpecified(reporter, label);
     benchmark::Shutdown();
     plat::ProcessState::resetAll();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 
-    return reporter.printRatio(label, ours, plain) ? 0 : 1;
+    return ran && reporter.printRatio(label, ours, plain) ? 0 : 1;
 }
 
 }  // namespace tovan::bench

@@ -45,7 +45,7 @@ inline std::string postPinned(const std::string& key, const plat::Json& body) {
 // Runs the benchmarks in a process of its own (data directory, keychain and settings in a
 // temporary folder) with the local service pinned as the operator; `prepare` runs first, with
 // the service up, and `finish` after the runs, before the service stops. Prints "<label> ratio: R" of the medians for the measured benchmark against its floor, with the spread of the repetitions; the
-// exit status is 1 when there is no ratio.
+// exit status is 1, with the reason on the standard error, when there is no ratio.
 inline int runAgainstLocalService(int argc, char** argv, const char* label, const char* measured, const char* floor,
                                   const std::function<void(service::LocalService&)>& prepare,
                                   const std::function<void()>& finish = nullptr) {
@@ -63,8 +63,7 @@ inline int runAgainstLocalService(int argc, char** argv, const char* label, cons
         service.pinInSettings();
         if (prepare) prepare(service);
         CapturingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        if (!reporter.printRatio(label, measured, floor)) status = 1;
+        if (!runSpecified(reporter, label) || !reporter.printRatio(label, measured, floor)) status = 1;
         if (finish) finish();
         service.stop();
     }

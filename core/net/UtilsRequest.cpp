@@ -9,6 +9,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/Settings.h"
+#include "platform/net/DeviceLanguages.h"
 #include "platform/net/Reachability.h"
 #include "shell/AppDelegate.h"
 
@@ -34,6 +35,8 @@ plat::net::HttpRequest postRequest(const std::string& url, const std::string& bo
     plat::net::setHeader(request.headers, "User-Agent", getAppName());
     plat::net::setHeader(request.headers, "Content-Length", std::to_string(body.size()));
     plat::net::setHeader(request.headers, "Content-Type", "application/json; charset=UTF-8");
+    // The operator words its texts (refusals, the limits sentence) in the phone's languages.
+    plat::net::setDeviceLanguages(request.headers);
     request.body = plat::toBytes(body);
     return request;
 }
@@ -89,6 +92,7 @@ plat::net::HttpRequest createGetRequestForURLString(const std::string& url) {
     request.timeoutSeconds = 60.0;
     request.cachePolicy = 1;
     plat::net::setHeader(request.headers, "Content-Type", "application/x-www-form-urlencoded");
+    plat::net::setDeviceLanguages(request.headers);
     return request;
 }
 

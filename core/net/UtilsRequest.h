@@ -20,11 +20,13 @@ std::string getURLFromPlistForKey(const std::string& key);
 
 // POST: the URL percent-escaped, time-out 60 s, "User-Agent" the application name,
 // "Content-Length" the UTF-8 byte length of the body, "Content-Type"
-// "application/json; charset=UTF-8", the body's bytes. No cookies either way.
+// "application/json; charset=UTF-8", "Accept-Language" the phone's languages
+// (plat/net/DeviceLanguages.h), the body's bytes. No cookies either way.
 plat::net::HttpRequest createPostRequestForURLStringWithRawRequestBody(const std::string& url, const std::string& body);
 plat::net::HttpRequest createPostRequestForURLStringP2bWithRawRequestBody(const std::string& url, const std::string& body);
 plat::net::HttpRequest createPostRequestForInappWithRawRequestBody(const std::string& url, const std::string& body);
-// GET: time-out 60 s, "Content-Type" "application/x-www-form-urlencoded", no body.
+// GET: time-out 60 s, "Content-Type" "application/x-www-form-urlencoded", "Accept-Language" the
+// phone's languages, no body.
 plat::net::HttpRequest createGetRequestForURLString(const std::string& url);
 
 std::string getAppName();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/base/Device.h"
 #include "platform/base/Exception.h"
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/DeviceLanguages.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Control.h"
@@ -217,11 +217,7 @@ void WebView::fetch(uint64_t id) {
     http.url = request.url;
     http.headers = request.headers;
     // As a phone's browser engine does: the page is asked for in the device's languages.
-    if (net::headerValue(http.headers, "Accept-Language").empty()) {
-        std::string languages;
-        for (const auto& language : Device::preferredLanguages()) languages += (languages.empty() ? "" : ", ") + language;
-        if (!languages.empty()) net::setHeader(http.headers, "Accept-Language", languages);
-    }
+    net::setDeviceLanguages(http.headers);
     if (!request.httpBody.empty()) http.body = request.httpBody;
     http.timeoutSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : 60;
     http.cachePolicy = static_cast<int>(request.cachePolicy);

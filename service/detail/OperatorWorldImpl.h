@@ -29,10 +29,6 @@ inline constexpr int kProfileLocked = 4042;      // too many wrong PINs in a row
 inline constexpr int kWrongPinLimit = 3;
 inline constexpr int kStepUpRequired = 1026;  // BankID authentication required
 
-// Every default reply speaks both envelopes: "errorCode" for the connection transport's
-// parsers and "responseInfo" for the data handlers.
-Reply worldAnswer(int code, plat::Json result = plat::Json::object());
-
 enum class FieldKind { Text, KeyBytes, TextArray };
 struct EncryptedField {
     const char* name;

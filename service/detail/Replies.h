@@ -19,15 +19,20 @@ inline constexpr int kSessionExpired = 1003;  // unknown or missing request toke
 inline constexpr int kRefused = 1024;         // the general refusal: a step out of order
 inline constexpr int kProofsFrozen = 2006;    // too many wrong proofs of the number: wait
 
-// The "responseInfo" of a successful answer.
-inline plat::Json success() { return {{"responseCode", "9000"}, {"responseMessage", "Success"}}; }
-
-// An answer in both envelopes: "errorCode" for the connection transport's parsers, and
-// "responseInfo" with "result" for the data handlers; a refusal may carry its reason, worded.
+// The one envelope of the operator's answers: "errorCode" for the connection transport's
+// parsers with the result's members beside it (where the older parsers read them), and
+// "responseInfo" with "result" for the data handlers. A refusal may carry its reason, worded;
+// the lists of the newer services say "Success".
 inline Reply envelope(int code, plat::Json result = plat::Json::object(), const std::string& message = "") {
-    return Reply::json({{"errorCode", code},
-                        {"responseInfo", {{"responseCode", std::to_string(code)}, {"responseMessage", message}}},
-                        {"result", std::move(result)}});
+    plat::Json reply = plat::Json::object();
+    reply["errorCode"] = code;
+    if (result.is_object()) {
+        for (auto& [key, value] : result.items())
+            if (key != "errorCode" && key != "responseInfo" && key != "result") reply[key] = value;
+    }
+    reply["responseInfo"] = {{"responseCode", std::to_string(code)}, {"responseMessage", message}};
+    reply["result"] = std::move(result);
+    return Reply::json(reply);
 }
 
 // The body as a JSON object; an empty object when it is not one.

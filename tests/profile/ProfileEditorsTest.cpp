@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/crypto/UtilsCrypto.h"
+#include "core/Localized.h"
 #include "core/net/ProfileServiceAccess.h"
+#include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "profile/BalanceStatusTableViewCell.h"
 #include "profile/BalanceViewController.h"
@@ -140,7 +143,7 @@ TEST_F(ProfileEditorsTest, ServiceChangesTheAccountOnlyOnItsOwnProof) {
             Utils::getTokenID(), Utils::encryptData("15031234562"), c.bankIdStatus, "5001", c.cardNumber,
             [&answer](const auto&, const auto& body, const auto&) { answer = body.value_or(""); });
         waitFor([&] { return answer.has_value(); });
-        EXPECT_EQ(plat::Json::parse(*answer).value("errorCode", ""), std::to_string(c.code)) << c.name;
+        EXPECT_EQ(plat::Json::parse(*answer).value("errorCode", 0), c.code) << c.name;
     }
     EXPECT_EQ(member(requestsAt(kChange)[0], "isBankIdAuthenticated"), "1") << "the field stays on the wire";
     bool loaded = false;
@@ -207,6 +210,42 @@ TEST_F(ProfileEditorsTest, BalanceBarsFillAgainstTheirLimits) {
     CustomerProfile::customerProfileShareInstance()->isBankIDAuthenticated = true;
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(*screen->statusTable, {1, 0}), 0);
     EXPECT_EQ(screen->tableViewHeightForFooterInSection(*screen->statusTable, 1), 0);
+}
+
+// On a Norwegian phone the limits screen is Norwegian, the operator's limits sentence included
+// (the app asks in the phone's languages), and it shows every figure a refusal names: today's
+// and this week's payments and money requests and this week's sum, each against its limit, and
+// what may be received before a limit raise. The refusal of an amount too high for the week says
+// what still goes.
+TEST_F(ProfileEditorsTest, TheLimitsScreenShowsWhatARefusalNamesInThePhonesLanguage) {
+    plat::Localization::setEchoKeys(false);
+    plat::Device::setPreferredLanguages({"nb-NO", "en-US"});
+    const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+    plat::Localization::loadTable(tables + "en.json");
+    plat::Localization::loadTable(tables + "nb.json");
+    auto screen = openFromProfile<BalanceViewController>(L("BALANCE_VIEW_CONTROLLER_TITLE").c_str());
+    ASSERT_TRUE(screen);
+    step();
+    const std::string shown = driver.screenText();
+    auto kr = [](int64_t whole) { return Utils::convertCurrencyToLocaleWithoutFraction(plat::Decimal(whole)); };
+    for (const std::string& text :
+         {std::string("Betalinger i dag"), std::string("9 av 10"), std::string("Betalinger denne uken"),
+          std::string("20 av 25"), std::string("Sendt denne uken"), kr(4500) + " av " + kr(5000) + " kr",
+          std::string("Forespørsler i dag"), std::string("4 av 5"),
+          std::string("Forespørsler denne uken"), std::string("10 av 20")})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+    auto profile = CustomerProfile::customerProfileShareInstance();
+    EXPECT_EQ(profile->transferLimitText.value_or(""), "Med BankID kan du sende inntil 100 000 kroner i året.")
+        << "the operator's sentence, asked for in the phone's languages";
+    auto received = std::dynamic_pointer_cast<BalanceStatusTableViewCell>(
+        screen->statusTable->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->totalAmountLabel->text(), kr(25000) + " kr") << "before any limit raise";
+
+    EXPECT_FALSE(profile->checkUserAmountValidationBeforMakePayment("600"));
+    ASSERT_TRUE(driver.alert());
+    EXPECT_EQ(driver.alert()->alertMessage(),
+              "Beløpet er høyere enn det du fortsatt kan sende denne uken: " + kr(500) + " kr. Juster beløpet.");
 }
 
 }  // namespace

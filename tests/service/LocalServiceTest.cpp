@@ -295,6 +295,51 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     EXPECT_EQ(paths(), std::vector<std::string>{}) << "a decrypted member above the bound is not kept";
 }
 
+// A secret a page could read from a form is masked in the log whatever the request calls its
+// body and however it spells the name: the pages decode names and read any body as a form.
+// What is no form stays as it came.
+TEST_F(LocalServiceTest, TheRequestLogMasksWhatAPageWouldReadAsASecret) {
+    LocalService service;
+    struct Case {
+        const char* what;
+        const char* contentType;
+        std::string body;
+        std::string query;
+        std::string logged;  // the body as logged; the query is logged as the body would be
+    };
+    const Case cases[] = {
+        {"a form as the page posts it", "application/x-www-form-urlencoded", "id=T1&cardNumber=4571000000000001&x=1", "",
+         "id=T1&cardNumber=****************&x=1"},
+        {"the Content-Type in capitals", "APPLICATION/X-WWW-FORM-URLENCODED", "cardNumber=4571000000000001", "",
+         "cardNumber=****************"},
+        {"no Content-Type", "", "cardNumber=4571000000000001", "", "cardNumber=****************"},
+        {"a JSON Content-Type", "application/json", "cardNumber=4571000000000001", "", "cardNumber=****************"},
+        {"a name percent-encoded", "application/x-www-form-urlencoded", "cardNumbe%72=4571000000000001", "",
+         "cardNumbe%72=****************"},
+        {"a name encoded in lower-case hex", "text/plain", "%63ard%4eumber=4571000000000001", "",
+         "%63ard%4eumber=****************"},
+        {"another secret in a query", "", "", "bankIdCode=12345678&id=P", "bankIdCode=********&id=P"},
+        {"a name that only looks alike", "", "cardNumber2=4571000000000001", "", "cardNumber2=4571000000000001"},
+        {"a name that does not decode", "", "card%ZZNumber=4571", "", "card%ZZNumber=4571"},
+        {"JSON stays as it came", "application/json", R"({"cardNumber":"sealed","text":"a & b = c"})", "",
+         R"({"cardNumber":"sealed","text":"a & b = c"})"},
+    };
+    for (const auto& c : cases) {
+        service.clearRequestLog();
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = "pages/card/submit";
+        if (*c.contentType) request.headers.emplace_back("Content-Type", c.contentType);
+        request.body = c.body;
+        request.query = c.query;
+        service.answer(std::move(request));
+        const auto log = service.requestLog();
+        ASSERT_EQ(log.size(), 1u) << c.what;
+        EXPECT_EQ(c.query.empty() ? log[0].body : log[0].query, c.logged) << c.what;
+    }
+}
+
 // Loads of one client come from this address, so that an ordinary request from 127.0.0.1 is
 // another client's: the whole of 127/8 is loopback.
 constexpr const char* kOtherClient = "127.0.0.2";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/Localized.h"
+#include "core/net/UtilsRequest.h"
 #include "merchant/InterAppCommunicationManager.h"
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Localization.h"
 #include "platform/ui/AlertController.h"
 #include "profile/settings/KLV_Setting_ViewController.h"
@@ -90,6 +92,14 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
     // The limits sentence of the balance screen, as the profile carries it.
     auto limitsSentence = [&] {
         return kari.post("profile/getProfileInfoV03", plat::Json::object())["transactionViewDTO"].value("transferLimitText", "");
+    };
+    // The same asked for as the app asks, in the phone's languages (no header of the test's own).
+    auto asTheAppAsks = [&](const std::string& path, plat::Json body) {
+        body["tokenID"] = kari.token;
+        const auto result = plat::net::HttpClient::sendBlocking(
+            Utils::createPostRequestForURLStringWithRawRequestBody(running->url(path), body.dump()),
+            running->trustsOwnCertificate());
+        return plat::readJsonObject(plat::toString(result.response.body)).value_or(plat::Json::object());
     };
     // A limit raise: the BankID page approved for it, then the limits asked for again.
     auto raiseLimits = [&] {
@@ -179,6 +189,18 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
          "Dette brukerstedet er sperret i Tovan"},
         {"the limits sentence", limitsSentence, "With BankID you can send up to 100 000 kroner a year.",
          "Med BankID kan du sende inntil 100 000 kroner i året."},
+        {"the limits sentence as the app asks for it",
+         [&] { return asTheAppAsks("profile/getProfileInfoV03", plat::Json::object())["transactionViewDTO"]
+                   .value("transferLimitText", ""); },
+         "With BankID you can send up to 100 000 kroner a year.", "Med BankID kan du sende inntil 100 000 kroner i året."},
+        {"a payment past the week's sum, as the app sends it",
+         [&] {
+             return asTheAppAsks("v1/payment/p2p/approve", {{"transactionAmount", "600"}, {"transactionText", "Takk"},
+                                                            {"surchargeFee", "0.00"}, {"cardId", "5001"},
+                                                            {"receiverMobileNumber", kari.seal("41234567")}})
+                 ["responseInfo"].value("responseMessage", "");
+         },
+         "you can still send 500,00 kr", "du kan fortsatt sende 500,00 kr"},
         {"the limits sentence after a limit raise",
          [&] {
              raiseLimits();

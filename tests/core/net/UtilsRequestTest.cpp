@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Device.h"
 #include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
 #include "tests/support/TovanTest.h"
@@ -57,6 +58,20 @@ TEST_F(UtilsRequestTest, GetRequestShape) {
     EXPECT_FALSE(request.body.has_value());
     EXPECT_EQ(plat::net::headerValue(request.headers, "Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(plat::net::headerValue(request.headers, "User-Agent"), "");
+}
+
+// Every request asks in the phone's languages, so that the operator words its texts in them.
+TEST_F(UtilsRequestTest, RequestsCarryThePhonesLanguages) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"nb-NO", "en-US"}, "nb-NO, en-US"}, {{"en-GB"}, "en-GB"}, {{}, ""}};
+    for (const auto& [languages, header] : cases) {
+        plat::Device::setPreferredLanguages(languages);
+        for (const auto& request : {Utils::createPostRequestForURLStringWithRawRequestBody("https://h/a", "{}"),
+                                    Utils::createPostRequestForURLStringP2bWithRawRequestBody("https://h/a", "{}"),
+                                    Utils::createPostRequestForInappWithRawRequestBody("https://h/a", "{}"),
+                                    Utils::createGetRequestForURLString("https://h/a")})
+            EXPECT_EQ(plat::net::headerValue(request.headers, "Accept-Language"), header) << request.method << header;
+    }
 }
 
 TEST_F(UtilsRequestTest, ReachabilityFollowsThePlatform) {
