@@ -137,7 +137,7 @@ void installP2PRoutes(LocalService& service) {
     // (a request paid or ended meanwhile) is no longer pending.
     auto notSent = [owner](const HeldPayment& p, const Request& request) {
         if (const int refusal = owner->world().ledger().refusalOf(p.from, "200", p.oere))
-            return limitReached(refusal, request, owner->world().hasRaisedLimits(p.from), false);
+            return limitReached(*owner, p.from, refusal, request, false);
         return envelope(kNoSuchRequest);
     };
     // Someone the ledger pays: one of its people, every registered person included.
