@@ -485,8 +485,8 @@ std::vector<std::pair<const char*, RouteRule>> table() {
          form({id("pspTransactionId"), name("cardNumber", kTypedBytes), name("expiry", kTypedBytes)})},
         // A page's id is what its address says: the page escapes it and finds no payment for a
         // stranger's.
-        {"pages/3dsecure", page({name("transactionId", kIdBytes)})},
-        {"pages/3dsecure/complete", page({name("transactionId", kIdBytes)})},
+        {"pages/3dsecure", page({name("transactionId", kIdBytes), name("secret", kIdBytes)})},
+        {"pages/3dsecure/complete", page({name("transactionId", kIdBytes), name("secret", kIdBytes)})},
         {"pages/terms", page({})},
         {"pages/infocard-picture", page({digits("page", 4)})},
         {"pages/ministore", page({id("saleUnitId")})},

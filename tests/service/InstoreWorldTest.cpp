@@ -769,7 +769,8 @@ TEST_F(InstoreWorldTest, AnInAppOrderNobodyPaidInTimeIsGone) {
 // orders count at their own road and another person's for her alone; the bytes held follow the
 // cap, not what was asked, and after the time nothing is held.
 TEST_F(InstoreWorldTest, APersonsUnpaidOrdersAreCappedPerRoad) {
-    const std::string text(10000, 'x');
+    // The longest text the door lets through, so that each order's share of the bytes shows.
+    const std::string text(2000, 'x');
     auto inApp = [&text](const std::string& order, const char* card = "") { return inAppOrder(order, card, text); };
     auto idOf = [](const plat::Json& reply) { return transactionOf(reply).value("tovanTransactionId", ""); };
     constexpr size_t kCap = kUnpaidPerPersonAndRoad;

@@ -300,6 +300,9 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
 // What is no form stays as it came.
 TEST_F(LocalServiceTest, TheRequestLogMasksWhatAPageWouldReadAsASecret) {
     LocalService service;
+    // A route of the test's own, so that the door's check of the page's members lets every
+    // spelling through to the log.
+    service.setRoute("pages/anyform", [](const Request&) { return Reply{}; }, RouteAccess::Open);
     struct Case {
         const char* what;
         const char* contentType;
@@ -329,7 +332,7 @@ TEST_F(LocalServiceTest, TheRequestLogMasksWhatAPageWouldReadAsASecret) {
         Request request;
         request.method = "POST";
         request.basePath = kP2PBasePath;
-        request.path = "pages/card/submit";
+        request.path = "pages/anyform";
         if (*c.contentType) request.headers.emplace_back("Content-Type", c.contentType);
         request.body = c.body;
         request.query = c.query;
