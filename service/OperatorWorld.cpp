@@ -413,9 +413,40 @@ std::optional<OperatorWorld::User> OperatorWorld::person(const std::string& mobi
     return *found;
 }
 
-void OperatorWorld::rememberCardFromPage(const std::string& transactionId, const PageCard& card) {
+namespace {
+
+void dropCardPage(OperatorWorld::Impl& w, const std::string& id) {
+    w.pageCards.erase(id);
+    w.pageCardTimes.forget(id);
+    w.pageCardShares.remove(id);
+}
+
+// Lets go of the card pages whose time is over.
+void sweepCardPages(OperatorWorld::Impl& w) {
+    w.pageCardTimes.sweep(plat::Clock::now(), OperatorWorld::kCardPageSeconds,
+                          [&w](const std::string& id) { dropCardPage(w, id); });
+}
+
+}  // namespace
+
+bool OperatorWorld::openCardPage(const std::string& transactionId, const std::string& client) {
     std::lock_guard lock(impl_->mutex);
-    impl_->pageCards[transactionId] = card;
+    Impl& w = *impl_;
+    sweepCardPages(w);
+    if (!w.pageCardShares.admits(transactionId, client)) return false;
+    if (const auto oldest = w.pageCardShares.add(transactionId, client)) dropCardPage(w, *oldest);
+    w.pageCards[transactionId].reset();
+    w.pageCardTimes.touch(transactionId, plat::Clock::now());
+    return true;
+}
+
+bool OperatorWorld::rememberCardFromPage(const std::string& transactionId, const PageCard& card) {
+    std::lock_guard lock(impl_->mutex);
+    sweepCardPages(*impl_);
+    auto it = impl_->pageCards.find(transactionId);
+    if (it == impl_->pageCards.end()) return false;
+    it->second = card;
+    return true;
 }
 
 std::optional<OperatorWorld::PageCard> OperatorWorld::cardFromPage(const std::string& transactionId) const {

@@ -286,7 +286,13 @@ public:
         std::string expiryMonth;  // "MM"
         std::string expiryYear;   // "YY"
     };
-    void rememberCardFromPage(const std::string& transactionId, const PageCard& card);
+    // A provider transaction the service opened for the client (its address): only an opened one
+    // takes a card, and it goes after kCardPageSeconds. A client past its share lets go of its own
+    // oldest; false, nothing opened, when the service holds its total.
+    static constexpr double kCardPageSeconds = 10 * 60;
+    bool openCardPage(const std::string& transactionId, const std::string& client);
+    // False, nothing kept, for a transaction the service did not open or that has gone.
+    bool rememberCardFromPage(const std::string& transactionId, const PageCard& card);
     std::optional<PageCard> cardFromPage(const std::string& transactionId) const;
 
     // The fields a request carried encrypted, in clear (the request log holds them masked);

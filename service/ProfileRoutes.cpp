@@ -25,6 +25,8 @@ namespace {
 
 using detail::bodyOf;
 using detail::kProofsFrozen;
+using detail::kRefused;
+using detail::randomDigits;
 using detail::kSessionExpired;
 using detail::kSuccess;
 using detail::member;
@@ -61,7 +63,6 @@ struct Profiles {
     std::map<std::string, Profile> byNumber;
     int nextPhoto = 9001;
     int nextCard = 6001;
-    int nextPspTransaction = 1;
 
     // Caller holds mutex.
     Profile& of(LocalService& service, const OperatorWorld::User& person) {
@@ -289,8 +290,8 @@ void installProfileRoutes(LocalService& service) {
     // The registration opens it before any login, so it needs no session.
     service.setRoute("psp/initializePSP", [owner, profiles](const Request& request) {
         if (!owner->world().knowsToken(tokenOf(request, bodyOf(request)))) return answer(kSessionExpired);
-        std::lock_guard lock(profiles->mutex);
-        const std::string id = "PSP" + std::to_string(profiles->nextPspTransaction++);
+        const std::string id = "PSP" + randomDigits(10);
+        if (!owner->world().openCardPage(id, request.peer)) return answer(kRefused);
         return answer(kSuccess, {{"pspTransactionId", id},
                                  {"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + id}});
     });

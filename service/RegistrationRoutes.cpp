@@ -335,7 +335,8 @@ void installRegistrationRoutes(LocalService& service) {
                                  {"checkBankAccountExists", taken ? "1" : "0"}});
     }));
 
-    service.setRoute(world.path("ADD_ACCOUNT_NUMBER_URL"), route([owner, state](const std::string& token,
+    service.setRoute(world.path("ADD_ACCOUNT_NUMBER_URL"), route([owner, state](const Request& request,
+                                                                               const std::string& token,
                                                                                const plat::Json&,
                                                                                const plat::Json& fields) {
         const std::string account = member(fields, "bankAccountNumber");
@@ -347,6 +348,7 @@ void installRegistrationRoutes(LocalService& service) {
         if (owner->world().isAccountHeldByAnother(mobile, account)) return answer(kAccountTaken);
         if (registering != state->people.end()) registering->second.bankAccountNumber = account;
         const std::string transaction = "PSP" + randomDigits(10);
+        if (!owner->world().openCardPage(transaction, request.peer)) return answer(kRefused);
         state->transactions[transaction] = {token, mobile};
         state->startedBy[token].insert(transaction);
         return answer(kSuccess, {{"terminalURL", owner->rootUrl() + kP2PBasePath + "pages/card?pspTransactionId=" + transaction},

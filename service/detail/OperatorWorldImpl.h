@@ -14,6 +14,7 @@
 #include "service/P2PLedger.h"
 #include "service/Proofs.h"
 #include "service/Sessions.h"
+#include "service/detail/ClientShares.h"
 #include "service/detail/IdleTimes.h"
 
 namespace tovan::service {
@@ -76,7 +77,10 @@ struct OperatorWorld::Impl {
     // The newest codes sent, and the number the next one gets.
     std::deque<SentCode> sentCodes;
     uint64_t sentCodesEnd = 0;
-    std::map<std::string, PageCard> pageCards;  // by provider transaction id
+    // The provider transactions opened, by id, with the card taken on the page once it is.
+    std::map<std::string, std::optional<PageCard>> pageCards;
+    detail::IdleTimes pageCardTimes;
+    detail::ClientShares pageCardShares{{64, 4096}};
     // The codes scripted for the next logins.
     std::deque<int> scriptedLoginCodes;
     P2PLedger ledger;

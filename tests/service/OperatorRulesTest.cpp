@@ -300,6 +300,8 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
             .value("pspTransactionId", "");
     };
     for (const auto& card : cards) EXPECT_EQ(typeOnPage(openPage(), card.number, "12/29"), card.taken) << card.number;
+    EXPECT_EQ(typeOnPage("PSP0123456789", "4111 1111 1111 1111", "12/29"), "refused")
+        << "a transaction the service did not open takes no card";
 
     ASSERT_EQ(identify(c), 9000);
     ASSERT_EQ(code(c, sentCode()), 9000);
@@ -323,6 +325,10 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     EXPECT_EQ(held.alias, "Mastercard");
     EXPECT_EQ(held.expiryMonth + "/" + held.expiryYear, "03/31");
     EXPECT_TRUE(held.isDefault);
+
+    ASSERT_TRUE(world().openCardPage("PSP9876543210", "127.0.0.1"));
+    plat::Clock::advance(OperatorWorld::kCardPageSeconds + 1);
+    EXPECT_EQ(typeOnPage("PSP9876543210", "4111 1111 1111 1111", "12/29"), "refused") << "nor one whose time is over";
 }
 
 // A person who registered while the service runs has the same lock as the demo user, and the

@@ -197,6 +197,8 @@ TEST_F(WebPageTest, EveryNavigationIsDecidedFirstAndARefusedOneLeavesThePage) {
 }
 
 TEST_F(WebPageTest, ACardFormSubmitsAndItsRedirectIsDecidedLikeANavigation) {
+    // The service takes a card only for a transaction it opened.
+    ASSERT_TRUE(service().world().openCardPage("T42", "127.0.0.1"));
     load(running->url("pages/card?pspTransactionId=T42"));
     ASSERT_EQ(web->pageFormCount(), 1u);
     page.refuse = [this](const std::string& url) { return url.find(redirectURL()) == 0; };
