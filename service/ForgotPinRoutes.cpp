@@ -8,6 +8,8 @@
 
 namespace tovan::service {
 
+using detail::answer;
+
 namespace {
 
 using detail::bodyOf;
@@ -20,7 +22,6 @@ using detail::tokenOf;
 constexpr int kUnknownNumber = 4002;
 constexpr int kBankIdNotConfirmed = 1029;  // BankID authentication failed
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 // The registered card: the default one among the user's cards.
 ProfileCard registeredCard(const OperatorWorld::User& user) {

@@ -18,7 +18,6 @@ using namespace detail;
 
 namespace {
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 }  // namespace
 

@@ -25,7 +25,6 @@ namespace {
 
 using namespace detail;
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 // The same endpoint table the application reads, so both agree on every path.
 std::map<std::string, std::string> loadEndpointTable() {

@@ -21,6 +21,8 @@
 
 namespace tovan::service {
 
+using detail::answer;
+
 namespace {
 
 using detail::bodyOf;
@@ -41,7 +43,6 @@ std::string photoTime(int n) {
     return "14.12.2026 " + two(10 + n / 3600 % 12) + ":" + two(n / 60 % 60) + ":" + two(n % 60);
 }
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 

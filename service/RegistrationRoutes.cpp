@@ -15,6 +15,8 @@
 
 namespace tovan::service {
 
+using detail::answer;
+
 namespace {
 
 using detail::bodyOf;
@@ -38,7 +40,6 @@ OperatorWorld::PageCard newcomersCard() {
 // The name a card is shown by until its owner gives it one.
 std::string cardAliasFor(const OperatorWorld::PageCard& card) { return card.type == "VISA" ? "Visa" : "Mastercard"; }
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return detail::envelope(code, std::move(result)); }
 
 bool allDigits(const std::string& text, size_t length) {
     if (text.size() != length) return false;

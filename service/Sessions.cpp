@@ -180,7 +180,6 @@ namespace {
 
 using namespace detail;
 
-Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 }  // namespace
 

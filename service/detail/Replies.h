@@ -34,6 +34,8 @@ inline Reply envelope(int code, plat::Json result = plat::Json::object(), const 
     reply["result"] = std::move(result);
     return Reply::json(reply);
 }
+// The envelope with no message, as most routes answer.
+inline Reply answer(int code, plat::Json result = plat::Json::object()) { return envelope(code, std::move(result)); }
 
 // The body as a JSON object; an empty object when it is not one.
 inline plat::Json bodyOf(const Request& request) {
