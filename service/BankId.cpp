@@ -161,9 +161,8 @@ OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& 
     const bool rightCode = code.size() == page->code.size() &&
                            CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
     if (!rightIdentity || !rightCode) {
-        // Another identity number could never pass: it is the asking phone's wrong try alone.
         impl_->touchAccountLocked(number);
-        const bool froze = impl_->proofs.countWrongBankId(number, asker, rightIdentity, now, impl_->freezeSeconds());
+        const bool froze = impl_->proofs.countWrongBankId(number, asker, now, impl_->freezeSeconds());
         return impl_->frozeLocked(number, asker, froze) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
     }
     impl_->proofs.countRight(number, asker, now);

@@ -198,11 +198,10 @@ public:
     static constexpr double kBankIdSeconds = 5 * 60;
     static constexpr size_t kBankIdCodeDigits = 8;
     // Wrong answers judged per asker (below) in any 24 hours: past them no answer of that asker
-    // is judged until the oldest is a day old. The answers that named the person's identity
-    // number from phones that neither are her registered phone nor proved her SMS code share one
-    // such day: with a fresh 8-digit code per page, a stranger who knows her identity number but
-    // gets none of her codes is held to 9 guesses a day, each right once in 10^8, and to 9 more
-    // for each phone he proves by guessing her SMS code (Proofs::kWrongCodesBeforeProofsShare).
+    // is judged until the oldest is a day old. Phones that neither are her registered phone nor
+    // proved her SMS code are one asker, the number's strangers: with a fresh 8-digit code per
+    // page, a stranger who knows her identity number but gets none of her codes is held to their
+    // 9 a day, within the judged tries their growing freezes leave (Proofs).
     static constexpr size_t kBankIdWrongAnswersPerDay = Proofs::kBankIdWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
     // for the asker its token's phone is (askerFor). While that asker's proofs are frozen or its
@@ -215,12 +214,11 @@ public:
     // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
     // The person's answer on the page: her identity number and the page's code. Wrong answers
-    // count like wrong SMS codes of the page's asker (countWrongProof), also those that named
-    // another identity number (they count against the asking phone only, never in the day the
-    // other phones share): the third in a row freezes that asker's proofs and voids its open
-    // pages (a fresh page, with a fresh code, is needed after the freeze); while frozen no answer
-    // is judged (Frozen), nor past the day's wrong answers (Spent). Only Approved records the
-    // approval.
+    // count like wrong SMS codes of the page's asker (countWrongProof), whichever identity
+    // number they named: the third in a row freezes that asker's proofs and voids the asking
+    // phone's open pages (a fresh page, with a fresh code, is needed after the freeze); while
+    // frozen no answer is judged (Frozen), nor past the day's wrong answers (Spent). Only
+    // Approved records the approval.
     enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent };
     BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
                                    const std::string& code);
@@ -238,14 +236,19 @@ public:
     bool raiseLimits(const std::string& token, const std::string& mobileNumber);
     bool hasRaisedLimits(const std::string& mobileNumber) const;
 
-    // Proofs of a number (SMS codes, card digits, BankID answers) are counted by the phone that
-    // asks (Proofs, ProofAsker): the phone the number's profile is registered on, a phone that
-    // proved the number by an SMS code sent to it in the last day, or any other phone, each
-    // apart (anyone may name the number, from any device id). For each, the third wrong proof in
-    // a row freezes its proofs for the configuration's "otpFreezeTime" minutes, during which they
-    // are refused unjudged, and at most kCodesPerHour SMS codes go out in an hour. So what a
-    // stranger sends never freezes, or uses up the codes of, the person's own phones: her
-    // registered one, nor a new one she re-activates on. Time is plat::Clock's.
+    // Proofs of a number (SMS codes, card digits, BankID answers) are counted by who asks
+    // (Proofs, ProofAsker): the phone the number's profile is registered on and a phone that
+    // proved the number by an SMS code sent to it in the last day each count on their own; every
+    // other phone (anyone may name the number, from any device id) counts for the number's
+    // strangers, one count and one freeze. The third wrong proof in a row freezes the asker's
+    // proofs for the configuration's "otpFreezeTime" minutes, during which they are refused
+    // unjudged; the strangers' freeze then doubles with each further wrong proof, up to
+    // Proofs::kLongestFreezeSeconds, until a right one or a quiet window. At most kCodesPerHour
+    // SMS codes go out an hour to each of her phones and to the strangers together, and a number
+    // gets at most Proofs::kNumberCodesPerHour an hour and Proofs::kNumberCodesPerDay a day. So
+    // what a stranger sends never freezes, or uses up the codes of, her registered phone or a
+    // phone she proved; a new phone she has not proved yet waits with the strangers. Time is
+    // plat::Clock's.
     using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
     // Without an asker: the registered phone's, as for a logged-in session.
@@ -257,8 +260,8 @@ public:
     // the number for a day (Proofs::countRightCode).
     bool countWrongCode(const std::string& mobileNumber, const Asker& asker);
     void countRightCode(const std::string& mobileNumber, const Asker& asker);
-    // Whether a new SMS code may go to the number for the asker now (at most kCodesPerHour in
-    // an hour); counts it when it may.
+    // Whether a new SMS code may go to the number for the asker now (within the caps above);
+    // counts it when it may.
     static constexpr int kCodesPerHour = static_cast<int>(Proofs::kCodesPerHour);
     bool mayIssueCode(const std::string& mobileNumber, const Asker& asker = {});
 

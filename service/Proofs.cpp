@@ -3,7 +3,8 @@
 #include "service/OperatorWorld.h"
 
 #include <algorithm>
-#include <deque>
+#include <cmath>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -19,22 +20,43 @@ using namespace detail;
 
 namespace {
 
-void dropUntil(std::deque<double>& times, double since) {
-    while (!times.empty() && times.front() <= since) times.pop_front();
+using Kind = ProofAsker::Kind;
+
+void dropUntil(std::vector<double>& times, double since) {
+    times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), since));
 }
 
 // How many of the times (oldest first) came after `since`.
-size_t countAfter(const std::deque<double>& times, double since) {
+size_t countAfter(const std::vector<double>& times, double since) {
     return static_cast<size_t>(times.end() - std::upper_bound(times.begin(), times.end(), since));
 }
 
 }  // namespace
 
+double Proofs::strangersFreeze(int wrong, double freezeSeconds) {
+    if (wrong < kWrongInARow) return 0;
+    if (wrong == kWrongInARow) return freezeSeconds;
+    // Doubling past the cap's exponent changes nothing: the cap holds from there.
+    const int doublings = std::min(wrong - kWrongInARow, 40);
+    return std::min(std::max(freezeSeconds, kShortestGrowingFreezeSeconds) * std::ldexp(1.0, doublings),
+                    kLongestFreezeSeconds);
+}
+
 const Proofs::Counts* Proofs::counts(const std::string& number, const ProofAsker& asker) const {
     auto n = numbers_.find(number);
     if (n == numbers_.end()) return nullptr;
-    auto a = n->second.askers.find(asker.key());
-    return a != n->second.askers.end() ? &a->second : nullptr;
+    if (asker.kind == Kind::OtherPhone) return &n->second.strangers;
+    auto a = n->second.phones.find(asker.key());
+    return a != n->second.phones.end() ? &a->second : nullptr;
+}
+
+Proofs::Counts& Proofs::counts(Number& number, const ProofAsker& asker) {
+    return asker.kind == Kind::OtherPhone ? number.strangers : number.phones[asker.key()];
+}
+
+void Proofs::settle(Counts& strangers, double now) {
+    if (strangers.wrong > 0 && now >= std::max(strangers.lastWrong, strangers.frozenUntil) + kQuietSeconds)
+        strangers.wrong = 0;
 }
 
 bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now) const {
@@ -43,44 +65,57 @@ bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double n
 }
 
 bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
-    Counts& c = numbers_[number].askers[asker.key()];
-    if (++c.wrongInARow < kWrongInARow) return false;
-    c.wrongInARow = 0;
-    c.frozenUntil = now + freezeSeconds;
+    auto it = numbers_.try_emplace(number).first;
+    Number& n = it->second;
+    Counts& c = counts(n, asker);
+    if (asker.kind != Kind::OtherPhone) {
+        // Her own phones: a freeze of the configured length every third wrong proof in a row.
+        c.lastWrong = now;
+        if (++c.wrong < kWrongInARow) return false;
+        c.wrong = 0;
+        c.frozenUntil = now + freezeSeconds;
+        return true;
+    }
+    settle(c, now);
+    c.wrong = std::min(c.wrong + 1, 1 << 20);
+    c.lastWrong = now;
+    if (n.held) place(it->first, n, true);
+    const double freeze = strangersFreeze(c.wrong, freezeSeconds);
+    if (freeze <= 0) return false;
+    c.frozenUntil = now + freeze;
     return true;
 }
 
 void Proofs::countRight(const std::string& number, const ProofAsker& asker, double) {
     auto n = numbers_.find(number);
     if (n == numbers_.end()) return;
-    if (auto a = n->second.askers.find(asker.key()); a != n->second.askers.end()) a->second.wrongInARow = 0;
+    if (asker.kind == Kind::OtherPhone) {
+        n->second.strangers.wrong = 0;
+        if (n->second.held) place(n->first, n->second, true);
+    } else if (auto a = n->second.phones.find(asker.key()); a != n->second.phones.end()) {
+        a->second.wrong = 0;
+    }
 }
 
 bool Proofs::mayIssueCode(const std::string& number, const ProofAsker& asker, double now) {
-    std::deque<double>& sent = numbers_[number].askers[asker.key()].codesSent;
-    dropUntil(sent, now - kCodeWindowSeconds);
-    if (sent.size() >= kCodesPerHour) return false;
-    sent.push_back(now);
+    Number& n = numbers_[number];
+    Counts& c = counts(n, asker);
+    dropUntil(n.codesSent, now - kDaySeconds);
+    dropUntil(c.codesSent, now - kDaySeconds);
+    const double hourAgo = now - kCodeWindowSeconds;
+    if (n.codesSent.size() >= kNumberCodesPerDay || countAfter(n.codesSent, hourAgo) >= kNumberCodesPerHour)
+        return false;
+    if (countAfter(c.codesSent, hourAgo) >= kCodesPerHour) return false;
+    if (asker.kind == Kind::OtherPhone && c.codesSent.size() >= kStrangersCodesPerDay) return false;
+    n.codesSent.push_back(now);
+    c.codesSent.push_back(now);
     return true;
-}
-
-bool Proofs::countWrongCode(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
-    if (asker.kind != ProofAsker::Kind::RegisteredPhone) {
-        // Only whether the day holds more than the bound matters: the newest beyond it do.
-        std::deque<double>& wrong = numbers_[number].wrongCodes;
-        wrong.push_back(now);
-        if (wrong.size() > kWrongCodesBeforeProofsShare + 1) wrong.pop_front();
-    }
-    return countWrong(number, asker, now, freezeSeconds);
 }
 
 void Proofs::countRightCode(const std::string& number, const ProofAsker& asker, double now) {
     countRight(number, asker, now);
-    if (asker.kind == ProofAsker::Kind::RegisteredPhone || asker.phone.empty()) return;
-    Number& n = numbers_[number];
-    // Past the bound, a right code may be one guess among many: its phone proves nothing more.
-    if (countAfter(n.wrongCodes, now - kDaySeconds) > kWrongCodesBeforeProofsShare) return;
-    n.provedPhones[asker.phone] = now;
+    if (asker.kind == Kind::RegisteredPhone || asker.phone.empty()) return;
+    numbers_[number].provedPhones[asker.phone] = now;
 }
 
 bool Proofs::provedPhone(const std::string& number, const std::string& phone, double now) const {
@@ -91,43 +126,47 @@ bool Proofs::provedPhone(const std::string& number, const std::string& phone, do
 }
 
 bool Proofs::bankIdSpent(const std::string& number, const ProofAsker& asker, double now) const {
-    auto n = numbers_.find(number);
-    if (n == numbers_.end()) return false;
-    const double since = now - kDaySeconds;
-    if (const Counts* c = counts(number, asker); c && countAfter(c->wrongBankIdAnswers, since) >= kBankIdWrongAnswersPerDay)
-        return true;
-    return asker.kind == ProofAsker::Kind::OtherPhone &&
-           countAfter(n->second.strangersBankIdAnswers, since) >= kBankIdWrongAnswersPerDay;
+    const Counts* c = counts(number, asker);
+    return c && countAfter(c->wrongBankIdAnswers, now - kDaySeconds) >= kBankIdWrongAnswersPerDay;
 }
 
-bool Proofs::countWrongBankId(const std::string& number, const ProofAsker& asker, bool rightIdentityNumber,
-                              double now, double freezeSeconds) {
-    Number& n = numbers_[number];
-    const double since = now - kDaySeconds;
-    // An answer is judged only below both bounds, so neither day holds more than its bound.
-    std::deque<double>& own = n.askers[asker.key()].wrongBankIdAnswers;
-    dropUntil(own, since);
-    own.push_back(now);
-    if (rightIdentityNumber && asker.kind == ProofAsker::Kind::OtherPhone) {
-        dropUntil(n.strangersBankIdAnswers, since);
-        n.strangersBankIdAnswers.push_back(now);
-    }
+bool Proofs::countWrongBankId(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
+    // An answer is judged only below the day's bound, so the day holds no more than it.
+    std::vector<double>& day = counts(numbers_[number], asker).wrongBankIdAnswers;
+    dropUntil(day, now - kDaySeconds);
+    day.push_back(now);
     return countWrong(number, asker, now, freezeSeconds);
 }
 
 bool Proofs::prune(Number& n, double now) {
-    for (auto it = n.askers.begin(); it != n.askers.end();) {
-        Counts& c = it->second;
-        dropUntil(c.codesSent, now - kCodeWindowSeconds);
+    auto spent = [&](Counts& c) {
+        dropUntil(c.codesSent, now - kDaySeconds);
         dropUntil(c.wrongBankIdAnswers, now - kDaySeconds);
-        if (now >= c.frozenUntil && c.codesSent.empty() && c.wrongBankIdAnswers.empty()) it = n.askers.erase(it);
-        else ++it;
+        return now >= c.frozenUntil && c.wrong == 0 && c.codesSent.empty() && c.wrongBankIdAnswers.empty();
+    };
+    // A phone's wrong proofs in a row count only towards a freeze while it is kept: a day.
+    for (auto it = n.phones.begin(); it != n.phones.end();) {
+        if (now >= it->second.lastWrong + kDaySeconds) it->second.wrong = 0;
+        it = spent(it->second) ? n.phones.erase(it) : std::next(it);
     }
-    dropUntil(n.strangersBankIdAnswers, now - kDaySeconds);
-    dropUntil(n.wrongCodes, now - kDaySeconds);
+    settle(n.strangers, now);
+    const bool strangersSpent = spent(n.strangers);
+    dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });
-    n.pruneAt = std::max<size_t>(kPruneFloor, 2 * n.askers.size());
-    return !n.askers.empty() || !n.strangersBankIdAnswers.empty() || !n.wrongCodes.empty() || !n.provedPhones.empty();
+    return !strangersSpent || !n.phones.empty() || !n.codesSent.empty() || !n.provedPhones.empty();
+}
+
+void Proofs::place(const std::string& number, Number& n, bool held) {
+    if (n.held) heldOrder_.erase(n.heldKey);
+    n.held = held;
+    if (!held) return;
+    n.heldKey = {n.strangers.wrong, ++touches_, number};
+    heldOrder_.insert(n.heldKey);
+}
+
+void Proofs::forget(std::map<std::string, Number>::iterator it) {
+    if (it->second.held) heldOrder_.erase(it->second.heldKey);
+    numbers_.erase(it);
 }
 
 void Proofs::touch(const std::string& number, double now, double windowSeconds,
@@ -135,15 +174,21 @@ void Proofs::touch(const std::string& number, double now, double windowSeconds,
     times_.sweep(now, windowSeconds, [&](const std::string& idle) {
         auto it = numbers_.find(idle);
         if (it == numbers_.end()) return;
-        // A person's counts last their own times (a day at most); another number's only the
-        // window of its codes.
-        if (isPerson(idle) && prune(it->second, now)) times_.touch(idle, now);
-        else numbers_.erase(it);
+        if (prune(it->second, now)) times_.touch(idle, now);
+        else forget(it);
     });
     times_.touch(number, now);
-    // Many phones asking for one number: what no longer counts goes as the phones add up.
-    auto n = numbers_.find(number);
-    if (n != numbers_.end() && n->second.askers.size() >= n->second.pruneAt) prune(n->second, now);
+    auto it = numbers_.try_emplace(number).first;
+    place(it->first, it->second, !isPerson(number));
+    // The numbers of no person are held within a count: past it, the one whose strangers' count
+    // guards least goes (never the one asking now), as guessing it starts from the least.
+    while (heldOrder_.size() > kNumbersHeld) {
+        auto least = heldOrder_.begin();
+        if (std::get<2>(*least) == number) least = std::next(least);
+        auto victim = numbers_.find(std::get<2>(*least));
+        times_.forget(victim->first);
+        forget(victim);
+    }
 }
 
 // The world's side: the asker of a request, and the proofs counted under the world's lock.
@@ -217,7 +262,7 @@ bool OperatorWorld::countWrongCode(const std::string& mobileNumber, const Asker&
     impl_->touchAccountLocked(mobileNumber);
     return impl_->frozeLocked(
         mobileNumber, asker,
-        impl_->proofs.countWrongCode(mobileNumber, asker, plat::Clock::now(), impl_->freezeSeconds()));
+        impl_->proofs.countWrong(mobileNumber, asker, plat::Clock::now(), impl_->freezeSeconds()));
 }
 
 void OperatorWorld::countRightCode(const std::string& mobileNumber, const Asker& asker) {

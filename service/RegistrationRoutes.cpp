@@ -225,9 +225,9 @@ void installRegistrationRoutes(LocalService& service) {
         };
     };
     // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
-    // and keeping it in the world; false when the asker's proofs of the number are frozen or it
-    // has had its codes for the hour. The code answers only the phone it was sent for. Called
-    // with the lock held.
+    // and keeping it in the world; false when the asker's proofs of the number are frozen or
+    // the asker or the number has had its codes for the hour or the day. The code answers only
+    // the phone it was sent for. Called with the lock held.
     auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token) {
         OperatorWorld& world = owner->world();
         const OperatorWorld::Asker asker = world.askerFor(token, mobileNumber);

@@ -47,12 +47,13 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // activation before the PIN 4009). Once a token's code proved the number, the registration is
 // that token's: another token's identity check, new code or code check for the number answers
 // 4014 and changes nothing. The third wrong code in a row voids the code and freezes the
-// asking phone's proofs of the number for "otpFreezeTime" minutes: every code check of that
-// phone answers 2006 until then, right or wrong, and no new code goes to it. At most
-// OperatorWorld::kCodesPerHour codes go to a number for one phone in an hour (then 2006).
-// Codes, wrong codes, freezes and the codes of the hour are the asking phone's
-// (OperatorWorld::Asker): a code answers only the phone it was sent for, and a right one makes
-// that phone a proved phone of the number. A number the world knows cannot register again (4014). The bank
+// asker's proofs of the number for "otpFreezeTime" minutes: every code check of the asker
+// answers 2006 until then, right or wrong, and no new code goes to it. Wrong codes, freezes and
+// the codes sent are counted by asker (OperatorWorld::Asker): her registered phone and a proved
+// phone each on their own, every other phone together as the number's strangers, whose freeze
+// grows with each further wrong code; past the codes of the hour or the day, for the asker or
+// the number, a new code answers 2006. A code answers only the phone it was sent for, and a
+// right one makes that phone a proved phone of the number. A number the world knows cannot register again (4014). The bank
 // account follows the account change's rules: MOD-11 (4021) and held by no other person
 // (4017, also when another registration took it before the activation).
 // Replaces the world's plain answers of these requests.

@@ -4,6 +4,7 @@
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
+#include "platform/base/RunLoop.h"
 #include "service/OperatorWorld.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
@@ -54,8 +55,8 @@ TEST_F(ReactivationTest, MobileNumberKeystrokes) {
 }
 
 // The demo user on a new phone: the number, the code the service sent, the PIN screen; the same
-// after a stranger had her codes of the hour sent to his phone and froze it with wrong codes:
-// his phone's codes and freeze are his, not her new phone's.
+// after a stranger had her codes sent to his phone and froze it with wrong codes, once that
+// freeze is over: a phone that proved nothing yet waits with his, and no longer.
 TEST_F(ReactivationTest, WithTheTokenOfALoginNextTakesAFreshTokenThenAsksForACode) {
     for (const bool afterStranger : {false, true}) {
         SCOPED_TRACE(afterStranger ? "after a stranger" : "alone");
@@ -64,10 +65,11 @@ TEST_F(ReactivationTest, WithTheTokenOfALoginNextTakesAFreshTokenThenAsksForACod
             SetUp();
             service::OperatorWorld& world = service().world();
             const service::ProofAsker stranger{service::ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
-            for (int sent = 0; sent < service::OperatorWorld::kCodesPerHour; ++sent)
-                EXPECT_TRUE(world.mayIssueCode("91234567", stranger));
+            for (int sent = 0; sent < 2; ++sent) EXPECT_TRUE(world.mayIssueCode("91234567", stranger));
             for (int wrong = 0; wrong < 3; ++wrong) world.countWrongCode("91234567", stranger);
             ASSERT_TRUE(world.isFrozen("91234567", stranger));
+            plat::Clock::advance(2 * 60);
+            ASSERT_FALSE(world.isFrozen("91234567", stranger));
         }
         open(true);
         const std::string loggedIn = Utils::getTokenID();

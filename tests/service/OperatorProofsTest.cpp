@@ -2,7 +2,10 @@
 // once the person completed the service's BankID page, for the step and under the token it was
 // opened for, once and for a few minutes; the card check of the account change freezes like
 // SMS codes; and the new payout account must pass the MOD-11 check and be no other person's.
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,18 +93,24 @@ protected:
         return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(kKarisNumber)}});
     }
     std::string smsCode() { return lastSentSms(service()).value_or(SentSms{}).smsCode; }
-    // A day of wrong BankID answers from the client's phone for Kari's number, freeze after
-    // freeze; its next page says the day is spent.
-    void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
-        for (size_t freeze = 0; freeze < OperatorWorld::kBankIdWrongAnswersPerDay / 3; ++freeze) {
-            const std::string page = openPage(c, "forgottenPin");
-            for (int wrong = 0; wrong < 3; ++wrong)
-                EXPECT_EQ(c.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
-            EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber)));
-            plat::Clock::advance(2 * 60);
+    // The client goes on under a new token of its phone when waiting idled its own out.
+    void freshToken(OperatorClient& c) {
+        if (!world().knowsToken(c.token)) {
+            ASSERT_TRUE(c.connect());
         }
-        const std::string spent = fetch(openPage(c, "forgottenPin"));
-        EXPECT_NE(spent.find("For mange feil forsøk i dag"), std::string::npos) << spent;
+    }
+    // Wrong BankID answers from the client's phone for Kari's number, one page each, waiting
+    // out each freeze (on a fresh token when the wait idled the client's out), until the day's
+    // are spent: the next page says so.
+    void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
+        for (size_t answer = 0; answer <= OperatorWorld::kBankIdWrongAnswersPerDay; ++answer) {
+            while (world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber))) plat::Clock::advance(60);
+            freshToken(c);
+            const std::string page = openPage(c, "forgottenPin");
+            if (fetch(page).find("For mange feil forsøk i dag") != std::string::npos) return;
+            EXPECT_EQ(c.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
+        }
+        ADD_FAILURE() << "the day's wrong answers never ran out";
     }
     // A page fetched as the phone's web view does, in Norwegian.
     std::string fetch(const std::string& url) {
@@ -388,49 +397,64 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
     }
 }
 
-// A stranger who knows Kari's identity number answers pages he opens for her number, freeze
-// after freeze on the manual clock: each freeze voids his page's code, the day's wrong answers
-// run out after kBankIdWrongAnswersPerDay (the right answer is then not judged either), and all
-// the while Kari's own registered phone gets her SMS code and passes her card check.
+// A stranger who knows Kari's identity number answers pages he opens for her number from two
+// phones of his, on the manual clock: they count as one, the first freeze voids his page's code,
+// each later wrong answer freezes both for longer, the day's wrong answers run out after
+// kBankIdWrongAnswersPerDay (the right answer is then not judged either), and all the while
+// Kari's own registered phone gets her SMS code and passes her card check.
 TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhoneAlone) {
-    OperatorClient herPhone = kari();
+    ASSERT_EQ(kari().token.empty(), false);
     ASSERT_EQ(world().registeredDevice(kKarisNumber), kKarisDevice);
     OperatorClient stranger = bare(kOtherDevice);
+    OperatorClient second = bare(kThirdDevice);
     auto herSmsCode = [&] {
         OperatorClient reactivating = bare(kKarisDevice);
         return reactivating.call("GENERATE_OTP_URL",
                                  {{"mobileNumber", reactivating.seal(kKarisNumber)}, {"profileReactivation", "true"}});
     };
+    // On a fresh login: the freezes he waits out idle her earlier tokens out.
     auto herCardCheck = [&] {
+        OperatorClient herPhone = kari();
         return herPhone.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", herPhone.seal(kKarisCardProof)},
                                                        {"mobileNumber", herPhone.seal(kKarisNumber)},
                                                        {"paymentCardDetailID", "5001"}});
     };
-    constexpr size_t kFreezes = OperatorWorld::kBankIdWrongAnswersPerDay / 3;
-    for (size_t freeze = 0; freeze < kFreezes; ++freeze) {
-        SCOPED_TRACE(freeze);
-        const std::string page = openPage(stranger, "forgottenPin");
-        ASSERT_FALSE(page.empty());
-        const std::string code = sentCode();
-        for (int wrong = 0; wrong < 3; ++wrong)
-            EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
-        EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)));
-        EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone's proofs are not his to freeze";
-        EXPECT_EQ(herSmsCode(), 9000);
-        EXPECT_EQ(herCardCheck(), 9000);
-        plat::Clock::advance(2 * 60);
-        EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, code).location, "")
-            << "the freeze voided the code, the right one included";
-    }
-    // The day's wrong answers are used up: a fresh page is not judged, however right.
+    auto strangersFrozen = [&] { return world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)); };
     const std::string page = openPage(stranger, "forgottenPin");
+    ASSERT_FALSE(page.empty());
+    const std::string code = sentCode();
+    for (int wrong = 0; wrong < 3; ++wrong)
+        EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
+    EXPECT_TRUE(strangersFrozen());
+    EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(second.token, kKarisNumber))) << "his other phone too";
+    EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone's proofs are not his to freeze";
+    EXPECT_EQ(herSmsCode(), 9000);
+    EXPECT_EQ(herCardCheck(), 9000);
+    plat::Clock::advance(2 * 60);
+    EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, code).location, "")
+        << "the freeze voided the code, the right one included";
+    // One more wrong answer, from his other phone, freezes both for twice as long.
+    const std::string other = openPage(second, "forgottenPin");
+    EXPECT_EQ(second.answerBankIdPage(other, kKarisIdentityNumber, wrongCode()).location, "");
+    plat::Clock::advance(2 * 2 * 60 - 1);
+    EXPECT_TRUE(strangersFrozen());
+    plat::Clock::advance(1);
+    EXPECT_FALSE(strangersFrozen());
+
+    spendBankIdDay(stranger, kKarisIdentityNumber);
+    EXPECT_FALSE(world().isFrozen(kKarisNumber));
+    EXPECT_EQ(herSmsCode(), 9000);
+    EXPECT_EQ(herCardCheck(), 9000);
+    // The day's wrong answers are used up: a fresh page is not judged, however right.
+    const std::string spentPage = openPage(stranger, "forgottenPin");
     stranger.language = "nb-NO";
-    const auto spent = stranger.answerBankIdPage(page, kKarisIdentityNumber, sentCode());
+    const auto spent = stranger.answerBankIdPage(spentPage, kKarisIdentityNumber, sentCode());
     EXPECT_EQ(spent.location, "");
     EXPECT_NE(spent.page.find("For mange feil forsøk i dag"), std::string::npos) << spent.page;
     EXPECT_EQ(spent.page.find("<form"), std::string::npos) << spent.page;
     EXPECT_EQ(reactivateByBankId(stranger), 1029);
     // Her own phone's BankID is hers: its answers are counted apart.
+    OperatorClient herPhone = kari();
     EXPECT_EQ(herPhone.approveBankIdPage(openPage(herPhone, "accountChange")), bankIdMessageUrl(1, "APPROVED"));
     // A day after the first wrong answers, they are judged again.
     plat::Clock::advance(24 * 60 * 60);
@@ -439,28 +463,153 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     EXPECT_EQ(world().user().pin, "1357");
 }
 
-// What bounds guessing when a stranger names many phones: once her number has had more wrong
-// SMS codes in a day than Proofs::kWrongCodesBeforeProofsShare, a right code still carries its
-// road on but gives its phone no BankID day of its own; a day later it does again.
-TEST_F(OperatorProofsTest, ARightCodeAmongManyGuessesGivesItsPhoneNoDayOfItsOwn) {
-    for (size_t guess = 0; guess <= Proofs::kWrongCodesBeforeProofsShare; ++guess)
-        world().countWrongCode(kKarisNumber, {ProofAsker::Kind::OtherPhone, "guesser-" + std::to_string(guess)});
-    OperatorClient stranger = bare(kOtherDevice);
-    spendBankIdDay(stranger, kKarisIdentityNumber);
-    OperatorClient proving = bare(kThirdDevice);
-    ASSERT_EQ(askSmsCode(proving), 9000);
-    EXPECT_EQ(answerSmsCode(proving, smsCode()), 9000) << "the road goes on";
-    const std::string shared = fetch(openPage(proving, "forgottenPin"));
-    EXPECT_NE(shared.find("For mange feil forsøk i dag"), std::string::npos) << shared;
+// The freeze of the phones that are neither hers nor proved grows with each wrong proof past the
+// third, whichever phone makes it, up to the longest; a right code, or a quiet window after the
+// last freeze, starts the count again. Her registered phone is never frozen by it.
+TEST_F(OperatorProofsTest, TheStrangersFreezeGrowsUntilARightCodeOrAQuietWindow) {
+    int phones = 0;
+    auto stranger = [&] { return ProofAsker{ProofAsker::Kind::OtherPhone, "guesser-" + std::to_string(phones++)}; };
+    auto guess = [&] { return world().countWrongCode(kKarisNumber, stranger()); };
+    // Frozen until exactly `seconds` from now, for every phone of theirs.
+    auto frozenFor = [&](double seconds) {
+        plat::Clock::advance(seconds - 1);
+        const bool until = world().isFrozen(kKarisNumber, stranger());
+        plat::Clock::advance(1);
+        return until && !world().isFrozen(kKarisNumber, stranger());
+    };
+    for (const char* start : {"first", "after a right code", "after a quiet window"}) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(guess());
+        EXPECT_FALSE(guess());
+        EXPECT_TRUE(guess());
+        EXPECT_TRUE(frozenFor(2 * 60)) << "the configured freeze first";
+        for (double freeze : {4 * 60, 8 * 60, 16 * 60}) {
+            EXPECT_TRUE(guess());
+            EXPECT_TRUE(frozenFor(freeze));
+        }
+        EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone";
+        if (start == std::string("first")) {
+            world().countRightCode(kKarisNumber, stranger());
+        } else if (start == std::string("after a right code")) {
+            plat::Clock::advance(Proofs::kQuietSeconds - 1);
+            EXPECT_TRUE(guess()) << "not quiet long enough";
+            EXPECT_TRUE(frozenFor(32 * 60));
+            plat::Clock::advance(Proofs::kQuietSeconds);
+        }
+    }
+    EXPECT_EQ(Proofs::strangersFreeze(3 + 11, 120), 120 * 2048.0);
+    EXPECT_EQ(Proofs::strangersFreeze(3 + 13, 120), Proofs::kLongestFreezeSeconds);
+    EXPECT_EQ(Proofs::strangersFreeze(1 << 20, 120), Proofs::kLongestFreezeSeconds);
+    EXPECT_EQ(Proofs::strangersFreeze(4, 1), 4 * 60.0) << "doubling from two minutes at least";
+}
 
+// Many device ids ask for one number's code and guess it, none reading it, the clock moving on
+// two minutes at a time: they share one growing freeze, so few guesses are judged, the number
+// is never proved, and her registered phone and a phone that proved the number go on.
+TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
+    struct Case {
+        const char* name;
+        const char* number;
+        std::function<int(OperatorClient&)> ask;  // a code for the number, sent to the client's phone
+        std::function<void()> afterwards;
+    };
+    auto reactivation = [&](OperatorClient& c) { return askSmsCode(c); };
+    auto registration = [&](OperatorClient& c) {
+        return c.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", c.seal(NewPerson::socialSecurityNumber)},
+                                           {"mobileNumber", c.seal(NewPerson::mobileNumber)}});
+    };
+    auto check = [&](OperatorClient& c, const char* number, const std::string& code) {
+        return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(number)}});
+    };
+    std::optional<OperatorClient> proved;
+    const std::vector<Case> cases = {
+        {"her number, registered", kKarisNumber, reactivation,
+         [&] {
+             EXPECT_EQ(kari().token.empty(), false) << "her registered phone logs in";
+             freshToken(*proved);
+             ASSERT_EQ(askSmsCode(*proved), 9000) << "the phone that proved her number has its own codes";
+             EXPECT_EQ(answerSmsCode(*proved, smsCode()), 9000);
+         }},
+        {"a newcomer's number", NewPerson::mobileNumber, registration,
+         [&] {
+             EXPECT_FALSE(world().person(NewPerson::mobileNumber));
+             // Once the last freeze is over, the number's own holder registers it.
+             OperatorClient newcomer = bare(kNewcomerDevice);
+             while (world().isFrozen(NewPerson::mobileNumber, world().askerFor(newcomer.token, NewPerson::mobileNumber)))
+                 plat::Clock::advance(60);
+             freshToken(newcomer);
+             ASSERT_EQ(registration(newcomer), 9000);
+             EXPECT_EQ(check(newcomer, NewPerson::mobileNumber, smsCode()), 9000);
+             EXPECT_EQ(newcomer.call("ADD_PIN_URL", {{"pinNumber", newcomer.seal("8642")}}), 9000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        proved.reset();
+        if (c.number == std::string(kKarisNumber)) {
+            proved.emplace(bare(kHerNewDevice));
+            ASSERT_EQ(askSmsCode(*proved), 9000);
+            ASSERT_EQ(answerSmsCode(*proved, smsCode()), 9000);
+        }
+        std::map<int, int> answers;  // code -> how often
+        for (int phone = 0; phone < 10; ++phone) {
+            char device[40];
+            std::snprintf(device, sizeof device, "6F1B2C3D-0000-4000-8000-0000000C%04d", phone);
+            OperatorClient guesser = bare(device);
+            const int asked = c.ask(guesser);
+            // The code sent is read only to be sure each guess is wrong.
+            const std::string sent = asked == 9000 ? smsCode() : std::string("0000");
+            for (int i = 1; i <= 3; ++i) {
+                const std::string wrong = std::to_string((std::stoi(sent) + i) % 10000);
+                ++answers[check(guesser, c.number, std::string(4 - std::min<size_t>(4, wrong.size()), '0') + wrong)];
+            }
+            EXPECT_EQ(guesser.call("ADD_PIN_URL", {{"pinNumber", guesser.seal("8642")}}), 1024);
+            plat::Clock::advance(2 * 60);
+        }
+        EXPECT_EQ(answers[2005], 2) << "two wrong codes before the first freeze, and none after";
+        EXPECT_EQ(answers[9000], 0);
+        c.afterwards();
+    }
+}
+
+// Codes for one number stop at its caps however many device ids ask: the phones that are
+// neither hers nor proved share an hour's and a day's codes, her registered phone keeps its own,
+// and the number gets no more than its day's in all.
+TEST_F(OperatorProofsTest, CodesToOneNumberStopAtTheCapsWhateverPhonesAsk) {
+    int devices = 0;
+    auto strangersSent = [&](int phones) {
+        int sent = 0;
+        for (int i = 0; i < phones; ++i) {
+            char device[40];
+            std::snprintf(device, sizeof device, "6F1B2C3D-0000-4000-8000-0000000D%04d", devices++);
+            OperatorClient c = bare(device);
+            sent += askSmsCode(c) == 9000 ? 1 : 0;
+        }
+        return sent;
+    };
+    auto herSent = [&](int asks) {
+        OperatorClient her = bare(kKarisDevice);
+        int sent = 0;
+        for (int i = 0; i < asks; ++i) sent += askSmsCode(her) == 9000 ? 1 : 0;
+        return sent;
+    };
+    ASSERT_FALSE(kari().token.empty()) << "her login makes her phone the registered one";
+    uint64_t mark = 0;
+    world().codesSentSince(mark);
+    const int perHour = OperatorWorld::kCodesPerHour;
+    EXPECT_EQ(strangersSent(8), perHour) << "an hour's codes, whatever device ids";
+    EXPECT_EQ(herSent(perHour + 2), perHour) << "her registered phone's are its own";
+    plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    EXPECT_EQ(strangersSent(8), int(Proofs::kStrangersCodesPerDay) - perHour) << "the rest of their day";
+    EXPECT_EQ(herSent(perHour + 2), int(Proofs::kNumberCodesPerDay - Proofs::kStrangersCodesPerDay) - perHour);
+    plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    EXPECT_EQ(strangersSent(3), 0);
+    EXPECT_EQ(herSent(2), 0) << "the number's day";
+    EXPECT_EQ(world().codesSentSince(mark).size(), Proofs::kNumberCodesPerDay);
     plat::Clock::advance(Proofs::kDaySeconds);
-    OperatorClient nextDay = bare(kHerNewDevice);
-    ASSERT_EQ(askSmsCode(nextDay), 9000);
-    ASSERT_EQ(answerSmsCode(nextDay, smsCode()), 9000);
-    OperatorClient strangerAgain = bare(kOtherDevice);
-    spendBankIdDay(strangerAgain, kKarisIdentityNumber);
-    EXPECT_EQ(nextDay.approveBankIdPage(openPage(nextDay, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"))
-        << "a proved phone's day is its own";
+    EXPECT_EQ(strangersSent(6), perHour) << "a day on";
 }
 
 // Two codes sent close together are two codes: each is read for its own entry, in order, and
@@ -531,38 +680,39 @@ TEST_F(OperatorProofsTest, ABankIdPageOpenedDuringAFreezeOffersOnlyCancel) {
     EXPECT_EQ(changeByBankId(c), 9000);
 }
 
-// A stranger does what he can against Kari's number from phones of his own; then she
-// re-activates on a new phone (SMS code, then BankID for a new PIN) as if he had done nothing,
-// and her registered phone still passes its card check and its BankID. A phone that proved her
-// SMS code counts on its own; one that did not shares the stranger's day.
-TEST_F(OperatorProofsTest, AStrangerKeepsNeitherOfHerPhonesFromHerProofs) {
+// A stranger does what he can against Kari's number from phones of his own; her registered
+// phone still passes its card check and its BankID, and a new phone that proved her SMS code
+// before he began re-activates (BankID, then a new PIN) as if he had done nothing. Only phones
+// that proved nothing count with his.
+TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProofs) {
     struct Case {
         const char* name;
         std::function<void(OperatorClient& stranger)> doings;
     };
-    auto wrongAnswers = [&](OperatorClient& stranger, const char* identityNumber) {
-        spendBankIdDay(stranger, identityNumber);
-    };
     const std::vector<Case> cases = {
         {"a day of wrong BankID answers with another identity number",
-         [&](OperatorClient& stranger) { wrongAnswers(stranger, kIngridsIdentityNumber); }},
+         [&](OperatorClient& stranger) { spendBankIdDay(stranger, kIngridsIdentityNumber); }},
         {"a day of wrong BankID answers with her identity number",
          [&](OperatorClient& stranger) {
-             wrongAnswers(stranger, kKarisIdentityNumber);
+             spendBankIdDay(stranger, kKarisIdentityNumber);
              // Any phone that has not proved her SMS code shares his day: guessing stays bounded.
              OperatorClient third = bare(kThirdDevice);
              EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("For mange feil forsøk i dag"), std::string::npos);
          }},
         {"her SMS codes for the hour, answered wrong",
          [&](OperatorClient& stranger) {
-             for (int sent = 0; sent < OperatorWorld::kCodesPerHour; ++sent) EXPECT_EQ(askSmsCode(stranger), 9000);
-             EXPECT_EQ(askSmsCode(stranger), 2006) << "his phone's codes of the hour";
+             for (int sent = 1; sent < OperatorWorld::kCodesPerHour; ++sent)
+                 EXPECT_EQ(askSmsCode(stranger), 9000) << "her new phone had the first";
+             EXPECT_EQ(askSmsCode(stranger), 2006) << "the hour's codes of phones that proved nothing";
+             OperatorClient third = bare(kThirdDevice);
+             EXPECT_EQ(askSmsCode(third), 2006) << "whichever device id he names";
              const std::string his = smsCode();
              const std::string wrong = his == "0000" ? "1111" : "0000";
              EXPECT_EQ(answerSmsCode(stranger, wrong), 2005);
              EXPECT_EQ(answerSmsCode(stranger, wrong), 2005);
              EXPECT_EQ(answerSmsCode(stranger, wrong), 2006);
              EXPECT_EQ(answerSmsCode(stranger, his), 2006) << "his phone is frozen";
+             EXPECT_EQ(answerSmsCode(third, his), 2006) << "and every other of his";
          }},
     };
     const std::string approved = bankIdMessageUrl(1, "APPROVED");
@@ -570,17 +720,18 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherOfHerPhonesFromHerProofs) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        OperatorClient herPhone = kari();
+        OperatorClient newPhone = bare(kHerNewDevice);
+        ASSERT_EQ(askSmsCode(newPhone), 9000);
+        ASSERT_EQ(answerSmsCode(newPhone, smsCode()), 9000);
         OperatorClient stranger = bare(kOtherDevice);
         c.doings(stranger);
+        OperatorClient herPhone = kari();
         EXPECT_EQ(herPhone.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", herPhone.seal(kKarisCardProof)},
                                                           {"mobileNumber", herPhone.seal(kKarisNumber)},
                                                           {"paymentCardDetailID", "5001"}}),
                   9000);
         EXPECT_EQ(herPhone.approveBankIdPage(openPage(herPhone, "accountChange")), approved);
-        OperatorClient newPhone = bare(kHerNewDevice);
-        ASSERT_EQ(askSmsCode(newPhone), 9000);
-        ASSERT_EQ(answerSmsCode(newPhone, smsCode()), 9000);
+        freshToken(newPhone);
         EXPECT_EQ(newPhone.approveBankIdPage(openPage(newPhone, "forgottenPin")), approved);
         EXPECT_EQ(reactivateByBankId(newPhone), 9000);
         EXPECT_EQ(world().user().pin, "2468");

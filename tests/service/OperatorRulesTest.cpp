@@ -240,10 +240,10 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
     EXPECT_EQ(code(c, right), 2005) << "the freeze voided that code";
     EXPECT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("2468")}}), 1024);
 
-    // A new code works; codes for the number run out after a few an hour.
+    // A new code works; the phone that proved the number gets a few codes of its own an hour.
     ASSERT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 9000);
     EXPECT_EQ(code(c, sentCode()), 9000);
-    for (int sent = 2; sent < OperatorWorld::kCodesPerHour; ++sent)
+    for (int sent = 0; sent < OperatorWorld::kCodesPerHour; ++sent)
         EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 9000);
     EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 2006);
     plat::Clock::advance(3600);
