@@ -440,8 +440,9 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
     EXPECT_EQ(world().holdings().nonces, 0u);
     EXPECT_TRUE(world().takeLockScreenNonce(alias, "nonce0"));
-    // Past the hour of codes, the numbers of no person are let go as a new code goes out.
-    plat::Clock::advance(60 * 60);
+    // Past the day of codes (a number's codes are capped a day), the numbers of no person are
+    // let go as a new code goes out.
+    plat::Clock::advance(24 * 60 * 60);
     OperatorClient last = bare(kPhoneOfStranger);
     ASSERT_EQ(last.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", last.seal(NewPerson::socialSecurityNumber)},
                                              {"mobileNumber", last.seal("41999998")}}),
