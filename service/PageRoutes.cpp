@@ -118,7 +118,7 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "Enter both your national identity number and the BankID code.",
                                   "A national identity number has 11 digits.", "The BankID code has 8 digits.",
                                   "Too many wrong tries in a row on this phone: wrong BankID answers, SMS codes and card numbers "
-                                  "count together, and the third stops them all for a few minutes. Wait, then cancel and "
+                                  "count together, and the third stops them all for a while. Wait, then cancel and "
                                   "start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
@@ -140,7 +140,7 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Skriv inn både fødselsnummeret og BankID-koden.",
                                     "Et fødselsnummer har 11 siffer.", "BankID-koden har 8 siffer.",
                                     "For mange feil forsøk på rad på denne telefonen: feil svar i BankID, feil SMS-koder og feil "
-                                    "kortnummer telles sammen, og det tredje stopper alle i noen minutter. Vent, avbryt og "
+                                    "kortnummer telles sammen, og det tredje stopper alle en stund. Vent, avbryt og "
                                     "start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",

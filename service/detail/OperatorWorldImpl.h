@@ -119,8 +119,8 @@ struct OperatorWorld::Impl {
     bool countWrongProofLocked(const std::string& mobileNumber, const Asker& asker);
     bool frozeLocked(const std::string& mobileNumber, const Asker& asker, bool froze);
     bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const;
-    // The number's proofs were counted now; the numbers of no person idle past the code window
-    // and the freeze go, and of a person's what no longer counts.
+    // The number's proofs were counted now; the accounts of no person idle past the code window
+    // and the freeze go, and of every number's proofs what no longer counts (Proofs::touch).
     void touchAccountLocked(const std::string& mobileNumber);
     Asker askerLocked(const std::string& token, const std::string& mobileNumber) const;
     std::optional<BankIdAnswer> bankIdPageRefusalLocked(const std::string& pageId, double now);
