@@ -387,8 +387,10 @@ void InterAppCommunicationManager::handleServerErrorCodeWithTag(int64_t code, in
 
 void InterAppCommunicationManager::showAlertWithMessageWithTag(const std::string& message, int64_t tag) {
     hideLoader();
+    // Titled by what it is about: the person came from a shop's app, and the word "Alert"
+    // told her nothing of that.
     auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        L("ALERT_WORD_TEXT"), message, this, std::nullopt, {L("OK")});
+        L("IN_APP_ALERT_TITLE_TEXT"), message, this, std::nullopt, {L("OK")});
     alert->tag = tag;
     delegate().setSharedAlertView(alert);
     alert->show();

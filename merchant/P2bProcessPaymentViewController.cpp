@@ -95,6 +95,7 @@ P2bProcessPaymentViewController::~P2bProcessPaymentViewController() {
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     removeFailureTaps();
     if (timeOutInstore) timeOutInstore->invalidate();
+    removePaymentSourcePopoverView();
 }
 
 // --- loading
@@ -584,6 +585,13 @@ void P2bProcessPaymentViewController::removeFailureTaps() {
     failureTaps_.clear();
 }
 
+// The card picker lies on the navigation controller's view, over whatever shows there next:
+// it goes with this screen, however the screen leaves (back, a tab switch, a dismissal).
+void P2bProcessPaymentViewController::viewWillDisappear(bool animated) {
+    BaseViewViewController::viewWillDisappear(animated);
+    removePaymentSourcePopoverView();
+}
+
 // The recognisers sit on the navigation controller's view, which the screens above this one
 // share: a tap there must not lead on from a failure view nobody sees.
 void P2bProcessPaymentViewController::viewDidDisappear(bool animated) {
@@ -1022,7 +1030,8 @@ void P2bProcessPaymentViewController::selectCardDetail(const std::shared_ptr<Car
 }
 
 void P2bProcessPaymentViewController::showPaymentCard() {
-    if (CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.empty()) return;
+    // One picker at a time: a second tap while one is up (or fading) opens nothing.
+    if (popOverPaymentSource || CustomerProfile::customerProfileShareInstance()->paymentCardInfoArray.empty()) return;
     auto* host = navigationController() ? navigationController()->view().get() : view().get();
     const double height = delegate().window ? delegate().window->frame.size.height : view()->bounds().size.height;
     popOverPaymentSource = std::make_shared<PaymentSourceCardPopOver>(Rect{0, 0, view()->bounds().size.width, height});

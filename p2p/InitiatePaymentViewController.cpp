@@ -348,7 +348,12 @@ void InitiatePaymentViewController::layoutAmountRow() {
 
 void InitiatePaymentViewController::textFieldChangeValue() {
     const std::string text = txtAmount->text();
+    // A typed nought leaves Next off and the line under the amount says why, until the amount
+    // is valid; an emptied field needs no word.
+    const std::string nothingToPay = L("AMOUNT_NOT_VALID");
+    const bool saysNothingToPay = !lblAmountHint->hidden && lblAmountHint->text() == nothingToPay;
     if (isValidAmount(text)) {
+        if (saysNothingToPay) lblAmountHint->hidden = true;
         enableNextButton();
         if (isMerchantMode()) {
             if (!initiateP2bTransaction->transaction) initiateP2bTransaction->transaction = std::make_shared<P2BTransactionInfo>();
@@ -362,6 +367,10 @@ void InitiatePaymentViewController::textFieldChangeValue() {
     } else {
         disableNextButton();
         lblFee->hidden = true;
+        if (!text.empty() && lblAmountHint->hidden) {
+            lblAmountHint->setText(nothingToPay);
+            lblAmountHint->hidden = false;
+        }
     }
     changeWidthofAmountfieldAtRuntime();
 }

@@ -144,6 +144,16 @@ void P2PProcessViewController::viewDidLoad() {
     previewTable->reloadData();
 }
 
+P2PProcessViewController::~P2PProcessViewController() { removePaymentSourcePopoverView(); }
+
+// The card picker lies on the navigation controller's view, over whatever shows there next:
+// it goes with this screen, however the screen leaves (back, the 3-D Secure page, the end of
+// the flow).
+void P2PProcessViewController::viewWillDisappear(bool animated) {
+    BaseViewViewController::viewWillDisappear(animated);
+    removePaymentSourcePopoverView();
+}
+
 void P2PProcessViewController::viewDidLayoutSubviews() {
     BaseViewViewController::viewDidLayoutSubviews();
     if (imgUser) imgUser->layer.cornerRadius = imgUser->frame.size.width / 2;

@@ -46,8 +46,11 @@ public:
     std::shared_ptr<plat::ui::ImageView> imgUpArrow;
     std::shared_ptr<PaymentSourceCardPopOver> paymentSourcePopover;
 
+    ~P2PProcessViewController() override;
+
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    void viewWillDisappear(bool animated) override;
 
     // --- actions
     void makePayment();

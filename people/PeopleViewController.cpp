@@ -181,7 +181,9 @@ void PeopleViewController::buildLayout() {
     swipeLeftRecognizer = swipe(plat::ui::SwipeDirection::Left, &PeopleViewController::swipeLeft);
     swipeRightRecognizer = swipe(plat::ui::SwipeDirection::Right, &PeopleViewController::swipeRight);
 
-    viewNorecordFound = std::make_shared<plat::ui::View>(Rect{0, top + kMenuHeight, width, 160});
+    // The empty list's explanation lies in the list, so that a pull on it refreshes as a pull
+    // on rows does: a newcomer waits there for the first person to pay or ask.
+    viewNorecordFound = std::make_shared<plat::ui::View>(Rect{0, kMenuHeight, width, 160});
     noSearchIcon = std::make_shared<plat::ui::ImageView>(Rect{(width - 40) / 2, 20, 40, 40});
     ViewHelpers::showImageNamed(*noSearchIcon, "searchPeople");
     // Room for the empty list's explanation in either language: up to four lines.
@@ -189,7 +191,8 @@ void PeopleViewController::buildLayout() {
     noSearchRecordFoundLable->accessibilityIdentifier = "noPeople";
     viewNorecordFound->addSubview(noSearchIcon);
     viewNorecordFound->addSubview(noSearchRecordFoundLable);
-    view()->addSubview(viewNorecordFound);
+    tblTransaction->backgroundView = std::make_shared<plat::ui::View>(Rect{0, 0, width, tblTransaction->frame.size.height});
+    tblTransaction->backgroundView->addSubview(viewNorecordFound);
 
     topBlankView = std::make_shared<plat::ui::View>(Rect{0, 0, width, 20});
     topBlankView->backgroundColor = kTeal;
@@ -220,7 +223,7 @@ void PeopleViewController::applyLayout() {
     const double top = isSearchStart || !viewSearchPeople->hidden ? tableViewTop->constant : menuStripTop();
     tblTransaction->frame = {0, top, width, std::max(0.0, tabBottom() - top - tableViewBottom->constant)};
     viewSearchPeople->frame.origin.y = viewSeachPeopleTopConstraint->constant;
-    viewNorecordFound->frame.origin.y = top + noDataTopHeight->constant + noValueHeight->constant;
+    viewNorecordFound->frame.origin.y = noDataTopHeight->constant + noValueHeight->constant;
 }
 
 void PeopleViewController::viewDidLayoutSubviews() {
@@ -367,8 +370,10 @@ void PeopleViewController::showHideTableView() {
         if (isSearchStart) tblTransaction->setContentOffset({0, -tblTransaction->contentInset.top});
         return;
     }
-    tblTransaction->hidden = true;
+    // The list stays, empty, under its explanation: pulling it still refreshes.
+    tblTransaction->hidden = false;
     viewNorecordFound->hidden = false;
+    tblTransaction->reloadData();
     if (isSearchStart) {
         noSearchRecordFoundLable->setText(L("NO_RECORD_FOUND_TEXT"));
         noSearchIcon->hidden = true;

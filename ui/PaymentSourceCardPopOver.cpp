@@ -53,6 +53,7 @@ void PaymentSourceCardPopOver::designTableView(std::shared_ptr<CardInfoBO> selec
 
     titleLabel = std::make_shared<plat::ui::Label>(Rect{10, 0, panelWidth - 20, kRowHeight});
     titleLabel->setText(plat::Localization::localizedString("SELECT_PAYMENTCARD_TEXT"));
+    accessibilityLabel = titleLabel->text();
     titleLabel->textColor = plat::ui::Color::blackColor();
     titleLabel->textAlignment = plat::ui::TextAlignment::Center;
     titleLabel->font = plat::ui::Font::fontWithNameSize("FedraSansStd-Light", 15);
@@ -72,6 +73,13 @@ void PaymentSourceCardPopOver::designTableView(std::shared_ptr<CardInfoBO> selec
 
 void PaymentSourceCardPopOver::dismissButton() {
     if (auto* owner = callBackSelectCard.as<PaymentSourceCardPopoverDisMissCardInfoView>()) owner->disMissCardInfoView();
+}
+
+bool PaymentSourceCardPopOver::accessibilityPerformEscape() {
+    auto* owner = callBackSelectCard.as<PaymentSourceCardPopoverDisMissCardInfoView>();
+    if (!owner) return false;
+    owner->disMissCardInfoView();
+    return true;
 }
 
 int64_t PaymentSourceCardPopOver::tableViewNumberOfRowsInSection(plat::ui::TableView&, int64_t) {

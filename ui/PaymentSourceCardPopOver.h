@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/AccessibilityModal.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -17,8 +18,11 @@ class CardInfoBO;
 // with one row per card of the logged-in profile, a check mark on the card the payment uses.
 // It only reports: a tapped row's card, or a tap on the dimmed area, to its owner, who
 // closes it (the picker never removes itself). The card list is a copy taken when the
-// overlay is built; later profile changes do not reach an open picker. Main thread.
+// overlay is built; later profile changes do not reach an open picker. It is modal: nothing
+// beneath it takes a touch while it shows, and back reaches its owner as a tap outside does.
+// Main thread.
 class PaymentSourceCardPopOver : public plat::ui::View,
+                                 public plat::ui::AccessibilityModal,
                                  public plat::ui::TableViewDataSource,
                                  public plat::ui::TableViewDelegate {
 public:
@@ -34,6 +38,8 @@ public:
     void designTableView(std::shared_ptr<CardInfoBO> selectedCard);
     // The dimmed area's button.
     void dismissButton();
+    // Back (the escape gesture) while the picker is up: reported as a tap outside the panel.
+    bool accessibilityPerformEscape() override;
 
     const std::vector<std::shared_ptr<CardInfoBO>>& cards() const { return cards_; }
     const std::shared_ptr<CardInfoBO>& selectedCard() const { return selectedCard_; }

@@ -1,5 +1,6 @@
 #include "platform/ui/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -18,6 +19,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/notify/UserNotificationCenter.h"
+#include "platform/ui/AccessibilityModal.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Carousel.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -203,7 +205,62 @@ void walk(const std::shared_ptr<View>& view, std::vector<Driver::Element>& out) 
     for (const auto& child : children) walk(child, out);
 }
 
+bool isModal(const View& view) { return dynamic_cast<const AccessibilityModal*>(&view) != nullptr; }
+
+// The modal view laid over v: a shown, touchable modal sibling of v or of one of its
+// ancestors, above it, whose area holds v's centre. A finger aimed at v lands on it instead.
+std::shared_ptr<View> modalOver(const View& v) {
+    const Point centre = v.convertPointToView(v.bounds().center(), nullptr);
+    for (const View* a = &v; a->superview(); a = a->superview()) {
+        const auto& siblings = a->superview()->subviews();
+        auto it = std::find_if(siblings.begin(), siblings.end(), [a](const auto& x) { return x.get() == a; });
+        if (it == siblings.end()) continue;
+        for (++it; it != siblings.end(); ++it) {
+            const auto& x = *it;
+            if (!isModal(*x) || x->hidden || x->alpha <= 0.01 || !x->userInteractionEnabled) continue;
+            if (x->bounds().contains(x->convertPointFromView(centre, nullptr))) return x;
+        }
+    }
+    return nullptr;
+}
+
+// Depth first is the order of painting: the last modal view found lies on top.
+void findModal(const std::shared_ptr<View>& view, std::shared_ptr<View>& top) {
+    if (!view || view->hidden || view->alpha <= 0.01) return;
+    if (isModal(*view) && view->userInteractionEnabled) top = view;
+    for (const auto& child : view->subviews()) findModal(child, top);
+}
+
+// What a person calls a pop-over: its spoken label, else its identifier, else its class.
+std::string popoverName(const View& view) {
+    if (!view.accessibilityLabel.empty()) return view.accessibilityLabel;
+    if (!view.accessibilityIdentifier.empty()) return view.accessibilityIdentifier;
+    return className(typeid(view));
+}
+
 }  // namespace
+
+std::shared_ptr<View> Driver::popover() const {
+    auto* key = window();
+    if (!key) return nullptr;
+    std::shared_ptr<View> top;
+    for (const auto& w : Application::sharedApplication().windows()) {
+        if (w->hidden) continue;
+        if (w.get() != key && w->windowLevel <= key->windowLevel) continue;
+        for (const auto& child : w->subviews()) findModal(child, top);
+    }
+    return top;
+}
+
+std::shared_ptr<View> Driver::coveringPopover(const Element& element) const {
+    // A bar's items are reached where the bar is.
+    std::shared_ptr<View> at = element.view;
+    if (!at) {
+        if (auto* nav = dynamic_cast<NavigationController*>(element.owner)) at = nav->navigationBar();
+        else if (auto* tabs = dynamic_cast<TabBarController*>(element.owner)) at = tabs->tabBar();
+    }
+    return at ? modalOver(*at) : nullptr;
+}
 
 std::shared_ptr<View> Driver::overlay() const {
     // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
@@ -305,10 +362,12 @@ std::string Driver::screenText() const {
         }
         os << "overlay " << quoted(name) << " takes the touches\n";
     }
+    if (const auto cover = popover()) os << "popover " << quoted(popoverName(*cover)) << " covers what lies below it\n";
     for (const auto& e : elements()) {
         os << e.kind << " " << quoted(e.text);
         if (!e.detail.empty()) os << " " << e.detail;
         if (!e.enabled) os << " disabled";
+        if (coveringPopover(e)) os << " covered";
         os << "\n";
     }
     for (const auto& a : Application::sharedApplication().visibleAlerts()) {
@@ -460,6 +519,8 @@ bool Driver::tapView(const std::shared_ptr<View>& view) {
     for (View* v = target.get(); v; v = v->superview())
         if (!v->userInteractionEnabled) return fail("CONSOLE_TAKES_NO_TOUCHES");
     if (Application::sharedApplication().isIgnoringInteractionEvents()) return fail("CONSOLE_TOUCHES_IGNORED");
+    if (const auto cover = modalOver(*target))
+        return fail("CONSOLE_VIEW_UNDER_POPOVER", {Problem::verbatim(popoverName(*cover))});
     if (auto* control = dynamic_cast<Control*>(target.get())) {
         if (!control->enabled) return fail("CONSOLE_DISABLED");
     } else {
@@ -489,6 +550,12 @@ WebView* enclosingWebView(View* view) {
 }
 
 }  // namespace
+
+bool Driver::withinReach(const Element& element, const std::string& what) {
+    const auto cover = coveringPopover(element);
+    if (!cover) return true;
+    return fail("CONSOLE_UNDER_POPOVER", {Problem::verbatim(what), Problem::verbatim(popoverName(*cover))});
+}
 
 bool Driver::tapElement(const Element& e) {
     if (!e.enabled) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(e.text)});
@@ -536,6 +603,7 @@ bool Driver::tap(const std::string& what) {
     auto list = elements();
     const Element* e = find(list, what);
     if (!e) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
+    if (!withinReach(*e, what)) return false;
     if (what.size() > 1 && what[0] == '#' && e->view && e->view->tag != loose::integerValue(what.substr(1)))
         return tapView(e->view->viewWithTag(loose::integerValue(what.substr(1))));
     return tapElement(*e);
@@ -640,6 +708,14 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
 bool Driver::back() {
     settle();
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
+    // A pop-over goes first, as with the escape gesture: it closes and the screen under it
+    // stays where it is.
+    if (const auto cover = popover()) {
+        if (!dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape())
+            return fail("CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
+        settle();
+        return true;
+    }
     const auto list = elements();
     for (const auto& e : list)
         if (e.kind == "back") return tapElement(e);
@@ -663,10 +739,11 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
     if (!what.empty()) {
         const Element* e = find(list, what);
         if (!e || !e->view) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
+        if (!withinReach(*e, what)) return false;
         starts.push_back(e->view);
     } else {
         for (const auto& e : list)
-            if (e.view) starts.push_back(e.view);
+            if (e.view && !coveringPopover(e)) starts.push_back(e.view);
     }
     for (const auto& start : starts)
         if (swipeView(start, what.empty() ? nullptr : start.get(), direction)) {
@@ -734,10 +811,11 @@ std::optional<std::vector<View*>> Driver::movableCandidates(const std::string& w
             fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
             return std::nullopt;
         }
+        if (!withinReach(*e, what)) return std::nullopt;
         for (View* v = e->view.get(); v; v = v->superview()) candidates.push_back(v);
     } else {
         for (const auto& e : list)
-            if (e.view)
+            if (e.view && !coveringPopover(e))
                 for (View* v = e.view.get(); v; v = v->superview()) candidates.push_back(v);
     }
     return candidates;
@@ -800,6 +878,7 @@ bool Driver::selectSegment(const std::string& title) {
         if (!segments) continue;
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
             if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
+            if (!withinReach(e, title)) return false;
             if (!segments->tapSegment(i)) return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
             settle();
             return true;
@@ -827,7 +906,7 @@ bool Driver::followLink(const std::string& url) {
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     std::shared_ptr<WebView> web;
     for (const auto& e : elements())
-        if ((web = std::dynamic_pointer_cast<WebView>(e.view))) break;
+        if (!coveringPopover(e) && (web = std::dynamic_pointer_cast<WebView>(e.view))) break;
     if (!web) return fail("CONSOLE_NO_WEB_PAGE");
     web->simulateNavigation(url);
     settle();

@@ -127,6 +127,12 @@ public:
     // A plain view over the whole window (a loading overlay) that takes every touch; nullptr
     // when there is none.
     std::shared_ptr<View> overlay() const;
+    // The topmost modal view on the screen (a pop-over, an AccessibilityModal): what it covers
+    // is out of reach until it goes, and back escapes it; nullptr when none is up.
+    std::shared_ptr<View> popover() const;
+    // The modal view a finger aiming at the element would touch instead; nullptr when the
+    // element is within reach.
+    std::shared_ptr<View> coveringPopover(const Element& element) const;
     // Lets time pass until the screen, at rest (nothing moving, no request under way) and free
     // of an overlay, shows what; false (lastError says) when it does not within seconds.
     bool waitFor(const std::string& what, double seconds);
@@ -142,6 +148,8 @@ private:
     // An alert is up and the focused input is not one of its fields.
     bool keyboardTakenByAlert() const;
     bool tapElement(const Element& element);
+    // True when the element named what is not covered by a pop-over; else false, lastError set.
+    bool withinReach(const Element& element, const std::string& what);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
     // The views that may move for an action on what: from the element named up to the window,
     // or from every element on the screen; none (lastError set) when what is not there.

@@ -298,7 +298,7 @@ TEST_F(InAppRoadTest, ARefusalFromAnotherAppIsSaidOnceWithItsReason) {
             }
             waitFor([this, &c] { return requestsTo(c.check) == 1; });
         }
-        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{L("ALERT_WORD_TEXT") + "|" + c.reads});
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{L("IN_APP_ALERT_TITLE_TEXT") + "|" + c.reads});
         dismissFlowAlert();
         EXPECT_TRUE(visibleAlerts().empty()) << "the refusal was said once: " << visibleAlerts()[0];
         EXPECT_FALSE(delegate().objExternalPaymentRequest);

@@ -17,6 +17,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/P2bPurchaseHistoryViewController.h"
@@ -27,6 +28,7 @@
 #include "shell/InActivityLogout.h"
 #include "shell/ShellScreens.h"
 #include "tests/merchant/MerchantServiceFixture.h"
+#include "ui/PaymentSourceCardPopOver.h"
 
 namespace tovan {
 namespace {
@@ -179,6 +181,74 @@ TEST_F(PaymentScreenTest, AnAutomaticAcceptOfAServedPaymentSendsNothing) {
         root()->popToRootViewControllerAnimated(false);
         plat::RunLoop::main().drain();
     }
+}
+
+// The card picker goes with its screen. While it is up nothing under it takes a tap (a second
+// tap on the card opens no second picker); back closes it and the screen stays; a tab switch
+// takes it away with the screen that leaves, and so does the screen leaving by the app's own
+// doing: no tab is left under a picker.
+TEST_F(PaymentScreenTest, TheCardPickerGoesWithItsScreen) {
+    const auto pickers = [this] {
+        size_t count = 0;
+        const std::function<void(const plat::ui::View&)> walk = [&](const plat::ui::View& v) {
+            if (dynamic_cast<const PaymentSourceCardPopOver*>(&v)) ++count;
+            for (const auto& child : v.subviews()) walk(*child);
+        };
+        walk(*window);
+        return count;
+    };
+    // Two tabs, the first a navigation whose screens push the payment.
+    auto tabs = std::make_shared<plat::ui::TabBarController>();
+    auto purchases = plat::ui::NavigationController::initWithRootViewController(std::make_shared<plat::ui::ViewController>());
+    auto people = std::make_shared<plat::ui::ViewController>();
+    purchases->tabBarItem()->title = "Purchases";
+    people->tabBarItem()->title = "People";
+    tabs->setViewControllers({purchases, people});
+    root()->topViewController()->presentViewControllerAnimatedCompletion(tabs, false, nullptr);
+    plat::RunLoop::main().drain();
+    auto p = payment(9);
+    p->transaction->tovanTransactionId = "7001";
+    auto screen = std::make_shared<P2bProcessPaymentViewController>();
+    screen->setTransactionInProcess(p);
+    purchases->pushViewControllerAnimated(screen, false);
+    advance(0.3);
+
+    const auto openPicker = [&] {
+        ASSERT_TRUE(driver.tapView(screen->btnSelectPaymentSource)) << driver.lastError;
+        advance(0.3);
+        ASSERT_EQ(pickers(), 1u);
+    };
+    openPicker();
+    EXPECT_FALSE(driver.tapView(screen->btnSelectPaymentSource));
+    EXPECT_EQ(driver.lastError.key(), "CONSOLE_VIEW_UNDER_POPOVER");
+    EXPECT_FALSE(driver.tap("pay"));
+    EXPECT_EQ(driver.lastError.key(), "CONSOLE_UNDER_POPOVER");
+    EXPECT_EQ(pickers(), 1u) << "no second picker";
+
+    ASSERT_TRUE(driver.back()) << driver.lastError;
+    advance(0.3);
+    EXPECT_EQ(pickers(), 0u);
+    EXPECT_FALSE(screen->popOverPaymentSource);
+    EXPECT_EQ(purchases->topViewController(), screen) << "back closed the picker, not the screen";
+
+    // The tab bar lies above the tab's screens: a tab switch is within reach and the picker
+    // leaves with the screen.
+    openPicker();
+    ASSERT_TRUE(driver.tap("People")) << driver.lastError;
+    advance(0.3);
+    EXPECT_EQ(pickers(), 0u);
+    ASSERT_TRUE(driver.tap("Purchases")) << driver.lastError;
+    advance(0.3);
+    EXPECT_EQ(pickers(), 0u);
+    plat::ui::Driver::Element pay;
+    pay.view = screen->btnPay;
+    EXPECT_FALSE(driver.coveringPopover(pay));
+
+    openPicker();
+    purchases->popViewControllerAnimated(true);
+    advance(0.5);
+    EXPECT_EQ(pickers(), 0u);
+    EXPECT_EQ(requestsTo("v1/payment/p2b/approve"), 0u);
 }
 
 TEST_F(PaymentScreenTest, PayingApprovesWithTheDefaultCardAndOpensTheReceipt) {

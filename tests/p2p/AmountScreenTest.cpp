@@ -21,7 +21,8 @@ namespace {
 class AmountScreenTest : public P2PFlowTest {};
 
 // A key the amount cannot take is refused and the line under it says why; the line stays while
-// the person types on ("1,50" showing 150 must not pass unnoticed) and goes with a deletion.
+// the person types on ("1,50" showing 150 must not pass unnoticed) and goes with a deletion. A
+// nought leaves Next off with its own line, which goes once the amount is valid.
 TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
     struct Case {
         std::string typed;
@@ -30,9 +31,9 @@ TEST_F(AmountScreenTest, AmountIsUpToSixDigitsKeptAsTyped) {
         std::string line;  // the line under the amount, "" when hidden
     };
     const std::vector<Case> cases = {
-        {"0", "0", false, ""},
-        {"00", "00", false, ""},
-        {"05", "05", true, ""},
+        {"0", "0", false, "AMOUNT_NOT_VALID"},  // Next stays off, and the line says why
+        {"00", "00", false, "AMOUNT_NOT_VALID"},
+        {"05", "05", true, ""},                 // the line goes once the amount is valid
         {"123456", "123456", true, ""},
         {"1234567", "123456", true, "AMOUNT_MAX_DIGITS_TEXT"},  // the seventh digit is refused
         {"1a,. 2", "12", true, "AMOUNT_WHOLE_KRONER_TEXT"},    // letters, separators and blanks too

@@ -141,6 +141,46 @@ TEST_F(SendMoneyFlowTest, ExpiredCardsAreRefused) {
     EXPECT_EQ(flowTop(), confirmation);
 }
 
+// The card picker is reached as a finger reaches it: while it is up nothing under it takes a
+// tap (the pay button, the bar's back, the card button: no second picker); back closes it and
+// the confirmation stays; the card then tapped in it is the card the button names, the
+// approval carries and the service charges.
+TEST_F(SendMoneyFlowTest, BackClosesThePickerAndTheCardThenTappedInItPays) {
+    auto confirmation = confirmHundredKroner();
+    ASSERT_TRUE(confirmation);
+    tap("paymentCard");
+    const auto picker = confirmation->paymentSourcePopover;
+    ASSERT_TRUE(picker);
+    for (const char* under : {"paymentCard", "TOVAN_IT_BUTTON_TEXT", "EDIT_BUTTON_TEXT"}) {
+        SCOPED_TRACE(under);
+        EXPECT_FALSE(driver.tap(under));
+        EXPECT_EQ(driver.lastError.key(), "CONSOLE_UNDER_POPOVER");
+    }
+    EXPECT_EQ(confirmation->paymentSourcePopover, picker);
+    EXPECT_EQ(picker->superview()->subviews().back(), picker) << "one picker, on top";
+    EXPECT_EQ(requestsTo(kApprove), 0u);
+
+    ASSERT_TRUE(driver.back()) << driver.lastError;
+    plat::Clock::advance(P2PProcessViewController::kPickerFade);
+    quiet();
+    EXPECT_FALSE(confirmation->paymentSourcePopover);
+    EXPECT_FALSE(picker->superview());
+    EXPECT_EQ(flowTop(), confirmation) << "back closed the picker, not the screen";
+    EXPECT_EQ(payment->selectedCard->strCardId, "5001");
+
+    chooseCard("Kredittkort x.xx07");
+    EXPECT_EQ(confirmation->btnCard->currentTitle(), "Kredittkort x.xx07");
+    tap("TOVAN_IT_BUTTON_TEXT");
+    ASSERT_EQ(requestsTo(kApprove), 1u);
+    EXPECT_EQ(member(requestsAt(kApprove)[0], "cardId"), service::OperatorWorld::kSecureCardId);
+    ASSERT_TRUE(waitForSecurePage()) << driver.screenText();
+    tap("Complete");
+    waitFor([this] { return flowTopAs<MessageViewController>() != nullptr; });
+    const auto charged = fromUserToPer("200");
+    ASSERT_EQ(charged.size(), 1u);
+    EXPECT_EQ(charged[0].cardId, service::OperatorWorld::kSecureCardId);
+}
+
 // The card button names the card as the picker's rows and the merchant screens do.
 TEST_F(SendMoneyFlowTest, BackToTheAmountAndForwardStartsAgainWithTheDefaultCard) {
     auto confirmation = confirmHundredKroner();

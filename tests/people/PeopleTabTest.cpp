@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -381,6 +382,30 @@ TEST_F(PeopleTabTest, APullReloadsTheListAndADroppedPullEndsItsSpinner) {
     plat::Clock::advance(1);
     EXPECT_EQ(pageWindows().back(), std::make_pair(std::string("0"), std::string("10")));
     EXPECT_EQ(screen->listofTransaction.size(), 11u);
+}
+
+// A newcomer with nobody in the list yet reads why, and a pull there, on the explanation or
+// on the list, refreshes as on a list of people: whoever has paid her since shows up.
+TEST_F(PeopleTabTest, APullOnTheEmptyListRefreshesIt) {
+    const plat::Json nobody = {{"total", "0"}, {"totalUnreadCount", "0"}, {"users", plat::Json::array()}};
+    plat::Json reply = nobody;
+    reply["responseInfo"] = {{"responseCode", "9000"}};
+    reply["result"] = nobody;
+    service().setCannedReply(test::kRecentPeople, service::Reply::json(reply));
+    screen->callWebserviceForLatestTransaction();
+    waitFor([&] { return requestsTo(test::kRecentPeople) == 1 && !screen->viewNorecordFound->hidden; });
+    plat::Clock::advance(1);
+    EXPECT_TRUE(screen->listofTransaction.empty());
+    EXPECT_TRUE(driver.shows("NO_PEOPLE_TEXT")) << driver.screenText();
+    for (const auto& problem : plat::ui::screenProblems(*window)) ADD_FAILURE() << problem;
+
+    service().clearCannedReply(test::kRecentPeople);
+    ASSERT_TRUE(driver.pull("noPeople")) << driver.lastError;
+    waitFor([&] { return !screen->listofTransaction.empty(); });
+    plat::Clock::advance(1);
+    EXPECT_EQ(requestsTo(test::kRecentPeople), 2u);
+    EXPECT_TRUE(screen->viewNorecordFound->hidden);
+    EXPECT_FALSE(screen->refreshControl->isRefreshing());
 }
 
 // A failed refresh is silent unless it is one of the errors that must be acted on: the rows

@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/notify/UserNotificationCenter.h"
+#include "platform/ui/AccessibilityModal.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Carousel.h"
@@ -204,6 +205,66 @@ TEST_F(DriverActionsTest, SegmentsPhotosAndLinksAreChosenAsAPersonWould) {
     EXPECT_EQ(picked.images[0], image);
     ASSERT_TRUE(picked.images[1]) << "the picker's prepared picture";
     EXPECT_EQ(picked.images[1]->pixelWidth(), 640);
+}
+
+// A pop-over over the whole screen with one button of its own; escape takes it away.
+class Sheet : public View, public AccessibilityModal {
+public:
+    Sheet() : View(Rect{0, 0, 320, 568}) {
+        accessibilityLabel = "Choose a card";
+        auto row = std::make_shared<Button>(Rect{20, 400, 280, 40});
+        row->setTitleForState("Visa x.xx34", ControlState::Normal);
+        row->addTargetActionForControlEvents(this, [this](Control&) { ++rowTaps; }, ControlEvents::TouchUpInside);
+        addSubview(row);
+    }
+    bool accessibilityPerformEscape() override {
+        removeFromSuperview();
+        return true;
+    }
+    int rowTaps = 0;
+};
+
+// While a pop-over is up nothing beneath it is reached, as a finger would not: taps, swipes,
+// segments and links beneath it are refused with the reason; what it shows and what lies above
+// it still take touches; back escapes it and leaves the screen under it as it was.
+TEST_F(DriverActionsTest, APopoverKeepsWhatItCoversOutOfReachUntilBackEscapesIt) {
+    auto sheet = std::make_shared<Sheet>();
+    screen->view()->addSubview(sheet);
+    auto above = std::make_shared<Button>(Rect{0, 0, 100, 40});
+    above->setTitleForState("Above", ControlState::Normal);
+    screen->view()->addSubview(above);
+    driver.settle();
+
+    EXPECT_EQ(driver.popover(), sheet);
+    const std::string text = driver.screenText();
+    EXPECT_NE(text.find("popover \"Choose a card\" covers what lies below it\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("segments \"Sent | Received | Archived\" covered\n"), std::string::npos)
+        << "the dimmed screen is still listed: " << text;
+    EXPECT_NE(text.find("button \"Visa x.xx34\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("button \"Above\"\n"), std::string::npos) << text;
+
+    EXPECT_FALSE(driver.tap("Swipe to pay"));
+    EXPECT_EQ(driver.lastError.text(), "\"Swipe to pay\" lies under \"Choose a card\": tap outside it or go back to close it first");
+    EXPECT_FALSE(driver.swipe("tutorial", SwipeDirection::Left));
+    EXPECT_EQ(driver.lastError.key(), "CONSOLE_UNDER_POPOVER");
+    EXPECT_FALSE(driver.selectSegment("Received"));
+    EXPECT_EQ(driver.lastError.key(), "CONSOLE_UNDER_POPOVER");
+    EXPECT_FALSE(driver.tapView(screen->segments));
+    EXPECT_EQ(driver.lastError.key(), "CONSOLE_VIEW_UNDER_POPOVER");
+    EXPECT_FALSE(driver.followLink("https://example.com/terms"));
+    EXPECT_TRUE(screen->log.empty()) << screen->log.front();
+    EXPECT_EQ(screen->carousel->currentItemIndex(), 0);
+
+    ASSERT_TRUE(driver.tap("Visa x.xx34")) << driver.lastError;
+    EXPECT_EQ(sheet->rowTaps, 1);
+    ASSERT_TRUE(driver.tap("Above")) << driver.lastError;
+
+    ASSERT_TRUE(driver.back()) << driver.lastError;
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_FALSE(driver.popover());
+    EXPECT_EQ(driver.topScreen(), screen.get());
+    ASSERT_TRUE(driver.selectSegment("Received")) << driver.lastError;
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"segment 1"}));
 }
 
 TEST_F(DriverActionsTest, LifeCycleStepsGoOnlyFromTheStatesTheyStartFrom) {
