@@ -432,10 +432,12 @@ bool OperatorWorld::openCardPage(const std::string& transactionId, const std::st
     std::lock_guard lock(impl_->mutex);
     Impl& w = *impl_;
     sweepCardPages(w);
-    if (!w.pageCardShares.admits(transactionId, client)) return false;
-    if (const auto oldest = w.pageCardShares.add(transactionId, client)) dropCardPage(w, *oldest);
+    // A page open already is its opener's: a new one never takes it over.
+    if (transactionId.empty() || w.pageCards.count(transactionId)) return false;
+    const double now = plat::Clock::now();
+    for (const auto& gone : w.pageCardShares.add(transactionId, client, now)) dropCardPage(w, gone);
     w.pageCards[transactionId].reset();
-    w.pageCardTimes.touch(transactionId, plat::Clock::now());
+    w.pageCardTimes.touch(transactionId, now);
     return true;
 }
 
