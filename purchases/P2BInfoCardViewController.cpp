@@ -7,6 +7,7 @@
 #include "core/net/UtilsRequest.h"
 #include "core/net/detail/PinningHook.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/DeviceLanguages.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "purchases/P2BInfocardCollectionViewCell.h"
@@ -28,6 +29,7 @@ void fetchCardPicture(const std::string& url, std::function<void(std::shared_ptr
     }
     plat::net::HttpRequest request;
     request.url = url;
+    plat::net::setDeviceLanguages(request.headers);
     plat::net::HttpClient::sendAsync(std::move(request), detail::pinningTrustHook(),
                                      [completion = std::move(completion)](const plat::net::HttpResult& result) {
                                          std::shared_ptr<plat::Image> picture;

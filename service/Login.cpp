@@ -1,7 +1,5 @@
 #include "service/OperatorWorld.h"
 
-#include <openssl/rand.h>
-
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,11 +13,6 @@
 namespace tovan::service {
 
 using namespace detail;
-
-namespace {
-
-
-}  // namespace
 
 bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std::string& mobileNumber) {
     if (!stepUpsOwed.count(mobileNumber)) return true;
@@ -160,7 +153,7 @@ OperatorWorld::PhoneLogin OperatorWorld::logInOnAnotherPhone(const std::string& 
     if (impl_->stepUpsOwed.count(mobileNumber)) return {kStepUpRequired, {}};
     const std::string token = randomHex(16);
     plat::Bytes key(32);
-    RAND_bytes(key.data(), static_cast<int>(key.size()));
+    randomBytes(key.data(), key.size());
     impl_->sessions.issue(token, std::move(key), "other-phone-" + randomHex(8));
     impl_->sessions.start(token, mobileNumber);
     return {kSuccess, token};

@@ -241,31 +241,14 @@ void OperatorWorld::install(LocalService& service) {
         };
     };
     const User& u = w->user;
-    // Answers that need nothing but a valid request token.
-    for (const char* key : {"GENERATE_OTP_URL", "LOGOUT_P2P_URL", "ACTIVATE_PROFILE_URL", "ADD_PIN_URL",
-                            "ADD_ACCOUNT_NUMBER_URL", "UPDATE_ACCOUNT_NUMBER_URL",
-                            "REGISTER_CREDIT_CARD_URL", "UPDATE_CREDIT_CARD_URL", "DELETE_P2P_PROFILE_URL",
-                            "DELETE_INCOMPLETE_P2P_PROFILE_URL", "UPDATE_EMAIL_URL",
-                            "ADD_EMAIL_AND_ACTIVATE_PROFILE_URL", "GET_REACTIVE_PROFILE_BY_CARD_URL",
-                            "GET_REACTIVE_PROFILE_BY_BANKID_URL", "ADD_PAYMENT_CARD", "MAKE_PAYMENT_CARD_DEFAULT",
-                            "UPDATE_CARD_EXPIRATION_ALERT", "VALIDATE_BANKID_URL", "GET_VALIDATE_CARD_URL"}) {
+    // Answers that need nothing but a valid request token. Every other route of the operator is
+    // installed once, by the file of its concern.
+    for (const char* key : {"DELETE_INCOMPLETE_P2P_PROFILE_URL", "ADD_EMAIL_AND_ACTIVATE_PROFILE_URL",
+                            "UPDATE_CARD_EXPIRATION_ALERT"}) {
         service.setRoute(w->path(key), plain());
     }
-    for (const char* path : {"profile/UpdateP2PProfilePhoto", "psp/initializePSP", "paymentCard/deletePaymentCard",
-                             "v1/paymentCard/updateAlias", "login/UpdateNotificationToken", "chatV01/sendMessageV01",
-                             "v1/profile/togglelockscreenpayment"}) {
+    for (const char* path : {"login/UpdateNotificationToken", "v1/profile/togglelockscreenpayment"}) {
         service.setRoute(path, plain());
-    }
-    service.setRoute("utility/getBankIdURL", plain({{"bankIdURL", "https://bankid.tovan.no/start"}}));
-    // The invoice choice of the action card: the next profile answer tells it.
-    for (const bool receive : {true, false}) {
-        service.setRoute(receive ? "profile/invoice/true" : "profile/invoice/false",
-                         [w, receive, owner = &service](const Request& request) {
-                             return w->withToken(request, [&](const plat::Json& body, const Request& r) {
-                                 owner->world().setInvoiceOptedForToken(tokenOf(r, body), receive ? "Y" : "N");
-                                 return answer(kSuccess);
-                             });
-                         });
     }
     service.setRoute("login/getActiveInfoCardDetails", [w, owner = &service](const Request& request) {
         return w->withToken(request, [&](const plat::Json&, const Request&) {
@@ -285,26 +268,12 @@ void OperatorWorld::install(LocalService& service) {
                      }));
     service.setRoute(w->path("BALANCE_DETAILS_URL"), plain({{"balance", "0.00"}}));
     service.setRoute(w->path("GET_BANK_NAME_URL"), plain({{"bankName", u.bankName}}));
-    service.setRoute(w->path("GET_BANK_NAME"), plain({{"bankName", u.bankName}, {"isAccountExists", "false"}}));
     service.setRoute(w->path("GET_ACCOUNT_NUMBER_CHECK_URL"), plain({{"isAccountExists", "false"}}));
     service.setRoute(w->path("GET_ALL_PAYMENT_SOURCE"), ofPerson([](const User& p) -> plat::Json {
                          return {{"paymentCards", plat::Json::array({{{"paymentCardDetailID", p.cardId},
                                                                       {"maskedCardNumber", p.maskedCardNumber}}})}};
                      }));
 
-    // Answers that look at the decrypted members.
-    auto checked = [w](std::function<Reply(const plat::Json& fields)> decide) {
-        return [w, decide](const Request& request) {
-            return w->withToken(request, [&](const plat::Json&, const Request& r) { return decide(r.decrypted); });
-        };
-    };
-    // A new phone: any well-formed number may register.
-    service.setRoute(w->path("VALIDATE_SSN_URL"), checked([](const plat::Json& f) {
-                         return answer(member(f, "mobileNumber").size() == 8 ? kSuccess : kWrongCredentials);
-                     }));
-    service.setRoute(w->path("VALIDATE_OTP_URL"), checked([w](const plat::Json& f) {
-                         return answer(member(f, "otpCode") == w->user.otp ? kSuccess : kWrongCredentials);
-                     }));
     // The PIN of the session's person, whatever number the body names.
     service.setRoute(w->path("VALIDATE_PIN_USER_URL"), [w](const Request& request) {
         return w->withToken(request, [w](const plat::Json& body, const Request& r) {
@@ -345,24 +314,6 @@ void OperatorWorld::install(LocalService& service) {
             return answer(kSuccess);
         });
     });
-    service.setRoute(w->path("GET_CARD_INFO_URL"), checked([w](const plat::Json& f) {
-                         if (member(f, "mobileNumber") != w->user.mobileNumber) return answer(kWrongCredentials);
-                         return answer(kSuccess, {{"paymentCardDetailID", w->user.cardId},
-                                                  {"maskedCardNumber", w->user.maskedCardNumber}});
-                     }));
-    service.setRoute(w->path("SEARCH_P2P_PROFILE_URL"), checked([w](const plat::Json& f) {
-                         plat::Json found = plat::Json::array();
-                         if (f.is_object() && f.contains("searchMobileNumbers")) {
-                             for (const auto& number : f["searchMobileNumbers"]) {
-                                 if (number == w->user.mobileNumber) {
-                                     found.push_back({{"firstName", w->user.firstName},
-                                                      {"lastName", w->user.lastName},
-                                                      {"isRegistered", "true"}});
-                                 }
-                             }
-                         }
-                         return answer(kSuccess, {{"profiles", found}});
-                     }));
     // Login: the registered user's PIN or fingerprint proof; a success opens a session
     // token of its own under the key sent with it.
     service.setRoute(w->path("LOGIN_P2P_USER_URL"), [w](const Request& request) {
@@ -432,10 +383,12 @@ bool OperatorWorld::openCardPage(const std::string& transactionId, const std::st
     std::lock_guard lock(impl_->mutex);
     Impl& w = *impl_;
     sweepCardPages(w);
-    if (!w.pageCardShares.admits(transactionId, client)) return false;
-    if (const auto oldest = w.pageCardShares.add(transactionId, client)) dropCardPage(w, *oldest);
+    // A page open already is its opener's: a new one never takes it over.
+    if (transactionId.empty() || w.pageCards.count(transactionId)) return false;
+    const double now = plat::Clock::now();
+    for (const auto& gone : w.pageCardShares.add(transactionId, client, now)) dropCardPage(w, gone);
     w.pageCards[transactionId].reset();
-    w.pageCardTimes.touch(transactionId, plat::Clock::now());
+    w.pageCardTimes.touch(transactionId, now);
     return true;
 }
 

@@ -113,16 +113,20 @@ public:
     // logout) answers as an unknown token, and a device's channel unused for
     // kChannelIdleSeconds is gone (the app keeps its channel key while it runs, so a phone
     // left alone for an hour must still get a token); a channel that gave no token within the
-    // token's idle time goes then, and a phone's earlier login token a minute after a newer
+    // token's idle time goes then; a channel no login was made on counts in its client's share
+    // (NoLoginCaps), one a login was made on is that person's (a few phones each, the oldest
+    // going); and a phone's earlier login token a minute after a newer
     // login of the person on it (Sessions::kSupersededSeconds: its requests under way still
     // land). All are removed as new ones are issued, so what is held follows what is in use.
     // Time is plat::Clock's.
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
     // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
     double tokenIdleSeconds() const;
-    // What no login may hold in count, beside its window: channels that gave no token and
-    // registration starts, each per client address (Request::peer; a client past its share lets
-    // go of its oldest) and in all (past it, a new one is refused). Tests set them low.
+    // What no login may hold in count, beside its window: channels no login was made on (those
+    // that gave no token and those that gave one, each kind on its own) and registration starts,
+    // each per client address (Request::peer) and in all. Past its share a client lets go of its least recently used one idle for a few
+    // seconds; past the total the client holding the most lets go of its own; a new one is
+    // always taken (detail::ClientShares). Tests set them low.
     struct NoLoginCaps {
         size_t channelsPerClient = 256;
         size_t channelsInAll = 4096;
@@ -290,8 +294,9 @@ public:
         std::string expiryYear;   // "YY"
     };
     // A provider transaction the service opened for the client (its address): only an opened one
-    // takes a card, and it goes after kCardPageSeconds. A client past its share lets go of its own
-    // oldest; false, nothing opened, when the service holds its total.
+    // takes a card, and it goes after kCardPageSeconds. Pages are shared out per client and in
+    // all as channels are (detail::ClientShares): the new one is always opened, what makes room
+    // goes. False, nothing opened, for an empty id or one open already.
     static constexpr double kCardPageSeconds = 10 * 60;
     bool openCardPage(const std::string& transactionId, const std::string& client);
     // False, nothing kept, for a transaction the service did not open or that has gone.

@@ -102,7 +102,8 @@ struct Registrations {
     std::map<std::string, std::set<CodeKey>> codesBy;        // request token -> the codes it asked for
     detail::IdleTimes tokenTimes;
     // The tokens that started a registration, by the client that asked (its caps are the
-    // world's NoLoginCaps): a client past its share loses its oldest start.
+    // world's NoLoginCaps): past its share a client loses its least recently used start idle
+    // for a few seconds, past the total the client holding the most loses its own.
     detail::ClientShares starts{{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
                                  OperatorWorld::NoLoginCaps{}.registrationsInAll}};
 
@@ -110,6 +111,7 @@ struct Registrations {
     void touch(const std::string& token, double now, double idleSeconds) {
         tokenTimes.sweep(now, idleSeconds, [&](const std::string& idle) { drop(idle); });
         tokenTimes.touch(token, now);
+        starts.touch(token, now);
     }
     void drop(const std::string& token) {
         starts.remove(token);
@@ -261,12 +263,11 @@ void installRegistrationRoutes(LocalService& service) {
         // A registration whose code was right belongs to the token that gave it.
         if (state->heldByAnother(mobile, token)) return answer(kNumberTaken);
         state->starts.setCaps({caps.registrationsPerClient, caps.registrationsInAll});
-        if (!state->starts.admits(token, request.peer)) return answer(kRefused);
         // A token starts one registration at a time, from its first step: the earlier one goes.
         state->endRegistration(token);
         state->codeProvedBy.erase(token);
         if (!sendSms(mobile, token)) return answer(kProofsFrozen);
-        if (const auto oldest = state->starts.add(token, request.peer)) state->drop(*oldest);
+        for (const auto& gone : state->starts.add(token, request.peer, plat::Clock::now())) state->drop(gone);
         auto& person = state->people[token];
         person.mobileNumber = mobile;
         person.firstName = known ? NewPerson::firstName : member(body, "firstName");

@@ -28,28 +28,90 @@ void Sessions::issue(const std::string& token, plat::Bytes key, const std::strin
     payloadKeys[token] = std::move(key);
     tokenDevices[token] = device;
     tokenTimes.touch(token, plat::Clock::now());
+    auto& bare = bareTokens[device];
+    bare.push_back(token);
+    while (bare.size() > kBareTokensPerChannel) {
+        const std::string oldest = bare.front();
+        drop(oldest);  // takes it off the list
+        tokenTimes.forget(oldest);
+    }
 }
 
-bool Sessions::openChannel(const std::string& deviceID, Channel channel, const std::string& client) {
+void Sessions::openChannel(const std::string& deviceID, Channel channel, const std::string& client) {
     sweep();
-    if (!freshShares.admits(deviceID, client)) return false;
-    channels[deviceID] = std::move(channel);
     const double now = plat::Clock::now();
+    // New keys: no login was made on them yet.
+    disown(deviceID);
+    tokenedShares.remove(deviceID);
+    channel.client = client;
+    channel.gaveToken = false;
+    channels[deviceID] = std::move(channel);
     channelTimes.touch(deviceID, now);
     freshChannels.touch(deviceID, now);
-    if (const auto oldest = freshShares.add(deviceID, client)) {
-        channels.erase(*oldest);
-        channelTimes.forget(*oldest);
-        freshChannels.forget(*oldest);
-    }
-    return true;
+    for (const auto& gone : channelShares.add(deviceID, client, now)) dropChannel(gone);
 }
 
 void Sessions::channelGaveToken(const std::string& deviceID) {
     auto channel = channels.find(deviceID);
     if (channel == channels.end()) return;
+    freshChannels.forget(deviceID);
+    if (channel->second.gaveToken || channelOwners.count(deviceID)) return;
     channel->second.gaveToken = true;
-    freshShares.remove(deviceID);
+    channelShares.remove(deviceID);
+    for (const auto& gone : tokenedShares.add(deviceID, channel->second.client, plat::Clock::now())) dropChannel(gone);
+}
+
+void Sessions::useChannel(const std::string& deviceID, double now) const {
+    channelTimes.touch(deviceID, now);
+    channelShares.touch(deviceID, now);
+    tokenedShares.touch(deviceID, now);
+}
+
+void Sessions::dropChannel(const std::string& deviceID) {
+    channels.erase(deviceID);
+    channelTimes.forget(deviceID);
+    freshChannels.forget(deviceID);
+    channelShares.remove(deviceID);
+    tokenedShares.remove(deviceID);
+    disown(deviceID);
+    if (auto bare = bareTokens.find(deviceID); bare != bareTokens.end()) {
+        const std::deque<std::string> tokens = std::move(bare->second);
+        bareTokens.erase(bare);
+        for (const auto& token : tokens) {
+            drop(token);
+            tokenTimes.forget(token);
+        }
+    }
+}
+
+void Sessions::disown(const std::string& deviceID) {
+    auto owner = channelOwners.find(deviceID);
+    if (owner == channelOwners.end()) return;
+    auto devices = personChannels.find(owner->second);
+    if (devices != personChannels.end()) {
+        std::erase(devices->second, deviceID);
+        if (devices->second.empty()) personChannels.erase(devices);
+    }
+    channelOwners.erase(owner);
+}
+
+void Sessions::own(const std::string& deviceID, const std::string& mobileNumber) {
+    if (!channels.count(deviceID)) return;
+    channelShares.remove(deviceID);
+    tokenedShares.remove(deviceID);
+    freshChannels.forget(deviceID);
+    disown(deviceID);
+    auto& devices = personChannels[mobileNumber];
+    devices.push_back(deviceID);
+    channelOwners[deviceID] = mobileNumber;
+    if (devices.size() > kChannelsPerPerson) dropChannel(std::string(devices.front()));
+}
+
+void Sessions::forgetBareToken(const std::string& token, const std::string& deviceID) {
+    auto bare = bareTokens.find(deviceID);
+    if (bare == bareTokens.end()) return;
+    std::erase(bare->second, token);
+    if (bare->second.empty()) bareTokens.erase(bare);
 }
 
 void Sessions::setLockScreenToken(const std::string& alias, const std::string& token) {
@@ -70,8 +132,11 @@ bool Sessions::takeNonce(const std::string& lockScreenToken, const std::string& 
 }
 
 void Sessions::drop(const std::string& token) {
+    if (auto device = tokenDevices.find(token); device != tokenDevices.end()) {
+        forgetBareToken(token, device->second);
+        tokenDevices.erase(device);
+    }
     payloadKeys.erase(token);
-    tokenDevices.erase(token);
     loggedIn.erase(token);
     forcedOut.erase(token);
 }
@@ -79,18 +144,10 @@ void Sessions::drop(const std::string& token) {
 void Sessions::sweep() {
     const double now = plat::Clock::now();
     tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
-    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) {
-        channels.erase(device);
-        freshChannels.forget(device);
-        freshShares.remove(device);
-    });
+    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) { dropChannel(device); });
     freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& device) {
         auto it = channels.find(device);
-        if (it != channels.end() && !it->second.gaveToken) {
-            channels.erase(it);
-            channelTimes.forget(device);
-            freshShares.remove(device);
-        }
+        if (it != channels.end() && !it->second.gaveToken) dropChannel(device);
     });
     while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
         const std::string token = std::move(superseded.front().second);
@@ -109,7 +166,7 @@ void Sessions::touch(const std::string& token) {
     const double now = plat::Clock::now();
     tokenTimes.touch(token, now);
     if (auto device = tokenDevices.find(token); device != tokenDevices.end() && channelLive(device->second))
-        channelTimes.touch(device->second, now);
+        useChannel(device->second, now);
 }
 
 plat::Bytes Sessions::keyFor(const std::string& token) const {
@@ -150,6 +207,8 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber) 
     }
     forcedOut.erase(token);
     loggedIn[token] = {mobileNumber, device};
+    forgetBareToken(token, device);
+    own(device, mobileNumber);
 }
 
 void Sessions::endOnPhone(const std::string& token) {
@@ -176,12 +235,7 @@ std::string Sessions::channelText(const std::string& deviceID, std::string Chann
 // The world's side of the phones: the channel exchange, the request tokens, the request decoder
 // and the session check of every route, over the Sessions room.
 
-namespace {
-
 using namespace detail;
-
-
-}  // namespace
 
 plat::Bytes OperatorWorld::Impl::keyForToken(const std::string& token) const {
     std::lock_guard lock(mutex);
@@ -195,7 +249,7 @@ std::optional<plat::Bytes> OperatorWorld::Impl::unwrapPayloadKey(const plat::Jso
         const std::string device = member(body, "deviceID");
         auto it = sessions.channels.find(device);
         if (it == sessions.channels.end() || !sessions.channelLive(device)) return std::nullopt;
-        sessions.channelTimes.touch(device, plat::Clock::now());
+        sessions.useChannel(device, plat::Clock::now());
         channelKey = it->second.channelKey;
     }
     const auto key = unbase64(channelKey);
@@ -271,7 +325,7 @@ Reply OperatorWorld::Impl::openChannel(const Request& request) {
     const std::string b = bnDecimal(channel.serverValue.get());
     {
         std::lock_guard lock(mutex);
-        if (!sessions.openChannel(deviceID, std::move(channel), request.peer)) return answer(kChannelRefused);
+        sessions.openChannel(deviceID, std::move(channel), request.peer);
     }
     return answer(kSuccess, {{"modulo", base64(plat::toBytes(p))},
                              {"primitiveRootModulo", base64(plat::toBytes(g))},
@@ -294,7 +348,7 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     std::lock_guard lock(mutex);
     auto it = sessions.channels.find(deviceID);
     if (it == sessions.channels.end() || !sessions.channelLive(deviceID) || !it->second.secret) return answer(kChannelRefused);
-    sessions.channelTimes.touch(deviceID, plat::Clock::now());
+    sessions.useChannel(deviceID, plat::Clock::now());
     // 2 <= A <= p - 2: anything else leaks or fixes the shared secret.
     BN_copy(upper.get(), sessions.prime.get());
     BN_sub_word(upper.get(), 2);
@@ -475,13 +529,14 @@ bool OperatorWorld::takeLockScreenNonce(const std::string& alias, const std::str
 
 void OperatorWorld::setNoLoginCaps(const NoLoginCaps& caps) {
     std::lock_guard lock(impl_->mutex);
-    impl_->sessions.freshShares.setCaps({caps.channelsPerClient, caps.channelsInAll});
+    impl_->sessions.channelShares.setCaps({caps.channelsPerClient, caps.channelsInAll});
+    impl_->sessions.tokenedShares.setCaps({caps.channelsPerClient, caps.channelsInAll});
     impl_->sessions.registrationCaps = {caps.registrationsPerClient, caps.registrationsInAll};
 }
 
 OperatorWorld::NoLoginCaps OperatorWorld::noLoginCaps() const {
     std::lock_guard lock(impl_->mutex);
-    const auto channels = impl_->sessions.freshShares.caps();
+    const auto channels = impl_->sessions.channelShares.caps();
     const auto registrations = impl_->sessions.registrationCaps;
     return {channels.perClient, channels.total, registrations.perClient, registrations.total};
 }
@@ -499,12 +554,17 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     constexpr size_t kNumber = 2048 / 8 + 32;  // a group-sized big number
     held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
     for (const auto& [device, channel] : s.channels)
-        held.bytes += kNode + device.capacity() + sizeof(channel) + channel.clientValue.capacity() +
+        held.bytes += kNode + device.capacity() + sizeof(channel) + channel.client.capacity() + channel.clientValue.capacity() +
                       channel.sharedSecret.capacity() + channel.channelKey.capacity() +
                       (channel.secret ? kNumber : 0) + (channel.serverValue ? kNumber : 0);
     for (const auto& [token, key] : s.payloadKeys) held.bytes += 2 * kNode + 2 * token.capacity() + key.capacity();
     for (const auto& [token, device] : s.tokenDevices) held.bytes += device.capacity();
     for (const auto& [token, session] : s.loggedIn) held.bytes += kNode + token.capacity() + sizeof(session);
+    // Who holds each channel and token.
+    held.bytes += s.channelShares.bytes() + s.tokenedShares.bytes();
+    for (const auto& [device, number] : s.channelOwners) held.bytes += 2 * kNode + 2 * device.capacity() + number.capacity();
+    for (const auto& [device, tokens] : s.bareTokens)
+        held.bytes += kNode + device.capacity() + sizeof(tokens) + tokens.size() * (sizeof(std::string) + 33);
     return held;
 }
 

@@ -16,8 +16,11 @@ namespace tovan::service {
 // key and device of each request token, the logged-in sessions and the tokens a login elsewhere
 // forced out, and the proofs a login leaves with a phone (its fingerprint and lock-screen
 // tokens). What is not used is let go: a token idle for tokenIdleSeconds answers as an unknown
-// one, a channel idle for OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are
-// issued. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
+// one, a channel idle for OperatorWorld::kChannelIdleSeconds is gone, and both are removed as
+// new ones are issued. Every channel has an owner and a cap: until a login on one of its tokens
+// it is its client address's (ClientShares: a share per address and a total), from then on the
+// person's (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no
+// login took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
 class Sessions {
 public:
     struct Channel {
@@ -25,7 +28,13 @@ public:
         detail::BnPtr serverValue;  // B
         std::string clientValue, sharedSecret, channelKey;
         bool gaveToken = false;  // a request token was issued under it
+        std::string client;      // the address that opened it
     };
+    // A phone asks one token per start or idle logout, and logs in on it: more than a few that no
+    // login took up is no phone's doing, and the oldest of them goes.
+    static constexpr size_t kBareTokensPerChannel = 4;
+    // The phones one person logged in on: one session at a time, and a few phones over a day.
+    static constexpr size_t kChannelsPerPerson = 4;
     // An earlier login's token on a phone that logged in again lasts this long more: its
     // requests under way (the app waits 60 s for an answer) still land, and then it goes.
     static constexpr double kSupersededSeconds = 60;
@@ -40,15 +49,22 @@ public:
 
     bool live(const std::string& token) const;
     bool channelLive(const std::string& deviceID) const;
-    // A new token, used now; what was idle too long goes first.
+    // A new token, used now, for the device's channel; what was idle too long goes first, and
+    // the device's oldest token no login took up goes past kBareTokensPerChannel.
     void issue(const std::string& token, plat::Bytes key, const std::string& device);
-    // A new channel of the device, opened by the client (its address), used now. One that gives
-    // no request token within tokenIdleSeconds goes then (a phone asks for its token right
-    // after the exchange), and such channels are counted too: a client past its share lets go
-    // of its own oldest, and past the total none is opened (false).
-    bool openChannel(const std::string& deviceID, Channel channel, const std::string& client);
-    // The channel gave its token: it counts against no client from now on.
+    // A new channel of the device, opened by the client (its address), used now, in place of any
+    // earlier one of the device. One that gives no request token within tokenIdleSeconds goes
+    // then (a phone asks for its token right after the exchange). Until a login on one of its
+    // tokens it counts in its client's share and the total (channelShares): what makes room goes,
+    // never this one.
+    void openChannel(const std::string& deviceID, Channel channel, const std::string& client);
+    // The channel gave its token: it lasts as long as it is used, and from now on counts among
+    // its client's channels that gave a token (tokenedShares) rather than those that gave none,
+    // so that opening channels alone never pushes out a phone's channel on its way to a login.
     void channelGaveToken(const std::string& deviceID);
+    // A request on the device's channel or one of its tokens keeps the channel from going idle,
+    // and at the young end of its client's share.
+    void useChannel(const std::string& deviceID, double now) const;
     // The lock-screen token a login gave the alias: the nonces proved with the earlier one go.
     void setLockScreenToken(const std::string& alias, const std::string& token);
     void dropLockScreenToken(const std::string& alias);
@@ -106,14 +122,33 @@ public:
     // Channels that gave no token yet, by when they were opened; earlier logins' tokens of a
     // phone, by when a newer login superseded them.
     detail::IdleTimes freshChannels;
-    // Those channels by the client that opened them. The share is far above what one phone
-    // asks (one channel at a start) and what a test suite from one address opens.
-    detail::ClientShares freshShares{{OperatorWorld::NoLoginCaps{}.channelsPerClient,
-                                      OperatorWorld::NoLoginCaps{}.channelsInAll}};
+    // The channels no login owns, by the client that opened them: those that gave no token yet,
+    // and those that gave one, each kind with the same caps. The share is far above what one
+    // phone asks (one channel at a start) and what a test suite from one address opens.
+    mutable detail::ClientShares channelShares{{OperatorWorld::NoLoginCaps{}.channelsPerClient,
+                                        OperatorWorld::NoLoginCaps{}.channelsInAll}};
+    mutable detail::ClientShares tokenedShares{channelShares.caps()};
+    // The channels a login made a person's: per number, oldest login first, and each one's
+    // number.
+    std::map<std::string, std::deque<std::string>> personChannels;
+    std::map<std::string, std::string> channelOwners;
+    // Per device, its tokens that no login took up, oldest first.
+    std::map<std::string, std::deque<std::string>> bareTokens;
     // The shares of registration starts, which their routes keep.
     detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
                                                 OperatorWorld::NoLoginCaps{}.registrationsInAll};
     std::deque<std::pair<double, std::string>> superseded;
+
+private:
+    // Lets go of the device's channel, its place in every queue and share, and its tokens no
+    // login took up.
+    void dropChannel(const std::string& deviceID);
+    // The device's channel is no person's (any more).
+    void disown(const std::string& deviceID);
+    // The device's channel is the person's: it leaves its client's share, and the person's
+    // oldest channel goes past kChannelsPerPerson.
+    void own(const std::string& deviceID, const std::string& mobileNumber);
+    void forgetBareToken(const std::string& token, const std::string& deviceID);
 };
 
 }  // namespace tovan::service

@@ -13,6 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/DeviceLanguages.h"
 #include "ui/LazypicCacheIndex.h"
 #include "ui/LazypicLoader.h"
 
@@ -133,6 +134,7 @@ void LazypicConnection::sendRequest(const std::string& url, const plat::Json& bo
     // The byte length: a count of characters would cut a body holding non-ASCII text short.
     plat::net::setHeader(request.headers, "Content-Length", std::to_string(text.size()));
     plat::net::setHeader(request.headers, "Content-Type", "application/json");
+    plat::net::setDeviceLanguages(request.headers);
     request.body = plat::toBytes(text);
 
     connection_ = std::make_shared<char>(0);

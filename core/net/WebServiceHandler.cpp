@@ -2,8 +2,8 @@
 
 #include "core/net/detail/PinningHook.h"
 #include "core/net/detail/UrlEscape.h"
-#include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/DeviceLanguages.h"
 #include "shell/AppDelegate.h"
 
 namespace tovan {
@@ -34,7 +34,7 @@ plat::net::HttpRequest WebServiceHandler::makeRequest(const std::string& url, co
     request.timeoutSeconds = timeoutSeconds;
     plat::net::setHeader(request.headers, "Content-Type", "application/json");
     plat::net::setHeader(request.headers, "Accept", "application/json");
-    plat::net::setHeader(request.headers, "Accept-Language", plat::Device::preferredLanguageCode());
+    plat::net::setDeviceLanguages(request.headers);
     for (const auto& [name, value] : headers) plat::net::setHeader(request.headers, name, value);
 
     if (isQueryMethod(method)) {

@@ -48,7 +48,8 @@ CertPtr makeCertificate(EVP_PKEY* key) {
     if (!cert) throw std::runtime_error("local service: certificate allocation failed");
     X509_set_version(cert.get(), 2);
     std::unique_ptr<BIGNUM, decltype(&BN_free)> serial(BN_new(), BN_free);
-    BN_rand(serial.get(), 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+    if (!serial || BN_rand(serial.get(), 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1)
+        throw std::runtime_error("local service: the random generator gave no certificate serial");
     BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get()));
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24L * 60 * 60);

@@ -1,6 +1,5 @@
 #pragma once
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cctype>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "platform/base/JsonReader.h"
 #include "platform/base/Types.h"
 #include "service/LocalService.h"
+#include "service/detail/WorldCrypto.h"
 
 // Reading requests and writing replies, shared by the service's route files.
 namespace tovan::service::detail {
@@ -109,8 +109,8 @@ inline std::optional<plat::Bytes> unbase64(const std::string& text) {
 inline std::string randomDigits(size_t count) {
     std::string out;
     while (out.size() < count) {
-        unsigned char byte = 0;
-        RAND_bytes(&byte, 1);
+        uint8_t byte = 0;
+        randomBytes(&byte, 1);
         if (byte < 250) out.push_back(char('0' + byte % 10));
     }
     return out;

@@ -1,6 +1,11 @@
 #include "service/detail/WorldCrypto.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -75,9 +80,24 @@ std::string hmacSha512(const plat::Bytes& key, const plat::Bytes& message) {
     return base64(plat::Bytes(mac, mac + length));
 }
 
+void randomBytes(uint8_t* out, size_t count) {
+    while (count > 0) {
+        const int chunk = static_cast<int>(std::min<size_t>(count, 1 << 20));
+        if (RAND_bytes(out, chunk) != 1) {
+            char reason[256] = "unknown";
+            ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
+            std::fprintf(stderr, "local service: the random generator failed (%s); stopping rather than handing out "
+                                 "guessable tokens and codes\n", reason);
+            std::abort();
+        }
+        out += chunk;
+        count -= static_cast<size_t>(chunk);
+    }
+}
+
 std::string randomHex(size_t bytes) {
     plat::Bytes raw(bytes);
-    RAND_bytes(raw.data(), static_cast<int>(raw.size()));
+    randomBytes(raw.data(), raw.size());
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (uint8_t b : raw) {

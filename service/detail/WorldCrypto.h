@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,11 @@ std::optional<plat::Bytes> aesEncrypt(const plat::Bytes& key, const plat::Bytes&
 
 // Base64 of HMAC-SHA512 over the message: the proofs of the fingerprint requests.
 std::string hmacSha512(const plat::Bytes& key, const plat::Bytes& message);
+
+// That many bytes of OpenSSL's generator. Should the generator fail, the process stops with the
+// reason on stderr: every token, key, id and code the service hands out comes from here, and
+// one made of zeros is one anybody can guess.
+void randomBytes(uint8_t* out, size_t count);
 
 // Lower-case hexadecimal of that many random bytes: ids and tokens.
 std::string randomHex(size_t bytes);

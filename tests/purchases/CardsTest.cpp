@@ -174,6 +174,7 @@ TEST_F(CardsTest, TheInformationCardShowsOnceAndLeavingRecordsIt) {
 // Page pictures come from the operator over https; any other address leaves the page without
 // one, its spinner stopped.
 TEST_F(CardsTest, PagePicturesComeFromTheOperatorOnly) {
+    plat::Device::setPreferredLanguages({"nb-NO", "en-US"});
     detail::pinOperatorPages();
     auto card = std::make_shared<P2BInfoCardBMO>();
     ASSERT_TRUE(run([&](auto done) { card->fetchInfoCardDetailsWithCompletionHandler(done); })->isSuccess());
@@ -193,6 +194,8 @@ TEST_F(CardsTest, PagePicturesComeFromTheOperatorOnly) {
     ASSERT_TRUE(first);
     waitFor([&] { return (*card->infoCardPages)[0]->infoCardImage != nullptr; });
     EXPECT_EQ(first->infocardImageView->image, (*card->infoCardPages)[0]->infoCardImage);
+    ASSERT_FALSE(requestsAt("pages/infocard-picture").empty());
+    EXPECT_EQ(requestsAt("pages/infocard-picture").back().header("Accept-Language"), "nb-NO, en-US");
     EXPECT_TRUE(first->infoImageLoaderIndicator->hidden);
     auto second = cellFor(1);
     ASSERT_TRUE(second);

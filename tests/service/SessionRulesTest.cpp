@@ -3,6 +3,7 @@
 // whose person has since logged in on another phone, reaches nothing past the login.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "service/RegistrationRoutes.h"
+#include "service/Sessions.h"
+#include "service/detail/Replies.h"
+#include "service/detail/WorldCrypto.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -58,6 +62,53 @@ protected:
     // Kari's pending payment at the coffee bar's terminal, opened for her phone's alias.
     std::string karisInstorePayment() {
         return openInstoreTransaction({"K201", "Kasse 1", OperatorWorld::aliasProfileId(*world().person(kNumberOfKari)), 8900, ""});
+    }
+    // A phone's channel round as any client makes it, in process, as the front hands requests
+    // on with the client's address: open, finalize (with the smallest public value the service
+    // takes), the request token under a payload key of the round's own.
+    struct ChannelRound {
+        std::string token;
+        plat::Bytes key;
+        std::string seal(const std::string& text) const {
+            return detail::base64(detail::aesEncrypt(key, plat::toBytes(text)).value_or(plat::Bytes{}));
+        }
+    };
+    plat::Json postFrom(const std::string& peer, const std::string& keyOrPath, const plat::Json& body) {
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = world().path(keyOrPath);
+        request.body = body.dump();
+        request.peer = peer;
+        const Reply reply = service().answer(std::move(request));
+        const auto json = plat::readJsonObject(reply.body);
+        if (reply.status != 200 || !json) return {{"status", reply.status}};
+        return *json;
+    }
+    int codeFrom(const std::string& peer, const std::string& keyOrPath, const plat::Json& body) {
+        const plat::Json reply = postFrom(peer, keyOrPath, body);
+        return reply.contains("status") ? reply["status"].get<int>() : OperatorClient::code(reply);
+    }
+    int openFrom(const std::string& peer, const std::string& device) {
+        return codeFrom(peer, "OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", device}});
+    }
+    // The round's rest on a channel opened before; none when the channel is gone.
+    std::optional<ChannelRound> finishRound(const std::string& peer, const std::string& device) {
+        const plat::Bytes salt(16, 0x17);
+        if (codeFrom(peer, "FINALIZE_CHANNEL_FOR_DHA_URL",
+                     {{"deviceID", device}, {"publicKey", detail::base64(plat::toBytes("2"))}, {"cNonce", detail::base64(salt)}}) != 9000)
+            return std::nullopt;
+        const auto channelKey = detail::unbase64(world().channelKeyFor(device));
+        ChannelRound round;
+        round.key.assign(32, 0);
+        detail::randomBytes(round.key.data(), round.key.size());
+        const auto wrapped = channelKey ? detail::aesEncrypt(*channelKey, round.key) : std::nullopt;
+        if (!wrapped) return std::nullopt;
+        const plat::Json issued = postFrom(peer, "REQUEST_UNAUTHORIZED_TOKEN_URL",
+                                           {{"deviceID", device}, {"encryptionKey", detail::base64(*wrapped)}});
+        round.token = issued.value("tokenID", "");
+        if (OperatorClient::code(issued) != 9000 || round.token.empty()) return std::nullopt;
+        return round;
     }
     std::string groupName(const std::string& id) {
         const auto group = world().groups().group(id);
@@ -451,25 +502,10 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
 }
 
 // What no login keeps is bounded in bytes and in count, not only in time: a member beyond its
-// size is refused at the door and kept nowhere, one device id opened again and again keeps one
-// place in each queue, and channels without a token and registration starts are shared out per
-// client address, so that one client cannot shut others out.
+// size is refused at the door and kept nowhere, and one device id opened again and again keeps
+// one place in each queue (the shares per client address follow).
 TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
-    // In process, as the front hands a request on, with the client's address.
-    auto post = [&](const std::string& keyOrPath, const plat::Json& body, const std::string& peer) {
-        Request request;
-        request.method = "POST";
-        request.basePath = kP2PBasePath;
-        request.path = world().path(keyOrPath);
-        request.body = body.dump();
-        request.peer = peer;
-        const Reply reply = service().answer(std::move(request));
-        const auto json = plat::readJsonObject(reply.body);
-        return reply.status != 200 ? reply.status : OperatorClient::code(json ? *json : plat::Json());
-    };
-    auto open = [&](const std::string& device, const std::string& peer = "") {
-        return post("OPEN_CHANNEL_FOR_DHA_URL", {{"deviceID", device}}, peer);
-    };
+    auto open = [&](const std::string& device) { return openFrom("", device); };
     const auto before = world().holdings();
 
     // A 4 MB device id: refused before the route, and neither the world nor the log keeps it.
@@ -496,46 +532,155 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
     EXPECT_EQ(reopened.channels, once.channels);
     EXPECT_EQ(reopened.queued, once.queued);
     EXPECT_LE(reopened.bytes, once.bytes + 1024);
+}
 
-    // Channels that gave no token, per client: its own oldest go past its share, and past the
-    // total a client without channels gets none.
-    OperatorWorld::NoLoginCaps caps;
-    caps.channelsPerClient = 3;
-    caps.channelsInAll = 5;
-    caps.registrationsPerClient = 2;
-    caps.registrationsInAll = 3;
-    world().setNoLoginCaps(caps);
-    plat::Clock::advance(2 * world().tokenIdleSeconds());  // the earlier channels go as new ones come
-    for (int i = 0; i < 6; ++i) ASSERT_EQ(open("greedy-" + std::to_string(i), "192.0.2.1"), 9000) << i;
-    EXPECT_EQ(world().holdings().channels, 3u) << "the greedy client's newest three";
-    EXPECT_TRUE(world().clientValueFor("greedy-0").empty() && world().channelKeyFor("greedy-0").empty());
-    EXPECT_EQ(open("other-0", "192.0.2.2"), 9000);
-    EXPECT_EQ(open("other-1", "192.0.2.2"), 9000);
-    EXPECT_EQ(open("third-0", "192.0.2.3"), 2001) << "the total is reached";
-    EXPECT_EQ(open("greedy-6", "192.0.2.1"), 9000) << "in the place of its own oldest";
-    EXPECT_EQ(world().holdings().channels, 5u);
-
-    // Registration starts, per client: the client's oldest start goes past its share.
-    auto start = [&](OperatorClient& c, const std::string& number, const std::string& peer) {
-        return post("VALIDATE_SSN_URL",
-                    {{"tokenID", c.token},
-                     {"socialSecurityNumber", c.seal(NewPerson::socialSecurityNumber)},
-                     {"mobileNumber", c.seal(number)}},
-                    peer);
+// Every local process shares the app's address, so the shares of what no login holds give way
+// without shutting out the app or a newcomer: past an address's share its least recently used
+// entry idle for a few seconds goes, past a total the biggest holder's, never the new one. A
+// login makes a channel its person's, out of every address's share; a person keeps a few phones.
+TEST_F(SessionRulesTest, SharesOfWhatNoLoginHoldsSpareTheAppAndNewcomers) {
+    auto channelsHeld = [&] { return world().holdings().channels; };
+    auto startFrom = [&](const std::string& peer, const ChannelRound& phone, const std::string& number) {
+        return codeFrom(peer, "VALIDATE_SSN_URL",
+                        {{"tokenID", phone.token},
+                         {"socialSecurityNumber", phone.seal(NewPerson::socialSecurityNumber)},
+                         {"mobileNumber", phone.seal(number)}});
     };
-    plat::Clock::advance(2 * world().tokenIdleSeconds());
-    caps.channelsInAll = 100;
-    world().setNoLoginCaps(caps);
-    // Channels that gave their tokens count against no one.
-    std::vector<OperatorClient> starters;
-    for (int i = 0; i < 5; ++i) starters.push_back(bare(("6F1B2C3D-0000-4000-8000-0000000DB1" + std::to_string(10 + i)).c_str()));
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(start(starters[size_t(i)], "4100000" + std::to_string(i), "192.0.2.1"), 9000);
-    EXPECT_EQ(registrationHoldings(service()).numbers, 2u);
-    EXPECT_EQ(start(starters[3], "41000009", "192.0.2.2"), 9000);
-    EXPECT_EQ(registrationHoldings(service()).numbers, 3u);
-    EXPECT_EQ(start(starters[4], "41000010", "192.0.2.3"), 1024) << "the total is reached";
-    EXPECT_EQ(registrationHoldings(service()).numbers, 3u);
-    EXPECT_EQ(registrationHoldings(service()).queued, registrationHoldings(service()).tokens);
+    struct Case {
+        const char* name;
+        OperatorWorld::NoLoginCaps caps;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"past its share an address lets go of its own least recently used channel and start",
+         {3, 100, 2, 100},
+         [&] {
+             for (int i = 0; i < 4; ++i) {
+                 ASSERT_EQ(openFrom("192.0.2.1", "greedy-" + std::to_string(i)), 9000) << i;
+                 plat::Clock::advance(10);
+             }
+             EXPECT_EQ(channelsHeld(), 3u);
+             EXPECT_FALSE(finishRound("192.0.2.1", "greedy-0")) << "the oldest went";
+             for (int i = 1; i < 4; ++i) {
+                 const auto phone = finishRound("192.0.2.1", "greedy-" + std::to_string(i));
+                 ASSERT_TRUE(phone) << i;
+                 EXPECT_EQ(startFrom("192.0.2.1", *phone, "4100000" + std::to_string(i)), 9000) << i;
+                 plat::Clock::advance(10);
+             }
+             EXPECT_EQ(registrationHoldings(service()).numbers, 2u);
+         }},
+        {"a flood from the app's own address leaves the app's channel on its way to a token",
+         {3, 100, 64, 1024},
+         [&] {
+             ASSERT_EQ(openFrom("127.0.0.1", kPhoneOfKari), 9000);
+             for (int i = 0; i < 10; ++i) {
+                 plat::Clock::advance(0.2);
+                 ASSERT_EQ(openFrom("127.0.0.1", "flood-" + std::to_string(i)), 9000) << i;
+             }
+             const auto app = finishRound("127.0.0.1", kPhoneOfKari);
+             ASSERT_TRUE(app) << "the app's channel outlived the flood";
+             // Seconds on, the flood's own oldest make room for it; opening alone never pushes
+             // out a channel that gave its token.
+             plat::Clock::advance(10);
+             for (int i = 0; i < 5; ++i) {
+                 plat::Clock::advance(0.2);
+                 ASSERT_EQ(openFrom("127.0.0.1", "later-" + std::to_string(i)), 9000) << i;
+             }
+             EXPECT_TRUE(world().knowsToken(app->token));
+             EXPECT_FALSE(world().channelKeyFor(kPhoneOfKari).empty());
+             EXPECT_EQ(channelsHeld(), 6u) << "the app's, and the flood's newest five: those of the last seconds";
+         }},
+        {"a full total lets go of the oldest of the address that holds the most, never the newcomer",
+         {4, 6, 2, 3},
+         [&] {
+             for (int i = 0; i < 4; ++i) ASSERT_EQ(openFrom("127.0.0.2", "most-" + std::to_string(i)), 9000);
+             for (int i = 0; i < 2; ++i) ASSERT_EQ(openFrom("127.0.0.3", "fewer-" + std::to_string(i)), 9000);
+             ASSERT_EQ(channelsHeld(), 6u);
+             ASSERT_EQ(openFrom("127.0.0.1", kPhoneOfKari), 9000) << "the app's new channel";
+             const auto app = finishRound("127.0.0.1", kPhoneOfKari);
+             ASSERT_TRUE(app);
+             EXPECT_FALSE(finishRound("127.0.0.2", "most-0"));
+             EXPECT_EQ(channelsHeld(), 6u);
+
+             // Registration starts alike: a newcomer's start is answered.
+             const auto most1 = finishRound("127.0.0.2", "most-1"), most2 = finishRound("127.0.0.2", "most-2");
+             const auto fewer = finishRound("127.0.0.3", "fewer-0");
+             ASSERT_TRUE(most1 && most2 && fewer);
+             ASSERT_EQ(startFrom("127.0.0.2", *most1, "41000001"), 9000);
+             ASSERT_EQ(startFrom("127.0.0.2", *most2, "41000002"), 9000);
+             ASSERT_EQ(startFrom("127.0.0.3", *fewer, "41000003"), 9000);
+             ASSERT_EQ(registrationHoldings(service()).numbers, 3u);
+             EXPECT_EQ(startFrom("127.0.0.1", *app, "41000004"), 9000) << "the newcomer's registration";
+             const auto held = registrationHoldings(service());
+             EXPECT_EQ(held.numbers, 3u);
+             EXPECT_EQ(held.queued, held.tokens);
+             EXPECT_EQ(codeFrom("127.0.0.2", "GENERATE_OTP_URL", {{"tokenID", most1->token}, {"mobileNumber", most1->seal("41000001")}}),
+                       kUnknownNumber)
+                 << "the biggest holder's oldest start went";
+         }},
+        {"channels that gave a token, from fresh device ids, stay within the caps past the tokens' idle time",
+         {3, 5, 64, 1024},
+         [&] {
+             auto rounds = [&](int count, const std::string& tag, bool manyAddresses) {
+                 for (int i = 0; i < count; ++i) {
+                     const std::string peer = manyAddresses ? "127.0.0." + std::to_string(10 + i) : "192.0.2.9";
+                     const std::string device = tag + std::to_string(i);
+                     ASSERT_EQ(openFrom(peer, device), 9000);
+                     ASSERT_TRUE(finishRound(peer, device)) << device;
+                     plat::Clock::advance(10);
+                 }
+             };
+             rounds(5, "first-", false);
+             const auto atCap = world().holdings();
+             EXPECT_EQ(atCap.channels, 3u);
+             EXPECT_EQ(atCap.tokens, 3u) << "the tokens of the channels let go went with them";
+             plat::Clock::advance(world().tokenIdleSeconds() + 1);
+             rounds(20, "again-", false);
+             const auto after = world().holdings();
+             EXPECT_EQ(after.channels, 3u);
+             EXPECT_EQ(after.tokens, 3u);
+             EXPECT_LE(after.bytes, atCap.bytes + 256);
+             rounds(8, "crowd-", true);
+             EXPECT_EQ(world().holdings().channels, 5u) << "the total";
+             EXPECT_LE(world().holdings().bytes, atCap.bytes * 5 / 3 + 1024);
+         }},
+        {"a login makes the channel its person's; a person keeps a few phones",
+         {2, 4, 64, 1024},
+         [&] {
+             auto loggedInFrom = [&](const std::string& device) {
+                 EXPECT_EQ(openFrom("127.0.0.1", device), 9000);
+                 const auto phone = finishRound("127.0.0.1", device);
+                 EXPECT_TRUE(phone);
+                 plat::Bytes next(32, 0x42);
+                 EXPECT_EQ(codeFrom("127.0.0.1", "LOGIN_P2P_USER_URL",
+                                    {{"tokenID", phone ? phone->token : ""},
+                                     {"deviceID", device},
+                                     {"pinNumber", phone ? phone->seal("1357") : ""},
+                                     {"mobileNumber", phone ? phone->seal(kNumberOfKari) : ""},
+                                     {"encryptionKey", phone ? phone->seal(std::string(next.begin(), next.end())) : ""}}),
+                           9000)
+                     << device;
+             };
+             loggedInFrom(kPhoneOfKari);
+             for (int i = 0; i < 6; ++i) {
+                 plat::Clock::advance(10);
+                 ASSERT_EQ(openFrom("127.0.0.1", "flood-" + std::to_string(i)), 9000);
+                 ASSERT_TRUE(finishRound("127.0.0.1", "flood-" + std::to_string(i)));
+             }
+             EXPECT_FALSE(world().channelKeyFor(kPhoneOfKari).empty()) << "her phone's channel is hers";
+             for (int i = 0; i < int(Sessions::kChannelsPerPerson); ++i)
+                 loggedInFrom("6F1B2C3D-0000-4000-8000-0000000EC0" + std::to_string(10 + i));
+             EXPECT_TRUE(world().channelKeyFor(kPhoneOfKari).empty()) << "her oldest phone's channel went";
+             EXPECT_FALSE(world().channelKeyFor("6F1B2C3D-0000-4000-8000-0000000EC010").empty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Everything earlier goes with its window; the first request of the case lets it go.
+        plat::Clock::advance(OperatorWorld::kChannelIdleSeconds + 1);
+        world().setNoLoginCaps(c.caps);
+        c.run();
+    }
 }
 
 // A bare token reaches what a phone calls before its login, and nothing else.

@@ -5,6 +5,7 @@
 
 #include "core/crypto/GZOEncodeDecode.h"
 #include "core/net/UtilsSession.h"
+#include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Settings.h"
@@ -80,6 +81,7 @@ plat::PixelBuffer::Rgba servedColour(const std::string& id) {
 }
 
 TEST_F(LazypicTest, FetchedOverPinnedHttpsCachedAndThenShownFromDiskAtOnce) {
+    plat::Device::setPreferredLanguages({"nb-NO", "en-US"});
     auto view = makeView();
     int calls = 0;
     std::optional<std::string> delivered;
@@ -111,6 +113,7 @@ TEST_F(LazypicTest, FetchedOverPinnedHttpsCachedAndThenShownFromDiskAtOnce) {
     EXPECT_EQ(plat::Json::parse(log[0].body), (plat::Json{{"tokenID", token}, {"photoId", "123"}}));
     EXPECT_EQ(log[0].header("Content-Type"), "application/json");
     EXPECT_EQ(log[0].header("Content-Length"), std::to_string(log[0].body.size()));
+    EXPECT_EQ(log[0].header("Accept-Language"), "nb-NO, en-US");
 
     auto& index = LazypicCacheIndex::shared();
     ASSERT_EQ(index.arrCacheFile.size(), 1u);

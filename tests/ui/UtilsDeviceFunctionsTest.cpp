@@ -21,16 +21,22 @@ namespace {
 
 using UtilsDeviceFunctionsTest = test::TovanTest;
 
-TEST_F(UtilsDeviceFunctionsTest, LanguageCodeIsOneRuleForScreensAndRequests) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "en"}, {{""}, "en"}, {{"-NO"}, "en"}, {{"nb-NO", "en-US"}, "nb"},
-        {{"en"}, "en"}, {{"zh-Hans-CN"}, "zh"}, {{"sv"}, "sv"},
+// Screens read one language code; every request carries the phone's whole list, as the service
+// picks the first it has texts for.
+TEST_F(UtilsDeviceFunctionsTest, ScreensReadOneCodeAndRequestsCarryThePhonesList) {
+    struct Case {
+        std::vector<std::string> languages;
+        std::string code, header;
     };
-    for (const auto& [languages, code] : cases) {
-        plat::Device::setPreferredLanguages(languages);
-        EXPECT_EQ(Utils::getCurrentLanguageCode(), code);
+    const std::vector<Case> cases = {
+        {{}, "en", ""}, {{""}, "en", ""}, {{"-NO"}, "en", "-NO"}, {{"nb-NO", "en-US"}, "nb", "nb-NO, en-US"},
+        {{"en"}, "en", "en"}, {{"zh-Hans-CN"}, "zh", "zh-Hans-CN"}, {{"sv"}, "sv", "sv"},
+    };
+    for (const auto& c : cases) {
+        plat::Device::setPreferredLanguages(c.languages);
+        EXPECT_EQ(Utils::getCurrentLanguageCode(), c.code);
         const auto request = WebServiceHandler::makeRequest("https://127.0.0.1/x", {}, std::nullopt, "POST", 60);
-        EXPECT_EQ(plat::net::headerValue(request.headers, "Accept-Language"), code);
+        EXPECT_EQ(plat::net::headerValue(request.headers, "Accept-Language"), c.header) << c.code;
     }
 }
 

@@ -30,7 +30,7 @@ TEST_F(WebServiceHandlerTest, RequestHeadersAndBody) {
     EXPECT_EQ(post.timeoutSeconds, 60.0);
     EXPECT_EQ(plat::net::headerValue(post.headers, "Content-Type"), "application/json");
     EXPECT_EQ(plat::net::headerValue(post.headers, "Accept"), "application/json");
-    EXPECT_EQ(plat::net::headerValue(post.headers, "Accept-Language"), "nb");
+    EXPECT_EQ(plat::net::headerValue(post.headers, "Accept-Language"), "nb-NO, en-US") << "the phone's list, in order";
     EXPECT_EQ(plat::net::headerValue(post.headers, "Authorization"), "Token t");
     EXPECT_EQ(plat::net::headerValue(post.headers, "Content-Length"), "5");
     EXPECT_EQ(plat::toString(*post.body), "Blåb");
@@ -48,9 +48,14 @@ TEST_F(WebServiceHandlerTest, RequestHeadersAndBody) {
     EXPECT_EQ(get.url, "https://h/list?a=1&b=x%20y");
     EXPECT_FALSE(get.body.has_value());
 
+    EXPECT_EQ(plat::net::headerValue(handler.buildRequest("https://h", {{"Accept-Language", "sv"}}, std::nullopt, 3).headers,
+                                     "Accept-Language"),
+              "sv")
+        << "a caller's own header stays";
     plat::Device::setPreferredLanguages({});
     EXPECT_EQ(plat::net::headerValue(handler.buildRequest("https://h", {}, std::nullopt, 3).headers, "Accept-Language"),
-              "en");
+              "")
+        << "no preferred language, no header";
 }
 
 TEST_F(WebServiceHandlerTest, OfflineAnswersAtOnceWithTheOfflineMarker) {
