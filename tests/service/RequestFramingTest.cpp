@@ -239,8 +239,10 @@ TEST(RequestFramingTest, ABodyIsHeldToWhatItsRouteTakes) {
     };
     const std::string small = "POST /" + std::string(kP2PBasePath) + "small HTTP/1.1\r\n";
     // Eight megabytes of tiny values, as a body of a route that takes none.
+    std::string zeros;
+    for (int i = 0; i < 32 * 1024; ++i) zeros += "0,";
     std::string tiny = "{\"a\":[";
-    while (tiny.size() < 8 * 1000 * 1000) tiny += "0,";
+    while (tiny.size() < 8 * 1000 * 1000) tiny += zeros;
     tiny += "0]}";
     {
         RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, cap);
