@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Settings.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/GroupRoutes.h"
@@ -86,9 +87,13 @@ struct LocalService::Impl {
 
     Reply answer(Request request);
     Reply replyFor(const Request& request);
-    // Whether the request's route is one whose members are checked: the service's own, not a
-    // canned reply or a route open to every request.
-    bool checkedAtDoor(const Request& request) const;
+    // Who judges a request's body: the door, for the service's own routes; nobody for a canned
+    // reply or a route open to every request, whose test plays the operator; and a path with no
+    // route has none to judge.
+    enum class Door { Checked, Unchecked, NoRoute };
+    Door doorOf(const std::string& basePath, const std::string& path) const;
+    // The largest body a request of the path may bring.
+    size_t largestBody(const std::string& basePath, const std::string& path) const;
     bool waitOrStop(double seconds);
 };
 
@@ -122,10 +127,18 @@ Reply LocalService::Impl::replyFor(const Request& request) {
     }
 }
 
-bool LocalService::Impl::checkedAtDoor(const Request& request) const {
+LocalService::Impl::Door LocalService::Impl::doorOf(const std::string& basePath, const std::string& path) const {
     std::lock_guard lock(mutex);
-    return !request.basePath.empty() && !canned.count(request.path) && routes.count(request.path) &&
-           !openRoutes.count(request.path);
+    if (basePath.empty()) return Door::NoRoute;
+    if (canned.count(path) || openRoutes.count(path)) return Door::Unchecked;
+    return routes.count(path) ? Door::Checked : Door::NoRoute;
+}
+
+size_t LocalService::Impl::largestBody(const std::string& basePath, const std::string& path) const {
+    // A path with no route is answered 404 with its body unread, as its bytes are charged; a
+    // test's own route takes what the framing takes.
+    if (doorOf(basePath, path) != Door::Checked) return kMaxBodyBytes;
+    return members->largestBody(path);
 }
 
 Reply LocalService::Impl::answer(Request request) {
@@ -134,9 +147,20 @@ Reply LocalService::Impl::answer(Request request) {
         std::lock_guard lock(mutex);
         decode = decoder;
     }
-    if (decode) {
+    const Door door = doorOf(request.basePath, request.path);
+    // The body's one tree, which the decoder and the door both read: on the service's own routes
+    // the door reads it only once its size and count of values fit the route (a route that takes
+    // no members has none); a test's own route gets it as it comes; a path with no route none.
+    plat::Json body;
+    std::optional<std::string> why;
+    if (door == Door::Checked) {
+        why = members->read(request, body);
+    } else if (door == Door::Unchecked) {
+        if (auto tree = plat::readJsonObject(request.body)) body = std::move(*tree);
+    }
+    if (!why && decode) {
         try {
-            request.decrypted = decode(request);
+            request.decrypted = decode(request, body);
         } catch (...) {
             request.decrypted = nullptr;
         }
@@ -144,18 +168,19 @@ Reply LocalService::Impl::answer(Request request) {
     // Every member sized at the door: a request that does not fit its route's declaration is
     // refused before any route runs, and nothing of it is kept (its log entry names the route
     // and the code, not the body).
-    if (checkedAtDoor(request)) {
-        if (auto why = members->refusal(request)) {
-            Request entry;
-            entry.method = std::move(request.method);
-            entry.basePath = std::move(request.basePath);
-            entry.path = std::move(request.path);
-            entry.peer = std::move(request.peer);
-            const uint64_t number = log.received(entry, {});
-            Reply reply = badRequest(*why);
-            log.answered(number, reply);
-            return reply;
-        }
+    if (!why && door == Door::Checked) why = members->fits(request, body);
+    // The route reads what it needs itself: the tree is not kept while it runs.
+    body = nullptr;
+    if (why) {
+        Request entry;
+        entry.method = std::move(request.method);
+        entry.basePath = std::move(request.basePath);
+        entry.path = std::move(request.path);
+        entry.peer = std::move(request.peer);
+        const uint64_t number = log.received(entry, {});
+        Reply reply = badRequest(*why);
+        log.answered(number, reply);
+        return reply;
     }
     // Before the route runs: a logout's entry names the person it logged out.
     const uint64_t number = log.received(request, world->personOfRequest(request));
@@ -200,7 +225,8 @@ void LocalService::start() {
     Impl* impl = impl_.get();
     impl_->server = detail::HttpsServer::listen(
         cert.get(), key.get(), impl_->options, [impl](Request request) { return impl->answer(std::move(request)); },
-        [impl](double seconds) { return impl->waitOrStop(seconds); });
+        [impl](double seconds) { return impl->waitOrStop(seconds); },
+        [impl](const std::string& basePath, const std::string& path) { return impl->largestBody(basePath, path); });
     {
         std::lock_guard lock(impl_->mutex);
         impl_->key = std::move(key);
@@ -270,6 +296,14 @@ Handler LocalService::route(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);
     const auto it = impl_->routes.find(path);
     return it == impl_->routes.end() ? Handler() : it->second;
+}
+
+std::vector<std::string> LocalService::routePaths() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> paths;
+    paths.reserve(impl_->routes.size());
+    for (const auto& [path, handler] : impl_->routes) paths.push_back(path);
+    return paths;
 }
 
 void LocalService::setCannedReply(const std::string& path, Reply reply) {

@@ -54,8 +54,10 @@ using Handler = std::function<Reply(const Request&)>;
 // calls before its login (OperatorWorld::isBeforeLoginPath). Open: every request, unchecked,
 // for a test's own handler that plays the operator itself, like a canned reply.
 enum class RouteAccess { AfterLogin, Open };
-// Fills a request's `decrypted` slot before it is logged and handled.
-using RequestDecoder = std::function<plat::Json(const Request&)>;
+// Fills a request's `decrypted` slot before it is logged and handled, from the request and its
+// body's JSON tree (null when the body is none or not read as JSON): the tree the door read, so
+// that a body is parsed once.
+using RequestDecoder = std::function<plat::Json(const Request&, const plat::Json& body)>;
 
 class OperatorWorld;
 
@@ -108,10 +110,12 @@ public:
         size_t requestLogEntries = 2000;
         size_t requestLogBytes = size_t{16} * 1024 * 1024;
     };
-    // Request bodies above this are answered 413 and never reach a route (at once when a length
-    // announces it); a request head above kMaxHeadBytes is answered 431.
+    // Request bodies above this, or above what their route's declared members take (a test's own
+    // route or canned reply, and a path with no route, take this), are answered 413 and never
+    // reach a route (at once when a length announces it); a request head above
+    // kMaxHeadBytes is answered 431. The app's heads are a few hundred bytes.
     static constexpr size_t kMaxBodyBytes = size_t{8} * 1024 * 1024;
-    static constexpr size_t kMaxHeadBytes = size_t{64} * 1024;
+    static constexpr size_t kMaxHeadBytes = size_t{16} * 1024;
     // Bodies above this are kept out of the request log.
     static constexpr size_t kLoggedBodyBytes = size_t{256} * 1024;
 
@@ -147,6 +151,8 @@ public:
     // The handler of a route (none when the path has none), for a test that wraps the
     // operator's own.
     Handler route(const std::string& path) const;
+    // The paths that have a route.
+    std::vector<std::string> routePaths() const;
     void setCannedReply(const std::string& path, Reply reply);
     void clearCannedReply(const std::string& path);
 

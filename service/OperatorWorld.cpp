@@ -227,7 +227,7 @@ OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
 
 void OperatorWorld::install(LocalService& service) {
     Impl* w = impl_.get();
-    service.setRequestDecoder([w](const Request& request) { return w->decode(request); });
+    service.setRequestDecoder([w](const Request& request, const plat::Json& body) { return w->decode(request, body); });
     service.setRoute(w->path("OPEN_CHANNEL_FOR_DHA_URL"), [w](const Request& r) { return w->openChannel(r); });
     service.setRoute(w->path("FINALIZE_CHANNEL_FOR_DHA_URL"), [w](const Request& r) { return w->finalizeChannel(r); });
     for (const auto& path : w->tokenPaths) {

@@ -1,5 +1,6 @@
 #include "service/RouteMembers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/JsonReader.h"
@@ -173,6 +174,81 @@ const std::vector<MemberRule>& commonMembers() {
     return members;
 }
 
+// Bounds of what a client may write for a member at its largest. A text's characters may each
+// be escaped (a "\u00e5" is six bytes); an id, a number or Base64 has only "/" and line breaks
+// to escape. A sealed member is Base64 of its clear text sealed. A JSON number may be written
+// with more digits than the text the route reads.
+constexpr size_t kEscapedText = 6;
+constexpr size_t kEscapedPlain = 2;
+constexpr size_t kNumberText = 32;
+// Blanks a client may write around each member or entry.
+constexpr size_t kBlanks = 8;
+// Room left above the members' sum for the body as a whole.
+constexpr size_t kBodyRoom = 256;
+
+size_t writtenBytes(const MemberRule& rule);
+
+// A member as "name": value, with its comma and blanks.
+size_t entryBytes(const MemberRule& rule) { return rule.name.size() + 4 + kBlanks + writtenBytes(rule); }
+
+size_t membersBytes(const std::vector<MemberRule>& members) {
+    size_t bytes = 2;
+    for (const auto& member : members) bytes += entryBytes(member);
+    return bytes;
+}
+
+size_t writtenBytes(const MemberRule& rule) {
+    switch (rule.shape) {
+    case Shape::Object:
+        return membersBytes(rule.members);
+    case Shape::List:
+        return 2 + rule.largest * (2 + kBlanks + (rule.members.empty() ? 4 : writtenBytes(rule.members.front())));
+    case Shape::Base64:
+        return 2 + kEscapedPlain * std::max(rule.largest, sealedLength(rule.largest * 3 / 4 + 3));
+    case Shape::Name:
+    case Shape::Text:
+        return 2 + std::max(kEscapedText * rule.largest, kEscapedPlain * sealedLength(rule.largest));
+    case Shape::Id:
+    case Shape::Digits:
+    case Shape::Amount:
+    case Shape::Flag:
+        break;
+    }
+    return 2 + std::max({kNumberText, kEscapedPlain * rule.largest, kEscapedPlain * sealedLength(rule.largest)});
+}
+
+// Every value a member may bring, itself included.
+size_t mostValues(const MemberRule& rule) {
+    switch (rule.shape) {
+    case Shape::Object: {
+        size_t values = 1;
+        for (const auto& member : rule.members) values += mostValues(member);
+        return values;
+    }
+    case Shape::List:
+        return 1 + rule.largest * (rule.members.empty() ? 1 : mostValues(rule.members.front()));
+    default:
+        return 1;
+    }
+}
+
+// An upper bound of the values of a JSON text, read without building them: one, and one more
+// for each comma and each opened array or object outside strings. Stops once past `limit`.
+size_t valuesAtMost(std::string_view text, size_t limit) {
+    size_t values = 1;
+    for (size_t i = 0; i < text.size() && values <= limit; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++values;
+        }
+    }
+    return values;
+}
+
 }  // namespace
 
 Reply badRequest(const std::string& why) {
@@ -181,20 +257,30 @@ Reply badRequest(const std::string& why) {
     return reply;
 }
 
-const RouteRule* RouteMembers::rule(const std::string& path) const {
+const RouteMembers::Declared& RouteMembers::declared(const std::string& path) const {
+    static const Declared kNothing{{BodyForm::None, {}, {}}, kNoBodyBytes, 0};
     auto it = rules_.find(path);
-    return it == rules_.end() ? nullptr : &it->second;
+    return it == rules_.end() ? kNothing : it->second;
 }
 
-std::optional<std::string> RouteMembers::refusal(const Request& request) const {
-    static const RouteRule kNothing{BodyForm::None, {}, {}};
-    const RouteRule* found = rule(request.path);
-    const RouteRule& r = found ? *found : kNothing;
+const RouteRule* RouteMembers::rule(const std::string& path) const {
+    auto it = rules_.find(path);
+    return it == rules_.end() ? nullptr : &it->second.rule;
+}
+
+size_t RouteMembers::largestBody(const std::string& path) const { return declared(path).largestBody; }
+
+std::optional<std::string> RouteMembers::read(const Request& request, plat::Json& body) const {
+    body = nullptr;
+    const Declared& d = declared(request.path);
+    const RouteRule& r = d.rule;
 
     const auto query = parameters(request.query);
     if (!query) return "the address's parameters do not decode";
     if (std::string why = fitsMembers(*query, r.query, 1); !why.empty()) return why;
 
+    // What the front lets in is held to this already; a request made in process is too.
+    if (request.body.size() > d.largestBody) return "the body is larger than its route's members";
     const bool emptyBody = request.body.find_first_not_of(" \t\r\n") == std::string::npos;
     switch (r.body) {
     case BodyForm::None:
@@ -210,13 +296,23 @@ std::optional<std::string> RouteMembers::refusal(const Request& request) const {
         break;
     }
     if (emptyBody) return std::nullopt;
+    // Counted before any tree is built: a body of many small values costs many times its bytes
+    // as a tree.
+    if (valuesAtMost(request.body, d.mostValues) > d.mostValues) return "the body holds more values than its route's members";
     plat::JsonLimits limits;
     limits.maxDepth = kDeepest;
-    const auto body = plat::readJsonObject(request.body, nullptr, limits);
-    if (!body) return "the body is not a JSON object of its depth";
+    auto tree = plat::readJsonObject(request.body, nullptr, limits);
+    if (!tree) return "the body is not a JSON object of its depth";
+    body = std::move(*tree);
+    return std::nullopt;
+}
+
+std::optional<std::string> RouteMembers::fits(const Request& request, const plat::Json& body) const {
+    const RouteRule& r = declared(request.path).rule;
+    if (r.body != BodyForm::Json || !body.is_object()) return std::nullopt;
     std::vector<MemberRule> members = r.members;
     members.insert(members.end(), commonMembers().begin(), commonMembers().end());
-    if (std::string why = fitsMembers(*body, members, 1, &request.decrypted); !why.empty()) return why;
+    if (std::string why = fitsMembers(body, members, 1, &request.decrypted); !why.empty()) return why;
     return std::nullopt;
 }
 
@@ -498,7 +594,29 @@ std::vector<std::pair<const char*, RouteRule>> table() {
 }  // namespace
 
 RouteMembers::RouteMembers(const std::function<std::string(const std::string&)>& path) {
-    for (auto& [keyOrPath, rule] : table()) rules_[path(keyOrPath)] = std::move(rule);
+    for (auto& [keyOrPath, rule] : table()) {
+        Declared d;
+        switch (rule.body) {
+        case BodyForm::Json: {
+            std::vector<MemberRule> members = rule.members;
+            members.insert(members.end(), commonMembers().begin(), commonMembers().end());
+            d.largestBody = membersBytes(members) + kBodyRoom;
+            // Empty arrays and objects count once more than they hold.
+            d.mostValues = mostValues(MemberRule{"", Shape::Object, 0, members}) + kBlanks;
+            break;
+        }
+        case BodyForm::Form:
+            // name=value&..., every byte of either percent-encoded at worst.
+            d.largestBody = kBodyRoom;
+            for (const auto& member : rule.members) d.largestBody += 3 * (member.name.size() + member.largest) + 2;
+            break;
+        case BodyForm::None:
+            break;
+        }
+        d.largestBody = std::min(d.largestBody, LocalService::kMaxBodyBytes);
+        d.rule = std::move(rule);
+        rules_[path(keyOrPath)] = std::move(d);
+    }
 }
 
 }  // namespace tovan::service

@@ -52,17 +52,35 @@ public:
     // The routes' declarations, their endpoint keys resolved by path.
     explicit RouteMembers(const std::function<std::string(const std::string&)>& path);
 
-    // Why the request does not fit what its route declares, in a few words naming the member;
-    // none when it fits.
-    std::optional<std::string> refusal(const Request& request) const;
+    // The largest body the route of a path takes: each declared member at its largest, as any
+    // client may write it (escaped, or sealed for a sealed member), with room for blanks between
+    // them. A path the table does not name takes kNoBodyBytes.
+    size_t largestBody(const std::string& path) const;
+
+    // The door's first step, before anything decodes the body: the query's parameters, the
+    // body's size and form, and for a JSON route its count of values and depth, all within the
+    // declaration; then the body's one JSON tree goes into `body` (null for an empty body or a
+    // route that takes none). Why not, in a few words; none when it passes.
+    std::optional<std::string> read(const Request& request, plat::Json& body) const;
+    // The second step, once the sealed members are decrypted: every member of the tree `read`
+    // gave fits its declaration.
+    std::optional<std::string> fits(const Request& request, const plat::Json& body) const;
     // The declaration of a path; null when the table names none.
     const RouteRule* rule(const std::string& path) const;
 
     // The depth of nesting any request may reach (a scalar member is at depth 1).
     static constexpr size_t kDeepest = 6;
+    // The body of a route that takes none: empty, blanks or "{}".
+    static constexpr size_t kNoBodyBytes = 64;
 
 private:
-    std::map<std::string, RouteRule> rules_;
+    struct Declared {
+        RouteRule rule;
+        size_t largestBody = kNoBodyBytes;
+        size_t mostValues = 0;  // of a JSON body, its object and every value in it
+    };
+    const Declared& declared(const std::string& path) const;
+    std::map<std::string, Declared> rules_;
 };
 
 // The refusal of a request that does not fit its route: 400 with the operator's envelope.

@@ -260,10 +260,8 @@ std::optional<plat::Bytes> OperatorWorld::Impl::unwrapPayloadKey(const plat::Jso
     return plain;
 }
 
-plat::Json OperatorWorld::Impl::decode(const Request& request) const {
-    const auto parsed = plat::readJsonObject(request.body);
-    if (!parsed) return nullptr;
-    const plat::Json& body = *parsed;
+plat::Json OperatorWorld::Impl::decode(const Request& request, const plat::Json& body) const {
+    if (!body.is_object()) return nullptr;
     plat::Json out = plat::Json::object();
     for (const auto& tokenPath : tokenPaths) {
         if (request.path == tokenPath && body.contains("encryptionKey")) {
@@ -451,7 +449,10 @@ std::string OperatorWorld::deviceForToken(const std::string& token) const {
     return impl_->sessions.deviceFor(token);
 }
 
-plat::Json OperatorWorld::decryptedFields(const Request& request) const { return impl_->decode(request); }
+plat::Json OperatorWorld::decryptedFields(const Request& request) const {
+    const auto body = plat::readJsonObject(request.body);
+    return impl_->decode(request, body ? *body : plat::Json());
+}
 
 std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID) const {
     std::lock_guard lock(impl_->mutex);

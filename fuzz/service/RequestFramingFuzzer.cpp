@@ -1,7 +1,7 @@
 // The local service's reader of requests coming in (the HTTPS front's parser) over any bytes a
 // client may send, split into reads where the input's own bytes say: fed at once and in those
 // pieces it comes to the same request or the same refusal, and never holds more than its caps
-// allow. Small caps, so that the input reaches them.
+// allow. Small caps, so that the input reaches them; each route's body cap follows from its path.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -25,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 8; ++i) reads.push_back(input.ConsumeIntegralInRange<size_t>(1, 64));
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
-    RequestFraming whole(kMaxHead, kMaxBody);
+    const RequestFraming::BodyCap cap = [](const std::string& basePath, const std::string& path) {
+        return basePath.empty() ? kMaxBody : path.size() * 16;
+    };
+    RequestFraming whole(kMaxHead, kMaxBody, cap);
     const State state = whole.feed(bytes);
-    RequestFraming pieces(kMaxHead, kMaxBody);
+    RequestFraming pieces(kMaxHead, kMaxBody, cap);
     State last = State::Incomplete;
     size_t held = 0;
     for (size_t at = 0, turn = 0; at < bytes.size() && last == State::Incomplete; ++turn) {
@@ -37,14 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
     }
     if (!bytes.empty() && (last != state || pieces.refusal() != whole.refusal())) __builtin_trap();
-    // What a request holds stays within its caps, with room for a read past them and growth.
-    if (held > 4 * (kMaxHead + kMaxBody)) __builtin_trap();
+    // What a request holds stays within its caps, with room for a read past them and growth,
+    // its fields counted at what they cost.
+    if (held > 4 * (kMaxHead + kMaxBody) + RequestFraming::kMaxFields * RequestFraming::kFieldBytes) __builtin_trap();
     if (state == State::Refused && whole.refusal() != 400 && whole.refusal() != 413 && whole.refusal() != 431)
         __builtin_trap();
     if (state == State::Complete) {
         const tovan::service::Request one = whole.take();
         const tovan::service::Request other = pieces.take();
-        if (one.body.size() > kMaxBody || one.body != other.body || one.method != other.method || one.path != other.path ||
+        if (one.body.size() > kMaxBody || one.body.size() > whole.bodyLimit() || one.body != other.body || one.method != other.method || one.path != other.path ||
             one.query != other.query || one.headers != other.headers)
             __builtin_trap();
     }

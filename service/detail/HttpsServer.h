@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "service/LocalService.h"
+#include "service/RequestFraming.h"
 
 namespace tovan::service::detail {
 
@@ -22,10 +23,11 @@ public:
     // Cuts every connection at once, stops listening and joins every thread of the server.
     virtual void close() = 0;
 
-    // Listens at the options' port (0: a free one) with the certificate and its key. Throws
-    // std::runtime_error when it cannot.
+    // Listens at the options' port (0: a free one) with the certificate and its key; each
+    // request's body is held to what bodyCap says its route takes. Throws std::runtime_error
+    // when it cannot.
     static std::unique_ptr<HttpsServer> listen(X509* cert, EVP_PKEY* key, const LocalService::Options& options,
-                                               Answer answer, Wait wait);
+                                               Answer answer, Wait wait, RequestFraming::BodyCap bodyCap);
 };
 
 }  // namespace tovan::service::detail

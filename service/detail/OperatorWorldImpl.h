@@ -105,7 +105,7 @@ struct OperatorWorld::Impl {
     plat::Bytes keyForToken(const std::string& token) const;
     std::optional<plat::Bytes> unwrapPayloadKey(const plat::Json& body) const;
 
-    plat::Json decode(const Request& request) const;
+    plat::Json decode(const Request& request, const plat::Json& body) const;
     Reply openChannel(const Request& request);
     Reply finalizeChannel(const Request& request);
     Reply requestToken(const Request& request);

@@ -248,7 +248,7 @@ TEST_F(LocalServiceTest, TheRequestLogKeepsTheNewestWithinItsBounds) {
     options.requestLogBytes = 500;
     LocalService service(options);
     service.setRoute("v1/refuse", [](const Request&) { return Reply::json({{"errorCode", "4041"}}); }, RouteAccess::Open);
-    service.setRequestDecoder([](const Request& r) -> plat::Json {
+    service.setRequestDecoder([](const Request& r, const plat::Json&) -> plat::Json {
         if (r.path.rfind("v1/sealed", 0) != 0) return nullptr;
         return {{"photo", std::string(r.path == "v1/sealed" ? 420 : 2000, 'p')}};
     });
@@ -687,6 +687,9 @@ TEST_F(LocalServiceTest, RequestsWhoseFramingDoesNotReadAreRefusedBeforeAnyRoute
          "POST" + head + "Content-Length: " + std::to_string(LocalService::kMaxBodyBytes + 1) + "\r\n\r\n", "413", false},
         {"a DELETE with a chunked body", "DELETE" + head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
          "200", true},
+        {"a body above what its route declares",
+         "POST /" + std::string(kP2PBasePath) + "profile/fetchLimits HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n",
+         "413", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "service/RequestFraming.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,15 @@ TEST(RequestFramingTest, ARequestReadsTheSameInAnyPieces) {
         {"a percent-encoded path, decoded", "GET " + base + "v1/%61b%zz HTTP/1.1\r\n\r\n", "GET", "v1/ab%zz", "", ""},
         {"a body at the cap", "PUT " + base + "v1/x HTTP/1.1\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'a'), "PUT",
          "v1/x", "", std::string(100, 'a')},
+        {"an empty chunked body", "POST " + base + "v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "POST",
+         "v1/x", "", ""},
+        {"a chunk line at its cap",
+         "POST " + base + "v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1;x=" +
+             std::string(RequestFraming::kMaxChunkLineBytes - 4, 'y') + "\r\na\r\n0\r\n\r\n",
+         "POST", "v1/x", "", "a"},
+        {"a coding list with an empty element",
+         "POST " + base + "v1/x HTTP/1.1\r\nTransfer-Encoding: , chunked\r\n\r\n1\r\na\r\n0\r\n\r\n", "POST", "v1/x",
+         "", "a"},
     };
     for (const auto& c : cases) {
         for (size_t piece : kPieceSizes) {
@@ -104,6 +115,20 @@ TEST(RequestFramingTest, FramingThatDoesNotReadIsRefused) {
         {"no head end within the cap", std::string(300, 'a'), 431},
         {"an announced body above the cap", head + "Content-Length: 101\r\n\r\n", 413},
         {"chunks above the cap", chunked + "40\r\n" + std::string(64, 'a') + "\r\n40\r\n" + std::string(64, 'a') + "\r\n", 413},
+        {"a transfer coding field that is empty", head + "Transfer-Encoding:\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a transfer coding field of commas", head + "Transfer-Encoding: ,\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a transfer coding field that is empty, alone", head + "Transfer-Encoding: \r\n\r\n", 400},
+        {"a chunk line above its cap",
+         chunked + "1;x=" + std::string(RequestFraming::kMaxChunkLineBytes - 3, 'y') + "\r\na\r\n0\r\n\r\n", 400},
+        {"a chunk line that never ends", chunked + "1;x=" + std::string(3000, 'y'), 400},
+        {"a trailer section above its cap", chunked + "0\r\nT: " + std::string(RequestFraming::kMaxTrailerBytes, 't') + "\r\n\r\n",
+         431},
+        {"a trailer section that never ends", chunked + "1\r\na\r\n0\r\nT: " + std::string(6000, 't'), 431},
+        {"a trailer section of many one-byte fields", chunked + "0\r\n" + [] {
+             std::string fields;
+             for (size_t i = 0; i <= RequestFraming::kMaxFields; ++i) fields += "a:\r\n";
+             return fields;
+         }() + "\r\n", 431},
     };
     for (const auto& c : cases) {
         for (size_t piece : kPieceSizes) {
@@ -127,6 +152,126 @@ TEST(RequestFramingTest, WhatARequestHoldsGrowsWithItsBytesNotItsAnnouncedLength
     EXPECT_LT(framing.heldBytes(), size_t{4096});
     EXPECT_EQ(framing.feed(std::string(100000, 'b')), FramingState::Incomplete);
     EXPECT_LT(framing.heldBytes(), size_t{300000});
+}
+
+// The parser is handed a part only whole: wherever the reads end, even just after a last chunk's
+// line with one byte of the empty line to come, the request reads as it does at once.
+TEST(RequestFramingTest, ReadsThatEndInsideAChunksLineOrTrailerReadTheSame) {
+    const std::string head = "POST /" + std::string(kP2PBasePath) + "v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"the last chunk first, its empty line in two", {head + "0\r\n", "\r", "\n"}, ""},
+        {"the last chunk's line alone", {head, "0\r\n", "\r", "\n"}, ""},
+        {"after a chunk", {head + "3\r\nabc\r\n0\r\n", "\r", "\n"}, "abc"},
+        {"with a trailer", {head + "0\r\n", "T: 1\r\n", "\r", "\n"}, ""},
+        {"a line end cut", {head + "3\r", "\nab", "c\r", "\n0\r", "\n\r", "\n"}, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes);
+        std::string whole;
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            whole += c.reads[i];
+            const FramingState expected = i + 1 < c.reads.size() ? FramingState::Incomplete : FramingState::Complete;
+            ASSERT_EQ(framing.feed(c.reads[i]), expected) << "read " << i;
+        }
+        EXPECT_EQ(framing.take().body, c.body);
+        RequestFraming atOnce(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes);
+        ASSERT_EQ(atOnce.feed(whole), FramingState::Complete);
+        EXPECT_EQ(atOnce.take().body, c.body);
+    }
+}
+
+// A head is bounded in bytes from its first byte to its empty line, and in fields, whatever the
+// reads: the same head in reads of 16 KB, of one byte or at once gets the same answer.
+TEST(RequestFramingTest, AHeadIsBoundedInBytesAndFieldsWhateverTheReads) {
+    const std::string start = "GET /" + std::string(kP2PBasePath) + "v1/x HTTP/1.1\r\nHost: a\r\n";
+    // A head of exactly `bytes`, its padding in one field.
+    auto headOf = [&](size_t bytes) { return start + "X-Pad: " + std::string(bytes - start.size() - 11, 'p') + "\r\n\r\n"; };
+    auto fieldsOf = [&](size_t count) {
+        std::string head = start;
+        for (size_t i = 1; i < count; ++i) head += "a:\r\n";
+        return head + "\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int refusal;  // 0: served
+    };
+    const Case cases[] = {
+        {"a head at the cap", headOf(LocalService::kMaxHeadBytes), 0},
+        {"a head a byte above the cap", headOf(LocalService::kMaxHeadBytes + 1), 431},
+        {"a head of 66 KB", headOf(66 * 1024), 431},
+        {"fields at their cap", fieldsOf(RequestFraming::kMaxFields), 0},
+        {"a head of many one-byte fields", fieldsOf(RequestFraming::kMaxFields + 1), 431},
+        {"a head of thousands of one-byte fields", fieldsOf(4000), 431},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t{0}, size_t{1}, size_t{3}, size_t{16 * 1024}}) {
+            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(piece));
+            RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes);
+            FramingState state = piece == 0 ? framing.feed(c.bytes) : FramingState::Incomplete;
+            size_t most = framing.heldBytes();
+            for (size_t at = 0; piece > 0 && at < c.bytes.size() && state == FramingState::Incomplete; at += piece) {
+                state = framing.feed(std::string_view(c.bytes).substr(at, piece));
+                most = std::max(most, framing.heldBytes());
+            }
+            EXPECT_EQ(state, c.refusal ? FramingState::Refused : FramingState::Complete);
+            EXPECT_EQ(framing.refusal(), c.refusal);
+            // What the head holds stays near its cap, its fields counted at what they cost.
+            if (piece > 0) {
+                EXPECT_LE(most, 2 * LocalService::kMaxHeadBytes + piece + RequestFraming::kMaxFields * RequestFraming::kFieldBytes);
+            }
+        }
+    }
+}
+
+// Once the head names its route, the body is held to what the route takes: announced above it,
+// refused at once; sent in chunks, refused as the chunks pass it, holding no more than it came
+// with.
+TEST(RequestFramingTest, ABodyIsHeldToWhatItsRouteTakes) {
+    const RequestFraming::BodyCap cap = [](const std::string& basePath, const std::string& path) {
+        return basePath == kP2PBasePath && path == "small" ? size_t{64} : LocalService::kMaxBodyBytes;
+    };
+    const std::string small = "POST /" + std::string(kP2PBasePath) + "small HTTP/1.1\r\n";
+    // Eight megabytes of tiny values, as a body of a route that takes none.
+    std::string zeros;
+    for (int i = 0; i < 32 * 1024; ++i) zeros += "0,";
+    std::string tiny = "{\"a\":[";
+    while (tiny.size() < 8 * 1000 * 1000) tiny += zeros;
+    tiny += "0]}";
+    {
+        RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, cap);
+        EXPECT_EQ(framing.feed(small + "Content-Length: " + std::to_string(tiny.size()) + "\r\n\r\n" + tiny.substr(0, 16384)),
+                  FramingState::Refused);
+        EXPECT_EQ(framing.refusal(), 413);
+    }
+    {
+        RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, cap);
+        EXPECT_EQ(framing.feed(small + "Transfer-Encoding: chunked\r\n\r\n"), FramingState::Incomplete);
+        EXPECT_EQ(framing.bodyLimit(), 64u);
+        FramingState state = FramingState::Incomplete;
+        size_t sent = 0, most = 0;
+        for (; sent < tiny.size() && state == FramingState::Incomplete; sent += 16) {
+            state = framing.feed("10\r\n" + tiny.substr(sent, 16) + "\r\n");
+            most = std::max(most, framing.heldBytes());
+        }
+        EXPECT_EQ(state, FramingState::Refused);
+        EXPECT_EQ(framing.refusal(), 413);
+        EXPECT_LE(sent, 80u) << "refused as the chunks pass the route's cap";
+        EXPECT_LT(most, size_t{1024});
+    }
+    {
+        RequestFraming framing(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, cap);
+        EXPECT_EQ(framing.feed("POST /" + std::string(kP2PBasePath) + "large HTTP/1.1\r\nContent-Length: 100\r\n\r\n"),
+                  FramingState::Incomplete);
+        EXPECT_EQ(framing.bodyLimit(), LocalService::kMaxBodyBytes);
+        EXPECT_EQ(framing.feed(std::string(100, ' ')), FramingState::Complete);
+    }
 }
 
 using detail::FrontBudget;

@@ -1,6 +1,8 @@
 // Every member sized at the door: what a route does not declare, of another shape or beyond its
 // size, is refused with 400 before the route runs, and nothing of it is kept.
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/base/JsonReader.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/RouteMembers.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {
@@ -38,6 +41,110 @@ protected:
     LocalService& service() { return *owned; }
     std::unique_ptr<LocalService> owned;
 };
+
+// A value of a member at its largest, written as costly as its shape allows: texts of
+// characters JSON escapes, lists full.
+plat::Json largestValueOf(const MemberRule& rule) {
+    switch (rule.shape) {
+    case Shape::Object: {
+        plat::Json object = plat::Json::object();
+        for (const auto& member : rule.members) object[member.name] = largestValueOf(member);
+        return object;
+    }
+    case Shape::List: {
+        plat::Json list = plat::Json::array();
+        for (size_t i = 0; i < rule.largest; ++i) list.push_back(largestValueOf(rule.members.front()));
+        return list;
+    }
+    case Shape::Name:
+        return std::string(rule.largest, '"');
+    case Shape::Text:
+        return std::string(rule.largest, '\n');
+    case Shape::Base64:
+        return std::string(rule.largest, '/');
+    case Shape::Id:
+        return std::string(rule.largest, '/');
+    case Shape::Flag:
+        return std::string(rule.largest, 'Y');
+    case Shape::Digits:
+    case Shape::Amount:
+        return std::string(rule.largest, '1');
+    }
+    return nullptr;
+}
+
+// Every route the service installs is declared, and what each declares at its largest passes
+// the door and fits the body cap the front holds it to.
+TEST_F(RouteMembersTest, EveryRouteIsDeclaredAndItsLargestBodyPassesTheDoor) {
+    const RouteMembers members([&](const std::string& key) { return service().world().path(key); });
+    const auto paths = service().routePaths();
+    EXPECT_GT(paths.size(), 100u);
+    std::set<std::string> read;
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const RouteRule* rule = members.rule(path);
+        ASSERT_NE(rule, nullptr) << "a route with no declaration";
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = path;
+        if (rule->body == BodyForm::Json) {
+            plat::Json body = largestValueOf({"", Shape::Object, 0, rule->members});
+            body["tokenID"] = std::string(128, '/');
+            body["deviceID"] = std::string(64, '/');
+            request.body = body.dump();
+        } else if (rule->body == BodyForm::Form) {
+            for (const auto& member : rule->members) {
+                std::string escaped;
+                for (size_t i = 0; i < member.largest; ++i) escaped += "%41";
+                request.body += (request.body.empty() ? "" : "&") + member.name + "=" + escaped;
+            }
+        }
+        EXPECT_LE(request.body.size(), members.largestBody(path));
+        // Many routes share one declaration: each body is read once.
+        if (!read.insert(request.body).second) continue;
+        plat::Json tree;
+        EXPECT_EQ(members.read(request, tree), std::nullopt);
+        EXPECT_EQ(members.fits(request, tree), std::nullopt);
+    }
+}
+
+// A large body of tiny values is refused before it becomes a tree: on a route that takes no
+// members by its size, on one that does by its count of values.
+TEST_F(RouteMembersTest, ABodyOfManyTinyValuesIsRefusedBeforeAnyTree) {
+    const RouteMembers members([&](const std::string& key) { return service().world().path(key); });
+    auto tinyValues = [](size_t count) {
+        std::string body = "{\"searchMobileNumbers\":[";
+        for (size_t i = 0; i < count; ++i) body += i ? ",0" : "0";
+        return body + "]}";
+    };
+    struct Row {
+        const char* what;
+        const char* path;
+        std::string body;
+    };
+    const std::vector<Row> rows = {
+        {"a route that takes no members", "pages/terms", tinyValues(100000)},
+        {"a route that takes only the token", "profile/fetchLimits", tinyValues(100000)},
+        {"more values than its list takes, within its bytes", "SEARCH_P2P_PROFILE_URL", tinyValues(5000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Request request;
+        request.method = "POST";
+        request.basePath = kP2PBasePath;
+        request.path = service().world().path(row.path);
+        request.body = row.body;
+        plat::Json tree;
+        EXPECT_NE(members.read(request, tree), std::nullopt);
+        EXPECT_TRUE(tree.is_null()) << "no tree was built";
+        EXPECT_EQ(service().answer(request).status, 400);
+    }
+    const std::string large = tinyValues(5000);
+    EXPECT_LT(large.size(), members.largestBody(service().world().path("SEARCH_P2P_PROFILE_URL")));
+    EXPECT_LT(members.largestBody(service().world().path("profile/fetchLimits")), size_t{2048});
+    EXPECT_EQ(members.largestBody("pages/terms"), RouteMembers::kNoBodyBytes);
+}
 
 TEST_F(RouteMembersTest, WhatARouteDoesNotDeclareIsRefusedAtTheDoor) {
     const std::string longText(2049, 'a');
