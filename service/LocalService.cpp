@@ -29,6 +29,7 @@
 #include "service/RouteMembers.h"
 #include "service/detail/Certificate.h"
 #include "service/detail/HttpsServer.h"
+#include "service/detail/Replies.h"
 
 namespace tovan::service {
 
@@ -114,7 +115,7 @@ Reply LocalService::Impl::replyFor(const Request& request) {
         }
     }
     if (!handler) {
-        return Reply::json({{"responseCode", "404"}, {"message", "Not Found"}}, 404);
+        return detail::statusRefusal(404, detail::prefersNorwegian(request));
     }
     try {
         // Every route past the login acts for the token's person: a token that is not logged
@@ -123,7 +124,7 @@ Reply LocalService::Impl::replyFor(const Request& request) {
             if (auto refusal = world->admit(request)) return std::move(*refusal);
         return handler(request);
     } catch (...) {
-        return Reply::json({{"responseCode", "500"}, {"message", "Internal Server Error"}}, 500);
+        return detail::statusRefusal(500, detail::prefersNorwegian(request));
     }
 }
 

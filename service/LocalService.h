@@ -85,10 +85,16 @@ public:
         // in, so that partial requests cannot shut an ordinary one out.
         size_t bufferedBytes = size_t{64} * 1024 * 1024;
         // Each client address's share: of those bytes (its request past it is answered 503), and
-        // of open connections (a connection past it is closed at once, before its handshake).
-        // Far above what the app and the tests open at once from 127.0.0.1.
+        // of open connections. Far above what the app and the tests open at once from 127.0.0.1,
+        // which every local process shares.
         size_t clientBufferedBytes = size_t{16} * 1024 * 1024;
         size_t clientConnections = 256;
+        // Every client's open connections together; 0: as many as the process's descriptor limit
+        // leaves room for beside its files. A newcomer past either cap takes the place of an
+        // idle connection, one already answered before one still in its handshake or head, the
+        // oldest first: at its client's cap that client's, at the total that of the client that
+        // holds the most. With none idle it is closed at once.
+        size_t totalConnections = 0;
         // A client that sends nothing for this long (handshake, headers or body) is answered
         // 408, or dropped when its handshake is not done. The app's client finishes its
         // handshake only after its main thread has judged the key, which on a busy machine took

@@ -29,13 +29,17 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "platform/base/Types.h"
 #include "platform/net/Url.h"
 #include "service/RequestFraming.h"
 #include "service/detail/FrontBudget.h"
+#include "service/detail/Replies.h"
 #include "service/detail/Sockets.h"
 
 namespace tovan::service {
@@ -453,10 +457,21 @@ std::string answerHead(int status, const HeaderList& headers, size_t length) {
            "\r\nConnection: close\r\n\r\n";
 }
 
-// A short answer that the front gives itself, without a route.
-std::string refusal(int status) {
-    const std::string body = plat::Json({{"responseCode", std::to_string(status)}, {"message", reasonOf(status)}}).dump();
-    return answerHead(status, {}, body.size()) + body;
+// A short answer that the front gives itself, without a route, in the operator's envelope.
+std::string refusal(int status, bool norwegian) {
+    const Reply reply = statusRefusal(status, norwegian);
+    return answerHead(reply.status, reply.headers, reply.body.size()) + reply.body;
+}
+
+// How many connections the front keeps open at once when the options leave it to the process's
+// descriptor limit: a quarter of the descriptors (at least 64) stays for what else the process
+// opens (its files, the app's side of its own connections when the service runs inside it).
+size_t connectionsWithinDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 16384;
+    const auto descriptors = static_cast<size_t>(limit.rlim_cur);
+    const size_t kept = std::max<size_t>(64, descriptors / 4);
+    return descriptors > kept + 16 ? descriptors - kept : 16;
 }
 
 // A fixed set of workers with a bounded queue of requests: when the queue is full a request is
@@ -510,7 +525,11 @@ private:
                 task = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            task();
+            // A task answers its own failures; whatever still escapes must not end the process.
+            try {
+                task();
+            } catch (...) {
+            }
         }
     }
 
@@ -536,15 +555,28 @@ public:
     const LocalService::Options& options() const { return options_; }
     const RequestFraming::BodyCap& bodyCap() const { return bodyCap_; }
     SSL_CTX* context() const { return ctx_; }
-    // Registers a connection whose socket stop() shuts down; false once stopping.
-    bool enter(Connection* connection);
-    void leave(Connection* connection);
+    void leave(uint64_t number);
     // Runs the request's route on a worker; false when every worker is busy and the queue full.
-    bool serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request);
+    bool serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request, bool norwegian);
 
 private:
-    void accept();
+    // Awaits the next connection, or tries again shortly when that cannot be set up; clears
+    // accepting_ when neither can.
+    void accept() noexcept;
+    void acceptLater() noexcept;
     void admit(tcp::socket socket);
+    // Registers a connection by its place's number, so that close() and a newcomer can cut it;
+    // false once stopping.
+    bool enter(uint64_t number, Connection* connection);
+    // Cuts the connection whose place a newcomer took.
+    void cut(uint64_t number);
+    // The route's answer to the request, in bytes on the wire, and whether the connection is
+    // cut after them (a reply that plays a dropped connection).
+    struct Outgoing {
+        std::string bytes;
+        bool cut = false;
+    };
+    Outgoing respond(Request request) const;
 
     const LocalService::Options options_;
     const Answer answer_;
@@ -555,8 +587,11 @@ private:
     // Destroyed after the I/O context, whose handlers own the connections that use them.
     FrontBudget budget_;
     std::mutex mutex_;  // the two below
-    std::set<Connection*> open_;
+    std::unordered_map<uint64_t, Connection*> open_;  // by their places' numbers
     bool stopping_ = false;
+    // Whether a connection is awaited (or a retry of that is), so that the I/O threads set that
+    // up again when memory ran short for it.
+    std::atomic<bool> accepting_{false};
     std::unique_ptr<BoundedPool> pool_;
     asio::io_context io_;
     tcp::acceptor acceptor_;
@@ -578,7 +613,7 @@ public:
         : front_(front), executor_(socket.get_executor()), socket_(std::move(socket)), timer_(executor_), place_(std::move(place)), peer_(std::move(peer)),
           framing_(std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front.bodyCap())) {}
     ~Connection() {
-        if (entered_) front_.leave(this);
+        front_.leave(place_.number());
         SSL_free(ssl_);
     }
     Connection(const Connection&) = delete;
@@ -586,16 +621,36 @@ public:
 
     int socket() { return socket_.native_handle(); }
 
+    // Once the front has registered it.
     void start() {
         asio::post(executor_, [self = shared_from_this()] { self->begin(); });
     }
 
-    // From a worker: the answer to write, then the connection is closed, or cut when `cut`.
+    // From a worker: the answer to write, then the connection is closed, or cut when `cut`. When
+    // memory is short the hand-over is tried again for a while: a connection being served has no
+    // deadline of its own to end it.
     void answer(std::string bytes, bool cut) {
-        asio::post(executor_, [self = shared_from_this(), bytes = std::move(bytes), cut]() mutable {
-            if (self->phase_ != Phase::Serving) return;
-            self->place_.hold(0, false);
-            self->send(std::move(bytes), cut ? After::Cut : After::Linger);
+        answer_ = std::move(bytes);
+        cutAfterAnswer_ = cut;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                asio::post(executor_, [self = shared_from_this()] { self->sendAnswer(); });
+                return;
+            } catch (...) {
+                if (attempt >= kHandOverAttempts) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+    // From another connection's admission: its place was given to a newcomer.
+    void evicted() {
+        asio::post(executor_, [self = shared_from_this()] {
+            if (self->phase_ == Phase::Closed) return;
+            // Reset rather than closed unless answered: no time-wait is kept for a place taken.
+            boost::system::error_code ignored;
+            if (self->phase_ != Phase::Lingering) self->socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+            self->close();
         });
     }
 
@@ -603,17 +658,24 @@ private:
     enum class Phase { Handshake, Request, Serving, Writing, Lingering, Closed };
     enum class After { Read, Linger, LingerRefused, Cut };
     using Step = void (Connection::*)();
+    static constexpr int kHandOverAttempts = 200;
 
     const LocalService::Options& options() const { return front_.options(); }
 
     void begin() {
-        entered_ = front_.enter(this);
+        if (phase_ == Phase::Closed) return;  // its place was taken before it began
         ssl_ = SSL_new(front_.context());
-        if (!entered_ || !ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
+        if (!ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
         SSL_set_accept_state(ssl_);
         opened_ = heard_ = Clock::now();
         armTimer();
         handshake();
+    }
+
+    void sendAnswer() {
+        if (phase_ != Phase::Serving) return;
+        place_.hold(0, false);
+        send(std::move(answer_), cutAfterAnswer_ ? After::Cut : After::Linger);
     }
 
     void await(asio::socket_base::wait_type type, Step step) {
@@ -677,10 +739,17 @@ private:
     void take(std::string_view bytes) {
         const bool hadHead = framing_->headIn();
         const RequestFraming::State state = framing_->feed(bytes);
+        const bool headCame = !hadHead && framing_->headIn();
+        if (headCame) {
+            headAt_ = Clock::now();
+            // From its head on, a request keeps its connection's place, and its refusals speak
+            // the phone's language.
+            place_.setStage(FrontBudget::Stage::Busy);
+            norwegian_ = prefersNorwegian(framing_->header("Accept-Language"));
+        }
         if (state == RequestFraming::State::Refused) return refuse(framing_->refusal());
         if (!place_.hold(framing_->heldBytes(), state == RequestFraming::State::Complete)) return refuse(503);
-        if (!hadHead && framing_->headIn()) {
-            headAt_ = Clock::now();
+        if (headCame) {
             // Every request of the operator is JSON or a form: a multipart body is refused unread.
             const std::string type = framing_->header("Content-Type");
             if (type.size() >= 10 && plat::equalsIgnoringAsciiCase(std::string_view(type).substr(0, 10), "multipart/"))
@@ -696,14 +765,16 @@ private:
         request->peer = peer_;
         framing_.reset();
         // What the request holds stays charged until it is answered.
-        if (!front_.serve(shared_from_this(), std::move(request))) refuse(503);
+        if (!front_.serve(shared_from_this(), std::move(request), norwegian_)) refuse(503);
     }
 
-    // Answers with the status and closes, reading what still comes meanwhile.
+    // Answers with the status and closes, reading what still comes meanwhile. An answered
+    // connection is the first whose place a newcomer takes.
     void refuse(int status) {
         framing_.reset();
         place_.hold(0, false);
-        send(refusal(status), After::LingerRefused);
+        place_.setStage(FrontBudget::Stage::Answered);
+        send(refusal(status, norwegian_), After::LingerRefused);
     }
 
     void send(std::string bytes, After after) {
@@ -743,13 +814,24 @@ private:
     // it hangs up, so that its unread bytes do not reset the connection before it read the answer.
     void linger(bool refused) {
         phase_ = Phase::Lingering;
+        place_.setStage(FrontBudget::Stage::Answered);
         heard_ = Clock::now();
         deadline_ = heard_ + seconds(refused ? options().bodyDeadlineSeconds : kLingerSeconds);
+        armTimer();
+        closeNotify();
+    }
+
+    // TLS's close_notify goes out before the write side closes, as soon as the socket takes it
+    // (a client that does not read may have filled its send buffer); then the lingering reads.
+    void closeNotify() {
         ERR_clear_error();
-        SSL_shutdown(ssl_);
+        const int done = SSL_shutdown(ssl_);
+        if (done < 0 && SSL_get_error(ssl_, done) == SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return await(tcp::socket::wait_write, &Connection::closeNotify);
+        }
         ERR_clear_error();
         ::shutdown(socket(), SHUT_WR);
-        armTimer();
         drain();
     }
 
@@ -774,8 +856,7 @@ private:
     void close() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Closed;
-        if (entered_) front_.leave(this);
-        entered_ = false;
+        front_.leave(place_.number());
         framing_.reset();
         place_.hold(0, false);
         timer_.cancel();
@@ -861,8 +942,10 @@ private:
     const std::string peer_;
     std::unique_ptr<RequestFraming> framing_;
     SSL* ssl_ = nullptr;
-    bool entered_ = false;
     bool reading_ = false;
+    bool norwegian_ = false;  // the phone's language, once its head is in
+    std::string answer_;      // from the worker
+    bool cutAfterAnswer_ = false;
     Phase phase_ = Phase::Handshake;
     After after_ = After::Linger;
     Clock::time_point opened_{}, heard_{}, headAt_{}, windowStart_{}, deadline_{};
@@ -875,7 +958,8 @@ private:
 Front::Front(const LocalService::Options& options, Answer answer, Wait wait, RequestFraming::BodyCap bodyCap)
     : options_(options), answer_(std::move(answer)), wait_(std::move(wait)), bodyCap_(std::move(bodyCap)),
       budget_(FrontBudget::Limits{options.bufferedBytes, options.bufferedBytes / 4, kSmallRequestBytes,
-                                  options.clientBufferedBytes, std::max<size_t>(options.clientConnections, 1)}),
+                                  options.clientBufferedBytes, std::max<size_t>(options.clientConnections, 1),
+                                  options.totalConnections > 0 ? options.totalConnections : connectionsWithinDescriptors()}),
       acceptor_(io_), acceptAgain_(io_) {}
 
 Front::~Front() {
@@ -912,6 +996,7 @@ void Front::listen(X509* cert, EVP_PKEY* key) {
     port_ = acceptor_.local_endpoint().port();
     pool_ = std::make_unique<BoundedPool>(options_.workerThreads, options_.maxQueuedConnections);
     work_.emplace(io_.get_executor());
+    accepting_ = true;
     accept();
     for (int i = 0; i < kIoThreads; ++i)
         threads_.emplace_back([this] {
@@ -921,26 +1006,50 @@ void Front::listen(X509* cert, EVP_PKEY* key) {
                     io_.run();
                     return;
                 } catch (...) {
-                    // The handler's connection is gone with it; the others go on.
+                    // The handler's connection is gone with it; the others go on, and so does
+                    // the accepting if that handler was to set it up again.
+                    if (!accepting_.exchange(true)) accept();
                 }
             }
         });
 }
 
-void Front::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-        if (ec) {
+void Front::accept() noexcept {
+    try {
+        acceptor_.async_accept(asio::make_strand(io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor_.is_open()) {
+                accepting_ = false;
+                return;
+            }
             // Out of descriptors, say: try again shortly rather than spin.
-            acceptAgain_.expires_after(std::chrono::milliseconds(50));
-            acceptAgain_.async_wait([this](const boost::system::error_code& waited) {
-                if (!waited) accept();
-            });
-            return;
-        }
-        admit(std::move(socket));
-        accept();
-    });
+            if (ec) return acceptLater();
+            // The next connection is awaited first: nothing this one throws stops the accepting.
+            accept();
+            try {
+                admit(std::move(socket));
+            } catch (...) {
+                // Memory ran short: the newcomer's socket closes with it.
+            }
+        });
+    } catch (...) {
+        acceptLater();
+    }
+}
+
+void Front::acceptLater() noexcept {
+    try {
+        acceptAgain_.expires_after(std::chrono::milliseconds(50));
+        acceptAgain_.async_wait([this](const boost::system::error_code& waited) {
+            if (waited) {
+                accepting_ = false;
+                return;
+            }
+            accept();
+        });
+    } catch (...) {
+        // The I/O threads set it up again after the next handler that fails.
+        accepting_ = false;
+    }
 }
 
 void Front::admit(tcp::socket socket) {
@@ -948,8 +1057,11 @@ void Front::admit(tcp::socket socket) {
     const tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;
     const std::string address = peer.address().to_string();
-    // A client past its share of connections is closed at once, before any handshake work.
-    std::optional<FrontBudget::Place> place = budget_.admit(address);
+    // Past its client's share or the total, a newcomer takes an idle connection's place; with
+    // none idle it is closed at once, before any handshake work.
+    std::vector<uint64_t> evicted;
+    std::optional<FrontBudget::Place> place = budget_.admit(address, &evicted);
+    for (const uint64_t number : evicted) cut(number);
     if (!place) {
         // Reset rather than closed: no time-wait is kept for a client that asks too often.
         socket.set_option(asio::socket_base::linger(true, 0), ec);
@@ -958,42 +1070,78 @@ void Front::admit(tcp::socket socket) {
     socket.native_non_blocking(true, ec);
     if (ec) return;
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<Connection>(*this, std::move(socket), std::move(*place), address)->start();
+    place->setStage(FrontBudget::Stage::Waiting);
+    const uint64_t number = place->number();
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(*place), address);
+    if (enter(number, connection.get())) connection->start();
 }
 
-bool Front::enter(Connection* connection) {
+bool Front::enter(uint64_t number, Connection* connection) {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
-    open_.insert(connection);
+    open_.emplace(number, connection);
     return true;
 }
 
-void Front::leave(Connection* connection) {
+void Front::leave(uint64_t number) {
     std::lock_guard lock(mutex_);
-    open_.erase(connection);
+    open_.erase(number);
 }
 
-bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request) {
-    return pool_->offer([this, connection, request] {
-        const bool head = request->method == "HEAD";
-        Reply reply;
-        try {
-            reply = answer_(std::move(*request));
-        } catch (...) {
-            reply = Reply::json({{"responseCode", "500"}, {"message", "Internal Server Error"}}, 500);
-        }
-        const bool dropped = reply.delaySeconds > 0 && !wait_(reply.delaySeconds);
-        if (dropped || reply.closeMidBody) {
-            // Announces the whole length, sends at most half of it, then gives up on the connection.
-            const size_t length = std::max<size_t>(reply.body.size(), 2);
-            const size_t sent = dropped ? 0 : reply.body.size() / 2;
-            connection->answer(answerHead(reply.status, reply.headers, length) + reply.body.substr(0, sent), true);
-            return;
-        }
-        std::string bytes = answerHead(reply.status, reply.headers, reply.body.size());
-        if (!head) bytes += reply.body;
-        connection->answer(std::move(bytes), false);
-    });
+void Front::cut(uint64_t number) {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = open_.find(number);
+        if (it == open_.end()) return;
+        // Empty when it is going already.
+        connection = it->second->weak_from_this().lock();
+    }
+    if (!connection) return;
+    try {
+        return connection->evicted();
+    } catch (...) {
+    }
+    // Short of memory: its own reads and writes fail, and end it.
+    std::lock_guard lock(mutex_);
+    if (open_.count(number)) ::shutdown(connection->socket(), SHUT_RDWR);
+}
+
+bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request, bool norwegian) {
+    try {
+        return pool_->offer([this, connection, request, norwegian] {
+            try {
+                Outgoing outgoing = respond(std::move(*request));
+                connection->answer(std::move(outgoing.bytes), outgoing.cut);
+            } catch (...) {
+                // What failed outside the route (memory for the answer, say) still gets an answer.
+                connection->answer(refusal(500, norwegian), false);
+            }
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+Front::Outgoing Front::respond(Request request) const {
+    const bool head = request.method == "HEAD";
+    const bool norwegian = prefersNorwegian(request);
+    Reply reply;
+    try {
+        reply = answer_(std::move(request));
+    } catch (...) {
+        reply = statusRefusal(500, norwegian);
+    }
+    const bool dropped = reply.delaySeconds > 0 && !wait_(reply.delaySeconds);
+    if (dropped || reply.closeMidBody) {
+        // Announces the whole length, sends at most half of it, then gives up on the connection.
+        const size_t length = std::max<size_t>(reply.body.size(), 2);
+        const size_t sent = dropped ? 0 : reply.body.size() / 2;
+        return {answerHead(reply.status, reply.headers, length) + reply.body.substr(0, sent), true};
+    }
+    std::string bytes = answerHead(reply.status, reply.headers, reply.body.size());
+    if (!head) bytes += reply.body;
+    return {std::move(bytes), false};
 }
 
 void Front::close() {
@@ -1002,7 +1150,7 @@ void Front::close() {
         if (closed_) return;
         closed_ = stopping_ = true;
         // Every connection ends now, whatever it waits for: its reads and writes fail at once.
-        for (Connection* connection : open_) ::shutdown(connection->socket(), SHUT_RDWR);
+        for (const auto& [number, connection] : open_) ::shutdown(connection->socket(), SHUT_RDWR);
     }
     work_.reset();
     io_.stop();

@@ -59,15 +59,63 @@ inline std::string tokenOf(const Request& request, const plat::Json& body) {
     return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
 }
 
-// Whether the phone asks for Norwegian: a first choice of nb, no or nn in its Accept-Language.
-inline bool prefersNorwegian(const Request& request) {
-    std::string first = request.header("Accept-Language");
+// Whether an Accept-Language asks for Norwegian: a first choice of nb, no or nn.
+inline bool prefersNorwegian(std::string first) {
     first = first.substr(0, first.find_first_of(",;"));
     first = first.substr(0, first.find_first_of("-_"));
     std::string lower;
     for (char c : first)
         if (c != ' ' && c != '\t') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return lower == "nb" || lower == "no" || lower == "nn";
+}
+// Whether the phone asks for Norwegian in its request's Accept-Language.
+inline bool prefersNorwegian(const Request& request) { return prefersNorwegian(request.header("Accept-Language")); }
+
+// A request refused by its HTTP status before or outside any route (the front's 400, 408, 413,
+// 415, 431 and 503, a path no route serves, a route that failed): the operator's envelope with
+// the status as its code, worded in the phone's language, and the status as the HTTP status.
+inline Reply statusRefusal(int status, bool norwegian) {
+    const char* english = "The request was refused.";
+    const char* bokmal = "Forespørselen ble avvist.";
+    switch (status) {
+        case 400:
+            english = "The request could not be read.";
+            bokmal = "Forespørselen kunne ikke leses.";
+            break;
+        case 404:
+            english = "The service does not know this request.";
+            bokmal = "Tjenesten kjenner ikke denne forespørselen.";
+            break;
+        case 408:
+            english = "The request took too long to arrive. Try again.";
+            bokmal = "Forespørselen brukte for lang tid. Prøv igjen.";
+            break;
+        case 413:
+            english = "The request is too large.";
+            bokmal = "Forespørselen er for stor.";
+            break;
+        case 415:
+            english = "The request's format is not supported.";
+            bokmal = "Forespørselens format støttes ikke.";
+            break;
+        case 431:
+            english = "The request's header fields are too large.";
+            bokmal = "Forespørselens hodefelt er for store.";
+            break;
+        case 500:
+            english = "Something went wrong in the service. Try again.";
+            bokmal = "Noe gikk galt i tjenesten. Prøv igjen.";
+            break;
+        case 503:
+            english = "The service is busy. Try again shortly.";
+            bokmal = "Tjenesten er opptatt. Prøv igjen om litt.";
+            break;
+        default:
+            break;
+    }
+    Reply reply = envelope(status, plat::Json::object(), norwegian ? bokmal : english);
+    reply.status = status;
+    return reply;
 }
 
 // Sale unit n as the operator lists it: id 100 + n, serial "S<n>", type 1, a mini store when n

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -23,6 +25,8 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "service/detail/Certificate.h"
+#include "service/detail/HttpsServer.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {
@@ -541,6 +545,30 @@ public:
         for (int n; version_ && (n = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
         return out;
     }
+    // Whether the service has closed or reset the connection: waits up to `seconds` for the
+    // end or for something to read (a session ticket is neither).
+    bool cut(double seconds) {
+        const auto wait = [&](double s) {
+            const timeval bound{static_cast<time_t>(s), static_cast<suseconds_t>((s - static_cast<double>(static_cast<time_t>(s))) * 1e6)};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        };
+        wait(seconds);
+        char byte = 0;
+        const int n = SSL_peek(ssl_, &byte, 1);
+        const bool ended = n <= 0 && SSL_get_error(ssl_, n) != SSL_ERROR_WANT_READ;
+        ERR_clear_error();
+        wait(10);
+        return ended;
+    }
+    // The head of an ordinary request, with its body still to come.
+    static std::string partial() {
+        return "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n";
+    }
+    // Sends the request of partial() whole (or its body when the head went before), and whether
+    // it was answered 404.
+    bool served(bool headSent = false) {
+        return send(headSent ? "{}" : partial() + "{}") && answer().rfind("HTTP/1.1 404", 0) == 0;
+    }
 
 private:
     int fd_ = -1;
@@ -622,41 +650,73 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u);
 }
 
-// One client holds a bounded number of connections: past it, a connection is closed before its
-// handshake, whatever the connections it holds do (wait silent, or hold a small body unsent);
-// another client is served meanwhile, and the client's place comes back as one goes.
-TEST_F(LocalServiceTest, OneClientsConnectionsAreBoundedWhileOthersAreServed) {
+// Every local process shares the app's address: at that client's cap a newcomer takes the place
+// of the client's answered connection, else of its oldest one still in its handshake or head,
+// never of one whose request is in; only when all are so is the newcomer turned away. Idle
+// connections from 127.0.0.1 itself never keep the app's own request out.
+TEST_F(LocalServiceTest, AtAClientsCapItsIdleConnectionsGiveWayOldestFirstNeverOneWhoseHeadIsIn) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
-    options.clientConnections = 8;
+    options.clientConnections = 3;
     options.readTimeoutSeconds = 60;
     options.headerDeadlineSeconds = 60;
     options.rateWindowSeconds = 600;
     RunningService running(options);
     const int port = running.service.port();
-    const std::string partial = "POST /" + std::string(kP2PBasePath) +
-                                "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{";
-    std::vector<std::unique_ptr<TlsConnection>> held;
-    size_t handshaken = 0;
-    for (int i = 0; i < 12; ++i) {
-        held.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
-        if (held.back()->version() == 0) continue;
-        ++handshaken;
-        if (i % 2 == 0) {
-            ASSERT_TRUE(held.back()->send(partial));
-        }
-    }
-    EXPECT_EQ(handshaken, 8u);
 
-    const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 30);
-    ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
-    EXPECT_EQ(ordinary.response.statusCode, 404);
+    // Idle connections fill the app's share; its request comes all the same.
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(connectTcp(port));
+    const HttpResult app = post(running, running.url("v1/unknown"), "{}", 30);
+    ASSERT_TRUE(app.ok()) << app.error->code << " " << app.error->text;
+    EXPECT_EQ(app.response.statusCode, 404);
+    for (int fd : idle) ::close(fd);
 
-    held.erase(held.begin());
-    bool admitted = false;
-    for (int attempt = 0; attempt < 50 && !admitted; ++attempt)
-        admitted = TlsConnection(port, nullptr, nullptr, kOtherClient).version() != 0;
-    EXPECT_TRUE(admitted);
+    // Another client's share, so that what the app's request left goes apart.
+    auto open = [&] { return std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient); };
+    auto waitingOld = open();
+    auto answered = open();
+    ASSERT_TRUE(answered->served());  // it lingers, answered, until it hangs up
+    auto busy = open();
+    ASSERT_TRUE(busy->send(TlsConnection::partial()));
+    auto first = open();
+    ASSERT_NE(first->version(), 0);
+    EXPECT_TRUE(waitingOld->served()) << "the answered one went, though younger";
+
+    // The share: busy, first (waiting), waitingOld (answered again).
+    auto second = open();
+    auto third = open();
+    ASSERT_NE(third->version(), 0);
+    EXPECT_TRUE(first->cut(10)) << "the oldest waiting one went";
+    EXPECT_FALSE(second->cut(0.2)) << "never the newest";
+    ASSERT_TRUE(second->send(TlsConnection::partial()));
+    ASSERT_TRUE(third->send(TlsConnection::partial()));
+
+    EXPECT_EQ(open()->version(), 0) << "every place holds a request";
+    EXPECT_TRUE(busy->served(true));
+    EXPECT_TRUE(second->served(true));
+}
+
+// When every client's connections together fill the total, a newcomer of any client takes the
+// place of the oldest idle connection of the client that holds the most.
+TEST_F(LocalServiceTest, AtTheTotalTheClientThatHoldsTheMostGivesWay) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    options.totalConnections = 4;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 60;
+    RunningService running(options);
+    const int port = running.service.port();
+    auto app = std::make_unique<TlsConnection>(port);
+    std::vector<std::unique_ptr<TlsConnection>> crowd;
+    for (int i = 0; i < 3; ++i) crowd.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
+    ASSERT_NE(crowd.back()->version(), 0);
+
+    auto newcomer = std::make_unique<TlsConnection>(port);
+    ASSERT_NE(newcomer->version(), 0);
+    EXPECT_TRUE(crowd[0]->cut(10));
+    EXPECT_TRUE(app->served()) << "the oldest of all, but of the client that holds fewer";
+    EXPECT_TRUE(newcomer->served());
 }
 
 // Over TLS, what the framing refuses never reaches a route, and a body in any framing that reads
@@ -703,6 +763,109 @@ TEST_F(LocalServiceTest, RequestsWhoseFramingDoesNotReadAreRefusedBeforeAnyRoute
             EXPECT_NE(answer.find("{\"body\":\"{}\"}"), std::string::npos) << answer;
         }
     }
+}
+
+// The envelope of an answer on the wire; null when its body is none.
+plat::Json envelopeOn(const std::string& answer) {
+    const size_t body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? plat::Json() : plat::Json::parse(answer.substr(body + 4), nullptr, false);
+}
+
+// Every refusal of the front, an unknown path and a failing route answer the operator's
+// envelope with the status as its code, worded in the phone's language once its head was read
+// (in English before that).
+TEST_F(LocalServiceTest, RefusalsAnswerTheEnvelopeInThePhonesLanguage) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    options.clientBufferedBytes = 256 * 1024;
+    options.readTimeoutSeconds = 1;
+    options.headerDeadlineSeconds = 5;
+    RunningService running(options);
+    running.service.setRoute("v1/boom", [](const Request&) -> Reply { throw std::runtime_error("boom"); },
+                             RouteAccess::Open);
+    const auto head = [](const char* path, const std::string& language, const std::string& more) {
+        return "POST /" + std::string(kP2PBasePath) + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Language: " +
+               language + "\r\n" + more + "\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& language)> bytes;
+        int status;
+        // In the phone's language, its head having been read; none: either (a length refused
+        // as the head ends).
+        std::optional<bool> worded;
+    };
+    const Case cases[] = {
+        {"an unknown path", [&](const std::string& l) { return head("v1/unknown", l, "Content-Length: 2\r\n") + "{}"; }, 404, true},
+        {"a failing route", [&](const std::string& l) { return head("v1/boom", l, "Content-Length: 2\r\n") + "{}"; }, 500, true},
+        {"a body announced above the cap",
+         [&](const std::string& l) {
+             return head("v1/unknown", l, "Content-Length: " + std::to_string(LocalService::kMaxBodyBytes + 1) + "\r\n");
+         }, 413, std::nullopt},
+        {"a multipart body",
+         [&](const std::string& l) {
+             return head("v1/unknown", l, "Content-Type: multipart/form-data; boundary=x\r\nContent-Length: 2\r\n") + "{}";
+         }, 415, true},
+        {"a body past the client's share",
+         [&](const std::string& l) {
+             return head("v1/unknown", l, "Content-Length: 400000\r\n") + std::string(300 * 1024, ' ');
+         }, 503, true},
+        {"a body that stalls", [&](const std::string& l) { return head("v1/unknown", l, "Content-Length: 9\r\n") + "{"; }, 408, true},
+        {"a head of 66 KB", [&](const std::string& l) { return head("v1/unknown", l, "X-Pad: " + std::string(66 * 1024, 'p') + "\r\n"); },
+         431, false},
+        {"a length that does not read", [&](const std::string& l) { return head("v1/unknown", l, "Content-Length: abc\r\n"); }, 400,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message[2];
+        for (int norwegian = 0; norwegian < 2; ++norwegian) {
+            TlsConnection connection(running.service.port());
+            ASSERT_TRUE(connection.send(c.bytes(norwegian ? "nb-NO, en;q=0.5" : "en-GB")));
+            const std::string answer = connection.answer();
+            EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+            const plat::Json envelope = envelopeOn(answer);
+            ASSERT_TRUE(envelope.is_object()) << answer;
+            EXPECT_EQ(envelope.value("errorCode", 0), c.status);
+            EXPECT_EQ(envelope["responseInfo"].value("responseCode", ""), std::to_string(c.status));
+            message[norwegian] = envelope["responseInfo"].value("responseMessage", "");
+            EXPECT_FALSE(message[norwegian].empty());
+        }
+        if (c.worded) {
+            EXPECT_EQ(message[0] != message[1], *c.worded) << message[0] << " / " << message[1];
+        }
+    }
+}
+
+// A worker whose task fails outside the route still answers (500 in the envelope), and the
+// service goes on serving.
+TEST_F(LocalServiceTest, AWorkerThatFailsOutsideTheRouteAnswers500AndServingGoesOn) {
+    const detail::KeyPtr key = detail::generateKey(LocalService::KeyType::EcP256);
+    const detail::CertPtr cert = detail::makeCertificate(key.get());
+    LocalService::Options options;
+    options.workerThreads = 1;
+    const auto server = detail::HttpsServer::listen(
+        cert.get(), key.get(), options,
+        [](Request request) {
+            Reply reply = Reply::json({{"path", request.path}});
+            // A reply that waits hands the worker's wait something that fails.
+            if (request.path == "v1/late") reply.delaySeconds = 0.01;
+            return reply;
+        },
+        [](double) -> bool { throw std::runtime_error("the wait failed"); });
+    const auto request = [&](const char* path) {
+        TlsConnection connection(server->port());
+        connection.send("POST /" + std::string(kP2PBasePath) + path +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
+        return connection.answer();
+    };
+    for (int round = 0; round < 2; ++round) {
+        const std::string failed = request("v1/late");
+        EXPECT_EQ(failed.substr(0, 12), "HTTP/1.1 500");
+        EXPECT_EQ(envelopeOn(failed).value("errorCode", 0), 500);
+        EXPECT_EQ(request("v1/fine").substr(0, 12), "HTTP/1.1 200");
+    }
+    server->close();
 }
 
 // When every worker is busy and the queue is full, a request is turned away at once.
@@ -826,7 +989,7 @@ TEST_F(LocalServiceTest, MultipartRequestsAreRefusedWithUnsupportedMediaType) {
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.response.statusCode, 415);
     const auto body = plat::Json::parse(plat::toString(result.response.body), nullptr, false);
-    EXPECT_EQ(body.value("responseCode", ""), "415");
+    EXPECT_EQ(body.value("errorCode", 0), 415);
     EXPECT_FALSE(handled);
 }
 

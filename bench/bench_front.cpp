@@ -1,0 +1,557 @@
+// The service's HTTPS front under load: an ordinary request to the local service (handshake, a
+// small POST, its answer) from 127.0.0.1, the app's address and every local process's, while
+// loads come from that address and others of loopback (an address holds 256 connections at
+// most, so a load larger than that comes from several): 520 connections that announce 128 KB
+// bodies and send a byte every 8 s (three addresses), 4 000 silent connections with their
+// handshakes done (sixteen), 300 connections sending 8 MB bodies (two), 256 idle connections
+// from 127.0.0.1 itself re-opened as soon as they are cut, heads of many one-byte fields (256
+// connections from each of three addresses), and six 8 MB bodies of tiny JSON values at once on
+// a route that takes no member. Each load prints the slowest ordinary answer seen under it, how
+// many were not answered 404 (none should be), and the process's peak resident memory
+// meanwhile, with the heap policy of the service's program; so do 80 requests whose sealed
+// member decrypts to 4 MB (the request log's load). The clients run in this process, so the
+// peak includes their side too. The ratio: the ordinary request under the large bodies over its
+// floor, the same request to the idle service, measured in the same run.
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/CapturingReporter.h"
+#include "platform/base/HeapPolicy.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+
+namespace {
+
+using tovan::service::LocalService;
+
+constexpr int kHolders = 300;
+constexpr size_t kLargeBody = size_t{8} * 1024 * 1024;
+constexpr int kTricklers = 520;
+constexpr size_t kSmallBody = 128 * 1024;
+constexpr int kSilent = 4000;
+constexpr int kAppAddressIdle = 256;
+constexpr int kFieldHeadsPerAddress = 256;
+constexpr int kTinyValueBodies = 6;
+// The app's address, which every local process shares.
+constexpr const char* kAppAddress = "127.0.0.1";
+
+// The first `count` loopback addresses from 127.0.0.1 on; 127.0.0.2 on when `withApp` is false.
+std::vector<std::string> addresses(int count, bool withApp) {
+    std::vector<std::string> out;
+    for (int i = withApp ? 1 : 2; static_cast<int>(out.size()) < count; ++i) out.push_back("127.0.0." + std::to_string(i));
+    return out;
+}
+
+// A TLS client on loopback that checks nothing of the service's certificate.
+class LoopbackClient {
+public:
+    explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true) {
+        // Thousands of idle clients run in this process: each gives its buffers back while idle,
+        // as the service's side does, so that the peak counts what the service holds.
+        static SSL_CTX* const context = [] {
+            SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+            SSL_CTX_set_mode(made, SSL_MODE_RELEASE_BUFFERS);
+            return made;
+        }();
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) return;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval bound{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        if (!tls) {
+            connected_ = true;
+            return;
+        }
+        ssl_ = SSL_new(context);
+        SSL_set_fd(ssl_, fd_);
+        connected_ = SSL_connect(ssl_) == 1;
+        ERR_clear_error();
+    }
+    ~LoopbackClient() {
+        SSL_free(ssl_);
+        ::close(fd_);
+    }
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+    bool send(const char* data, size_t size) {
+        while (connected_ && size > 0) {
+            ERR_clear_error();
+            const int n = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 20)));
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return connected_;
+    }
+    bool send(const std::string& bytes) { return send(bytes.data(), bytes.size()); }
+    bool connected() const { return connected_; }
+    int descriptor() const { return fd_; }
+    // True when the service answered or hung up; a TLS session ticket is neither.
+    bool heardFrom() {
+        pollfd watch{fd_, POLLIN, 0};
+        if (!connected_) return true;
+        if (::poll(&watch, 1, 0) <= 0 || watch.revents == 0) return false;
+        if (!ssl_) return true;
+        return !peek().empty() || ended_;
+    }
+    // The start of what the service answered, without waiting for it ("HTTP/1.1 431", say);
+    // empty when nothing came.
+    std::string peek() {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        char start[12];
+        const int n = SSL_peek(ssl_, start, sizeof start);
+        if (n <= 0 && SSL_get_error(ssl_, n) != SSL_ERROR_WANT_READ) ended_ = true;
+        ERR_clear_error();
+        ::fcntl(fd_, F_SETFL, flags);
+        return n > 0 ? std::string(start, static_cast<size_t>(n)) : std::string();
+    }
+    // What the service answered, up to the end of the connection.
+    std::string answer() {
+        std::string out;
+        char chunk[4096];
+        for (int n; connected_ && (n = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+        ERR_clear_error();
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+    SSL* ssl_ = nullptr;
+    bool connected_ = false;
+    bool ended_ = false;
+};
+
+std::string postHead(size_t length, const std::string& path = "v1/unknown", const std::string& fields = "") {
+    return "POST /" + std::string(tovan::service::kP2PBasePath) + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) +
+           "\r\n" + fields + "\r\n";
+}
+
+int gPort = 0;
+
+// One ordinary request; true when it was answered 404, as an unknown path is.
+bool ordinaryRequest() {
+    LoopbackClient client(gPort);
+    return client.send(postHead(2) + "{}") && client.answer().rfind("HTTP/1.1 404", 0) == 0;
+}
+
+// 300 clients sending 8 MB bodies a piece at a time, each starting again with a new connection
+// once answered, until stopped.
+class BodyLoad {
+public:
+    BodyLoad() : body_(postHead(kLargeBody) + std::string(kLargeBody, ' ')) {
+        constexpr int kThreads = 4;
+        for (int t = 0; t < kThreads; ++t) threads_.emplace_back([this, t] { pump(kHolders / kThreads, t); });
+    }
+    ~BodyLoad() {
+        stop_ = true;
+        for (auto& thread : threads_) thread.join();
+    }
+    BodyLoad(const BodyLoad&) = delete;
+    BodyLoad& operator=(const BodyLoad&) = delete;
+
+    size_t bodiesSent() const { return sent_; }
+
+private:
+    // Half of the clients from the app's address, half from another.
+    void pump(int count, int thread) {
+        const std::vector<std::string> from = addresses(2, true);
+        struct Sending {
+            std::unique_ptr<LoopbackClient> client;
+            size_t at = 0;
+        };
+        std::vector<Sending> clients(static_cast<size_t>(count));
+        constexpr size_t kPiece = 64 * 1024;
+        while (!stop_) {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                auto& each = clients[i];
+                if (stop_) break;
+                if (!each.client) {
+                    each.client = std::make_unique<LoopbackClient>(gPort, from[(i + static_cast<size_t>(thread)) % from.size()].c_str());
+                    each.at = 0;
+                }
+                const size_t n = std::min(kPiece, body_.size() - each.at);
+                if (!each.client->send(body_.data() + each.at, n)) {
+                    each.client.reset();
+                    continue;
+                }
+                each.at += n;
+                if (each.at == body_.size()) {
+                    each.client->answer();
+                    each.client.reset();
+                    ++sent_;
+                }
+            }
+        }
+    }
+
+    const std::string body_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> sent_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Connections from the load's addresses (in turn) kept open as long as the service lets them:
+// each one the service closes (past its address's share, cut for its rate, or answered) is
+// opened again. Each sends its opening once its handshake is done; trickling ones then send a
+// byte every 8 s. The answers seen meanwhile are counted by their status line.
+class HeldLoad {
+public:
+    HeldLoad(int connections, std::vector<std::string> from, std::string opening, bool trickle)
+        : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle) {
+        thread_ = std::thread([this, connections] { hold(connections); });
+    }
+    ~HeldLoad() {
+        stop_ = true;
+        thread_.join();
+    }
+    HeldLoad(const HeldLoad&) = delete;
+    HeldLoad& operator=(const HeldLoad&) = delete;
+
+    size_t open() const { return open_; }
+    std::string answers() const {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        for (const auto& [status, count] : answers_) out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + status;
+        return out.empty() ? "none" : out;
+    }
+
+private:
+    void hold(int connections) {
+        struct Held {
+            std::unique_ptr<LoopbackClient> client;
+            std::chrono::steady_clock::time_point sent{};
+        };
+        std::vector<Held> held(static_cast<size_t>(connections));
+        const auto drop = [&](Held& each) {
+            each.client.reset();
+            --open_;
+        };
+        while (!stop_) {
+            for (size_t i = 0; i < held.size(); ++i) {
+                auto& each = held[i];
+                if (stop_) break;
+                const auto now = std::chrono::steady_clock::now();
+                if (each.client && each.client->heardFrom()) {
+                    const std::string status = each.client->peek();
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++answers_[status.rfind("HTTP/1.1 ", 0) == 0 ? status.substr(9, 3) : std::string("cut")];
+                    }
+                    drop(each);
+                }
+                if (!each.client) {
+                    each.client = std::make_unique<LoopbackClient>(gPort, from_[i % from_.size()].c_str());
+                    ++open_;
+                    if (!each.client->connected() || (!opening_.empty() && !each.client->send(opening_))) {
+                        drop(each);
+                        continue;
+                    }
+                    each.sent = now;
+                } else if (trickle_ && now - each.sent >= std::chrono::seconds(8)) {
+                    if (!each.client->send(" ")) {
+                        drop(each);
+                        continue;
+                    }
+                    each.sent = now;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    const std::vector<std::string> from_;
+    const std::string opening_;
+    const bool trickle_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> open_{0};  // connections held, updated as each opens or goes
+    mutable std::mutex mutex_;
+    std::map<std::string, size_t> answers_;
+    std::thread thread_;
+};
+
+// Idle TCP connections from the app's own address, each opened again as soon as the service
+// cuts it (as a local process that wants to keep them would).
+class IdleLoad {
+public:
+    explicit IdleLoad(int connections) {
+        thread_ = std::thread([this, connections] { hold(connections); });
+    }
+    ~IdleLoad() {
+        stop_ = true;
+        thread_.join();
+    }
+    IdleLoad(const IdleLoad&) = delete;
+    IdleLoad& operator=(const IdleLoad&) = delete;
+
+    size_t cuts() const { return cuts_; }
+
+private:
+    void hold(int connections) {
+        std::vector<std::unique_ptr<LoopbackClient>> held(static_cast<size_t>(connections));
+        std::vector<pollfd> watch(held.size());
+        while (!stop_) {
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (!held[i]) {
+                    held[i] = std::make_unique<LoopbackClient>(gPort, kAppAddress, false);
+                    if (!held[i]->connected()) held[i].reset();
+                }
+                watch[i] = pollfd{held[i] ? held[i]->descriptor() : -1, POLLIN, 0};
+            }
+            if (::poll(watch.data(), watch.size(), 20) <= 0) continue;
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (watch[i].fd < 0 || watch[i].revents == 0) continue;
+                held[i].reset();
+                ++cuts_;
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> cuts_{0};
+    std::thread thread_;
+};
+
+// Bodies of tiny JSON values (an 8 MB `{"a":[0,0,...]}`) sent at once by a few clients from the
+// app's address, again and again, to a route that takes no member. The answers are counted by
+// their status line.
+class TinyValuesLoad {
+public:
+    TinyValuesLoad(int clients, const std::string& path) {
+        std::string body = "{\"a\":[";
+        while (body.size() + 4 < kLargeBody) body += "0,";
+        body += "0]}";
+        request_ = postHead(body.size(), path) + body;
+        for (int i = 0; i < clients; ++i) threads_.emplace_back([this] { send(); });
+    }
+    ~TinyValuesLoad() {
+        stop_ = true;
+        for (auto& thread : threads_) thread.join();
+    }
+    TinyValuesLoad(const TinyValuesLoad&) = delete;
+    TinyValuesLoad& operator=(const TinyValuesLoad&) = delete;
+
+    std::string answers() const {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        for (const auto& [status, count] : answers_) out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + status;
+        return out.empty() ? "none" : out;
+    }
+
+private:
+    void send() {
+        while (!stop_) {
+            LoopbackClient client(gPort);
+            client.send(request_);
+            const std::string answer = client.answer();
+            std::lock_guard lock(mutex_);
+            ++answers_[answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : std::string("cut")];
+        }
+    }
+
+    std::string request_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, size_t> answers_;
+    std::vector<std::thread> threads_;
+};
+
+std::unique_ptr<BodyLoad> gLoad;
+double gSlowestSeconds = 0;
+size_t gUnanswered = 0;
+
+void BM_OrdinaryRequestUnderLoad(benchmark::State& state) {
+    if (!gLoad) {
+        gLoad = std::make_unique<BodyLoad>();
+        // Until every client is connected and sending.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ordinaryRequest()) ++gUnanswered;
+        gSlowestSeconds =
+            std::max(gSlowestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_OrdinaryRequestUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_OrdinaryRequestIdle(benchmark::State& state) {
+    gLoad.reset();
+    for (auto _ : state) {
+        if (!ordinaryRequest()) state.SkipWithError("not answered 404");
+    }
+}
+BENCHMARK(BM_OrdinaryRequestIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Starts the peak afresh from what the process holds now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Ordinary requests one after another for `seconds` while the load runs: the slowest answer, the
+// count not answered 404, and the peak since the load began.
+void measureUnder(const char* load, double seconds, const std::function<std::string()>& held = {}) {
+    double slowest = 0;
+    size_t unanswered = 0, answered = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        if (ordinaryRequest()) ++answered;
+        else ++unanswered;
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("slowest ordinary answer while %s: %.0f ms (%zu answered 404, %zu not); peak memory: %.0f MB\n",
+                load, slowest * 1000, answered, unanswered, peakMegabytes());
+    if (held) std::printf("  %s\n", held().c_str());
+    std::fflush(stdout);
+}
+
+// 80 requests whose sealed member decrypts to 4 MB: the request log keeps what its bound allows.
+void sendSealedMembers(LocalService& service) {
+    constexpr size_t kMember = size_t{4} * 1024 * 1024;
+    service.setRequestDecoder([](const tovan::service::Request& request) -> plat::Json {
+        if (request.body.size() < kMember) return nullptr;
+        return {{"photo", std::string(kMember, 'p')}};
+    });
+    // The member as the app would seal it: base64 of its cipher text.
+    const std::string body = "{\"photo\":\"" + std::string(kMember / 3 * 4 + 4, 'A') + "\"}";
+    for (int i = 0; i < 80; ++i) {
+        LoopbackClient client(gPort);
+        client.send(postHead(body.size()) + body);
+        client.answer();
+    }
+    service.setRequestDecoder(nullptr);
+}
+
+}  // namespace
+
+// 4 000 connections and their clients' ends need more descriptors than a shell's usual 1 024.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int main(int argc, char** argv) {
+    plat::applyHeapPolicy();
+    raiseDescriptorLimit();
+    // The service resets the load's connections past its share: a write to one must fail, not
+    // end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!tovan::bench::initializeInterleaved(argc, argv, 5)) return 1;
+    int status = 0;
+    {
+        LocalService service;
+        service.start();
+        gPort = service.port();
+        std::printf("peak memory with the service started: %.0f MB\n", peakMegabytes());
+        resetPeak();
+        sendSealedMembers(service);
+        std::printf("peak memory after 80 requests with a 4 MB decrypted member: %.0f MB (the log holds %zu)\n",
+                    peakMegabytes(), service.requestCount());
+        {
+            resetPeak();
+            HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", true);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
+                return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
+            });
+        }
+        {
+            resetPeak();
+            gLoad = std::make_unique<BodyLoad>();
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            measureUnder("127.0.0.1 and 127.0.0.2 hold 300 connections sending 8 MB bodies", 10);
+            gLoad.reset();
+        }
+        {
+            resetPeak();
+            IdleLoad idle(kAppAddressIdle);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            measureUnder("127.0.0.1 itself holds 256 idle connections, re-opened as cut", 10,
+                         [&] { return "connections cut and opened again: " + std::to_string(idle.cuts()); });
+        }
+        resetPeak();
+        tovan::bench::CapturingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("in the ratio's runs, slowest ordinary answer while %d connections send 8 MB bodies: %.0f ms; "
+                    "not answered 404: %zu; peak memory: %.0f MB\n",
+                    kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
+        if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
+        gLoad.reset();
+        // The loads after which the heap keeps more of what they held, last: thousands of
+        // connections at once, and those that the framing bounds in fields and per route.
+        {
+            resetPeak();
+            HeldLoad silent(kSilent, addresses(16, true), "", false);
+            // Until every connection has made its handshake (each takes a few milliseconds).
+            for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            measureUnder("16 addresses (127.0.0.1 among them) hold 4 000 silent connections", 10, [&] {
+                return "of them open at the end: " + std::to_string(silent.open()) + "; answers: " + silent.answers();
+            });
+        }
+        {
+            resetPeak();
+            std::string fields;
+            for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
+            HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), false);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
+                return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();
+            });
+        }
+        {
+            resetPeak();
+            TinyValuesLoad tiny(kTinyValueBodies, service.world().path("LOGOUT_P2P_URL"));
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            measureUnder("6 clients of 127.0.0.1 send 8 MB bodies of tiny JSON values to a route that takes no member", 8,
+                         [&] { return "their answers: " + tiny.answers(); });
+        }
+        service.stop();
+    }
+    benchmark::Shutdown();
+    return status;
+}
