@@ -450,7 +450,7 @@ void measureUnder(const char* load, double seconds, const std::function<std::str
 // 80 requests whose sealed member decrypts to 4 MB: the request log keeps what its bound allows.
 void sendSealedMembers(LocalService& service) {
     constexpr size_t kMember = size_t{4} * 1024 * 1024;
-    service.setRequestDecoder([](const tovan::service::Request& request) -> plat::Json {
+    service.setRequestDecoder([](const tovan::service::Request& request, const plat::Json&) -> plat::Json {
         if (request.body.size() < kMember) return nullptr;
         return {{"photo", std::string(kMember, 'p')}};
     });

@@ -173,13 +173,14 @@ Reply LocalService::Impl::answer(Request request) {
     // The route reads what it needs itself: the tree is not kept while it runs.
     body = nullptr;
     if (why) {
+        const bool norwegian = detail::prefersNorwegian(request);
         Request entry;
         entry.method = std::move(request.method);
         entry.basePath = std::move(request.basePath);
         entry.path = std::move(request.path);
         entry.peer = std::move(request.peer);
         const uint64_t number = log.received(entry, {});
-        Reply reply = badRequest(*why);
+        Reply reply = badRequest(*why, norwegian);
         log.answered(number, reply);
         return reply;
     }

@@ -251,11 +251,7 @@ size_t valuesAtMost(std::string_view text, size_t limit) {
 
 }  // namespace
 
-Reply badRequest(const std::string& why) {
-    Reply reply = detail::envelope(400, plat::Json::object(), "Bad Request: " + why);
-    reply.status = 400;
-    return reply;
-}
+Reply badRequest(const std::string& why, bool norwegian) { return detail::statusRefusal(400, norwegian, why); }
 
 const RouteMembers::Declared& RouteMembers::declared(const std::string& path) const {
     static const Declared kNothing{{BodyForm::None, {}, {}}, kNoBodyBytes, 0};

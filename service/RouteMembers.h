@@ -84,6 +84,6 @@ private:
 };
 
 // The refusal of a request that does not fit its route: 400 with the operator's envelope.
-Reply badRequest(const std::string& why);
+Reply badRequest(const std::string& why, bool norwegian);
 
 }  // namespace tovan::service

@@ -27,7 +27,7 @@ public:
     // request's body is held to what bodyCap says its route takes. Throws std::runtime_error
     // when it cannot.
     static std::unique_ptr<HttpsServer> listen(X509* cert, EVP_PKEY* key, const LocalService::Options& options,
-                                               Answer answer, Wait wait, RequestFraming::BodyCap bodyCap);
+                                               Answer answer, Wait wait, RequestFraming::BodyCap bodyCap = {});
 };
 
 }  // namespace tovan::service::detail

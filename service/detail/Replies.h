@@ -71,10 +71,8 @@ inline bool prefersNorwegian(std::string first) {
 // Whether the phone asks for Norwegian in its request's Accept-Language.
 inline bool prefersNorwegian(const Request& request) { return prefersNorwegian(request.header("Accept-Language")); }
 
-// A request refused by its HTTP status before or outside any route (the front's 400, 408, 413,
-// 415, 431 and 503, a path no route serves, a route that failed): the operator's envelope with
-// the status as its code, worded in the phone's language, and the status as the HTTP status.
-inline Reply statusRefusal(int status, bool norwegian) {
+// What a refusal by HTTP status says, in the phone's language.
+inline std::string statusRefusalText(int status, bool norwegian) {
     const char* english = "The request was refused.";
     const char* bokmal = "Forespørselen ble avvist.";
     switch (status) {
@@ -113,7 +111,17 @@ inline Reply statusRefusal(int status, bool norwegian) {
         default:
             break;
     }
-    Reply reply = envelope(status, plat::Json::object(), norwegian ? bokmal : english);
+    return norwegian ? bokmal : english;
+}
+
+// A request refused by its HTTP status before or outside any route (the front's 400, 408, 413,
+// 415, 431 and 503, a path no route serves, a route that failed): the operator's envelope with
+// the status as its code, worded in the phone's language, and the status as the HTTP status.
+// `detailText`, when given, follows the worded reason in parentheses.
+inline Reply statusRefusal(int status, bool norwegian, const std::string& detailText = {}) {
+    std::string text = statusRefusalText(status, norwegian);
+    if (!detailText.empty()) text += " (" + detailText + ")";
+    Reply reply = envelope(status, plat::Json::object(), text);
     reply.status = status;
     return reply;
 }

@@ -247,6 +247,13 @@ TEST_F(RouteMembersTest, ARefusedRequestIsLoggedWithoutItsBody) {
     EXPECT_TRUE(log[0].body.empty());
     EXPECT_TRUE(log[0].decrypted.is_null());
     EXPECT_EQ(service().world().holdings().channels, 0u);
+
+    // Worded in the phone's language, as every refusal is.
+    const std::string english = (*answer)["responseInfo"]["responseMessage"];
+    request.headers = {{"Accept-Language", "nb-NO, en;q=0.5"}};
+    const auto norwegian = plat::readJsonObject(service().answer(request).body);
+    ASSERT_TRUE(norwegian);
+    EXPECT_NE((*norwegian)["responseInfo"]["responseMessage"], english);
 }
 
 // Only the service's own routes are checked: a test's canned reply or a route it opened to every
