@@ -461,7 +461,7 @@ TEST_F(StartupChainTest, FailuresGoToTheUserOrToTheHandingOverApplication) {
                 EXPECT_EQ(DC::launchRecord().inAppErrors, (std::vector<std::pair<int64_t, std::string>>{c.inAppError}));
                 // Only the in-app flow's alert, whose dismissal answers the calling application.
                 for (const auto& shown : plat::ui::Application::sharedApplication().visibleAlerts())
-                    EXPECT_EQ(shown->alertTitle(), "ALERT_WORD_TEXT");
+                    EXPECT_EQ(shown->alertTitle(), "IN_APP_ALERT_TITLE_TEXT");
             } else {
                 EXPECT_TRUE(DC::launchRecord().inAppErrors.empty());
                 auto shown = plat::ui::Application::sharedApplication().visibleAlerts();
