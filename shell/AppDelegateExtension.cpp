@@ -1,7 +1,9 @@
 #include "shell/AppDelegateExtension.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Localized.h"
 #include "core/net/DelegateChannel.h"
@@ -289,6 +291,22 @@ void AppDelegateExtension::dismissAllViewController(const std::function<void(boo
     if (completion) completion(true);
 }
 
+// A dismissal, even without animation, ends on the next turn of the run loop, and until then
+// nothing can be presented in its place: whoever goes on is told once it has ended. A dismissal
+// refused because another transition runs is told at once, as before.
+void AppDelegateExtension::dismissThen(plat::ui::ViewController& presenter,
+                                       const std::function<void(bool)>& completion) {
+    auto leaving = presenter.presentedViewController();
+    auto told = std::make_shared<bool>(false);
+    auto tell = [completion, told] {
+        if (std::exchange(*told, true)) return;
+        if (completion) completion(true);
+    };
+    presenter.dismissViewControllerAnimatedCompletion(false, tell);
+    if ((leaving && leaving->isBeingDismissed()) || presenter.isBeingDismissed()) return;
+    tell();
+}
+
 void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)>& completion) {
     bool closed = false;
     auto root = keyRoot();
@@ -302,8 +320,7 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
                                 "P2PProcessViewController", "P2bPaymentDetailViewController",
                                 "MessageViewController", "P2bPurchaseHistoryViewController"})) {
                 // One dismissal from the root closes the flow and whatever it presented itself.
-                navigation->dismissViewControllerAnimatedCompletion(false);
-                closed = true;
+                return dismissThen(*navigation, completion);
             }
         } else {
             auto top = navigation->topViewController();
@@ -319,10 +336,7 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
         }
     } else if (root) {
         hideCardSeletedPopOver(root.get());
-        if (isOneOf(root.get(), {"P2bProcessPaymentViewController"})) {
-            root->dismissViewControllerAnimatedCompletion(false);
-            closed = true;
-        }
+        if (isOneOf(root.get(), {"P2bProcessPaymentViewController"})) return dismissThen(*root, completion);
     }
     if (completion) completion(closed);
 }

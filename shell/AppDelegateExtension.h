@@ -69,6 +69,7 @@ public:
     std::shared_ptr<plat::ui::ViewController> topViewController();
     void dismissAllViewController(const std::function<void(bool)>& completion);
     void dismissPreviousPayment(const std::function<void(bool)>& completion);
+    void dismissThen(plat::ui::ViewController& presenter, const std::function<void(bool)>& completion);
     void hidekeyBoard(plat::ui::ViewController* screen);
     void hideCardSeletedPopOver(plat::ui::ViewController* screen);
     void startProcessPayment();
