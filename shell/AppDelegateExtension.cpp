@@ -17,6 +17,7 @@
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
+#include "onboarding/PasscodeNewViewController.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PPaymentInfo.h"
@@ -169,6 +170,7 @@ void AppDelegateExtension::logoutDueToInactivityLogout() {
     dismissAllViewController([this](bool) {
         plat::dispatchMainAfter(0.3, [this] {
             logoutApplication();
+            sayWhyTheIdleLogoutCame();
             makeExternalPaymentNil();
         });
     });
@@ -176,7 +178,22 @@ void AppDelegateExtension::logoutDueToInactivityLogout() {
 
 void AppDelegateExtension::logoutApplicationFromBackGroundDuetoInactivity() {
     if (!delegate().isUserLogin) return;
-    dismissAllViewController([this](bool) { plat::dispatchMainAfter(0.3, [this] { logoutApplication(); }); });
+    dismissAllViewController([this](bool) {
+        plat::dispatchMainAfter(0.3, [this] {
+            logoutApplication();
+            sayWhyTheIdleLogoutCame();
+        });
+    });
+}
+
+// Nobody asked for this logout: the PIN screen it brings back says why it came.
+void AppDelegateExtension::sayWhyTheIdleLogoutCame() {
+    auto pin = delegate().pinScreen;
+    if (!pin) return;
+    const int64_t minutes = std::max<int64_t>(1, (Utils::getInActivityTimeoutPeriod() + 59) / 60);
+    std::string text = L("IDLE_LOGOUT_TEXT");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(minutes));
+    pin->showLogoutReason(text);
 }
 
 float AppDelegateExtension::timeDifferenceForInacityLogout() {

@@ -58,6 +58,7 @@ public:
     void logoutApplication();
     void logoutDueToInactivityLogout();
     void logoutApplicationFromBackGroundDuetoInactivity();
+    void sayWhyTheIdleLogoutCame();
     // Seconds since the last touch, taken in single precision as the inactivity rule wants.
     float timeDifferenceForInacityLogout();
     void chekInActivityLogout();
