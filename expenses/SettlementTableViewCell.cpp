@@ -50,6 +50,9 @@ SettlementTableViewCell::SettlementTableViewCell(plat::ui::TableViewCellStyle st
                                     Font{"FedraSansStd-Medium", 20});
     lblSwipetosettle = CreatAlableWithFrame(Rect{left, 68, middle, 20}, "", plat::ui::TextAlignment::Center, grey,
                                             Font{"FedraSansAltPro-Book", 12});
+    // The hint runs longer in some languages than the room between the two discs.
+    lblSwipetosettle->adjustsFontSizeToFitWidth = true;
+    lblSwipetosettle->minimumScaleFactor = 0.75;
 
     auto tap = std::make_shared<plat::ui::TapGestureRecognizer>(
         [this](plat::ui::GestureRecognizer& recognizer) { postNotification(recognizer); });

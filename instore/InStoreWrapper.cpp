@@ -342,6 +342,9 @@ void InStoreWrapper::handleInstoreNotitifcationWithDicInfo(const std::string& id
     const bool named = !transactionId.empty() && transactionIdOf(current) == transactionId;
     if (identifier == "PAY_ACTION_LOCK_SCREEN_BACKGROUND") {
         if (!named || !awaitsAnswer(current->merchantTransactionType)) return tellPayCameTooLate(current, transactionId);
+        // Paid without the payment screen, which would otherwise have asked for this: the
+        // purchases list loads again when it is next shown, with this payment in it.
+        AppDelegate::sharedDelegate().isRefreshRequiredForPurchaseList = true;
         current->approveTransaction([this, current, transactionId](std::shared_ptr<Response> reply) {
             const std::string amount = current->transaction ? current->transaction->amount : "";
             if (reply && reply->isSuccess()) {

@@ -198,6 +198,7 @@ void ForGotPinViewController::callWebserviceForGetCardNumber() {
             if (!s || Form::transportFailed(response, error)) return;
             GetCardInfoParser reply;
             const int64_t code = reply.parseJSONResponse(body);
+            if (code == kCardCheckOnRegisteredPhone) return s->offerBankIdInPlaceOfTheCard();
             if (code != 9000) {
                 Utils::showErrorMessage(code);
                 return;
@@ -206,6 +207,17 @@ void ForGotPinViewController::callWebserviceForGetCardNumber() {
             s->tblForgotlist->reloadData();
             s->updateNextButton();
         });
+}
+
+// The profile is there, but its card is checked only on the phone it was registered on: the
+// card row cannot help on this phone, so it says so, takes no digits, and BankID is offered
+// at once, with the reason as the sheet's title.
+void ForGotPinViewController::offerBankIdInPlaceOfTheCard() {
+    isCardCheckElsewhere = true;
+    strAccountNumber.clear();
+    tblForgotlist->reloadData();
+    updateNextButton();
+    showBankIdChoice(Utils::getErrorMessage(kCardCheckOnRegisteredPhone));
 }
 
 // --- the table
@@ -228,6 +240,7 @@ double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::Tabl
 }
 
 std::string ForGotPinViewController::cardInfoText() const {
+    if (isCardCheckElsewhere) return plat::uppercasedForLanguage(L("FORGOT_PIN_CARD_ELSEWHERE_INFO"));
     // Until the card is known (while it loads, or when it could not be loaded) the text asks
     // for the digits without naming a card, rather than show its places empty.
     if (!objCard || objCard->strCardNumber.empty())
@@ -262,6 +275,8 @@ std::shared_ptr<plat::ui::TableViewCell> ForGotPinViewController::tableViewCellF
         if (!cell) cell = makeCardRow();
         const bool hasNumber = objCard && !objCard->strCardNumber.empty();
         txtInputFields->setReadablePlaceholder(hasNumber ? groupedInFours(objCard->strCardNumber) : std::string());
+        txtInputFields->enabled = !isCardCheckElsewhere;
+        if (isCardCheckElsewhere) txtInputFields->setText("");
         const std::string logo = objCard ? objCard->getCardSmallTypeImageName() : std::string();
         imgViewCard->image = logo.empty() ? nullptr : plat::Image::imageNamed(logo);
         imgViewCard->imageName = logo;
@@ -330,9 +345,13 @@ bool ForGotPinViewController::tableViewShouldHighlightRowAtIndexPath(plat::ui::T
 void ForGotPinViewController::tableViewDidSelectRowAtIndexPath(plat::ui::TableView&,
                                                                const plat::ui::IndexPath& indexPath) {
     if (indexPath.section != 1) return;
+    showBankIdChoice("");
+}
+
+void ForGotPinViewController::showBankIdChoice(const std::string& title) {
     hideKeyBoard();
     auto sheet = plat::ui::ActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        "", this, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
+        title, this, L("CANCEL_BUTTON_TEXT"), std::nullopt, {L("BANKID_MOBILE_SCREEN_TITLE"), L("BANKID_SCREEN_TITLE")});
     delegate().setSharedActionSheet(sheet);
     sheet->showInView(view().get());
 }
@@ -342,6 +361,7 @@ void ForGotPinViewController::tableViewDidSelectRowAtIndexPath(plat::ui::TableVi
 bool ForGotPinViewController::textFieldShouldChangeCharactersInRangeReplacementString(plat::ui::TextField& textField,
                                                                                       plat::ui::Range,
                                                                                       const std::string& string) {
+    if (isCardCheckElsewhere) return false;
     const auto next = cardDisplayAfterKey(strAccountNumber, string);
     if (!next) return false;
     strAccountNumber = *next;
@@ -356,7 +376,7 @@ void ForGotPinViewController::textFieldTextValueWithTextFiled(const std::string&
 
 void ForGotPinViewController::updateNextButton() {
     // The check names the card by its id: until the card is known there is nothing to check.
-    const bool cardKnown = objCard && !objCard->strCardId.empty();
+    const bool cardKnown = objCard && !objCard->strCardId.empty() && !isCardCheckElsewhere;
     if (strAccountNumber.size() == kCardDisplayLength && cardKnown) {
         enableNextButton();
     } else {

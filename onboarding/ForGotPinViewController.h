@@ -51,6 +51,10 @@ public:
     bool isBankIdMobileSelected = false;
     bool isBankIdAuthenticated = false;
     bool isFromBankId = false;
+    // The service checks the profile's card only on the phone it was registered on; this phone
+    // is another, so only BankID proves who she is here.
+    bool isCardCheckElsewhere = false;
+    static constexpr int64_t kCardCheckOnRegisteredPhone = 4051;
 
     // The row's field and card logo, made with the row.
     std::shared_ptr<UITextFieldDiabledCP> txtInputFields;
@@ -102,6 +106,9 @@ private:
     void updateNextButton();
     std::shared_ptr<plat::ui::TableViewCell> makeCardRow();
     std::shared_ptr<plat::ui::TableViewCell> makeBankIdRow();
+    // The choice of BankID on mobile or BankID; the title says why it is offered, when it is.
+    void showBankIdChoice(const std::string& title);
+    void offerBankIdInPlaceOfTheCard();
 };
 
 }  // namespace tovan

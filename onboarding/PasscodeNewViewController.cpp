@@ -173,6 +173,7 @@ void PasscodeNewViewController::initializeControls() {
         view()->addSubview(wrongPasswordLabel);
     }
     wrongPasswordLabel->hidden = true;
+    if (!strLogoutReason.empty()) showError(strLogoutReason);
 
     if (!forgotPINLabel) {
         forgotPINLabel = std::make_shared<plat::ui::Button>(Rect{20, dotsTop + 95, width - 40, 30});
@@ -409,6 +410,11 @@ void PasscodeNewViewController::redraw() {
 void PasscodeNewViewController::refuseEntry(const char* key) {
     showError(L(key));
     clearEntry();
+}
+
+void PasscodeNewViewController::showLogoutReason(const std::string& text) {
+    strLogoutReason = text;
+    if (wrongPasswordLabel) showError(text);
 }
 
 void PasscodeNewViewController::showError(const std::string& text) {

@@ -64,6 +64,11 @@ public:
     // ("123456******7890").
     std::string maskedCardNo;
 
+    // Why the session before ended when nobody asked to end it (the idle logout), shown on
+    // the error line until an error of the entry takes its place.
+    std::string strLogoutReason;
+    void showLogoutReason(const std::string& text);
+
     // The entry as typed so far.
     const std::string& entry() const;
     // True from the start of a login attempt (fresh session, token, login) to its end.

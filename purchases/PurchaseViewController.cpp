@@ -18,6 +18,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "ui/AlertView.h"
+#include "ui/ReadableGrey.h"
 
 namespace tovan {
 
@@ -91,7 +92,8 @@ void PurchaseViewController::viewDidLoad() {
     noRecordFound = std::make_shared<plat::ui::Label>(Rect{10, 0, width - 20, 40});
     noRecordFound->font = plat::ui::Font::fontWithNameSize("FedraSansAltPro-Book", 16);
     noRecordFound->setText(L("NO_PURCHASE_YET_TEXT"));
-    noRecordFound->textColor = Color::rgb255(197, 197, 197);
+    // The empty list's word must be read: the light grey of the lines would fade into the page.
+    noRecordFound->textColor = readableGrey();
     noInfo->addSubview(noRecordFound);
     noInfo->hidden = true;
     view()->addSubview(noInfo);

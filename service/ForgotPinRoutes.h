@@ -17,8 +17,8 @@ namespace tovan::service {
 //                                              opened for a re-activation or a forgotten PIN
 //                                              (service/PageRoutes.h), taken once; then the new
 //                                              PIN. Without such an approval 1029
-// A number the world does not know answers 4002; so do the three card requests from any phone
-// but the one the profile is registered on (OperatorWorld::registeredDevice). Wrong card digits
+// A number the world does not know answers 4002; the three card requests from any phone but the
+// one the profile is registered on (OperatorWorld::registeredDevice) answer 4051. Wrong card digits
 // count like wrong SMS codes: the third in a row freezes the number for "otpFreezeTime"
 // minutes, during which every card proof answers 2006 unjudged.
 // A new PIN also lifts the lock that wrong PINs put on the profile. The world's cards keep
@@ -29,6 +29,7 @@ void installForgotPinRoutes(LocalService& service);
 // Result codes of these routes.
 inline constexpr int kCardDoesNotMatch = 4044;
 inline constexpr int kInvalidNewPin = 4045;
+inline constexpr int kCardCheckOnItsPhone = 4051;  // the profile's card is checked on its own phone only
 
 // The masked form ("457100******1234") of a world card's masked number ("4571XXXXXXXX1234").
 std::string provenCardNumber(const std::string& maskedNumber);

@@ -216,11 +216,13 @@ OperatorWorld::User OperatorWorld::undecidedInvoiceUser() {
     person.pin = "2468";
     person.firstName = "Ingrid";
     person.lastName = "Hansen";
-    person.socialSecurityNumber = "02028512345";
+    person.socialSecurityNumber = "02028512476";
     person.email = "ingrid@example.no";
     person.bankAccountNumber = "15032345678";
     person.cardId = "5011";
     person.maskedCardNumber = "4571XXXXXXXX5678";
+    // Named by its scheme, as a newcomer's card is until she gives it an alias.
+    person.cardAlias = "Visa";
     person.invoiceOpted = "";
     return person;
 }

@@ -30,7 +30,7 @@ public:
         std::string pin = "1357";  // checked by the service only
         std::string firstName = "Kari";
         std::string lastName = "Nordmann";
-        std::string socialSecurityNumber = "01019012345";
+        std::string socialSecurityNumber = "01019012480";
         std::string email = "kari@example.no";
         std::string bankAccountNumber = "12345678903";
         std::string bankName = "Tovan Sparebank";

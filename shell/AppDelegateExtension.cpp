@@ -1,7 +1,9 @@
 #include "shell/AppDelegateExtension.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Localized.h"
 #include "core/net/DelegateChannel.h"
@@ -15,6 +17,7 @@
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "onboarding/CustomerProfile.h"
+#include "onboarding/PasscodeNewViewController.h"
 #include "p2p/InitiatePaymentViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PPaymentInfo.h"
@@ -167,6 +170,7 @@ void AppDelegateExtension::logoutDueToInactivityLogout() {
     dismissAllViewController([this](bool) {
         plat::dispatchMainAfter(0.3, [this] {
             logoutApplication();
+            sayWhyTheIdleLogoutCame();
             makeExternalPaymentNil();
         });
     });
@@ -174,7 +178,22 @@ void AppDelegateExtension::logoutDueToInactivityLogout() {
 
 void AppDelegateExtension::logoutApplicationFromBackGroundDuetoInactivity() {
     if (!delegate().isUserLogin) return;
-    dismissAllViewController([this](bool) { plat::dispatchMainAfter(0.3, [this] { logoutApplication(); }); });
+    dismissAllViewController([this](bool) {
+        plat::dispatchMainAfter(0.3, [this] {
+            logoutApplication();
+            sayWhyTheIdleLogoutCame();
+        });
+    });
+}
+
+// Nobody asked for this logout: the PIN screen it brings back says why it came.
+void AppDelegateExtension::sayWhyTheIdleLogoutCame() {
+    auto pin = delegate().pinScreen;
+    if (!pin) return;
+    const int64_t minutes = std::max<int64_t>(1, (Utils::getInActivityTimeoutPeriod() + 59) / 60);
+    std::string text = L("IDLE_LOGOUT_TEXT");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(minutes));
+    pin->showLogoutReason(text);
 }
 
 float AppDelegateExtension::timeDifferenceForInacityLogout() {
@@ -289,6 +308,22 @@ void AppDelegateExtension::dismissAllViewController(const std::function<void(boo
     if (completion) completion(true);
 }
 
+// A dismissal, even without animation, ends on the next turn of the run loop, and until then
+// nothing can be presented in its place: whoever goes on is told once it has ended. A dismissal
+// refused because another transition runs is told at once, as before.
+void AppDelegateExtension::dismissThen(plat::ui::ViewController& presenter,
+                                       const std::function<void(bool)>& completion) {
+    auto leaving = presenter.presentedViewController();
+    auto told = std::make_shared<bool>(false);
+    auto tell = [completion, told] {
+        if (std::exchange(*told, true)) return;
+        if (completion) completion(true);
+    };
+    presenter.dismissViewControllerAnimatedCompletion(false, tell);
+    if ((leaving && leaving->isBeingDismissed()) || presenter.isBeingDismissed()) return;
+    tell();
+}
+
 void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)>& completion) {
     bool closed = false;
     auto root = keyRoot();
@@ -302,8 +337,7 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
                                 "P2PProcessViewController", "P2bPaymentDetailViewController",
                                 "MessageViewController", "P2bPurchaseHistoryViewController"})) {
                 // One dismissal from the root closes the flow and whatever it presented itself.
-                navigation->dismissViewControllerAnimatedCompletion(false);
-                closed = true;
+                return dismissThen(*navigation, completion);
             }
         } else {
             auto top = navigation->topViewController();
@@ -319,10 +353,7 @@ void AppDelegateExtension::dismissPreviousPayment(const std::function<void(bool)
         }
     } else if (root) {
         hideCardSeletedPopOver(root.get());
-        if (isOneOf(root.get(), {"P2bProcessPaymentViewController"})) {
-            root->dismissViewControllerAnimatedCompletion(false);
-            closed = true;
-        }
+        if (isOneOf(root.get(), {"P2bProcessPaymentViewController"})) return dismissThen(*root, completion);
     }
     if (completion) completion(closed);
 }

@@ -58,6 +58,7 @@ public:
     void logoutApplication();
     void logoutDueToInactivityLogout();
     void logoutApplicationFromBackGroundDuetoInactivity();
+    void sayWhyTheIdleLogoutCame();
     // Seconds since the last touch, taken in single precision as the inactivity rule wants.
     float timeDifferenceForInacityLogout();
     void chekInActivityLogout();
@@ -69,6 +70,7 @@ public:
     std::shared_ptr<plat::ui::ViewController> topViewController();
     void dismissAllViewController(const std::function<void(bool)>& completion);
     void dismissPreviousPayment(const std::function<void(bool)>& completion);
+    void dismissThen(plat::ui::ViewController& presenter, const std::function<void(bool)>& completion);
     void hidekeyBoard(plat::ui::ViewController* screen);
     void hideCardSeletedPopOver(plat::ui::ViewController* screen);
     void startProcessPayment();

@@ -5,9 +5,13 @@
 #include "expenses/SplitSettlementBO.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupInfoBase.h"
+#include "core/Localized.h"
 #include "platform/base/Decimal.h"
+#include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "shell/AppDelegate.h"
 #include "tests/groups/GroupFixture.h"
 #include "tests/support/TovanTest.h"
@@ -107,6 +111,29 @@ TEST_F(SettlementPivotTest, RowsSayWhoOwesWhomExactly) {
         EXPECT_NE(text.find(a.shown), std::string::npos) << text;
     }
     EXPECT_EQ(SettlementSpliteView::displayAmount("abc"), "");
+}
+
+// The status hint fits between the two discs in Norwegian, the longer of the phone's languages:
+// drawn with the real glyphs, it shows whole.
+TEST_F(SettlementPivotTest, TheSwipeHintShowsWholeInNorwegian) {
+    plat::Localization::setEchoKeys(false);
+    plat::Device::setPreferredLanguages({"nb-NO"});
+    const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+    plat::Localization::loadTable(tables + "en.json");
+    plat::Localization::loadTable(tables + "nb.json");
+    auto row = settlementRow(1, "2", "1", "Per", L("YOU_TEXT"), "150");
+    row->strSettlementStatus = L("SWIPE_LEFT_TO_SETTLE_TEXT");
+    ASSERT_EQ(row->strSettlementStatus, "Sveip til venstre for å be om penger");
+    show({row});
+    const auto image = plat::renderView(*pivot, pivot->frame.size, 1);
+    ASSERT_TRUE(image && image->picture);
+    bool drawn = false;
+    for (const auto& c : image->picture->commands) {
+        if (c.kind != plat::DrawCommand::Kind::DrawText || c.text != row->strSettlementStatus) continue;
+        drawn = true;
+        EXPECT_FALSE(c.cut) << c.text;
+    }
+    EXPECT_TRUE(drawn);
 }
 
 // The empty list shows one row that takes no touches.

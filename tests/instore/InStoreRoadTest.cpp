@@ -482,6 +482,50 @@ TEST_F(InStoreRoadTest, LockScreenPaysAndCancels) {
     EXPECT_EQ(newest().request.content.body, "PAYMENT_CANCELBYUSER_TEXT");
 }
 
+// The cashier's cancelled payment is left on the screen; the next payment is paid from the lock
+// screen. Its "View receipt" closes the failure first and then opens that payment's receipt,
+// and the purchases list, seen earlier, holds the payment when it is next shown.
+TEST_F(InStoreRoadTest, ViewReceiptAfterALockScreenPaymentOpensItOverAnEarlierFailure) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
+    pass(1.0);
+    ASSERT_TRUE(driver.selectSegment("DUE_PAYMENT_SEGMENT_TEXT")) << driver.lastError;
+    pass(1.0);
+    atTheCounterWith(8900);
+    terminal().cancelTransaction();
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    pass(1.0);
+    ASSERT_EQ(state(), 31);
+    ASSERT_TRUE(std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment()));
+
+    lockThePhone();
+    ASSERT_NO_FATAL_FAILURE(amountOfferedOnTheLockScreen(3300));
+    const std::string paid = terminal().transactionId();
+    ASSERT_TRUE(notifications().simulateResponse(newest().request.identifier, "PAY_ACTION_LOCK_SCREEN_BACKGROUND"));
+    service::SimulatedTerminals::shared().move(kRoadTerminal, false);
+    notifications().setDeviceLocked(false);
+    pass(1.0);
+    ASSERT_EQ(newestCategory(), "VIEW_RECEIPT");
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(notifications().simulateResponse(newest().request.identifier, "VIEW_RECEIPT_TOVAN"));
+    settle();
+    application->enterForeground();
+    pass(3.0);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.find("attempt to present"), std::string::npos) << warnings;
+    auto receipt = std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment());
+    ASSERT_TRUE(receipt) << driver.screenText();
+    ASSERT_TRUE(receipt->transactionBMO && receipt->transactionBMO->transaction);
+    EXPECT_EQ(receipt->transactionBMO->transaction->tovanTransactionId, paid);
+
+    ASSERT_TRUE(driver.tap("PAYMENT_DONE_BUTTON_TEXT")) << driver.lastError;
+    pass(1.0);
+    ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
+    for (int step = 0; step < 50 && driver.screenText().find("kr 33,00") == std::string::npos; ++step) pass(0.1);
+    EXPECT_NE(driver.screenText().find("kr 33,00"), std::string::npos) << driver.screenText();
+}
+
 // Pay is chosen on the lock screen and waits for the unlock; meanwhile the cashier cancels. The
 // unlock shows the payment cancelled, and neither the service nor the terminal is told of a
 // payment.

@@ -15,6 +15,7 @@
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/GetCardInfoParser.h"
+#include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/ValidateCardParser.h"
 #include "platform/base/Device.h"
 #include "platform/base/NotificationCenter.h"
@@ -188,6 +189,10 @@ protected:
     void startBankId(const std::string& row, const std::string& kind) {
         EXPECT_NE(driver.screenText().find("label \"" + row + "\""), std::string::npos) << driver.screenText();
         tap("bankId");
+        chooseBankId(kind);
+    }
+    // Chooses the kind on the BankID sheet that is up and waits for the page.
+    void chooseBankId(const std::string& kind) {
         ASSERT_TRUE(driver.alert()) << driver.screenText();
         EXPECT_EQ(driver.alert()->shownButtonTitles(),
                   (std::vector<std::string>{"BANKID_MOBILE_SCREEN_TITLE", "BANKID_SCREEN_TITLE", "CANCEL_BUTTON_TEXT"}));
@@ -288,6 +293,55 @@ TEST_F(ForgotPinTest, ByCardTheNewPinReactivatesAndLogsInWithoutBankId) {
                                                            "touchToken", "isLockScreenTokenRequired"}));
     EXPECT_EQ(decrypted(logins[0], "pinNumber"), "2468");
     EXPECT_EQ(world().user().pin, "2468");
+    EXPECT_TRUE(onHome(navigation())) << driver.screenText();
+}
+
+// A phone re-activated by SMS code is not the phone her profile was registered on, so the
+// service checks no card there (4051): the screen says so and offers BankID at once, never
+// that the profile is gone; BankID then resets the PIN, and the login with it makes this
+// phone the profile's.
+TEST_F(ForgotPinTest, OnAPhoneReactivatedBySmsCodeTheCardIsForHerOwnPhoneAndBankIdResetsThePin) {
+    world().setRegisteredDevice("91234567", "her-earlier-phone");
+    show<ReactivateViewContoller>("ReactivateViewContoller");
+    type("91234567");
+    tap("next");
+    waitFor([this] { return requestsTo(kGenerateOTP) == 1; });
+    step();
+    type(sentCode());
+    tap("next");
+    step();
+    ASSERT_TRUE(top<PasscodeNewViewController>()) << driver.screenText();
+
+    tap("FORGOT_PIN_TEXT");
+    step();
+    auto screen = top<ForgotPinScreen>();
+    ASSERT_TRUE(screen) << driver.screenText();
+    ASSERT_EQ(requestsTo(kCardInfo), 1u);
+    EXPECT_EQ(requestsAt(kCardInfo)[0].code, service::kCardCheckOnItsPhone);
+    EXPECT_TRUE(screen->isCardCheckElsewhere);
+    EXPECT_FALSE(screen->objCard);
+    const std::string shown = driver.screenText();
+    EXPECT_EQ(shown.find("ERROR_CODE_4002"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("FORGOT_PIN_CARD_ELSEWHERE_INFO"), std::string::npos) << shown;
+    ASSERT_TRUE(driver.alert()) << shown;
+    EXPECT_EQ(driver.alert()->alertTitle(), "ERROR_CODE_4051");
+    // The card row takes no digits here.
+    EXPECT_FALSE(screen->txtInputFields->enabled);
+    screen->textFieldShouldChangeCharactersInRangeReplacementString(*screen->txtInputFields, {0, 0}, "4");
+    EXPECT_EQ(screen->strAccountNumber, "");
+
+    chooseBankId("BANKID_SCREEN_TITLE");
+    ASSERT_TRUE(bankIdPage()) << driver.screenText();
+    EXPECT_EQ(member(requestsAt("utility/getBankIdURL").back(), "bankIdStep"), "forgottenPin");
+    ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
+    tapOnPage("Approve");
+    auto pin = newPin("2468");
+    ASSERT_TRUE(pin);
+    finishReactivation(pin, 1);
+    EXPECT_EQ(requestsTo(kByBankId), 1u);
+    EXPECT_EQ(requestsTo(kValidateCard), 0u);
+    EXPECT_EQ(world().user().pin, "2468");
+    EXPECT_EQ(world().registeredDevice("91234567"), plat::Device::identifierForVendor());
     EXPECT_TRUE(onHome(navigation())) << driver.screenText();
 }
 

@@ -11,6 +11,8 @@
 #include "onboarding/TermConditonDetailViewController.h"
 #include "platform/devices/FakeWatch.h"
 #include "platform/devices/WatchSession.h"
+#include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
 #include "service/OperatorWorld.h"
@@ -109,6 +111,52 @@ TEST_F(PinLoginTest, WrongPinShowsTheCodeOnTheErrorLineAndKeepsTheSession) {
     EXPECT_TRUE(Utils::getAuthToken().empty());
     EXPECT_EQ(world().payloadKeyForToken(Utils::getTokenID()), Utils::getRandomKey());
     EXPECT_EQ(topIdentifier(), "PasscodeNewViewController");
+}
+
+// Nobody asked for the idle logout: the PIN screen it brings back says why, in the phone's
+// language, whether the time ran out with the app in front or while it was away.
+TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
+    struct Case {
+        const char* language;
+        bool away;
+        const char* said;
+    };
+    const Case cases[] = {{"en-US", false, "You were logged out after 5 min without use."},
+                          {"nb-NO", true, "Du ble logget ut etter 5 min uten bruk."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        plat::Localization::setEchoKeys(false);
+        plat::Device::setPreferredLanguages({c.language});
+        const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+        plat::Localization::loadTable(tables + "en.json");
+        if (std::string(c.language) == "nb-NO") plat::Localization::loadTable(tables + "nb.json");
+        ASSERT_NO_FATAL_FAILURE(launchRegistered());
+        auto login = pinScreen();
+        EXPECT_TRUE(login->wrongPasswordLabel->hidden) << "a first start has nothing to explain";
+        typePin("1357");
+        finishLogin(login);
+        ASSERT_EQ(topIdentifier(), "HomeTabBarController");
+        if (c.away) {
+            application->enterBackground();
+            plat::Clock::advance(301);
+            application->enterForeground();
+            plat::Clock::advance(2.5);
+        } else {
+            plat::Clock::advance(300.5);
+        }
+        waitFor([] { return !AppDelegate::sharedDelegate().isUserLogin; });
+        plat::Clock::advance(kSettleTime);
+        settle();
+        auto again = pinScreen();
+        ASSERT_TRUE(again);
+        ASSERT_EQ(topIdentifier(), "PasscodeNewViewController");
+        EXPECT_FALSE(again->wrongPasswordLabel->hidden);
+        EXPECT_EQ(again->wrongPasswordLabel->text(), c.said);
+    }
 }
 
 TEST_F(PinLoginTest, LockedProfileAsksToReactivateAndOkMarksTheErrorLine) {

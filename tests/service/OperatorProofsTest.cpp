@@ -25,8 +25,8 @@ namespace {
 using test::OperatorClient;
 
 constexpr const char* kKarisNumber = "91234567";
-constexpr const char* kKarisIdentityNumber = "01019012345";
-constexpr const char* kIngridsIdentityNumber = "02028512345";
+constexpr const char* kKarisIdentityNumber = "01019012480";
+constexpr const char* kIngridsIdentityNumber = "02028512476";
 constexpr const char* kKarisAccount = "12345678903";
 constexpr const char* kNewAccount = "15031234562";
 constexpr const char* kKarisCardProof = "457100******1234";

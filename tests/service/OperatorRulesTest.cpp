@@ -143,11 +143,12 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
              return reactivateByBankId(c);
          },
          1029},
+        // Her profile is there: only its card is checked on her registered phone alone.
         {"the card from another phone",
-         [](OperatorClient& c) { return c.call("GET_CARD_INFO_URL", {{"mobileNumber", c.seal(kKari)}}); }, 4002},
-        {"the card check from another phone", [&](OperatorClient& c) { return cardCheck(c, kKarisCard); }, 4002},
+         [](OperatorClient& c) { return c.call("GET_CARD_INFO_URL", {{"mobileNumber", c.seal(kKari)}}); }, 4051},
+        {"the card check from another phone", [&](OperatorClient& c) { return cardCheck(c, kKarisCard); }, 4051},
         {"a card re-activation from another phone", [&](OperatorClient& c) { return reactivateByCard(c, kKarisCard); },
-         4002},
+         4051},
         {"a stranger's identity check, new code and code check for a number whose code was right",
          [&](OperatorClient& c) {
              EXPECT_EQ(identify(c), 9000);

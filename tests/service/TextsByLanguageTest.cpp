@@ -79,7 +79,7 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
                                                                     service::OperatorWorld::BankIdStep::ForgottenPin);
     auto bankIdAnswer = [&](const std::string& code) {
         return page("pages/bankid/approve", "",
-                    "id=" + bankIdPage + "&mobile=false&socialSecurityNumber=01019012345&bankIdCode=" + code);
+                    "id=" + bankIdPage + "&mobile=false&socialSecurityNumber=01019012480&bankIdCode=" + code);
     };
 
     // The share sheet's line for a file offered as it stands.

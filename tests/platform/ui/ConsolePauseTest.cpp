@@ -182,6 +182,7 @@ TEST_F(ConsolePauseTest, TheIdleLogoutComesDuringAPause) {
     send("screen");
     finish();
     EXPECT_EQ(lastScreen().rfind("screen PasscodeNewViewController", 0), 0u) << lastScreen();
+    EXPECT_NE(lastScreen().find("IDLE_LOGOUT_TEXT"), std::string::npos) << "it says why\n" << lastScreen();
     EXPECT_EQ(err.find("error:"), std::string::npos) << err;
 }
 
