@@ -564,6 +564,20 @@ public:
     static std::string partial() {
         return "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n";
     }
+    // Sends partial()'s head asking for a go-ahead, and whether the go-ahead came: the service
+    // has then read the head, so the request holds its place from here on.
+    bool sendHeadHeard() {
+        std::string head = partial();
+        head.insert(head.size() - 2, "Expect: 100-continue\r\n");
+        if (!send(head)) return false;
+        std::string heard;
+        char byte = 0;
+        while (heard.find("\r\n\r\n") == std::string::npos) {
+            if (SSL_read(ssl_, &byte, 1) != 1) return false;
+            heard.push_back(byte);
+        }
+        return heard.rfind("HTTP/1.1 100", 0) == 0;
+    }
     // Sends the request of partial() whole (or its body when the head went before), and whether
     // it was answered 404.
     bool served(bool headSent = false) {
@@ -678,7 +692,7 @@ TEST_F(LocalServiceTest, AtAClientsCapItsIdleConnectionsGiveWayOldestFirstNeverO
     auto answered = open();
     ASSERT_TRUE(answered->served());  // it lingers, answered, until it hangs up
     auto busy = open();
-    ASSERT_TRUE(busy->send(TlsConnection::partial()));
+    ASSERT_TRUE(busy->sendHeadHeard());
     auto first = open();
     ASSERT_NE(first->version(), 0);
     EXPECT_TRUE(waitingOld->served()) << "the answered one went, though younger";
@@ -689,8 +703,8 @@ TEST_F(LocalServiceTest, AtAClientsCapItsIdleConnectionsGiveWayOldestFirstNeverO
     ASSERT_NE(third->version(), 0);
     EXPECT_TRUE(first->cut(10)) << "the oldest waiting one went";
     EXPECT_FALSE(second->cut(0.2)) << "never the newest";
-    ASSERT_TRUE(second->send(TlsConnection::partial()));
-    ASSERT_TRUE(third->send(TlsConnection::partial()));
+    ASSERT_TRUE(second->sendHeadHeard());
+    ASSERT_TRUE(third->sendHeadHeard());
 
     EXPECT_EQ(open()->version(), 0) << "every place holds a request";
     EXPECT_TRUE(busy->served(true));
