@@ -254,7 +254,7 @@ size_t valuesAtMost(std::string_view text, size_t limit) {
 Reply badRequest(const std::string& why, bool norwegian) { return detail::statusRefusal(400, norwegian, why); }
 
 const RouteMembers::Declared& RouteMembers::declared(const std::string& path) const {
-    static const Declared kNothing{{BodyForm::None, {}, {}}, kNoBodyBytes, 0};
+    static const Declared kNothing{{BodyForm::None, {}, {}}, kNoBodyBytes, 0, {}};
     auto it = rules_.find(path);
     return it == rules_.end() ? kNothing : it->second;
 }
@@ -304,11 +304,9 @@ std::optional<std::string> RouteMembers::read(const Request& request, plat::Json
 }
 
 std::optional<std::string> RouteMembers::fits(const Request& request, const plat::Json& body) const {
-    const RouteRule& r = declared(request.path).rule;
-    if (r.body != BodyForm::Json || !body.is_object()) return std::nullopt;
-    std::vector<MemberRule> members = r.members;
-    members.insert(members.end(), commonMembers().begin(), commonMembers().end());
-    if (std::string why = fitsMembers(body, members, 1, &request.decrypted); !why.empty()) return why;
+    const Declared& d = declared(request.path);
+    if (d.rule.body != BodyForm::Json || !body.is_object()) return std::nullopt;
+    if (std::string why = fitsMembers(body, d.jsonMembers, 1, &request.decrypted); !why.empty()) return why;
     return std::nullopt;
 }
 
@@ -594,11 +592,11 @@ RouteMembers::RouteMembers(const std::function<std::string(const std::string&)>&
         Declared d;
         switch (rule.body) {
         case BodyForm::Json: {
-            std::vector<MemberRule> members = rule.members;
-            members.insert(members.end(), commonMembers().begin(), commonMembers().end());
-            d.largestBody = membersBytes(members) + kBodyRoom;
+            d.jsonMembers = rule.members;
+            d.jsonMembers.insert(d.jsonMembers.end(), commonMembers().begin(), commonMembers().end());
+            d.largestBody = membersBytes(d.jsonMembers) + kBodyRoom;
             // Empty arrays and objects count once more than they hold.
-            d.mostValues = mostValues(MemberRule{"", Shape::Object, 0, members}) + kBlanks;
+            d.mostValues = mostValues(MemberRule{"", Shape::Object, 0, d.jsonMembers}) + kBlanks;
             break;
         }
         case BodyForm::Form:

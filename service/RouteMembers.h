@@ -78,6 +78,8 @@ private:
         RouteRule rule;
         size_t largestBody = kNoBodyBytes;
         size_t mostValues = 0;  // of a JSON body, its object and every value in it
+        // A JSON body's members: the route's own and those every request may carry.
+        std::vector<MemberRule> jsonMembers;
     };
     const Declared& declared(const std::string& path) const;
     std::map<std::string, Declared> rules_;

@@ -576,7 +576,7 @@ private:
         std::string bytes;
         bool cut = false;
     };
-    Outgoing respond(Request request) const;
+    Outgoing respond(Request request, bool norwegian) const;
 
     const LocalService::Options options_;
     const Answer answer_;
@@ -1111,7 +1111,7 @@ bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Reques
     try {
         return pool_->offer([this, connection, request, norwegian] {
             try {
-                Outgoing outgoing = respond(std::move(*request));
+                Outgoing outgoing = respond(std::move(*request), norwegian);
                 connection->answer(std::move(outgoing.bytes), outgoing.cut);
             } catch (...) {
                 // What failed outside the route (memory for the answer, say) still gets an answer.
@@ -1123,9 +1123,8 @@ bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Reques
     }
 }
 
-Front::Outgoing Front::respond(Request request) const {
+Front::Outgoing Front::respond(Request request, bool norwegian) const {
     const bool head = request.method == "HEAD";
-    const bool norwegian = prefersNorwegian(request);
     Reply reply;
     try {
         reply = answer_(std::move(request));
