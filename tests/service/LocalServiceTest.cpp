@@ -626,7 +626,10 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfBodiesTrickle
 
 // What a client buffers is charged as it arrives, within the client's share: of two bodies that
 // together pass it, one is answered 503 (once its bytes have come, so that the client hears it)
-// and the other served; another client meanwhile is served; and the share comes back.
+// and the other served; another client meanwhile is served; and the share comes back. The two
+// differ in size, so that whatever order their reads take, the one refused leaves room for the
+// other: a body grows by doubling, and two of one size could each be refused while the other
+// still held its last doubling.
 TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
@@ -634,15 +637,18 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
     options.rateWindowSeconds = 600;
     RunningService running(options);
     const size_t large = 800 * 1024;
-    const std::string head = "POST /" + std::string(kP2PBasePath) +
-                             "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(large) +
-                             "\r\n\r\n";
+    const size_t small = 300 * 1024;
+    const auto headOf = [](size_t length) {
+        return "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+               std::to_string(length) + "\r\n\r\n";
+    };
+    const std::string head = headOf(large);
     const int port = running.service.port();
     auto holder = [&] { return std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient); };
     auto first = holder();
     auto second = holder();
-    ASSERT_TRUE(first->send(head + std::string(700 * 1024, ' ')));
-    ASSERT_TRUE(second->send(head + std::string(700 * 1024, ' ')));
+    ASSERT_TRUE(first->send(headOf(small) + std::string(small - 100 * 1024, ' ')));
+    ASSERT_TRUE(second->send(head + std::string(large - 100 * 1024, ' ')));
 
     const HttpResult ordinary = post(running, running.url("v1/unknown"), "{}", 30);
     ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
