@@ -331,16 +331,20 @@ namespace {
 
 std::vector<OperatorWorld::HeldCard> heldCards(const OperatorWorld::CardsOf& cardsOf, const OperatorWorld::User& person) {
     if (cardsOf) return cardsOf(person);
-    return {{person.cardId, true, false}};
+    return {{person.cardId, true, false, person.maskedCardNumber, person.cardType}};
 }
 
 }  // namespace
 
 bool OperatorWorld::holdsUsableCard(const User& person, const std::string& cardId) const {
-    if (cardId.empty()) return false;
-    for (const auto& card : heldCards(impl_->cardsOf, person))
-        if (card.id == cardId) return !card.isExpired;
-    return false;
+    return usableCard(person, cardId).has_value();
+}
+
+std::optional<OperatorWorld::HeldCard> OperatorWorld::usableCard(const User& person, const std::string& cardId) const {
+    if (cardId.empty()) return std::nullopt;
+    for (auto& card : heldCards(impl_->cardsOf, person))
+        if (card.id == cardId) return card.isExpired ? std::nullopt : std::optional(std::move(card));
+    return std::nullopt;
 }
 
 std::string OperatorWorld::usableDefaultCard(const User& person) const {

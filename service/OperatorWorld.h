@@ -368,12 +368,18 @@ public:
         std::string id;
         bool isDefault = false;
         bool isExpired = false;
+        // Its number masked as the service reports numbers ("4571XXXXXXXX1234") and its scheme
+        // ("VISA" or "MASTERCARD"): what a payment made with it records of the card.
+        std::string maskedNumber;
+        std::string type;
     };
     using CardsOf = std::function<std::vector<HeldCard>(const User& person)>;
     void setCardsOf(CardsOf cards);
     // The card check of every payment: whether the id names a card the person holds now and
     // that can pay (not expired). Anything else is refused with kNoSuchCard.
     bool holdsUsableCard(const User& person, const std::string& cardId) const;
+    // That card as the person holds it now, when it can pay; none otherwise.
+    std::optional<HeldCard> usableCard(const User& person, const std::string& cardId) const;
     // The person's default card when it can pay; empty when there is none.
     std::string usableDefaultCard(const User& person) const;
     static constexpr int kNoSuchCard = 4070;

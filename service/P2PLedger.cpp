@@ -271,8 +271,9 @@ void P2PLedger::addEntry(Entry entry) {
 
 std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, const std::string& to,
                                                      const std::string& amount, const std::string& fee,
-                                                     const std::string& message, const std::string& cardId,
-                                                     const std::string& requestId, const std::string& settlementId) {
+                                                     const std::string& message, const Card& card,
+                                                     const std::string& requestId, const std::string& settlementId,
+                                                     const std::string& account) {
     std::lock_guard making(making_);
     if (refusalOf(from, "200", detail::paymentOre(amount, detail::AmountIn::Kroner).value_or(0)) != 0)
         return std::nullopt;
@@ -295,9 +296,10 @@ std::optional<P2PLedger::Entry> P2PLedger::sendMoney(const std::string& from, co
     e.amount = amount;
     e.fee = fee;
     e.message = message;
-    e.cardId = cardId;
+    e.card = card;
     e.settlementId = request && settlementId.empty() ? request->settlementId : settlementId;
-    e.status = receiver && receiver->profileId == "0" ? "1" : "3";
+    e.status = receiver->profileId == "0" ? "1" : "3";
+    if (e.status == "3") e.account = account;
     e.madeAt = now();
     if (request) request->status = "6";
     if (!e.settlementId.empty()) {
@@ -374,6 +376,14 @@ std::optional<P2PLedger::Entry> P2PLedger::requestFor(const std::string& request
         return asked ? std::optional<Entry>(e) : std::nullopt;
     }
     return std::nullopt;
+}
+
+std::string P2PLedger::payeeOf(const std::string& to, const std::string& requestId) const {
+    std::lock_guard lock(mutex_);
+    if (requestId.empty()) return to;
+    for (const auto& e : entries_)
+        if (e.id == requestId && e.type == "300" && !e.payee.empty()) return e.payee;
+    return to;
 }
 
 bool P2PLedger::payableRequest(const std::string& requestId, const std::string& from, const std::string& to,

@@ -27,6 +27,14 @@ public:
         bool isKLVAccount = false;  // the account is held at the operator's own bank
         std::string name() const { return lastName.empty() ? firstName : firstName + " " + lastName; }
     };
+    // The card money was paid with, as the payer's profile held it then: its id, its number
+    // masked as the service reports numbers ("4571XXXXXXXX1234") and its scheme ("VISA",
+    // "MASTERCARD").
+    struct Card {
+        std::string id;
+        std::string maskedNumber;
+        std::string type;
+    };
     struct Entry {
         std::string id;
         std::string type;  // "100" chat message, "200" money, "300" money request
@@ -37,7 +45,10 @@ public:
         std::string message;
         // Money: 1 waits for the receiver, 3 completed. Requests: 5 pending, 6 paid, 7 rejected.
         std::string status;
-        std::string cardId;
+        Card card;  // money: the card that paid
+        // Money: the receiver's account it went into; empty while its receiver has no profile,
+        // and in the demo history.
+        std::string account;
         std::string settlementId;
         // A request made for a settlement row on another member's behalf: who gets the money
         // when it is paid. Empty: the one who asked.
@@ -109,10 +120,16 @@ public:
     // sender, for exactly the amount sent: see payableRequest) becomes paid, and the money goes
     // to its payee and names its settlement row.
     // Money for a settlement row also ends the requests for it still waiting (status 6).
-    // A receiver without profile gets status 1, anyone else 3.
+    // A receiver without profile gets status 1, anyone else 3. The entry keeps the card that
+    // paid and, for a receiver with a profile, the account the money went into (the payee's
+    // account, see payeeOf).
     std::optional<Entry> sendMoney(const std::string& from, const std::string& to, const std::string& amount,
-                                   const std::string& fee, const std::string& message, const std::string& cardId,
-                                   const std::string& requestId, const std::string& settlementId);
+                                   const std::string& fee, const std::string& message, const Card& card,
+                                   const std::string& requestId, const std::string& settlementId,
+                                   const std::string& account = {});
+    // Who money from one number to another, paying the request of that id (or none), goes to:
+    // the person the request names as its payee, else the receiver.
+    std::string payeeOf(const std::string& to, const std::string& requestId) const;
     std::optional<Entry> requestMoney(const std::string& from, const std::string& to, const std::string& amount,
                                       const std::string& message, const std::string& settlementId,
                                       const std::string& payee = {});

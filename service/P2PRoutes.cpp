@@ -53,22 +53,37 @@ int64_t feeOf(int64_t oere) { return oere > 20000 ? (oere + 50) / 100 : 0; }
 // page (SecureValidationRecords), as a text, so that it goes with the page and counts among
 // the person's pages.
 struct HeldPayment {
-    std::string from, to, amount, fee, message, cardId, requestId, settlementId;
+    std::string from, to, amount, fee, message, requestId, settlementId;
+    P2PLedger::Card card;  // the card that pays, as the payer held it when they approved
     int64_t oere = 0;
 
     std::string text() const {
-        return plat::Json{{"from", from},     {"to", to},         {"amount", amount},
-                          {"fee", fee},       {"message", message}, {"cardId", cardId},
-                          {"requestId", requestId}, {"settlementId", settlementId}, {"oere", oere}}
+        return plat::Json{{"from", from},
+                          {"to", to},
+                          {"amount", amount},
+                          {"fee", fee},
+                          {"message", message},
+                          {"cardId", card.id},
+                          {"cardNumber", card.maskedNumber},
+                          {"cardType", card.type},
+                          {"requestId", requestId},
+                          {"settlementId", settlementId},
+                          {"oere", oere}}
             .dump();
     }
     // None for a text no held payment wrote (the page of another road holds none).
     static std::optional<HeldPayment> read(const std::string& text) {
         const plat::Json json = plat::Json::parse(text, nullptr, false);
         if (!json.is_object() || !json.contains("oere") || !json["oere"].is_number_integer()) return std::nullopt;
-        return HeldPayment{member(json, "from"),    member(json, "to"),     member(json, "amount"),
-                           member(json, "fee"),     member(json, "message"), member(json, "cardId"),
-                           member(json, "requestId"), member(json, "settlementId"), json["oere"].get<int64_t>()};
+        return HeldPayment{member(json, "from"),
+                           member(json, "to"),
+                           member(json, "amount"),
+                           member(json, "fee"),
+                           member(json, "message"),
+                           member(json, "requestId"),
+                           member(json, "settlementId"),
+                           {member(json, "cardId"), member(json, "cardNumber"), member(json, "cardType")},
+                           json["oere"].get<int64_t>()};
     }
 };
 
@@ -142,6 +157,19 @@ void installP2PRoutes(LocalService& service) {
     };
     // Someone the ledger pays: one of its people, every registered person included.
     auto payable = [owner](const std::string& number) { return owner->world().ledger().personByNumber(number).has_value(); };
+    // The account money to the number goes into now: a registered person's is the world's
+    // record, the other people's the ledger's.
+    auto accountOf = [owner](const std::string& number) {
+        if (const auto registered = owner->world().person(number)) return registered->bankAccountNumber;
+        const auto person = owner->world().ledger().personByNumber(number);
+        return person ? person->bankAccountNumber : std::string();
+    };
+    // The money moves: the entry keeps the card that paid and the account it went into.
+    auto send = [owner, accountOf](const HeldPayment& p) {
+        P2PLedger& ledger = owner->world().ledger();
+        return ledger.sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.card, p.requestId, p.settlementId,
+                                accountOf(ledger.payeeOf(p.to, p.requestId)));
+    };
 
     // Every number is looked up as the app sends it, typed with or without "+47", "0047" or
     // "47"; each answer carries the number in its eight-digit form, encrypted. A Norwegian
@@ -223,16 +251,24 @@ void installP2PRoutes(LocalService& service) {
 
     // A payment names one of the payer's own usable cards, and a request it pays is one the
     // ledger issued to the payer, still pending, for exactly the amount paid.
-    auto approve = [session, ledger, state, owner, paymentRefusal, payable, notSent](bool settlement) {
+    auto approve = [session, ledger, state, owner, paymentRefusal, payable, notSent, send](bool settlement) {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto oere = oereOf(member(body, "transactionAmount"));
             const std::string cardId = member(body, "cardId");
             const std::string to = member(r.decrypted, "receiverMobileNumber");
             if (!oere) return envelope(kInvalidAmount);
             const auto payer = owner->world().person(me);
-            if (!payer || !owner->world().holdsUsableCard(*payer, cardId)) return envelope(OperatorWorld::kNoSuchCard);
-            HeldPayment p{me, to, kronerText(*oere), kronerText(feeOf(*oere)), member(body, "transactionText"), cardId,
-                          member(body, "requestPaymentId"), member(body, "expenseSettlementId"), *oere};
+            const auto card = payer ? owner->world().usableCard(*payer, cardId) : std::nullopt;
+            if (!card) return envelope(OperatorWorld::kNoSuchCard);
+            HeldPayment p{me,
+                          to,
+                          kronerText(*oere),
+                          kronerText(feeOf(*oere)),
+                          member(body, "transactionText"),
+                          member(body, "requestPaymentId"),
+                          member(body, "expenseSettlementId"),
+                          {card->id, card->maskedNumber, card->type},
+                          *oere};
             // The settlement payment names its row; paying a request, the request names it.
             if (settlement) {
                 p.requestId.clear();
@@ -268,7 +304,7 @@ void installP2PRoutes(LocalService& service) {
                                            {"netsTransactionId", netsId},
                                            {"secureValidationRequired", "true"}});
             }
-            auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
+            auto e = send(p);
             if (!e) return notSent(p, r);
             return envelope(kSuccess, {{"tovanTransactionId", e->id},
                                        {"terminalURL", ""},
@@ -282,7 +318,7 @@ void installP2PRoutes(LocalService& service) {
     // The check passed only when the person completed the issuer's page the service opened for
     // the held payment: the app's word alone is no check. Either way the hold and the page's
     // record are spent. A payment held past its page's time went with the page.
-    auto authenticate = [session, ledger, state, paymentRefusal, encrypter, owner, notSent]() {
+    auto authenticate = [session, ledger, state, paymentRefusal, encrypter, owner, notSent, send]() {
         return session([=](const plat::Json& body, const Request& r, const std::string& me) {
             const auto taken = takeSecureValidation(*owner, member(body, "netsTransactionId"), me);
             const auto held = taken ? HeldPayment::read(taken->held) : std::nullopt;
@@ -296,7 +332,7 @@ void installP2PRoutes(LocalService& service) {
                 settling.lock();
                 if (const int refusal = paymentRefusal(p)) return envelope(refusal);
             }
-            auto e = ledger().sendMoney(p.from, p.to, p.amount, p.fee, p.message, p.cardId, p.requestId, p.settlementId);
+            auto e = send(p);
             if (!e) return notSent(p, r);
             return envelope(kSuccess, ledger().rowFor(*e, me, encrypter(tokenOf(r, body))));
         });
@@ -346,9 +382,11 @@ void installP2PRoutes(LocalService& service) {
         return envelope(kSuccess,
                         {{"users", plat::Json::array({ledger().rowFor(*e, me, encrypter(tokenOf(r, body)))})}});
     }));
-    service.setRoute("payment/getTransactionDetailsV02", session([owner, ledger](const plat::Json& body,
-                                                                                 const Request& r,
-                                                                                 const std::string& me) {
+    // The receipt names what the money went through, as the entry recorded it: the card that
+    // paid (to its payer only) and the account it went into.
+    service.setRoute("payment/getTransactionDetailsV02", session([owner, ledger, accountOf](const plat::Json& body,
+                                                                                            const Request& r,
+                                                                                            const std::string& me) {
         auto e = ledger().entry(member(body, "transactionDetailId"));
         if (!e || e->type != "200" || (e->from != me && e->to != me)) return envelope(kNoSuchRequest);
         // Nothing of a deleted profile shows, its part in a payment included.
@@ -356,18 +394,19 @@ void installP2PRoutes(LocalService& service) {
         const auto user = owner->world().userForToken(tokenOf(r, body));
         if (!user) return envelope(kSessionExpired);
         const std::string token = tokenOf(r, body);
-        std::string account = user->bankAccountNumber;
-        if (e->to != me) {
-            // A registered person's account is the world's record; the other people's the ledger's.
-            const auto registered = owner->world().person(e->to);
-            const auto person = registered ? std::nullopt : ledger().personByNumber(e->to);
-            account = registered ? registered->bankAccountNumber : person ? person->bankAccountNumber : std::string();
-        }
-        plat::Json result = {{"cardType", "VISA"},
-                             {"surchargeFee", e->fee},
+        // An entry that recorded no account (the demo history, money that waited for a receiver
+        // without profile) went into the receiver's account as it is now.
+        const std::string account = e->account.empty() ? accountOf(e->to) : e->account;
+        plat::Json result = {{"surchargeFee", e->fee},
                              {"receiverAccountNumber", owner->world().encryptForToken(token, account)}};
-        // Only the payer sees the card that paid.
-        if (e->from == me) result["senderCardNumber"] = owner->world().encryptForToken(token, user->maskedCardNumber);
+        if (e->from == me) {
+            P2PLedger::Card card = e->card;
+            // The demo history, made up before the service ran, was paid with her registered card.
+            if (card.maskedNumber.empty() && e->madeAt == 0) card = {user->cardId, user->maskedCardNumber, user->cardType};
+            if (!card.type.empty()) result["cardType"] = card.type;
+            if (!card.maskedNumber.empty())
+                result["senderCardNumber"] = owner->world().encryptForToken(token, card.maskedNumber);
+        }
         return envelope(kSuccess, result);
     }));
     service.setRoute("payment/getReceivePendingTransaction", session([ledger](const plat::Json&, const Request&,

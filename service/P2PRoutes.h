@@ -43,11 +43,15 @@ class LocalService;
 //   "payment/requestPaymentV02"             asking a person with a profile for money
 //   "payment/rejectRequestPayment"          rejecting a pending request asked of the user, once
 //   "chatV01/getUserDetailsV01"             a request with the person who asks
-//   "payment/getTransactionDetailsV02"      card and account of a money entry (encrypted)
+//   "payment/getTransactionDetailsV02"      what a money entry went through, as it recorded
+//                                           them (encrypted): the card that paid, with its
+//                                           scheme, to its payer only, and the account it
+//                                           went into
 //   "payment/getReceivePendingTransaction"  money waiting for the user ("lstTransactionDTO")
-// A payment names one of the payer's own usable cards (OperatorWorld::holdsUsableCard, else
-// OperatorWorld::kNoSuchCard); a request it pays is one the ledger issued to the payer, still
-// pending, paid with exactly its amount (else kNoSuchRequest); every amount is read by
+// A payment names one of the payer's own usable cards (OperatorWorld::usableCard, else
+// OperatorWorld::kNoSuchCard), which its entry records with the account it went into; a
+// request it pays is one the ledger issued to the payer, still pending, paid with exactly its
+// amount (else kNoSuchRequest); every amount is read by
 // detail::paymentOre (else kInvalidAmount). A payment or money request that passes one of the
 // payer's (or asker's) limits is refused with the limit's code and its reason in the phone's
 // language (limitRefusal, service/ProfileRoutes.h). A deleted profile is no person: it is not

@@ -154,7 +154,8 @@ void installProfileRoutes(LocalService& service) {
     service.world().setCardsOf([owner, profiles](const OperatorWorld::User& person) {
         std::lock_guard lock(profiles->mutex);
         std::vector<OperatorWorld::HeldCard> held;
-        for (const auto& card : profiles->of(*owner, person).cards) held.push_back({card.id, card.isDefault, card.isExpired});
+        for (const auto& card : profiles->of(*owner, person).cards)
+            held.push_back({card.id, card.isDefault, card.isExpired, card.number, card.type});
         return held;
     });
     // Every payment and money request a person makes is held to the limits answered here.

@@ -306,7 +306,7 @@ TEST_F(ExpenseRequestsTest, DemoSettlementRowsFollowPayments) {
     EXPECT_EQ(row->receiverNumber, "93456789");
     EXPECT_EQ(row->oere, 35000);
     EXPECT_FALSE(world.groups().settlementRow("7001", "98765432"));  // not in the group
-    world.ledger().sendMoney("91234567", "93456789", "350.00", "0.00", "", "5001", "", "7001");
+    world.ledger().sendMoney("91234567", "93456789", "350.00", "0.00", "", {"5001", {}, {}}, "", "7001");
     ASSERT_EQ(run([&](auto block) { group->callWebserviceAllSettleMentList(block); }).code, 0);
     const auto& paid = group->arrSettlement->front();
     EXPECT_EQ(paid->settleMentStatus, 3);

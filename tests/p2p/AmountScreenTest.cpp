@@ -220,7 +220,7 @@ TEST_F(AmountScreenTest, APresetAmountThatIsNoPositiveDecimalStopsAtTheSendCheck
 // the operator, so the next amount screen refuses the eleventh.
 TEST_F(AmountScreenTest, APaymentMadeTodayCountsTowardsTheDailyLimit) {
     ASSERT_TRUE(service().world().ledger().sendMoney(service().world().user().mobileNumber, "41234567", "100.00",
-                                                     "0.00", "", "5001", "", "S1"));
+                                                     "0.00", "", {"5001", {}, {}}, "", "S1"));
     auto amount = openSend(3);
     typeAmount("100");
     tap("NEXT_BUTTON_TEXT");

@@ -152,17 +152,19 @@ TEST_F(P2pTransactionDetailTest, RejectMarksTheRowOnlyWhenTheServiceAgrees) {
     EXPECT_FALSE(plat::ui::Application::sharedApplication().networkActivityIndicatorVisible);
 }
 
+// The receipt shows the card the payment recorded, whichever card of hers it was.
 TEST_F(P2pTransactionDetailTest, DetailOfAPaymentTheUserMade) {
-    auto sent = ledger().sendMoney(me(), kIngrid, "250.00", "2.50", "Middag", "5001", "", "");
+    const std::string account = service().world().person(kIngrid)->bankAccountNumber;
+    auto sent = ledger().sendMoney(me(), kIngrid, "250.00", "2.50", "Middag",
+                                   {"5003", "5200XXXXXXXX0007", "MASTERCARD"}, "", "", account);
     ASSERT_TRUE(sent);
     auto t = std::make_shared<P2pTransactionInfo>();
     auto info = run<std::shared_ptr<ResponseInfo>>([&](auto done) { t->getTransactionDetailCompleteHandler(sent->id, done); });
     ASSERT_TRUE(info && info->isSuccess());
-    EXPECT_EQ(t->strCardNumber, "x.1234");
-    // The receiver's payout account as the world holds it: the one she changes it to, if she does.
-    EXPECT_EQ(t->strAccountNumber, service().world().person(kIngrid)->bankAccountNumber);
+    EXPECT_EQ(t->strCardNumber, "x.0007");
+    EXPECT_EQ(t->strCardType, "MASTERCARD");
+    EXPECT_EQ(t->strAccountNumber, account);
     EXPECT_EQ(t->strTransactionFee, "2.50");
-    EXPECT_EQ(t->strCardType, "VISA");
 }
 
 // The whole presentation table, in the order it is written.

@@ -104,7 +104,16 @@ TEST_F(SendMoneyFlowTest, SendsHundredKronerWith3DSecureCompleteThenAuthenticate
     ASSERT_TRUE(flowTopAs<MessageViewController>()) << driver.screenText();
     const auto theirs = fromUserToPer("200");
     ASSERT_EQ(theirs.size(), 1u);
-    EXPECT_EQ(theirs[0].cardId, service::OperatorWorld::kSecureCardId);
+    EXPECT_EQ(theirs[0].card.id, service::OperatorWorld::kSecureCardId);
+
+    // Its receipt names the card that paid, with the card's own scheme.
+    auto receipt = std::make_shared<P2pTransactionInfo>();
+    std::shared_ptr<ResponseInfo> info;
+    receipt->getTransactionDetailCompleteHandler(theirs[0].id, [&info](auto answer) { info = answer; });
+    waitFor([&info] { return info != nullptr; });
+    ASSERT_TRUE(info->isSuccess());
+    EXPECT_EQ(receipt->strCardNumber, "x.0007");
+    EXPECT_EQ(receipt->strCardType, "MASTERCARD");
 }
 
 TEST_F(SendMoneyFlowTest, CancelOn3DSecureClosesTheWholeFlowAndSendsNothingMore) {
@@ -178,7 +187,7 @@ TEST_F(SendMoneyFlowTest, BackClosesThePickerAndTheCardThenTappedInItPays) {
     waitFor([this] { return flowTopAs<MessageViewController>() != nullptr; });
     const auto charged = fromUserToPer("200");
     ASSERT_EQ(charged.size(), 1u);
-    EXPECT_EQ(charged[0].cardId, service::OperatorWorld::kSecureCardId);
+    EXPECT_EQ(charged[0].card.id, service::OperatorWorld::kSecureCardId);
 }
 
 // The card button names the card as the picker's rows and the merchant screens do.

@@ -136,7 +136,7 @@ TEST_F(LimitDaysTest, TheDemoUseBelongsToTheDayTheServiceStartedIn) {
         EXPECT_EQ(used.yearlySentOre, c.yearlySentOre) << c.when;
     }
     // A payment counts in its own day and no longer on the next.
-    ASSERT_TRUE(service.world().ledger().sendMoney(kari, "41234567", "100.00", "0.00", "", "5001", "", ""));
+    ASSERT_TRUE(service.world().ledger().sendMoney(kari, "41234567", "100.00", "0.00", "", {"5001", {}, {}}, "", ""));
     EXPECT_EQ(limitUseOf(service, kari).dailySent, 1);
     plat::Device::setCurrentDate(plat::Device::currentDate() + hours(24));
     EXPECT_EQ(limitUseOf(service, kari).dailySent, 0);

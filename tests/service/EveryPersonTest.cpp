@@ -10,6 +10,7 @@
 #include "service/P2PLedger.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
+#include "tests/support/SecureValidationPage.h"
 
 namespace tovan::service {
 namespace {
@@ -24,6 +25,7 @@ struct WholePerson {
 constexpr WholePerson kWholeKari{"91234567", "1357", "6F1B2C3D-0000-4000-8000-00000000EB01"};
 constexpr WholePerson kWholeIngrid{"92345678", "2468", "6F1B2C3D-0000-4000-8000-00000000EB02"};
 constexpr WholePerson kWholeOla{"98765432", "8642", "6F1B2C3D-0000-4000-8000-00000000EB03"};  // registers as the test starts
+constexpr const char* kOlaCard = "5555XXXXXXXX4444";  // the Mastercard he registered
 
 class EveryPersonTest : public test::LocalServiceTest {
 protected:
@@ -34,6 +36,9 @@ protected:
         ola.pin = kWholeOla.pin;
         ola.firstName = "Ola";
         ola.lastName = "Nordmann";
+        ola.maskedCardNumber = kOlaCard;
+        ola.cardType = "MASTERCARD";
+        ola.bankAccountNumber = "15039876543";
         ASSERT_TRUE(service().world().addNewcomer(ola));
     }
     OperatorClient loggedIn(const WholePerson& person) {
@@ -42,16 +47,31 @@ protected:
         EXPECT_EQ(client.logIn(person.number, person.pin), 9000) << person.number;
         return client;
     }
-    // Money from the client's person to the number, paid with their own card.
-    static plat::Json pay(OperatorClient& from, const std::string& to, const std::string& amount) {
-        const plat::Json profile = from.post("profile/getProfileInfoV03", plat::Json::object());
-        return from.post("v1/payment/p2p/approve",
-                         {{"transactionAmount", amount},
-                          {"cardId", profile.value("paymentCardInfo", plat::Json::object()).value("paymentCardDetailID", "")},
-                          {"transactionText", "Takk"},
-                          {"receiverMobileNumber", from.seal(to)}});
+    // Money from the client's person to the number, paid with their own card (empty: their
+    // default card).
+    static plat::Json pay(OperatorClient& from, const std::string& to, const std::string& amount,
+                          std::string card = {}) {
+        if (card.empty()) {
+            const plat::Json profile = from.post("profile/getProfileInfoV03", plat::Json::object());
+            card = profile.value("paymentCardInfo", plat::Json::object()).value("paymentCardDetailID", "");
+        }
+        return from.post("v1/payment/p2p/approve", {{"transactionAmount", amount},
+                                                    {"cardId", card},
+                                                    {"transactionText", "Takk"},
+                                                    {"receiverMobileNumber", from.seal(to)}});
     }
     static plat::Json resultOf(const plat::Json& reply) { return reply.value("result", plat::Json::object()); }
+    // The same, through the card issuer's page when the card's issuer asks for it, as the person
+    // completes it: the payment's id, empty when it was not paid.
+    std::string paid(OperatorClient& from, const std::string& to, const std::string& amount, const std::string& card) {
+        const plat::Json approved = resultOf(pay(from, to, amount, card));
+        if (approved.value("secureValidationRequired", "") != "true") return approved.value("tovanTransactionId", "");
+        test::completeSecureValidationPage(*running, approved.value("terminalURL", ""));
+        const plat::Json authenticated = from.post("v1/payment/p2p/authenticate",
+                                                   {{"netsTransactionId", approved.value("netsTransactionId", "")},
+                                                    {"secureValidationRequired", "true"}});
+        return resultOf(authenticated).value("transactionId", "");
+    }
     // The row of the people list with the counterpart, as the client's person sees it.
     plat::Json listRow(OperatorClient& client, const std::string& counterpart) {
         const plat::Json list = client.post("chatV01/getAllRecentMessagesV01", {{"startIndex", "0"}, {"endIndex", "99"}});
@@ -142,6 +162,51 @@ TEST_F(EveryPersonTest, CountsAndLimitsArePerPerson) {
     ASSERT_TRUE(row.is_object());
     EXPECT_EQ(row.value("name", ""), "Ingrid Hansen");
     EXPECT_EQ(row.value("transactionStatus", ""), "3");
+}
+
+// A receipt names what the money went through as the payment recorded it: to the payer, the
+// card of hers that paid and its scheme (a card other than her default, a newcomer's
+// Mastercard); to both, the receiver's account it went into, which a later change of account
+// does not rewrite. The receiver never sees the payer's card.
+TEST_F(EveryPersonTest, AReceiptNamesTheCardThatPaidAndTheAccountItWentInto) {
+    OperatorClient kari = loggedIn(kWholeKari);
+    OperatorClient ingrid = loggedIn(kWholeIngrid);
+    OperatorClient ola = loggedIn(kWholeOla);
+    struct Case {
+        const char* what;
+        OperatorClient* payer;
+        OperatorClient* receiver;
+        const char* receiverNumber;
+        std::string card;  // empty: the payer's default card
+        const char* cardNumber;
+        const char* cardType;
+        const char* laterAccount;
+    };
+    const Case cases[] = {
+        {"Kari with her Kredittkort", &kari, &ingrid, kWholeIngrid.number, OperatorWorld::kSecureCardId,
+         "5200XXXXXXXX0007", "MASTERCARD", "15031111111"},
+        {"Ingrid with her default Visa", &ingrid, &ola, kWholeOla.number, "", "4571XXXXXXXX5678", "VISA", "15032222222"},
+        {"Ola with the Mastercard he registered", &ola, &kari, kWholeKari.number, "", kOlaCard, "MASTERCARD",
+         "15033333333"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string account = service().world().person(c.receiverNumber)->bankAccountNumber;
+        const std::string id = paid(*c.payer, c.receiverNumber, "100", c.card);
+        ASSERT_FALSE(id.empty());
+        ASSERT_TRUE(service().world().changeBankAccount(c.receiverNumber, c.laterAccount, "Ny Bank"));
+        auto details = [&id](OperatorClient& client) {
+            return resultOf(client.post("payment/getTransactionDetailsV02", {{"transactionDetailId", id}}));
+        };
+        const plat::Json payer = details(*c.payer);
+        EXPECT_EQ(payer.value("cardType", ""), c.cardType);
+        EXPECT_EQ(payer.value("senderCardNumber", ""), service().world().encryptForToken(c.payer->token, c.cardNumber));
+        EXPECT_EQ(payer.value("receiverAccountNumber", ""), service().world().encryptForToken(c.payer->token, account));
+        const plat::Json receiver = details(*c.receiver);
+        EXPECT_FALSE(receiver.contains("senderCardNumber")) << receiver.dump();
+        EXPECT_FALSE(receiver.contains("cardType")) << receiver.dump();
+        EXPECT_EQ(receiver.value("receiverAccountNumber", ""), service().world().encryptForToken(c.receiver->token, account));
+    }
 }
 
 // A group's creator is its admin by name, whoever made it.

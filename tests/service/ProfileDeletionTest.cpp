@@ -161,7 +161,7 @@ TEST_F(ProfileDeletionTest, DeletionEndsHerSessionsFirstAndHerDemoRecordsGoWithH
     EXPECT_EQ(codeWhenForgotten, 1003) << "her session ended before the ledger forgot her";
     // What was still under way in her name lands nowhere.
     P2PLedger& ledger = service().world().ledger();
-    EXPECT_FALSE(ledger.sendMoney(kDeletionKari, kDeletionIngrid, "10.00", "0.00", "", "5001", "", ""));
+    EXPECT_FALSE(ledger.sendMoney(kDeletionKari, kDeletionIngrid, "10.00", "0.00", "", {"5001", {}, {}}, "", ""));
     EXPECT_FALSE(ledger.requestMoney(kDeletionKari, kDeletionIngrid, "10.00", "", ""));
     EXPECT_FALSE(ledger.sendMessage(kDeletionKari, kDeletionIngrid, "Hei"));
 
