@@ -124,7 +124,8 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         if (card.empty() || order.empty()) return answer(kPaymentNotPending);
         const auto ore = inAppAmount(info);
         if (!ore) return inAppAmountRefused(info);
-        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
+        const auto paying = owner->world().usableCard(person, card);
+        if (!paying) return refused(OperatorWorld::kNoSuchCard);
         const double orderSeconds = inAppOrderSeconds(owner->world());
         std::lock_guard lock(world->mutex);
         const auto [id, found] = world->orderPayment(order, person, orderSeconds);
@@ -134,7 +135,7 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         if (p.status != 5) return answer(kPaymentNotPending);
         p.amountOre = *ore;
         p.text = text(info, "transactionText");
-        const bool held = world->approve(id, p, card);
+        const bool held = world->approve(id, p, *paying);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
                                                       {"is3DRequired", held ? "true" : "false"},
                                                       {"terminalURL", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""}}}});

@@ -252,15 +252,15 @@ void installInstoreRoutes(LocalService& service, const std::shared_ptr<World>& w
         // phone's person pays, or the person opens the app.
         const auto person = owner->world().personForAlias(userId);
         if (!person) return lockScreenRefusal(kLockScreenProofRefused);
-        const std::string card = owner->world().usableDefaultCard(*person);
+        const auto card = owner->world().usableCard(*person, owner->world().usableDefaultCard(*person));
         std::lock_guard lock(world->mutex);
         std::string id;
         Payment* p = nullptr;
         if (const int code = checkLockScreenPayment(*world, body, userId, id, p); code != kSuccess)
             return lockScreenRefusal(code);
-        if (card.empty()) return refused(OperatorWorld::kNoSuchCard);
-        if (OperatorWorld::cardPaymentNeedsSecureValidation(card, p->amountOre)) return lockScreenRefusal(kLockScreenNeedsApp);
-        world->approve(id, *p, card);
+        if (!card) return refused(OperatorWorld::kNoSuchCard);
+        if (OperatorWorld::cardPaymentNeedsSecureValidation(card->id, p->amountOre)) return lockScreenRefusal(kLockScreenNeedsApp);
+        world->approve(id, *p, *card);
         plat::Json t = transactionJson(id, *p);
         t["is3DRequired"] = "false";
         return answer(kSuccess, {{"transactionInfo", t}, {"merchantInfo", merchantJson(*merchantBy(p->merchant))}});

@@ -18,6 +18,7 @@
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/PageRoutes.h"
+#include "service/ProfileRoutes.h"
 #include "service/SecureValidationRecords.h"
 #include "service/detail/Amounts.h"
 #include "service/detail/MerchantWorld.h"
@@ -40,7 +41,8 @@ Handler approveRoute(LocalService& service, const std::shared_ptr<World>& world,
         const std::string id = text(info, idKey);
         const std::string card = text(info, "paymentCardId");
         if (id.empty()) return answer(kPaymentNotPending);
-        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
+        const auto paying = owner->world().usableCard(person, card);
+        if (!paying) return refused(OperatorWorld::kNoSuchCard);
         const std::string demo = demoNumber(*owner);
         std::lock_guard lock(world->mutex);
         Payment* found = world->payment(id, person, demo);
@@ -51,8 +53,8 @@ Handler approveRoute(LocalService& service, const std::shared_ptr<World>& world,
             return answer(kPaymentNotPending);
         if (const Merchant* merchant = merchantBy(p.merchant); !isPayable(*merchant))
             return merchantNotPayable(*merchant, request);
-        const bool held = world->approve(id, p, card);
-        plat::Json t = withCard(*owner, transactionJson(id, p), p, token, person);
+        const bool held = world->approve(id, p, *paying);
+        plat::Json t = withCard(*owner, transactionJson(id, p), p, token);
         t["tovanTransactionId"] = id;
         t["is3DRequired"] = held ? "true" : "false";
         t["terminalURL"] = held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : "";
@@ -69,7 +71,7 @@ Handler authenticateRoute(LocalService& service, const std::shared_ptr<World>& w
         const int code = authenticateHeld(*owner, *world, id, person, text(section(body, "authenticationInfo"), "3DSecureStatus"));
         if (code != kSuccess) return refused(code);
         return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, world->payments[id]),
-                                                              world->payments[id], token, person)}});
+                                                              world->payments[id], token)}});
     });
 }
 
@@ -97,11 +99,24 @@ std::string lowered(std::string value) {
 
 // The world's purchase history: kPurchaseHistory paid purchases, newest first, every tenth
 // day back from 1 December 2026 (so across the New Year), mostly at the coffee bar, which is
-// paid more than once, and at the other shops in turn (also the two that can no longer be paid). Each is (transaction, sale unit).
+// paid more than once, and at the other shops in turn (also the two that can no longer be paid).
+// They are the world's user's, paid in turn with her default card and her "Kredittkort", and
+// each names the card that paid it as a payment of this run does.
 constexpr int kPurchaseHistory = 40;
-std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
+struct HistoryPurchase {
+    plat::Json transaction;
+    std::string saleUnit;
+    std::string cardNumber;  // masked as the service reports numbers
+};
+std::vector<HistoryPurchase> purchaseHistory(const OperatorWorld::User& user) {
     static const char* const kShops[] = {"201", "204", "201", "202", "205", "201", "203", "201", "206", "207"};
-    std::vector<std::pair<plat::Json, std::string>> rows;
+    const auto cards = demoProfileCards(user);
+    const auto card = [&cards](const std::string& id) {
+        const auto it = std::find_if(cards.begin(), cards.end(), [&id](const ProfileCard& c) { return c.id == id; });
+        return it == cards.end() ? cards.front() : *it;
+    };
+    const ProfileCard paying[] = {card(user.cardId), card(OperatorWorld::kSecureCardId)};
+    std::vector<HistoryPurchase> rows;
     std::tm day{};
     day.tm_year = 2026 - 1900;
     day.tm_mon = 11;
@@ -115,24 +130,24 @@ std::vector<std::pair<plat::Json, std::string>> purchaseHistory() {
         std::strftime(stamp, sizeof stamp, "%d.%m.%Y 12:00:00:000", &when);
         const std::string id = "H" + std::to_string(8000 + i);
         const int64_t status = i % 11 == 5 ? 2 : 3;
+        const ProfileCard& paid = paying[i % 2];
         plat::Json t = {{"tovanTransactionId", id},
                         {"tovanTransactionStatus", status},
                         {"statusText", statusText(status)},
                         {"amount", 4500 + 1250 * (i % 7)},
                         {"transactionText", "Kjøp " + std::to_string(i + 1)},
-                        {"cardType", i % 2 ? "MASTERCARD" : "VISA"},
+                        {"cardType", paid.type},
                         {"transactionTimeStamp", stamp}};
-        rows.emplace_back(std::move(t), kShops[i % 10]);
+        rows.push_back({std::move(t), kShops[i % 10], paid.number});
     }
     return rows;
 }
 
-
-// The world's history purchase of that id, with its sale unit; none for any other id.
-std::optional<std::pair<plat::Json, std::string>> historyPurchase(const std::string& id) {
+// The world's history purchase of that id; none for any other id.
+std::optional<HistoryPurchase> historyPurchase(const std::string& id, const OperatorWorld::User& user) {
     if (id.rfind('H', 0) != 0) return std::nullopt;
-    for (auto& purchase : purchaseHistory())
-        if (purchase.first.value("tovanTransactionId", "") == id) return std::move(purchase);
+    for (auto& purchase : purchaseHistory(user))
+        if (purchase.transaction.value("tovanTransactionId", "") == id) return std::move(purchase);
     return std::nullopt;
 }
 
@@ -169,17 +184,20 @@ void installMerchantRoutes(LocalService& service) {
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         if (id.empty()) return answer(kPaymentNotPending);
         const std::string demo = demoNumber(*owner);
-        // A purchase of the world's history, as its list shows it.
-        if (const auto purchase = historyPurchase(id); purchase && person.mobileNumber == demo)
-            return answer(kSuccess, {{"transactionInfo", purchase->first},
-                                     {"merchantInfo", merchantJson(*merchantBy(purchase->second), owner->rootUrl())}});
+        // A purchase of the world's history, as its list shows it, with the card that paid it.
+        if (const auto purchase = historyPurchase(id, person); purchase && person.mobileNumber == demo) {
+            plat::Json t = purchase->transaction;
+            t["senderCardNumber"] = owner->world().encryptForToken(token, purchase->cardNumber);
+            return answer(kSuccess, {{"transactionInfo", t},
+                                     {"merchantInfo", merchantJson(*merchantBy(purchase->saleUnit), owner->rootUrl())}});
+        }
         std::lock_guard lock(world->mutex);
         const Payment* found = world->payment(id, person, demo);
         if (!found) return foreignPayment(*world, id);
         const Payment& p = *found;
         const auto checkOut = world->checkOuts.find(id);
         const CheckOut* out = checkOut == world->checkOuts.end() ? nullptr : &checkOut->second;
-        return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, p, out, owner->rootUrl()), p, token, person)},
+        return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, p, out, owner->rootUrl()), p, token)},
                                  {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
     }));
 
@@ -227,7 +245,8 @@ void installMerchantRoutes(LocalService& service) {
         if (!isPayable(*merchant)) return merchantNotPayable(*merchant, request);
         const auto amount = detail::paymentOre(text(body, "transactionAmount"), detail::AmountIn::Kroner);
         if (!amount) return refused(kInvalidAmount);
-        if (!owner->world().holdsUsableCard(person, card)) return refused(OperatorWorld::kNoSuchCard);
+        const auto paying = owner->world().usableCard(person, card);
+        if (!paying) return refused(OperatorWorld::kNoSuchCard);
         std::lock_guard lock(world->mutex);
         const std::string id = world->newId();
         Payment made{merchant->saleUnitId, *amount, 5, false, text(body, "transactionText")};
@@ -236,7 +255,7 @@ void installMerchantRoutes(LocalService& service) {
         // Held for the card issuer's check, it goes with the check's page unless paid by then;
         // paid at once, it stays.
         Payment& p = world->addUnpaid(id, std::move(made), SecureValidationRecords::kPageSeconds);
-        const bool held = world->approve(id, p, card);
+        const bool held = world->approve(id, p, *paying);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
                                  {"terminalUrl", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""},
                                  {"secureValidationRequired", held ? "true" : "false"}});
@@ -311,9 +330,9 @@ void installMerchantRoutes(LocalService& service) {
                             {"merchantInfo", merchantJson(*merchantBy(p.merchant), owner->rootUrl())}});
         }
         // The world's history is the world's user's.
-        for (const auto& purchase : person.mobileNumber == demo ? purchaseHistory() : decltype(purchaseHistory()){}) {
-            rows.push_back({{"transactionInfo", purchase.first},
-                            {"merchantInfo", merchantJson(*merchantBy(purchase.second), owner->rootUrl())}});
+        for (const auto& purchase : person.mobileNumber == demo ? purchaseHistory(person) : std::vector<HistoryPurchase>{}) {
+            rows.push_back({{"transactionInfo", purchase.transaction},
+                            {"merchantInfo", merchantJson(*merchantBy(purchase.saleUnit), owner->rootUrl())}});
         }
         const ListWindow w = windowOf(body);
         plat::Json page = plat::Json::array();
@@ -336,8 +355,8 @@ void installMerchantRoutes(LocalService& service) {
                 rows.push_back(transactionJson(*it, p, nullptr, owner->rootUrl()));
         }
         if (person.mobileNumber == demo)
-            for (const auto& purchase : purchaseHistory())
-                if (purchase.second == saleUnit) rows.push_back(purchase.first);
+            for (const auto& purchase : purchaseHistory(person))
+                if (purchase.saleUnit == saleUnit) rows.push_back(purchase.transaction);
         const ListWindow w = windowOf(body);
         plat::Json page = plat::Json::array();
         for (int64_t i = w.from; i <= w.to && i < static_cast<int64_t>(rows.size()); ++i) page.push_back(rows[i]);

@@ -196,7 +196,7 @@ Payment* World::invoice(const std::string& id, const OperatorWorld::User& person
 
 size_t textBytes(const Payment& p) {
     size_t bytes = 0;
-    for (const std::string* text : {&p.merchant, &p.text, &p.madeAt, &p.paidAt, &p.cardId, &p.terminal,
+    for (const std::string* text : {&p.merchant, &p.text, &p.madeAt, &p.paidAt, &p.cardId, &p.cardNumber, &p.cardType, &p.terminal,
                                      &p.terminalMerchantId, &p.userId, &p.updateFor, &p.owner, &p.order})
         bytes += text->size();
     return bytes;
@@ -299,9 +299,11 @@ bool World::owns(const std::string& id, const OperatorWorld::User& person, const
     return it != payments.end() && !expired(it->second) && isOwnedBy(it->second, person, demoNumber);
 }
 
-bool World::approve(const std::string& id, Payment& p, const std::string& cardId) {
-    p.cardId = cardId;
-    if (OperatorWorld::cardPaymentNeedsSecureValidation(cardId, p.amountOre)) {
+bool World::approve(const std::string& id, Payment& p, const OperatorWorld::HeldCard& card) {
+    p.cardId = card.id;
+    p.cardNumber = card.maskedNumber;
+    p.cardType = card.type;
+    if (OperatorWorld::cardPaymentNeedsSecureValidation(card.id, p.amountOre)) {
         p.awaitsSecureValidation = true;
         return true;
     }
@@ -343,17 +345,6 @@ Reply foreignPayment(const World& world, const std::string& id) {
     return answer(kPaymentNotPending);
 }
 
-void addCard(plat::Json& t, const Payment& p, const OperatorWorld& world, const OperatorWorld::User& user,
-             const Encrypt& encrypt) {
-    if (p.cardId.empty()) return;
-    for (const auto& card : profileCardsOf(world, user)) {
-        if (card.id != p.cardId) continue;
-        t["cardType"] = card.type;
-        if (encrypt) t["senderCardNumber"] = encrypt(card.number);
-        return;
-    }
-}
-
 plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut,
                            const std::string& root) {
     plat::Json t = {{p.invoice ? "tovanInvoiceID" : "tovanTransactionId", id},
@@ -362,6 +353,7 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
                     {"amount", p.amountOre},
                     {"transactionText", p.text},
                     {"transactionTimeStamp", p.paidAt.empty() ? p.madeAt : p.paidAt}};
+    if (!p.cardType.empty()) t["cardType"] = p.cardType;
     if (!p.updateFor.empty()) t["updateFor"] = p.updateFor;
     if (checkOut) t["isCheckedOut"] = checkOut->state;
     if (checkOut && !checkOut->time.empty()) t["checkOutTime"] = checkOut->time;
@@ -378,11 +370,8 @@ plat::Json transactionJson(const std::string& id, const Payment& p, const CheckO
     return t;
 }
 
-plat::Json withCard(LocalService& service, plat::Json t, const Payment& p, const std::string& token,
-                    const OperatorWorld::User& person) {
-    LocalService* owner = &service;
-    addCard(t, p, owner->world(), person,
-            [owner, token](const std::string& text) { return owner->world().encryptForToken(token, text); });
+plat::Json withCard(LocalService& service, plat::Json t, const Payment& p, const std::string& token) {
+    if (!p.cardNumber.empty()) t["senderCardNumber"] = service.world().encryptForToken(token, p.cardNumber);
     return t;
 }
 

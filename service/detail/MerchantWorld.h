@@ -65,7 +65,11 @@ struct Payment {
     bool direct = false;  // a payment to a sale unit the user started, not a request
     std::string madeAt{};  // when it came to wait for the user, as the service writes times
     std::string paidAt{};  // when it was paid; empty until then
-    std::string cardId{};  // the card it was approved with
+    // The card it was approved with, as the person held it then: its id, its number masked as
+    // the service reports numbers and its scheme.
+    std::string cardId{};
+    std::string cardNumber{};
+    std::string cardType{};
     // In store: the terminal that opened it, its advertised merchant id, the alias of the phone
     // that tapped it, and the word it was ended with when it was not paid.
     bool instore = false;
@@ -185,7 +189,7 @@ struct World {
 
     // Pays a pending payment with the card, or, when the card's issuer asks for it (the same
     // rule as for payments to persons), holds it for the 3-D Secure check. True when held.
-    bool approve(const std::string& id, Payment& p, const std::string& cardId);
+    bool approve(const std::string& id, Payment& p, const OperatorWorld::HeldCard& card);
     void pay(const std::string& id, Payment& p);
     // The outcome of the check for a held payment: paid (kSuccess) when it passed; otherwise
     // it stays pending, to be paid again, and the check failed (kSecureValidationFailed). A
@@ -211,17 +215,14 @@ int authenticateHeld(LocalService& service, World& world, const std::string& id,
 // The world's mutex is held.
 Reply foreignPayment(const World& world, const std::string& id);
 
-// The card a payment was approved with, as the receipt shows it: its type and its number
-// (encrypted for the session, as every card number the operator sends).
-using Encrypt = std::function<std::string(const std::string&)>;
-void addCard(plat::Json& t, const Payment& p, const OperatorWorld& world, const OperatorWorld::User& user,
-             const Encrypt& encrypt);
+// A transaction as the lists and the receipts show it; one approved with a card names the
+// card's scheme ("cardType").
 plat::Json transactionJson(const std::string& id, const Payment& p, const CheckOut* checkOut = nullptr,
                            const std::string& root = "");
 
-// The paying card's members of a transaction, for the session's person.
-plat::Json withCard(LocalService& service, plat::Json t, const Payment& p, const std::string& token,
-                    const OperatorWorld::User& person);
+// The transaction with the number of the card it was approved with, as the payment recorded
+// it ("senderCardNumber", encrypted for the session as every card number the operator sends).
+plat::Json withCard(LocalService& service, plat::Json t, const Payment& p, const std::string& token);
 // The world's user, whose the demo requests and invoices are.
 std::string demoNumber(LocalService& service);
 

@@ -10,7 +10,7 @@ namespace {
 
 class ListRoutesTest : public test::TovanTest {
 protected:
-    plat::Json listed(const std::string& path, const plat::Json& body) {
+    plat::Json answered(const std::string& path, const plat::Json& body) {
         Request request;
         request.method = "POST";
         request.basePath = kP2BBasePath;
@@ -20,8 +20,9 @@ protected:
         request.body = withSession.dump();
         const Reply reply = service.answer(request);
         EXPECT_EQ(reply.status, 200);
-        return plat::Json::parse(reply.body, nullptr, false)["result"]["transactionList"];
+        return plat::Json::parse(reply.body, nullptr, false)["result"];
     }
+    plat::Json listed(const std::string& path, const plat::Json& body) { return answered(path, body)["transactionList"]; }
     LocalService service;
     const std::string token = service.world().logInOnAnotherPhone("91234567", "1357").token;
 };
@@ -41,6 +42,40 @@ TEST_F(ListRoutesTest, WindowsClampToTheListAtAnyStartIndex) {
         EXPECT_EQ(listed("v2/merchant/transaction", {{"pageInfo", c.page}, {"merchantInfo", {{"saleUnitId", "201"}}}}).size(),
                   c.rows)
             << c.page.dump();
+    }
+}
+
+// A shop's history shows every paid purchase alike: the scheme of the card that paid it, what
+// this session paid as the demo history's purchases, and its receipt the card's number as the
+// payment recorded it.
+TEST_F(ListRoutesTest, EveryPaidPurchaseNamesTheCardThatPaidIt) {
+    const plat::Json paid = answered("v1/payment/p2b/approve",
+                                     {{"transactionInfo", {{"tovanTransactionId", "7001"}, {"paymentCardId", "5001"}}}});
+    ASSERT_EQ(paid["transactionInfo"].value("tovanTransactionStatus", 0), 3) << paid.dump();
+    const plat::Json rows = listed("v2/merchant/transaction",
+                                   {{"pageInfo", {{"startIndex", 0}, {"endIndex", 99}}}, {"merchantInfo", {{"saleUnitId", "201"}}}});
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value("tovanTransactionId", ""), "7001");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dump());
+        const std::string type = row.value("cardType", "");
+        EXPECT_TRUE(type == "VISA" || type == "MASTERCARD");
+    }
+    const struct {
+        const char* id;
+        const char* type;
+        const char* number;
+    } receipts[] = {
+        {"7001", "VISA", "4571XXXXXXXX1234"},        // this session's, with the default card
+        {"H8000", "VISA", "4571XXXXXXXX1234"},       // the demo history's, with the default card
+        {"H8007", "MASTERCARD", "5200XXXXXXXX0007"},  // and with the "Kredittkort"
+    };
+    for (const auto& r : receipts) {
+        SCOPED_TRACE(r.id);
+        const plat::Json t =
+            answered("v2/merchant/transaction/details", {{"transactionInfo", {{"tovanTransactionId", r.id}}}})["transactionInfo"];
+        EXPECT_EQ(t.value("cardType", ""), r.type);
+        EXPECT_EQ(t.value("senderCardNumber", ""), service.world().encryptForToken(token, r.number));
     }
 }
 
