@@ -13,6 +13,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextMetrics.h"
 #include "ui/UtilsFormatting.h"
 #include "ui/ViewHelpers.h"
 
@@ -68,7 +69,8 @@ void PaymentHistoryDetailP2pViewController::viewDidLoad() {
 
 void PaymentHistoryDetailP2pViewController::buildViews() {
     const double width = view()->bounds().size.width;
-    scrTransactionDetail = std::make_shared<plat::ui::ScrollView>(view()->bounds());
+    // The receipt starts below the navigation bar, which the view lies under.
+    scrTransactionDetail = std::make_shared<plat::ui::ScrollView>(boundsBelowBars());
     view()->addSubview(scrTransactionDetail);
     bgImage = std::make_shared<plat::ui::ImageView>(Rect{10, 10, width - 20, 520});
     userImage = std::make_shared<LazypicView>(Rect{width / 2 - 35, 30, 70, 70});
@@ -78,7 +80,8 @@ void PaymentHistoryDetailP2pViewController::buildViews() {
     transactionDate = label({20, 180, width - 40, 16}, Font::fontWithNameSize("Helvetica", 12));
     amount = label({20, 210, width - 40, 60}, Font::fontWithNameSize("FedraSansStd-Light", 50));
     transactionFee = label({20, 272, width - 40, 16}, Font::fontWithNameSize("Helvetica", 12));
-    TransactionMessage = label({20, 296, width - 40, 20}, Font::fontWithNameSize("FedraSansStd-Light", 14));
+    TransactionMessage = label({20, kMessageTop, width - 40, 20}, Font::fontWithNameSize("FedraSansStd-Light", 14));
+    TransactionMessage->numberOfLines = 0;
     transactionTitle = label({20, 330, width - 40, 20}, Font::fontWithNameSize("FedraSansAltPro-Book", 15));
     trasnactionStatus = label({20, 352, width - 40, 20}, Font::fontWithNameSize("FedraSansAltPro-Book", 15));
     creditedAmountTitle = label({20, 386, width - 40, 20}, Font::fontWithNameSize("FedraSansAltPro-Book", 15));
@@ -145,7 +148,7 @@ void PaymentHistoryDetailP2pViewController::designTrasnactionInfo() {
     transactionFee->setText("(" + Localization::localizedString("INITIAL_TRANSACTION_FEE_TEXT") + " kr " + fee + ")");
 
     TransactionMessage->setText(t->strMessage);
-    TransactionMessage->sizeToFit();
+    layOutBelowMessage();
 
     transactionTitle->setText(Localization::localizedString("PAYMENT_STATUS_TEXT"));
     transactionTitle->adjustsFontSizeToFitWidth = true;
@@ -162,8 +165,14 @@ void PaymentHistoryDetailP2pViewController::designTrasnactionInfo() {
         creditedAmountTitle->setText(Localization::localizedString("PAYMENT_CARD_TEXT"));
         paymentInfo->setText(t->strCardNumber);
         paymentInfo->textColor = Color::rgb255(0, 114, 115);
+        // The logo of the card's own scheme, or none: never the logo of a card shown before.
         const std::string logo = getCardType(t->strCardType);
-        ViewHelpers::showImageNamed(*cardInfo, logo);
+        if (logo.empty()) {
+            cardInfo->image = nullptr;
+            cardInfo->imageName.clear();
+        } else {
+            ViewHelpers::showImageNamed(*cardInfo, logo);
+        }
         const auto picture = logo.empty() ? nullptr : cardInfo->image;
         cardImageWidth->constant = picture ? picture->size.width : 0;
         cardImageHeight->constant = picture ? picture->size.height : 0;
@@ -173,6 +182,29 @@ void PaymentHistoryDetailP2pViewController::designTrasnactionInfo() {
         paymentInfo->setText(accountNumberText(t->strAccountNumber));
         paymentInfo->textColor = Color::blackColor();
     }
+}
+
+void PaymentHistoryDetailP2pViewController::layOutBelowMessage() {
+    // The message takes the lines it needs across the receipt's width; the layout's metrics are
+    // narrower than the drawn glyphs, so its lines are counted on a part of the width, and it is
+    // never wider than the receipt. What follows it moves down with it.
+    const double width = TransactionMessage->frame.size.width;
+    const double lines = TransactionMessage->text().empty()
+                             ? 1
+                             : plat::ui::TextMetrics::lineCount(TransactionMessage->text(), TransactionMessage->font,
+                                                                width * kMeasuredWidthShare);
+    TransactionMessage->frame = {20, kMessageTop, width, std::max(20.0, lines * TransactionMessage->font.lineHeight())};
+    double y = TransactionMessage->frame.maxY() + 14;
+    for (const auto& row : {transactionTitle, trasnactionStatus}) {
+        row->frame.origin.y = y;
+        y = row->frame.maxY() + 2;
+    }
+    creditedAmountTitle->frame.origin.y = y + 12;
+    paymentInfo->frame.origin.y = creditedAmountTitle->frame.maxY() + 2;
+    cardInfo->frame.origin.y = paymentInfo->frame.origin.y;
+    const double bottom = paymentInfo->frame.maxY() + 102;
+    bgImage->frame.size.height = bottom - bgImage->frame.origin.y;
+    scrTransactionDetail->contentSize = {scrTransactionDetail->contentSize.width, bottom + 10};
 }
 
 std::string PaymentHistoryDetailP2pViewController::accountNumberText(const std::string& account) {

@@ -54,7 +54,11 @@ public:
     static std::string accountNumberText(const std::string& account);
 
 private:
+    static constexpr double kMessageTop = 296;
+    // The part of the message's width its lines are counted on (see layOutBelowMessage).
+    static constexpr double kMeasuredWidthShare = 0.8;
     void buildViews();
+    void layOutBelowMessage();
     // Keeps the picture listener of the person shown.
     std::shared_ptr<void> imageListener_;
 };

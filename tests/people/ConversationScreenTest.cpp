@@ -322,6 +322,9 @@ TEST_F(ConversationScreenTest, PaysHundredKronerFromTheMenuAndSeesItInTheThread)
     auto receipt = std::dynamic_pointer_cast<PaymentHistoryDetailP2pViewController>(home()->topViewController());
     ASSERT_TRUE(receipt) << driver.screenText();
     EXPECT_EQ(receipt->transctionDetail->transaction, last);
+    // Paid with the default card: its number and its scheme's logo, as the payment recorded them.
+    EXPECT_EQ(receipt->paymentInfo->text(), "x.1234");
+    EXPECT_EQ(receipt->cardInfo->imageName, "logo_visa_small");
     home()->popViewControllerAnimated(false);
     quiet();
     EXPECT_EQ(requestsTo(kHistory), before) << "back from a receipt does not reload";

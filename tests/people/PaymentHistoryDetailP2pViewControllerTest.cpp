@@ -6,10 +6,12 @@
 #include "p2p/P2pTransactionInfo.h"
 #include "people/P2pUser.h"
 #include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TovanTest.h"
@@ -108,6 +110,33 @@ TEST_F(PaymentHistoryDetailP2pViewControllerTest, AccountNumbersAndCardLogos) {
     sent->designTrasnactionInfo();
     EXPECT_EQ(sent->cardImageWidth->constant, 0);
     EXPECT_EQ(sent->cardImageHeight->constant, 0);
+}
+
+// The receipt fits in English and in Norwegian, sent and received, with the default message and
+// a long one: nothing under the navigation bar, no text cut, and what follows the message below
+// it.
+TEST_F(PaymentHistoryDetailP2pViewControllerTest, TheReceiptFitsInBothLanguages) {
+    plat::Localization::setEchoKeys(false);
+    const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+    const std::string longMessage = "Takk for middagen på fredag, for kinobillettene og for taxien hjem etterpå!";
+    // The Norwegian table goes over the English one.
+    for (const char* language : {"en.json", "nb.json"}) {
+        plat::Localization::loadTable(tables + language);
+        for (const char* category : {"Sent", "Received"}) {
+            for (const std::string& message : {plat::Localization::localizedString("TOVAN_TEXT"), longMessage}) {
+                SCOPED_TRACE(std::string(language) + " " + category + " " + message);
+                auto screen = open(category);
+                ASSERT_TRUE(screen);
+                screen->transctionDetail->transaction->strMessage = message;
+                screen->designTrasnactionInfo();
+                std::string problems;
+                for (const auto& line : plat::ui::screenProblems(*window)) problems += "\n  " + line;
+                EXPECT_EQ(problems, "");
+                EXPECT_GE(screen->transactionTitle->frame.minY(), screen->TransactionMessage->frame.maxY());
+                EXPECT_GE(screen->bgImage->frame.maxY(), screen->paymentInfo->frame.maxY());
+            }
+        }
+    }
 }
 
 // The share button captures the whole receipt and offers it as one JPEG.
