@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service/LocalService.h"
+#include "service/OperatorWorld.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {
