@@ -13,7 +13,7 @@ namespace tovan::service::detail {
 class ConnectionTotal {
 public:
     static constexpr size_t kFigure = 16384;
-    static constexpr size_t kWithTlsFigure = 2048;
+    static constexpr size_t kWithTlsFigure = 1024;
 
     // Under the process's descriptor limit now.
     static size_t allowed();
