@@ -2,8 +2,10 @@
 // small POST, its answer) from 127.0.0.1, the app's address and every local process's, while
 // loads come from that address and others of loopback (an address holds 256 connections at
 // most, so a load larger than that comes from several): 520 connections that announce 128 KB
-// bodies and send a byte every 8 s (three addresses), 4 000 silent connections with their
-// handshakes done (sixteen), 300 connections sending 8 MB bodies (two), 256 idle connections
+// bodies and send a byte every 8 s (three addresses), 15 000 connections that send nothing
+// (sixty), 15 000 that send the first byte of a handshake and stall, so that each holds its TLS
+// state (sixty; both from a process of their own), 4 000 silent connections with their handshakes done (sixteen), 300 connections
+// sending 8 MB bodies (two), 256 idle connections
 // from 127.0.0.1 itself re-opened as soon as they are cut, heads of many one-byte fields (256
 // connections from each of three addresses), and six 8 MB bodies of tiny JSON values at once on
 // a route that takes no member. Each load prints the slowest ordinary answer seen under it, how
@@ -35,6 +37,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +56,8 @@ constexpr size_t kLargeBody = size_t{8} * 1024 * 1024;
 constexpr int kTricklers = 520;
 constexpr size_t kSmallBody = 128 * 1024;
 constexpr int kSilent = 4000;
+constexpr int kUnopened = 15000;
+constexpr int kUnopenedAddresses = 60;
 constexpr int kAppAddressIdle = 256;
 constexpr int kFieldHeadsPerAddress = 256;
 constexpr int kTinyValueBodies = 6;
@@ -119,6 +124,10 @@ public:
         return connected_;
     }
     bool send(const std::string& bytes) { return send(bytes.data(), bytes.size()); }
+    // Bytes as they are, outside TLS (a client without it).
+    bool sendRaw(const std::string& bytes) {
+        return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     bool connected() const { return connected_; }
     int descriptor() const { return fd_; }
     // True when the service answered or hung up; a TLS session ticket is neither.
@@ -132,6 +141,7 @@ public:
     // The start of what the service answered, without waiting for it ("HTTP/1.1 431", say);
     // empty when nothing came.
     std::string peek() {
+        if (!ssl_) return {};
         const int flags = ::fcntl(fd_, F_GETFL);
         ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
         char start[12];
@@ -230,11 +240,12 @@ private:
 // Connections from the load's addresses (in turn) kept open as long as the service lets them:
 // each one the service closes (past its address's share, cut for its rate, or answered) is
 // opened again. Each sends its opening once its handshake is done; trickling ones then send a
-// byte every 8 s. The answers seen meanwhile are counted by their status line.
+// byte every 8 s. Without TLS, a connection sends its opening as it is and makes no handshake.
+// The answers seen meanwhile are counted by their status line.
 class HeldLoad {
 public:
-    HeldLoad(int connections, std::vector<std::string> from, std::string opening, bool trickle)
-        : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle) {
+    HeldLoad(int connections, std::vector<std::string> from, std::string opening, bool trickle, bool tls = true)
+        : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle), tls_(tls) {
         thread_ = std::thread([this, connections] { hold(connections); });
     }
     ~HeldLoad() {
@@ -277,9 +288,10 @@ private:
                     drop(each);
                 }
                 if (!each.client) {
-                    each.client = std::make_unique<LoopbackClient>(gPort, from_[i % from_.size()].c_str());
+                    each.client = std::make_unique<LoopbackClient>(gPort, from_[i % from_.size()].c_str(), tls_);
                     ++open_;
-                    if (!each.client->connected() || (!opening_.empty() && !each.client->send(opening_))) {
+                    const bool sent = opening_.empty() || (tls_ ? each.client->send(opening_) : each.client->sendRaw(opening_));
+                    if (!each.client->connected() || !sent) {
                         drop(each);
                         continue;
                     }
@@ -299,6 +311,7 @@ private:
     const std::vector<std::string> from_;
     const std::string opening_;
     const bool trickle_;
+    const bool tls_;
     std::atomic<bool> stop_{false};
     std::atomic<size_t> open_{0};  // connections held, updated as each opens or goes
     mutable std::mutex mutex_;
@@ -346,6 +359,48 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<size_t> cuts_{0};
     std::thread thread_;
+};
+
+// Connections without TLS from the load's addresses (in turn), each sending `opening` (or
+// nothing) and opened again as soon as the service cuts it, held by a process of their own: their
+// descriptors would otherwise take the service's share of this process's limit, and their side
+// costs the service's process nothing.
+class ForkedLoad {
+public:
+    ForkedLoad(int connections, std::vector<std::string> from, std::string opening) {
+        child_ = ::fork();
+        if (child_ != 0) return;
+        std::vector<int> held(static_cast<size_t>(connections), -1);
+        std::vector<pollfd> watch(held.size());
+        const auto open = [&](size_t i) {
+            LoopbackClient client(gPort, from[i % from.size()].c_str(), false);
+            if (!client.connected() || (!opening.empty() && !client.sendRaw(opening))) return -1;
+            return ::dup(client.descriptor());
+        };
+        for (;;) {
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (held[i] < 0) held[i] = open(i);
+                watch[i] = pollfd{held[i], POLLIN, 0};
+            }
+            if (::getppid() == 1) ::_exit(0);
+            if (::poll(watch.data(), watch.size(), 50) <= 0) continue;
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (watch[i].fd < 0 || watch[i].revents == 0) continue;
+                ::close(held[i]);
+                held[i] = -1;
+            }
+        }
+    }
+    ~ForkedLoad() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ForkedLoad(const ForkedLoad&) = delete;
+    ForkedLoad& operator=(const ForkedLoad&) = delete;
+
+private:
+    pid_t child_ = -1;
 };
 
 // Bodies of tiny JSON values (an 8 MB `{"a":[0,0,...]}`) sent at once by a few clients from the
@@ -523,6 +578,16 @@ int main(int argc, char** argv) {
         gLoad.reset();
         // The loads after which the heap keeps more of what they held, last: thousands of
         // connections at once, and those that the framing bounds in fields and per route.
+        // Connections that never send a byte cost no TLS state; those that send one do, and the
+        // connection total is what bounds them.
+        for (const bool firstByte : {false, true}) {
+            resetPeak();
+            ForkedLoad unopened(kUnopened, addresses(kUnopenedAddresses, true), firstByte ? std::string(1, '\x16') : "");
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            measureUnder(firstByte ? "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent a handshake's first byte"
+                                   : "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent nothing",
+                         10);
+        }
         {
             resetPeak();
             HeldLoad silent(kSilent, addresses(16, true), "", false);

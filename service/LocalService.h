@@ -89,21 +89,27 @@ public:
         // which every local process shares.
         size_t clientBufferedBytes = size_t{16} * 1024 * 1024;
         size_t clientConnections = 256;
-        // Every client's open connections together; 0: as many as the process's descriptor limit
-        // leaves room for beside its files. A newcomer past either cap takes the place of an
+        // Every client's open connections together; 0: a fixed figure that keeps the process
+        // within its memory whatever the descriptor limit, or fewer when that limit leaves no
+        // room for it beside the process's files (detail/ConnectionTotal.h). A newcomer past either cap takes the place of an
         // idle connection, one already answered before one still in its handshake or head, the
         // oldest first: at its client's cap that client's, at the total that of the client that
         // holds the most. With none idle it is closed at once.
         size_t totalConnections = 0;
-        // A client that sends nothing for this long (handshake, headers or body) is answered
-        // 408, or dropped when its handshake is not done. The app's client finishes its
-        // handshake only after its main thread has judged the key, which on a busy machine took
-        // over 5 s: a shorter wait dropped such requests unseen.
+        // A client that sends nothing for this long (its first byte, handshake, headers or body)
+        // is answered 408, or dropped when its handshake is not done; the wait for its answer to
+        // the service's side of the handshake is bounded apart (handshakeAnswerSeconds).
         int readTimeoutSeconds = 15;
-        // The whole handshake and request head must arrive within this, however the bytes
-        // trickle in: a slow client is cut then (answered 408 after its handshake), not kept
-        // alive by each byte.
+        // The whole handshake and request head must arrive within this of the client's first
+        // byte, however the bytes trickle in: a slow client is cut then (answered 408 after its
+        // handshake), not kept alive by each byte. The time the client takes to answer the
+        // service's side of the handshake does not count: that wait has its own bound below.
         double headerDeadlineSeconds = 10;
+        // How long the service waits, once its side of a handshake is out, for the client's
+        // answer. The app's client answers only after its main thread has judged the key, and
+        // waits for that as long as for a request (60 s): a loaded machine must find the
+        // connection still open when it has, not cut.
+        double handshakeAnswerSeconds = 60;
         // The whole body must arrive within this of its head (else 408).
         double bodyDeadlineSeconds = 30;
         // After its handshake, a connection whose request is not yet in must send at least

@@ -12,9 +12,8 @@ namespace tovan::service {
 
 // The one reader of a request coming in over a connection: it frames the request and keeps its
 // head and body as the bytes arrive, in whatever pieces they come, and refuses what HTTP/1.1
-// framing refuses. One per connection and request. Its parser is Boost.Beast's, which lives
-// beside the HTTPS front in detail/HttpsServer.cpp, the one file that includes Beast, so that
-// this header stays cheap.
+// framing refuses. One per connection and request. Its parser is Boost.Beast's, included only
+// by RequestFraming.cpp (and the HTTPS front), so that this header stays cheap.
 //
 // Beast is handed only whole parts: a head once its end is in, a chunk's line once its line
 // end is in (the last chunk with its trailer section), and chunk data up to its size. So where
@@ -67,8 +66,8 @@ public:
     // The largest body the request may bring: the framing's cap, and once the head is in its
     // route's.
     size_t bodyLimit() const { return bodyLimit_; }
-    // The memory the request holds now: its head's bytes and fields, its body's and the bytes
-    // not yet read. It grows only as bytes arrive, never by what a length announces.
+    // The memory the request holds now: its head's and trailer's bytes and fields, its body's
+    // and the bytes not yet read. It grows only as bytes arrive, never by what a length announces.
     size_t heldBytes() const;
     // The request once Complete, its target split into base path, path (percent-decoded) and
     // query; its body moves out.
@@ -94,7 +93,7 @@ private:
     std::string pending_;  // bytes fed but not yet read: a head still coming, a chunk's line
     size_t headScanned_ = 0;  // of the head still coming: the bytes searched for its end
     size_t headLines_ = 0;    // and the line ends among them
-    size_t headBytes_ = 0;    // once in: the head's bytes and its fields
+    size_t headBytes_ = 0;    // once in: the head's bytes and its fields, the trailer's with them
     size_t fields_ = 0;
     uint64_t chunkLeft_ = 0;  // data of the current chunk still to come
     size_t chunks_ = 0;       // chunks with data so far

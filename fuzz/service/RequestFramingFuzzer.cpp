@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!bytes.empty() && (last != state || pieces.refusal() != whole.refusal())) __builtin_trap();
     // What a request holds stays within its caps, with room for a read past them and growth,
-    // its fields counted at what they cost.
-    if (held > 4 * (kMaxHead + kMaxBody) + RequestFraming::kMaxFields * RequestFraming::kFieldBytes) __builtin_trap();
+    // its fields (a trailer's among them) counted at what they cost.
+    if (held > 4 * (kMaxHead + kMaxBody) + RequestFraming::kMaxTrailerBytes + RequestFraming::kMaxFields * RequestFraming::kFieldBytes)
+        __builtin_trap();
     if (state == State::Refused && whole.refusal() != 400 && whole.refusal() != 413 && whole.refusal() != 431)
         __builtin_trap();
     if (state == State::Complete) {

@@ -20,8 +20,14 @@ bool FrontBudget::Place::hold(size_t bytes, bool whollyIn) {
     return true;
 }
 
-void FrontBudget::Place::setStage(Stage stage) {
-    if (budget_) budget_->setStage(client_, number_, stage);
+bool FrontBudget::Place::setStage(Stage stage) { return budget_ && budget_->setStage(client_, number_, stage); }
+
+bool FrontBudget::Place::openTls(std::vector<uint64_t>* evicted) {
+    return budget_ && budget_->openTls(client_, number_, evicted);
+}
+
+void FrontBudget::Place::closeTls() {
+    if (budget_) budget_->closeTls(client_, number_);
 }
 
 std::optional<FrontBudget::Place> FrontBudget::admit(const std::string& client, std::vector<uint64_t>* evicted) {
@@ -32,52 +38,101 @@ std::optional<FrontBudget::Place> FrontBudget::admit(const std::string& client, 
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        evict(entry, evicted);
+        evict(entry, entry->second.oldestIdle(), evicted);
     } else if (connections_ >= limits_.totalConnections) {
-        // The oldest idle connection of the client that holds the most (of those with one idle).
-        auto most = clients_.end();
-        for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-            if (!it->second.idle()) continue;
-            if (most == clients_.end() || it->second.connections > most->second.connections ||
-                (it->second.connections == most->second.connections &&
-                 it->second.oldestIdle() < most->second.oldestIdle()))
-                most = it;
-        }
-        if (most == clients_.end()) {
+        if (idle_.empty()) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        evict(most, evicted);
+        // The oldest idle connection of the client that holds the most (of those with one idle).
+        const auto most = idle_.rbegin()->second;
+        evict(most, most->second.oldestIdle(), evicted);
         if (most != entry) forgetIfEmpty(most);
     }
+    unindex(entry);
     ++entry->second.connections;
+    index(entry);
     ++connections_;
     return Place(this, client, nextNumber_++);
 }
 
-void FrontBudget::evict(std::map<std::string, Client>::iterator client, std::vector<uint64_t>* evicted) {
-    Client& c = client->second;
-    const uint64_t number = c.oldestIdle();
-    c.answered.erase(number);
-    c.waiting.erase(number);
-    --c.connections;
-    --connections_;
+void FrontBudget::evict(Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted) {
+    unindex(client);
+    uncount(client->second, number);
+    index(client);
     evicted_.insert(number);
     if (evicted) evicted->push_back(number);
 }
 
-void FrontBudget::forgetIfEmpty(std::map<std::string, Client>::iterator client) {
-    if (client->second.connections == 0 && client->second.bytes == 0) clients_.erase(client);
+void FrontBudget::uncount(Client& client, uint64_t number) {
+    client.unidle(number);
+    if (client.tls.erase(number) != 0 && tls_ > 0) --tls_;
+    if (client.connections > 0) --client.connections;
+    if (connections_ > 0) --connections_;
 }
 
-void FrontBudget::setStage(const std::string& client, uint64_t number, Stage stage) {
+bool FrontBudget::openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted) {
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
-    if (it == clients_.end() || evicted_.count(number)) return;
-    it->second.waiting.erase(number);
-    it->second.answered.erase(number);
-    if (stage == Stage::Waiting) it->second.waiting.insert(number);
-    if (stage == Stage::Answered) it->second.answered.insert(number);
+    if (it == clients_.end() || evicted_.count(number)) return false;
+    if (it->second.tls.count(number)) return true;
+    if (tls_ >= limits_.tlsConnections) {
+        if (idleTls_.empty()) return false;
+        // The oldest idle one of the client that holds the most.
+        const auto most = idleTls_.rbegin()->second;
+        evict(most, *most->second.tlsIdle.begin(), evicted);
+        if (most != it) forgetIfEmpty(most);
+    }
+    unindex(it);
+    it->second.tls.insert(number);
+    if (it->second.waiting.count(number) || it->second.answered.count(number)) it->second.tlsIdle.insert(number);
+    index(it);
+    ++tls_;
+    return true;
+}
+
+void FrontBudget::closeTls(const std::string& client, uint64_t number) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end() || !it->second.tls.count(number)) return;
+    unindex(it);
+    it->second.tls.erase(number);
+    it->second.tlsIdle.erase(number);
+    index(it);
+    if (tls_ > 0) --tls_;
+}
+
+void FrontBudget::forgetIfEmpty(Clients::iterator client) {
+    if (client->second.connections == 0 && client->second.bytes == 0) {
+        unindex(client);
+        clients_.erase(client);
+    }
+}
+
+void FrontBudget::unindex(Clients::iterator client) {
+    const Client& c = client->second;
+    if (c.idle()) idle_.erase({c.connections, ~c.oldestIdle()});
+    if (!c.tlsIdle.empty()) idleTls_.erase({c.tls.size(), ~*c.tlsIdle.begin()});
+}
+
+void FrontBudget::index(Clients::iterator client) {
+    const Client& c = client->second;
+    if (c.idle()) idle_.emplace(std::pair{c.connections, ~c.oldestIdle()}, client);
+    if (!c.tlsIdle.empty()) idleTls_.emplace(std::pair{c.tls.size(), ~*c.tlsIdle.begin()}, client);
+}
+
+bool FrontBudget::setStage(const std::string& client, uint64_t number, Stage stage) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end() || evicted_.count(number)) return false;
+    Client& c = it->second;
+    unindex(it);
+    c.unidle(number);
+    if (stage == Stage::Waiting) c.waiting.insert(number);
+    if (stage == Stage::Answered) c.answered.insert(number);
+    if (stage != Stage::Busy && c.tls.count(number)) c.tlsIdle.insert(number);
+    index(it);
+    return true;
 }
 
 bool FrontBudget::change(const std::string& client, uint64_t number, size_t from, size_t to, bool whollyIn) {
@@ -113,10 +168,9 @@ void FrontBudget::leave(const std::string& client, uint64_t number, size_t held)
     c.bytes -= less;
     used_ -= less;
     if (!wasEvicted) {
-        c.waiting.erase(number);
-        c.answered.erase(number);
-        if (c.connections > 0) --c.connections;
-        if (connections_ > 0) --connections_;
+        unindex(it);
+        uncount(c, number);
+        index(it);
     }
     forgetIfEmpty(it);
 }
@@ -137,6 +191,11 @@ size_t FrontBudget::clientsHeld() const {
 size_t FrontBudget::connections() const {
     std::lock_guard lock(mutex_);
     return connections_;
+}
+
+size_t FrontBudget::tlsConnections() const {
+    std::lock_guard lock(mutex_);
+    return tls_;
 }
 
 }  // namespace tovan::service::detail

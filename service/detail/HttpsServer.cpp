@@ -1,6 +1,6 @@
 // The local service's HTTPS front: Asio waits on the sockets, OpenSSL speaks TLS on them and
-// Beast's request parser reads each request. The one file that includes Boost: its headers cost
-// every file that includes them a good part of its build.
+// RequestFraming (Beast's parser) reads each request. Beside RequestFraming.cpp the one file that
+// includes Boost: its headers cost every file that includes them a good part of its build.
 #include "service/detail/HttpsServer.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -9,8 +9,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
 
 #include <openssl/err.h>
@@ -21,8 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,364 +28,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "platform/base/Types.h"
-#include "platform/net/Url.h"
 #include "service/RequestFraming.h"
+#include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
 #include "service/detail/Replies.h"
 #include "service/detail/Sockets.h"
+#include "service/detail/WorkerPool.h"
 
 namespace tovan::service {
 
 namespace http = boost::beast::http;
-
-namespace {
-
-// A body that grows only as its bytes arrive: Beast's string body reserves at once whatever a
-// length announces, which let a crowd of heads that announce large bodies hold memory they never
-// sent.
-struct ArrivingBody {
-    using value_type = std::string;
-
-    class reader {
-    public:
-        template <bool isRequest, class Fields>
-        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
-
-        void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
-            // The parser has held the length to the body's cap already.
-            announced_ = length ? static_cast<size_t>(*length) : 0;
-            ec = {};
-        }
-        template <class Buffers>
-        size_t put(const Buffers& buffers, boost::beast::error_code& ec) {
-            size_t added = 0;
-            for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
-                 ++it) {
-                const boost::asio::const_buffer piece = *it;
-                const size_t needed = body_.size() + piece.size();
-                if (needed > body_.capacity()) {
-                    size_t grown = std::max(needed, 2 * body_.capacity());
-                    if (announced_ >= needed) grown = std::min(grown, announced_);
-                    // A fresh string takes exactly what it is given; reserve() on a full one may
-                    // double past the announced length.
-                    std::string larger;
-                    larger.reserve(grown);
-                    larger.append(body_);
-                    body_.swap(larger);
-                }
-                body_.append(static_cast<const char*>(piece.data()), piece.size());
-                added += piece.size();
-            }
-            ec = {};
-            return added;
-        }
-        void finish(boost::beast::error_code& ec) { ec = {}; }
-
-    private:
-        value_type& body_;
-        size_t announced_ = 0;
-    };
-};
-
-std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
-
-std::string_view trimmed(std::string_view value) {
-    const size_t first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-}
-
-// Beast reads a body chunked when chunked is the last transfer coding and ignores the others, and
-// reads none at all under a coding it does not know: a body it would misread. Only "chunked"
-// alone is read, and only on HTTP/1.1, as HTTP/1.0 has no transfer codings. A field that names
-// no coding at all (empty, or commas only) says nothing anyone reads alike.
-bool transferCodingReads(const http::request<ArrivingBody>& message) {
-    size_t chunked = 0, others = 0;
-    for (const auto& field : message) {
-        if (field.name() != http::field::transfer_encoding) continue;
-        std::string_view list = view(field.value());
-        size_t codings = 0;
-        while (!list.empty()) {
-            const size_t comma = list.find(',');
-            const std::string_view coding = trimmed(list.substr(0, comma));
-            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-            if (coding.empty()) continue;
-            ++codings;
-            if (plat::equalsIgnoringAsciiCase(coding, "chunked")) ++chunked;
-            else ++others;
-        }
-        if (codings == 0 || message.version() < 11) return false;
-    }
-    return others == 0 && chunked <= 1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = plat::net::hexDigit(text[i + 1]);
-            const int low = plat::net::hexDigit(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// A request's target as the routes read it: its base path, its path after it (percent-decoded,
-// no leading "/") and its query as sent.
-struct Target {
-    std::string basePath;
-    std::string path;
-    std::string query;
-};
-
-Target splitTarget(std::string_view target) {
-    Target out;
-    const size_t question = target.find('?');
-    if (question != std::string_view::npos) out.query = std::string(target.substr(question + 1));
-    std::string path = percentDecoded(target.substr(0, question));
-    if (!path.empty() && path[0] == '/') path.erase(0, 1);
-    for (const char* base : {kP2PBasePath, kP2BBasePath}) {
-        if (path.rfind(base, 0) == 0) {
-            out.basePath = base;
-            path.erase(0, std::string_view(base).size());
-            break;
-        }
-    }
-    out.path = std::move(path);
-    return out;
-}
-
-bool isHexDigit(char c) { return plat::net::hexDigit(c) >= 0; }
-
-}  // namespace
-
-struct RequestFraming::Parser {
-    http::request_parser<ArrivingBody> parser;
-    // Told the size of each chunk as the parser reads its line; the parser keeps only a
-    // reference to it.
-    std::function<void(std::uint64_t, boost::beast::string_view, boost::beast::error_code&)> onChunk;
-};
-
-RequestFraming::RequestFraming(size_t maxHeadBytes, size_t maxBodyBytes, BodyCap bodyCap)
-    : parser_(std::make_unique<Parser>()), maxHead_(std::max<size_t>(maxHeadBytes, 4)), bodyCap_(std::move(bodyCap)),
-      bodyLimit_(maxBodyBytes) {
-    auto& parser = parser_->parser;
-    // The head reaches the parser only whole and within its cap, so that the parser's own limit,
-    // which it applies to what is left of a head at each call, never judges it.
-    parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(maxHead_, UINT32_MAX)));
-    parser.body_limit(static_cast<std::uint64_t>(maxBodyBytes));
-    // The head is judged before any of the body is read.
-    parser.eager(false);
-    parser_->onChunk = [this](std::uint64_t size, boost::beast::string_view, boost::beast::error_code&) {
-        if (size == 0) return;
-        chunkLeft_ = size;
-        ++chunks_;
-    };
-    parser.on_chunk_header(parser_->onChunk);
-}
-
-RequestFraming::~RequestFraming() = default;
-
-RequestFraming::State RequestFraming::refuse(int status) {
-    refusal_ = status;
-    std::string().swap(pending_);
-    return state_ = State::Refused;
-}
-
-RequestFraming::State RequestFraming::feed(std::string_view bytes) {
-    if (state_ != State::Incomplete) return state_;
-    // Read in place when nothing waits from before; else after what waits.
-    const bool waiting = !pending_.empty();
-    if (waiting) pending_.append(bytes);
-    const std::string_view input = waiting ? std::string_view(pending_) : bytes;
-    size_t at = 0;
-    read(input, at);
-    if (state_ != State::Incomplete || at == input.size()) {
-        std::string().swap(pending_);
-    } else if (waiting) {
-        pending_.erase(0, at);
-    } else {
-        pending_.assign(input.substr(at));
-    }
-    return state_;
-}
-
-void RequestFraming::read(std::string_view input, size_t& at) {
-    auto& parser = parser_->parser;
-    while (state_ == State::Incomplete) {
-        const std::string_view rest = input.substr(at);
-        if (!parser.is_header_done()) {
-            if (!readHead(rest, at)) return;
-            continue;
-        }
-        // A length's body goes to the parser as it comes; a chunked one in its parts: a chunk's
-        // data up to its size, its line and the last chunk's trailer section only whole.
-        const bool data = !parser.chunked() || chunkLeft_ > 0;
-        size_t part = rest.size();
-        if (parser.chunked()) part = data ? static_cast<size_t>(std::min<uint64_t>(chunkLeft_, rest.size())) : chunkPart(rest);
-        if (part == 0) return;
-        size_t used = 0;
-        if (!put(rest.substr(0, part), used)) return;
-        at += used;
-        if (parser.chunked() && data) chunkLeft_ -= used;
-        if (parser.is_done()) {
-            state_ = State::Complete;
-            return;
-        }
-        // Every part is whole: a parser that leaves some of one unread does not read it as sent.
-        if (used < part) {
-            refuse(400);
-            return;
-        }
-    }
-}
-
-bool RequestFraming::put(std::string_view bytes, size_t& used) {
-    boost::beast::error_code ec;
-    used = parser_->parser.put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
-    if (!ec) return true;
-    // A part handed whole that the parser still wants more of is no part it reads.
-    refuse(ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400);
-    return false;
-}
-
-// The head is handed over once its empty line is in, so that it is judged in one piece: its
-// bytes and its fields are counted as they come, and a head past either cap is refused before
-// the parser keeps a field of it.
-bool RequestFraming::readHead(std::string_view rest, size_t& at) {
-    const std::string_view within = rest.substr(0, std::min(rest.size(), maxHead_));
-    const size_t end = within.find("\r\n\r\n", headScanned_ >= 3 ? headScanned_ - 3 : 0);
-    // The line ends through the last field's: the start line's and one per field.
-    const size_t counted = end == std::string_view::npos ? within.size() : end + 2;
-    if (counted > headScanned_) {
-        headLines_ += static_cast<size_t>(std::count(within.begin() + static_cast<std::ptrdiff_t>(headScanned_),
-                                                     within.begin() + static_cast<std::ptrdiff_t>(counted), '\n'));
-        headScanned_ = counted;
-    }
-    if (headLines_ > kMaxFields + 1) {
-        refuse(431);
-        return false;
-    }
-    if (end == std::string_view::npos) {
-        if (rest.size() >= maxHead_) refuse(431);
-        return false;
-    }
-    size_t used = 0;
-    if (!put(rest, used)) return false;
-    if (!parser_->parser.is_header_done()) {
-        refuse(400);
-        return false;
-    }
-    at += used;
-    headBytes_ = used;
-    return judgeHead();
-}
-
-// The head is in: its framing is judged, and the body's cap set from its route.
-bool RequestFraming::judgeHead() {
-    auto& parser = parser_->parser;
-    const auto& message = parser.get();
-    fields_ = static_cast<size_t>(std::distance(message.begin(), message.end()));
-    if (!transferCodingReads(message)) {
-        refuse(400);
-        return false;
-    }
-    if (bodyCap_) {
-        const Target target = splitTarget(view(message.target()));
-        bodyLimit_ = std::min(bodyLimit_, bodyCap_(target.basePath, target.path));
-    }
-    const auto length = parser.content_length();
-    if (length && *length > bodyLimit_) {
-        refuse(413);
-        return false;
-    }
-    if (parser.is_done()) {
-        state_ = State::Complete;
-        return false;
-    }
-    // No body octet is read yet: the limit holds for the chunks to come.
-    parser.body_limit(static_cast<std::uint64_t>(bodyLimit_));
-    parser.eager(true);
-    return true;
-}
-
-// A chunk's line is the chunk's size and extensions up to its line end, after the line end
-// that closes the data of the chunk before; the last chunk (size 0) comes with its trailer
-// section through the empty line. Either goes to the parser only whole.
-size_t RequestFraming::chunkPart(std::string_view rest) {
-    const size_t start = chunks_ > 0 ? 2 : 0;
-    if (rest.size() <= start) return 0;
-    const size_t lineLimit = start + kMaxChunkLineBytes + 1;
-    const size_t cr = rest.substr(0, std::min(rest.size(), lineLimit)).find('\r', start);
-    if (cr == std::string_view::npos) {
-        if (rest.size() >= lineLimit) refuse(400);
-        return 0;
-    }
-    if (cr + 1 >= rest.size()) return 0;
-    const size_t lineEnd = cr + 2;
-    // A line end the parser does not read it refuses.
-    if (rest[cr + 1] != '\n') return lineEnd;
-    size_t digits = start;
-    bool zero = true;
-    for (; digits < cr && isHexDigit(rest[digits]); ++digits) zero = zero && rest[digits] == '0';
-    if (digits == start || !zero) return lineEnd;
-    const size_t trailerLimit = lineEnd + kMaxTrailerBytes;
-    const size_t end = rest.substr(0, std::min(rest.size(), trailerLimit)).find("\r\n\r\n", cr);
-    if (end == std::string_view::npos) {
-        if (rest.size() >= trailerLimit) refuse(431);
-        return 0;
-    }
-    // The trailer's fields join the head's.
-    const auto trailerFields = static_cast<size_t>(std::count(rest.begin() + static_cast<std::ptrdiff_t>(lineEnd),
-                                                              rest.begin() + static_cast<std::ptrdiff_t>(end + 2), '\n'));
-    if (fields_ + trailerFields > kMaxFields) {
-        refuse(431);
-        return 0;
-    }
-    return end + 4;
-}
-
-bool RequestFraming::headIn() const { return parser_->parser.is_header_done(); }
-
-std::string RequestFraming::header(std::string_view name) const {
-    if (!headIn()) return {};
-    const auto value = parser_->parser.get()[boost::beast::string_view(name.data(), name.size())];
-    return std::string(value.data(), value.size());
-}
-
-bool RequestFraming::awaitsContinue() const {
-    return state_ == State::Incomplete && headIn() && plat::equalsIgnoringAsciiCase(header("Expect"), "100-continue");
-}
-
-size_t RequestFraming::heldBytes() const {
-    return pending_.capacity() + headBytes_ + fields_ * kFieldBytes + parser_->parser.get().body().capacity();
-}
-
-Request RequestFraming::take() {
-    Request request;
-    if (state_ != State::Complete) return request;
-    auto& message = parser_->parser.get();
-    request.method = std::string(view(message.method_string()));
-    Target target = splitTarget(view(message.target()));
-    request.basePath = std::move(target.basePath);
-    request.path = std::move(target.path);
-    request.query = std::move(target.query);
-    for (const auto& field : message)
-        request.headers.emplace_back(std::string(view(field.name_string())), std::string(view(field.value())));
-    request.body = std::move(message.body());
-    return request;
-}
 
 namespace detail {
 
@@ -463,83 +114,16 @@ std::string refusal(int status, bool norwegian) {
     return answerHead(reply.status, reply.headers, reply.body.size()) + reply.body;
 }
 
-// How many connections the front keeps open at once when the options leave it to the process's
-// descriptor limit: a quarter of the descriptors (at least 64) stays for what else the process
-// opens (its files, the app's side of its own connections when the service runs inside it).
-size_t connectionsWithinDescriptors() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 16384;
-    const auto descriptors = static_cast<size_t>(limit.rlim_cur);
-    const size_t kept = std::max<size_t>(64, descriptors / 4);
-    return descriptors > kept + 16 ? descriptors - kept : 16;
+FrontBudget::Limits limitsOf(const LocalService::Options& options) {
+    const size_t total = options.totalConnections > 0 ? options.totalConnections : ConnectionTotal::allowed();
+    return {options.bufferedBytes,
+            options.bufferedBytes / 4,
+            kSmallRequestBytes,
+            options.clientBufferedBytes,
+            std::max<size_t>(options.clientConnections, 1),
+            total,
+            std::min(total, ConnectionTotal::kWithTlsFigure)};
 }
-
-// A fixed set of workers with a bounded queue of requests: when the queue is full a request is
-// turned away at once, so that an I/O thread never waits for a route.
-class BoundedPool {
-public:
-    BoundedPool(size_t workers, size_t maxQueued) : maxQueued_(std::max<size_t>(maxQueued, 1)) {
-        for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i)
-            threads_.emplace_back([this] {
-                ignoreBrokenPipes();
-                work();
-            });
-    }
-    ~BoundedPool() { shutdown(); }
-    BoundedPool(const BoundedPool&) = delete;
-    BoundedPool& operator=(const BoundedPool&) = delete;
-
-    // False, with the task dropped, when the queue is full or the pool shut down.
-    bool offer(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            if (shutdown_ || jobs_.size() >= maxQueued_) return false;
-            jobs_.push_back(std::move(task));
-        }
-        ready_.notify_one();
-        return true;
-    }
-
-    // Drops what is queued (its connections are cut), lets the running tasks end and joins.
-    void shutdown() {
-        std::deque<std::function<void()>> dropped;
-        {
-            std::lock_guard lock(mutex_);
-            shutdown_ = true;
-            dropped.swap(jobs_);
-        }
-        ready_.notify_all();
-        dropped.clear();
-        for (auto& t : threads_)
-            if (t.joinable()) t.join();
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return shutdown_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                task = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            // A task answers its own failures; whatever still escapes must not end the process.
-            try {
-                task();
-            } catch (...) {
-            }
-        }
-    }
-
-    const size_t maxQueued_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    bool shutdown_ = false;
-};
 
 class Connection;
 
@@ -556,6 +140,8 @@ public:
     const RequestFraming::BodyCap& bodyCap() const { return bodyCap_; }
     SSL_CTX* context() const { return ctx_; }
     void leave(uint64_t number);
+    // Cuts the connection whose place a newcomer took.
+    void cut(uint64_t number);
     // Runs the request's route on a worker; false when every worker is busy and the queue full.
     bool serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request, bool norwegian);
 
@@ -568,8 +154,6 @@ private:
     // Registers a connection by its place's number, so that close() and a newcomer can cut it;
     // false once stopping.
     bool enter(uint64_t number, Connection* connection);
-    // Cuts the connection whose place a newcomer took.
-    void cut(uint64_t number);
     // The route's answer to the request, in bytes on the wire, and whether the connection is
     // cut after them (a reply that plays a dropped connection).
     struct Outgoing {
@@ -592,7 +176,7 @@ private:
     // Whether a connection is awaited (or a retry of that is), so that the I/O threads set that
     // up again when memory ran short for it.
     std::atomic<bool> accepting_{false};
-    std::unique_ptr<BoundedPool> pool_;
+    std::unique_ptr<WorkerPool> pool_;
     asio::io_context io_;
     tcp::acceptor acceptor_;
     asio::steady_timer acceptAgain_;
@@ -601,17 +185,23 @@ private:
     bool closed_ = false;
 };
 
-// One client connection, from its accept to its close, on its own strand: the handshake and the
-// request read as bytes come (no thread waits for a client), a worker runs the route, and the
-// answer is written back. Its deadlines: the handshake and the head within the head's deadline
-// from the accept, the body within its deadline from the head, no silence longer than the read
-// time-out, and after the handshake at least the minimum rate over each window until the request
-// is in; late, it is answered 408 (or just closed before its handshake).
+// One client connection, from its accept to its close, on its own strand: its first byte
+// awaited with no TLS state made, the handshake and the request read as bytes come (no thread
+// waits for a client), a worker runs the route, and the answer is written back.
+//
+// Its deadlines: a first byte within the read time-out of the accept; the handshake and the head
+// within the head's deadline from the first byte, the time the service waits for the client's
+// answer to its side of the handshake (the client judging the key) not counted, that wait bounded
+// on its own; the body within its deadline from the head; no other silence longer than the read
+// time-out; and after the handshake at least the minimum rate over each window until the request
+// is in. Late, it is answered 408 (or just closed before its handshake is done). A deadline is
+// judged only after what the socket holds already was read: a process that waited for a core
+// must not cut a request its client sent in time.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Front& front, tcp::socket socket, FrontBudget::Place place, std::string peer)
-        : front_(front), executor_(socket.get_executor()), socket_(std::move(socket)), timer_(executor_), place_(std::move(place)), peer_(std::move(peer)),
-          framing_(std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front.bodyCap())) {}
+        : front_(front), executor_(socket.get_executor()), socket_(std::move(socket)), timer_(executor_),
+          place_(std::move(place)), peer_(std::move(peer)) {}
     ~Connection() {
         front_.leave(place_.number());
         SSL_free(ssl_);
@@ -621,55 +211,74 @@ public:
 
     int socket() { return socket_.native_handle(); }
 
-    // Once the front has registered it.
+    // Once the front has registered it: from here a newcomer may take its place.
     void start() {
-        asio::post(executor_, [self = shared_from_this()] { self->begin(); });
+        place_.setStage(FrontBudget::Stage::Waiting);
+        asio::post(executor_, [self = shared_from_this()] { self->listen(); });
     }
 
     // From a worker: the answer to write, then the connection is closed, or cut when `cut`. When
-    // memory is short the hand-over is tried again for a while: a connection being served has no
-    // deadline of its own to end it.
-    void answer(std::string bytes, bool cut) {
+    // memory is short the hand-over is tried again for a while (a connection being served has no
+    // deadline of its own to end it); when it still fails, the client is cut, and the connection
+    // goes with the worker's hold on it.
+    void answer(std::string bytes, bool cut) noexcept {
         answer_ = std::move(bytes);
         cutAfterAnswer_ = cut;
-        for (int attempt = 0;; ++attempt) {
+        for (int attempt = 0; attempt <= kHandOverAttempts; ++attempt) {
             try {
                 asio::post(executor_, [self = shared_from_this()] { self->sendAnswer(); });
                 return;
             } catch (...) {
-                if (attempt >= kHandOverAttempts) throw;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
+        ::shutdown(socket(), SHUT_RDWR);
     }
 
     // From another connection's admission: its place was given to a newcomer.
     void evicted() {
-        asio::post(executor_, [self = shared_from_this()] {
-            if (self->phase_ == Phase::Closed) return;
-            // Reset rather than closed unless answered: no time-wait is kept for a place taken.
-            boost::system::error_code ignored;
-            if (self->phase_ != Phase::Lingering) self->socket_.set_option(asio::socket_base::linger(true, 0), ignored);
-            self->close();
-        });
+        asio::post(executor_, [self = shared_from_this()] { self->cutEvicted(); });
     }
 
 private:
-    enum class Phase { Handshake, Request, Serving, Writing, Lingering, Closed };
+    enum class Phase { Silent, Handshake, Request, Serving, Writing, Lingering, Closed };
     enum class After { Read, Linger, LingerRefused, Cut };
     using Step = void (Connection::*)();
     static constexpr int kHandOverAttempts = 200;
 
     const LocalService::Options& options() const { return front_.options(); }
 
-    void begin() {
+    // Until the client's first byte the connection holds its socket and its place only.
+    void listen() {
         if (phase_ == Phase::Closed) return;  // its place was taken before it began
+        accepted_ = heard_ = Clock::now();
+        armTimer();
+        await(tcp::socket::wait_read, &Connection::begin);
+    }
+
+    void begin() {
+        if (phase_ != Phase::Silent) return;
+        // Its TLS state counts among those of every connection: past their total an idle one
+        // gives way, and with none idle this one is reset before anything of TLS is made.
+        std::vector<uint64_t> evicted;
+        const bool counted = place_.openTls(&evicted);
+        for (const uint64_t number : evicted) front_.cut(number);
+        if (!counted) return cutEvicted();
         ssl_ = SSL_new(front_.context());
         if (!ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
         SSL_set_accept_state(ssl_);
-        opened_ = heard_ = Clock::now();
+        phase_ = Phase::Handshake;
+        firstByte_ = heard_ = Clock::now();
         armTimer();
         handshake();
+    }
+
+    void cutEvicted() {
+        if (phase_ == Phase::Closed) return;
+        // Reset rather than closed unless answered: no time-wait is kept for a place taken.
+        boost::system::error_code ignored;
+        if (phase_ != Phase::Lingering) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+        close();
     }
 
     void sendAnswer() {
@@ -678,10 +287,18 @@ private:
         send(std::move(answer_), cutAfterAnswer_ ? After::Cut : After::Linger);
     }
 
+    // Goes on with the step once the socket is ready for it. One wait of each kind at most is
+    // pending: a step asked for again (from a deadline's check, say) waits with the one pending,
+    // and the latest step asked for is the one that runs.
     void await(asio::socket_base::wait_type type, Step step) {
-        socket_.async_wait(type, [self = shared_from_this(), step](const boost::system::error_code& ec) {
+        next_ = step;
+        bool& pending = type == tcp::socket::wait_read ? readPending_ : writePending_;
+        if (pending) return;
+        pending = true;
+        socket_.async_wait(type, [self = shared_from_this(), type](const boost::system::error_code& ec) {
+            (type == tcp::socket::wait_read ? self->readPending_ : self->writePending_) = false;
             if (ec || self->phase_ == Phase::Closed) return;
-            (self.get()->*step)();
+            (self.get()->*self->next_)();
         });
     }
     // Waits for what TLS wants, or closes on an error.
@@ -700,13 +317,43 @@ private:
         });
     }
 
+    // The bytes the client has sent and the service has not read yet.
+    bool bytesWaiting() {
+        if (ssl_ && SSL_pending(ssl_) > 0) return true;
+        char byte = 0;
+        return ::recv(socket(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
     void handshake() {
-        heard_ = Clock::now();
+        if (phase_ != Phase::Handshake) return;
         ERR_clear_error();
         const int done = SSL_do_handshake(ssl_);
-        if (done != 1) return awaitOrClose(SSL_get_error(ssl_, done), &Connection::handshake);
+        const Clock::time_point now = Clock::now();
+        const uint64_t in = BIO_number_read(SSL_get_rbio(ssl_));
+        if (in != bytesIn_) {
+            heard_ = now;
+            bytesIn_ = in;
+            // The client answered the service's side of the handshake: the time it took (its
+            // judging the key) does not count against its head.
+            if (answerAwaited_) excused_ += now - answerAwaitedSince_;
+            answerAwaited_ = false;
+        }
+        if (done != 1) {
+            const int error = SSL_get_error(ssl_, done);
+            const uint64_t written = BIO_number_written(SSL_get_wbio(ssl_));
+            if (error == SSL_ERROR_WANT_READ && written != bytesOut_ && !answerAwaited_) {
+                // The service's side is out: what comes next is the client's answer to it.
+                answerAwaited_ = true;
+                answerAwaitedSince_ = now;
+            }
+            bytesOut_ = written;
+            armTimer();
+            return awaitOrClose(error, &Connection::handshake);
+        }
+        answerAwaited_ = false;
         phase_ = Phase::Request;
-        windowStart_ = Clock::now();
+        framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
+        windowStart_ = heard_ = Clock::now();
         windowBytes_ = 0;
         armTimer();
         read();
@@ -742,9 +389,10 @@ private:
         const bool headCame = !hadHead && framing_->headIn();
         if (headCame) {
             headAt_ = Clock::now();
-            // From its head on, a request keeps its connection's place, and its refusals speak
-            // the phone's language.
-            place_.setStage(FrontBudget::Stage::Busy);
+            // From its head on, a request keeps its connection's place; one whose place a
+            // newcomer took first goes now, before any of it is served.
+            if (!place_.setStage(FrontBudget::Stage::Busy)) return cutEvicted();
+            // Its refusals speak the phone's language.
             norwegian_ = prefersNorwegian(framing_->header("Accept-Language"));
         }
         if (state == RequestFraming::State::Refused) return refuse(framing_->refusal());
@@ -761,6 +409,8 @@ private:
 
     void serve() {
         phase_ = Phase::Serving;
+        // No deadline while the route runs: the worker's hand-over is what ends this phase.
+        armTimer();
         auto request = std::make_shared<Request>(framing_->take());
         request->peer = peer_;
         framing_.reset();
@@ -788,6 +438,7 @@ private:
     }
 
     void write() {
+        if (phase_ != Phase::Writing) return;
         while (written_ < out_.size()) {
             ERR_clear_error();
             const int n = SSL_write(ssl_, out_.data() + written_, static_cast<int>(std::min<size_t>(out_.size() - written_, INT_MAX)));
@@ -822,8 +473,10 @@ private:
     }
 
     // TLS's close_notify goes out before the write side closes, as soon as the socket takes it
-    // (a client that does not read may have filled its send buffer); then the lingering reads.
+    // (a client that does not read may have filled its send buffer); then the TLS state goes and
+    // the lingering reads what comes as bytes, unread.
     void closeNotify() {
+        if (phase_ != Phase::Lingering || !ssl_) return;
         ERR_clear_error();
         const int done = SSL_shutdown(ssl_);
         if (done < 0 && SSL_get_error(ssl_, done) == SSL_ERROR_WANT_WRITE) {
@@ -831,11 +484,15 @@ private:
             return await(tcp::socket::wait_write, &Connection::closeNotify);
         }
         ERR_clear_error();
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+        place_.closeTls();
         ::shutdown(socket(), SHUT_WR);
         drain();
     }
 
     void drain() {
+        if (ssl_) return;  // the close_notify is still to go out
         char slice[kSliceBytes];
         for (size_t turn = 0; phase_ == Phase::Lingering;) {
             if (turn >= kTurnBytes) return resumeLater(&Connection::drain);
@@ -864,17 +521,25 @@ private:
         socket_.close(ignored);
     }
 
+    // When the head must be in: the head's deadline from the first byte, moved on by the time
+    // the client took to answer the service's side of the handshake.
+    Clock::time_point headDeadline() const {
+        return firstByte_ + seconds(options().headerDeadlineSeconds) + excused_;
+    }
+
     // The next moment a deadline of the phase may pass.
     Clock::time_point nextCheck() const {
         const auto& o = options();
         switch (phase_) {
+            case Phase::Silent:
+                return accepted_ + seconds(o.readTimeoutSeconds);
             case Phase::Handshake:
+                if (answerAwaited_) return answerAwaitedSince_ + seconds(o.handshakeAnswerSeconds);
+                return std::min(heard_ + seconds(o.readTimeoutSeconds), headDeadline());
             case Phase::Request: {
                 Clock::time_point next = heard_ + seconds(o.readTimeoutSeconds);
-                next = std::min(next, framing_ && framing_->headIn() ? headAt_ + seconds(o.bodyDeadlineSeconds)
-                                                                     : opened_ + seconds(o.headerDeadlineSeconds));
-                if (phase_ == Phase::Request && o.minBytesPerSecond > 0)
-                    next = std::min(next, windowStart_ + seconds(o.rateWindowSeconds));
+                next = std::min(next, framing_ && framing_->headIn() ? headAt_ + seconds(o.bodyDeadlineSeconds) : headDeadline());
+                if (o.minBytesPerSecond > 0) next = std::min(next, windowStart_ + seconds(o.rateWindowSeconds));
                 return next;
             }
             case Phase::Writing:
@@ -900,18 +565,44 @@ private:
         });
     }
 
-    void check() {
+    // Whether the phase's deadline or its rate has passed.
+    bool late(Clock::time_point now) const {
         const auto& o = options();
-        const Clock::time_point now = Clock::now();
         switch (phase_) {
+            case Phase::Silent:
+                return now - accepted_ >= seconds(o.readTimeoutSeconds);
             case Phase::Handshake:
+                if (answerAwaited_) return now - answerAwaitedSince_ >= seconds(o.handshakeAnswerSeconds);
+                return now - heard_ >= seconds(o.readTimeoutSeconds) || now >= headDeadline();
             case Phase::Request: {
                 const bool headIn = framing_ && framing_->headIn();
-                const bool late = now - heard_ >= seconds(o.readTimeoutSeconds) ||
-                                  (!headIn && now - opened_ >= seconds(o.headerDeadlineSeconds)) ||
-                                  (headIn && now - headAt_ >= seconds(o.bodyDeadlineSeconds));
-                // Before its handshake a connection can be given no answer.
-                if (late) return phase_ == Phase::Request ? refuse(408) : close();
+                return now - heard_ >= seconds(o.readTimeoutSeconds) || (!headIn && now >= headDeadline()) ||
+                       (headIn && now - headAt_ >= seconds(o.bodyDeadlineSeconds));
+            }
+            default:
+                return false;
+        }
+    }
+
+    void check() {
+        const auto& o = options();
+        Clock::time_point now = Clock::now();
+        switch (phase_) {
+            case Phase::Silent:
+            case Phase::Handshake:
+            case Phase::Request: {
+                if (late(now) && bytesWaiting()) {
+                    // What came in time and waits unread (the process waited for a core, say) is
+                    // read before the deadline is judged.
+                    const Phase before = phase_;
+                    if (before == Phase::Silent) begin();
+                    else if (before == Phase::Handshake) handshake();
+                    else read();
+                    if (phase_ != before) return;
+                    now = Clock::now();
+                }
+                // Before its handshake is done a connection can be given no answer.
+                if (late(now)) return phase_ == Phase::Request ? refuse(408) : close();
                 if (phase_ == Phase::Request && o.minBytesPerSecond > 0 && now - windowStart_ >= seconds(o.rateWindowSeconds)) {
                     const double window = std::chrono::duration<double>(now - windowStart_).count();
                     if (static_cast<double>(windowBytes_) < static_cast<double>(o.minBytesPerSecond) * window)
@@ -940,15 +631,23 @@ private:
     asio::steady_timer timer_;
     FrontBudget::Place place_;
     const std::string peer_;
-    std::unique_ptr<RequestFraming> framing_;
-    SSL* ssl_ = nullptr;
+    std::unique_ptr<RequestFraming> framing_;  // from the handshake's end until the request is in
+    SSL* ssl_ = nullptr;                       // from the first byte until the close_notify is out
+    Step next_ = nullptr;                      // what a pending wait goes on with
+    bool readPending_ = false, writePending_ = false;
     bool reading_ = false;
     bool norwegian_ = false;  // the phone's language, once its head is in
     std::string answer_;      // from the worker
     bool cutAfterAnswer_ = false;
-    Phase phase_ = Phase::Handshake;
+    Phase phase_ = Phase::Silent;
     After after_ = After::Linger;
-    Clock::time_point opened_{}, heard_{}, headAt_{}, windowStart_{}, deadline_{};
+    Clock::time_point accepted_{}, firstByte_{}, heard_{}, headAt_{}, windowStart_{}, deadline_{};
+    // The handshake's bytes so far each way, and the wait for the client's answer to the
+    // service's side: whether it is on, since when, and what such waits took in all.
+    uint64_t bytesIn_ = 0, bytesOut_ = 0;
+    bool answerAwaited_ = false;
+    Clock::time_point answerAwaitedSince_{};
+    Clock::duration excused_{};
     size_t windowBytes_ = 0;
     std::string out_;
     size_t written_ = 0;
@@ -957,9 +656,7 @@ private:
 
 Front::Front(const LocalService::Options& options, Answer answer, Wait wait, RequestFraming::BodyCap bodyCap)
     : options_(options), answer_(std::move(answer)), wait_(std::move(wait)), bodyCap_(std::move(bodyCap)),
-      budget_(FrontBudget::Limits{options.bufferedBytes, options.bufferedBytes / 4, kSmallRequestBytes,
-                                  options.clientBufferedBytes, std::max<size_t>(options.clientConnections, 1),
-                                  options.totalConnections > 0 ? options.totalConnections : connectionsWithinDescriptors()}),
+      budget_(limitsOf(options)),
       acceptor_(io_), acceptAgain_(io_) {}
 
 Front::~Front() {
@@ -994,7 +691,7 @@ void Front::listen(X509* cert, EVP_PKEY* key) {
                                  (wanted > 0 ? ":" + std::to_string(wanted) : std::string()));
     }
     port_ = acceptor_.local_endpoint().port();
-    pool_ = std::make_unique<BoundedPool>(options_.workerThreads, options_.maxQueuedConnections);
+    pool_ = std::make_unique<WorkerPool>(options_.workerThreads, options_.maxQueuedConnections);
     work_.emplace(io_.get_executor());
     accepting_ = true;
     accept();
@@ -1070,9 +767,9 @@ void Front::admit(tcp::socket socket) {
     socket.native_non_blocking(true, ec);
     if (ec) return;
     socket.set_option(tcp::no_delay(true), ec);
-    place->setStage(FrontBudget::Stage::Waiting);
     const uint64_t number = place->number();
     auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(*place), address);
+    // Registered before its place may be taken, so that a newcomer that takes it finds it to cut.
     if (enter(number, connection.get())) connection->start();
 }
 
@@ -1110,13 +807,19 @@ void Front::cut(uint64_t number) {
 bool Front::serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request, bool norwegian) {
     try {
         return pool_->offer([this, connection, request, norwegian] {
+            Outgoing outgoing;
             try {
-                Outgoing outgoing = respond(std::move(*request), norwegian);
-                connection->answer(std::move(outgoing.bytes), outgoing.cut);
+                outgoing = respond(std::move(*request), norwegian);
             } catch (...) {
-                // What failed outside the route (memory for the answer, say) still gets an answer.
-                connection->answer(refusal(500, norwegian), false);
+                // What failed outside the route (memory for the answer, say) still gets an
+                // answer, or, short of memory even for that, a cut.
+                try {
+                    outgoing = {refusal(500, norwegian), false};
+                } catch (...) {
+                    outgoing = {{}, true};
+                }
             }
+            connection->answer(std::move(outgoing.bytes), outgoing.cut);
         });
     } catch (...) {
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
 
 namespace tovan::service {
@@ -101,6 +102,9 @@ TEST(FrontPlacesTest, AnEvictedPlaceHoldsItsBytesUntilItsConnectionGoes) {
     ASSERT_EQ(evicted.size(), 1u);
     EXPECT_EQ(budget.connections(), 1u);
     EXPECT_EQ(budget.used(), 300u);
+    // Its head completing as the newcomer took its place: it is told to go, not served and
+    // cut under its answer.
+    EXPECT_FALSE(old->setStage(Stage::Busy));
     EXPECT_FALSE(old->hold(400, false));
     EXPECT_TRUE(newcomer->hold(700, false)) << "the client's share counts the bytes still held";
     EXPECT_FALSE(newcomer->hold(701, false));
@@ -108,10 +112,72 @@ TEST(FrontPlacesTest, AnEvictedPlaceHoldsItsBytesUntilItsConnectionGoes) {
     EXPECT_EQ(budget.used(), 700u);
     EXPECT_EQ(budget.connections(), 1u);
     EXPECT_EQ(budget.clientsHeld(), 1u);
+    // A head that completes first keeps its place from then on.
+    EXPECT_TRUE(newcomer->setStage(Stage::Busy));
+    EXPECT_FALSE(budget.admit("a", &evicted));
     newcomer.reset();
     EXPECT_EQ(budget.used(), 0u);
     EXPECT_EQ(budget.connections(), 0u);
     EXPECT_EQ(budget.clientsHeld(), 0u);
+}
+
+// From its client's first byte a connection holds TLS state, and those are bounded apart: past
+// their total, the oldest idle one with TLS state of the client that holds the most of them gives
+// way, never one that has sent nothing nor one whose head is in; with none idle, the newcomer
+// makes none. Letting its TLS state go makes room.
+TEST(FrontPlacesTest, PastTheTotalWithTlsStateAnIdleOneWithItGivesWay) {
+    FrontBudget::Limits limits = placesOnly(10, 100);
+    limits.tlsConnections = 3;
+    FrontBudget budget(limits);
+    std::vector<uint64_t> evicted;
+    auto silent = arrive(budget, "127.0.0.1", Stage::Waiting, evicted);
+    auto busy = arrive(budget, "127.0.0.1", Stage::Waiting, evicted);
+    auto crowdOld = arrive(budget, "127.0.0.9", Stage::Waiting, evicted);
+    auto crowdNew = arrive(budget, "127.0.0.9", Stage::Waiting, evicted);
+    ASSERT_TRUE(silent && busy && crowdOld && crowdNew);
+    ASSERT_TRUE(crowdOld->openTls(&evicted) && busy->openTls(&evicted) && crowdNew->openTls(&evicted));
+    ASSERT_TRUE(busy->setStage(Stage::Busy));
+    ASSERT_TRUE(evicted.empty());
+    EXPECT_EQ(budget.tlsConnections(), 3u);
+
+    auto newcomer = arrive(budget, "127.0.0.1", Stage::Waiting, evicted);
+    ASSERT_TRUE(newcomer && newcomer->openTls(&evicted));
+    EXPECT_EQ(evicted, std::vector<uint64_t>{crowdOld->number()});
+    EXPECT_EQ(budget.tlsConnections(), 3u);
+    EXPECT_EQ(budget.connections(), 4u) << "the place it gave way with";
+    EXPECT_FALSE(crowdOld->setStage(Stage::Busy));
+
+    ASSERT_TRUE(newcomer->setStage(Stage::Busy));
+    ASSERT_TRUE(crowdNew->setStage(Stage::Answered));
+    EXPECT_TRUE(silent->openTls(&evicted)) << "an answered one still holding TLS state is idle";
+    EXPECT_EQ(evicted.back(), crowdNew->number());
+    ASSERT_TRUE(silent->setStage(Stage::Busy));
+    auto late = arrive(budget, "127.0.0.5", Stage::Waiting, evicted);
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->openTls(&evicted)) << "none idle with TLS state";
+    EXPECT_EQ(evicted.size(), 2u);
+    busy->closeTls();
+    EXPECT_TRUE(late->openTls(&evicted));
+    EXPECT_EQ(evicted.size(), 2u);
+    EXPECT_EQ(budget.tlsConnections(), 3u);
+}
+
+// The connection total is a fixed figure whatever the descriptor limit, and below a small limit
+// what the limit leaves beside the process's files.
+TEST(FrontPlacesTest, TheConnectionTotalIsAFixedFigureWithinTheDescriptorLimit) {
+    using detail::ConnectionTotal;
+    const struct {
+        size_t descriptors;
+        size_t total;
+    } cases[] = {
+        {64, 16},
+        {1024, 768},
+        {4096, 3072},
+        {20000, 15000},
+        {65536, ConnectionTotal::kFigure},
+        {1048576, ConnectionTotal::kFigure},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectionTotal::within(c.descriptors), c.total) << c.descriptors;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -498,12 +499,14 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
 
 // A TLS connection to the service with its handshake done; none when the handshake fails. Given
 // TLS 1.2 ciphers it offers only those, on TLS 1.2, and may resume an earlier session, which
-// makes the handshake cheap. Every read gives up after 10 s, so that a service that keeps a
-// connection waiting fails a test instead of hanging it.
+// makes the handshake cheap; given `judgingSeconds` it takes that long to judge the service's
+// key, as the app's client does on a loaded machine. Every read gives up after 10 s, so that a
+// service that keeps a connection waiting fails a test instead of hanging it.
 class TlsConnection {
 public:
     explicit TlsConnection(int port, const char* tls12Ciphers = nullptr, SSL_SESSION* resumed = nullptr,
-                           const char* from = nullptr) {
+                           const char* from = nullptr, double judgingSeconds = 0)
+        : judgingSeconds_(judgingSeconds) {
         // The service resets a connection past a client's share: writing to it then must fail,
         // not end the test program.
         std::signal(SIGPIPE, SIG_IGN);
@@ -517,6 +520,12 @@ public:
             SSL_CTX_set_security_level(ctx_, 0);
             SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
             SSL_CTX_set_cipher_list(ctx_, tls12Ciphers);
+        }
+        if (judgingSeconds_ > 0) {
+            SSL_CTX_set_cert_verify_callback(ctx_, [](X509_STORE_CTX*, void* seconds) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(*static_cast<double*>(seconds)));
+                return 1;
+            }, &judgingSeconds_);
         }
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
@@ -585,11 +594,27 @@ public:
     }
 
 private:
+    double judgingSeconds_;
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     int version_ = 0;
 };
+
+// The app's client answers the service's side of a handshake only once its main thread has
+// judged the key, which a loaded machine can hold up for longer than the head's deadline and the
+// read time-out: that wait counts against neither, so the request it then sends whole is served,
+// not cut.
+TEST_F(LocalServiceTest, AClientSlowToJudgeTheKeyIsServedNotCut) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;
+    options.headerDeadlineSeconds = 0.5;
+    options.readTimeoutSeconds = 1;
+    RunningService running(options);
+    TlsConnection slow(running.service.port(), nullptr, nullptr, nullptr, 1.5);
+    ASSERT_NE(slow.version(), 0);
+    EXPECT_TRUE(slow.served());
+}
 
 // A body holds no thread while it comes in: with far more clients sending their bodies slowly
 // than the service has workers and room in its queue, an ordinary request is answered at once

@@ -110,6 +110,9 @@ TEST(RequestFramingTest, FramingThatDoesNotReadIsRefused) {
         {"a transfer coding on HTTP/1.0", "POST /x HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"a chunk size that does not read", chunked + "zz\r\nab\r\n", 400},
         {"chunk data longer than its size", chunked + "2\r\nabc\r\n0\r\n\r\n", 400},
+        // Refused as they come, with no line end or line cap to wait for.
+        {"chunk data followed by other bytes", chunked + "3\r\nabcX", 400},
+        {"chunk data followed by a lone CR", chunked + "3\r\nabc\rX", 400},
         {"a request line that does not read", "NOT HTTP AT ALL\r\n\r\n", 400},
         {"a head above its cap", head + "X-Pad: " + std::string(300, 'p') + "\r\n\r\n", 431},
         {"no head end within the cap", std::string(300, 'a'), 431},
@@ -152,6 +155,16 @@ TEST(RequestFramingTest, WhatARequestHoldsGrowsWithItsBytesNotItsAnnouncedLength
     EXPECT_LT(framing.heldBytes(), size_t{4096});
     EXPECT_EQ(framing.feed(std::string(100000, 'b')), FramingState::Incomplete);
     EXPECT_LT(framing.heldBytes(), size_t{300000});
+
+    // A trailer's fields are handed to the route with the head's, and held as they are.
+    RequestFraming chunked(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes);
+    ASSERT_EQ(chunked.feed("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n"), FramingState::Incomplete);
+    const size_t before = chunked.heldBytes();
+    std::string trailer;
+    for (int i = 0; i < 40; ++i) trailer += "T" + std::to_string(i) + ": " + std::string(50, 't') + "\r\n";
+    ASSERT_EQ(chunked.feed("0\r\n" + trailer + "\r\n"), FramingState::Complete);
+    EXPECT_GE(chunked.heldBytes(), before + trailer.size() + 40 * RequestFraming::kFieldBytes);
+    EXPECT_EQ(chunked.take().header("T39"), std::string(50, 't'));
 }
 
 // The parser is handed a part only whole: wherever the reads end, even just after a last chunk's

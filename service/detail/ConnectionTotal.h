@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+
+namespace tovan::service::detail {
+
+// How many connections the HTTPS front keeps open at once, all clients together: fixed figures,
+// so that what the connections can cost at most keeps the process within its memory figure
+// whatever the descriptor limit. A connection whose client has sent nothing holds its socket and
+// its place only; from its first byte it holds TLS state too, most of all in the middle of its
+// handshake, so far fewer of those are kept. Neither is ever more than the descriptor limit leaves
+// beside what else the process opens (a quarter of the descriptors, at least 64: its files, and
+// the app's side of its own connections when the service runs inside it).
+class ConnectionTotal {
+public:
+    static constexpr size_t kFigure = 16384;
+    static constexpr size_t kWithTlsFigure = 1024;
+
+    // Under the process's descriptor limit now.
+    static size_t allowed();
+    // Under a descriptor limit of `descriptors`.
+    static size_t within(size_t descriptors);
+};
+
+}  // namespace tovan::service::detail
