@@ -9,6 +9,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/net/Url.h"
+#include "service/ForgotPinRoutes.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/SecureValidationRecords.h"
@@ -421,6 +422,7 @@ void installPageRoutes(LocalService& service) {
             const std::string expiry = parameter(form, "expiry");
             EnteredCard card;
             card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
+            card.provenNumber = provenCardNumberOfDigits(number);
             card.type = cardScheme(number);
             card.expiryMonth = expiry.substr(0, 2);
             card.expiryYear = expiry.substr(3, 2);

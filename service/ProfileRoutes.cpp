@@ -137,14 +137,15 @@ std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const Operat
     if (world.isDemoUser(person.mobileNumber)) return demoProfileCards(person);
     // Every other person starts with the one card they registered.
     return {{person.cardId, person.maskedCardNumber, person.cardType, person.cardAlias, person.cardExpiryMonth,
-             person.cardExpiryYear, true, false}};
+             person.cardExpiryYear, true, false, person.cardProvenNumber}};
 }
 
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
     return {{user.cardId, user.maskedCardNumber, user.cardType, "Lønnskonto", user.cardExpiryMonth, user.cardExpiryYear,
-             true, false},
-            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true},
-            {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false}};
+             true, false, user.cardProvenNumber},
+            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true, ""},
+            {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false,
+             ""}};
 }
 
 void installProfileRoutes(LocalService& service) {
@@ -277,7 +278,7 @@ void installProfileRoutes(LocalService& service) {
             {
                 std::lock_guard lock(profiles->mutex);
                 for (const auto& card : profiles->of(*owner, person).cards)
-                    if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) matches = true;
+                    if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card)) matches = true;
             }
             if (!matches) return answer(world.countWrongProof(me) ? kProofsFrozen : kCardDoesNotMatch);
             world.countRightProof(me);
@@ -323,6 +324,7 @@ void installProfileRoutes(LocalService& service) {
                              card.expiryYear = "30";
                              if (entered) {
                                  card.number = entered->maskedNumber;
+                                 card.provenNumber = entered->provenNumber;
                                  card.type = entered->type;
                                  card.expiryMonth = entered->expiryMonth;
                                  card.expiryYear = entered->expiryYear;
@@ -360,9 +362,10 @@ void installProfileRoutes(LocalService& service) {
                          std::lock_guard lock(profiles->mutex);
                          auto& cards = profiles->of(*owner, person).cards;
                          ProfileCard card{std::to_string(profiles->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
-                                          "30", cards.empty(), false};
+                                          "30", cards.empty(), false, ""};
                          if (const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))) {
                              card.number = entered->maskedNumber;
+                             card.provenNumber = entered->provenNumber;
                              card.type = entered->type;
                              card.expiryMonth = entered->expiryMonth;
                              card.expiryYear = entered->expiryYear;

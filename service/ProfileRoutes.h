@@ -64,6 +64,9 @@ struct ProfileCard {
     std::string expiryYear;
     bool isDefault = false;
     bool isExpired = false;
+    // What proves the card (provenCardNumber): the first six and last four digits typed on the
+    // acquirer's page; empty for a card typed nowhere.
+    std::string provenNumber;
 };
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user = {});
 // The cards a person's profile starts with: the demo cards for the world's user, the one card

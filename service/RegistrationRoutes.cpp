@@ -6,6 +6,7 @@
 #include <set>
 #include <type_traits>
 
+#include "service/ForgotPinRoutes.h"
 #include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
@@ -30,11 +31,12 @@ using detail::tokenOf;
 
 constexpr const char* kNewcomerCardId = "7001";
 
-// The demo newcomer's card, for a registration whose card page took no card.
+// The demo newcomer's card, for an activation whose registration reported no card.
 OperatorWorld::PageCard newcomersCard() {
     const std::string number = NewPerson::cardNumber;
     const std::string expiry = NewPerson::cardExpiry;
-    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3)};
+    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3),
+            provenCardNumberOfDigits(number)};
 }
 
 // The name a card is shown by until its owner gives it one.
@@ -409,6 +411,7 @@ void installRegistrationRoutes(LocalService& service) {
             newcomer.cardAlias = cardAliasFor(card);
             newcomer.cardExpiryMonth = card.expiryMonth;
             newcomer.cardExpiryYear = card.expiryYear;
+            newcomer.cardProvenNumber = card.provenNumber;
             newcomer.otp.clear();
             // The registration is done: the token cannot activate the number again.
             state->endRegistration(token);
