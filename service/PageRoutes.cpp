@@ -415,8 +415,8 @@ void installPageRoutes(LocalService& service) {
         const std::string transactionId = parameter(form, "pspTransactionId");
         if (const char* fault = cardFault(texts, parameter(form, "cardNumber"), parameter(form, "expiry")))
             return htmlPage(texts, texts.cardTitle, cardForm(texts, transactionId, fault, *s));
-        // A card for a transaction the service did not open is taken nowhere: the page says OK
-        // as an acquirer would, and the app's report of it finds no card.
+        // A card for a transaction the service did not open (or no longer holds) is taken
+        // nowhere: the page says OK as an acquirer would, and the app's report of it is refused.
         if (!transactionId.empty()) {
             const std::string number = digitsOnly(parameter(form, "cardNumber"));
             const std::string expiry = parameter(form, "expiry");

@@ -136,8 +136,9 @@ TEST_F(CardPageTest, FailedLoadHidesTheOverlayAndCancelStaysReachable) {
 }
 
 // The outcome is acted on once once the service has answered the report: a second redirect
-// neither reports again nor closes again. A report the service never answered leaves the page
-// taking the next outcome, so the card can still be registered.
+// neither reports again nor closes again. A report the service never answered, or refused
+// because the page the card was typed on had gone, leaves the page taking the next outcome, so
+// the card can still be registered.
 TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     struct Case {
         const char* name;
@@ -149,7 +150,8 @@ TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     auto cut = service::Reply::json({{"errorCode", "9000"}});
     cut.closeMidBody = true;
     const Case cases[] = {
-        {"refusal then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 1, false},
+        {"refusal then OK", service::Reply::json({{"errorCode", "4014"}}), {"ERROR_TEXT|ERROR_CODE_4014"}, 1, false},
+        {"page gone then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 2, true},
         {"transport failure then OK", cut, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}, 2, true},
         {"server error then OK", service::Reply::json(plat::Json::object(), 500), {"ERROR_TEXT|SERVER_PROCESSING_ERROR"},
          2, true},

@@ -352,6 +352,61 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     EXPECT_EQ(typeOnPage("PSP9876543210", "4111 1111 1111 1111", "12/29"), "refused") << "nor one whose time is over";
 }
 
+// A card report names only a card typed on its page. A page that went before the card came (its
+// time over, or room made at its address's share) or that took none is refused with 4053 and
+// registers nothing; the page opens again, and the card typed on it once more is the one the
+// newcomer's profile holds.
+TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(OperatorClient&)> loseThePage;  // nothing: the page stays, untyped
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed on the page", nullptr},
+        {"its time over",
+         [&](OperatorClient& c) {
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2);
+             // The registration's token stays in use meanwhile.
+             EXPECT_EQ(c.call("GET_BANK_NAME", {{"accountNumber", c.seal(NewPerson::bankAccountNumber)}}), 9000);
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2 + 1);
+         }},
+        {"room made at its address's share",
+         [&](OperatorClient&) {
+             plat::Clock::advance(60);
+             for (int i = 0; i < 64; ++i) ASSERT_TRUE(world().openCardPage("PSPF" + std::to_string(i), "127.0.0.1"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OperatorClient ola = phone(kOtherPhone);
+        ASSERT_EQ(identify(ola), 9000);
+        ASSERT_EQ(code(ola, sentCode()), 9000);
+        const std::string transaction = openCardPage(ola);
+        ASSERT_FALSE(transaction.empty());
+        if (c.loseThePage) {
+            c.loseThePage(ola);
+            EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "refused");
+        }
+        const plat::Json refused =
+            ola.post("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}});
+        EXPECT_EQ(OperatorClient::code(refused), 4053);
+        EXPECT_FALSE(refused.contains("paymentCardNumber")) << "no card in its place";
+
+        // Typed again on the page, opened again for the same transaction.
+        EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "VISA 4111XXXXXXXX1111 411111******1111");
+        EXPECT_EQ(reportCard(ola, transaction), 9000);
+        ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
+        ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+        EXPECT_EQ(world().person(NewPerson::mobileNumber)->maskedCardNumber, "4111XXXXXXXX1111");
+    }
+    // A transaction the service never opened is refused and opens nothing.
+    OperatorClient c = phone(kOtherPhone);
+    EXPECT_EQ(reportCard(c, "PSP0123456789"), 4053);
+    EXPECT_EQ(typeOnPage("PSP0123456789", "4111 1111 1111 1111", "12/29"), "refused");
+}
+
 // A newcomer proves herself with her own card's first six and last four digits wherever her card
 // is checked: the forgotten PIN's card check, the re-activation and the account change. Any
 // other digits, the zeros in her masked number's middle among them, are wrong and count towards
