@@ -320,15 +320,15 @@ void installProfileRoutes(LocalService& service) {
                          const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
                          for (auto& card : profiles->of(*owner, person).cards) {
                              if (card.id != id) continue;
+                             // Only a card typed on a page the service still holds replaces it;
+                             // without one the card stays as it was, expired or not.
+                             if (!entered) return answer(kCardPageGone);
                              card.isExpired = false;
-                             card.expiryYear = "30";
-                             if (entered) {
-                                 card.number = entered->maskedNumber;
-                                 card.provenNumber = entered->provenNumber;
-                                 card.type = entered->type;
-                                 card.expiryMonth = entered->expiryMonth;
-                                 card.expiryYear = entered->expiryYear;
-                             }
+                             card.number = entered->maskedNumber;
+                             card.provenNumber = entered->provenNumber;
+                             card.type = entered->type;
+                             card.expiryMonth = entered->expiryMonth;
+                             card.expiryYear = entered->expiryYear;
                              card.isDefault = member(body, "isDefault") == "true" || card.isDefault;
                              return answer(kSuccess,
                                            cardObject(card, owner->world().encryptForToken(token, card.number)));
@@ -359,17 +359,15 @@ void installProfileRoutes(LocalService& service) {
                      }));
     service.setRoute("paymentCard/addPaymentCard",
                      route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         // Only the card typed on the page: a page the service no longer holds,
+                         // or that took no card, adds none.
+                         const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
+                         if (!entered) return answer(kCardPageGone);
                          std::lock_guard lock(profiles->mutex);
                          auto& cards = profiles->of(*owner, person).cards;
-                         ProfileCard card{std::to_string(profiles->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
-                                          "30", cards.empty(), false, ""};
-                         if (const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))) {
-                             card.number = entered->maskedNumber;
-                             card.provenNumber = entered->provenNumber;
-                             card.type = entered->type;
-                             card.expiryMonth = entered->expiryMonth;
-                             card.expiryYear = entered->expiryYear;
-                         }
+                         ProfileCard card{std::to_string(profiles->nextCard++), entered->maskedNumber, entered->type, "",
+                                          entered->expiryMonth, entered->expiryYear, cards.empty(), false,
+                                          entered->provenNumber};
                          cards.push_back(card);
                          return answer(kSuccess, cardObject(card, owner->world().encryptForToken(token, card.number)));
                      }));
