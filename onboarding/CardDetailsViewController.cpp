@@ -22,6 +22,9 @@ using plat::ui::Color;
 namespace Form = RegistrationForm;
 
 constexpr const char* kPspStatus = "OK";
+// The service no longer held the page the card was typed on (its time was over, or it let it go
+// for others) and took no card: it opened the page again for the same transaction.
+constexpr int64_t kCardPageGone = 4053;
 
 void hideOverlay() { Utils::showActivityIndicatorMessage(false, L("Loading")); }
 
@@ -50,9 +53,13 @@ void CardDetailsViewController::viewDidLoad() {
     webView->delegate = this;
     webView->accessibilityIdentifier = "cardPage";
     view()->addSubview(webView);
+    loadCardPage();
+}
+
+void CardDetailsViewController::loadCardPage() {
     // An empty address (the opener passes on what the service gave) loads nothing: only
     // Cancel leaves the page.
-    if (!strPspTransactUrlForPayment.empty())
+    if (webView && !strPspTransactUrlForPayment.empty())
         webView->loadRequest(plat::ui::URLRequest::requestWithURLCachePolicyTimeoutInterval(
             strPspTransactUrlForPayment, plat::ui::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 30));
 }
@@ -141,6 +148,12 @@ void CardDetailsViewController::sendRegistrationReport() {
             const int64_t status = reply.parseJSONResponse(body);
             if (status != 9000) {
                 Utils::showErrorMessage(status);
+                // Nothing was registered and the page is open again: it is shown afresh and
+                // its next outcome taken up, so the person types her card once more.
+                if (status == kCardPageGone) {
+                    s->outcomeTaken_ = false;
+                    s->loadCardPage();
+                }
                 return;
             }
             if (s->lblErroMessage) s->lblErroMessage->hidden = true;

@@ -51,6 +51,8 @@ private:
     void closeWithOutcome(bool success, const std::shared_ptr<CardInfoBO>& card);
     void tellDelegate(bool success, const std::shared_ptr<CardInfoBO>& card);
     void showNavigationBar();
+    // Loads the acquirer's page at its address (nothing for an empty one).
+    void loadCardPage();
 
     bool outcomeTaken_ = false;
 };

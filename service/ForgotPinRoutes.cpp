@@ -43,6 +43,15 @@ std::string provenCardNumber(const std::string& maskedNumber) {
     return full.substr(0, 6) + "******" + full.substr(12);
 }
 
+std::string provenCardNumber(const ProfileCard& card) {
+    return card.provenNumber.empty() ? provenCardNumber(card.number) : card.provenNumber;
+}
+
+std::string provenCardNumberOfDigits(const std::string& digits) {
+    if (digits.size() < 10) return {};
+    return digits.substr(0, 6) + "******" + digits.substr(digits.size() - 4);
+}
+
 void installForgotPinRoutes(LocalService& service) {
     LocalService* owner = &service;
     OperatorWorld& world = service.world();
@@ -75,7 +84,7 @@ void installForgotPinRoutes(LocalService& service) {
         OperatorWorld& w = owner->world();
         if (w.isFrozen(person.mobileNumber)) return kProofsFrozen;
         const ProfileCard card = registeredCard(person);
-        if (cardId == card.id && !typed.empty() && typed == provenCardNumber(card.number)) {
+        if (cardId == card.id && !typed.empty() && typed == provenCardNumber(card)) {
             w.countRightProof(person.mobileNumber);
             return kSuccess;
         }

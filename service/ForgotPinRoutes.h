@@ -21,9 +21,11 @@ namespace tovan::service {
 // one the profile is registered on (OperatorWorld::registeredDevice) answer 4051. Wrong card digits
 // count like wrong SMS codes: the third in a row freezes the number for "otpFreezeTime"
 // minutes, during which every card proof answers 2006 unjudged.
-// A new PIN also lifts the lock that wrong PINs put on the profile. The world's cards keep
-// zeros where their numbers are masked: the demo card 4571XXXXXXXX1234 is proved by 457100
-// and 1234. Replaces the world's plain answers of these requests.
+// A new PIN also lifts the lock that wrong PINs put on the profile. A card typed on the card
+// acquirer's page is proved by its own first six and last four digits (4111 1111 1111 1111 by
+// 411111 and 1111); the demo world's cards, typed nowhere, keep zeros where their numbers are
+// masked: the demo card 4571XXXXXXXX1234 is proved by 457100 and 1234. Replaces the world's
+// plain answers of these requests.
 void installForgotPinRoutes(LocalService& service);
 
 // Result codes of these routes.
@@ -33,5 +35,11 @@ inline constexpr int kCardCheckOnItsPhone = 4051;  // the profile's card is chec
 
 // The masked form ("457100******1234") of a world card's masked number ("4571XXXXXXXX1234").
 std::string provenCardNumber(const std::string& maskedNumber);
+// The digits that prove a card, in the card field's form: the first six and last four the
+// acquirer took, else those of its masked number as above.
+struct ProfileCard;
+std::string provenCardNumber(const ProfileCard& card);
+// The card field's form of a whole card number: "411111******1111" for 4111111111111111.
+std::string provenCardNumberOfDigits(const std::string& digits);
 
 }  // namespace tovan::service

@@ -42,6 +42,10 @@ public:
         std::string cardAlias;
         std::string cardExpiryMonth = "08";
         std::string cardExpiryYear = "29";
+        // The first six and last four digits of the card she typed at registration, as the card
+        // field sends them ("555555******4444"); empty for a card typed nowhere (the demo
+        // world's), proved by its masked number.
+        std::string cardProvenNumber;
         std::string otp = "123456";
         // "Y" invoices come to the app, "N" they do not, empty: not decided yet.
         std::string invoiceOpted = "N";
@@ -292,6 +296,9 @@ public:
         std::string type;         // "MASTERCARD" or "VISA"
         std::string expiryMonth;  // "MM"
         std::string expiryYear;   // "YY"
+        // The first six and last four digits, as the card field of a later card check sends
+        // them ("555555******4444"): what proves the card.
+        std::string provenNumber;
     };
     // A provider transaction the service opened for the client (its address): only an opened one
     // takes a card, and it goes after kCardPageSeconds. Pages are shared out per client and in

@@ -9,6 +9,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/net/Url.h"
+#include "service/ForgotPinRoutes.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
 #include "service/SecureValidationRecords.h"
@@ -414,13 +415,14 @@ void installPageRoutes(LocalService& service) {
         const std::string transactionId = parameter(form, "pspTransactionId");
         if (const char* fault = cardFault(texts, parameter(form, "cardNumber"), parameter(form, "expiry")))
             return htmlPage(texts, texts.cardTitle, cardForm(texts, transactionId, fault, *s));
-        // A card for a transaction the service did not open is taken nowhere: the page says OK
-        // as an acquirer would, and the app's report of it finds no card.
+        // A card for a transaction the service did not open (or no longer holds) is taken
+        // nowhere: the page says OK as an acquirer would, and the app's report of it is refused.
         if (!transactionId.empty()) {
             const std::string number = digitsOnly(parameter(form, "cardNumber"));
             const std::string expiry = parameter(form, "expiry");
             EnteredCard card;
             card.maskedNumber = number.substr(0, 4) + std::string(number.size() - 8, 'X') + number.substr(number.size() - 4);
+            card.provenNumber = provenCardNumberOfDigits(number);
             card.type = cardScheme(number);
             card.expiryMonth = expiry.substr(0, 2);
             card.expiryYear = expiry.substr(3, 2);

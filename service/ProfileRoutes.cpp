@@ -137,14 +137,15 @@ std::vector<ProfileCard> profileCardsOf(const OperatorWorld& world, const Operat
     if (world.isDemoUser(person.mobileNumber)) return demoProfileCards(person);
     // Every other person starts with the one card they registered.
     return {{person.cardId, person.maskedCardNumber, person.cardType, person.cardAlias, person.cardExpiryMonth,
-             person.cardExpiryYear, true, false}};
+             person.cardExpiryYear, true, false, person.cardProvenNumber}};
 }
 
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user) {
     return {{user.cardId, user.maskedCardNumber, user.cardType, "Lønnskonto", user.cardExpiryMonth, user.cardExpiryYear,
-             true, false},
-            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true},
-            {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false}};
+             true, false, user.cardProvenNumber},
+            {"5002", "5413XXXXXXXX0005", "MASTERCARD", "Reisekort", "01", "24", false, true, ""},
+            {OperatorWorld::kSecureCardId, "5200XXXXXXXX0007", "MASTERCARD", "Kredittkort", "06", "30", false, false,
+             ""}};
 }
 
 void installProfileRoutes(LocalService& service) {
@@ -278,7 +279,7 @@ void installProfileRoutes(LocalService& service) {
             {
                 std::lock_guard lock(profiles->mutex);
                 for (const auto& card : profiles->of(*owner, person).cards)
-                    if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card.number)) matches = true;
+                    if (card.id == cardId && !typed.empty() && typed == provenCardNumber(card)) matches = true;
             }
             if (!matches) return answer(world.countWrongProof(me) ? kProofsFrozen : kCardDoesNotMatch);
             world.countRightProof(me);
@@ -320,14 +321,15 @@ void installProfileRoutes(LocalService& service) {
                          const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
                          for (auto& card : profiles->of(*owner, person).cards) {
                              if (card.id != id) continue;
+                             // Only a card typed on a page the service still holds replaces it;
+                             // without one the card stays as it was, expired or not.
+                             if (!entered) return answer(kCardPageGone);
                              card.isExpired = false;
-                             card.expiryYear = "30";
-                             if (entered) {
-                                 card.number = entered->maskedNumber;
-                                 card.type = entered->type;
-                                 card.expiryMonth = entered->expiryMonth;
-                                 card.expiryYear = entered->expiryYear;
-                             }
+                             card.number = entered->maskedNumber;
+                             card.provenNumber = entered->provenNumber;
+                             card.type = entered->type;
+                             card.expiryMonth = entered->expiryMonth;
+                             card.expiryYear = entered->expiryYear;
                              card.isDefault = member(body, "isDefault") == "true" || card.isDefault;
                              return answer(kSuccess,
                                            cardObject(card, owner->world().encryptForToken(token, card.number)));
@@ -358,16 +360,15 @@ void installProfileRoutes(LocalService& service) {
                      }));
     service.setRoute("paymentCard/addPaymentCard",
                      route([owner, profiles](const plat::Json& body, const std::string& token, const User& person) {
+                         // Only the card typed on the page: a page the service no longer holds,
+                         // or that took no card, adds none.
+                         const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"));
+                         if (!entered) return answer(kCardPageGone);
                          std::lock_guard lock(profiles->mutex);
                          auto& cards = profiles->of(*owner, person).cards;
-                         ProfileCard card{std::to_string(profiles->nextCard++), "4571XXXXXXXX9876", "VISA", "", "12",
-                                          "30", cards.empty(), false};
-                         if (const auto entered = cardEnteredOnPage(*owner, member(body, "pspTransactionId"))) {
-                             card.number = entered->maskedNumber;
-                             card.type = entered->type;
-                             card.expiryMonth = entered->expiryMonth;
-                             card.expiryYear = entered->expiryYear;
-                         }
+                         ProfileCard card{std::to_string(profiles->nextCard++), entered->maskedNumber, entered->type, "",
+                                          entered->expiryMonth, entered->expiryYear, cards.empty(), false,
+                                          entered->provenNumber};
                          cards.push_back(card);
                          return answer(kSuccess, cardObject(card, owner->world().encryptForToken(token, card.number)));
                      }));

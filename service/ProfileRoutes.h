@@ -41,9 +41,12 @@ class LocalService;
 //                                    transaction id
 //   "paymentCard/deletePaymentCard"  removes the card (a removed default passes to the first
 //                                    card left); an unknown id answers 4070
-//   "paymentCard/updatePaymentCard"  the card is renewed (no longer expired) and answered; the
-//                                    card typed on the page for the transaction replaces it
-//   "paymentCard/addPaymentCard"     a new card (the one typed on the page), answered
+//   "paymentCard/updatePaymentCard"  the card typed on the page for the transaction replaces the
+//                                    card (no longer expired), answered; an unknown id answers
+//                                    4070, a page the service no longer holds or that took no
+//                                    card 4053, and the card stays as it was
+//   "paymentCard/addPaymentCard"     a new card, the one typed on the page for the transaction,
+//                                    answered; without one (as above) 4053 and nothing added
 //   MAKE_PAYMENT_CARD_DEFAULT        the card becomes the only default card, answered
 //   "v1/paymentCard/updateAlias"     the card's alias, and the default when "isDefault" is "true"
 //   "payment/getReceivePendingTransaction"   no waiting money requests (until the person-to-person
@@ -64,6 +67,9 @@ struct ProfileCard {
     std::string expiryYear;
     bool isDefault = false;
     bool isExpired = false;
+    // What proves the card (provenCardNumber): the first six and last four digits typed on the
+    // acquirer's page; empty for a card typed nowhere.
+    std::string provenNumber;
 };
 std::vector<ProfileCard> demoProfileCards(const OperatorWorld::User& user = {});
 // The cards a person's profile starts with: the demo cards for the world's user, the one card

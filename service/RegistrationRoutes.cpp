@@ -6,6 +6,7 @@
 #include <set>
 #include <type_traits>
 
+#include "service/ForgotPinRoutes.h"
 #include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
@@ -30,11 +31,12 @@ using detail::tokenOf;
 
 constexpr const char* kNewcomerCardId = "7001";
 
-// The demo newcomer's card, for a registration whose card page took no card.
+// The demo newcomer's card, for an activation whose registration reported no card.
 OperatorWorld::PageCard newcomersCard() {
     const std::string number = NewPerson::cardNumber;
     const std::string expiry = NewPerson::cardExpiry;
-    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3)};
+    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3),
+            provenCardNumberOfDigits(number)};
 }
 
 // The name a card is shown by until its owner gives it one.
@@ -409,6 +411,7 @@ void installRegistrationRoutes(LocalService& service) {
             newcomer.cardAlias = cardAliasFor(card);
             newcomer.cardExpiryMonth = card.expiryMonth;
             newcomer.cardExpiryYear = card.expiryYear;
+            newcomer.cardProvenNumber = card.provenNumber;
             newcomer.otp.clear();
             // The registration is done: the token cannot activate the number again.
             state->endRegistration(token);
@@ -423,12 +426,13 @@ void installRegistrationRoutes(LocalService& service) {
         return answer(kSuccess);
     }));
 
-    service.setRoute(world.path("REGISTER_CREDIT_CARD_URL"), route([owner, state](const std::string& token,
+    service.setRoute(world.path("REGISTER_CREDIT_CARD_URL"), route([owner, state](const Request& request,
+                                                                                 const std::string& token,
                                                                                  const plat::Json& body,
                                                                                  const plat::Json&) {
         const std::string transactionId = member(body, "pspTransactionId");
-        // The card typed on the acquirer's page; the new person's card when none was.
-        const EnteredCard card = cardEnteredOnPage(*owner, transactionId).value_or(newcomersCard());
+        // Only the card typed on the acquirer's page, never one she did not type.
+        const std::optional<EnteredCard> typed = cardEnteredOnPage(*owner, transactionId);
         {
             std::lock_guard lock(state->mutex);
             // Only the token that opened the transaction reports it: the card becomes its
@@ -436,10 +440,18 @@ void installRegistrationRoutes(LocalService& service) {
             auto transaction = state->transactions.find(transactionId);
             if (transaction == state->transactions.end() || transaction->second.token != token)
                 return answer(kUnknownCardTransaction);
+            // The page went before a card came (its time was over, or its address's share made
+            // room): the page opens again for the same transaction, so that the card typed on
+            // it once more is taken, and the app says to type it again.
+            if (!typed) {
+                owner->world().openCardPage(transactionId, request.peer);
+                return answer(kCardPageGone);
+            }
             if (auto person = state->people.find(token);
                 person != state->people.end() && person->second.mobileNumber == transaction->second.mobileNumber)
-                person->second.card = card;
+                person->second.card = *typed;
         }
+        const EnteredCard& card = *typed;
         return answer(kSuccess, {{"paymentCardType", card.type},
                                  {"paymentCardNumber", owner->world().encryptForToken(token, card.maskedNumber)},
                                  {"paymentCardExpiryYear", "20" + card.expiryYear},

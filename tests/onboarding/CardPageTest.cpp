@@ -6,6 +6,7 @@
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/onboarding/RegistrationFixture.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
@@ -136,8 +137,9 @@ TEST_F(CardPageTest, FailedLoadHidesTheOverlayAndCancelStaysReachable) {
 }
 
 // The outcome is acted on once once the service has answered the report: a second redirect
-// neither reports again nor closes again. A report the service never answered leaves the page
-// taking the next outcome, so the card can still be registered.
+// neither reports again nor closes again. A report the service never answered, or refused
+// because the page the card was typed on had gone, leaves the page taking the next outcome, so
+// the card can still be registered.
 TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     struct Case {
         const char* name;
@@ -149,7 +151,8 @@ TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     auto cut = service::Reply::json({{"errorCode", "9000"}});
     cut.closeMidBody = true;
     const Case cases[] = {
-        {"refusal then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 1, false},
+        {"refusal then OK", service::Reply::json({{"errorCode", "4014"}}), {"ERROR_TEXT|ERROR_CODE_4014"}, 1, false},
+        {"page gone then OK", service::Reply::json({{"errorCode", "4053"}}), {"ERROR_TEXT|ERROR_CODE_4053"}, 2, true},
         {"transport failure then OK", cut, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}, 2, true},
         {"server error then OK", service::Reply::json(plat::Json::object(), 500), {"ERROR_TEXT|SERVER_PROCESSING_ERROR"},
          2, true},
@@ -183,7 +186,9 @@ TEST_F(CardPageTest, SecondOutcomeIsTakenOnlyWhenTheServiceNeverAnswered) {
     }
 }
 
-// Add and replace report to the service and tell the opener; the page closes either way.
+// Add and replace report to the service and tell the opener; the page closes either way. The
+// service takes only a card typed on the page: with none it refuses (the page took no card,
+// as in the first rows, which come before any card is typed on the page of T7).
 TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
     auto replaced = std::make_shared<CardInfoBO>();
     replaced->strCardId = "5001";
@@ -193,7 +198,8 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
         int64_t action;
         const char* path;
         std::optional<service::Reply> canned;
-        bool success;
+        const char* typed;  // the card typed on the page first, if any
+        bool success;       // and then the card the opener is told of bears its last four digits
         std::vector<std::string> alerts;
     };
     const auto refused = service::Reply::json({{"errorCode", "4053"}});
@@ -201,11 +207,13 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
     auto cut = service::Reply::json({{"errorCode", "9000"}});
     cut.closeMidBody = true;
     const Case cases[] = {
-        {"add", 0, kAddCard, std::nullopt, true, {}},
-        {"add refused", 0, kAddCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
-        {"replace", 1, kUpdateCard, std::nullopt, true, {}},
-        {"replace refused", 1, kUpdateCard, refused, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
-        {"replace cut off", 1, kUpdateCard, cut, false, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}},
+        {"add, no card typed", 0, kAddCard, std::nullopt, nullptr, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace, no card typed", 1, kUpdateCard, std::nullopt, nullptr, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"add", 0, kAddCard, std::nullopt, "4111 1111 1111 1111", true, {}},
+        {"add refused", 0, kAddCard, refused, nullptr, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace", 1, kUpdateCard, std::nullopt, "5555 5555 5555 4444", true, {}},
+        {"replace refused", 1, kUpdateCard, refused, nullptr, false, {"ERROR_TEXT|ERROR_CODE_4053"}},
+        {"replace cut off", 1, kUpdateCard, cut, nullptr, false, {"ERROR_TEXT|CONNECTION_LOST_TEXT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +221,9 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
         service().clearRequestLog();
         if (c.canned) service().setCannedReply(c.path, *c.canned);
         else service().clearCannedReply(c.path);
+        if (c.typed) {
+            ASSERT_TRUE(typeCardOnPage(*running, "T7", c.typed, "12/29"));
+        }
         auto page = presentedPage(c.action, c.action == 1 ? replaced : nullptr);
         EXPECT_FALSE(navigate(*page, redirect("responseCode=OK")));
         waitFor([&] { return !opener->calls.empty(); });
@@ -233,7 +244,11 @@ TEST_F(CardPageTest, AddAndReplaceReportAndTellTheOpener) {
         ASSERT_EQ(opener->calls.size(), 1u);
         EXPECT_EQ(opener->calls[0].success, c.success);
         EXPECT_EQ(opener->calls[0].action, c.action);
-        EXPECT_EQ(bool(opener->calls[0].card), c.success);
+        ASSERT_EQ(bool(opener->calls[0].card), c.success);
+        if (c.success) {
+            const std::string typed = c.typed;
+            EXPECT_TRUE(opener->calls[0].card->strCardNumber.ends_with(typed.substr(typed.size() - 4)));
+        }
         EXPECT_EQ(visibleAlerts(), c.alerts);
         EXPECT_FALSE(pagePresented());
         for (int i = 0; i < 3 && driver.alert(); ++i) driver.answerAlert("OK_BUTTON_TEXT");
@@ -264,6 +279,8 @@ TEST_F(CardPageTest, AfterARefusedCardThePageStillActs) {
     for (const char* then : {"cancel", "registerCard"}) {
         SCOPED_TRACE(then);
         opener->calls.clear();
+        // The page the service opened for the transaction T7, as the wheel's add opens it.
+        service().world().openCardPage("T7", "127.0.0.1");
         auto page = presentedPage(0, nullptr, running->url("pages/card?pspTransactionId=T7"));
         waitFor([&] { return !page->webView->URL().empty() && !page->webView->isLoading(); });
         step();
@@ -284,14 +301,18 @@ TEST_F(CardPageTest, AfterARefusedCardThePageStillActs) {
         }
         const size_t added = requestsTo(kAddCard);
         tap(then);
-        waitFor([&] { return !opener->calls.empty() || requestsTo(kAddCard) > added; });
+        waitFor([&] { return !opener->calls.empty(); });
         step();
-        EXPECT_EQ(requestsTo(kAddCard), added + (std::string(then) == "registerCard" ? 1 : 0));
-        if (std::string(then) == "cancel") {
-            ASSERT_EQ(opener->calls.size(), 1u);
-            EXPECT_FALSE(opener->calls[0].success);
-            EXPECT_FALSE(pagePresented());
+        const bool registers = std::string(then) == "registerCard";
+        EXPECT_EQ(requestsTo(kAddCard), added + (registers ? 1 : 0));
+        // The right card typed after the refused one is the card added.
+        ASSERT_EQ(opener->calls.size(), 1u);
+        EXPECT_EQ(opener->calls[0].success, registers);
+        if (registers) {
+            ASSERT_TRUE(opener->calls[0].card);
+            EXPECT_EQ(opener->calls[0].card->strCardNumber, "4925XXXXXXXX0004");
         }
+        EXPECT_FALSE(pagePresented());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/onboarding/RegistrationFixture.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/ServicePaths.h"
 
 namespace tovan::test {
@@ -287,8 +288,10 @@ TEST_F(CardWheelTest, RefusedDefaultAndFullWheel) {
     // Two more cards make five, the profile's maximum.
     auto profile = CustomerProfile::customerProfileShareInstance();
     for (int i = 0; i < 2; ++i) {
+        const std::string transaction = "X" + std::to_string(i);
+        ASSERT_TRUE(typeCardOnPage(*running, transaction, "4111 1111 1111 1111", "10/30"));
         bool done = false;
-        profile->addMorePaymentCardWithBlock("X", [&](const std::any&, int64_t, int64_t) { done = true; });
+        profile->addMorePaymentCardWithBlock(transaction, [&](const std::any&, int64_t, int64_t) { done = true; });
         waitFor([&] { return done; });
     }
     auto full = openWheel();

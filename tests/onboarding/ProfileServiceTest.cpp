@@ -9,6 +9,7 @@
 #include "service/ProfileRoutes.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
+#include "tests/support/CardPage.h"
 
 namespace tovan::test {
 namespace {
@@ -243,13 +244,33 @@ TEST_F(ProfileServiceTest, ProfileAndCardRequestsCarryTheirBodiesAndTags) {
          {{"pspTransactionId", "T1"}, {"pspStatus", "OK"}, {"paymentCardDetailID", ""}, {"isDefault", "false"},
           {"isExpired", "false"}},
          4070, 1566, false},
-        {"update the default card", [&] { p->updatePaymentCardWithCardBOWithBlock("T2", *defaultCard, recorder()); },
+        {"update the default card",
+         [&] {
+             ASSERT_TRUE(typeCardOnPage(*running, "T2", "5555 5555 5555 4444", "11/31"));
+             p->updatePaymentCardWithCardBOWithBlock("T2", *defaultCard, recorder());
+         },
          "paymentCard/updatePaymentCard",
          {{"pspTransactionId", "T2"}, {"pspStatus", "OK"}, {"paymentCardDetailID", "5001"}, {"isDefault", "true"},
           {"isExpired", "false"}},
          0, 1566, true},
-        {"add", [&] { p->addMorePaymentCardWithBlock("T3", recorder()); }, "paymentCard/addPaymentCard",
-         {{"pspTransactionId", "T3"}, {"pspStatus", "OK"}}, 0, 1567, true},
+        // A page that took no card, or one the service never opened, changes no card.
+        {"update with no card typed on its page",
+         [&] {
+             ASSERT_TRUE(service().world().openCardPage("T4", "127.0.0.1"));
+             p->updatePaymentCardWithCardBOWithBlock("T4", *defaultCard, recorder());
+         },
+         "paymentCard/updatePaymentCard",
+         {{"pspTransactionId", "T4"}, {"pspStatus", "OK"}, {"paymentCardDetailID", "5001"}, {"isDefault", "true"},
+          {"isExpired", "false"}},
+         4053, 1566, false},
+        {"add with no page", [&] { p->addMorePaymentCardWithBlock("T5", recorder()); }, "paymentCard/addPaymentCard",
+         {{"pspTransactionId", "T5"}, {"pspStatus", "OK"}}, 4053, 1567, false},
+        {"add",
+         [&] {
+             ASSERT_TRUE(typeCardOnPage(*running, "T3", "4111 1111 1111 1111", "10/30"));
+             p->addMorePaymentCardWithBlock("T3", recorder());
+         },
+         "paymentCard/addPaymentCard", {{"pspTransactionId", "T3"}, {"pspStatus", "OK"}}, 0, 1567, true},
         // Answered without deleting (the canned reply below), so that the logout still has a session.
         {"delete profile", [&] { p->deleteApplicationWithBlock(recorder()); }, "profile/deleteP2PProfile",
          plat::Json::object(), 0, 1543, false},
@@ -281,12 +302,14 @@ TEST_F(ProfileServiceTest, ProfileAndCardRequestsCarryTheirBodiesAndTags) {
     p->getUserdetailfromWebservice(recorder());
     waitFor([&] { return !calls.empty(); });
     EXPECT_EQ(p->emailAddress, "ola@example.no");
-    ASSERT_EQ(p->paymentCardInfoArray.size(), service::demoProfileCards().size()) << "5002 deleted, a new card added";
-    EXPECT_EQ(p->paymentCardInfoArray.back()->strCardNumber, "4571XXXXXXXX9876");
+    ASSERT_EQ(p->paymentCardInfoArray.size(), service::demoProfileCards().size()) << "5002 deleted, one card added";
+    EXPECT_EQ(p->paymentCardInfoArray.back()->strCardNumber, "4111XXXXXXXX1111");
+    EXPECT_EQ(p->paymentCardInfoArray.front()->strCardNumber, "5555XXXXXXXX4444") << "as typed on the page of T2";
 }
 
 TEST_F(ProfileServiceTest, AddedCardAnswerReadsAsTheNewCard) {
     loginToHome();
+    ASSERT_TRUE(typeCardOnPage(*running, "T9", "5555 5555 5555 4444", "11/31"));
     profile()->addMorePaymentCardWithBlock("T9", recorder());
     waitFor([&] { return !calls.empty(); });
     ASSERT_EQ(calls.size(), 1u);
@@ -294,7 +317,8 @@ TEST_F(ProfileServiceTest, AddedCardAnswerReadsAsTheNewCard) {
     MultiplePaymentCardParser parser;
     EXPECT_EQ(parser.parseJSONResponse(answer.dump()), 9000);
     ASSERT_TRUE(parser.cardInstanceFromResponse);
-    EXPECT_EQ(parser.cardInstanceFromResponse->strCardNumber, "4571XXXXXXXX9876");
+    EXPECT_EQ(parser.cardInstanceFromResponse->strCardNumber, "5555XXXXXXXX4444");
+    EXPECT_EQ(parser.cardInstanceFromResponse->strCardType, "MASTERCARD");
     EXPECT_FALSE(parser.cardInstanceFromResponse->strCardId.empty());
 }
 

@@ -67,6 +67,23 @@ TEST_F(RegistrationTest, NewPersonRegistersACardAndReachesThePinSetUp) {
     EXPECT_EQ(page->strPspTransactUrlForPayment.rfind(service().rootUrl(), 0), 0u);
     EXPECT_EQ(Utils::getMobileNumberFromKeychain(), NewPerson::mobileNumber);
 
+    // A page the service let go meanwhile (its address opened many others) takes no card: the
+    // report is refused in words, no card is registered in its place, and the page shows
+    // afresh for the card to be typed again.
+    plat::Clock::advance(6);
+    for (int i = 0; i < 64; ++i) service().world().openCardPage("PSPF" + std::to_string(i), "127.0.0.1");
+    tap("cardNumber");
+    type("5555 5555 5555 4444");
+    tap("expiry");
+    type("03/31");
+    tap("Register card");
+    step();
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ERROR_TEXT|ERROR_CODE_4053"});
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+    step();
+    ASSERT_EQ(top<CardDetailsViewController>(), page) << "nothing registered";
+    EXPECT_EQ(requestsTo(kRegisterCard), 1u);
+
     // The acquirer's page: the card in its plain form; its redirect with "OK" is reported.
     tap("cardNumber");
     type("4925 0000 0000 0004");
@@ -75,8 +92,8 @@ TEST_F(RegistrationTest, NewPersonRegistersACardAndReachesThePinSetUp) {
     tap("Register card");
     step();
     const auto reports = requestsAt(kRegisterCard);
-    ASSERT_EQ(reports.size(), 1u);
-    const plat::Json report = plat::Json::parse(reports[0].body);
+    ASSERT_EQ(reports.size(), 2u);
+    const plat::Json report = plat::Json::parse(reports[1].body);
     EXPECT_EQ(report.value("pspTransactionId", ""), page->strPspTransactionId);
     EXPECT_EQ(report.value("pspStatus", ""), "OK");
     EXPECT_FALSE(report.contains("paymentCardDetailID"));

@@ -64,16 +64,50 @@ protected:
                                              {"encryptionKey", c.sealedNewKey()},
                                              {"mobileNumber", c.seal(mobile)}});
     }
-    int cardCheck(OperatorClient& c, const std::string& digits) {
+    int cardCheck(OperatorClient& c, const std::string& digits, const std::string& mobile = kKari,
+                  const std::string& cardId = "5001") {
         return c.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", c.seal(digits)},
-                                                {"mobileNumber", c.seal(kKari)},
-                                                {"paymentCardDetailID", "5001"}});
+                                                {"mobileNumber", c.seal(mobile)},
+                                                {"paymentCardDetailID", cardId}});
     }
-    int reactivateByCard(OperatorClient& c, const std::string& digits) {
+    int reactivateByCard(OperatorClient& c, const std::string& digits, const std::string& mobile = kKari,
+                         const std::string& cardId = "5001") {
         return c.call("GET_REACTIVE_PROFILE_BY_CARD_URL", {{"cardNumber", c.seal(digits)},
-                                                           {"mobileNumber", c.seal(kKari)},
-                                                           {"cardID", "5001"},
+                                                           {"mobileNumber", c.seal(mobile)},
+                                                           {"cardID", cardId},
                                                            {"newPinNumber", c.seal("2468")}});
+    }
+    // A card typed on the acquirer's page of the transaction, as the page's form posts it: the
+    // scheme, masked number and proving digits the service then holds for the transaction, or
+    // "refused".
+    std::string typeOnPage(const std::string& transaction, const std::string& number, const std::string& expiry) {
+        plat::net::HttpRequest request;
+        request.method = "POST";
+        request.url = running->url("pages/card/submit");
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.body = plat::toBytes(
+            plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", number}, {"expiry", expiry}}));
+        plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        const auto card = cardEnteredOnPage(service(), transaction);
+        return card ? card->type + " " + card->maskedNumber + " " + card->provenNumber : std::string("refused");
+    }
+    // The registration's card page (and the bank account before it); its transaction id.
+    std::string openCardPage(OperatorClient& c) {
+        return c.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", c.seal(NewPerson::bankAccountNumber)}})
+            .value("pspTransactionId", "");
+    }
+    int reportCard(OperatorClient& c, const std::string& transaction) {
+        return c.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}});
+    }
+    // The demo world's newcomer registers on the client's phone with the card typed in full.
+    void registerNewcomer(OperatorClient& c, const std::string& cardNumber) {
+        ASSERT_EQ(identify(c), 9000);
+        ASSERT_EQ(code(c, sentCode()), 9000);
+        const std::string transaction = openCardPage(c);
+        ASSERT_NE(typeOnPage(transaction, cardNumber, "03/31"), "refused");
+        ASSERT_EQ(reportCard(c, transaction), 9000);
+        ASSERT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("8642")}}), 9000);
+        ASSERT_EQ(c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
     }
     int reactivateByBankId(OperatorClient& c) {
         return c.call("GET_REACTIVE_PROFILE_BY_BANKID_URL",
@@ -270,25 +304,14 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
 // card; the card reported to the registration that opened the page, and only by its token,
 // becomes the newcomer's card, as the profile then answers it.
 TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
-    auto typeOnPage = [&](const std::string& transaction, const std::string& number, const std::string& expiry) {
-        plat::net::HttpRequest request;
-        request.method = "POST";
-        request.url = running->url("pages/card/submit");
-        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.body = plat::toBytes(
-            plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", number}, {"expiry", expiry}}));
-        plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
-        const auto card = cardEnteredOnPage(service(), transaction);
-        return card ? card->type + " " + card->maskedNumber : std::string("refused");
-    };
     const struct {
         const char* number;
         const char* taken;
     } cards[] = {
-        {"4111 1111 1111 1111", "VISA 4111XXXXXXXX1111"},
-        {"4222222222222", "VISA 4222XXXXX2222"},
-        {"5555 5555 5555 4444", "MASTERCARD 5555XXXXXXXX4444"},
-        {"2223 0000 4841 0010", "MASTERCARD 2223XXXXXXXX0010"},
+        {"4111 1111 1111 1111", "VISA 4111XXXXXXXX1111 411111******1111"},
+        {"4222222222222", "VISA 4222XXXXX2222 422222******2222"},
+        {"5555 5555 5555 4444", "MASTERCARD 5555XXXXXXXX4444 555555******4444"},
+        {"2223 0000 4841 0010", "MASTERCARD 2223XXXXXXXX0010 222300******0010"},
         {"3782 822463 10005", "refused"},    // American Express
         {"6011 1111 1111 1117", "refused"},  // another scheme's prefix
         {"2721 0000 0000 0004", "refused"},  // past the Mastercard series
@@ -296,10 +319,7 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     };
     OperatorClient c = phone(kOtherPhone);
     // Each card on a page of its own, as the service opens them.
-    auto openPage = [&] {
-        return c.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", c.seal(NewPerson::bankAccountNumber)}})
-            .value("pspTransactionId", "");
-    };
+    auto openPage = [&] { return openCardPage(c); };
     for (const auto& card : cards) EXPECT_EQ(typeOnPage(openPage(), card.number, "12/29"), card.taken) << card.number;
     EXPECT_EQ(typeOnPage("PSP0123456789", "4111 1111 1111 1111", "12/29"), "refused")
         << "a transaction the service did not open takes no card";
@@ -308,7 +328,7 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     ASSERT_EQ(code(c, sentCode()), 9000);
     const std::string transaction = openPage();
     ASSERT_FALSE(transaction.empty());
-    ASSERT_EQ(typeOnPage(transaction, "2223 0000 4841 0010", "03/31"), "MASTERCARD 2223XXXXXXXX0010");
+    ASSERT_EQ(typeOnPage(transaction, "2223 0000 4841 0010", "03/31"), "MASTERCARD 2223XXXXXXXX0010 222300******0010");
     OperatorClient stranger = phone(kKarisPhone);
     EXPECT_EQ(stranger.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}}), 4053)
         << "another token's transaction";
@@ -330,6 +350,113 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     ASSERT_TRUE(world().openCardPage("PSP9876543210", "127.0.0.1"));
     plat::Clock::advance(OperatorWorld::kCardPageSeconds + 1);
     EXPECT_EQ(typeOnPage("PSP9876543210", "4111 1111 1111 1111", "12/29"), "refused") << "nor one whose time is over";
+}
+
+// A card report names only a card typed on its page. A page that went before the card came (its
+// time over, or room made at its address's share) or that took none is refused with 4053 and
+// registers nothing; the page opens again, and the card typed on it once more is the one the
+// newcomer's profile holds.
+TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(OperatorClient&)> loseThePage;  // nothing: the page stays, untyped
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed on the page", nullptr},
+        {"its time over",
+         [&](OperatorClient& c) {
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2);
+             // The registration's token stays in use meanwhile.
+             EXPECT_EQ(c.call("GET_BANK_NAME", {{"accountNumber", c.seal(NewPerson::bankAccountNumber)}}), 9000);
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2 + 1);
+         }},
+        {"room made at its address's share",
+         [&](OperatorClient&) {
+             plat::Clock::advance(60);
+             for (int i = 0; i < 64; ++i) ASSERT_TRUE(world().openCardPage("PSPF" + std::to_string(i), "127.0.0.1"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OperatorClient ola = phone(kOtherPhone);
+        ASSERT_EQ(identify(ola), 9000);
+        ASSERT_EQ(code(ola, sentCode()), 9000);
+        const std::string transaction = openCardPage(ola);
+        ASSERT_FALSE(transaction.empty());
+        if (c.loseThePage) {
+            c.loseThePage(ola);
+            EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "refused");
+        }
+        const plat::Json refused =
+            ola.post("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}});
+        EXPECT_EQ(OperatorClient::code(refused), 4053);
+        EXPECT_FALSE(refused.contains("paymentCardNumber")) << "no card in its place";
+
+        // Typed again on the page, opened again for the same transaction.
+        EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "VISA 4111XXXXXXXX1111 411111******1111");
+        EXPECT_EQ(reportCard(ola, transaction), 9000);
+        ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
+        ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
+        EXPECT_EQ(world().person(NewPerson::mobileNumber)->maskedCardNumber, "4111XXXXXXXX1111");
+    }
+    // A transaction the service never opened is refused and opens nothing.
+    OperatorClient c = phone(kOtherPhone);
+    EXPECT_EQ(reportCard(c, "PSP0123456789"), 4053);
+    EXPECT_EQ(typeOnPage("PSP0123456789", "4111 1111 1111 1111", "12/29"), "refused");
+}
+
+// A newcomer proves herself with her own card's first six and last four digits wherever her card
+// is checked: the forgotten PIN's card check, the re-activation and the account change. Any
+// other digits, the zeros in her masked number's middle among them, are wrong and count towards
+// the freeze as the demo card's do.
+TEST_F(OperatorRulesTest, ANewcomerProvesHerselfWithHerOwnCardsDigits) {
+    constexpr const char* kFreeAccount = "15032345104";
+    const struct {
+        const char* card;
+        const char* right;
+        const char* oneDigitWrong;
+        const char* zeros;
+    } cases[] = {
+        {"4111 1111 1111 1111", "411111******1111", "411111******1112", "411100******1111"},
+        {"5555 5555 5555 4444", "555555******4444", "555545******4444", "555500******4444"},
+    };
+    const std::string ola = NewPerson::mobileNumber;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        TearDown();
+        SetUp();
+        OperatorClient hers = phone(kOtherPhone);
+        registerNewcomer(hers, c.card);
+        if (HasFatalFailure()) return;
+        const plat::Json info = hers.post("GET_CARD_INFO_URL", {{"mobileNumber", hers.seal(ola)}});
+        ASSERT_EQ(OperatorClient::code(info), 9000);
+        const std::string cardId = info.value("paymentCardDetailID", "");
+
+        EXPECT_EQ(cardCheck(hers, c.oneDigitWrong, ola, cardId), 4044);
+        EXPECT_EQ(cardCheck(hers, c.right, ola, cardId), 9000);
+        EXPECT_EQ(reactivateByCard(hers, c.oneDigitWrong, ola, cardId), 4044);
+        EXPECT_EQ(reactivateByCard(hers, c.zeros, ola, cardId), 4044);
+        EXPECT_EQ(cardCheck(hers, c.oneDigitWrong, ola, cardId), 2006) << "the third wrong try in a row freezes";
+        EXPECT_EQ(reactivateByCard(hers, c.right, ola, cardId), 2006);
+        EXPECT_EQ(world().person(ola)->pin, "8642");
+        plat::Clock::advance(2 * 60);
+        EXPECT_EQ(reactivateByCard(hers, c.right, ola, cardId), 9000);
+        EXPECT_EQ(world().person(ola)->pin, "2468");
+
+        // The account change, logged in by the re-activation.
+        auto change = [&](const std::string& digits) {
+            return hers.call("UPDATE_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", hers.seal(kFreeAccount)},
+                                                           {"cardNumber", hers.seal(digits)},
+                                                           {"cardId", cardId}});
+        };
+        EXPECT_EQ(change(c.oneDigitWrong), 4044);
+        EXPECT_EQ(change(c.zeros), 4044);
+        EXPECT_EQ(world().person(ola)->bankAccountNumber, NewPerson::bankAccountNumber);
+        EXPECT_EQ(change(c.right), 9000);
+        EXPECT_EQ(world().person(ola)->bankAccountNumber, kFreeAccount);
+    }
 }
 
 // A person who registered while the service runs has the same lock as the demo user, and the

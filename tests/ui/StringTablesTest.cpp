@@ -444,7 +444,7 @@ TEST(StringTableFiles, EveryTableHasTheSameKeysEachWithATextAndTheSamePlaceholde
 
 // A refusal a person can act on says what was wrong, in both languages, rather than asking
 // them to try again later.
-TEST(StringTableFiles, AWrongPinAndAWrongSmsCodeSayWhatWasWrong) {
+TEST(StringTableFiles, AWrongPinAWrongSmsCodeAndAGoneCardPageSayWhatWasWrong) {
     const auto tables = loadTables();
     const struct {
         const char* table;
@@ -456,6 +456,8 @@ TEST(StringTableFiles, AWrongPinAndAWrongSmsCodeSayWhatWasWrong) {
         {"nb.json", "ERROR_CODE_4041", "Feil PIN", "Prøv igjen senere"},
         {"en.json", "ERROR_CODE_2005", "SMS code is wrong", "try again later"},
         {"nb.json", "ERROR_CODE_2005", "SMS-koden er feil", "Prøv igjen senere"},
+        {"en.json", "ERROR_CODE_4053", "Enter your card again", "try again later"},
+        {"nb.json", "ERROR_CODE_4053", "Legg inn kortet på nytt", "Prøv igjen senere"},
     };
     for (const auto& c : cases) {
         const auto& table = tables.at(c.table);
