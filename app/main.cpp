@@ -914,6 +914,9 @@ private:
         notificationCenter().setDeviceLocked(false);
         driver_.settle();
     }
+    // A note within a listing, in the person's language; the listing's own words ("notifications:",
+    // "category", "action") are its tags, as in `screen`.
+    static std::string note(const char* key) { return plat::Problem(key).text(); }
     // The category's actions, as "IDENTIFIER \"Title\" (opens the app, unlock first)".
     static std::string describeActions(const std::string& category) {
         std::string out;
@@ -921,9 +924,10 @@ private:
             if (each.identifier != category) continue;
             for (const auto& action : each.actions) {
                 std::vector<std::string> how;
-                if (action.options & plat::notify::ActionOptionForeground) how.emplace_back("opens the app");
-                if (action.options & plat::notify::ActionOptionAuthenticationRequired) how.emplace_back("unlock first");
-                if (action.options & plat::notify::ActionOptionDestructive) how.emplace_back("destructive");
+                if (action.options & plat::notify::ActionOptionForeground) how.push_back(note("CONSOLE_ACTION_OPENS_APP"));
+                if (action.options & plat::notify::ActionOptionAuthenticationRequired)
+                    how.push_back(note("CONSOLE_ACTION_UNLOCK_FIRST"));
+                if (action.options & plat::notify::ActionOptionDestructive) how.push_back(note("CONSOLE_ACTION_DESTRUCTIVE"));
                 out += "\n    action " + action.identifier + " \"" + action.title + "\"";
                 for (size_t i = 0; i < how.size(); ++i) out += (i == 0 ? " (" : ", ") + how[i] + (i + 1 == how.size() ? ")" : "");
             }
@@ -937,12 +941,13 @@ private:
         out << "notifications: " << delivered.size()
             << (notificationCenter().settings().authorizationStatus == plat::notify::AuthorizationStatus::Authorized
                     ? ""
-                    : " (notifications are not allowed)")
-            << (plat::ui::Application::sharedApplication().protectedDataAvailable ? "" : ", the phone is locked") << "\n";
-        for (const auto& note : delivered) {
-            const auto& content = note.request.content;
-            out << "  " << note.request.identifier << ": \"" << content.title << "\" \"" << content.body << "\"";
-            out << " category " << (content.categoryIdentifier.empty() ? "(none)" : content.categoryIdentifier);
+                    : note("CONSOLE_NOTIFICATIONS_NOT_ALLOWED"))
+            << (plat::ui::Application::sharedApplication().protectedDataAvailable ? "" : note("CONSOLE_PHONE_IS_LOCKED"))
+            << "\n";
+        for (const auto& each : delivered) {
+            const auto& content = each.request.content;
+            out << "  " << each.request.identifier << ": \"" << content.title << "\" \"" << content.body << "\"";
+            out << " category " << (content.categoryIdentifier.empty() ? note("CONSOLE_NO_CATEGORY") : content.categoryIdentifier);
             out << describeActions(content.categoryIdentifier) << "\n";
         }
         std::cout << out.str() << std::flush;

@@ -9,6 +9,7 @@
 #include "instore/terminal/TKFacade.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "p2p/D3SecureVerifyViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "platform/base/Decimal.h"
 #include "platform/base/Localization.h"
@@ -79,14 +80,29 @@ plat::Json info(const char* type) {
     return json;
 }
 
+// The screen a navigation shows, or, when asked, the payment screen under the card issuer's
+// page that screen opened: the page belongs to the payment and ends with it.
+std::shared_ptr<plat::ui::ViewController> shownIn(plat::ui::NavigationController& navigation, bool underItsCheck) {
+    const auto& stack = navigation.viewControllers();
+    if (stack.empty()) return nullptr;
+    auto shown = stack.back();
+    auto* page = dynamic_cast<D3SecureVerifyViewController*>(shown.get());
+    if (!underItsCheck || !page || stack.size() < 2) return shown;
+    auto* below = dynamic_cast<P2bProcessPaymentViewController*>(stack[stack.size() - 2].get());
+    const bool itsOwn = below && page->delegate.get() == static_cast<d3SecurevalidationDelegate*>(below);
+    return itsOwn ? stack[stack.size() - 2] : shown;
+}
+
 // The payment screen the person sees: the flows present it inside a navigation controller of
 // its own, and a new payment can be presented over a receipt whose dismissal had not finished,
-// so the one seen is the innermost along the presentations from the top.
-P2bProcessPaymentViewController* paymentScreen(const std::shared_ptr<plat::ui::ViewController>& top) {
+// so the one seen is the innermost along the presentations from the top. The end of a payment
+// also reaches the screen while its issuer's page is up.
+P2bProcessPaymentViewController* paymentScreen(const std::shared_ptr<plat::ui::ViewController>& top,
+                                               bool underItsCheck = false) {
     P2bProcessPaymentViewController* seen = nullptr;
     for (auto at = top; at; at = at->presentedViewController()) {
         auto* navigation = dynamic_cast<plat::ui::NavigationController*>(at.get());
-        const auto shown = navigation ? navigation->topViewController() : at;
+        const auto shown = navigation ? shownIn(*navigation, underItsCheck) : at;
         if (auto* screen = dynamic_cast<P2bProcessPaymentViewController*>(shown.get())) seen = screen;
     }
     return seen;
@@ -235,14 +251,14 @@ void InStoreWrapper::terminalDisconnectedForSDKDisconnectReason(InStoreBaseAdapt
 }
 
 void InStoreWrapper::cancelTransactionDuetoTerminalErrorWithReason(uint64_t reason) {
-    if (auto* screen = paymentScreen(AppDelegateExtension::sharedManager().topViewController()))
+    if (auto* screen = paymentScreen(AppDelegateExtension::sharedManager().topViewController(), true))
         screen->terminalError(static_cast<unsigned>(reason));
 }
 
 void InStoreWrapper::errorinStoreWebservice(const std::shared_ptr<ResponseInfo>& info) {
     if (auto& payment = pending()) payment->merchantTransactionType = 30;
     const auto top = AppDelegateExtension::sharedManager().topViewController();
-    auto* screen = paymentScreen(top);
+    auto* screen = paymentScreen(top, true);
     if (Utils::isApplicationforeground()) {
         if (screen) return screen->instoreWebserviceError(info);
         pending().reset();

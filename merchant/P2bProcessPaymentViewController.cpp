@@ -545,6 +545,7 @@ void P2bProcessPaymentViewController::errorWhileProcessingTransaction(const std:
 void P2bProcessPaymentViewController::processFailurePaymentWithReasonOfError(const std::string& status,
                                                                              const std::string& reason) {
     removeInstoreTimeOut();
+    closeWhatCoversThePayment();
     if (auto* navigation = navigationController()) navigation->setTitle("");
     navigationItem.setLeftBarButtonItem(nullptr);
     navigationItem.setRightBarButtonItem(nullptr);
@@ -569,6 +570,19 @@ void P2bProcessPaymentViewController::processFailurePaymentWithReasonOfError(con
     // Each failure view adds a recogniser of its own; a tap removes the one that fired, and
     // leaving the screen removes them all.
     addFailureTap();
+}
+
+// An ended payment is shown by its failure view and nothing may still offer to go on with it:
+// the card picker goes at once (a card tapped there would reach the failure view's tap), and
+// so does the card issuer's page this screen opened, which would still ask to confirm.
+void P2bProcessPaymentViewController::closeWhatCoversThePayment() {
+    removePaymentSourcePopoverView();
+    auto* navigation = navigationController();
+    if (!navigation) return;
+    auto page = std::dynamic_pointer_cast<D3SecureVerifyViewController>(navigation->topViewController());
+    if (!page || page->delegate.get() != static_cast<d3SecurevalidationDelegate*>(this)) return;
+    hideLoader();
+    navigation->popToViewControllerAnimated(this, false);
 }
 
 void P2bProcessPaymentViewController::addFailureTap() {

@@ -188,6 +188,7 @@ private:
     template <class F>
     auto weakly(F f);
     void addBarButton(bool left, const std::string& title, void (P2bProcessPaymentViewController::*action)());
+    void closeWhatCoversThePayment();
     void addFailureTap();
     void removeFailureTaps();
     bool observesTimeOut_ = false;

@@ -192,13 +192,15 @@ bool isAcceptableHost(const std::string& setting) {
     return true;
 }
 
-Problem hostProblem(const Json& settings) {
+// The refusal names the file the host came from, as every other refusal of a setting does.
+Problem hostProblem(const Json& settings, const fs::path& from) {
     auto it = settings.find(kHostKey);
     const std::string host = it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
-    if (host.empty()) return Problem("PROBLEM_SETTING_HOST_EMPTY");
+    if (host.empty()) return Problem("PROBLEM_SETTING_HOST_EMPTY", {files::quotedValue(from)});
     if (!isAcceptableHost(host)) {
         return Problem("PROBLEM_SETTING_HOST",
-                       {Problem::verbatim(Json(host).dump(-1, ' ', false, Json::error_handler_t::replace))});
+                       {files::quotedValue(from),
+                        Problem::verbatim(Json(host).dump(-1, ' ', false, Json::error_handler_t::replace))});
     }
     return {};
 }
@@ -213,7 +215,10 @@ Loaded& settings() {
         readOverrides(Settings::filePath(), named && *named, loaded.values, loaded.problem, loaded.warning);
     Json merged = loaded.values;
     for (auto& [key, value] : overrides.items()) merged[key] = value;
-    if (!loaded.problem) loaded.problem = hostProblem(merged);
+    if (!loaded.problem) {
+        const fs::path from = overrides.contains(kHostKey) ? Settings::filePath() : files::resourcePath("settings.json");
+        loaded.problem = hostProblem(merged, from);
+    }
     // A file that must not be used is not used at all: the program stops on the problem, and
     // any other reader hears of it (tell()).
     if (!loaded.problem) loaded.values = std::move(merged);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -423,15 +424,22 @@ TEST_F(InstoreScreenTest, AnOpenedScreenShowsThePaymentByItsState) {
 }
 
 // The user opens the card picker, chooses the card whose issuer checks every payment, pays;
-// the page opens and its outcome decides. `cancelAfter` > 0: the terminal cancels meanwhile.
+// the page opens and its outcome decides.
 class InstoreSecureScreenTest : public InstoreScreenTest {
 protected:
-    std::shared_ptr<P2bProcessPaymentViewController> payOnIssuersPage(double cancelAfter) {
-        auto screen = connect(scenario(cancelAfter));
+    // Connected, the amount offered, the card picker up over it.
+    std::shared_ptr<P2bProcessPaymentViewController> openPicker(std::shared_ptr<TKMockScenario> played) {
+        auto screen = connect(std::move(played));
         if (!screen) return nullptr;
         amountArrives();
         EXPECT_TRUE(driver.tapView(screen->btnSelectPaymentSource)) << driver.lastError;
         advance(0.3);
+        EXPECT_TRUE(screen->popOverPaymentSource);
+        return screen;
+    }
+    std::shared_ptr<P2bProcessPaymentViewController> payOnIssuersPage(std::shared_ptr<TKMockScenario> played) {
+        auto screen = openPicker(std::move(played));
+        if (!screen) return nullptr;
         EXPECT_TRUE(driver.tap("Kredittkort x.xx07")) << driver.lastError << "\n" << driver.screenText();
         advance(0.3);
         EXPECT_TRUE(driver.tap("PAY_NOW_BUTTON_TEXT")) << driver.lastError;
@@ -446,7 +454,7 @@ protected:
 };
 
 TEST_F(InstoreSecureScreenTest, TheIssuersCheckPaysInAShopAndTheTerminalHearsOfItAfterwards) {
-    auto screen = payOnIssuersPage(0);
+    auto screen = payOnIssuersPage(scenario());
     ASSERT_TRUE(screen);
     EXPECT_EQ(plat::Json::parse(requestsAt(kScreenApprovePath)[0].body)["transactionInfo"]["paymentCardId"],
               service::OperatorWorld::kSecureCardId);
@@ -462,24 +470,69 @@ TEST_F(InstoreSecureScreenTest, TheIssuersCheckPaysInAShopAndTheTerminalHearsOfI
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
 }
 
-// The terminal cancels while the user is on the issuer's page: back on the screen the payment
-// shows the terminal's reason, not a cancel of the user's, and nothing is authenticated.
-TEST_F(InstoreSecureScreenTest, ATerminalCancelDuringTheCheckShowsTheTerminalsReason) {
+// The payment ends while the card picker or the issuer's page is up: the cashier cancels, the
+// terminal drops the link, the screen's time runs out. The picker and the page go with the
+// payment, the failure view with the terminal's reason is what shows, no card row is left to
+// tap, and nothing is approved, authenticated or answered to the terminal as paid.
+enum class Covering { Picker, IssuersPage };
+enum class Ending { CashierCancels, LinkLost, TimeOut };
+struct EndingCase {
+    const char* name;
+    Covering covering;
+    Ending ending;
+    const char* reason;
+    const char* updateFor;  // what the service hears of the end
+};
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class InstoreEndingTest : public InstoreSecureScreenTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(InstoreEndingTest, ThePickerAndTheIssuersPageGoWithAnEndedPayment) {
+    const EndingCase& c = GetParam();
     service().setCannedReply(kScreenUpdatePath, test::merchantReply("9000"));
-    auto screen = payOnIssuersPage(4.0);
+    GetConfigParametersParser().parseJSONResponse(R"({"errorCode":"9000"})");  // the screen's 120 s
+    // The end comes 4 s after the amount (5 s after the connection), well after the picker or
+    // the page is up.
+    auto played = scenario(c.ending == Ending::CashierCancels ? 4.0 : 0);
+    if (c.ending == Ending::LinkLost) played->disconnectionDelay = 5.0;
+    auto screen = c.covering == Covering::Picker ? openPicker(played) : payOnIssuersPage(played);
     ASSERT_TRUE(screen);
-    advance(4.0);
-    ASSERT_EQ(pending()->merchantTransactionType, 31);
-    EXPECT_TRUE(std::dynamic_pointer_cast<D3SecureVerifyViewController>(top())) << "the page stays";
-    ASSERT_TRUE(driver.tap("Complete")) << driver.lastError;
-    advance(0.5);
-    EXPECT_EQ(top(), screen);
-    expectFailure(screen, "PAYMENT_CANCELLED_TEXT");
-    EXPECT_EQ(requestsTo(kScreenAuthenticatePath), 0u);
+    if (c.covering == Covering::IssuersPage) {
+        ASSERT_TRUE(std::dynamic_pointer_cast<D3SecureVerifyViewController>(top())) << topIdentifier();
+    }
+    ASSERT_NE(pending()->merchantTransactionType, 31);
+    advance(c.ending == Ending::TimeOut ? 120.0 : 4.0);
+
+    EXPECT_EQ(top(), screen) << topIdentifier();
+    EXPECT_FALSE(screen->popOverPaymentSource);
+    EXPECT_FALSE(driver.popover()) << driver.screenText();
+    expectFailure(screen, c.reason);
+    // Where a card row was, the failure view's tap is all that is left.
+    EXPECT_FALSE(driver.tap("Kredittkort x.xx07")) << driver.screenText();
+    EXPECT_EQ(top(), screen) << topIdentifier();
     waitFor([this] { return requestsTo(kScreenUpdatePath) == 1; });
-    EXPECT_EQ(updates()[0]["updateFor"], "ECR_CANCEL");
-    EXPECT_TRUE(reported->statuses.empty());
+    EXPECT_EQ(updates()[0]["updateFor"], c.updateFor);
+    if (c.covering == Covering::Picker) {
+        EXPECT_EQ(requestsTo(kScreenApprovePath), 0u);
+    }
+    EXPECT_EQ(requestsTo(kScreenAuthenticatePath), 0u);
+    EXPECT_TRUE(c.ending == Ending::TimeOut || reported->statuses.empty()) << "the terminal had ended it itself";
+    EXPECT_TRUE(std::none_of(reported->statuses.begin(), reported->statuses.end(), [](int64_t s) { return s == 1; }))
+        << "never accepted";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, InstoreEndingTest,
+    ::testing::Values(
+        EndingCase{"cashierCancelsUnderThePicker", Covering::Picker, Ending::CashierCancels, "PAYMENT_CANCELLED_TEXT",
+                   "ECR_CANCEL"},
+        EndingCase{"linkLostUnderThePicker", Covering::Picker, Ending::LinkLost, "PAYMENT_CANCELLED_TEXT", "ECR_CANCEL"},
+        EndingCase{"timeOutUnderThePicker", Covering::Picker, Ending::TimeOut, "ECR_TIMEOUT_TEXT", "TOVAN_TIMEOUT"},
+        EndingCase{"cashierCancelsOnTheIssuersPage", Covering::IssuersPage, Ending::CashierCancels,
+                   "PAYMENT_CANCELLED_TEXT", "ECR_CANCEL"},
+        EndingCase{"linkLostOnTheIssuersPage", Covering::IssuersPage, Ending::LinkLost, "PAYMENT_CANCELLED_TEXT",
+                   "ECR_CANCEL"}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovan

@@ -172,6 +172,8 @@ TEST_F(DeviceSettingsTest, SettingsFileIsRefusedWhenUnsafeOrMalformed) {
         {"a list", "[]", 0600, "does not hold a JSON object"},
         {"a text", "\"text\"", 0600, "does not hold a JSON object"},
         {"number for text", R"({"restHost": 5})", 0600, "the setting \"restHost\" in"},
+        {"host in clear", R"({"restHost": "http://pay.example"})", 0600, "the setting \"restHost\" in"},
+        {"empty host", R"({"restHost": ""})", 0600, "is empty"},
         {"null for text", R"({"restHost": "https://pay.example", "fieldIV": null})", 0600,
          "the setting \"fieldIV\" in"},
         {"list for text", R"({"restHost": "https://pay.example", "pinnedModulus": ["AB"]})", 0600,

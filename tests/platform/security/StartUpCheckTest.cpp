@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Files.h"
 #include "platform/base/ProcessState.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/StartUpCheck.h"
@@ -73,9 +74,8 @@ TEST_F(StartUpCheckTest, ProgramStopsWithExitCode2) {
         tovan::test::runCommand(program.string() + " --script /dev/null </dev/null 2>&1");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(output,
-              "tovan: the setting \"restHost\" must be an https:// address, a host name or \"embedded\", not "
-              "\"http://pay.example\"\n");
+    EXPECT_EQ(output, "tovan: the setting \"restHost\" in " + plat::files::quoted(tempDir / "home" / "settings.json") +
+                          " must be an https:// address, a host name or \"embedded\", not \"http://pay.example\"\n");
 }
 
 }  // namespace

@@ -829,21 +829,26 @@ TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
                                     "terminal show Tovan Kaffebar\n"
                                     "terminal cancel Tovan Kaffebar\n"
                                     "type 12\n"
+                                    "lock\n"
+                                    "notifications\n"
                                     "quit\n");
     const struct {
         const char* locale;
         const char* reason;
         const char* note;    // the start-up ends at the alert that the service cannot be reached
         const char* errors;  // the console's, then the driver's
+        const char* notifications;  // the listing's notes; its tags stay
     } cases[] = {
         {"C.UTF-8", "error: Paying in a shop works only with the operator service built into the app",
          "tovan: the start-up stopped at an alert; answer it, then resign and activate to try again\n",
          "error: Tovan Kaffebar has no transaction waiting for the phone\n"
-         "error: an alert is in the way: nothing typed\n"},
+         "error: an alert is in the way: nothing typed\n",
+         "notifications: 0, the phone is locked\n"},
         {"nb_NO.UTF-8", "error: Betaling i butikk virker bare med operatørtjenesten som er bygd inn i appen",
          "tovan: oppstarten stoppet ved et varsel; svar på det, og prøv igjen med resign og activate\n",
          "error: Tovan Kaffebar har ingen transaksjon som venter på telefonen\n"
-         "error: et varsel er i veien: ingenting ble skrevet\n"},
+         "error: et varsel er i veien: ingenting ble skrevet\n",
+         "notifications: 0, telefonen er låst\n"},
     };
     for (const auto& c : cases) {
         const Run result = run(program, "--script " + script.string(), {}, c.locale);
@@ -854,6 +859,7 @@ TEST_F(ConsoleTest, PayingInAShopWithTheServiceApartSaysWhyItCannotWork) {
         EXPECT_NE(result.out.find("radio: not placed"), std::string::npos) << result.out;
         EXPECT_NE(result.err.find(c.note), std::string::npos) << c.locale << ": " << result.err;
         EXPECT_NE(result.err.find(c.errors), std::string::npos) << c.locale << ": " << result.err;
+        EXPECT_NE(result.out.find(c.notifications), std::string::npos) << c.locale << ": " << result.out;
     }
 }
 
