@@ -58,13 +58,13 @@ void installForgotPinRoutes(LocalService& service) {
             return decide(*person, body, request.decrypted, token);
         };
     };
-    // The card proofs run on the phone the profile is registered on; any other phone hears that
-    // the profile is there but its card is checked elsewhere (BankID still proves it here).
+    // The card proofs run on the phone the profile is registered on, known by its channel; any
+    // other phone, whatever device id it names, hears that the profile is there but its card is
+    // checked elsewhere (BankID still proves it here).
     auto onOwnPhone = [owner](auto decide) {
         return [owner, decide](const OperatorWorld::User& person, const plat::Json& body, const plat::Json& fields,
                                const std::string& token) {
-            const std::string device = owner->world().registeredDevice(person.mobileNumber);
-            if (device.empty() || owner->world().deviceForToken(token) != device) return answer(kCardCheckOnItsPhone);
+            if (!owner->world().onRegisteredPhone(token, person.mobileNumber)) return answer(kCardCheckOnItsPhone);
             return decide(person, body, fields, token);
         };
     };
