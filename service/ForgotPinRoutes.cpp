@@ -69,8 +69,8 @@ void installForgotPinRoutes(LocalService& service) {
         };
     };
     // The card named and the digits typed for it, on her registered phone. Wrong digits count
-    // with the phone's wrong SMS codes and BankID answers: the third in a row freezes its proofs
-    // of the number, and while they are frozen no digits are judged (2006).
+    // with the phone's wrong SMS codes: the third in a row freezes them for the number, and while
+    // they are frozen no digits are judged (2006).
     auto cardProof = [owner](const OperatorWorld::User& person, const std::string& cardId, const std::string& typed) {
         OperatorWorld& w = owner->world();
         if (w.isFrozen(person.mobileNumber)) return kProofsFrozen;
@@ -106,7 +106,7 @@ void installForgotPinRoutes(LocalService& service) {
                          const int code = cardProof(person, member(body, "cardID"), member(fields, "cardNumber"));
                          if (code != kSuccess) return answer(code);
                          owner->world().setNewPin(person.mobileNumber, pin);
-                         owner->world().startSession(token, person.mobileNumber);
+                         owner->world().completeOnPhone(token, person.mobileNumber);
                          return answer(kSuccess);
                      })));
     // Only on the service's own record: the person completed a BankID page opened for a
@@ -123,7 +123,7 @@ void installForgotPinRoutes(LocalService& service) {
                                                                 {Step::Reactivation, Step::ForgottenPin}))
                              return answer(kBankIdNotConfirmed);
                          owner->world().setNewPin(person.mobileNumber, pin);
-                         owner->world().startSession(token, person.mobileNumber);
+                         owner->world().completeOnPhone(token, person.mobileNumber);
                          return answer(kSuccess);
                      }));
 }

@@ -158,10 +158,12 @@ public:
     // 9000 for a logged-in token; 1031 for one whose person has since logged in on another
     // device; 1003 for any other (unknown, bare, logged out, deleted).
     int sessionCode(const std::string& token) const;
-    // Binds the token to the person and its phone (its channel): a registration or a
-    // re-activation completed, or a login. Their sessions on other phones end: those tokens
-    // answer 1031 from now on. The token's phone becomes her registered phone.
+    // Binds the token to the person and its phone (its channel). Their sessions on other phones
+    // end: those tokens answer 1031 from now on.
     void startSession(const std::string& token, const std::string& mobileNumber);
+    // A registration or re-activation completed under the token: the session starts as above,
+    // and the token's phone becomes the one her profile is registered on.
+    void completeOnPhone(const std::string& token, const std::string& mobileNumber);
     // The person logs in with the PIN on another phone of theirs, as the console plays it:
     // their session on every other phone ends. The login's code (9000, or the PIN check's
     // refusal, 4002 for a number the world does not know, 1026 while a step-up is owed) and
@@ -189,7 +191,7 @@ public:
 
     // The phone a person's profile is registered on is a channel, known by its key, never the
     // device id a request names (anyone may name it): the channel her registration or
-    // re-activation was completed on (startSession), or the last one she logged in on with the
+    // re-activation was completed on (completeOnPhone), or the last one she logged in on with the
     // right PIN. Every other channel, whatever device id it names, is not her phone: the card
     // proofs of a forgotten PIN answer it 4051, and its proofs of her number count as a
     // stranger's. The app keeps its channel key while it runs, so after the app starts again

@@ -430,7 +430,7 @@ void installRegistrationRoutes(LocalService& service) {
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
         if (!owner->world().addNewcomer(newcomer)) return answer(kNumberTaken);
         // The finished registration logs the phone in as the new person: it is her profile's phone.
-        owner->world().startSession(token, newcomer.mobileNumber);
+        owner->world().completeOnPhone(token, newcomer.mobileNumber);
         return answer(kSuccess);
     }));
 

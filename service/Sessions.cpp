@@ -561,6 +561,12 @@ void OperatorWorld::startSession(const std::string& token, const std::string& mo
     std::lock_guard lock(impl_->mutex);
     if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->sessions.live(token)) return;
     impl_->sessions.start(token, mobileNumber);
+}
+
+void OperatorWorld::completeOnPhone(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->sessions.live(token)) return;
+    impl_->sessions.start(token, mobileNumber);
     if (const std::string phone = impl_->sessions.channelFor(token); !phone.empty())
         impl_->accounts[mobileNumber].phone = phone;
 }

@@ -294,6 +294,20 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
     };
     std::string karisLockScreenToken, karisAlias;
     const std::vector<Case> cases = {
+        {"a client naming her phone's device id on a channel of its own ends nothing of hers",
+         [&](Phones&) {
+             OperatorClient impostor = bare(kPhoneOfKari);
+             EXPECT_EQ(impostor.call("GET_CARD_INFO_URL", {{"mobileNumber", impostor.seal(kNumberOfKari)}}), 4051);
+             EXPECT_NE(world().registeredPhoneKey(kNumberOfKari), world().channelKeyFor(kPhoneOfKari))
+                 << "the newest channel of her device id is not her phone";
+         },
+         {{KariFirst, 9000}, {KariSecond, 9000}, {Ingrid, 9000}, {Ola, 9000}},
+         [&](Phones& p) {
+             OperatorClient next = p[KariFirst];
+             ASSERT_TRUE(next.newToken()) << "her phone's next token";
+             EXPECT_EQ(next.logIn(kNumberOfKari, "1357"), 9000);
+             EXPECT_EQ(next.call("GET_CARD_INFO_URL", {{"mobileNumber", next.seal(kNumberOfKari)}}), 9000);
+         }},
         {"logout with the second of two tokens on one phone ends both",
          [](Phones& p) { ASSERT_EQ(p[KariSecond].call("login/logoutP2PUser", plat::Json::object()), 9000); },
          {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 9000}},
