@@ -295,7 +295,12 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
     std::string karisLockScreenToken, karisAlias;
     const std::vector<Case> cases = {
         {"a client naming her phone's device id on a channel of its own ends nothing of hers",
-         [&](Phones&) {
+         [&](Phones& p) {
+             // Her fingerprint login on that device id is hers: another person's session that
+             // names it switches off only its own.
+             world().setFingerprintToken(kPhoneOfKari, "her-fingerprint-token", kNumberOfKari);
+             EXPECT_EQ(p[Ingrid].call("touchId/disableTouchId", {{"deviceId", kPhoneOfKari}}), 9000);
+             EXPECT_EQ(world().fingerprintTokenFor(kPhoneOfKari, kNumberOfKari), "her-fingerprint-token");
              OperatorClient impostor = bare(kPhoneOfKari);
              EXPECT_EQ(impostor.call("GET_CARD_INFO_URL", {{"mobileNumber", impostor.seal(kNumberOfKari)}}), 4051);
              EXPECT_NE(world().registeredPhoneKey(kNumberOfKari), world().channelKeyFor(kPhoneOfKari))
