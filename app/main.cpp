@@ -47,6 +47,7 @@
 #include "service/WatchApplication.h"
 #include "service/SimulatedTerminals.h"
 #include "shell/InActivityLogout.h"
+#include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "shell/ShellScreens.h"
 #include "ui/UtilsFormatting.h"
@@ -1044,11 +1045,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The embedded operator knows this phone as the one the number registered on, so the
-    // forgotten-PIN road by card works on it as on the person's own phone.
-    if (service && !options.registered.empty())
-        service->world().setRegisteredDevice(options.registered, plat::Device::identifierForVendor());
-
     if (!options.contacts.empty()) plat::Settings::set("addressBookFile", options.contacts);
 
     if (options.stepUp) {
@@ -1080,6 +1076,10 @@ int main(int argc, char** argv) {
     Console console(driver);
     console.setService(service.get());
     console.waitForStartUp();
+    // The embedded operator knows this phone, the channel its start opened, as the one the number
+    // registered on, so the forgotten-PIN road by card works on it as on the person's own phone.
+    if (service && !options.registered.empty())
+        service->world().setRegisteredPhone(options.registered, tovan::Utils::getSHA512EncryptedKey());
     console.printScreen();
 
     LineReader in(script >= 0 ? script : STDIN_FILENO);

@@ -96,7 +96,8 @@ bool BankIdPages::take(const std::string& token, const std::string& number, std:
 }
 
 // The world's side of BankID: the pages of persons it knows, judged against what only the
-// person holds, with the wrong answers counted like other proofs of the number.
+// person holds, with the wrong answers that name her identity number counted on BankID's own
+// count of the number.
 
 std::string OperatorWorld::openBankIdPage(const std::string& token, const std::string& mobileNumber,
                                           BankIdStep step) {
@@ -104,10 +105,10 @@ std::string OperatorWorld::openBankIdPage(const std::string& token, const std::s
     const double now = plat::Clock::now();
     const Asker asker = impl_->askerLocked(token, mobileNumber);
     // A code that could not be answered is not sent: the page says why instead.
-    const bool answerable = !impl_->isFrozenLocked(mobileNumber, asker) &&
+    const bool answerable = !impl_->isFrozenLocked(mobileNumber, asker, ProofRoad::BankId) &&
                             !impl_->proofs.bankIdSpent(mobileNumber, asker, now);
     const std::string code = answerable ? detail::randomDigits(kBankIdCodeDigits) : std::string();
-    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker, impl_->sessions.deviceFor(token),
+    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker, impl_->sessions.channelFor(token),
                                               now, kBankIdSeconds);
     if (answerable) {
         impl_->lastBankIdNumber = mobileNumber;
@@ -134,7 +135,7 @@ std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::Impl::bankIdPageRefusa
                                                                                        double now) {
     const BankIdPages::Page* page = bankId.openPage(pageId, now);
     if (!page) return BankIdAnswer::NotOpen;
-    if (isFrozenLocked(page->number, page->asker)) return BankIdAnswer::Frozen;
+    if (isFrozenLocked(page->number, page->asker, ProofRoad::BankId)) return BankIdAnswer::Frozen;
     // The day's wrong answers bound what guessing can reach in a year, however patient.
     if (proofs.bankIdSpent(page->number, page->asker, now)) return BankIdAnswer::Spent;
     // Opened while frozen or spent: no code went out, so nothing can be right.
@@ -160,12 +161,15 @@ OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& 
     const bool rightIdentity = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber;
     const bool rightCode = code.size() == page->code.size() &&
                            CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
-    if (!rightIdentity || !rightCode) {
+    // An answer naming someone else's identity number guesses nothing of hers: it is wrong, and
+    // counts nothing against her road.
+    if (!rightIdentity) return BankIdAnswer::Wrong;
+    if (!rightCode) {
         impl_->touchAccountLocked(number);
         const bool froze = impl_->proofs.countWrongBankId(number, asker, now, impl_->freezeSeconds());
         return impl_->frozeLocked(number, asker, froze) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
     }
-    impl_->proofs.countRight(number, asker, now);
+    impl_->proofs.countRight(number, asker, now, ProofRoad::BankId);
     impl_->bankId.approve(pageId, now, kBankIdSeconds);
     return BankIdAnswer::Approved;
 }

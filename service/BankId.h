@@ -29,7 +29,7 @@ public:
         bool approved = false;
         std::string code;  // the one-time code sent to the person with the page; empty when none was
         ProofAsker asker;    // whose answers these are
-        std::string device;  // the phone of the token it was opened under
+        std::string device;  // the phone (channel) of the token it was opened under
     };
 
     // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
@@ -45,8 +45,8 @@ public:
     const Page* approval(const std::string& token, const std::string& number, double now) const;
     // Takes the approval of the person under the token when it was made for one of the steps.
     bool take(const std::string& token, const std::string& number, std::initializer_list<BankIdStep> steps, double now);
-    // Takes an approval of the person for the step made on the phone, under whichever of its
-    // tokens (a phone asks for a new token before each login).
+    // Takes an approval of the person for the step made on the phone (its channel), under
+    // whichever of its tokens (a phone asks for a new token before each login).
     bool takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now);
 
     // The person's pages still open for the asker (ProofAsker::key): their codes can no longer

@@ -67,19 +67,19 @@ void installForgotPinRoutes(LocalService& service) {
             return decide(*person, body, request.decrypted, token);
         };
     };
-    // The card proofs run on the phone the profile is registered on; any other phone hears that
-    // the profile is there but its card is checked elsewhere (BankID still proves it here).
+    // The card proofs run on the phone the profile is registered on, known by its channel; any
+    // other phone, whatever device id it names, hears that the profile is there but its card is
+    // checked elsewhere (BankID still proves it here).
     auto onOwnPhone = [owner](auto decide) {
         return [owner, decide](const OperatorWorld::User& person, const plat::Json& body, const plat::Json& fields,
                                const std::string& token) {
-            const std::string device = owner->world().registeredDevice(person.mobileNumber);
-            if (device.empty() || owner->world().deviceForToken(token) != device) return answer(kCardCheckOnItsPhone);
+            if (!owner->world().onRegisteredPhone(token, person.mobileNumber)) return answer(kCardCheckOnItsPhone);
             return decide(person, body, fields, token);
         };
     };
     // The card named and the digits typed for it, on her registered phone. Wrong digits count
-    // with the phone's wrong SMS codes and BankID answers: the third in a row freezes its proofs
-    // of the number, and while they are frozen no digits are judged (2006).
+    // with the phone's wrong SMS codes: the third in a row freezes them for the number, and while
+    // they are frozen no digits are judged (2006).
     auto cardProof = [owner](const OperatorWorld::User& person, const std::string& cardId, const std::string& typed) {
         OperatorWorld& w = owner->world();
         if (w.isFrozen(person.mobileNumber)) return kProofsFrozen;
@@ -115,7 +115,7 @@ void installForgotPinRoutes(LocalService& service) {
                          const int code = cardProof(person, member(body, "cardID"), member(fields, "cardNumber"));
                          if (code != kSuccess) return answer(code);
                          owner->world().setNewPin(person.mobileNumber, pin);
-                         owner->world().startSession(token, person.mobileNumber);
+                         owner->world().completeOnPhone(token, person.mobileNumber);
                          return answer(kSuccess);
                      })));
     // Only on the service's own record: the person completed a BankID page opened for a
@@ -132,7 +132,7 @@ void installForgotPinRoutes(LocalService& service) {
                                                                 {Step::Reactivation, Step::ForgottenPin}))
                              return answer(kBankIdNotConfirmed);
                          owner->world().setNewPin(person.mobileNumber, pin);
-                         owner->world().startSession(token, person.mobileNumber);
+                         owner->world().completeOnPhone(token, person.mobileNumber);
                          return answer(kSuccess);
                      }));
 }

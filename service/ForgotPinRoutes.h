@@ -18,7 +18,8 @@ namespace tovan::service {
 //                                              (service/PageRoutes.h), taken once; then the new
 //                                              PIN. Without such an approval 1029
 // A number the world does not know answers 4002; the three card requests from any phone but the
-// one the profile is registered on (OperatorWorld::registeredDevice) answer 4051. Wrong card digits
+// one the profile is registered on (its channel, OperatorWorld::onRegisteredPhone; never the device
+// id a request names) answer 4051. Wrong card digits
 // count like wrong SMS codes: the third in a row freezes the number for "otpFreezeTime"
 // minutes, during which every card proof answers 2006 unjudged.
 // A new PIN also lifts the lock that wrong PINs put on the profile. A card typed on the card

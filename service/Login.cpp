@@ -18,7 +18,7 @@ bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std
     if (!stepUpsOwed.count(mobileNumber)) return true;
     const double now = plat::Clock::now();
     if (!bankId.take(token, mobileNumber, {BankIdStep::StepUp}, now) &&
-        !bankId.takeOnPhone(mobileNumber, sessions.deviceFor(token), BankIdStep::StepUp, now))
+        !bankId.takeOnPhone(mobileNumber, sessions.channelFor(token), BankIdStep::StepUp, now))
         return false;
     stepUpsOwed.erase(mobileNumber);
     return true;
@@ -59,15 +59,11 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
     if (!touchToken.empty()) {
-        // The fingerprint proof: the device's token keyed with the payload key of the token,
-        // for the person who switched it on on that device.
-        const std::string deviceID = member(body, "deviceID");
-        auto it = sessions.fingerprintTokens.find(deviceID);
-        auto owner = sessions.fingerprintOwners.find(deviceID);
-        const std::string ownerNumber = owner != sessions.fingerprintOwners.end() ? owner->second : user.mobileNumber;
+        // The fingerprint proof: the token the person switched on under that device id, keyed
+        // with the payload key of the token. Only her phone holds it in clear.
+        auto it = sessions.fingerprintTokens.find({member(body, "deviceID"), mobileNumber});
         if (accounts[mobileNumber].locked) code = kProfileLocked;
-        else if (it == sessions.fingerprintTokens.end() || ownerNumber != mobileNumber ||
-                 hmacSha512(key, plat::toBytes(it->second)) != touchToken)
+        else if (it == sessions.fingerprintTokens.end() || hmacSha512(key, plat::toBytes(it->second)) != touchToken)
             code = kWrongPin;
     } else {
         code = checkPin(mobileNumber, member(f, "pinNumber"));
@@ -80,10 +76,11 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     if (!settleStepUpLocked(token, mobileNumber)) return answer(kStepUpRequired);
     // The logged-in session gets a token of its own, bound to the key sent with the login.
     const std::string authorised = randomHex(16);
-    // The phone that proved the PIN is the one the profile is registered on from now on.
-    const std::string device = sessions.tokenDevices.count(token) ? sessions.tokenDevices[token] : std::string();
-    sessions.issue(authorised, *next, device);
-    if (!device.empty()) accounts[mobileNumber].device = device;
+    // The phone that proved the PIN, its channel, is the one the profile is registered on from
+    // now on.
+    const std::string phone = sessions.tokenChannels.count(token) ? sessions.tokenChannels[token] : std::string();
+    sessions.issue(authorised, *next, phone);
+    if (!phone.empty()) accounts[mobileNumber].phone = phone;
     sessions.start(authorised, mobileNumber);
     sessions.lastToken = authorised;
     sessions.setLockScreenToken(aliasProfileId(person), randomHex(16));
@@ -114,8 +111,7 @@ Reply OperatorWorld::Impl::enableFingerprint(const plat::Json& body, const Reque
     const std::string issued = randomHex(32);
     const auto wrapped = aesEncrypt(key, plat::toBytes(issued));
     if (!wrapped) return answer(kChannelRefused);
-    sessions.fingerprintTokens[deviceId] = issued;
-    sessions.fingerprintOwners[deviceId] = number;
+    sessions.setFingerprintToken(deviceId, number, issued);
     return answer(kSuccess, {{"touchIdToken", base64(*wrapped)}});
 }
 
@@ -129,15 +125,29 @@ void OperatorWorld::setNewPin(const std::string& mobileNumber, const std::string
     account.locked = false;
 }
 
-void OperatorWorld::setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID) {
+bool OperatorWorld::setRegisteredPhone(const std::string& mobileNumber, const std::string& channelKey) {
     std::lock_guard lock(impl_->mutex);
-    impl_->accounts[mobileNumber].device = deviceID;
+    const std::string phone = impl_->sessions.channelOfKey(channelKey);
+    if (phone.empty()) return false;
+    impl_->accounts[mobileNumber].phone = phone;
+    return true;
 }
 
-std::string OperatorWorld::registeredDevice(const std::string& mobileNumber) const {
+std::string OperatorWorld::registeredPhoneKey(const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->accounts.find(mobileNumber);
-    return it != impl_->accounts.end() ? it->second.device : std::string();
+    auto account = impl_->accounts.find(mobileNumber);
+    if (account == impl_->accounts.end() || account->second.phone.empty()) return {};
+    auto channel = impl_->sessions.channels.find(account->second.phone);
+    return channel != impl_->sessions.channels.end() && impl_->sessions.channelLive(channel->first)
+               ? channel->second.channelKey
+               : std::string();
+}
+
+bool OperatorWorld::onRegisteredPhone(const std::string& token, const std::string& mobileNumber) const {
+    std::lock_guard lock(impl_->mutex);
+    auto account = impl_->accounts.find(mobileNumber);
+    const std::string phone = impl_->sessions.channelFor(token);
+    return account != impl_->accounts.end() && !phone.empty() && account->second.phone == phone;
 }
 
 void OperatorWorld::scriptLoginCodes(std::vector<int> codes) {

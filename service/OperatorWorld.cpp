@@ -162,6 +162,8 @@ Reply OperatorWorld::Impl::configParameters(const Request& request) {
 
 OperatorWorld::OperatorWorld() : impl_(std::make_unique<Impl>()) {
     impl_->endpoints = loadEndpointTable();
+    // Asked under the world's lock, which every use of the proofs holds.
+    impl_->proofs.isPerson = [w = impl_.get()](const std::string& number) { return w->personLocked(number) != nullptr; };
     impl_->sessions.prime = newBn();
     BN_get_rfc3526_prime_2048(impl_->sessions.prime.get());
     impl_->sessions.generator = newBn();
@@ -305,14 +307,11 @@ void OperatorWorld::install(LocalService& service) {
     service.setRoute("touchId/disableTouchId", [w](const Request& request) {
         return w->withToken(request, [w](const plat::Json& body, const Request& r) {
             std::lock_guard lock(w->mutex);
-            const std::string deviceId = member(body, "deviceId");
-            auto owner = w->sessions.fingerprintOwners.find(deviceId);
-            const std::string ownerNumber = owner != w->sessions.fingerprintOwners.end() ? owner->second : w->user.mobileNumber;
-            // Only the person who switched it on switches it off.
-            if (w->sessions.fingerprintTokens.count(deviceId) && ownerNumber != w->sessions.numberFor(tokenOf(r, body)))
-                return answer(kWrongCredentials);
-            w->sessions.fingerprintTokens.erase(deviceId);
-            w->sessions.fingerprintOwners.erase(deviceId);
+            // Only the person who switched it on switches it off: her own entry is all a session
+            // reaches.
+            const std::string number = w->sessions.numberFor(tokenOf(r, body));
+            if (number.empty()) return answer(kSessionExpired);
+            w->sessions.dropFingerprintToken(member(body, "deviceId"), number);
             return answer(kSuccess);
         });
     });
@@ -480,13 +479,8 @@ void OperatorWorld::endSessionsOf(const std::string& mobileNumber) {
     w.sessions.dropLockScreenToken(aliasProfileId(*person));
     // Every session of hers ends, and a token forced out of one answers as logged out.
     w.sessions.endAllOf(mobileNumber);
-    // So does the fingerprint login she switched on (a device without a recorded owner is
-    // the demo user's).
-    std::erase_if(w.sessions.fingerprintTokens, [&](const auto& entry) {
-        auto owner = w.sessions.fingerprintOwners.find(entry.first);
-        return (owner != w.sessions.fingerprintOwners.end() ? owner->second : w.user.mobileNumber) == mobileNumber;
-    });
-    std::erase_if(w.sessions.fingerprintOwners, [&](const auto& entry) { return entry.second == mobileNumber; });
+    // So does the fingerprint login she switched on.
+    w.sessions.dropFingerprintTokensOf(mobileNumber);
 }
 
 void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
@@ -499,7 +493,7 @@ void OperatorWorld::deleteProfile(const std::string& mobileNumber) {
     Impl::Account& account = w.accounts[mobileNumber];
     account.wrongPins = 0;
     account.locked = false;
-    account.device.clear();
+    account.phone.clear();
     w.stepUpsOwed.erase(mobileNumber);
     w.newcomers.erase(mobileNumber);
     w.raisedLimits.erase(mobileNumber);  // the limits a BankID raise gave were the profile's

@@ -151,6 +151,8 @@ public:
         // key), and about what all of the above takes in bytes.
         size_t queued = 0;
         size_t bytes = 0;
+        // About what the numbers' proofs take in bytes (counts, codes of the day, proved phones).
+        size_t proofBytes = 0;
     };
     Holdings holdings() const;
     // The person logged in on the token; none for a token that is not logged in.
@@ -160,9 +162,12 @@ public:
     // 9000 for a logged-in token; 1031 for one whose person has since logged in on another
     // device; 1003 for any other (unknown, bare, logged out, deleted).
     int sessionCode(const std::string& token) const;
-    // Binds the token to the person and its device. Their sessions on other devices end:
-    // those tokens answer 1031 from now on.
+    // Binds the token to the person and its phone (its channel). Their sessions on other phones
+    // end: those tokens answer 1031 from now on.
     void startSession(const std::string& token, const std::string& mobileNumber);
+    // A registration or re-activation completed under the token: the session starts as above,
+    // and the token's phone becomes the one her profile is registered on.
+    void completeOnPhone(const std::string& token, const std::string& mobileNumber);
     // The person logs in with the PIN on another phone of theirs, as the console plays it:
     // their session on every other phone ends. The login's code (9000, or the PIN check's
     // refusal, 4002 for a number the world does not know, 1026 while a step-up is owed) and
@@ -188,14 +193,21 @@ public:
     // The invoice choice of the person whose login authorised the token ("Y" or "N").
     void setInvoiceOptedForToken(const std::string& token, const std::string& opted);
 
-    // The device (vendor identifier) whose channel wrapped the token's payload key; empty for
-    // an unknown token. A logged-in session's token keeps the device of the token it came from.
-    std::string deviceForToken(const std::string& token) const;
-    // The phone a person's profile is registered on: set by the activation of a registration,
-    // by each login with the right PIN, or here (a phone set up as registered before). Empty
-    // until then, and the card proofs of a forgotten PIN are refused from every device.
-    void setRegisteredDevice(const std::string& mobileNumber, const std::string& deviceID);
-    std::string registeredDevice(const std::string& mobileNumber) const;
+    // The phone a person's profile is registered on is a channel, known by its key, never the
+    // device id a request names (anyone may name it): the channel her registration or
+    // re-activation was completed on (completeOnPhone), or the last one she logged in on with the
+    // right PIN. Every other channel, whatever device id it names, is not her phone: the card
+    // proofs of a forgotten PIN answer it 4051, and its proofs of her number count as a
+    // stranger's. The app keeps its channel key while it runs, so after the app starts again
+    // her phone is known once she logs in (or completes a re-activation) on its new channel.
+    // Here a phone set up as registered before (the console's, a test's): the live channel
+    // whose key (Base64) this is; false, nothing set, when none is.
+    bool setRegisteredPhone(const std::string& mobileNumber, const std::string& channelKey);
+    // Her registered phone's channel key (Base64); empty while she has none, or once that
+    // channel has gone.
+    std::string registeredPhoneKey(const std::string& mobileNumber) const;
+    // Whether the token was issued on her registered phone's channel.
+    bool onRegisteredPhone(const std::string& token, const std::string& mobileNumber) const;
 
     // BankID as the service records it. A page is opened for one step of one person under one
     // token (a token holds one page at a time; a new one replaces the earlier), and a one-time
@@ -209,24 +221,27 @@ public:
     // is judged until the oldest is a day old. Phones that neither are her registered phone nor
     // proved her SMS code are one asker, the number's strangers: with a fresh 8-digit code per
     // page, a stranger who knows her identity number but gets none of her codes is held to their
-    // 9 a day, within the judged tries their growing freezes leave (Proofs).
+    // 9 a day, within the judged tries their growing freezes leave (Proofs). Only answers that
+    // name the person's identity number count, and on BankID's own count (ProofRoad::BankId):
+    // an answer naming another guesses nothing of hers, and a freeze of SMS codes or card
+    // digits withholds no BankID page or code.
     static constexpr size_t kBankIdWrongAnswersPerDay = Proofs::kBankIdWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
-    // for the asker its token's phone is (askerFor). While that asker's proofs are frozen or its
-    // answers spent for the day the page is opened without a code (none is sent): it says so and
-    // can only be cancelled (bankIdPageRefusal).
+    // for the asker its token's phone is (askerFor). While that asker's BankID answers are frozen
+    // or spent for the day the page is opened without a code (none is sent): it says so and can
+    // only be cancelled (bankIdPageRefusal).
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
     std::optional<std::pair<std::string, std::string>> lastBankIdCode() const;
     // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
-    // The person's answer on the page: her identity number and the page's code. Wrong answers
-    // count like wrong SMS codes of the page's asker (countWrongProof), whichever identity
-    // number they named: the third in a row freezes that asker's proofs and voids the asking
-    // phone's open pages (a fresh page, with a fresh code, is needed after the freeze); while
-    // frozen no answer is judged (Frozen), nor past the day's wrong answers (Spent). Only
-    // Approved records the approval.
+    // The person's answer on the page: her identity number and the page's code. An answer that
+    // names another identity number is Wrong and counts nothing; one that names hers with a
+    // wrong code counts on the BankID count of the page's asker: the third in a row freezes that
+    // asker's BankID answers and voids the asking phone's open pages (a fresh page, with a fresh
+    // code, is needed after the freeze); while frozen no answer is judged (Frozen), nor past the
+    // day's wrong answers (Spent). Only Approved records the approval.
     enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent };
     BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
                                    const std::string& code);
@@ -244,11 +259,11 @@ public:
     bool raiseLimits(const std::string& token, const std::string& mobileNumber);
     bool hasRaisedLimits(const std::string& mobileNumber) const;
 
-    // Proofs of a number (SMS codes, card digits, BankID answers) are counted by who asks
-    // (Proofs, ProofAsker): the phone the number's profile is registered on and a phone that
-    // proved the number by an SMS code sent to it in the last day each count on their own; every
-    // other phone (anyone may name the number, from any device id) counts for the number's
-    // strangers, one count and one freeze. The third wrong proof in a row freezes the asker's
+    // Proofs of a number (SMS codes and card digits; BankID answers on a count of their own) are
+    // counted by who asks (Proofs, ProofAsker): the phone the number's profile is registered on
+    // (its channel) and a phone that proved the number by an SMS code sent to it in the last day
+    // each count on their own; every other phone (anyone may name the number, from any channel
+    // and device id) counts for the number's strangers, one count and one freeze. The third wrong proof in a row freezes the asker's
     // proofs for the configuration's "otpFreezeTime" minutes, during which they are refused
     // unjudged; the strangers' freeze then doubles with each further wrong proof, up to
     // Proofs::kLongestFreezeSeconds, until a right one or a quiet window. At most kCodesPerHour
@@ -259,8 +274,9 @@ public:
     // plat::Clock's.
     using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
-    // Without an asker: the registered phone's, as for a logged-in session.
-    bool isFrozen(const std::string& mobileNumber, const Asker& asker = {}) const;
+    // Without an asker: the registered phone's, as for a logged-in session; of SMS codes and
+    // card digits unless the road says BankID.
+    bool isFrozen(const std::string& mobileNumber, const Asker& asker = {}, ProofRoad road = ProofRoad::Sms) const;
     // Counts a wrong proof; true when it froze the asker's proofs.
     bool countWrongProof(const std::string& mobileNumber, const Asker& asker = {});
     void countRightProof(const std::string& mobileNumber, const Asker& asker = {});
@@ -268,10 +284,14 @@ public:
     // the number for a day (Proofs::countRightCode).
     bool countWrongCode(const std::string& mobileNumber, const Asker& asker);
     void countRightCode(const std::string& mobileNumber, const Asker& asker);
-    // Whether a new SMS code may go to the number for the asker now (within the caps above);
-    // counts it when it may.
+    // Whether a new SMS code may go to the number for the asker, asking from the client address,
+    // now: Sent (counted), Capped by the caps above, or NoPlace: the number is no person's and
+    // not counted yet, and the new numbers' places of the hour or of the service are taken
+    // (Proofs: such a number is counted only once a code goes to it, and every count binds
+    // until it is spent).
     static constexpr int kCodesPerHour = static_cast<int>(Proofs::kCodesPerHour);
-    bool mayIssueCode(const std::string& mobileNumber, const Asker& asker = {});
+    using CodeVerdict = Proofs::CodeVerdict;
+    CodeVerdict mayIssueCode(const std::string& mobileNumber, const Asker& asker = {}, const std::string& client = "");
 
     // The last SMS code the service sent and its number (held here: the log keeps it masked).
     void rememberSms(const std::string& mobileNumber, const std::string& code);
@@ -324,9 +344,10 @@ public:
     // takes;
     // without one it answers 1026 again. Only the approval (or deleting the profile) settles it.
     void scriptLoginCodes(std::vector<int> codes);
-    // The fingerprint token (clear text) issued to a device; empty when none.
-    std::string fingerprintTokenFor(const std::string& deviceID) const;
-    void setFingerprintToken(const std::string& deviceID, const std::string& token);
+    // The fingerprint token (clear text) issued under a device id to the person of the number
+    // (the demo user's when empty); empty when none.
+    std::string fingerprintTokenFor(const std::string& deviceID, const std::string& mobileNumber = "") const;
+    void setFingerprintToken(const std::string& deviceID, const std::string& token, const std::string& mobileNumber = "");
     // The lock-screen token (clear text) of the last successful login.
     std::string lastLockScreenToken() const;
     // The person a phone's alias belongs to; none for an alias no person has.

@@ -88,7 +88,7 @@ struct PageTexts {
     const char* bankIdMissing;         // an answer without one of the two
     const char* identityNumberShape;   // an identity number that is not 11 digits
     const char* bankIdCodeShape;       // a code that is not kBankIdCodeDigits digits
-    const char* bankIdFrozen;  // too many wrong tries in a row on the phone: it waits
+    const char* bankIdFrozen;  // too many wrong BankID codes for the number from this asker: it waits
     const char* cardTitle;
     const char* cardIntro;
     const char* cardNumber;
@@ -118,9 +118,9 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "The identity number or the BankID code is wrong. Try again.",
                                   "Enter both your national identity number and the BankID code.",
                                   "A national identity number has 11 digits.", "The BankID code has 8 digits.",
-                                  "Too many wrong tries in a row on this phone: wrong BankID answers, SMS codes and card numbers "
-                                  "count together, and the third stops them all for a while. Wait, then cancel and "
-                                  "start again.",
+                                  "Too many wrong BankID codes for this number. On a phone that has not proved the "
+                                  "number they count with those of every such phone, so this one may wait, up to 7 "
+                                  "days, for answers it did not give. Wait, then cancel and start again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
                                   "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
@@ -140,9 +140,9 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
                                     "Skriv inn både fødselsnummeret og BankID-koden.",
                                     "Et fødselsnummer har 11 siffer.", "BankID-koden har 8 siffer.",
-                                    "For mange feil forsøk på rad på denne telefonen: feil svar i BankID, feil SMS-koder og feil "
-                                    "kortnummer telles sammen, og det tredje stopper alle en stund. Vent, avbryt og "
-                                    "start på nytt.",
+                                    "For mange feil BankID-koder for dette nummeret. På en telefon som ikke har bekreftet "
+                                    "nummeret telles de sammen med alle slike telefoners, så denne kan måtte vente, opptil "
+                                    "7 dager, på svar den ikke ga. Vent, avbryt og start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
                                     "Utløpsdatoen må skrives MM/ÅÅ.",

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "service/detail/IdleTimes.h"
@@ -14,35 +14,49 @@ namespace tovan::service {
 
 // Who asks for a proof of a number (an SMS code, card digits, a BankID answer): the phone the
 // number's profile is registered on, a phone that proved the number by an SMS code sent to it
-// within the last day, or any other phone. Device ids are whatever a client names, so the
-// phones of the last kind are one asker for what is counted: the number's strangers.
+// within the last day, or any other phone. A phone is its channel (Sessions), never the device
+// id a client names, so the phones of the last kind, whatever they name, are one asker for what
+// is counted: the number's strangers.
 struct ProofAsker {
     enum class Kind { RegisteredPhone, ProvedPhone, OtherPhone };
     Kind kind = Kind::RegisteredPhone;
-    // The asking phone: its device id, or its token when its channel named none. Empty for the
+    // The asking phone: its channel's id, or its token when it has none. Empty for the
     // registered phone as the session and the console name it.
     std::string phone;
 
     // The phone itself, for what is kept per phone (the code sent to it, its BankID pages): the
-    // registered phone's is the person's own phone's, whatever its device id; every other
-    // phone's is its own.
+    // registered phone's is the person's own phone's, whatever its channel; every other phone's
+    // is its own.
     std::string key() const { return kind == Kind::RegisteredPhone ? std::string() : "phone:" + phone; }
 };
 
-// The proofs of each number: what was counted, and under whom. Her registered phone and each
-// phone that proved the number keep their own counts: the third wrong proof in a row freezes
-// that phone for the configured freeze, and at most kCodesPerHour SMS codes go to it an hour.
-// Every other phone counts for the number's strangers, one count and one freeze whatever
-// device ids they name, so that guessing is bounded per number however many phones ask:
+// What a proof is counted on: SMS codes and card digits together, or BankID answers, each road
+// with counts of its own, so that neither road's freeze closes the other.
+enum class ProofRoad { Sms, BankId };
+
+// The proofs of each number: what was counted, and under whom, on each road. Her registered
+// phone and each phone that proved the number keep their own counts: the third wrong proof in a
+// row freezes that phone's road for the configured freeze, and at most kCodesPerHour SMS codes
+// go to it an hour. Every other phone counts for the number's strangers, one count and one
+// freeze per road whatever they name, so that guessing is bounded per number however many
+// phones ask:
 // - their third wrong proof freezes them all for the configured freeze, and every wrong proof
 //   after it freezes them again for twice the last freeze, up to kLongestFreezeSeconds; no
-//   proof of theirs is judged meanwhile. A right proof, or kQuietSeconds after the last freeze
-//   ended without a wrong one, starts the count again;
+//   proof of theirs on that road is judged meanwhile. A right proof, or kQuietSeconds after the
+//   last freeze ended without a wrong one, starts the count again;
 // - they get at most kCodesPerHour SMS codes an hour and kStrangersCodesPerDay a day together;
 // - their wrong BankID answers of a day are one day's, at most kBankIdWrongAnswersPerDay.
 // Nothing a stranger sends freezes, or uses up the codes of, her registered phone or a proved
 // phone. Whoever asks, a number gets at most kNumberCodesPerHour codes an hour and
 // kNumberCodesPerDay a day, the strangers' share leaving room for hers.
+// Every count is kept while it binds, whatever other numbers are counted: what bounds the
+// memory is what it costs to make a number counted. A number no person holds is counted only
+// once the service sends it a code (a code answered without one sent is not judged), and a code
+// to such a number not counted yet takes a place: at most kNewNumbersPerHour an hour in all and
+// kNewNumbersPerClientPerHour for one client address, and once fewer places are left in the
+// hour than an address has taken, that address is refused, so the one that took most is refused
+// first. At most kNumbersHeld such numbers are counted at once; past them only a number whose
+// counts no longer bind goes, and while none is spent a new number waits (NoPlace).
 // Not thread-safe: the operator world's lock guards it. Times are plat::Clock's, passed in.
 class Proofs {
 public:
@@ -58,21 +72,31 @@ public:
     // The strangers' freezes double from at least this, however short the configured one.
     static constexpr double kShortestGrowingFreezeSeconds = 2 * 60;
     static constexpr size_t kBankIdWrongAnswersPerDay = 9;
-    // Numbers no person holds whose counts are kept at most; past them the one whose strangers
-    // made the fewest wrong proofs (the oldest among equals) goes.
+    // Numbers no person holds whose counts are kept at once, and the new ones that may be
+    // counted in an hour, in all and per client address.
     static constexpr size_t kNumbersHeld = 16384;
+    static constexpr size_t kNewNumbersPerHour = 1024;
+    static constexpr size_t kNewNumbersPerClientPerHour = 64;
+
+    // Whether a number is a person's: set by the world; a person's counts are never held
+    // within kNumbersHeld (persons are bounded by their registrations).
+    std::function<bool(const std::string& number)> isPerson;
 
     // How long the strangers' wrong proof number `wrong` (of their current count) freezes them;
     // 0 before the third.
     static double strangersFreeze(int wrong, double freezeSeconds);
 
-    bool frozen(const std::string& number, const ProofAsker& asker, double now) const;
-    // A wrong proof of the asker; true when it froze the asker's proofs.
-    bool countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds);
-    // A right proof: the asker's count starts again.
-    void countRight(const std::string& number, const ProofAsker& asker, double now);
-    // Whether a new SMS code may go to the number for the asker now; counts it when it may.
-    bool mayIssueCode(const std::string& number, const ProofAsker& asker, double now);
+    bool frozen(const std::string& number, const ProofAsker& asker, double now, ProofRoad road = ProofRoad::Sms) const;
+    // A wrong proof of the asker; true when it froze the asker's road. A number no person holds
+    // that is not counted (no code was sent to it) counts nothing.
+    bool countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds,
+                    ProofRoad road = ProofRoad::Sms);
+    // A right proof: the asker's count on the road starts again.
+    void countRight(const std::string& number, const ProofAsker& asker, double now, ProofRoad road = ProofRoad::Sms);
+    // Whether a new SMS code may go to the number for the asker (from the client address) now;
+    // counts it when it may.
+    enum class CodeVerdict { Sent, Capped, NoPlace };
+    CodeVerdict mayIssueCode(const std::string& number, const ProofAsker& asker, double now, const std::string& client);
 
     // A right SMS code: counted right, and the phone is a proved phone of the number for a day.
     void countRightCode(const std::string& number, const ProofAsker& asker, double now);
@@ -80,17 +104,18 @@ public:
 
     // Whether the asker's wrong BankID answers of the day are spent.
     bool bankIdSpent(const std::string& number, const ProofAsker& asker, double now) const;
-    // A wrong BankID answer: counted for the asker's day, then as a wrong proof. True when it
-    // froze the asker.
+    // A wrong BankID answer (one that named the person's identity number): counted for the
+    // asker's day, then as a wrong proof on the BankID road. True when it froze the asker there.
     bool countWrongBankId(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds);
 
     // The number's proofs are counted now. A number idle past `windowSeconds` keeps only the
     // counts still within their time (a freeze, the strangers' count until its quiet window,
-    // the codes of the day, the day's answers, the proved phones) and goes when none is left;
-    // past kNumbersHeld numbers of no person, the least guarded goes.
-    void touch(const std::string& number, double now, double windowSeconds,
-               const std::function<bool(const std::string& number)>& isPerson);
+    // the codes of the day, the day's answers, the proved phones) and goes when none is left.
+    void touch(const std::string& number, double now, double windowSeconds);
     size_t numbers() const { return numbers_.size(); }
+    // Numbers of no person counted now, and about what all the numbers' counts take in bytes.
+    size_t held() const { return heldOrder_.size(); }
+    size_t bytes() const;
 
 private:
     struct Counts {
@@ -100,31 +125,45 @@ private:
         std::vector<double> codesSent;           // of the last day
         std::vector<double> wrongBankIdAnswers;  // of the last day
     };
-    // Where a number of no person stands among those that may go: fewest wrong proofs first,
-    // then the longest untouched.
-    using HeldKey = std::tuple<int, uint64_t, std::string>;
-    struct Number {
+    // A road's counts: the strangers' and each of her phones' (by ProofAsker::key).
+    struct Road {
         Counts strangers;
-        std::map<std::string, Counts> phones;        // by ProofAsker::key: hers and the proved
+        std::map<std::string, Counts> phones;
+    };
+    struct Number {
+        Road sms, bankId;
         std::vector<double> codesSent;               // to the number, of the last day
         std::map<std::string, double> provedPhones;  // phone -> when it proved the number
         bool held = false;                           // in heldOrder_ (no person's)
-        HeldKey heldKey;
+        double bindsUntil = 0;                       // its key there
+        Road& road(ProofRoad r) { return r == ProofRoad::Sms ? sms : bankId; }
+        const Road& road(ProofRoad r) const { return r == ProofRoad::Sms ? sms : bankId; }
     };
-    const Counts* counts(const std::string& number, const ProofAsker& asker) const;
-    Counts& counts(Number& number, const ProofAsker& asker);
+    const Counts* counts(const std::string& number, const ProofAsker& asker, ProofRoad road) const;
+    Counts& counts(Number& number, const ProofAsker& asker, ProofRoad road);
+    // The number's entry, made (counted now) for a person's number when missing; none for a
+    // number of no person that is not counted.
+    Number* find(const std::string& number, double now);
     // The strangers' count starts again once it has been quiet long enough.
     static void settle(Counts& strangers, double now);
+    // Until when something of the number still binds; spent from then on.
+    static double bindsUntil(const Number& number);
     // Lets go of the counts that nothing counts any more; false when nothing of the number is
     // left.
     static bool prune(Number& number, double now);
-    void place(const std::string& number, Number& n, bool held);
+    // The number's place among the held (no person's) numbers, by when its counts end.
+    void place(const std::string& number, Number& n);
     void forget(std::map<std::string, Number>::iterator it);
+    // Whether the client may have a code go to a number no person holds that is not counted:
+    // a place of the hour and, past kNumbersHeld, a spent number let go. Takes them when it may.
+    bool admitNewNumber(const std::string& client, double now);
 
     std::map<std::string, Number> numbers_;
-    std::set<HeldKey> heldOrder_;
-    uint64_t touches_ = 0;
+    std::set<std::pair<double, std::string>> heldOrder_;  // (bindsUntil, number)
     detail::IdleTimes times_;
+    // The places of the last hour taken for new numbers: by when, and per client address.
+    std::deque<std::pair<double, std::string>> newNumbers_;
+    std::map<std::string, size_t> newNumbersByClient_;
 };
 
 }  // namespace tovan::service

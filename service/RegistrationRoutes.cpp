@@ -21,7 +21,6 @@ using detail::answer;
 namespace {
 
 using detail::bodyOf;
-using detail::kProofsFrozen;
 using detail::kRefused;
 using detail::kSessionExpired;
 using detail::kSuccess;
@@ -228,16 +227,29 @@ void installRegistrationRoutes(LocalService& service) {
                 return decide(token, body, request.decrypted);
         };
     };
-    // A new code for the number, asked under the token, "sent" by writing it to the log (masked)
-    // and keeping it in the world; false when the asker's proofs of the number are frozen or
-    // the asker or the number has had its codes for the hour or the day. The code answers only
-    // the phone it was sent for. Called with the lock held.
-    auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token) {
+    // A new code for the number, asked under the token from the client address, "sent" by
+    // writing it to the log (masked) and keeping it in the world; 9000, or why none went: 2006
+    // when the asker's proofs of the number are frozen or the asker or the number has had its
+    // codes for the hour or the day, 2007 when the number is no person's, not counted yet, and
+    // the new numbers' places are taken. The code answers only the phone it was sent for, and a
+    // token keeps only the code of the number it asked for last. Called with the lock held.
+    auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token, const std::string& client) {
         OperatorWorld& world = owner->world();
         const OperatorWorld::Asker asker = world.askerFor(token, mobileNumber);
-        if (world.isFrozen(mobileNumber, asker) || !world.mayIssueCode(mobileNumber, asker)) return false;
+        if (world.isFrozen(mobileNumber, asker)) return kSmsCodeFrozen;
+        switch (world.mayIssueCode(mobileNumber, asker, client)) {
+            case OperatorWorld::CodeVerdict::Sent: break;
+            case OperatorWorld::CodeVerdict::Capped: return kSmsCodeFrozen;
+            case OperatorWorld::CodeVerdict::NoPlace: return kNewNumbersBusy;
+        }
         const std::string code = randomDigits(4);
         const Registrations::CodeKey key{mobileNumber, asker.key()};
+        if (auto asked = state->codesBy.find(token); asked != state->codesBy.end()) {
+            for (const auto& earlier : asked->second)
+                if (auto it = state->codes.find(earlier); it != state->codes.end() && it->second.token == token)
+                    state->codes.erase(it);
+            asked->second.clear();
+        }
         state->codes[key] = {code, token};
         state->codesBy[token].insert(key);
         world.rememberSms(mobileNumber, code);
@@ -247,7 +259,7 @@ void installRegistrationRoutes(LocalService& service) {
         sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", code}};
         sms.body = plat::Json{{"mobileNumber", mobileNumber}}.dump();
         owner->logEntry(std::move(sms));
-        return true;
+        return kSuccess;
     };
 
     service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const Request& request,
@@ -268,7 +280,7 @@ void installRegistrationRoutes(LocalService& service) {
         // A token starts one registration at a time, from its first step: the earlier one goes.
         state->endRegistration(token);
         state->codeProvedBy.erase(token);
-        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
+        if (const int sent = sendSms(mobile, token, request.peer); sent != kSuccess) return answer(sent);
         for (const auto& gone : state->starts.add(token, request.peer, plat::Clock::now())) state->drop(gone);
         auto& person = state->people[token];
         person.mobileNumber = mobile;
@@ -280,7 +292,8 @@ void installRegistrationRoutes(LocalService& service) {
                                  {"profileId", "P" + mobile}});
     }));
 
-    service.setRoute(world.path("GENERATE_OTP_URL"), route([owner, state, sendSms](const std::string& token,
+    service.setRoute(world.path("GENERATE_OTP_URL"), route([owner, state, sendSms](const Request& request,
+                                                                                     const std::string& token,
                                                                                      const plat::Json& body,
                                                                                      const plat::Json& fields) {
         const std::string mobile = member(fields, "mobileNumber");
@@ -293,8 +306,7 @@ void installRegistrationRoutes(LocalService& service) {
                          : registering == state->people.end() || registering->second.mobileNumber != mobile)
             return answer(kUnknownNumber);
         if (!reactivation && state->heldByAnother(mobile, token)) return answer(kNumberTaken);
-        if (!sendSms(mobile, token)) return answer(kProofsFrozen);
-        return answer(kSuccess);
+        return answer(sendSms(mobile, token, request.peer));
     }));
 
     // A frozen number's tries are not judged at all, so guessing gains nothing while it lasts,
@@ -420,9 +432,8 @@ void installRegistrationRoutes(LocalService& service) {
         }
         if (owner->world().person(newcomer.mobileNumber)) return answer(kNumberTaken);
         if (!owner->world().addNewcomer(newcomer)) return answer(kNumberTaken);
-        owner->world().setRegisteredDevice(newcomer.mobileNumber, owner->world().deviceForToken(token));
-        // The finished registration logs the phone in as the new person.
-        owner->world().startSession(token, newcomer.mobileNumber);
+        // The finished registration logs the phone in as the new person: it is her profile's phone.
+        owner->world().completeOnPhone(token, newcomer.mobileNumber);
         return answer(kSuccess);
     }));
 

@@ -27,6 +27,9 @@ inline constexpr int kNumberTaken = 4014;
 inline constexpr int kUnknownNumber = 4002;
 inline constexpr int kWrongSmsCode = 2005;
 inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row, and every try until the freeze ends
+// A number no person holds and not counted yet: the codes to new numbers of the hour, or the
+// numbers the service counts at once, are taken; the person waits (Proofs).
+inline constexpr int kNewNumbersBusy = 2007;
 inline constexpr int kInvalidAccount = 4021;
 inline constexpr int kAccountTaken = 4017;  // another person holds the account
 // A card report for a transaction the token did not open, or whose page the service no longer
@@ -57,8 +60,11 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // the codes sent are counted by asker (OperatorWorld::Asker): her registered phone and a proved
 // phone each on their own, every other phone together as the number's strangers, whose freeze
 // grows with each further wrong code; past the codes of the hour or the day, for the asker or
-// the number, a new code answers 2006. A code answers only the phone it was sent for, and a
-// right one makes that phone a proved phone of the number. A number the world knows cannot register again (4014). The bank
+// the number, a new code answers 2006; a number no person holds that has no count yet gets its
+// first code only within the new numbers' places (else 2007, Proofs). A code answers only the
+// phone it was sent for (a code check with none sent is not judged), a token keeps the code of
+// the last number it asked for only, and a right one makes that phone a proved phone of the
+// number. A number the world knows cannot register again (4014). The bank
 // account follows the account change's rules: MOD-11 (4021) and held by no other person
 // (4017, also when another registration took it before the activation).
 // Replaces the world's plain answers of these requests.

@@ -19,16 +19,16 @@ bool Sessions::live(const std::string& token) const {
     return payloadKeys.count(token) && !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds);
 }
 
-bool Sessions::channelLive(const std::string& deviceID) const {
-    return channels.count(deviceID) && !channelTimes.idle(deviceID, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds);
+bool Sessions::channelLive(const std::string& channel) const {
+    return channels.count(channel) && !channelTimes.idle(channel, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds);
 }
 
-void Sessions::issue(const std::string& token, plat::Bytes key, const std::string& device) {
+void Sessions::issue(const std::string& token, plat::Bytes key, const std::string& channel) {
     sweep();
     payloadKeys[token] = std::move(key);
-    tokenDevices[token] = device;
+    tokenChannels[token] = channel;
     tokenTimes.touch(token, plat::Clock::now());
-    auto& bare = bareTokens[device];
+    auto& bare = bareTokens[channel];
     bare.push_back(token);
     while (bare.size() > kBareTokensPerChannel) {
         const std::string oldest = bare.front();
@@ -37,44 +37,75 @@ void Sessions::issue(const std::string& token, plat::Bytes key, const std::strin
     }
 }
 
-void Sessions::openChannel(const std::string& deviceID, Channel channel, const std::string& client) {
+std::string Sessions::openChannel(const std::string& deviceID, Channel channel, const std::string& client) {
     sweep();
     const double now = plat::Clock::now();
-    // New keys: no login was made on them yet.
-    disown(deviceID);
-    tokenedShares.remove(deviceID);
+    std::string id;
+    do {
+        id = detail::randomHex(16);
+    } while (channels.count(id));
     channel.client = client;
+    channel.device = deviceID;
     channel.gaveToken = false;
-    channels[deviceID] = std::move(channel);
-    channelTimes.touch(deviceID, now);
-    freshChannels.touch(deviceID, now);
-    for (const auto& gone : channelShares.add(deviceID, client, now)) dropChannel(gone);
+    channels[id] = std::move(channel);
+    channelsNamed[deviceID].push_back(id);
+    channelTimes.touch(id, now);
+    freshChannels.touch(id, now);
+    for (const auto& gone : channelShares.add(id, client, now)) dropChannel(gone);
+    return id;
 }
 
-void Sessions::channelGaveToken(const std::string& deviceID) {
-    auto channel = channels.find(deviceID);
+std::string Sessions::pendingChannel(const std::string& deviceID, const std::string& client) const {
+    auto named = channelsNamed.find(deviceID);
+    if (named == channelsNamed.end()) return {};
+    for (auto id = named->second.rbegin(); id != named->second.rend(); ++id) {
+        const Channel& channel = channels.at(*id);
+        if (channel.secret && channel.client == client && channelLive(*id)) return *id;
+    }
+    return {};
+}
+
+std::vector<std::pair<std::string, plat::Bytes>> Sessions::finalisedChannels(const std::string& deviceID) const {
+    std::vector<std::pair<std::string, plat::Bytes>> out;
+    auto named = channelsNamed.find(deviceID);
+    if (named == channelsNamed.end()) return out;
+    for (auto id = named->second.rbegin(); id != named->second.rend(); ++id) {
+        const Channel& channel = channels.at(*id);
+        if (!channel.key.empty() && channelLive(*id)) out.emplace_back(*id, channel.key);
+    }
+    return out;
+}
+
+void Sessions::channelGaveToken(const std::string& id) {
+    auto channel = channels.find(id);
     if (channel == channels.end()) return;
-    freshChannels.forget(deviceID);
-    if (channel->second.gaveToken || channelOwners.count(deviceID)) return;
+    freshChannels.forget(id);
+    if (channel->second.gaveToken || channelOwners.count(id)) return;
     channel->second.gaveToken = true;
-    channelShares.remove(deviceID);
-    for (const auto& gone : tokenedShares.add(deviceID, channel->second.client, plat::Clock::now())) dropChannel(gone);
+    channelShares.remove(id);
+    for (const auto& gone : tokenedShares.add(id, channel->second.client, plat::Clock::now())) dropChannel(gone);
 }
 
-void Sessions::useChannel(const std::string& deviceID, double now) const {
-    channelTimes.touch(deviceID, now);
-    channelShares.touch(deviceID, now);
-    tokenedShares.touch(deviceID, now);
+void Sessions::useChannel(const std::string& channel, double now) const {
+    channelTimes.touch(channel, now);
+    channelShares.touch(channel, now);
+    tokenedShares.touch(channel, now);
 }
 
-void Sessions::dropChannel(const std::string& deviceID) {
-    channels.erase(deviceID);
-    channelTimes.forget(deviceID);
-    freshChannels.forget(deviceID);
-    channelShares.remove(deviceID);
-    tokenedShares.remove(deviceID);
-    disown(deviceID);
-    if (auto bare = bareTokens.find(deviceID); bare != bareTokens.end()) {
+void Sessions::dropChannel(const std::string& id) {
+    if (auto channel = channels.find(id); channel != channels.end()) {
+        if (auto named = channelsNamed.find(channel->second.device); named != channelsNamed.end()) {
+            std::erase(named->second, id);
+            if (named->second.empty()) channelsNamed.erase(named);
+        }
+        channels.erase(channel);
+    }
+    channelTimes.forget(id);
+    freshChannels.forget(id);
+    channelShares.remove(id);
+    tokenedShares.remove(id);
+    disown(id);
+    if (auto bare = bareTokens.find(id); bare != bareTokens.end()) {
         const std::deque<std::string> tokens = std::move(bare->second);
         bareTokens.erase(bare);
         for (const auto& token : tokens) {
@@ -84,34 +115,60 @@ void Sessions::dropChannel(const std::string& deviceID) {
     }
 }
 
-void Sessions::disown(const std::string& deviceID) {
-    auto owner = channelOwners.find(deviceID);
+void Sessions::disown(const std::string& channel) {
+    auto owner = channelOwners.find(channel);
     if (owner == channelOwners.end()) return;
-    auto devices = personChannels.find(owner->second);
-    if (devices != personChannels.end()) {
-        std::erase(devices->second, deviceID);
-        if (devices->second.empty()) personChannels.erase(devices);
+    auto owned = personChannels.find(owner->second);
+    if (owned != personChannels.end()) {
+        std::erase(owned->second, channel);
+        if (owned->second.empty()) personChannels.erase(owned);
     }
     channelOwners.erase(owner);
 }
 
-void Sessions::own(const std::string& deviceID, const std::string& mobileNumber) {
-    if (!channels.count(deviceID)) return;
-    channelShares.remove(deviceID);
-    tokenedShares.remove(deviceID);
-    freshChannels.forget(deviceID);
-    disown(deviceID);
-    auto& devices = personChannels[mobileNumber];
-    devices.push_back(deviceID);
-    channelOwners[deviceID] = mobileNumber;
-    if (devices.size() > kChannelsPerPerson) dropChannel(std::string(devices.front()));
+void Sessions::own(const std::string& channel, const std::string& mobileNumber) {
+    if (!channels.count(channel)) return;
+    channelShares.remove(channel);
+    tokenedShares.remove(channel);
+    freshChannels.forget(channel);
+    disown(channel);
+    auto& owned = personChannels[mobileNumber];
+    owned.push_back(channel);
+    channelOwners[channel] = mobileNumber;
+    if (owned.size() > kChannelsPerPerson) dropChannel(std::string(owned.front()));
 }
 
-void Sessions::forgetBareToken(const std::string& token, const std::string& deviceID) {
-    auto bare = bareTokens.find(deviceID);
+void Sessions::forgetBareToken(const std::string& token, const std::string& channel) {
+    auto bare = bareTokens.find(channel);
     if (bare == bareTokens.end()) return;
     std::erase(bare->second, token);
     if (bare->second.empty()) bareTokens.erase(bare);
+}
+
+void Sessions::setFingerprintToken(const std::string& deviceID, const std::string& mobileNumber,
+                                   const std::string& token) {
+    auto& devices = fingerprintDevices[mobileNumber];
+    if (!fingerprintTokens.count({deviceID, mobileNumber})) devices.push_back(deviceID);
+    fingerprintTokens[{deviceID, mobileNumber}] = token;
+    while (devices.size() > kFingerprintsPerPerson) {
+        fingerprintTokens.erase({devices.front(), mobileNumber});
+        devices.pop_front();
+    }
+}
+
+void Sessions::dropFingerprintToken(const std::string& deviceID, const std::string& mobileNumber) {
+    if (!fingerprintTokens.erase({deviceID, mobileNumber})) return;
+    auto devices = fingerprintDevices.find(mobileNumber);
+    if (devices == fingerprintDevices.end()) return;
+    std::erase(devices->second, deviceID);
+    if (devices->second.empty()) fingerprintDevices.erase(devices);
+}
+
+void Sessions::dropFingerprintTokensOf(const std::string& mobileNumber) {
+    auto devices = fingerprintDevices.find(mobileNumber);
+    if (devices == fingerprintDevices.end()) return;
+    for (const auto& device : devices->second) fingerprintTokens.erase({device, mobileNumber});
+    fingerprintDevices.erase(devices);
 }
 
 void Sessions::setLockScreenToken(const std::string& alias, const std::string& token) {
@@ -132,9 +189,9 @@ bool Sessions::takeNonce(const std::string& lockScreenToken, const std::string& 
 }
 
 void Sessions::drop(const std::string& token) {
-    if (auto device = tokenDevices.find(token); device != tokenDevices.end()) {
-        forgetBareToken(token, device->second);
-        tokenDevices.erase(device);
+    if (auto channel = tokenChannels.find(token); channel != tokenChannels.end()) {
+        forgetBareToken(token, channel->second);
+        tokenChannels.erase(channel);
     }
     payloadKeys.erase(token);
     loggedIn.erase(token);
@@ -144,10 +201,10 @@ void Sessions::drop(const std::string& token) {
 void Sessions::sweep() {
     const double now = plat::Clock::now();
     tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
-    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& device) { dropChannel(device); });
-    freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& device) {
-        auto it = channels.find(device);
-        if (it != channels.end() && !it->second.gaveToken) dropChannel(device);
+    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& channel) { dropChannel(channel); });
+    freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& channel) {
+        auto it = channels.find(channel);
+        if (it != channels.end() && !it->second.gaveToken) dropChannel(channel);
     });
     while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
         const std::string token = std::move(superseded.front().second);
@@ -165,8 +222,8 @@ void Sessions::touch(const std::string& token) {
     if (!live(token)) return;
     const double now = plat::Clock::now();
     tokenTimes.touch(token, now);
-    if (auto device = tokenDevices.find(token); device != tokenDevices.end() && channelLive(device->second))
-        useChannel(device->second, now);
+    if (auto channel = tokenChannels.find(token); channel != tokenChannels.end() && channelLive(channel->second))
+        useChannel(channel->second, now);
 }
 
 plat::Bytes Sessions::keyFor(const std::string& token) const {
@@ -174,9 +231,9 @@ plat::Bytes Sessions::keyFor(const std::string& token) const {
     return it != payloadKeys.end() && live(token) ? it->second : plat::Bytes{};
 }
 
-std::string Sessions::deviceFor(const std::string& token) const {
-    auto it = tokenDevices.find(token);
-    return it != tokenDevices.end() && live(token) ? it->second : std::string();
+std::string Sessions::channelFor(const std::string& token) const {
+    auto it = tokenChannels.find(token);
+    return it != tokenChannels.end() && live(token) ? it->second : std::string();
 }
 
 std::string Sessions::numberFor(const std::string& token) const {
@@ -191,10 +248,10 @@ int Sessions::code(const std::string& token) const {
 }
 
 void Sessions::start(const std::string& token, const std::string& mobileNumber) {
-    const std::string device = tokenDevices.count(token) ? tokenDevices[token] : std::string();
+    const std::string phone = tokenChannels.count(token) ? tokenChannels[token] : std::string();
     const double now = plat::Clock::now();
     for (auto it = loggedIn.begin(); it != loggedIn.end();) {
-        if (it->second.number == mobileNumber && it->second.device != device) {
+        if (it->second.number == mobileNumber && it->second.phone != phone) {
             forcedOut[it->first] = mobileNumber;
             it = loggedIn.erase(it);
         } else {
@@ -206,9 +263,9 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber) 
         }
     }
     forcedOut.erase(token);
-    loggedIn[token] = {mobileNumber, device};
-    forgetBareToken(token, device);
-    own(device, mobileNumber);
+    loggedIn[token] = {mobileNumber, phone};
+    forgetBareToken(token, phone);
+    own(phone, mobileNumber);
 }
 
 void Sessions::endOnPhone(const std::string& token) {
@@ -218,7 +275,7 @@ void Sessions::endOnPhone(const std::string& token) {
     // Every login on the phone: each login gave it a token, and the app forgets them all.
     const Session ended = session->second;
     std::erase_if(loggedIn, [&](const auto& s) {
-        return s.second.number == ended.number && s.second.device == ended.device;
+        return s.second.number == ended.number && s.second.phone == ended.phone;
     });
 }
 
@@ -228,8 +285,18 @@ void Sessions::endAllOf(const std::string& mobileNumber) {
 }
 
 std::string Sessions::channelText(const std::string& deviceID, std::string Channel::*text) const {
-    auto it = channels.find(deviceID);
-    return it != channels.end() && channelLive(deviceID) ? it->second.*text : std::string();
+    auto named = channelsNamed.find(deviceID);
+    if (named == channelsNamed.end()) return {};
+    for (auto id = named->second.rbegin(); id != named->second.rend(); ++id)
+        if (channelLive(*id)) return channels.at(*id).*text;
+    return {};
+}
+
+std::string Sessions::channelOfKey(const std::string& channelKey) const {
+    if (channelKey.empty()) return {};
+    for (const auto& [id, channel] : channels)
+        if (channel.channelKey == channelKey && channelLive(id)) return id;
+    return {};
 }
 
 // The world's side of the phones: the channel exchange, the request tokens, the request decoder
@@ -242,22 +309,25 @@ plat::Bytes OperatorWorld::Impl::keyForToken(const std::string& token) const {
     return sessions.keyFor(token);
 }
 
-std::optional<plat::Bytes> OperatorWorld::Impl::unwrapPayloadKey(const plat::Json& body) const {
-    std::string channelKey;
+std::optional<std::pair<plat::Bytes, std::string>> OperatorWorld::Impl::unwrapPayloadKey(const plat::Json& body) const {
+    const auto wrapped = unbase64(member(body, "encryptionKey"));
+    if (!wrapped) return std::nullopt;
+    std::vector<std::pair<std::string, plat::Bytes>> candidates;
     {
         std::lock_guard lock(mutex);
-        const std::string device = member(body, "deviceID");
-        auto it = sessions.channels.find(device);
-        if (it == sessions.channels.end() || !sessions.channelLive(device)) return std::nullopt;
-        sessions.useChannel(device, plat::Clock::now());
-        channelKey = it->second.channelKey;
+        candidates = sessions.finalisedChannels(member(body, "deviceID"));
     }
-    const auto key = unbase64(channelKey);
-    const auto wrapped = unbase64(member(body, "encryptionKey"));
-    if (!key || !wrapped) return std::nullopt;
-    auto plain = aesDecrypt(*key, *wrapped);
-    if (!plain || plain->size() != 32) return std::nullopt;
-    return plain;
+    // The name says nothing of which channel sent it: the one whose key unwraps the payload key
+    // did (a wrong key leaves no 32 bytes under a valid padding, but once in 2^128).
+    for (const auto& [channel, key] : candidates) {
+        auto plain = aesDecrypt(key, *wrapped);
+        if (!plain || plain->size() != 32) continue;
+        std::lock_guard lock(mutex);
+        if (!sessions.channelLive(channel)) return std::nullopt;
+        sessions.useChannel(channel, plat::Clock::now());
+        return std::make_pair(std::move(*plain), channel);
+    }
+    return std::nullopt;
 }
 
 plat::Json OperatorWorld::Impl::decode(const Request& request, const plat::Json& body) const {
@@ -266,7 +336,7 @@ plat::Json OperatorWorld::Impl::decode(const Request& request, const plat::Json&
     for (const auto& tokenPath : tokenPaths) {
         if (request.path == tokenPath && body.contains("encryptionKey")) {
             const auto key = unwrapPayloadKey(body);
-            out["encryptionKey"] = key ? plat::Json(base64(*key)) : plat::Json();
+            out["encryptionKey"] = key ? plat::Json(base64(key->first)) : plat::Json();
             return out;
         }
     }
@@ -344,9 +414,12 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     BnPtr k = newBn();
     BnPtr upper = newBn();
     std::lock_guard lock(mutex);
-    auto it = sessions.channels.find(deviceID);
-    if (it == sessions.channels.end() || !sessions.channelLive(deviceID) || !it->second.secret) return answer(kChannelRefused);
-    sessions.useChannel(deviceID, plat::Clock::now());
+    // Only a channel its own client opened under that name: another address naming the device
+    // id finalises nothing of hers.
+    const std::string id = sessions.pendingChannel(deviceID, request.peer);
+    auto it = sessions.channels.find(id);
+    if (it == sessions.channels.end()) return answer(kChannelRefused);
+    sessions.useChannel(id, plat::Clock::now());
     // 2 <= A <= p - 2: anything else leaks or fixes the shared secret.
     BN_copy(upper.get(), sessions.prime.get());
     BN_sub_word(upper.get(), 2);
@@ -364,21 +437,21 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     channel.clientValue = plat::toString(*digits);
     channel.sharedSecret = secretText;
     channel.channelKey = base64(derived);
+    channel.key = std::move(derived);
     channel.secret.reset();
     return answer(kSuccess);
 }
 
 Reply OperatorWorld::Impl::requestToken(const Request& request) {
     const plat::Json body = bodyOf(request);
-    const auto key = unwrapPayloadKey(body);
+    auto key = unwrapPayloadKey(body);
     if (!key) return answer(kChannelRefused);
     const std::string token = randomHex(16);
     {
         std::lock_guard lock(mutex);
-        const std::string device = member(body, "deviceID");
-        sessions.issue(token, *key, device);
+        sessions.issue(token, std::move(key->first), key->second);
         sessions.lastToken = token;
-        sessions.channelGaveToken(device);
+        sessions.channelGaveToken(key->second);
     }
     return answer(kSuccess, {{"tokenID", token}});
 }
@@ -444,25 +517,23 @@ std::string OperatorWorld::lastIssuedToken() const {
     return impl_->sessions.lastToken;
 }
 
-std::string OperatorWorld::deviceForToken(const std::string& token) const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->sessions.deviceFor(token);
-}
 
 plat::Json OperatorWorld::decryptedFields(const Request& request) const {
     const auto body = plat::readJsonObject(request.body);
     return impl_->decode(request, body ? *body : plat::Json());
 }
 
-std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID) const {
+std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID, const std::string& mobileNumber) const {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->sessions.fingerprintTokens.find(deviceID);
+    const std::string number = mobileNumber.empty() ? impl_->user.mobileNumber : mobileNumber;
+    auto it = impl_->sessions.fingerprintTokens.find({deviceID, number});
     return it != impl_->sessions.fingerprintTokens.end() ? it->second : std::string();
 }
 
-void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token) {
+void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token,
+                                        const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
-    impl_->sessions.fingerprintTokens[deviceID] = token;
+    impl_->sessions.setFingerprintToken(deviceID, mobileNumber.empty() ? impl_->user.mobileNumber : mobileNumber, token);
 }
 
 std::string OperatorWorld::lockScreenTokenForAlias(const std::string& alias) const {
@@ -490,6 +561,14 @@ void OperatorWorld::startSession(const std::string& token, const std::string& mo
     std::lock_guard lock(impl_->mutex);
     if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->sessions.live(token)) return;
     impl_->sessions.start(token, mobileNumber);
+}
+
+void OperatorWorld::completeOnPhone(const std::string& token, const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    if (token.empty() || !impl_->personLocked(mobileNumber) || !impl_->sessions.live(token)) return;
+    impl_->sessions.start(token, mobileNumber);
+    if (const std::string phone = impl_->sessions.channelFor(token); !phone.empty())
+        impl_->accounts[mobileNumber].phone = phone;
 }
 
 void OperatorWorld::endSession(const std::string& token) {
@@ -550,22 +629,25 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     Holdings held{s.payloadKeys.size(), s.channels.size(), s.loggedIn.size(), s.forcedOut.size(), nonces,
                   impl_->accounts.size() + impl_->proofs.numbers()};
     held.queued = s.tokenTimes.queued() + s.channelTimes.queued() + s.freshChannels.queued();
+    held.proofBytes = impl_->proofs.bytes();
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
     constexpr size_t kNumber = 2048 / 8 + 32;  // a group-sized big number
     held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
-    for (const auto& [device, channel] : s.channels)
-        held.bytes += kNode + device.capacity() + sizeof(channel) + channel.client.capacity() + channel.clientValue.capacity() +
-                      channel.sharedSecret.capacity() + channel.channelKey.capacity() +
-                      (channel.secret ? kNumber : 0) + (channel.serverValue ? kNumber : 0);
+    for (const auto& [id, channel] : s.channels)
+        held.bytes += kNode + id.capacity() + sizeof(channel) + channel.client.capacity() + channel.clientValue.capacity() +
+                      channel.sharedSecret.capacity() + channel.channelKey.capacity() + channel.key.capacity() +
+                      channel.device.capacity() + (channel.secret ? kNumber : 0) + (channel.serverValue ? kNumber : 0);
+    for (const auto& [device, ids] : s.channelsNamed)
+        held.bytes += kNode + device.capacity() + ids.capacity() * sizeof(std::string);
     for (const auto& [token, key] : s.payloadKeys) held.bytes += 2 * kNode + 2 * token.capacity() + key.capacity();
-    for (const auto& [token, device] : s.tokenDevices) held.bytes += device.capacity();
+    for (const auto& [token, channel] : s.tokenChannels) held.bytes += channel.capacity();
     for (const auto& [token, session] : s.loggedIn) held.bytes += kNode + token.capacity() + sizeof(session);
     // Who holds each channel and token.
     held.bytes += s.channelShares.bytes() + s.tokenedShares.bytes();
-    for (const auto& [device, number] : s.channelOwners) held.bytes += 2 * kNode + 2 * device.capacity() + number.capacity();
-    for (const auto& [device, tokens] : s.bareTokens)
-        held.bytes += kNode + device.capacity() + sizeof(tokens) + tokens.size() * (sizeof(std::string) + 33);
+    for (const auto& [channel, number] : s.channelOwners) held.bytes += 2 * kNode + 2 * channel.capacity() + number.capacity();
+    for (const auto& [channel, tokens] : s.bareTokens)
+        held.bytes += kNode + channel.capacity() + sizeof(tokens) + tokens.size() * (sizeof(std::string) + 33);
     return held;
 }
 

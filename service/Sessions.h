@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Types.h"
 #include "service/OperatorWorld.h"
@@ -12,23 +14,31 @@
 
 namespace tovan::service {
 
-// The phones' side of the operator world: the Diffie-Hellman channel per device, the payload
-// key and device of each request token, the logged-in sessions and the tokens a login elsewhere
-// forced out, and the proofs a login leaves with a phone (its fingerprint and lock-screen
-// tokens). What is not used is let go: a token idle for tokenIdleSeconds answers as an unknown
-// one, a channel idle for OperatorWorld::kChannelIdleSeconds is gone, and both are removed as
-// new ones are issued. Every channel has an owner and a cap: until a login on one of its tokens
-// it is its client address's (ClientShares: a share per address and a total), from then on the
-// person's (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no
-// login took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
+// The phones' side of the operator world: the Diffie-Hellman channels, the payload key and
+// channel of each request token, the logged-in sessions and the tokens a login elsewhere forced
+// out, and the proofs a login leaves with a phone (its fingerprint and lock-screen tokens).
+// A phone is its channel, known by the channel's key: each channel has an id of its own, drawn
+// at random when it is opened, and the device id its opener named is only a name. Several
+// channels may name one device id (a phone that started again, or anyone who names it); opening
+// one never replaces, closes or touches another, a finalisation takes the newest channel of that
+// name its own client address opened and that is still waiting for it, and a token request goes
+// to the channel of that name whose key unwraps its payload key. What is not used is let go: a
+// token idle for tokenIdleSeconds answers as an unknown one, a channel idle for
+// OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are issued. Every
+// channel has an owner and a cap: until a login on one of its tokens it is its client address's
+// (ClientShares: a share per address and a total), from then on the person's
+// (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no login
+// took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
 class Sessions {
 public:
     struct Channel {
         detail::BnPtr secret;       // b
         detail::BnPtr serverValue;  // B
         std::string clientValue, sharedSecret, channelKey;
+        plat::Bytes key;         // the channel key's bytes, once finalised
         bool gaveToken = false;  // a request token was issued under it
         std::string client;      // the address that opened it
+        std::string device;      // the device id its opener named
     };
     // A phone asks one token per start or idle logout, and logs in on it: more than a few that no
     // login took up is no phone's doing, and the oldest of them goes.
@@ -40,7 +50,7 @@ public:
     static constexpr double kSupersededSeconds = 60;
     struct Session {
         std::string number;
-        std::string device;
+        std::string phone;  // the channel of its token
         bool superseded = false;  // a newer login of the person on the phone came since
     };
 
@@ -48,23 +58,29 @@ public:
     double tokenIdleSeconds = 10 * 60;
 
     bool live(const std::string& token) const;
-    bool channelLive(const std::string& deviceID) const;
-    // A new token, used now, for the device's channel; what was idle too long goes first, and
-    // the device's oldest token no login took up goes past kBareTokensPerChannel.
-    void issue(const std::string& token, plat::Bytes key, const std::string& device);
-    // A new channel of the device, opened by the client (its address), used now, in place of any
-    // earlier one of the device. One that gives no request token within tokenIdleSeconds goes
-    // then (a phone asks for its token right after the exchange). Until a login on one of its
-    // tokens it counts in its client's share and the total (channelShares): what makes room goes,
-    // never this one.
-    void openChannel(const std::string& deviceID, Channel channel, const std::string& client);
+    bool channelLive(const std::string& channel) const;
+    // A new token, used now, for the channel; what was idle too long goes first, and the
+    // channel's oldest token no login took up goes past kBareTokensPerChannel.
+    void issue(const std::string& token, plat::Bytes key, const std::string& channel);
+    // A new channel named by the device id, opened by the client (its address), used now; its id
+    // is returned. Every other channel, of that name or another, stays as it was. One that gives
+    // no request token within tokenIdleSeconds goes then (a phone asks for its token right after
+    // the exchange). Until a login on one of its tokens it counts in its client's share and the
+    // total (channelShares): what makes room goes, never this one.
+    std::string openChannel(const std::string& deviceID, Channel channel, const std::string& client);
+    // The channel of that name the client opened last that waits for its finalisation; empty
+    // when none does.
+    std::string pendingChannel(const std::string& deviceID, const std::string& client) const;
+    // The live finalised channels of that name with their keys, the newest first: the ones a
+    // token request naming it may belong to.
+    std::vector<std::pair<std::string, plat::Bytes>> finalisedChannels(const std::string& deviceID) const;
     // The channel gave its token: it lasts as long as it is used, and from now on counts among
     // its client's channels that gave a token (tokenedShares) rather than those that gave none,
     // so that opening channels alone never pushes out a phone's channel on its way to a login.
-    void channelGaveToken(const std::string& deviceID);
-    // A request on the device's channel or one of its tokens keeps the channel from going idle,
-    // and at the young end of its client's share.
-    void useChannel(const std::string& deviceID, double now) const;
+    void channelGaveToken(const std::string& channel);
+    // A request on the channel or one of its tokens keeps the channel from going idle, and at
+    // the young end of its client's share.
+    void useChannel(const std::string& channel, double now) const;
     // The lock-screen token a login gave the alias: the nonces proved with the earlier one go.
     void setLockScreenToken(const std::string& alias, const std::string& token);
     void dropLockScreenToken(const std::string& alias);
@@ -80,40 +96,50 @@ public:
 
     // The payload key of a live token; empty otherwise.
     plat::Bytes keyFor(const std::string& token) const;
-    // The device of a live token; empty otherwise.
-    std::string deviceFor(const std::string& token) const;
+    // The channel (its id) of a live token: the phone it was issued to; empty otherwise.
+    std::string channelFor(const std::string& token) const;
     // The number of the person logged in on a live token; empty when none is.
     std::string numberFor(const std::string& token) const;
     // 9000, 1031 or 1003 as OperatorWorld::sessionCode tells.
     int code(const std::string& token) const;
-    // One person, one session: a login on another device forces the earlier device's tokens
-    // out; the same phone's earlier tokens stay (its requests under way still land).
+    // One person, one session: a login on another phone (channel) forces the earlier phone's
+    // tokens out; the same phone's earlier tokens stay (its requests under way still land).
     void start(const std::string& token, const std::string& mobileNumber);
     // The session of every token of the token's person on the token's phone ends.
     void endOnPhone(const std::string& token);
     // Every session of the person ends, and a token forced out of one answers as logged out.
     void endAllOf(const std::string& mobileNumber);
 
-    // One of a device's channel texts; empty when the device has no live channel.
+    // One of the texts of the newest live channel named by the device id; empty when none is.
     std::string channelText(const std::string& deviceID, std::string Channel::*text) const;
+    // The live channel whose key (Base64) this is; empty when none is.
+    std::string channelOfKey(const std::string& channelKey) const;
 
     // The group of the open reply (OperatorWorld::setGroup).
     detail::BnPtr prime, generator;
     int length = 2048;
-    std::map<std::string, Channel> channels;         // by device id
+    std::map<std::string, Channel> channels;         // by channel id
+    // The channels naming each device id, oldest first.
+    std::map<std::string, std::vector<std::string>> channelsNamed;
     std::map<std::string, plat::Bytes> payloadKeys;  // by request token
-    std::map<std::string, std::string> tokenDevices;  // request token -> device id
+    std::map<std::string, std::string> tokenChannels;  // request token -> channel id
     std::map<std::string, Session> loggedIn;          // the logged-in tokens
     std::map<std::string, std::string> forcedOut;     // token -> the person's number
-    // The last use of each token (payload key, device, session, forced-out mark) and of each
-    // device's channel.
+    // The last use of each token (payload key, channel, session, forced-out mark) and of each
+    // channel.
     mutable detail::IdleTimes tokenTimes, channelTimes;
     std::string lastToken;
-    // The fingerprint tokens issued per device (clear text) and the number that enabled each
-    // (a device without a recorded owner is the demo user's); the lock-screen token issued last
-    // and per alias (clear text).
-    std::map<std::string, std::string> fingerprintTokens;
-    std::map<std::string, std::string> fingerprintOwners;
+    // The fingerprint tokens issued (clear text), by the device id the app names and the number
+    // of the person who switched it on there: a client naming her device id while logged in as
+    // someone else reaches only its own person's entry. A person keeps those of her last
+    // kFingerprintsPerPerson device ids (by number, oldest first). The lock-screen token issued
+    // last and per alias (clear text).
+    static constexpr size_t kFingerprintsPerPerson = kChannelsPerPerson;
+    std::map<std::pair<std::string, std::string>, std::string> fingerprintTokens;
+    std::map<std::string, std::deque<std::string>> fingerprintDevices;
+    void setFingerprintToken(const std::string& deviceID, const std::string& mobileNumber, const std::string& token);
+    void dropFingerprintToken(const std::string& deviceID, const std::string& mobileNumber);
+    void dropFingerprintTokensOf(const std::string& mobileNumber);
     std::string lastLockScreenToken;
     std::map<std::string, std::string> lockScreenTokens;
     // The nonces seen per lock-screen token: a replay is refused while the token can prove
@@ -132,7 +158,7 @@ public:
     // number.
     std::map<std::string, std::deque<std::string>> personChannels;
     std::map<std::string, std::string> channelOwners;
-    // Per device, its tokens that no login took up, oldest first.
+    // Per channel, its tokens that no login took up, oldest first.
     std::map<std::string, std::deque<std::string>> bareTokens;
     // The shares of registration starts, which their routes keep.
     detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
@@ -140,15 +166,15 @@ public:
     std::deque<std::pair<double, std::string>> superseded;
 
 private:
-    // Lets go of the device's channel, its place in every queue and share, and its tokens no
-    // login took up.
-    void dropChannel(const std::string& deviceID);
-    // The device's channel is no person's (any more).
-    void disown(const std::string& deviceID);
-    // The device's channel is the person's: it leaves its client's share, and the person's
-    // oldest channel goes past kChannelsPerPerson.
-    void own(const std::string& deviceID, const std::string& mobileNumber);
-    void forgetBareToken(const std::string& token, const std::string& deviceID);
+    // Lets go of the channel, its name's entry, its place in every queue and share, and its
+    // tokens no login took up.
+    void dropChannel(const std::string& channel);
+    // The channel is no person's (any more).
+    void disown(const std::string& channel);
+    // The channel is the person's: it leaves its client's share, and the person's oldest
+    // channel goes past kChannelsPerPerson.
+    void own(const std::string& channel, const std::string& mobileNumber);
+    void forgetBareToken(const std::string& token, const std::string& channel);
 };
 
 }  // namespace tovan::service

@@ -55,12 +55,12 @@ struct OperatorWorld::Impl {
     std::vector<std::string> tokenPaths;
     std::set<std::string> beforeLoginPaths;
     // What the world keeps per mobile number for the login: the wrong PINs in a row and the
-    // lock they lead to, and the phone the profile is registered on. The proofs of the number,
-    // by the phone that asks, are the room of their own (Proofs).
+    // lock they lead to, and the phone the profile is registered on (its channel's id). The
+    // proofs of the number, by the phone that asks, are the room of their own (Proofs).
     struct Account {
         int wrongPins = 0;
         bool locked = false;
-        std::string device;
+        std::string phone;
     };
     std::map<std::string, Account> accounts;
     Proofs proofs;
@@ -103,7 +103,8 @@ struct OperatorWorld::Impl {
 
     // Takes the lock.
     plat::Bytes keyForToken(const std::string& token) const;
-    std::optional<plat::Bytes> unwrapPayloadKey(const plat::Json& body) const;
+    // The payload key a token request wrapped and the channel (id) whose key wrapped it.
+    std::optional<std::pair<plat::Bytes, std::string>> unwrapPayloadKey(const plat::Json& body) const;
 
     plat::Json decode(const Request& request, const plat::Json& body) const;
     Reply openChannel(const Request& request);
@@ -114,11 +115,9 @@ struct OperatorWorld::Impl {
     Reply login(const plat::Json& body, const Request& request);
     Reply enableFingerprint(const plat::Json& body, const Request& request);
 
-    // Counts a wrong proof of the number by the asker; true when it froze the asker's proofs,
-    // which voids the asker's open BankID pages of the number (frozeLocked).
-    bool countWrongProofLocked(const std::string& mobileNumber, const Asker& asker);
+    // A freeze of the asker's BankID answers voids the asker's open BankID pages of the number.
     bool frozeLocked(const std::string& mobileNumber, const Asker& asker, bool froze);
-    bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const;
+    bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker, ProofRoad road = ProofRoad::Sms) const;
     // The number's proofs were counted now; the accounts of no person idle past the code window
     // and the freeze go, and of every number's proofs what no longer counts (Proofs::touch).
     void touchAccountLocked(const std::string& mobileNumber);

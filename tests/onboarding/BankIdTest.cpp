@@ -241,12 +241,16 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         Utils::setBankidAuthReqFor1026(true);
         Utils::setBankIDStatus(7);
         const size_t before = requestsTo(kValidate);
-        for (int wrong = 0; c.frozen && wrong < 3; ++wrong) world().countWrongProof("91234567");
+        // Three wrong BankID codes with her identity number, from this phone.
+        for (int wrong = 0; c.frozen && wrong < 3; ++wrong)
+            world().approveBankIdPage(world().openBankIdPage(Utils::getTokenID(), "91234567",
+                                                             service::OperatorWorld::BankIdStep::StepUp),
+                                      world().user().socialSecurityNumber, "00000000");
         auto shown = openPage(2, &caller);
         ASSERT_TRUE(shown) << c.tap;
         if (c.frozen) {
             const std::string text = driver.screenText();
-            EXPECT_NE(text.find("Too many wrong tries in a row on this phone"), std::string::npos) << text;
+            EXPECT_NE(text.find("Too many wrong BankID codes for this number"), std::string::npos) << text;
             EXPECT_EQ(text.find("button \"Approve\""), std::string::npos) << text;
         }
         if (std::string(c.tap) == "Approve") {

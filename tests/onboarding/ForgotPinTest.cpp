@@ -150,7 +150,7 @@ protected:
     std::shared_ptr<ForgotPinScreen> showMode(int64_t mode) {
         if (Utils::getTokenID().empty()) openSession();
         Utils::setMobileNumberInKeychain("91234567");
-        world().setRegisteredDevice("91234567", plat::Device::identifierForVendor());
+        world().setRegisteredPhone("91234567", Utils::getSHA512EncryptedKey());
         auto screen = std::dynamic_pointer_cast<ForgotPinScreen>(instantiateShellScreen("MainStoryboard", "ForGotPinViewController"));
         screen->setForgotScreen(mode);
         window->setRootViewController(plat::ui::NavigationController::initWithRootViewController(screen));
@@ -301,7 +301,6 @@ TEST_F(ForgotPinTest, ByCardTheNewPinReactivatesAndLogsInWithoutBankId) {
 // that the profile is gone; BankID then resets the PIN, and the login with it makes this
 // phone the profile's.
 TEST_F(ForgotPinTest, OnAPhoneReactivatedBySmsCodeTheCardIsForHerOwnPhoneAndBankIdResetsThePin) {
-    world().setRegisteredDevice("91234567", "her-earlier-phone");
     show<ReactivateViewContoller>("ReactivateViewContoller");
     type("91234567");
     tap("next");
@@ -341,7 +340,7 @@ TEST_F(ForgotPinTest, OnAPhoneReactivatedBySmsCodeTheCardIsForHerOwnPhoneAndBank
     EXPECT_EQ(requestsTo(kByBankId), 1u);
     EXPECT_EQ(requestsTo(kValidateCard), 0u);
     EXPECT_EQ(world().user().pin, "2468");
-    EXPECT_EQ(world().registeredDevice("91234567"), plat::Device::identifierForVendor());
+    EXPECT_EQ(world().registeredPhoneKey("91234567"), Utils::getSHA512EncryptedKey());
     EXPECT_TRUE(onHome(navigation())) << driver.screenText();
 }
 

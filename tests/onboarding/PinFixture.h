@@ -33,10 +33,11 @@ protected:
     void launchRegistered() {
         plat::UserDefaults::standard().setObject("Application Launched First Time", "Already Launched First");
         Utils::setMobileNumberInKeychain("91234567");
-        // The operator knows this phone as the one the user registered on.
-        service().world().setRegisteredDevice("91234567", plat::Device::identifierForVendor());
         launchAndRoute();
         settle();
+        // The operator knows this phone, the channel its start opened, as the one the user
+        // registered on.
+        service().world().setRegisteredPhone("91234567", Utils::getSHA512EncryptedKey());
         ASSERT_TRUE(pinScreen());
         ASSERT_EQ(rootIdentifier(), "PasscodeNewViewController");
     }

@@ -65,7 +65,7 @@ TEST_F(ReactivationTest, WithTheTokenOfALoginNextTakesAFreshTokenThenAsksForACod
             SetUp();
             service::OperatorWorld& world = service().world();
             const service::ProofAsker stranger{service::ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
-            for (int sent = 0; sent < 2; ++sent) EXPECT_TRUE(world.mayIssueCode("91234567", stranger));
+            for (int sent = 0; sent < 2; ++sent) EXPECT_EQ(world.mayIssueCode("91234567", stranger), service::Proofs::CodeVerdict::Sent);
             for (int wrong = 0; wrong < 3; ++wrong) world.countWrongCode("91234567", stranger);
             ASSERT_TRUE(world.isFrozen("91234567", stranger));
             plat::Clock::advance(2 * 60);

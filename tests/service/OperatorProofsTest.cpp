@@ -93,9 +93,10 @@ protected:
         return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(kKarisNumber)}});
     }
     std::string smsCode() { return lastSentSms(service()).value_or(SentSms{}).smsCode; }
-    // The client goes on under a new token of its phone when waiting idled its own out.
+    // The client goes on under a new token of its phone (its channel) when waiting idled its own
+    // out, as the app does; on a new channel once its channel went too.
     void freshToken(OperatorClient& c) {
-        if (!world().knowsToken(c.token)) {
+        if (!world().knowsToken(c.token) && !c.newToken()) {
             ASSERT_TRUE(c.connect());
         }
     }
@@ -104,7 +105,8 @@ protected:
     // are spent: the next page says so.
     void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
         for (size_t answer = 0; answer <= OperatorWorld::kBankIdWrongAnswersPerDay; ++answer) {
-            while (world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber))) plat::Clock::advance(60);
+            while (world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber), ProofRoad::BankId))
+                plat::Clock::advance(60);
             freshToken(c);
             const std::string page = openPage(c, "forgottenPin");
             if (fetch(page).find("For mange feil forsøk i dag") != std::string::npos) return;
@@ -273,7 +275,8 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
              const auto frozen = c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode());
              EXPECT_NE(frozen.page.find("For mange feil"), std::string::npos) << frozen.page;
              EXPECT_EQ(frozen.page.find("<form"), std::string::npos) << frozen.page;
-             EXPECT_TRUE(world().isFrozen(kKarisNumber)) << "the same freeze as wrong SMS codes";
+             EXPECT_TRUE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
+             EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "BankID answers count apart from SMS codes";
              EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, sentCode()).location, "");
              EXPECT_EQ(changeByBankId(c), 1029);
              c.language.clear();
@@ -370,7 +373,8 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
              EXPECT_EQ(c.logIn(kKarisNumber, "1357"), 1026);
              EXPECT_EQ(c.approveBankIdPage(openPage(c, "stepUp")), approved);
              EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 1026) << "not from another phone";
-             OperatorClient next = bare(kKarisDevice);
+             OperatorClient next = c;
+             ASSERT_TRUE(next.newToken());
              EXPECT_EQ(next.logIn(kKarisNumber, "1357"), 9000);
              EXPECT_EQ(bare(kOtherDevice).logIn(kKarisNumber, "1357"), 9000) << "settled";
          }},
@@ -404,7 +408,7 @@ TEST_F(OperatorProofsTest, AStepUpAndALimitRaiseEachWantTheirOwnApproval) {
 // Kari's own registered phone gets her SMS code and passes her card check.
 TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhoneAlone) {
     ASSERT_EQ(kari().token.empty(), false);
-    ASSERT_EQ(world().registeredDevice(kKarisNumber), kKarisDevice);
+    ASSERT_EQ(world().registeredPhoneKey(kKarisNumber), world().channelKeyFor(kKarisDevice));
     OperatorClient stranger = bare(kOtherDevice);
     OperatorClient second = bare(kThirdDevice);
     auto herSmsCode = [&] {
@@ -419,15 +423,20 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
                                                        {"mobileNumber", herPhone.seal(kKarisNumber)},
                                                        {"paymentCardDetailID", "5001"}});
     };
-    auto strangersFrozen = [&] { return world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)); };
+    auto strangersFrozen = [&] {
+        return world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber), ProofRoad::BankId);
+    };
     const std::string page = openPage(stranger, "forgottenPin");
     ASSERT_FALSE(page.empty());
     const std::string code = sentCode();
     for (int wrong = 0; wrong < 3; ++wrong)
         EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
     EXPECT_TRUE(strangersFrozen());
-    EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(second.token, kKarisNumber))) << "his other phone too";
-    EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her registered phone's proofs are not his to freeze";
+    EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(second.token, kKarisNumber), ProofRoad::BankId))
+        << "his other phone too";
+    EXPECT_FALSE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId)) << "her registered phone's are not his to freeze";
+    EXPECT_FALSE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)))
+        << "nor are his SMS codes frozen by BankID answers";
     EXPECT_EQ(herSmsCode(), 9000);
     EXPECT_EQ(herCardCheck(), 9000);
     plat::Clock::advance(2 * 60);
@@ -442,7 +451,7 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     EXPECT_FALSE(strangersFrozen());
 
     spendBankIdDay(stranger, kKarisIdentityNumber);
-    EXPECT_FALSE(world().isFrozen(kKarisNumber));
+    EXPECT_FALSE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
     EXPECT_EQ(herSmsCode(), 9000);
     EXPECT_EQ(herCardCheck(), 9000);
     // The day's wrong answers are used up: a fresh page is not judged, however right.
@@ -574,6 +583,67 @@ TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
     }
 }
 
+// A number no person holds keeps its strangers' count however many other numbers are counted:
+// the target is kept two wrong codes below its freeze while as many other numbers as the
+// service counts at once get a code each, from many addresses, within the places of each hour
+// (an address past its share, or past what is left of the hour, is refused first; a newcomer's
+// address still gets a place). Then a new number waits, told why (2007), the target still
+// freezes on its third wrong code, and a day on, the numbers whose counts are spent make room.
+TEST_F(OperatorProofsTest, ACountThatBindsOutlastsEveryOtherNumberCounted) {
+    using Verdict = OperatorWorld::CodeVerdict;
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
+    const std::string target = NewPerson::mobileNumber;
+    ASSERT_EQ(world().mayIssueCode(target, stranger, "10.0.0.1"), Verdict::Sent);
+    EXPECT_FALSE(world().countWrongCode(target, stranger));
+    EXPECT_FALSE(world().countWrongCode(target, stranger));
+    EXPECT_FALSE(world().countWrongCode("41000000", stranger)) << "no code went there: nothing is counted";
+
+    size_t counted = 1, addresses = 0;
+    auto filler = [&] {
+        char number[16];
+        std::snprintf(number, sizeof number, "4%07zu", counted);
+        return std::string(number);
+    };
+    for (bool firstHour = true; counted < Proofs::kNumbersHeld; firstHour = false) {
+        size_t hour = 0;
+        while (counted < Proofs::kNumbersHeld) {
+            const std::string address = "10.1." + std::to_string(addresses / 256) + "." + std::to_string(addresses % 256);
+            ++addresses;
+            size_t taken = 0;
+            while (counted < Proofs::kNumbersHeld && world().mayIssueCode(filler(), stranger, address) == Verdict::Sent)
+                ++counted, ++taken, ++hour;
+            if (counted == Proofs::kNumbersHeld) break;
+            if (taken == 0) break;  // the hour's places are all taken
+            if (firstHour && hour < Proofs::kNewNumbersPerHour - Proofs::kNewNumbersPerClientPerHour) {
+                ASSERT_EQ(taken, Proofs::kNewNumbersPerClientPerHour) << "an address's share of the hour";
+            } else if (firstHour && hour < Proofs::kNewNumbersPerHour) {
+                // Fewer places are left than it took: it is refused, the next address is not.
+                EXPECT_GE(taken, Proofs::kNewNumbersPerHour - hour);
+            }
+        }
+        if (firstHour) {
+            EXPECT_EQ(hour + 1, Proofs::kNewNumbersPerHour) << "the hour's places, to the last (the target took one)";
+        }
+        plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    }
+    EXPECT_LE(world().holdings().proofBytes, size_t{12} << 20) << "the README's figure";
+    EXPECT_EQ(world().mayIssueCode("47777777", stranger, "10.9.9.9"), Verdict::NoPlace) << "no place is freed";
+    OperatorClient newcomer = bare(kNewcomerDevice);
+    newcomer.language = "nb-NO";
+    EXPECT_EQ(newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
+                                                 {"mobileNumber", newcomer.seal("47777777")}}),
+              2007);
+    EXPECT_TRUE(world().countWrongCode(target, stranger)) << "the target's count was kept: its third freezes it";
+    EXPECT_TRUE(world().isFrozen(target, stranger));
+
+    plat::Clock::advance(Proofs::kDaySeconds);
+    ASSERT_TRUE(newcomer.connect());
+    EXPECT_EQ(newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
+                                                 {"mobileNumber", newcomer.seal("47777777")}}),
+              9000) << "a day on, a spent number makes room";
+    EXPECT_TRUE(world().countWrongCode(target, stranger)) << "a day on its count still binds: the next wrong freezes";
+}
+
 // Codes for one number stop at its caps however many device ids ask: the phones that are
 // neither hers nor proved share an hour's and a day's codes, her registered phone keeps its own,
 // and the number gets no more than its day's in all.
@@ -589,13 +659,14 @@ TEST_F(OperatorProofsTest, CodesToOneNumberStopAtTheCapsWhateverPhonesAsk) {
         }
         return sent;
     };
+    OperatorClient her = kari();  // her login makes her phone the registered one
     auto herSent = [&](int asks) {
-        OperatorClient her = bare(kKarisDevice);
+        freshToken(her);
         int sent = 0;
         for (int i = 0; i < asks; ++i) sent += askSmsCode(her) == 9000 ? 1 : 0;
         return sent;
     };
-    ASSERT_FALSE(kari().token.empty()) << "her login makes her phone the registered one";
+    ASSERT_FALSE(her.token.empty());
     uint64_t mark = 0;
     world().codesSentSince(mark);
     const int perHour = OperatorWorld::kCodesPerHour;
@@ -656,27 +727,35 @@ TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
     }
 }
 
-// A page opened while her phone's proofs are frozen (here by wrong card digits) says so, names
-// the tries that count together, offers only Cancel and sends no code; once the freeze is
-// over it is void, and a fresh page is answered as ever.
+// A page opened while her phone's BankID answers are frozen (three wrong codes with her identity
+// number) says so, offers only Cancel and sends no code; once the freeze is over it is void,
+// and a fresh page is answered as ever. Wrong card digits freeze her card and SMS proofs only:
+// they withhold no BankID page.
 TEST_F(OperatorProofsTest, ABankIdPageOpenedDuringAFreezeOffersOnlyCancel) {
+    const std::string approved = bankIdMessageUrl(1, "APPROVED");
     OperatorClient c = kari();
     for (int wrong = 0; wrong < 3; ++wrong) changeByCard(c, kNewAccount, "457100******9999");
     ASSERT_TRUE(world().isFrozen(kKarisNumber));
+    EXPECT_EQ(c.approveBankIdPage(openPage(c, "limitRaise")), approved) << "her card freeze withholds no BankID";
+    for (int wrong = 0; wrong < 3; ++wrong) {
+        const std::string page = openPage(c, "limitRaise");
+        EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
+    }
+    ASSERT_TRUE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
     uint64_t mark = 0;
     world().codesSentSince(mark);
     const std::string page = openPage(c, "accountChange");
     ASSERT_FALSE(page.empty());
     EXPECT_TRUE(world().codesSentSince(mark).empty()) << "no code goes out for a page nobody may answer";
     const std::string frozen = fetch(page);
-    EXPECT_NE(frozen.find("For mange feil forsøk på rad"), std::string::npos) << frozen;
-    EXPECT_NE(frozen.find("kortnummer telles sammen"), std::string::npos) << "which tries count: " << frozen;
+    EXPECT_NE(frozen.find("For mange feil BankID-koder"), std::string::npos) << frozen;
+    EXPECT_NE(frozen.find("ikke har bekreftet"), std::string::npos) << "which answers count: " << frozen;
     EXPECT_EQ(frozen.find("<form"), std::string::npos) << frozen;
     EXPECT_NE(frozen.find("js2ios://"), std::string::npos) << "Cancel ends the step: " << frozen;
     EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, "12345678").location, "");
     plat::Clock::advance(2 * 60);
     EXPECT_NE(fetch(page).find("gjelder ikke lenger"), std::string::npos) << "opened during the freeze, void after it";
-    EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), bankIdMessageUrl(1, "APPROVED"));
+    EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved);
     EXPECT_EQ(changeByBankId(c), 9000);
 }
 
@@ -690,8 +769,36 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
         std::function<void(OperatorClient& stranger)> doings;
     };
     const std::vector<Case> cases = {
-        {"a day of wrong BankID answers with another identity number",
-         [&](OperatorClient& stranger) { spendBankIdDay(stranger, kIngridsIdentityNumber); }},
+        {"more than a day of wrong BankID answers naming another identity number",
+         [&](OperatorClient& stranger) {
+             const std::string page = openPage(stranger, "forgottenPin");
+             for (size_t answer = 0; answer < 2 * OperatorWorld::kBankIdWrongAnswersPerDay; ++answer)
+                 EXPECT_EQ(stranger.answerBankIdPage(page, kIngridsIdentityNumber, wrongCode()).location, "");
+             // They guess nothing of hers: nothing is counted, for him or for any phone that
+             // proved nothing, her new phone before its code among them.
+             OperatorClient third = bare(kThirdDevice);
+             EXPECT_FALSE(world().isFrozen(kKarisNumber, world().askerFor(third.token, kKarisNumber), ProofRoad::BankId));
+             EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("<form"), std::string::npos);
+         }},
+        {"wrong codes and card digits on a channel of its own that names her phone's device id",
+         [&](OperatorClient& stranger) {
+             OperatorClient her = kari();
+             OperatorClient impostor = bare(kKarisDevice);
+             EXPECT_EQ(impostor.call("GET_VALIDATE_CARD_URL", {{"paymentCardNumber", impostor.seal("457100******9999")},
+                                                               {"mobileNumber", impostor.seal(kKarisNumber)},
+                                                               {"paymentCardDetailID", "5001"}}),
+                       4051) << "her card is checked on her phone only";
+             ASSERT_EQ(askSmsCode(impostor), 9000);
+             const std::string wrong = smsCode() == "0000" ? "1111" : "0000";
+             EXPECT_EQ(answerSmsCode(impostor, wrong), 2005);
+             EXPECT_EQ(answerSmsCode(impostor, wrong), 2005);
+             EXPECT_EQ(answerSmsCode(impostor, wrong), 2006);
+             EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)))
+                 << "counted with the strangers";
+             EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "her phone is not frozen";
+             EXPECT_TRUE(her.newToken()) << "her phone's next token";
+             EXPECT_EQ(her.logIn(kKarisNumber, "1357"), 9000);
+         }},
         {"a day of wrong BankID answers with her identity number",
          [&](OperatorClient& stranger) {
              spendBankIdDay(stranger, kKarisIdentityNumber);
@@ -713,6 +820,8 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
              EXPECT_EQ(answerSmsCode(stranger, wrong), 2006);
              EXPECT_EQ(answerSmsCode(stranger, his), 2006) << "his phone is frozen";
              EXPECT_EQ(answerSmsCode(third, his), 2006) << "and every other of his";
+             EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("<form"), std::string::npos)
+                 << "the strangers' SMS freeze withholds no BankID page";
          }},
     };
     const std::string approved = bankIdMessageUrl(1, "APPROVED");

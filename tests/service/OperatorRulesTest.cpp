@@ -36,15 +36,17 @@ constexpr const char* kMallorysIdentityNumber = "02028512395";  // valid check d
 
 class OperatorRulesTest : public test::LocalServiceTest {
 protected:
-    void SetUp() override {
-        test::LocalServiceTest::SetUp();
-        world().setRegisteredDevice(kKari, kKarisPhone);
-    }
     OperatorWorld& world() { return service().world(); }
 
     OperatorClient phone(const char* device) {
         OperatorClient client(*running, device);
         EXPECT_TRUE(client.connect());
+        return client;
+    }
+    // Kari's own phone: the operator knows its channel as the one her profile is on.
+    OperatorClient herPhone() {
+        OperatorClient client = phone(kKarisPhone);
+        EXPECT_TRUE(world().setRegisteredPhone(kKari, world().channelKeyFor(kKarisPhone)));
         return client;
     }
     int identify(OperatorClient& c, const std::string& mobile = NewPerson::mobileNumber) {
@@ -163,7 +165,8 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
         {"the PIN under a token that did not give the code",
          [&](OperatorClient& c) {
              EXPECT_EQ(identify(c), 9000);
-             OperatorClient other = phone(kOtherPhone);
+             OperatorClient other = c;  // another token of the same phone
+             EXPECT_TRUE(other.newToken());
              EXPECT_EQ(code(other, sentCode()), 9000);
              EXPECT_EQ(pin(other), 1024) << "the other token registers nobody";
              return pin(c);
@@ -182,6 +185,21 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
          [](OperatorClient& c) { return c.call("GET_CARD_INFO_URL", {{"mobileNumber", c.seal(kKari)}}); }, 4051},
         {"the card check from another phone", [&](OperatorClient& c) { return cardCheck(c, kKarisCard); }, 4051},
         {"a card re-activation from another phone", [&](OperatorClient& c) { return reactivateByCard(c, kKarisCard); },
+         4051},
+        // A device id is a name anyone may give: a channel of its own that names her phone's is
+        // another phone.
+        {"her card, asked on a channel of its own that names her phone's device id",
+         [&](OperatorClient&) {
+             OperatorClient impostor = phone(kKarisPhone);
+             return impostor.call("GET_CARD_INFO_URL", {{"mobileNumber", impostor.seal(kKari)}});
+         },
+         4051},
+        {"a card re-activation on a channel of its own that names her phone's device id",
+         [&](OperatorClient&) {
+             OperatorClient impostor = phone(kKarisPhone);
+             EXPECT_EQ(cardCheck(impostor, kKarisCard), 4051);
+             return reactivateByCard(impostor, kKarisCard);
+         },
          4051},
         {"a stranger's identity check, new code and code check for a number whose code was right",
          [&](OperatorClient& c) {
@@ -236,10 +254,14 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        OperatorClient her = herPhone();
+        const std::string herKey = world().registeredPhoneKey(kKari);
         OperatorClient client = phone(kOtherPhone);
         EXPECT_EQ(c.steps(client), c.refusal);
         EXPECT_EQ(world().user().pin, "1357");
-        EXPECT_EQ(world().registeredDevice(kKari), kKarisPhone);
+        EXPECT_EQ(world().registeredPhoneKey(kKari), herKey);
+        EXPECT_TRUE(her.newToken()) << "her phone's next token";
+        EXPECT_EQ(her.call("GET_CARD_INFO_URL", {{"mobileNumber", her.seal(kKari)}}), 9000) << "her phone is hers";
         const auto newcomer = world().person(NewPerson::mobileNumber);
         EXPECT_TRUE(!newcomer || newcomer->pin == "8642");
         EXPECT_EQ(login(client, kKari, "1357"), 9000) << "the user's login is untouched";
@@ -248,7 +270,7 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
     // The same steps in order pass.
     TearDown();
     SetUp();
-    OperatorClient own = phone(kKarisPhone);
+    OperatorClient own = herPhone();
     EXPECT_EQ(cardCheck(own, kKarisCard), 9000);
     EXPECT_EQ(confirmBankId(own), 9000);
     EXPECT_EQ(reactivateByBankId(own), 9000);
@@ -289,7 +311,7 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
     EXPECT_EQ(identify(later), 9000);
 
     // Wrong card digits count the same way, on the user's own phone.
-    OperatorClient own = phone(kKarisPhone);
+    OperatorClient own = herPhone();
     EXPECT_EQ(cardCheck(own, "457100******9999"), 4044);
     EXPECT_EQ(reactivateByCard(own, "123456******1234"), 4044);
     EXPECT_EQ(cardCheck(own, "457100******0000"), 2006);
@@ -467,7 +489,7 @@ TEST_F(OperatorRulesTest, ANewcomerIsLockedAfterThreeWrongPins) {
     ASSERT_EQ(code(c, sentCode()), 9000);
     ASSERT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("2468")}}), 9000);
     ASSERT_EQ(c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
-    EXPECT_EQ(world().registeredDevice(NewPerson::mobileNumber), kOtherPhone);
+    EXPECT_EQ(world().registeredPhoneKey(NewPerson::mobileNumber), world().channelKeyFor(kOtherPhone));
     EXPECT_EQ(c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 1024)
         << "the registration is over";
 

@@ -294,6 +294,25 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
     };
     std::string karisLockScreenToken, karisAlias;
     const std::vector<Case> cases = {
+        {"a client naming her phone's device id on a channel of its own ends nothing of hers",
+         [&](Phones& p) {
+             // Her fingerprint login on that device id is hers: another person's session that
+             // names it switches off only its own.
+             world().setFingerprintToken(kPhoneOfKari, "her-fingerprint-token", kNumberOfKari);
+             EXPECT_EQ(p[Ingrid].call("touchId/disableTouchId", {{"deviceId", kPhoneOfKari}}), 9000);
+             EXPECT_EQ(world().fingerprintTokenFor(kPhoneOfKari, kNumberOfKari), "her-fingerprint-token");
+             OperatorClient impostor = bare(kPhoneOfKari);
+             EXPECT_EQ(impostor.call("GET_CARD_INFO_URL", {{"mobileNumber", impostor.seal(kNumberOfKari)}}), 4051);
+             EXPECT_NE(world().registeredPhoneKey(kNumberOfKari), world().channelKeyFor(kPhoneOfKari))
+                 << "the newest channel of her device id is not her phone";
+         },
+         {{KariFirst, 9000}, {KariSecond, 9000}, {Ingrid, 9000}, {Ola, 9000}},
+         [&](Phones& p) {
+             OperatorClient next = p[KariFirst];
+             ASSERT_TRUE(next.newToken()) << "her phone's next token";
+             EXPECT_EQ(next.logIn(kNumberOfKari, "1357"), 9000);
+             EXPECT_EQ(next.call("GET_CARD_INFO_URL", {{"mobileNumber", next.seal(kNumberOfKari)}}), 9000);
+         }},
         {"logout with the second of two tokens on one phone ends both",
          [](Phones& p) { ASSERT_EQ(p[KariSecond].call("login/logoutP2PUser", plat::Json::object()), 9000); },
          {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 9000}},
@@ -355,7 +374,9 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
         SetUp();
         Phones p;
         p.clients.emplace(KariFirst, loggedIn(kPhoneOfKari, kNumberOfKari, "1357"));
-        OperatorClient second = bare(kPhoneOfKari);
+        // Her phone logs in again on its channel, under a new token, as the app does.
+        OperatorClient second = p.clients.at(KariFirst);
+        ASSERT_TRUE(second.newToken());
         ASSERT_EQ(second.logIn(kNumberOfKari, "1357"), 9000);
         p.clients.emplace(KariSecond, std::move(second));
         p.clients.emplace(Ingrid, loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468"));
@@ -372,7 +393,7 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
 // and may register anew as a new person, who then logs in with their own PIN.
 TEST_F(SessionRulesTest, ADeletedProfileIsGoneAndItsNumberRegistersAnew) {
     OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
-    ASSERT_EQ(world().registeredDevice(kNumberOfKari), kPhoneOfKari);
+    ASSERT_EQ(world().registeredPhoneKey(kNumberOfKari), world().channelKeyFor(kPhoneOfKari));
     ASSERT_EQ(kari.call("profile/deleteP2PProfile", plat::Json::object()), 9000);
 
     // Her own phone, after the deletion: a bare token, as the app takes one.
@@ -485,7 +506,8 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     EXPECT_EQ(held.numbers, 1u) << "the new start only";
     EXPECT_EQ(held.tokens, 1u);
     const auto after = world().holdings();
-    EXPECT_EQ(after.channels, size_t(kMany + 2)) << "channels that gave a token last a day; the bare ones are gone";
+    EXPECT_EQ(after.channels, size_t(kMany + 3))
+        << "channels that gave a token last a day (the starters', Kari's and the stranger's two); the bare ones are gone";
     EXPECT_EQ(after.sessions, 0u);
     // A new login's lock-screen token starts without the earlier one's nonces.
     ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
@@ -503,7 +525,7 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
 
 // What no login keeps is bounded in bytes and in count, not only in time: a member beyond its
 // size is refused at the door and kept nowhere, and one device id opened again and again keeps
-// one place in each queue (the shares per client address follow).
+// no more than its address's share (the shares per client address follow).
 TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
     auto open = [&](const std::string& device) { return openFrom("", device); };
     const auto before = world().holdings();
@@ -519,8 +541,11 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
     EXPECT_TRUE(logged.back().body.empty());
     EXPECT_EQ(logged.back().code, 400);
 
-    // One device id opened again and again across a token's idle window: one channel, one
-    // place in each queue, the bytes of one.
+    // One device id opened again and again across a token's idle window: a name is no phone,
+    // so each opening is a channel of its own, held within its address's share like any other:
+    // no more channels, places in the queues and bytes than the share's.
+    constexpr size_t kShare = 8;
+    world().setNoLoginCaps({kShare, 100, 64, 1024});
     const std::string again = "6F1B2C3D-0000-4000-8000-0000000DB001";
     ASSERT_EQ(open(again), 9000);
     const auto once = world().holdings();
@@ -529,9 +554,9 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsBoundedInBytesAndCount) {
         ASSERT_EQ(open(again), 9000) << i;
     }
     const auto reopened = world().holdings();
-    EXPECT_EQ(reopened.channels, once.channels);
-    EXPECT_EQ(reopened.queued, once.queued);
-    EXPECT_LE(reopened.bytes, once.bytes + 1024);
+    EXPECT_EQ(reopened.channels, before.channels + kShare);
+    EXPECT_LE(reopened.queued, before.queued + kShare * (once.queued - before.queued));
+    EXPECT_LE(reopened.bytes, before.bytes + kShare * (once.bytes - before.bytes) + 1024);
 }
 
 // Every local process shares the app's address, so the shares of what no login holds give way

@@ -54,10 +54,17 @@ public:
                                            {"publicKey", base64(plat::toBytes(aDigits))},
                                            {"cNonce", base64(salt)}});
         if (code(finalized) != 9000) return false;
+        channelKey_ = channelKey;
+        return newToken();
+    }
+    // A new request token on the channel opened before, as the app asks one at each login and
+    // after an idle logout; false when refused.
+    bool newToken() {
         payloadKey_.assign(32, 0);
         RAND_bytes(payloadKey_.data(), 32);
+        token.clear();
         const plat::Json issued = post("REQUEST_UNAUTHORIZED_TOKEN_URL",
-                                       {{"deviceID", deviceID_}, {"encryptionKey", base64(cipher(channelKey, payloadKey_))}});
+                                       {{"deviceID", deviceID_}, {"encryptionKey", base64(cipher(channelKey_, payloadKey_))}});
         token = issued.value("tokenID", "");
         return code(issued) == 9000 && !token.empty();
     }
@@ -190,7 +197,7 @@ private:
 
     RunningService& running_;
     std::string deviceID_;
-    plat::Bytes payloadKey_;
+    plat::Bytes channelKey_, payloadKey_;
 };
 
 }  // namespace tovan::test

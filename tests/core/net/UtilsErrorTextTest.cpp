@@ -96,7 +96,7 @@ TEST_F(UtilsErrorTextTest, ExactlyTheListedCodesHaveTextsOfTheirOwn) {
         if (code == 1003 || code == 1026 || code == 1031 || code == 4060) continue;
         if (Utils::getErrorMessage(code) == "ERROR_CODE_" + std::to_string(code)) ++own;
     }
-    EXPECT_EQ(own, 114);
+    EXPECT_EQ(own, 115);
 }
 
 TEST_F(UtilsErrorTextTest, SessionEndingCodesActAndGiveNoText) {
