@@ -19,6 +19,7 @@
 #include "service/P2PRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -26,6 +27,7 @@ namespace tovan::service {
 namespace {
 
 using test::OperatorClient;
+using test::postCardForm;
 
 constexpr const char* kKarisPhone = "6F1B2C3D-0000-4000-8000-00000000CAFE";
 constexpr const char* kOtherPhone = "6F1B2C3D-0000-4000-8000-0000000BADBD";
@@ -83,13 +85,7 @@ protected:
     // scheme, masked number and proving digits the service then holds for the transaction, or
     // "refused".
     std::string typeOnPage(const std::string& transaction, const std::string& number, const std::string& expiry) {
-        plat::net::HttpRequest request;
-        request.method = "POST";
-        request.url = running->url("pages/card/submit");
-        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.body = plat::toBytes(
-            plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", number}, {"expiry", expiry}}));
-        plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
+        postCardForm(*running, transaction, number, expiry);
         const auto card = cardEnteredOnPage(service(), transaction);
         return card ? card->type + " " + card->maskedNumber + " " + card->provenNumber : std::string("refused");
     }
