@@ -55,23 +55,27 @@ std::string Sessions::openChannel(const std::string& deviceID, Channel channel, 
     return id;
 }
 
-std::string Sessions::pendingChannel(const std::string& deviceID, const std::string& client) const {
+std::vector<std::string> Sessions::channelsNamedNewestFirst(const std::string& deviceID,
+                                                           const std::function<bool(const Channel&)>& keep) const {
+    std::vector<std::string> out;
     auto named = channelsNamed.find(deviceID);
-    if (named == channelsNamed.end()) return {};
+    if (named == channelsNamed.end()) return out;
     for (auto id = named->second.rbegin(); id != named->second.rend(); ++id) {
-        const Channel& channel = channels.at(*id);
-        if (channel.secret && channel.client == client && channelLive(*id)) return *id;
+        if (keep(channels.at(*id)) && channelLive(*id)) out.push_back(*id);
     }
-    return {};
+    return out;
+}
+
+std::string Sessions::pendingChannel(const std::string& deviceID, const std::string& client) const {
+    const auto waiting = channelsNamedNewestFirst(
+        deviceID, [&](const Channel& channel) { return channel.secret && channel.client == client; });
+    return waiting.empty() ? std::string() : waiting.front();
 }
 
 std::vector<std::pair<std::string, plat::Bytes>> Sessions::finalisedChannels(const std::string& deviceID) const {
     std::vector<std::pair<std::string, plat::Bytes>> out;
-    auto named = channelsNamed.find(deviceID);
-    if (named == channelsNamed.end()) return out;
-    for (auto id = named->second.rbegin(); id != named->second.rend(); ++id) {
-        const Channel& channel = channels.at(*id);
-        if (!channel.key.empty() && channelLive(*id)) out.emplace_back(*id, channel.key);
+    for (const auto& id : channelsNamedNewestFirst(deviceID, [](const Channel& c) { return !c.channelKey.empty(); })) {
+        if (auto key = detail::unbase64(channels.at(id).channelKey)) out.emplace_back(id, std::move(*key));
     }
     return out;
 }
@@ -437,7 +441,6 @@ Reply OperatorWorld::Impl::finalizeChannel(const Request& request) {
     channel.clientValue = plat::toString(*digits);
     channel.sharedSecret = secretText;
     channel.channelKey = base64(derived);
-    channel.key = std::move(derived);
     channel.secret.reset();
     return answer(kSuccess);
 }
@@ -636,7 +639,7 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
     for (const auto& [id, channel] : s.channels)
         held.bytes += kNode + id.capacity() + sizeof(channel) + channel.client.capacity() + channel.clientValue.capacity() +
-                      channel.sharedSecret.capacity() + channel.channelKey.capacity() + channel.key.capacity() +
+                      channel.sharedSecret.capacity() + channel.channelKey.capacity() +
                       channel.device.capacity() + (channel.secret ? kNumber : 0) + (channel.serverValue ? kNumber : 0);
     for (const auto& [device, ids] : s.channelsNamed)
         held.bytes += kNode + device.capacity() + ids.capacity() * sizeof(std::string);

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,7 +36,6 @@ public:
         detail::BnPtr secret;       // b
         detail::BnPtr serverValue;  // B
         std::string clientValue, sharedSecret, channelKey;
-        plat::Bytes key;         // the channel key's bytes, once finalised
         bool gaveToken = false;  // a request token was issued under it
         std::string client;      // the address that opened it
         std::string device;      // the device id its opener named
@@ -175,6 +175,9 @@ private:
     // channel goes past kChannelsPerPerson.
     void own(const std::string& channel, const std::string& mobileNumber);
     void forgetBareToken(const std::string& token, const std::string& channel);
+    // The live channels of that name that `keep` takes, the newest first.
+    std::vector<std::string> channelsNamedNewestFirst(const std::string& deviceID,
+                                                      const std::function<bool(const Channel&)>& keep) const;
 };
 
 }  // namespace tovan::service
