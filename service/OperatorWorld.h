@@ -151,10 +151,18 @@ public:
         // key), and about what all of the above takes in bytes.
         size_t queued = 0;
         size_t bytes = 0;
-        // About what the numbers' proofs take in bytes (counts, codes of the day, proved phones).
+        // About what the numbers' proofs take in bytes (counts, codes of the day, proved phones,
+        // the login's counts), all that is kept per number in memory.
         size_t proofBytes = 0;
+        // The numbers whose counts memory does not hold, in the service's store on disk, and
+        // about what its file takes.
+        size_t proofsStored = 0;
+        uint64_t proofStoreBytes = 0;
     };
     Holdings holdings() const;
+    // What does not hold of the proofs' own bookkeeping (Proofs::checkConsistent); empty when all
+    // holds. Walks everything: for tests and property targets.
+    std::string checkProofsConsistent() const;
     // The person logged in on the token; none for a token that is not logged in.
     std::optional<User> userForToken(const std::string& token) const;
     // Their mobile number; empty for a token that is not logged in.
@@ -357,6 +365,9 @@ public:
     // re-activation and the proofs answer as for a number without a profile), every session of
     // it and its lock-screen token end, and the number may register anew as a new person.
     void deleteProfile(const std::string& mobileNumber);
+    // After deleteProfile: the number's counts, kept while they bind, are now held as any number
+    // of no person's is (Proofs), in the same places of memory and store.
+    void holdProofsOfDeletedProfile(const std::string& mobileNumber);
     // The first step of a deletion, before the ledgers forget her: every session of hers, her
     // lock-screen token and her fingerprint logins end, so that nothing more is asked in her
     // name; the world still knows her (her alias) until deleteProfile.

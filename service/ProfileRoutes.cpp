@@ -251,6 +251,7 @@ void installProfileRoutes(LocalService& service) {
                          world.ledger().forgetPerson(person.mobileNumber);
                          world.groups().forgetPerson(person.mobileNumber, paidRows(world));
                          world.deleteProfile(person.mobileNumber);
+                         world.holdProofsOfDeletedProfile(person.mobileNumber);
                          std::lock_guard lock(profiles->mutex);
                          profiles->byNumber.erase(person.mobileNumber);
                          return answer(kSuccess);

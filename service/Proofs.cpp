@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -31,7 +33,92 @@ size_t countAfter(const std::vector<double>& times, double since) {
     return static_cast<size_t>(times.end() - std::upper_bound(times.begin(), times.end(), since));
 }
 
+// The stored form of a number's counts: lengths as 32-bit, times as the doubles they are, in
+// this process's byte order (the store lives no longer than the process).
+class Writer {
+public:
+    void size(size_t n) { raw(static_cast<uint32_t>(n)); }
+    void time(double t) { raw(t); }
+    void text(const std::string& s) {
+        size(s.size());
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    void times(const std::vector<double>& ts) {
+        size(ts.size());
+        for (double t : ts) time(t);
+    }
+    plat::Bytes bytes;
+
+private:
+    template <class T>
+    void raw(T value) {
+        uint8_t out[sizeof(T)];
+        std::memcpy(out, &value, sizeof(T));
+        bytes.insert(bytes.end(), out, out + sizeof(T));
+    }
+};
+
+// Reads what Writer wrote; any length past the bytes left makes the reading fail.
+class Reader {
+public:
+    explicit Reader(const plat::Bytes& bytes) : bytes_(bytes) {}
+    bool size(size_t& n, size_t each) {
+        uint32_t value = 0;
+        if (!raw(value) || (each > 0 && value > (bytes_.size() - at_) / each)) return fail();
+        n = value;
+        return true;
+    }
+    bool time(double& t) { return raw(t); }
+    bool text(std::string& s) {
+        size_t n = 0;
+        if (!size(n, 1)) return false;
+        s.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
+        at_ += n;
+        return true;
+    }
+    bool times(std::vector<double>& ts) {
+        size_t n = 0;
+        if (!size(n, sizeof(double))) return false;
+        ts.resize(n);
+        for (double& t : ts)
+            if (!time(t)) return false;
+        return true;
+    }
+    bool done() const { return ok_ && at_ == bytes_.size(); }
+
+private:
+    bool fail() { return ok_ = false; }
+    template <class T>
+    bool raw(T& value) {
+        if (!ok_ || bytes_.size() - at_ < sizeof(T)) return fail();
+        std::memcpy(&value, bytes_.data() + at_, sizeof(T));
+        at_ += sizeof(T);
+        return true;
+    }
+    const plat::Bytes& bytes_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
 }  // namespace
+
+class Proofs::Change {
+public:
+    Change(Proofs& proofs, Numbers::iterator it, double now) : proofs_(proofs), it_(it), now_(now) {}
+    ~Change() { proofs_.place(it_, now_); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    Number& operator*() const { return it_->second; }
+    Number* operator->() const { return &it_->second; }
+
+private:
+    Proofs& proofs_;
+    Numbers::iterator it_;
+    double now_;
+};
+
+Proofs::Proofs() = default;
+Proofs::~Proofs() = default;
 
 double Proofs::strangersFreeze(int wrong, double freezeSeconds) {
     if (wrong < kWrongInARow) return 0;
@@ -42,10 +129,20 @@ double Proofs::strangersFreeze(int wrong, double freezeSeconds) {
                     kLongestFreezeSeconds);
 }
 
-const Proofs::Counts* Proofs::counts(const std::string& number, const ProofAsker& asker, ProofRoad road) const {
+const Proofs::Number* Proofs::peek(const std::string& number, Number& scratch) const {
     auto n = numbers_.find(number);
-    if (n == numbers_.end()) return nullptr;
-    const Road& r = n->second.road(road);
+    if (n != numbers_.end()) return &n->second;
+    if (!store_) return nullptr;
+    auto bytes = store_->get(number);
+    if (!bytes) return nullptr;
+    auto read = decode(*bytes);
+    if (!read) return nullptr;
+    scratch = std::move(*read);
+    return &scratch;
+}
+
+const Proofs::Counts* Proofs::counts(const Number& n, const ProofAsker& asker, ProofRoad road) {
+    const Road& r = n.road(road);
     if (asker.kind == Kind::OtherPhone) return &r.strangers;
     auto a = r.phones.find(asker.key());
     return a != r.phones.end() ? &a->second : nullptr;
@@ -56,12 +153,19 @@ Proofs::Counts& Proofs::counts(Number& number, const ProofAsker& asker, ProofRoa
     return asker.kind == Kind::OtherPhone ? r.strangers : r.phones[asker.key()];
 }
 
-Proofs::Number* Proofs::find(const std::string& number, double now) {
+std::optional<Proofs::Change> Proofs::open(const std::string& number, double now, bool make) {
     auto it = numbers_.find(number);
-    if (it != numbers_.end()) return &it->second;
-    if (!isPerson || !isPerson(number)) return nullptr;
-    times_.touch(number, now);
-    return &numbers_[number];
+    if (it == numbers_.end() && store_) {
+        if (auto bytes = store_->get(number)) {
+            store_->remove(number);
+            if (auto read = decode(*bytes)) it = numbers_.emplace(number, std::move(*read)).first;
+        }
+    }
+    if (it == numbers_.end()) {
+        if (!make && !(isPerson && isPerson(number))) return std::nullopt;
+        it = numbers_.emplace(number, Number{}).first;
+    }
+    return std::optional<Change>(std::in_place, *this, it, now);
 }
 
 void Proofs::settle(Counts& strangers, double now) {
@@ -70,48 +174,50 @@ void Proofs::settle(Counts& strangers, double now) {
 }
 
 bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now, ProofRoad road) const {
-    const Counts* c = counts(number, asker, road);
+    Number scratch;
+    const Number* n = peek(number, scratch);
+    const Counts* c = n ? counts(*n, asker, road) : nullptr;
     return c && now < c->frozenUntil;
 }
 
-bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds,
-                        ProofRoad road) {
-    Number* n = find(number, now);
-    if (!n) return false;
-    Counts& c = counts(*n, asker, road);
-    bool froze = false;
+bool Proofs::countWrongIn(Number& n, const ProofAsker& asker, double now, double freezeSeconds, ProofRoad road) {
+    Counts& c = counts(n, asker, road);
     if (asker.kind != Kind::OtherPhone) {
         // Her own phones: a freeze of the configured length every third wrong proof in a row.
         c.lastWrong = now;
         if (++c.wrong >= kWrongInARow) {
             c.wrong = 0;
             c.frozenUntil = now + freezeSeconds;
-            froze = true;
+            return true;
         }
-    } else {
-        settle(c, now);
-        c.wrong = std::min(c.wrong + 1, 1 << 20);
-        c.lastWrong = now;
-        const double freeze = strangersFreeze(c.wrong, freezeSeconds);
-        if (freeze > 0) {
-            c.frozenUntil = now + freeze;
-            froze = true;
-        }
+        return false;
     }
-    place(number, *n);
-    return froze;
+    settle(c, now);
+    c.wrong = std::min(c.wrong + 1, 1 << 20);
+    c.lastWrong = now;
+    const double freeze = strangersFreeze(c.wrong, freezeSeconds);
+    if (freeze <= 0) return false;
+    c.frozenUntil = now + freeze;
+    return true;
 }
 
-void Proofs::countRight(const std::string& number, const ProofAsker& asker, double, ProofRoad road) {
-    auto n = numbers_.find(number);
-    if (n == numbers_.end()) return;
-    Road& r = n->second.road(road);
+bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds,
+                        ProofRoad road) {
+    auto n = open(number, now);
+    return n && countWrongIn(**n, asker, now, freezeSeconds, road);
+}
+
+void Proofs::countRight(const std::string& number, const ProofAsker& asker, double now, ProofRoad road) {
+    Number scratch;
+    if (!peek(number, scratch)) return;
+    auto n = open(number, now);
+    if (!n) return;
+    Road& r = (*n)->road(road);
     if (asker.kind == Kind::OtherPhone) {
         r.strangers.wrong = 0;
     } else if (auto a = r.phones.find(asker.key()); a != r.phones.end()) {
         a->second.wrong = 0;
     }
-    place(n->first, n->second);
 }
 
 bool Proofs::admitNewNumber(const std::string& client, double now) {
@@ -126,13 +232,12 @@ bool Proofs::admitNewNumber(const std::string& client, double now) {
     // Once fewer places are left than an address took, it takes no more: the address that took
     // most stops first, and the last places go to those that asked least.
     if (taken >= kNewNumbersPerClientPerHour || taken >= left) return false;
-    // Past the numbers held, only one whose counts no longer bind makes room.
-    while (heldOrder_.size() >= kNumbersHeld && heldOrder_.begin()->first <= now) {
-        auto it = numbers_.find(heldOrder_.begin()->second);
-        times_.forget(it->first);
-        forget(it);
+    // Memory full and no store to take what binds: only a spent number makes room.
+    if (heldOrder_.size() >= numbersInMemory && !store()) {
+        while (heldOrder_.size() >= numbersInMemory && heldOrder_.begin()->first <= now)
+            forget(numbers_.find(heldOrder_.begin()->second));
+        if (heldOrder_.size() >= numbersInMemory) return false;
     }
-    if (heldOrder_.size() >= kNumbersHeld) return false;
     newNumbers_.emplace_back(now, client);
     ++newNumbersByClient_[client];
     return true;
@@ -140,58 +245,54 @@ bool Proofs::admitNewNumber(const std::string& client, double now) {
 
 Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofAsker& asker, double now,
                                          const std::string& client) {
-    Number* n = find(number, now);
-    if (!n) {
-        if (!admitNewNumber(client, now)) return CodeVerdict::NoPlace;
-        n = &numbers_[number];
-        times_.touch(number, now);
-    }
-    Counts& c = counts(*n, asker, ProofRoad::Sms);
-    dropUntil(n->codesSent, now - kDaySeconds);
+    Number scratch;
+    const bool counted = peek(number, scratch) || (isPerson && isPerson(number));
+    if (!counted && !admitNewNumber(client, now)) return CodeVerdict::NoPlace;
+    auto n = open(number, now, true);
+    Counts& c = counts(**n, asker, ProofRoad::Sms);
+    dropUntil((*n)->codesSent, now - kDaySeconds);
     dropUntil(c.codesSent, now - kDaySeconds);
     const double hourAgo = now - kCodeWindowSeconds;
-    CodeVerdict verdict = CodeVerdict::Sent;
-    if (n->codesSent.size() >= kNumberCodesPerDay || countAfter(n->codesSent, hourAgo) >= kNumberCodesPerHour ||
+    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour ||
         countAfter(c.codesSent, hourAgo) >= kCodesPerHour ||
-        (asker.kind == Kind::OtherPhone && c.codesSent.size() >= kStrangersCodesPerDay)) {
-        verdict = CodeVerdict::Capped;
-    } else {
-        n->codesSent.push_back(now);
-        c.codesSent.push_back(now);
-    }
-    place(number, *n);
-    return verdict;
+        (asker.kind == Kind::OtherPhone && c.codesSent.size() >= kStrangersCodesPerDay))
+        return CodeVerdict::Capped;
+    (*n)->codesSent.push_back(now);
+    c.codesSent.push_back(now);
+    return CodeVerdict::Sent;
 }
 
 void Proofs::countRightCode(const std::string& number, const ProofAsker& asker, double now) {
     countRight(number, asker, now);
     if (asker.kind == Kind::RegisteredPhone || asker.phone.empty()) return;
-    auto n = numbers_.find(number);
-    if (n == numbers_.end()) return;
-    n->second.provedPhones[asker.phone] = now;
-    place(n->first, n->second);
+    Number scratch;
+    if (!peek(number, scratch)) return;
+    if (auto n = open(number, now)) (*n)->provedPhones[asker.phone] = now;
 }
 
 bool Proofs::provedPhone(const std::string& number, const std::string& phone, double now) const {
-    auto n = numbers_.find(number);
-    if (n == numbers_.end() || phone.empty()) return false;
-    auto proved = n->second.provedPhones.find(phone);
-    return proved != n->second.provedPhones.end() && now < proved->second + kDaySeconds;
+    Number scratch;
+    const Number* n = phone.empty() ? nullptr : peek(number, scratch);
+    if (!n) return false;
+    auto proved = n->provedPhones.find(phone);
+    return proved != n->provedPhones.end() && now < proved->second + kDaySeconds;
 }
 
 bool Proofs::bankIdSpent(const std::string& number, const ProofAsker& asker, double now) const {
-    const Counts* c = counts(number, asker, ProofRoad::BankId);
+    Number scratch;
+    const Number* n = peek(number, scratch);
+    const Counts* c = n ? counts(*n, asker, ProofRoad::BankId) : nullptr;
     return c && countAfter(c->wrongBankIdAnswers, now - kDaySeconds) >= kBankIdWrongAnswersPerDay;
 }
 
 bool Proofs::countWrongBankId(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
-    Number* n = find(number, now);
+    auto n = open(number, now);
     if (!n) return false;
     // An answer is judged only below the day's bound, so the day holds no more than it.
-    std::vector<double>& day = counts(*n, asker, ProofRoad::BankId).wrongBankIdAnswers;
+    std::vector<double>& day = counts(**n, asker, ProofRoad::BankId).wrongBankIdAnswers;
     dropUntil(day, now - kDaySeconds);
     day.push_back(now);
-    return countWrong(number, asker, now, freezeSeconds, ProofRoad::BankId);
+    return countWrongIn(**n, asker, now, freezeSeconds, ProofRoad::BankId);
 }
 
 double Proofs::bindsUntil(const Number& n) {
@@ -212,6 +313,7 @@ double Proofs::bindsUntil(const Number& n) {
             last(c.wrongBankIdAnswers);
         }
     }
+    // Every code sent is in the number's codes of the day, which outlast its lifetime.
     last(n.codesSent);
     for (const auto& [phone, when] : n.provedPhones) until = std::max(until, when + kDaySeconds);
     return until;
@@ -237,43 +339,64 @@ bool Proofs::prune(Number& n, double now) {
     return now < bindsUntil(n);
 }
 
-void Proofs::place(const std::string& number, Number& n) {
-    if (n.held) heldOrder_.erase({n.bindsUntil, number});
-    n.held = !isPerson || !isPerson(number);
-    if (!n.held) return;
+void Proofs::place(Numbers::iterator it, double now) {
+    Number& n = it->second;
+    if (n.held) heldOrder_.erase({n.bindsUntil, it->first});
     n.bindsUntil = bindsUntil(n);
-    heldOrder_.insert({n.bindsUntil, number});
+    n.held = !isPerson || !isPerson(it->first);
+    if (n.held) heldOrder_.insert({n.bindsUntil, it->first});
+    times_.touch(it->first, now);
+    // Past the memory's numbers, the spent go, and then what ends soonest goes to the store.
+    while (heldOrder_.size() > numbersInMemory) {
+        auto first = numbers_.find(heldOrder_.begin()->second);
+        if (heldOrder_.begin()->first <= now) forget(first);
+        else if (!spill(first)) break;
+    }
 }
 
-void Proofs::forget(std::map<std::string, Number>::iterator it) {
+void Proofs::forget(Numbers::iterator it) {
     if (it->second.held) heldOrder_.erase({it->second.bindsUntil, it->first});
+    times_.forget(it->first);
     numbers_.erase(it);
+}
+
+ProofStore* Proofs::store() {
+    if (!store_ && !noStore_) {
+        store_ = ProofStore::open();
+        noStore_ = !store_;
+    }
+    return store_.get();
+}
+
+bool Proofs::spill(Numbers::iterator it) {
+    ProofStore* to = store();
+    if (!to || !to->put(it->first, it->second.bindsUntil, encode(it->second))) return false;
+    forget(it);
+    return true;
 }
 
 void Proofs::touch(const std::string& number, double now, double windowSeconds) {
     times_.sweep(now, windowSeconds, [&](const std::string& idle) {
         auto it = numbers_.find(idle);
         if (it == numbers_.end()) return;
-        if (prune(it->second, now)) {
-            times_.touch(idle, now);
-            place(it->first, it->second);
-        } else {
-            forget(it);
-        }
+        if (prune(it->second, now)) place(it, now);
+        else forget(it);
     });
-    auto it = numbers_.find(number);
-    if (it == numbers_.end()) return;
-    times_.touch(number, now);
+    if (store_) store_->dropSpent(now);
     // Whether it is a person's may have changed (a registration, a deletion).
-    place(it->first, it->second);
+    if (auto it = numbers_.find(number); it != numbers_.end()) place(it, now);
 }
+
+size_t Proofs::numbers() const { return numbers_.size() + stored(); }
+size_t Proofs::stored() const { return store_ ? store_->size() : 0; }
+uint64_t Proofs::storedBytes() const { return store_ ? store_->fileBytes() : 0; }
 
 size_t Proofs::bytes() const {
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
     auto of = [](const Counts& c) { return (c.codesSent.capacity() + c.wrongBankIdAnswers.capacity()) * sizeof(double); };
     size_t total = times_.bytes() + newNumbers_.size() * (sizeof(newNumbers_.front()) + 16) +
-                   newNumbersByClient_.size() * (kNode + 32);
+                   newNumbersByClient_.size() * (kNode + 32) + (store_ ? store_->memoryBytes() : 0);
     for (const auto& [number, n] : numbers_) {
         total += kNode + sizeof(number) + sizeof(n) + n.codesSent.capacity() * sizeof(double) +
                  n.provedPhones.size() * (kNode + 64) + (n.held ? kNode + sizeof(number) : 0);
@@ -285,6 +408,75 @@ size_t Proofs::bytes() const {
     return total;
 }
 
+std::string Proofs::checkConsistent() const {
+    size_t heldNow = 0;
+    for (const auto& [number, n] : numbers_) {
+        if (!times_.has(number)) return number + " is in memory without its idle time";
+        if (store_ && store_->get(number)) return number + " is both in memory and in the store";
+        if (!n.held) continue;
+        ++heldNow;
+        if (n.bindsUntil != bindsUntil(n)) return number + " is held by an end its counts no longer have";
+        if (!heldOrder_.count({n.bindsUntil, number})) return number + " is held but not in the index";
+    }
+    if (heldNow != heldOrder_.size()) return "the index holds numbers that are not held";
+    if (times_.size() != numbers_.size()) return "idle times of numbers no longer in memory";
+    if (heldNow > numbersInMemory && !noStore_) return "more numbers held in memory than it keeps";
+    return {};
+}
+
+plat::Bytes Proofs::encode(const Number& n) {
+    Writer out;
+    auto counts = [&](const Counts& c) {
+        out.size(static_cast<size_t>(c.wrong));
+        out.time(c.frozenUntil);
+        out.time(c.lastWrong);
+        out.times(c.codesSent);
+        out.times(c.wrongBankIdAnswers);
+    };
+    for (const Road* road : {&n.sms, &n.bankId}) {
+        counts(road->strangers);
+        out.size(road->phones.size());
+        for (const auto& [key, c] : road->phones) {
+            out.text(key);
+            counts(c);
+        }
+    }
+    out.times(n.codesSent);
+    out.size(n.provedPhones.size());
+    for (const auto& [phone, when] : n.provedPhones) {
+        out.text(phone);
+        out.time(when);
+    }
+    return std::move(out.bytes);
+}
+
+std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
+    Reader in(bytes);
+    Number n;
+    auto counts = [&](Counts& c) {
+        size_t wrong = 0;
+        if (!in.size(wrong, 0) || wrong > (1 << 20)) return false;
+        c.wrong = static_cast<int>(wrong);
+        return in.time(c.frozenUntil) && in.time(c.lastWrong) && in.times(c.codesSent) && in.times(c.wrongBankIdAnswers);
+    };
+    for (Road* road : {&n.sms, &n.bankId}) {
+        size_t phones = 0;
+        if (!counts(road->strangers) || !in.size(phones, 4)) return std::nullopt;
+        for (size_t i = 0; i < phones; ++i) {
+            std::string key;
+            if (!in.text(key) || !counts(road->phones[key])) return std::nullopt;
+        }
+    }
+    size_t proved = 0;
+    if (!in.times(n.codesSent) || !in.size(proved, 4)) return std::nullopt;
+    for (size_t i = 0; i < proved; ++i) {
+        std::string phone;
+        if (!in.text(phone) || !in.time(n.provedPhones[phone])) return std::nullopt;
+    }
+    if (!in.done()) return std::nullopt;
+    return n;
+}
+
 // The world's side: the asker of a request, and the proofs counted under the world's lock.
 
 void OperatorWorld::Impl::touchAccountLocked(const std::string& mobileNumber) {
@@ -294,7 +486,9 @@ void OperatorWorld::Impl::touchAccountLocked(const std::string& mobileNumber) {
         auto it = accounts.find(number);
         if (it != accounts.end() && !personLocked(number) && it->second.phone.empty()) accounts.erase(it);
     });
-    accountTimes.touch(mobileNumber, now);
+    // Only an account kept already is timed: a number asked for keeps nothing here before the
+    // proofs admit it.
+    if (accounts.count(mobileNumber)) accountTimes.touch(mobileNumber, now);
     proofs.touch(mobileNumber, now, window);
 }
 
@@ -325,6 +519,17 @@ void OperatorWorld::Impl::noteSentCodeLocked(bool bankId, const std::string& mob
     sentCodes.push_back({bankId, mobileNumber, code});
     ++sentCodesEnd;
     if (sentCodes.size() > kSentCodesKept) sentCodes.pop_front();
+}
+
+void OperatorWorld::holdProofsOfDeletedProfile(const std::string& mobileNumber) {
+    std::lock_guard lock(impl_->mutex);
+    // Placed again now that it is no person's: held within the memory's numbers like any other.
+    impl_->touchAccountLocked(mobileNumber);
+}
+
+std::string OperatorWorld::checkProofsConsistent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->proofs.checkConsistent();
 }
 
 OperatorWorld::Asker OperatorWorld::askerFor(const std::string& token, const std::string& mobileNumber) const {

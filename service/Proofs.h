@@ -4,10 +4,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/Types.h"
+#include "service/ProofStore.h"
 #include "service/detail/IdleTimes.h"
 
 namespace tovan::service {
@@ -50,13 +54,15 @@ enum class ProofRoad { Sms, BankId };
 // phone. Whoever asks, a number gets at most kNumberCodesPerHour codes an hour and
 // kNumberCodesPerDay a day, the strangers' share leaving room for hers.
 // Every count is kept while it binds, whatever other numbers are counted: what bounds the
-// memory is what it costs to make a number counted. A number no person holds is counted only
+// memory is what it costs to make a number counted, and what memory cannot hold goes to the
+// service's own store on disk (ProofStore), never away. A number no person holds is counted only
 // once the service sends it a code (a code answered without one sent is not judged), and a code
 // to such a number not counted yet takes a place: at most kNewNumbersPerHour an hour in all and
 // kNewNumbersPerClientPerHour for one client address, and once fewer places are left in the
 // hour than an address has taken, that address is refused, so the one that took most is refused
-// first. At most kNumbersHeld such numbers are counted at once; past them only a number whose
-// counts no longer bind goes, and while none is spent a new number waits (NoPlace).
+// first (NoPlace). At most numbersInMemory such numbers are held in memory; past them the one
+// whose counts end soonest goes to the store, and comes back when it is counted again. Only when
+// no store can be made does a new number wait for a spent one (NoPlace).
 // Not thread-safe: the operator world's lock guards it. Times are plat::Clock's, passed in.
 class Proofs {
 public:
@@ -67,20 +73,32 @@ public:
     static constexpr size_t kNumberCodesPerDay = 20;
     static constexpr double kCodeWindowSeconds = 60 * 60;
     static constexpr double kDaySeconds = 24 * 60 * 60;
+    // How long an SMS code answers, whatever keeps the token that asked for it in use. A number's
+    // codes of the day bind its counts for a day, so its count outlives every code of it: no
+    // answer is judged that is not counted.
+    static constexpr double kCodeLifetimeSeconds = 5 * 60;
+    static_assert(kCodeLifetimeSeconds <= kDaySeconds);
     static constexpr double kLongestFreezeSeconds = 7 * kDaySeconds;
     static constexpr double kQuietSeconds = 90 * kDaySeconds;
     // The strangers' freezes double from at least this, however short the configured one.
     static constexpr double kShortestGrowingFreezeSeconds = 2 * 60;
     static constexpr size_t kBankIdWrongAnswersPerDay = 9;
-    // Numbers no person holds whose counts are kept at once, and the new ones that may be
-    // counted in an hour, in all and per client address.
+    // Numbers no person holds whose counts are kept in memory at once, and the new ones that
+    // may be counted in an hour, in all and per client address.
     static constexpr size_t kNumbersHeld = 16384;
     static constexpr size_t kNewNumbersPerHour = 1024;
     static constexpr size_t kNewNumbersPerClientPerHour = 64;
 
+    Proofs();
+    ~Proofs();
+    Proofs(const Proofs&) = delete;
+    Proofs& operator=(const Proofs&) = delete;
+
     // Whether a number is a person's: set by the world; a person's counts are never held
-    // within kNumbersHeld (persons are bounded by their registrations).
+    // within numbersInMemory, nor stored (persons are bounded by their registrations).
     std::function<bool(const std::string& number)> isPerson;
+    // Numbers of no person held in memory at most (a test's smaller figure shows the store).
+    size_t numbersInMemory = kNumbersHeld;
 
     // How long the strangers' wrong proof number `wrong` (of their current count) freezes them;
     // 0 before the third.
@@ -112,10 +130,18 @@ public:
     // counts still within their time (a freeze, the strangers' count until its quiet window,
     // the codes of the day, the day's answers, the proved phones) and goes when none is left.
     void touch(const std::string& number, double now, double windowSeconds);
-    size_t numbers() const { return numbers_.size(); }
-    // Numbers of no person counted now, and about what all the numbers' counts take in bytes.
+    size_t numbers() const;
+    // Numbers of no person counted in memory now, and about what all the numbers' counts take in
+    // memory in bytes (the store's cache included).
     size_t held() const { return heldOrder_.size(); }
     size_t bytes() const;
+    // Numbers whose counts are in the store, and about what its file takes on disk.
+    size_t stored() const;
+    uint64_t storedBytes() const;
+    // What does not hold of the index of the held numbers, of their idle times and of the store
+    // (each number in one place, its place following its counts); empty when all holds. For
+    // tests and property targets: it walks everything.
+    std::string checkConsistent() const;
 
 private:
     struct Counts {
@@ -139,11 +165,19 @@ private:
         Road& road(ProofRoad r) { return r == ProofRoad::Sms ? sms : bankId; }
         const Road& road(ProofRoad r) const { return r == ProofRoad::Sms ? sms : bankId; }
     };
-    const Counts* counts(const std::string& number, const ProofAsker& asker, ProofRoad road) const;
-    Counts& counts(Number& number, const ProofAsker& asker, ProofRoad road);
-    // The number's entry, made (counted now) for a person's number when missing; none for a
-    // number of no person that is not counted.
-    Number* find(const std::string& number, double now);
+    using Numbers = std::map<std::string, Number>;
+    // A number's counts opened for a change: the only way to change them. When it closes, the
+    // number is placed again (place), so its place follows every change by construction.
+    class Change;
+    // The number's counts to read: in memory, or read from the store into `scratch`; none for
+    // a number not counted.
+    const Number* peek(const std::string& number, Number& scratch) const;
+    static const Counts* counts(const Number& number, const ProofAsker& asker, ProofRoad road);
+    static Counts& counts(Number& number, const ProofAsker& asker, ProofRoad road);
+    // The number's counts opened for a change, brought into memory from the store when they are
+    // there; made anew for a person's number (or `make`), else none.
+    std::optional<Change> open(const std::string& number, double now, bool make = false);
+    bool countWrongIn(Number& n, const ProofAsker& asker, double now, double freezeSeconds, ProofRoad road);
     // The strangers' count starts again once it has been quiet long enough.
     static void settle(Counts& strangers, double now);
     // Until when something of the number still binds; spent from then on.
@@ -151,16 +185,25 @@ private:
     // Lets go of the counts that nothing counts any more; false when nothing of the number is
     // left.
     static bool prune(Number& number, double now);
-    // The number's place among the held (no person's) numbers, by when its counts end.
-    void place(const std::string& number, Number& n);
-    void forget(std::map<std::string, Number>::iterator it);
-    // Whether the client may have a code go to a number no person holds that is not counted:
-    // a place of the hour and, past kNumbersHeld, a spent number let go. Takes them when it may.
+    // The one place that sets whether a number is held and when its counts end, and keeps the
+    // index and the idle times with them; then, past numbersInMemory, lets the spent go and
+    // moves the held numbers whose counts end soonest to the store. `it` is not used after.
+    void place(Numbers::iterator it, double now);
+    void forget(Numbers::iterator it);
+    // Moves the number's counts to the store; false when there is no store to take them.
+    bool spill(Numbers::iterator it);
+    ProofStore* store();
+    // Whether the client may have a code go to a number no person holds that is not counted: a
+    // place of the hour (and room in memory, when no store can be made). Takes it when it may.
     bool admitNewNumber(const std::string& client, double now);
+    static plat::Bytes encode(const Number& number);
+    static std::optional<Number> decode(const plat::Bytes& bytes);
 
-    std::map<std::string, Number> numbers_;
-    std::set<std::pair<double, std::string>> heldOrder_;  // (bindsUntil, number)
-    detail::IdleTimes times_;
+    Numbers numbers_;                                      // in memory
+    std::set<std::pair<double, std::string>> heldOrder_;  // (bindsUntil, number) of the held in memory
+    detail::IdleTimes times_;                              // of every number in memory
+    std::unique_ptr<ProofStore> store_;                    // made when memory is first full
+    bool noStore_ = false;                                 // none could be made
     // The places of the last hour taken for new numbers: by when, and per client address.
     std::deque<std::pair<double, std::string>> newNumbers_;
     std::map<std::string, size_t> newNumbersByClient_;

@@ -87,6 +87,9 @@ struct Registrations {
     struct SentCode {
         std::string code;
         std::string token;
+        // A code lives for its own few minutes, however long its token is kept in use: its
+        // number's count binds longer (Proofs), so no answer to it goes uncounted.
+        double expiresAt = 0;
     };
     struct CardTransaction {
         std::string token;
@@ -250,7 +253,7 @@ void installRegistrationRoutes(LocalService& service) {
                     state->codes.erase(it);
             asked->second.clear();
         }
-        state->codes[key] = {code, token};
+        state->codes[key] = {code, token, plat::Clock::now() + Proofs::kCodeLifetimeSeconds};
         state->codesBy[token].insert(key);
         world.rememberSms(mobileNumber, code);
         Request sms;
@@ -321,6 +324,11 @@ void installRegistrationRoutes(LocalService& service) {
         if (state->heldByAnother(mobile, token)) return answer(kNumberTaken);
         auto it = state->codes.find({mobile, asker.key()});
         if (it == state->codes.end()) return answer(kWrongSmsCode);
+        // An expired code answers as a missing one: it is judged against nothing.
+        if (plat::Clock::now() >= it->second.expiresAt) {
+            state->codes.erase(it);
+            return answer(kWrongSmsCode);
+        }
         if (member(fields, "otpCode") == it->second.code) {
             state->codes.erase(it);
             world.countRightCode(mobile, asker);

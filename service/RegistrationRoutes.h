@@ -62,7 +62,8 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // grows with each further wrong code; past the codes of the hour or the day, for the asker or
 // the number, a new code answers 2006; a number no person holds that has no count yet gets its
 // first code only within the new numbers' places (else 2007, Proofs). A code answers only the
-// phone it was sent for (a code check with none sent is not judged), a token keeps the code of
+// phone it was sent for, for Proofs::kCodeLifetimeSeconds however long its token is in use (a
+// code check with none sent, or with an expired one, answers 2005 and is not judged), a token keeps the code of
 // the last number it asked for only, and a right one makes that phone a proved phone of the
 // number. A number the world knows cannot register again (4014). The bank
 // account follows the account change's rules: MOD-11 (4021) and held by no other person

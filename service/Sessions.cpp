@@ -632,9 +632,14 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     Holdings held{s.payloadKeys.size(), s.channels.size(), s.loggedIn.size(), s.forcedOut.size(), nonces,
                   impl_->accounts.size() + impl_->proofs.numbers()};
     held.queued = s.tokenTimes.queued() + s.channelTimes.queued() + s.freshChannels.queued();
-    held.proofBytes = impl_->proofs.bytes();
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
+    // The proofs with the login's counts of each number and their idle times.
+    held.proofBytes = impl_->proofs.bytes() + impl_->accountTimes.bytes();
+    held.proofsStored = impl_->proofs.stored();
+    held.proofStoreBytes = impl_->proofs.storedBytes();
+    for (const auto& [number, account] : impl_->accounts)
+        held.proofBytes += kNode + number.capacity() + sizeof(account) + account.phone.capacity();
     constexpr size_t kNumber = 2048 / 8 + 32;  // a group-sized big number
     held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
     for (const auto& [id, channel] : s.channels)

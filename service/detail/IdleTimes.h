@@ -46,6 +46,7 @@ public:
         order_.erase(it->second.place);
         lastUse_.erase(it);
     }
+    bool has(const std::string& key) const { return lastUse_.count(key) != 0; }
     size_t size() const { return lastUse_.size(); }
     // The queue's length: the keys' count, each queued once.
     size_t queued() const { return order_.size(); }

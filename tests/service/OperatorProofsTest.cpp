@@ -514,12 +514,16 @@ TEST_F(OperatorProofsTest, TheStrangersFreezeGrowsUntilARightCodeOrAQuietWindow)
 
 // Many device ids ask for one number's code and guess it, none reading it, the clock moving on
 // two minutes at a time: they share one growing freeze, so few guesses are judged, the number
-// is never proved, and her registered phone and a phone that proved the number go on.
+// is never proved, and her registered phone and a phone that proved the number go on. A code
+// whose token the first of them keeps in use past a day is over long before: its answers, the
+// right one included, are judged against nothing and counted nowhere, and the strangers' count
+// bounds the guesses that follow as ever.
 TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
     struct Case {
         const char* name;
         const char* number;
         std::function<int(OperatorClient&)> ask;  // a code for the number, sent to the client's phone
+        double keptInUse;  // how long the first phone keeps its token in use before it guesses
         std::function<void()> afterwards;
     };
     auto reactivation = [&](OperatorClient& c) { return askSmsCode(c); };
@@ -531,26 +535,28 @@ TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
         return c.call("VALIDATE_OTP_URL", {{"otpCode", c.seal(code)}, {"mobileNumber", c.seal(number)}});
     };
     std::optional<OperatorClient> proved;
+    // Once the last freeze is over, the number's own holder registers it.
+    auto newcomerRegisters = [&] {
+        EXPECT_FALSE(world().person(NewPerson::mobileNumber));
+        OperatorClient newcomer = bare(kNewcomerDevice);
+        while (world().isFrozen(NewPerson::mobileNumber, world().askerFor(newcomer.token, NewPerson::mobileNumber)))
+            plat::Clock::advance(60);
+        freshToken(newcomer);
+        ASSERT_EQ(registration(newcomer), 9000);
+        EXPECT_EQ(check(newcomer, NewPerson::mobileNumber, smsCode()), 9000);
+        EXPECT_EQ(newcomer.call("ADD_PIN_URL", {{"pinNumber", newcomer.seal("8642")}}), 9000);
+    };
     const std::vector<Case> cases = {
-        {"her number, registered", kKarisNumber, reactivation,
+        {"her number, registered", kKarisNumber, reactivation, 0,
          [&] {
              EXPECT_EQ(kari().token.empty(), false) << "her registered phone logs in";
              freshToken(*proved);
              ASSERT_EQ(askSmsCode(*proved), 9000) << "the phone that proved her number has its own codes";
              EXPECT_EQ(answerSmsCode(*proved, smsCode()), 9000);
          }},
-        {"a newcomer's number", NewPerson::mobileNumber, registration,
-         [&] {
-             EXPECT_FALSE(world().person(NewPerson::mobileNumber));
-             // Once the last freeze is over, the number's own holder registers it.
-             OperatorClient newcomer = bare(kNewcomerDevice);
-             while (world().isFrozen(NewPerson::mobileNumber, world().askerFor(newcomer.token, NewPerson::mobileNumber)))
-                 plat::Clock::advance(60);
-             freshToken(newcomer);
-             ASSERT_EQ(registration(newcomer), 9000);
-             EXPECT_EQ(check(newcomer, NewPerson::mobileNumber, smsCode()), 9000);
-             EXPECT_EQ(newcomer.call("ADD_PIN_URL", {{"pinNumber", newcomer.seal("8642")}}), 9000);
-         }},
+        {"a newcomer's number", NewPerson::mobileNumber, registration, 0, newcomerRegisters},
+        {"a newcomer's number, its first code kept alive 25 hours then guessed", NewPerson::mobileNumber, registration,
+         25 * 60 * 60, newcomerRegisters},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,6 +576,20 @@ TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
             const int asked = c.ask(guesser);
             // The code sent is read only to be sure each guess is wrong.
             const std::string sent = asked == 9000 ? smsCode() : std::string("0000");
+            if (phone == 0 && c.keptInUse > 0) {
+                ASSERT_EQ(asked, 9000);
+                // A registration step every 5 minutes keeps the token, and its registration, in use.
+                for (double kept = 0; kept < c.keptInUse; kept += 5 * 60) {
+                    plat::Clock::advance(5 * 60);
+                    ASSERT_EQ(guesser.call("GET_BANK_NAME", {{"accountNumber", guesser.seal(NewPerson::bankAccountNumber)}}),
+                              9000);
+                }
+                EXPECT_EQ(check(guesser, c.number, sent), 2005) << "the code is over: not judged, not even when right";
+                for (int i = 1; i <= 3; ++i)
+                    EXPECT_EQ(check(guesser, c.number, std::to_string(1000 + i)), 2005) << "judged against nothing";
+                EXPECT_EQ(guesser.call("ADD_PIN_URL", {{"pinNumber", guesser.seal("8642")}}), 1024);
+                continue;
+            }
             for (int i = 1; i <= 3; ++i) {
                 const std::string wrong = std::to_string((std::stoi(sent) + i) % 10000);
                 ++answers[check(guesser, c.number, std::string(4 - std::min<size_t>(4, wrong.size()), '0') + wrong)];
@@ -585,10 +605,11 @@ TEST_F(OperatorProofsTest, ManyPhonesGuessingOneNumberNeverProveIt) {
 
 // A number no person holds keeps its strangers' count however many other numbers are counted:
 // the target is kept two wrong codes below its freeze while as many other numbers as the
-// service counts at once get a code each, from many addresses, within the places of each hour
+// service holds in memory get a code each, from many addresses, within the places of each hour
 // (an address past its share, or past what is left of the hour, is refused first; a newcomer's
-// address still gets a place). Then a new number waits, told why (2007), the target still
-// freezes on its third wrong code, and a day on, the numbers whose counts are spent make room.
+// address still gets a place). Past memory the counts that end soonest go to the service's
+// store on disk: a newcomer waits only while the hour's places are taken, told why (2007), and
+// the target still freezes on its third wrong code, a day on as well.
 TEST_F(OperatorProofsTest, ACountThatBindsOutlastsEveryOtherNumberCounted) {
     using Verdict = OperatorWorld::CodeVerdict;
     const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
@@ -626,22 +647,69 @@ TEST_F(OperatorProofsTest, ACountThatBindsOutlastsEveryOtherNumberCounted) {
         }
         plat::Clock::advance(Proofs::kCodeWindowSeconds);
     }
+    // An hour's new numbers more, from fresh addresses, as many as the places take.
+    auto flood = [&] {
+        size_t hour = 0;
+        for (size_t taken = 1; taken > 0; hour += taken) {
+            const std::string address = "10.2." + std::to_string(addresses / 256) + "." + std::to_string(addresses % 256);
+            ++addresses;
+            for (taken = 0; world().mayIssueCode(filler(), stranger, address) == Verdict::Sent; ++taken) ++counted;
+        }
+        return hour;
+    };
     EXPECT_LE(world().holdings().proofBytes, size_t{12} << 20) << "the README's figure";
-    EXPECT_EQ(world().mayIssueCode("47777777", stranger, "10.9.9.9"), Verdict::NoPlace) << "no place is freed";
+    EXPECT_EQ(world().holdings().proofsStored, 0u);
+    // Memory holds its numbers: the next hour's go on all the same, the soonest ending to the store.
+    EXPECT_EQ(flood(), Proofs::kNewNumbersPerHour);
+    EXPECT_EQ(world().holdings().proofsStored, Proofs::kNewNumbersPerHour);
+    EXPECT_LE(world().holdings().proofBytes, size_t{14} << 20) << "the README's figure, the store's cache included";
+    EXPECT_EQ(world().checkProofsConsistent(), "");
     OperatorClient newcomer = bare(kNewcomerDevice);
     newcomer.language = "nb-NO";
-    EXPECT_EQ(newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
-                                                 {"mobileNumber", newcomer.seal("47777777")}}),
-              2007);
+    auto identify = [&] {
+        return newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
+                                                  {"mobileNumber", newcomer.seal("47777777")}});
+    };
+    EXPECT_EQ(identify(), 2007) << "the hour's places are taken";
     EXPECT_TRUE(world().countWrongCode(target, stranger)) << "the target's count was kept: its third freezes it";
     EXPECT_TRUE(world().isFrozen(target, stranger));
 
-    plat::Clock::advance(Proofs::kDaySeconds);
+    plat::Clock::advance(Proofs::kCodeWindowSeconds);
     ASSERT_TRUE(newcomer.connect());
-    EXPECT_EQ(newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
-                                                 {"mobileNumber", newcomer.seal("47777777")}}),
-              9000) << "a day on, a spent number makes room";
+    EXPECT_EQ(identify(), 9000) << "an hour on, the newcomer is served";
+    plat::Clock::advance(Proofs::kDaySeconds);
     EXPECT_TRUE(world().countWrongCode(target, stranger)) << "a day on its count still binds: the next wrong freezes";
+    EXPECT_EQ(world().checkProofsConsistent(), "");
+}
+
+// Whatever a number is asked for before the places admit it, nothing is kept for it: a flood of
+// fresh numbers past the hour's places costs no memory at all.
+TEST_F(OperatorProofsTest, NothingIsKeptForANumberThePlacesRefuse) {
+    using Verdict = OperatorWorld::CodeVerdict;
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
+    size_t taken = 0;
+    for (size_t address = 0; taken < Proofs::kNewNumbersPerHour; ++address) {
+        for (size_t i = 0; i < Proofs::kNewNumbersPerClientPerHour; ++i)
+            if (world().mayIssueCode("4" + std::to_string(1000000 + taken), stranger, "10.3.0." + std::to_string(address)) ==
+                Verdict::Sent)
+                ++taken;
+    }
+    const auto before = world().holdings();
+    OperatorClient newcomer = bare(kNewcomerDevice);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string fresh = "9" + std::to_string(1000000 + i);
+        EXPECT_EQ(world().mayIssueCode(fresh, stranger, "10.4.0." + std::to_string(i % 256)), Verdict::NoPlace);
+        EXPECT_FALSE(world().countWrongCode(fresh, stranger));
+        if (i % 500 == 0) {
+            EXPECT_EQ(newcomer.call("VALIDATE_SSN_URL", {{"socialSecurityNumber", newcomer.seal(kIngridsIdentityNumber)},
+                                                          {"mobileNumber", newcomer.seal(fresh)}}),
+                      2007);
+        }
+    }
+    const auto after = world().holdings();
+    EXPECT_EQ(after.proofBytes, before.proofBytes);
+    EXPECT_EQ(after.numbers, before.numbers);
+    EXPECT_EQ(world().checkProofsConsistent(), "");
 }
 
 // Codes for one number stop at its caps however many device ids ask: the phones that are

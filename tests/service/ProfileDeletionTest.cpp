@@ -102,6 +102,7 @@ TEST_F(ProfileDeletionTest, ADeletedProfileIsGoneForEveryoneAndItsNumberStartsEm
     ASSERT_NE(groupMembers(kari, "301").find("Ingrid"), std::string::npos);
 
     ASSERT_EQ(ingrid.call("profile/deleteP2PProfile", plat::Json::object()), 9000);
+    EXPECT_EQ(service().world().checkProofsConsistent(), "") << "her number's counts held as any other's";
 
     // Kari finds nothing of her: not in her lists, not by search, not in the group she shared.
     for (const char* search : {"", "Ingrid", kDeletionIngrid}) {

@@ -1,0 +1,137 @@
+#include "service/ProofStore.h"
+
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace tovan::service {
+
+namespace {
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode = OFF;"
+    "PRAGMA synchronous = OFF;"
+    "CREATE TABLE counts (number TEXT PRIMARY KEY NOT NULL, binds_until REAL NOT NULL, counts BLOB NOT NULL)"
+    " WITHOUT ROWID;"
+    "CREATE INDEX counts_ending ON counts (binds_until);";
+
+bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement) {
+    return sqlite3_prepare_v2(db, sql, -1, statement, nullptr) == SQLITE_OK && *statement;
+}
+
+bool bindNumber(sqlite3_stmt* statement, int index, const std::string& number) {
+    return sqlite3_bind_text(statement, index, number.data(), static_cast<int>(number.size()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
+}
+
+// Runs a statement to its end and readies it for the next use.
+bool runToEnd(sqlite3_stmt* statement) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return done;
+}
+
+}  // namespace
+
+std::unique_ptr<ProofStore> ProofStore::open() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return nullptr;
+    // mkstemp makes the file anew, for this user alone: no other file is ever opened in its place.
+    std::string path = (folder / "tovan-service-counts-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) return nullptr;
+    ::close(fd);
+    std::unique_ptr<ProofStore> store(new ProofStore);
+    store->path_ = path;
+    if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(store->db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    const std::string cache = "PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024) + ";";
+    if (sqlite3_exec(store->db_, cache.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !prepare(store->db_, "INSERT OR REPLACE INTO counts (number, binds_until, counts) VALUES (?1, ?2, ?3)",
+                 &store->put_) ||
+        !prepare(store->db_, "SELECT counts FROM counts WHERE number = ?1", &store->get_) ||
+        !prepare(store->db_, "DELETE FROM counts WHERE number = ?1", &store->remove_) ||
+        !prepare(store->db_, "DELETE FROM counts WHERE binds_until <= ?1", &store->dropSpent_) ||
+        !prepare(store->db_, "SELECT binds_until FROM counts ORDER BY binds_until LIMIT 1", &store->earliestOf_))
+        return nullptr;
+    return store;
+}
+
+ProofStore::~ProofStore() {
+    for (sqlite3_stmt* statement : {put_, get_, remove_, dropSpent_, earliestOf_}) sqlite3_finalize(statement);
+    if (db_) sqlite3_close_v2(db_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool ProofStore::put(const std::string& number, double bindsUntil, const plat::Bytes& counts) {
+    const bool known = get(number).has_value();
+    const bool kept = bindNumber(put_, 1, number) && sqlite3_bind_double(put_, 2, bindsUntil) == SQLITE_OK &&
+                      sqlite3_bind_blob(put_, 3, counts.data(), static_cast<int>(counts.size()), SQLITE_TRANSIENT) ==
+                          SQLITE_OK &&
+                      runToEnd(put_);
+    if (!kept) {
+        sqlite3_reset(put_);
+        sqlite3_clear_bindings(put_);
+        return false;
+    }
+    if (!known) ++rows_;
+    earliest_ = rows_ == 1 ? bindsUntil : std::min(earliest_, bindsUntil);
+    return true;
+}
+
+std::optional<plat::Bytes> ProofStore::get(const std::string& number) const {
+    std::optional<plat::Bytes> counts;
+    if (bindNumber(get_, 1, number) && sqlite3_step(get_) == SQLITE_ROW) {
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(get_, 0));
+        const int size = sqlite3_column_bytes(get_, 0);
+        counts.emplace(data, data + (data && size > 0 ? size : 0));
+    }
+    sqlite3_reset(get_);
+    sqlite3_clear_bindings(get_);
+    return counts;
+}
+
+void ProofStore::remove(const std::string& number) {
+    if (bindNumber(remove_, 1, number) && runToEnd(remove_)) {
+        rows_ -= std::min<size_t>(rows_, static_cast<size_t>(sqlite3_changes(db_)));
+    } else {
+        sqlite3_reset(remove_);
+        sqlite3_clear_bindings(remove_);
+    }
+}
+
+void ProofStore::dropSpent(double now) {
+    if (rows_ == 0 || now < earliest_) return;
+    if (sqlite3_bind_double(dropSpent_, 1, now) != SQLITE_OK || !runToEnd(dropSpent_)) {
+        sqlite3_reset(dropSpent_);
+        sqlite3_clear_bindings(dropSpent_);
+        return;
+    }
+    rows_ -= std::min<size_t>(rows_, static_cast<size_t>(sqlite3_changes(db_)));
+    // The next to stop binding, by the index's first entry.
+    earliest_ = std::numeric_limits<double>::infinity();
+    if (sqlite3_step(earliestOf_) == SQLITE_ROW) earliest_ = sqlite3_column_double(earliestOf_, 0);
+    sqlite3_reset(earliestOf_);
+}
+
+uint64_t ProofStore::fileBytes() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path_, error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
+size_t ProofStore::memoryBytes() const {
+    int cache = 0, highest = 0, statements = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &cache, &highest, 0);
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_STMT_USED, &statements, &highest, 0);
+    return static_cast<size_t>(cache) + static_cast<size_t>(statements);
+}
+
+}  // namespace tovan::service
