@@ -16,6 +16,7 @@
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -960,6 +961,14 @@ TEST_F(OperatorProofsTest, TheNewAccountIsValidAndNoOtherPersons) {
                                             {"mobileNumber", ola.seal(NewPerson::mobileNumber)}}),
               9000);
     ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
+    {
+        // The card typed on the bank account's page, reported: the profile's card.
+        const std::string transaction =
+            ola.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(kOtherFreeAccount)}})
+                .value("pspTransactionId", "");
+        ASSERT_TRUE(test::typeCardOnPage(*running, transaction, "4111 1111 1111 1111", "12/29"));
+        ASSERT_EQ(ola.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}}), 9000);
+    }
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(ola.call("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(k.account)}}), k.registration);
