@@ -28,7 +28,7 @@ void BankIdPages::dropEnded(double now) {
 }
 
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
-                              const std::string& code, const ProofAsker& asker, const std::string& device,
+                              const std::string& code, const ProofAsker& asker, const std::string& channel,
                               double now, double seconds) {
     if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
@@ -36,7 +36,7 @@ std::string BankIdPages::open(const std::string& token, const std::string& numbe
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code, asker, device};
+    pages_[id] = {token, number, step, now + seconds, false, code, now + seconds, asker, channel, 0};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
     byNumber_.insert({number, id});
@@ -52,11 +52,11 @@ void BankIdPages::voidOpenPages(const std::string& number, const std::string& as
     for (const auto& id : voided) erase(id);
 }
 
-bool BankIdPages::takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now) {
-    if (device.empty()) return false;
+bool BankIdPages::takeOnPhone(const std::string& number, const std::string& channel, BankIdStep step, double now) {
+    if (channel.empty()) return false;
     for (auto it = byNumber_.lower_bound({number, std::string()}); it != byNumber_.end() && it->first == number; ++it) {
         const Page& page = pages_.at(it->second);
-        if (page.approved && page.step == step && page.device == device && now < page.until) {
+        if (page.approved && page.step == step && page.channel == channel && now < page.until) {
             erase(it->second);
             return true;
         }
@@ -66,7 +66,8 @@ bool BankIdPages::takeOnPhone(const std::string& number, const std::string& devi
 
 BankIdPages::Page* BankIdPages::openPage(const std::string& id, double now) {
     auto it = pages_.find(id);
-    if (it == pages_.end() || it->second.approved || now >= it->second.until) return nullptr;
+    if (it == pages_.end() || it->second.approved || now >= it->second.until || now >= it->second.codeUntil)
+        return nullptr;
     return &it->second;
 }
 
@@ -96,21 +97,20 @@ bool BankIdPages::take(const std::string& token, const std::string& number, std:
 }
 
 // The world's side of BankID: the pages of persons it knows, judged against what only the
-// person holds, with the wrong answers that name her identity number counted on BankID's own
-// count of the number.
+// person holds, with every wrong answer counted for the identity number it names (BankIdCounts),
+// alike whoever's that is.
 
 std::string OperatorWorld::openBankIdPage(const std::string& token, const std::string& mobileNumber,
                                           BankIdStep step) {
     std::lock_guard lock(impl_->mutex);
     const double now = plat::Clock::now();
     const Asker asker = impl_->askerLocked(token, mobileNumber);
-    // A code that could not be answered is not sent: the page says why instead.
-    const bool answerable = !impl_->isFrozenLocked(mobileNumber, asker, ProofRoad::BankId) &&
-                            !impl_->proofs.bankIdSpent(mobileNumber, asker, now);
-    const std::string code = answerable ? detail::randomDigits(kBankIdCodeDigits) : std::string();
-    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker, impl_->sessions.channelFor(token),
-                                              now, kBankIdSeconds);
-    if (answerable) {
+    // Past the number's pages of the hour or the day no code is sent: the page says why instead.
+    const bool sent = impl_->bankIdCounts.mayOpenPage(mobileNumber, asker, now, now + kBankIdSeconds);
+    const std::string code = sent ? detail::randomDigits(kBankIdCodeDigits) : std::string();
+    const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker,
+                                              impl_->sessions.channelFor(token), now, kBankIdSeconds);
+    if (sent) {
         impl_->lastBankIdNumber = mobileNumber;
         impl_->lastBankIdCode = code;
         impl_->noteSentCodeLocked(true, mobileNumber, code);
@@ -127,7 +127,7 @@ std::optional<std::pair<std::string, std::string>> OperatorWorld::lastBankIdCode
 std::optional<OperatorWorld::BankIdStep> OperatorWorld::openBankIdPageStep(const std::string& pageId) const {
     std::lock_guard lock(impl_->mutex);
     const BankIdPages::Page* page = impl_->bankId.openPage(pageId, plat::Clock::now());
-    if (!page) return std::nullopt;
+    if (!page || page->code.empty()) return std::nullopt;
     return page->step;
 }
 
@@ -135,11 +135,8 @@ std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::Impl::bankIdPageRefusa
                                                                                        double now) {
     const BankIdPages::Page* page = bankId.openPage(pageId, now);
     if (!page) return BankIdAnswer::NotOpen;
-    if (isFrozenLocked(page->number, page->asker, ProofRoad::BankId)) return BankIdAnswer::Frozen;
-    // The day's wrong answers bound what guessing can reach in a year, however patient.
-    if (proofs.bankIdSpent(page->number, page->asker, now)) return BankIdAnswer::Spent;
-    // Opened while frozen or spent: no code went out, so nothing can be right.
-    if (page->code.empty()) return BankIdAnswer::NotOpen;
+    // Opened past the number's pages: no code went out, so nothing can be right.
+    if (page->code.empty()) return BankIdAnswer::Capped;
     return std::nullopt;
 }
 
@@ -154,24 +151,55 @@ OperatorWorld::BankIdAnswer OperatorWorld::approveBankIdPage(const std::string& 
     std::lock_guard lock(impl_->mutex);
     const double now = plat::Clock::now();
     if (const auto refusal = impl_->bankIdPageRefusalLocked(pageId, now)) return *refusal;
-    const BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
+    BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
     const std::string number = page->number;
     const Asker asker = page->asker;
-    const User* person = impl_->personLocked(number);
-    const bool rightIdentity = person && !identityNumber.empty() && identityNumber == person->socialSecurityNumber;
-    const bool rightCode = code.size() == page->code.size() &&
-                           CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
-    // An answer naming someone else's identity number guesses nothing of hers: it is wrong, and
-    // counts nothing against her road.
-    if (!rightIdentity) return BankIdAnswer::Wrong;
-    if (!rightCode) {
-        impl_->touchAccountLocked(number);
-        const bool froze = impl_->proofs.countWrongBankId(number, asker, now, impl_->freezeSeconds());
-        return impl_->frozeLocked(number, asker, froze) ? BankIdAnswer::Frozen : BankIdAnswer::Wrong;
+    const bool lastAnswer = ++page->answers >= BankIdCounts::kAnswersPerPage;
+    // Whoever's identity number the answer names, it is judged, counted and answered alike until
+    // the code is right: only the count of her identity number guards her road, and nothing tells
+    // a stranger which identity number is hers.
+    BankIdAnswer answer = BankIdAnswer::Wrong;
+    switch (impl_->bankIdCounts.refusal(number, identityNumber, asker, now)) {
+        case BankIdCounts::Refusal::Frozen: answer = BankIdAnswer::Frozen; break;
+        case BankIdCounts::Refusal::Spent: answer = BankIdAnswer::Spent; break;
+        case BankIdCounts::Refusal::None: {
+            const User* person = impl_->personLocked(number);
+            const bool rightIdentity = person && !identityNumber.empty() &&
+                                       identityNumber.size() == person->socialSecurityNumber.size() &&
+                                       CRYPTO_memcmp(identityNumber.data(), person->socialSecurityNumber.data(),
+                                                     identityNumber.size()) == 0;
+            const bool rightCode = code.size() == page->code.size() &&
+                                   CRYPTO_memcmp(code.data(), page->code.data(), code.size()) == 0;
+            if (rightIdentity && rightCode) {
+                impl_->bankIdCounts.countRight(number, identityNumber, asker, now);
+                impl_->bankId.approve(pageId, now, kBankIdSeconds);
+                return BankIdAnswer::Approved;
+            }
+            if (impl_->bankIdCounts.countWrong(number, identityNumber, asker, now, impl_->freezeSeconds())) {
+                // The codes the freeze guarded are spent: after it, a fresh page brings a fresh code.
+                impl_->bankId.voidOpenPages(number, asker.key());
+                return BankIdAnswer::Frozen;
+            }
+            break;
+        }
     }
-    impl_->proofs.countRight(number, asker, now, ProofRoad::BankId);
-    impl_->bankId.approve(pageId, now, kBankIdSeconds);
-    return BankIdAnswer::Approved;
+    // The page's last answer ends it: one page is not a stream of guesses.
+    if (lastAnswer) impl_->bankId.close(pageId);
+    return answer;
+}
+
+bool OperatorWorld::isBankIdFrozen(const std::string& mobileNumber, const std::string& identityNumber,
+                                   const ProofAsker& asker) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bankIdCounts.refusal(mobileNumber, identityNumber, asker, plat::Clock::now()) ==
+           BankIdCounts::Refusal::Frozen;
+}
+
+OperatorWorld::BankIdHoldings OperatorWorld::bankIdHoldings() const {
+    std::lock_guard lock(impl_->mutex);
+    const double now = plat::Clock::now();
+    return {impl_->bankId.size(), impl_->bankIdCounts.counts(now), impl_->bankIdCounts.numbers(now),
+            impl_->bankIdCounts.bytes(now)};
 }
 
 bool OperatorWorld::hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const {

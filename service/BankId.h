@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "service/BankIdCounts.h"
 #include "service/Proofs.h"
 
 namespace tovan::service {
@@ -28,26 +29,30 @@ public:
         double until = 0;  // the page, and from its approval the approval, lasts until then
         bool approved = false;
         std::string code;  // the one-time code sent to the person with the page; empty when none was
-        ProofAsker asker;    // whose answers these are
-        std::string device;  // the phone (channel) of the token it was opened under
+        double codeUntil = 0;  // the code is answered only until then, whatever keeps its token alive
+        ProofAsker asker;      // whose answers these are
+        std::string channel;   // the phone (its channel's id) of the token it was opened under
+        size_t answers = 0;    // answers taken (BankIdCounts::kAnswersPerPage at most)
     };
 
-    // A new page (its id random) lasting `seconds`; the token's earlier page goes, and so does
-    // every page past its time.
+    // A new page (its id random) lasting `seconds`, and its code as long; the token's earlier
+    // page goes, and so does every page past its time.
     std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
-                     const ProofAsker& asker, const std::string& device, double now, double seconds);
-    // The page of that id the person may still answer (opened, not approved, in time); null
-    // otherwise.
+                     const ProofAsker& asker, const std::string& channel, double now, double seconds);
+    // The page of that id the person may still answer (opened, not approved, its code in time);
+    // null otherwise.
     Page* openPage(const std::string& id, double now);
+    // The page goes: its code can no longer be answered.
+    void close(const std::string& id) { erase(id); }
     // The page becomes its person's approval, lasting `seconds` from now.
     void approve(const std::string& id, double now, double seconds);
     // The approval of the person under the token, whatever its step; null when none waits.
     const Page* approval(const std::string& token, const std::string& number, double now) const;
     // Takes the approval of the person under the token when it was made for one of the steps.
     bool take(const std::string& token, const std::string& number, std::initializer_list<BankIdStep> steps, double now);
-    // Takes an approval of the person for the step made on the phone (its channel), under
+    // Takes an approval of the person for the step made on the phone (its channel's id), under
     // whichever of its tokens (a phone asks for a new token before each login).
-    bool takeOnPhone(const std::string& number, const std::string& device, BankIdStep step, double now);
+    bool takeOnPhone(const std::string& number, const std::string& channel, BankIdStep step, double now);
 
     // The person's pages still open for the asker (ProofAsker::key): their codes can no longer
     // be answered.

@@ -221,41 +221,56 @@ public:
     // token (a token holds one page at a time; a new one replaces the earlier), and a one-time
     // BankID code goes to the person with it. The approval exists only once the person completed
     // that page with what only she holds, her identity number and that code; it serves its step
-    // once, and the page and the approval each last kBankIdSeconds on plat::Clock.
+    // once, and the page, its code and the approval each last kBankIdSeconds on plat::Clock.
     using BankIdStep = service::BankIdStep;
     static constexpr double kBankIdSeconds = 5 * 60;
     static constexpr size_t kBankIdCodeDigits = 8;
-    // Wrong answers judged per asker (below) in any 24 hours: past them no answer of that asker
-    // is judged until the oldest is a day old. Phones that neither are her registered phone nor
-    // proved her SMS code are one asker, the number's strangers: with a fresh 8-digit code per
-    // page, a stranger who knows her identity number but gets none of her codes is held to their
-    // 9 a day, within the judged tries their growing freezes leave (Proofs). Only answers that
-    // name the person's identity number count, and on BankID's own count (ProofRoad::BankId):
-    // an answer naming another guesses nothing of hers, and a freeze of SMS codes or card
-    // digits withholds no BankID page or code.
-    static constexpr size_t kBankIdWrongAnswersPerDay = Proofs::kBankIdWrongAnswersPerDay;
+    // Wrong answers are counted per identity number named, alike for every identity number
+    // (BankIdCounts): the third in a row freezes the asker's answers naming it, and past
+    // kBankIdWrongAnswersPerDay in any 24 hours none of them is judged until the oldest is a day
+    // old. Phones that neither are her registered phone nor proved her SMS code are one asker,
+    // the number's strangers: with a fresh 8-digit code per page, a stranger who knows her
+    // identity number but gets none of her codes is held to their 9 a day, within the judged
+    // tries their growing freezes leave; one who does not know it closes nothing of hers. BankID
+    // answers count apart from SMS codes and card digits, whose freeze withholds no BankID page.
+    static constexpr size_t kBankIdWrongAnswersPerDay = BankIdCounts::kWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
-    // for the asker its token's phone is (askerFor). While that asker's BankID answers are frozen
-    // or spent for the day the page is opened without a code (none is sent): it says so and can
+    // for the asker its token's phone is (askerFor). Past the number's pages of the hour or the
+    // day (BankIdCounts) the page is opened without a code (none is sent): it says so and can
     // only be cancelled (bankIdPageRefusal).
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
     std::optional<std::pair<std::string, std::string>> lastBankIdCode() const;
-    // The step of a page the person may still approve (opened, not approved, in time); none otherwise.
+    // The step of a page the person may still approve (opened with a code, not approved, in
+    // time); none otherwise.
     std::optional<BankIdStep> openBankIdPageStep(const std::string& pageId) const;
-    // The person's answer on the page: her identity number and the page's code. An answer that
-    // names another identity number is Wrong and counts nothing; one that names hers with a
-    // wrong code counts on the BankID count of the page's asker: the third in a row freezes that
-    // asker's BankID answers and voids the asking phone's open pages (a fresh page, with a fresh
-    // code, is needed after the freeze); while frozen no answer is judged (Frozen), nor past the
-    // day's wrong answers (Spent). Only Approved records the approval.
-    enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent };
+    // The person's answer on the page: her identity number and the page's code. Until the code
+    // is right, an answer is judged and answered alike whatever identity number it names: a
+    // wrong one counts for the identity number named, by the page's asker; the third in a row
+    // freezes that asker's answers naming it and voids the asking phone's open pages (a fresh
+    // page, with a fresh code, is needed); while frozen no answer naming it is judged (Frozen),
+    // nor past the day's wrong answers (Spent). A page takes BankIdCounts::kAnswersPerPage
+    // answers: the last one ends it. Only Approved records the approval.
+    enum class BankIdAnswer { Approved, NotOpen, Wrong, Frozen, Spent, Capped };
     BankIdAnswer approveBankIdPage(const std::string& pageId, const std::string& identityNumber,
                                    const std::string& code);
-    // Why the page cannot be answered now (NotOpen, Frozen or Spent, as approveBankIdPage would
-    // answer unjudged); none when it can.
+    // Why the page cannot be answered now (NotOpen, or Capped for a page opened past the
+    // number's pages, which got no code); none when it can.
     std::optional<BankIdAnswer> bankIdPageRefusal(const std::string& pageId) const;
+    // Whether the asker's answers naming the identity number on the number's pages are frozen
+    // (without an asker: her registered phone's).
+    bool isBankIdFrozen(const std::string& mobileNumber, const std::string& identityNumber,
+                        const ProofAsker& asker = {}) const;
+    // What BankID keeps now, for tests of the bound: pages, counts of identity numbers, numbers
+    // with pages counted, and about what the counts take in bytes.
+    struct BankIdHoldings {
+        size_t pages = 0;
+        size_t counts = 0;
+        size_t numbers = 0;
+        size_t bytes = 0;
+    };
+    BankIdHoldings bankIdHoldings() const;
     // Whether an approval of the person waits under the token, whatever its step: all the
     // app's validation of a BankID step may learn.
     bool hasBankIdApproval(const std::string& token, const std::string& mobileNumber) const;

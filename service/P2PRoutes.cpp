@@ -323,9 +323,15 @@ void installP2PRoutes(LocalService& service) {
             const auto taken = takeSecureValidation(*owner, member(body, "netsTransactionId"), me);
             const auto held = taken ? HeldPayment::read(taken->held) : std::nullopt;
             if (!held) return envelope(kNoSuchRequest);
-            const HeldPayment& p = *held;
+            HeldPayment p = *held;
             if (member(body, "secureValidationRequired") != "true" || !taken->completed)
                 return envelope(kSecureValidationFailed);
+            // The card it was approved with pays only while it is still hers and can pay: it may
+            // have been deleted, replaced or have expired while the issuer asked.
+            const auto payer = owner->world().person(me);
+            const auto card = payer ? owner->world().usableCard(*payer, p.card.id) : std::nullopt;
+            if (!card) return envelope(OperatorWorld::kNoSuchCard);
+            p.card = {card->id, card->maskedNumber, card->type};
             // The row may have been paid while the card issuer asked.
             std::unique_lock settling(state->settling, std::defer_lock);
             if (!p.settlementId.empty()) {

@@ -104,6 +104,7 @@ struct PageTexts {
     const char* accept;
     const char* proceed;
     const char* bankIdSpent;  // the day's wrong answers are used up
+    const char* bankIdCapped;  // the number's pages of the hour or the day are used up: no code went out
 };
 
 constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you are with %s.", "BankID on mobile",
@@ -118,9 +119,10 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "The identity number or the BankID code is wrong. Try again.",
                                   "Enter both your national identity number and the BankID code.",
                                   "A national identity number has 11 digits.", "The BankID code has 8 digits.",
-                                  "Too many wrong BankID codes for this number. On a phone that has not proved the "
-                                  "number they count with those of every such phone, so this one may wait, up to 7 "
-                                  "days, for answers it did not give. Wait, then cancel and start again.",
+                                  "Too many wrong BankID answers with this identity number. On a phone that has not "
+                                  "proved the mobile number they count with those of every such phone, so this one "
+                                  "may wait, up to 7 days, for answers it did not give. Wait, then cancel and start "
+                                  "again.",
                                   "Card registration", "Enter the card you want to pay with.",
                                   "Card number", "MM/YY", "Register card", "The card number is not valid.",
                                   "The expiry date must be MM/YY.", "Your card issuer asks you to confirm this payment.",
@@ -128,7 +130,9 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "Tovan moves money between persons and pays merchants from your card or bank account.",
                                   "You keep your PIN to yourself and tell us at once if your phone is lost.", "Accept",
                                   "Continue",
-                                  "Too many wrong tries today. Cancel, and try BankID again tomorrow."};
+                                  "Too many wrong tries today. Cancel, and try BankID again tomorrow.",
+                                  "Too many BankID requests for this number just now, so no BankID code was sent. "
+                                  "Cancel, and try again later."};
 constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du er med %s.", "BankID på mobil",
                                     "BankID",
                                     {"Du tar profilen din i bruk på denne telefonen igjen.", "Du velger en ny PIN-kode.",
@@ -140,9 +144,9 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Fødselsnummeret eller BankID-koden er feil. Prøv igjen.",
                                     "Skriv inn både fødselsnummeret og BankID-koden.",
                                     "Et fødselsnummer har 11 siffer.", "BankID-koden har 8 siffer.",
-                                    "For mange feil BankID-koder for dette nummeret. På en telefon som ikke har bekreftet "
-                                    "nummeret telles de sammen med alle slike telefoners, så denne kan måtte vente, opptil "
-                                    "7 dager, på svar den ikke ga. Vent, avbryt og start på nytt.",
+                                    "For mange feil BankID-svar med dette fødselsnummeret. På en telefon som ikke har "
+                                    "bekreftet mobilnummeret telles de sammen med alle slike telefoners, så denne kan "
+                                    "måtte vente, opptil 7 dager, på svar den ikke ga. Vent, avbryt og start på nytt.",
                                     "Kortregistrering", "Skriv inn kortet du vil betale med.",
                                     "Kortnummer", "MM/ÅÅ", "Registrer kort", "Kortnummeret er ikke gyldig.",
                                     "Utløpsdatoen må skrives MM/ÅÅ.",
@@ -153,7 +157,9 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "Du holder PIN-koden for deg selv og sier fra til oss med en gang hvis telefonen "
                                     "blir borte.",
                                     "Godta", "Fortsett",
-                                    "For mange feil forsøk i dag. Avbryt, og prøv BankID igjen i morgen."};
+                                    "For mange feil forsøk i dag. Avbryt, og prøv BankID igjen i morgen.",
+                                    "For mange BankID-forespørsler for dette nummeret akkurat nå, så ingen BankID-kode "
+                                    "ble sendt. Avbryt, og prøv igjen senere."};
 
 // The phone's language as its request states it (Accept-Language): Norwegian for a first
 // choice of nb, no or nn, English otherwise.
@@ -363,23 +369,24 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
 
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
-    // A page that cannot be answered now says why, with only Cancel: frozen or spent for the
-    // phone it was opened on (no code went out then), or over.
+    // A page that cannot be answered now says why, with only Cancel: opened past the number's
+    // pages (no code went out then), or over.
     service.setRoute("pages/bankid", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
         const std::string id = parameter(request.query, "id");
         const bool mobile = parameter(request.query, "mobile") == "true";
         using Answer = OperatorWorld::BankIdAnswer;
         if (const auto refusal = s->world().bankIdPageRefusal(id)) {
-            if (*refusal == Answer::Frozen) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
-            if (*refusal == Answer::Spent) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdSpent);
+            if (*refusal == Answer::Capped) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdCapped);
             return bankIdPage(texts, id, mobile, std::nullopt);
         }
         return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id));
     });
     // The person's approval: recorded here once her identity number and the code sent to her
     // match, then handed to the app as the page's message. A wrong answer shows the page again
-    // with the reason; a frozen number's page offers only Cancel.
+    // with the reason (only Cancel once it was the page's last); an answer naming an identity
+    // number whose answers are frozen or spent offers only Cancel. Each reads the same whoever's
+    // identity number it names.
     service.setRoute("pages/bankid/approve", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
         if (request.method != "POST") return bankIdPage(texts, {}, false, std::nullopt);
@@ -400,6 +407,7 @@ void installPageRoutes(LocalService& service) {
                                   identityNumber);
             case Answer::Frozen: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
             case Answer::Spent: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdSpent);
+            case Answer::Capped: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdCapped);
             case Answer::NotOpen: break;
         }
         return bankIdPage(texts, id, mobile, std::nullopt);
@@ -477,8 +485,8 @@ void installPageRoutes(LocalService& service) {
         if (number.empty() || number != sent) return detail::envelope(kUnknownPerson);
         const std::string id = world.openBankIdPage(token, number, *step);
         // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
-        // while the world keeps it for tovan-service and the console to show. A page opened
-        // while the phone's proofs are frozen or spent gets none: it says why.
+        // while the world keeps it for tovan-service and the console to show. A page opened past
+        // the number's pages of the hour or the day gets none: it says why.
         if (!world.bankIdPageRefusal(id)) {
             Request code;
             code.method = "BANKID";

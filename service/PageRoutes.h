@@ -24,12 +24,14 @@ class LocalService;
 //                                    code), an answer that cannot be right (a field empty, an
 //                                    identity number not 11 digits, a code not 8) likewise
 //                                    without counting as a try; a "Cancel" link goes to the
-//                                    message [0, "CANCELLED"]. A page whose phone's proofs are
-//                                    frozen, or whose wrong answers are spent for the day
-//                                    (OperatorWorld::bankIdPageRefusal), says so with only
-//                                    Cancel, when opened and when answered, and so does a page
-//                                    that is no longer open (unknown, approved already, past
-//                                    its time, or opened during a freeze that is over).
+//                                    message [0, "CANCELLED"]. An answer naming an identity
+//                                    number whose answers are frozen or spent for the day
+//                                    (OperatorWorld::approveBankIdPage) says so with only
+//                                    Cancel, alike for every identity number; a page opened
+//                                    past the number's pages (no code went out) says so when
+//                                    opened and when answered, and a page that is no longer
+//                                    open (unknown, approved already, past its code's time,
+//                                    voided by a freeze or by its last answer) says that.
 //   pages/card?pspTransactionId=T    the card acquirer: a form (cardNumber, expiry MM/YY)
 //                                    posted to pages/card/submit, which redirects (302) to
 //                                    the configured "redirectURL" with
@@ -57,8 +59,8 @@ class LocalService;
 // "limitRaise", "stepUp"; another answers 1024) and the person logged in on the token, or,
 // before a login, the person of the number sent (the number must be that person's: else
 // 4002), sends that person the page's BankID code (a "BANKID" entry of the request log, the
-// code masked; OperatorWorld::lastBankIdCode holds it; none while the asking phone's proofs are
-// frozen or spent) and answers the page's address on the host the request came to. VALIDATE_BANKID_URL only
+// code masked; OperatorWorld::lastBankIdCode holds it; none past the number's pages of the hour
+// or the day) and answers the page's address on the host the request came to. VALIDATE_BANKID_URL only
 // asks whether the person of the number sent completed a page under the token and the
 // approval still waits: 9000 for "responseStatus" "1" and such an approval, else 1029 (BankID
 // authentication failed). It takes nothing; the step's own request takes the approval.

@@ -6,7 +6,6 @@
 #include <set>
 #include <type_traits>
 
-#include "service/ForgotPinRoutes.h"
 #include "service/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "service/PageRoutes.h"
@@ -29,14 +28,6 @@ using detail::randomDigits;
 using detail::tokenOf;
 
 constexpr const char* kNewcomerCardId = "7001";
-
-// The demo newcomer's card, for an activation whose registration reported no card.
-OperatorWorld::PageCard newcomersCard() {
-    const std::string number = NewPerson::cardNumber;
-    const std::string expiry = NewPerson::cardExpiry;
-    return {number.substr(0, 4) + "XXXXXXXX" + number.substr(12), "VISA", expiry.substr(0, 2), expiry.substr(3),
-            provenCardNumberOfDigits(number)};
-}
 
 // The name a card is shown by until its owner gives it one.
 std::string cardAliasFor(const OperatorWorld::PageCard& card) { return card.type == "VISA" ? "Visa" : "Mastercard"; }
@@ -413,10 +404,12 @@ void installRegistrationRoutes(LocalService& service) {
             if (mobile.empty()) return answer(kRefused);
             const Registrations::Person& person = state->people[token];
             if (person.pin.empty()) return answer(kNoPinYet);
+            // Only the card she typed and the service reported is registered, never another.
+            if (!person.card) return answer(kRefused);
             // Another registration may have taken the account since it was added.
             if (!person.bankAccountNumber.empty() && owner->world().isAccountHeldByAnother(mobile, person.bankAccountNumber))
                 return answer(kAccountTaken);
-            const OperatorWorld::PageCard card = person.card.value_or(newcomersCard());
+            const OperatorWorld::PageCard& card = *person.card;
             newcomer.mobileNumber = mobile;
             newcomer.pin = person.pin;
             newcomer.firstName = person.firstName;
@@ -459,6 +452,12 @@ void installRegistrationRoutes(LocalService& service) {
             auto transaction = state->transactions.find(transactionId);
             if (transaction == state->transactions.end() || transaction->second.token != token)
                 return answer(kUnknownCardTransaction);
+            // The transaction must be the registration's as it stands: one opened for a number
+            // the token has since left (it corrected her number) registers nothing.
+            auto person = state->people.find(token);
+            if (person == state->people.end() || person->second.mobileNumber.empty() ||
+                person->second.mobileNumber != transaction->second.mobileNumber)
+                return answer(kUnknownCardTransaction);
             // The page went before a card came (its time was over, or its address's share made
             // room): the page opens again for the same transaction, so that the card typed on
             // it once more is taken, and the app says to type it again.
@@ -466,9 +465,7 @@ void installRegistrationRoutes(LocalService& service) {
                 owner->world().openCardPage(transactionId, request.peer);
                 return answer(kCardPageGone);
             }
-            if (auto person = state->people.find(token);
-                person != state->people.end() && person->second.mobileNumber == transaction->second.mobileNumber)
-                person->second.card = *typed;
+            person->second.card = *typed;
         }
         const EnteredCard& card = *typed;
         return answer(kSuccess, {{"paymentCardType", card.type},

@@ -32,8 +32,9 @@ inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row, a
 inline constexpr int kNewNumbersBusy = 2007;
 inline constexpr int kInvalidAccount = 4021;
 inline constexpr int kAccountTaken = 4017;  // another person holds the account
-// A card report for a transaction the token did not open, or whose page the service no longer
-// holds or that took no card: the app says the card page expired and to enter the card again.
+// A card report for a transaction the token did not open or opened for another number than the
+// one it registers now, or whose page the service no longer holds or that took no card: the app
+// says the card page expired and to enter the card again.
 inline constexpr int kUnknownCardTransaction = 4053;
 inline constexpr int kCardPageGone = kUnknownCardTransaction;
 inline constexpr int kInvalidPin = 4008;
@@ -42,9 +43,11 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // The registration and re-activation roads: the identity check (which sends the SMS code),
 // new codes, the code check, the bank-name lookup, the bank account (answered with the card
 // acquirer's page and a transaction id), the first card's report (only by the token that opened
-// the transaction, and only of a card typed on its page: a page the service no longer holds or
-// that took no card answers 4053 and is opened again for the same transaction, so the card can
-// be typed once more), the PIN and the activation with the e-mail address, after which the person
+// the transaction, for the number its registration names now, and only of a card typed on its
+// page: a transaction opened for a number the registration has since left answers 4053 and
+// registers nothing; a page the service no longer holds or that took no card answers 4053 and is
+// opened again for the same transaction, so the card can be typed once more), the PIN and the
+// activation with the e-mail address (refused, 1024, while no card was reported), after which the person
 // logs in with number and PIN and her profile holds the card reported (its scheme, masked
 // number and expiry as the acquirer took them). Every SMS code the
 // service "sends" is a log entry of method "SMS", path "sms", whose fields are

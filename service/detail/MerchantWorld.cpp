@@ -336,7 +336,21 @@ int authenticateHeld(LocalService& service, World& world, const std::string& id,
                      const std::string& outcome) {
     if (!world.owns(id, person, demoNumber(service))) return kPaymentNotPending;
     const auto taken = takeSecureValidation(service, id, person.mobileNumber);
-    return world.authenticate(id, taken && taken->completed && passed(outcome));
+    const bool checked = taken && taken->completed && passed(outcome);
+    if (checked) {
+        // The card it was approved with pays only while it is still hers and can pay: it may have
+        // been deleted, replaced or have expired while the issuer asked. The payment stays
+        // pending, to be paid with a card she holds.
+        Payment& p = world.payments.at(id);
+        const auto card = service.world().usableCard(person, p.cardId);
+        if (!card) {
+            world.authenticate(id, false);
+            return OperatorWorld::kNoSuchCard;
+        }
+        p.cardNumber = card->maskedNumber;
+        p.cardType = card->type;
+    }
+    return world.authenticate(id, checked);
 }
 
 Reply foreignPayment(const World& world, const std::string& id) {

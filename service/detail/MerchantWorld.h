@@ -205,8 +205,10 @@ private:
 // The authenticate of a payment held for the card issuer's check: kPaymentNotPending unless it
 // is the person's (and, for one that goes unpaid, still within its time); the check passed only
 // when the app reports it passed (its outcome text) and the person completed the page the
-// service opened for the payment (takeSecureValidation), whose record it takes. The world's code
-// for it (World::authenticate). The mutex is held.
+// service opened for the payment (takeSecureValidation), whose record it takes; a passed check
+// pays with the card it was approved with only while that is still one of the person's usable
+// cards (else OperatorWorld::kNoSuchCard, the payment left pending). The world's code for it
+// (World::authenticate). The mutex is held.
 int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
                      const std::string& outcome);
 

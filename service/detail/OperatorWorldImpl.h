@@ -47,6 +47,7 @@ struct OperatorWorld::Impl {
     mutable std::mutex mutex;
     Sessions sessions;
     BankIdPages bankId;
+    BankIdCounts bankIdCounts;
     plat::Json configuration;
     User user;
     std::map<std::string, std::string> endpoints;

@@ -228,29 +228,27 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         std::vector<std::string> heard;
         int64_t status;
         size_t validations;
-        bool frozen = false;  // the phone's proofs are frozen when the page opens
+        bool capped = false;  // the phone's pages of the hour are used up when the page opens
     };
     const std::vector<Case> cases = {
         {"Approve", {"YES,NO", "gone YES"}, 1, 1},
         {"Cancel", {"NO,YES"}, 0, 0},                 // the page's own Cancel link, as the bar's
         {"CANCEL_BUTTON_TEXT", {"NO,YES"}, 0, 0},     // the bar button
-        {"Cancel", {"NO,YES"}, 0, 0, true},           // all a page opened during a freeze offers
+        {"Cancel", {"NO,YES"}, 0, 0, true},           // all a page without a code offers
     };
     for (const auto& c : cases) {
         Caller caller;
         Utils::setBankidAuthReqFor1026(true);
         Utils::setBankIDStatus(7);
         const size_t before = requestsTo(kValidate);
-        // Three wrong BankID codes with her identity number, from this phone.
-        for (int wrong = 0; c.frozen && wrong < 3; ++wrong)
-            world().approveBankIdPage(world().openBankIdPage(Utils::getTokenID(), "91234567",
-                                                             service::OperatorWorld::BankIdStep::StepUp),
-                                      world().user().socialSecurityNumber, "00000000");
+        // This phone's pages of the hour, each with its code.
+        for (size_t opened = 0; c.capped && opened < service::BankIdCounts::kPagesPerHour; ++opened)
+            world().openBankIdPage(Utils::getTokenID(), "91234567", service::OperatorWorld::BankIdStep::StepUp);
         auto shown = openPage(2, &caller);
         ASSERT_TRUE(shown) << c.tap;
-        if (c.frozen) {
+        if (c.capped) {
             const std::string text = driver.screenText();
-            EXPECT_NE(text.find("Too many wrong BankID codes for this number"), std::string::npos) << text;
+            EXPECT_NE(text.find("Too many BankID requests for this number"), std::string::npos) << text;
             EXPECT_EQ(text.find("button \"Approve\""), std::string::npos) << text;
         }
         if (std::string(c.tap) == "Approve") {

@@ -16,6 +16,7 @@
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -100,17 +101,22 @@ protected:
             ASSERT_TRUE(c.connect());
         }
     }
-    // Wrong BankID answers from the client's phone for Kari's number, one page each, waiting
-    // out each freeze (on a fresh token when the wait idled the client's out), until the day's
-    // are spent: the next page says so.
+    // Wrong BankID answers from the client's phone naming the identity number on pages for
+    // Kari's number, waiting out each freeze (on a fresh token when the wait idled the client's
+    // out), until the day's are spent: the next answer naming it says so.
     void spendBankIdDay(OperatorClient& c, const char* identityNumber) {
-        for (size_t answer = 0; answer <= OperatorWorld::kBankIdWrongAnswersPerDay; ++answer) {
-            while (world().isFrozen(kKarisNumber, world().askerFor(c.token, kKarisNumber), ProofRoad::BankId))
+        std::string page;
+        for (size_t answer = 0; answer <= OperatorWorld::kBankIdWrongAnswersPerDay + 1; ++answer) {
+            while (world().isBankIdFrozen(kKarisNumber, identityNumber, world().askerFor(c.token, kKarisNumber)))
                 plat::Clock::advance(60);
             freshToken(c);
-            const std::string page = openPage(c, "forgottenPin");
-            if (fetch(page).find("For mange feil forsøk i dag") != std::string::npos) return;
-            EXPECT_EQ(c.answerBankIdPage(page, identityNumber, wrongCode()).location, "");
+            // A freeze voids the page; a fresh one brings a fresh code.
+            if (page.empty() || fetch(page).find("<form") == std::string::npos) page = openPage(c, "forgottenPin");
+            c.language = "nb-NO";
+            const auto answered = c.answerBankIdPage(page, identityNumber, wrongCode());
+            c.language.clear();
+            EXPECT_EQ(answered.location, "");
+            if (answered.page.find("For mange feil forsøk i dag") != std::string::npos) return;
         }
         ADD_FAILURE() << "the day's wrong answers never ran out";
     }
@@ -275,7 +281,7 @@ TEST_F(OperatorProofsTest, ABankIdStepServesOnlyOnTheServicesOwnRecord) {
              const auto frozen = c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode());
              EXPECT_NE(frozen.page.find("For mange feil"), std::string::npos) << frozen.page;
              EXPECT_EQ(frozen.page.find("<form"), std::string::npos) << frozen.page;
-             EXPECT_TRUE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
+             EXPECT_TRUE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber));
              EXPECT_FALSE(world().isFrozen(kKarisNumber)) << "BankID answers count apart from SMS codes";
              EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, sentCode()).location, "");
              EXPECT_EQ(changeByBankId(c), 1029);
@@ -424,7 +430,7 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
                                                        {"paymentCardDetailID", "5001"}});
     };
     auto strangersFrozen = [&] {
-        return world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber), ProofRoad::BankId);
+        return world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber, world().askerFor(stranger.token, kKarisNumber));
     };
     const std::string page = openPage(stranger, "forgottenPin");
     ASSERT_FALSE(page.empty());
@@ -432,9 +438,10 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     for (int wrong = 0; wrong < 3; ++wrong)
         EXPECT_EQ(stranger.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
     EXPECT_TRUE(strangersFrozen());
-    EXPECT_TRUE(world().isFrozen(kKarisNumber, world().askerFor(second.token, kKarisNumber), ProofRoad::BankId))
+    EXPECT_TRUE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber, world().askerFor(second.token, kKarisNumber)))
         << "his other phone too";
-    EXPECT_FALSE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId)) << "her registered phone's are not his to freeze";
+    EXPECT_FALSE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber))
+        << "her registered phone's are not his to freeze";
     EXPECT_FALSE(world().isFrozen(kKarisNumber, world().askerFor(stranger.token, kKarisNumber)))
         << "nor are his SMS codes frozen by BankID answers";
     EXPECT_EQ(herSmsCode(), 9000);
@@ -451,7 +458,7 @@ TEST_F(OperatorProofsTest, AStrangersWrongBankIdAnswersAreCappedAndLeaveHerPhone
     EXPECT_FALSE(strangersFrozen());
 
     spendBankIdDay(stranger, kKarisIdentityNumber);
-    EXPECT_FALSE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
+    EXPECT_FALSE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber));
     EXPECT_EQ(herSmsCode(), 9000);
     EXPECT_EQ(herCardCheck(), 9000);
     // The day's wrong answers are used up: a fresh page is not judged, however right.
@@ -795,36 +802,50 @@ TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
     }
 }
 
-// A page opened while her phone's BankID answers are frozen (three wrong codes with her identity
-// number) says so, offers only Cancel and sends no code; once the freeze is over it is void,
-// and a fresh page is answered as ever. Wrong card digits freeze her card and SMS proofs only:
-// they withhold no BankID page.
-TEST_F(OperatorProofsTest, ABankIdPageOpenedDuringAFreezeOffersOnlyCancel) {
+// While her phone's answers naming her identity number are frozen (three wrong codes with it),
+// an answer naming it says so and offers only Cancel, unjudged, the right one included; once
+// the freeze is over it is judged again. Wrong card digits freeze her card and SMS proofs only:
+// they withhold no BankID page. Past the number's pages of the hour a page gets no code, says
+// so and offers only Cancel.
+TEST_F(OperatorProofsTest, AFrozenIdentityNumberAndAPageWithoutCodeOfferOnlyCancel) {
     const std::string approved = bankIdMessageUrl(1, "APPROVED");
     OperatorClient c = kari();
     for (int wrong = 0; wrong < 3; ++wrong) changeByCard(c, kNewAccount, "457100******9999");
     ASSERT_TRUE(world().isFrozen(kKarisNumber));
     EXPECT_EQ(c.approveBankIdPage(openPage(c, "limitRaise")), approved) << "her card freeze withholds no BankID";
-    for (int wrong = 0; wrong < 3; ++wrong) {
-        const std::string page = openPage(c, "limitRaise");
-        EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, wrongCode()).location, "");
-    }
-    ASSERT_TRUE(world().isFrozen(kKarisNumber, {}, ProofRoad::BankId));
-    uint64_t mark = 0;
-    world().codesSentSince(mark);
+    const std::string first = openPage(c, "limitRaise");
+    for (int wrong = 0; wrong < 3; ++wrong)
+        EXPECT_EQ(c.answerBankIdPage(first, kKarisIdentityNumber, wrongCode()).location, "");
+    ASSERT_TRUE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber));
     const std::string page = openPage(c, "accountChange");
     ASSERT_FALSE(page.empty());
-    EXPECT_TRUE(world().codesSentSince(mark).empty()) << "no code goes out for a page nobody may answer";
-    const std::string frozen = fetch(page);
-    EXPECT_NE(frozen.find("For mange feil BankID-koder"), std::string::npos) << frozen;
-    EXPECT_NE(frozen.find("ikke har bekreftet"), std::string::npos) << "which answers count: " << frozen;
-    EXPECT_EQ(frozen.find("<form"), std::string::npos) << frozen;
-    EXPECT_NE(frozen.find("js2ios://"), std::string::npos) << "Cancel ends the step: " << frozen;
-    EXPECT_EQ(c.answerBankIdPage(page, kKarisIdentityNumber, "12345678").location, "");
+    c.language = "nb-NO";
+    const auto frozen = c.answerBankIdPage(page, kKarisIdentityNumber, sentCode());
+    c.language.clear();
+    EXPECT_EQ(frozen.location, "") << "not judged, however right";
+    EXPECT_NE(frozen.page.find("For mange feil BankID-svar med dette fødselsnummeret"), std::string::npos)
+        << frozen.page;
+    EXPECT_NE(frozen.page.find("ikke har bekreftet"), std::string::npos) << "which answers count: " << frozen.page;
+    EXPECT_EQ(frozen.page.find("<form"), std::string::npos) << frozen.page;
+    EXPECT_NE(frozen.page.find("js2ios://"), std::string::npos) << "Cancel ends the step: " << frozen.page;
     plat::Clock::advance(2 * 60);
-    EXPECT_NE(fetch(page).find("gjelder ikke lenger"), std::string::npos) << "opened during the freeze, void after it";
-    EXPECT_EQ(c.approveBankIdPage(openPage(c, "accountChange")), approved);
+    EXPECT_EQ(c.approveBankIdPage(page), approved) << "the page's code, judged once the freeze is over";
     EXPECT_EQ(changeByBankId(c), 9000);
+
+    // Her phone's pages of the hour: the next one gets no code.
+    for (size_t opened = 3; opened < BankIdCounts::kPagesPerHour; ++opened) EXPECT_FALSE(openPage(c, "stepUp").empty());
+    uint64_t mark = 0;
+    world().codesSentSince(mark);
+    const std::string capped = openPage(c, "stepUp");
+    ASSERT_FALSE(capped.empty());
+    EXPECT_TRUE(world().codesSentSince(mark).empty()) << "no code goes out for a page nobody may answer";
+    const std::string shown = fetch(capped);
+    EXPECT_NE(shown.find("For mange BankID-forespørsler"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("<form"), std::string::npos) << shown;
+    EXPECT_EQ(c.answerBankIdPage(capped, kKarisIdentityNumber, "12345678").location, "");
+    plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    OperatorClient later = kari();
+    EXPECT_EQ(later.approveBankIdPage(openPage(later, "limitRaise")), approved) << "an hour on";
 }
 
 // A stranger does what he can against Kari's number from phones of his own; her registered
@@ -837,16 +858,55 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
         std::function<void(OperatorClient& stranger)> doings;
     };
     const std::vector<Case> cases = {
-        {"more than a day of wrong BankID answers naming another identity number",
+        {"a day of wrong BankID answers naming another identity number",
          [&](OperatorClient& stranger) {
-             const std::string page = openPage(stranger, "forgottenPin");
-             for (size_t answer = 0; answer < 2 * OperatorWorld::kBankIdWrongAnswersPerDay; ++answer)
-                 EXPECT_EQ(stranger.answerBankIdPage(page, kIngridsIdentityNumber, wrongCode()).location, "");
-             // They guess nothing of hers: nothing is counted, for him or for any phone that
-             // proved nothing, her new phone before its code among them.
+             spendBankIdDay(stranger, kIngridsIdentityNumber);
+             const auto held = world().bankIdHoldings();
+             EXPECT_EQ(held.counts, 1u) << "one count: the identity number he named";
+             EXPECT_LE(held.bytes, held.counts * 400 + held.numbers * 1024) << "the README's figure, about a count";
+             // They are counted for the identity number they name, not hers: any phone that
+             // proved nothing, her new phone before its code among them, still approves.
              OperatorClient third = bare(kThirdDevice);
-             EXPECT_FALSE(world().isFrozen(kKarisNumber, world().askerFor(third.token, kKarisNumber), ProofRoad::BankId));
-             EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("<form"), std::string::npos);
+             EXPECT_FALSE(world().isBankIdFrozen(kKarisNumber, kKarisIdentityNumber,
+                                                 world().askerFor(third.token, kKarisNumber)));
+             EXPECT_EQ(third.approveBankIdPage(openPage(third, "forgottenPin")), bankIdMessageUrl(1, "APPROVED"));
+         }},
+        {"three answers naming a guessed identity number and three naming hers, answered alike",
+         [&](OperatorClient& stranger) {
+             // Valid, and of her birth date: one of the identity numbers he would try.
+             constexpr const char* kGuessedIdentityNumber = "01019010046";
+             // What he sees for three wrong answers on a fresh page, and whether that page and
+             // the identity number named take answers after them; the page's id and the identity
+             // number typed, which the page keeps in its field, read alike.
+             auto threeAnswers = [&](const std::string& identityNumber) {
+                 const std::string page = openPage(stranger, "forgottenPin");
+                 const std::string id = page.substr(page.find("id=") + 3);
+                 auto alike = [&](std::string text) {
+                     for (const std::string& mine : {id, identityNumber})
+                         for (size_t at; (at = text.find(mine)) != std::string::npos;) text.replace(at, mine.size(), "#");
+                     return text;
+                 };
+                 std::vector<std::string> seen;
+                 stranger.language = "nb-NO";
+                 for (int answer = 0; answer < 3; ++answer) {
+                     const auto answered = stranger.answerBankIdPage(page, identityNumber, wrongCode());
+                     seen.push_back(answered.location + alike(answered.page));
+                 }
+                 seen.push_back(alike(fetch(page)));
+                 seen.push_back(alike(stranger.answerBankIdPage(openPage(stranger, "forgottenPin"), identityNumber,
+                                                                sentCode()).page));
+                 stranger.language.clear();
+                 seen.push_back(world().isBankIdFrozen(kKarisNumber, identityNumber,
+                                                       world().askerFor(stranger.token, kKarisNumber))
+                                    ? "frozen"
+                                    : "judged");
+                 return seen;
+             };
+             const auto guessed = threeAnswers(kGuessedIdentityNumber);
+             const auto hers = threeAnswers(kKarisIdentityNumber);
+             EXPECT_EQ(guessed, hers);
+             EXPECT_EQ(hers.back(), "frozen");
+             EXPECT_NE(hers[2].find("For mange feil BankID-svar"), std::string::npos) << hers[2];
          }},
         {"wrong codes and card digits on a channel of its own that names her phone's device id",
          [&](OperatorClient& stranger) {
@@ -872,7 +932,9 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
              spendBankIdDay(stranger, kKarisIdentityNumber);
              // Any phone that has not proved her SMS code shares his day: guessing stays bounded.
              OperatorClient third = bare(kThirdDevice);
-             EXPECT_NE(fetch(openPage(third, "forgottenPin")).find("For mange feil forsøk i dag"), std::string::npos);
+             third.language = "nb-NO";
+             const auto spent = third.answerBankIdPage(openPage(third, "forgottenPin"), kKarisIdentityNumber, sentCode());
+             EXPECT_NE(spent.page.find("For mange feil forsøk i dag"), std::string::npos) << spent.page;
          }},
         {"her SMS codes for the hour, answered wrong",
          [&](OperatorClient& stranger) {
@@ -967,6 +1029,14 @@ TEST_F(OperatorProofsTest, TheNewAccountIsValidAndNoOtherPersons) {
                                             {"mobileNumber", ola.seal(NewPerson::mobileNumber)}}),
               9000);
     ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
+    {
+        // The card typed on the bank account's page, reported: the profile's card.
+        const std::string transaction =
+            ola.post("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(kOtherFreeAccount)}})
+                .value("pspTransactionId", "");
+        ASSERT_TRUE(test::typeCardOnPage(*running, transaction, "4111 1111 1111 1111", "12/29"));
+        ASSERT_EQ(ola.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}}), 9000);
+    }
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(ola.call("ADD_ACCOUNT_NUMBER_URL", {{"bankAccountNumber", ola.seal(k.account)}}), k.registration);

@@ -135,9 +135,24 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
     auto activate = [](OperatorClient& c) {
         return c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "x@example.no"}, {"invoiceOpted", "X"}});
     };
+    // The bank account and the card typed on its page, reported.
+    auto card = [&](OperatorClient& c) {
+        const std::string transaction = openCardPage(c);
+        EXPECT_NE(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "refused");
+        return reportCard(c, transaction);
+    };
     const std::vector<Case> cases = {
         {"a PIN before any registration", pin, 1024},
         {"an activation before any registration", activate, 1024},
+        {"an activation without a card reported",
+         [&](OperatorClient& c) {
+             EXPECT_EQ(identify(c), 9000);
+             EXPECT_EQ(code(c, sentCode()), 9000);
+             EXPECT_NE(openCardPage(c), "") << "the card page opened, nothing typed on it";
+             EXPECT_EQ(pin(c), 9000);
+             return activate(c);
+         },
+         1024},
         {"a PIN without the code",
          [&](OperatorClient& c) {
              EXPECT_EQ(identify(c), 9000);
@@ -211,6 +226,7 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
                        4002) << "he registers nothing";
              EXPECT_EQ(code(stranger, "1234"), 4014);
              // Her registration goes on as she left it.
+             EXPECT_EQ(card(c), 9000);
              EXPECT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("8642")}}), 9000);
              EXPECT_EQ(activate(c), 9000);
              const auto ola = world().person(NewPerson::mobileNumber);
@@ -230,6 +246,7 @@ TEST_F(OperatorRulesTest, StepsOutOfOrderAreRefusedAndChangeNothing) {
                                                           {"lastName", "X"}}),
                        9000) << "nobody's code proved the number yet";
              EXPECT_EQ(code(c, hers), 9000) << "his start changed nothing of hers";
+             EXPECT_EQ(card(c), 9000);
              EXPECT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("8642")}}), 9000);
              EXPECT_EQ(activate(c), 9000);
              EXPECT_EQ(world().person(NewPerson::mobileNumber)->firstName, NewPerson::firstName);
@@ -370,16 +387,26 @@ TEST_F(OperatorRulesTest, ANewcomerKeepsTheCardTheAcquirerTook) {
     EXPECT_EQ(typeOnPage("PSP9876543210", "4111 1111 1111 1111", "12/29"), "refused") << "nor one whose time is over";
 }
 
-// A card report names only a card typed on its page. A page that went before the card came (its
-// time over, or room made at its address's share) or that took none is refused with 4053 and
-// registers nothing; the page opens again, and the card typed on it once more is the one the
-// newcomer's profile holds.
+// A card report names only a card typed on its page, for the number the registration names now.
+// A page that went before the card came (its time over, or room made at its address's share) or
+// that took none, or one opened for a number she has since corrected, is refused with 4053 and
+// registers nothing, and no activation gives her a card she did not type; the page opens again
+// (a new page for the corrected number), and the card typed on it is the one the newcomer's
+// profile holds.
 TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
+    constexpr const char* kCorrectedNumber = "41234568";
     struct Case {
         const char* name;
         std::function<void(OperatorClient&)> loseThePage;  // nothing: the page stays, untyped
+        bool numberCorrected = false;  // the page stays, typed, but for the number she left
     };
     const std::vector<Case> cases = {
+        {"a card report after the number changed",
+         [&](OperatorClient& c) {
+             ASSERT_EQ(identify(c, kCorrectedNumber), 9000);
+             ASSERT_EQ(code(c, sentCode(), kCorrectedNumber), 9000);
+         },
+         true},
         {"nothing typed on the page", nullptr},
         {"its time over",
          [&](OperatorClient& c) {
@@ -403,21 +430,29 @@ TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
         ASSERT_EQ(code(ola, sentCode()), 9000);
         const std::string transaction = openCardPage(ola);
         ASSERT_FALSE(transaction.empty());
+        const std::string number = c.numberCorrected ? kCorrectedNumber : NewPerson::mobileNumber;
         if (c.loseThePage) {
             c.loseThePage(ola);
-            EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "refused");
+            EXPECT_EQ(typeOnPage(transaction, "5555 5555 5555 4444", "03/31"),
+                      c.numberCorrected ? "MASTERCARD 5555XXXXXXXX4444 555555******4444" : "refused");
         }
         const plat::Json refused =
             ola.post("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}});
         EXPECT_EQ(OperatorClient::code(refused), 4053);
         EXPECT_FALSE(refused.contains("paymentCardNumber")) << "no card in its place";
-
-        // Typed again on the page, opened again for the same transaction.
-        EXPECT_EQ(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "VISA 4111XXXXXXXX1111 411111******1111");
-        EXPECT_EQ(reportCard(ola, transaction), 9000);
         ASSERT_EQ(ola.call("ADD_PIN_URL", {{"pinNumber", ola.seal("8642")}}), 9000);
+        EXPECT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 1024)
+            << "no card reported: none is given";
+        EXPECT_FALSE(world().person(number));
+
+        // Typed again on the page, opened again for the same transaction, or on the page of the
+        // number she registers now.
+        const std::string page = c.numberCorrected ? openCardPage(ola) : transaction;
+        EXPECT_EQ(typeOnPage(page, "4111 1111 1111 1111", "12/29"), "VISA 4111XXXXXXXX1111 411111******1111");
+        EXPECT_EQ(reportCard(ola, page), 9000);
         ASSERT_EQ(ola.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
-        EXPECT_EQ(world().person(NewPerson::mobileNumber)->maskedCardNumber, "4111XXXXXXXX1111");
+        EXPECT_EQ(world().person(number)->maskedCardNumber, "4111XXXXXXXX1111");
+        EXPECT_FALSE(world().person(c.numberCorrected ? NewPerson::mobileNumber : kCorrectedNumber));
     }
     // A transaction the service never opened is refused and opens nothing.
     OperatorClient c = phone(kOtherPhone);
@@ -483,6 +518,9 @@ TEST_F(OperatorRulesTest, ANewcomerIsLockedAfterThreeWrongPins) {
     OperatorClient c = phone(kOtherPhone);
     ASSERT_EQ(identify(c), 9000);
     ASSERT_EQ(code(c, sentCode()), 9000);
+    const std::string transaction = openCardPage(c);
+    ASSERT_NE(typeOnPage(transaction, "4111 1111 1111 1111", "12/29"), "refused");
+    ASSERT_EQ(reportCard(c, transaction), 9000);
     ASSERT_EQ(c.call("ADD_PIN_URL", {{"pinNumber", c.seal("2468")}}), 9000);
     ASSERT_EQ(c.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
     EXPECT_EQ(world().registeredPhoneKey(NewPerson::mobileNumber), world().channelKeyFor(kOtherPhone));

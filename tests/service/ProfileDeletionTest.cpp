@@ -9,6 +9,7 @@
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
 #include "service/RegistrationRoutes.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 
@@ -72,6 +73,13 @@ protected:
         const auto sms = lastSentSms(service());
         ASSERT_TRUE(sms);
         ASSERT_EQ(phone.call("VALIDATE_OTP_URL", sealed({{"otpCode", sms->smsCode}, {"mobileNumber", number}})), 9000);
+        {
+            // The bank account and the card typed on its page, reported: the card the profile holds.
+            const std::string transaction =
+                phone.post("ADD_ACCOUNT_NUMBER_URL", sealed({{"bankAccountNumber", NewPerson::bankAccountNumber}})).value("pspTransactionId", "");
+            ASSERT_TRUE(test::typeCardOnPage(*running, transaction, "4111 1111 1111 1111", "12/29"));
+            ASSERT_EQ(phone.call("REGISTER_CREDIT_CARD_URL", {{"pspTransactionId", transaction}, {"pspStatus", "OK"}}), 9000);
+        }
         ASSERT_EQ(phone.call("ADD_PIN_URL", sealed({{"pinNumber", "8024"}})), 9000);
         ASSERT_EQ(phone.call("ACTIVATE_PROFILE_URL", {{"emailAddress", "ola@example.no"}, {"invoiceOpted", "X"}}), 9000);
     }

@@ -188,6 +188,26 @@ TEST_F(SecureValidationTest, OnlyTheCompletedPageOfThePaymentPassesTheCheckAndOn
     EXPECT_EQ(SecureValidationRecords::of(service())->held(), 0u) << "every page taken or gone";
 }
 
+// A passed check pays with the card the payment was approved with only while that card is still
+// hers and can pay: deleted while the issuer asked, the authenticate is refused with the card's
+// code and nothing is paid.
+TEST_F(SecureValidationTest, APassedCheckPaysOnlyWithACardSheStillHolds) {
+    for (const Road& road : roads()) {
+        SCOPED_TRACE(road.name);
+        kari.reset();
+        TearDown();
+        SetUp();
+        const int paidBefore = road.paidCount(*this);
+        const plat::Json approved = road.approve(*this);
+        ASSERT_NE(test::completeSecureValidationPage(*running, road.page(approved)).find("responseCode=OK"),
+                  std::string::npos);
+        ASSERT_EQ(kari->call("paymentCard/deletePaymentCard", {{"paymentCardDetailID", OperatorWorld::kSecureCardId}}),
+                  9000);
+        EXPECT_EQ(road.authenticate(*this, approved, "true"), OperatorWorld::kNoSuchCard);
+        EXPECT_EQ(road.paidCount(*this), paidBefore);
+    }
+}
+
 // The Complete link completes the page only with the secret its address came with, once: a bare
 // Complete, a wrong secret or one cut short record nothing and leave the page open for her; her
 // own secret used again changes nothing either.
