@@ -298,8 +298,8 @@ public:
     using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
     // Without an asker: the registered phone's, as for a logged-in session; of SMS codes and
-    // card digits unless the road says BankID.
-    bool isFrozen(const std::string& mobileNumber, const Asker& asker = {}, ProofRoad road = ProofRoad::Sms) const;
+    // card digits (BankID answers freeze apart: isBankIdFrozen).
+    bool isFrozen(const std::string& mobileNumber, const Asker& asker = {}) const;
     // Counts a wrong proof; true when it froze the asker's proofs.
     bool countWrongProof(const std::string& mobileNumber, const Asker& asker = {});
     void countRightProof(const std::string& mobileNumber, const Asker& asker = {});

@@ -141,16 +141,14 @@ const Proofs::Number* Proofs::peek(const std::string& number, Number& scratch) c
     return &scratch;
 }
 
-const Proofs::Counts* Proofs::counts(const Number& n, const ProofAsker& asker, ProofRoad road) {
-    const Road& r = n.road(road);
-    if (asker.kind == Kind::OtherPhone) return &r.strangers;
-    auto a = r.phones.find(asker.key());
-    return a != r.phones.end() ? &a->second : nullptr;
+const Proofs::Counts* Proofs::counts(const Number& n, const ProofAsker& asker) {
+    if (asker.kind == Kind::OtherPhone) return &n.strangers;
+    auto a = n.phones.find(asker.key());
+    return a != n.phones.end() ? &a->second : nullptr;
 }
 
-Proofs::Counts& Proofs::counts(Number& number, const ProofAsker& asker, ProofRoad road) {
-    Road& r = number.road(road);
-    return asker.kind == Kind::OtherPhone ? r.strangers : r.phones[asker.key()];
+Proofs::Counts& Proofs::counts(Number& number, const ProofAsker& asker) {
+    return asker.kind == Kind::OtherPhone ? number.strangers : number.phones[asker.key()];
 }
 
 std::optional<Proofs::Change> Proofs::open(const std::string& number, double now, bool make) {
@@ -173,15 +171,17 @@ void Proofs::settle(Counts& strangers, double now) {
         strangers.wrong = 0;
 }
 
-bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now, ProofRoad road) const {
+bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now) const {
     Number scratch;
     const Number* n = peek(number, scratch);
-    const Counts* c = n ? counts(*n, asker, road) : nullptr;
+    const Counts* c = n ? counts(*n, asker) : nullptr;
     return c && now < c->frozenUntil;
 }
 
-bool Proofs::countWrongIn(Number& n, const ProofAsker& asker, double now, double freezeSeconds, ProofRoad road) {
-    Counts& c = counts(n, asker, road);
+bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
+    auto n = open(number, now);
+    if (!n) return false;
+    Counts& c = counts(**n, asker);
     if (asker.kind != Kind::OtherPhone) {
         // Her own phones: a freeze of the configured length every third wrong proof in a row.
         c.lastWrong = now;
@@ -201,21 +201,14 @@ bool Proofs::countWrongIn(Number& n, const ProofAsker& asker, double now, double
     return true;
 }
 
-bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds,
-                        ProofRoad road) {
-    auto n = open(number, now);
-    return n && countWrongIn(**n, asker, now, freezeSeconds, road);
-}
-
-void Proofs::countRight(const std::string& number, const ProofAsker& asker, double now, ProofRoad road) {
+void Proofs::countRight(const std::string& number, const ProofAsker& asker, double now) {
     Number scratch;
     if (!peek(number, scratch)) return;
     auto n = open(number, now);
     if (!n) return;
-    Road& r = (*n)->road(road);
     if (asker.kind == Kind::OtherPhone) {
-        r.strangers.wrong = 0;
-    } else if (auto a = r.phones.find(asker.key()); a != r.phones.end()) {
+        (*n)->strangers.wrong = 0;
+    } else if (auto a = (*n)->phones.find(asker.key()); a != (*n)->phones.end()) {
         a->second.wrong = 0;
     }
 }
@@ -249,7 +242,7 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
     const bool counted = peek(number, scratch) || (isPerson && isPerson(number));
     if (!counted && !admitNewNumber(client, now)) return CodeVerdict::NoPlace;
     auto n = open(number, now, true);
-    Counts& c = counts(**n, asker, ProofRoad::Sms);
+    Counts& c = counts(**n, asker);
     dropUntil((*n)->codesSent, now - kDaySeconds);
     dropUntil(c.codesSent, now - kDaySeconds);
     const double hourAgo = now - kCodeWindowSeconds;
@@ -278,40 +271,19 @@ bool Proofs::provedPhone(const std::string& number, const std::string& phone, do
     return proved != n->provedPhones.end() && now < proved->second + kDaySeconds;
 }
 
-bool Proofs::bankIdSpent(const std::string& number, const ProofAsker& asker, double now) const {
-    Number scratch;
-    const Number* n = peek(number, scratch);
-    const Counts* c = n ? counts(*n, asker, ProofRoad::BankId) : nullptr;
-    return c && countAfter(c->wrongBankIdAnswers, now - kDaySeconds) >= kBankIdWrongAnswersPerDay;
-}
-
-bool Proofs::countWrongBankId(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
-    auto n = open(number, now);
-    if (!n) return false;
-    // An answer is judged only below the day's bound, so the day holds no more than it.
-    std::vector<double>& day = counts(**n, asker, ProofRoad::BankId).wrongBankIdAnswers;
-    dropUntil(day, now - kDaySeconds);
-    day.push_back(now);
-    return countWrongIn(**n, asker, now, freezeSeconds, ProofRoad::BankId);
-}
-
 double Proofs::bindsUntil(const Number& n) {
     double until = 0;
     auto last = [&](const std::vector<double>& times) {
         if (!times.empty()) until = std::max(until, times.back() + kDaySeconds);
     };
-    for (const Road* road : {&n.sms, &n.bankId}) {
-        const Counts& s = road->strangers;
-        until = std::max(until, s.frozenUntil);
-        if (s.wrong > 0) until = std::max(until, std::max(s.lastWrong, s.frozenUntil) + kQuietSeconds);
-        last(s.codesSent);
-        last(s.wrongBankIdAnswers);
-        for (const auto& [key, c] : road->phones) {
-            until = std::max(until, c.frozenUntil);
-            if (c.wrong > 0) until = std::max(until, c.lastWrong + kDaySeconds);
-            last(c.codesSent);
-            last(c.wrongBankIdAnswers);
-        }
+    const Counts& s = n.strangers;
+    until = std::max(until, s.frozenUntil);
+    if (s.wrong > 0) until = std::max(until, std::max(s.lastWrong, s.frozenUntil) + kQuietSeconds);
+    last(s.codesSent);
+    for (const auto& [key, c] : n.phones) {
+        until = std::max(until, c.frozenUntil);
+        if (c.wrong > 0) until = std::max(until, c.lastWrong + kDaySeconds);
+        last(c.codesSent);
     }
     // Every code sent is in the number's codes of the day, which outlast its lifetime.
     last(n.codesSent);
@@ -322,18 +294,15 @@ double Proofs::bindsUntil(const Number& n) {
 bool Proofs::prune(Number& n, double now) {
     auto spent = [&](Counts& c) {
         dropUntil(c.codesSent, now - kDaySeconds);
-        dropUntil(c.wrongBankIdAnswers, now - kDaySeconds);
-        return now >= c.frozenUntil && c.wrong == 0 && c.codesSent.empty() && c.wrongBankIdAnswers.empty();
+        return now >= c.frozenUntil && c.wrong == 0 && c.codesSent.empty();
     };
-    for (Road* road : {&n.sms, &n.bankId}) {
-        // A phone's wrong proofs in a row count only towards a freeze while it is kept: a day.
-        for (auto it = road->phones.begin(); it != road->phones.end();) {
-            if (now >= it->second.lastWrong + kDaySeconds) it->second.wrong = 0;
-            it = spent(it->second) ? road->phones.erase(it) : std::next(it);
-        }
-        settle(road->strangers, now);
-        spent(road->strangers);
+    // A phone's wrong proofs in a row count only towards a freeze while it is kept: a day.
+    for (auto it = n.phones.begin(); it != n.phones.end();) {
+        if (now >= it->second.lastWrong + kDaySeconds) it->second.wrong = 0;
+        it = spent(it->second) ? n.phones.erase(it) : std::next(it);
     }
+    settle(n.strangers, now);
+    spent(n.strangers);
     dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });
     return now < bindsUntil(n);
@@ -394,16 +363,14 @@ uint64_t Proofs::storedBytes() const { return store_ ? store_->fileBytes() : 0; 
 size_t Proofs::bytes() const {
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
-    auto of = [](const Counts& c) { return (c.codesSent.capacity() + c.wrongBankIdAnswers.capacity()) * sizeof(double); };
+    auto of = [](const Counts& c) { return c.codesSent.capacity() * sizeof(double); };
     size_t total = times_.bytes() + newNumbers_.size() * (sizeof(newNumbers_.front()) + 16) +
                    newNumbersByClient_.size() * (kNode + 32) + (store_ ? store_->memoryBytes() : 0);
     for (const auto& [number, n] : numbers_) {
         total += kNode + sizeof(number) + sizeof(n) + n.codesSent.capacity() * sizeof(double) +
                  n.provedPhones.size() * (kNode + 64) + (n.held ? kNode + sizeof(number) : 0);
-        for (const Road* road : {&n.sms, &n.bankId}) {
-            total += of(road->strangers);
-            for (const auto& [key, c] : road->phones) total += kNode + sizeof(key) + key.capacity() + sizeof(c) + of(c);
-        }
+        total += of(n.strangers);
+        for (const auto& [key, c] : n.phones) total += kNode + sizeof(key) + key.capacity() + sizeof(c) + of(c);
     }
     return total;
 }
@@ -431,15 +398,12 @@ plat::Bytes Proofs::encode(const Number& n) {
         out.time(c.frozenUntil);
         out.time(c.lastWrong);
         out.times(c.codesSent);
-        out.times(c.wrongBankIdAnswers);
     };
-    for (const Road* road : {&n.sms, &n.bankId}) {
-        counts(road->strangers);
-        out.size(road->phones.size());
-        for (const auto& [key, c] : road->phones) {
-            out.text(key);
-            counts(c);
-        }
+    counts(n.strangers);
+    out.size(n.phones.size());
+    for (const auto& [key, c] : n.phones) {
+        out.text(key);
+        counts(c);
     }
     out.times(n.codesSent);
     out.size(n.provedPhones.size());
@@ -457,15 +421,13 @@ std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
         size_t wrong = 0;
         if (!in.size(wrong, 0) || wrong > (1 << 20)) return false;
         c.wrong = static_cast<int>(wrong);
-        return in.time(c.frozenUntil) && in.time(c.lastWrong) && in.times(c.codesSent) && in.times(c.wrongBankIdAnswers);
+        return in.time(c.frozenUntil) && in.time(c.lastWrong) && in.times(c.codesSent);
     };
-    for (Road* road : {&n.sms, &n.bankId}) {
-        size_t phones = 0;
-        if (!counts(road->strangers) || !in.size(phones, 4)) return std::nullopt;
-        for (size_t i = 0; i < phones; ++i) {
-            std::string key;
-            if (!in.text(key) || !counts(road->phones[key])) return std::nullopt;
-        }
+    size_t phones = 0;
+    if (!counts(n.strangers) || !in.size(phones, 4)) return std::nullopt;
+    for (size_t i = 0; i < phones; ++i) {
+        std::string key;
+        if (!in.text(key) || !counts(n.phones[key])) return std::nullopt;
     }
     size_t proved = 0;
     if (!in.times(n.codesSent) || !in.size(proved, 4)) return std::nullopt;
@@ -498,8 +460,8 @@ bool OperatorWorld::Impl::frozeLocked(const std::string& mobileNumber, const Ask
     return froze;
 }
 
-bool OperatorWorld::Impl::isFrozenLocked(const std::string& mobileNumber, const Asker& asker, ProofRoad road) const {
-    return proofs.frozen(mobileNumber, asker, plat::Clock::now(), road);
+bool OperatorWorld::Impl::isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const {
+    return proofs.frozen(mobileNumber, asker, plat::Clock::now());
 }
 
 OperatorWorld::Asker OperatorWorld::Impl::askerLocked(const std::string& token, const std::string& mobileNumber) const {
@@ -537,9 +499,9 @@ OperatorWorld::Asker OperatorWorld::askerFor(const std::string& token, const std
     return impl_->askerLocked(token, mobileNumber);
 }
 
-bool OperatorWorld::isFrozen(const std::string& mobileNumber, const Asker& asker, ProofRoad road) const {
+bool OperatorWorld::isFrozen(const std::string& mobileNumber, const Asker& asker) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->isFrozenLocked(mobileNumber, asker, road);
+    return impl_->isFrozenLocked(mobileNumber, asker);
 }
 
 bool OperatorWorld::countWrongProof(const std::string& mobileNumber, const Asker& asker) {

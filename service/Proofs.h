@@ -34,22 +34,18 @@ struct ProofAsker {
     std::string key() const { return kind == Kind::RegisteredPhone ? std::string() : "phone:" + phone; }
 };
 
-// What a proof is counted on: SMS codes and card digits together, or BankID answers, each road
-// with counts of its own, so that neither road's freeze closes the other.
-enum class ProofRoad { Sms, BankId };
-
-// The proofs of each number: what was counted, and under whom, on each road. Her registered
+// The proofs of each number (SMS codes and card digits together; BankID answers are counted
+// apart, per identity number named, in BankIdCounts): what was counted, and under whom. Her registered
 // phone and each phone that proved the number keep their own counts: the third wrong proof in a
-// row freezes that phone's road for the configured freeze, and at most kCodesPerHour SMS codes
+// row freezes that phone's proofs for the configured freeze, and at most kCodesPerHour SMS codes
 // go to it an hour. Every other phone counts for the number's strangers, one count and one
-// freeze per road whatever they name, so that guessing is bounded per number however many
+// freeze whatever they name, so that guessing is bounded per number however many
 // phones ask:
 // - their third wrong proof freezes them all for the configured freeze, and every wrong proof
 //   after it freezes them again for twice the last freeze, up to kLongestFreezeSeconds; no
-//   proof of theirs on that road is judged meanwhile. A right proof, or kQuietSeconds after the
+//   proof of theirs is judged meanwhile. A right proof, or kQuietSeconds after the
 //   last freeze ended without a wrong one, starts the count again;
-// - they get at most kCodesPerHour SMS codes an hour and kStrangersCodesPerDay a day together;
-// - their wrong BankID answers of a day are one day's, at most kBankIdWrongAnswersPerDay.
+// - they get at most kCodesPerHour SMS codes an hour and kStrangersCodesPerDay a day together.
 // Nothing a stranger sends freezes, or uses up the codes of, her registered phone or a proved
 // phone. Whoever asks, a number gets at most kNumberCodesPerHour codes an hour and
 // kNumberCodesPerDay a day, the strangers' share leaving room for hers.
@@ -82,7 +78,6 @@ public:
     static constexpr double kQuietSeconds = 90 * kDaySeconds;
     // The strangers' freezes double from at least this, however short the configured one.
     static constexpr double kShortestGrowingFreezeSeconds = 2 * 60;
-    static constexpr size_t kBankIdWrongAnswersPerDay = 9;
     // Numbers no person holds whose counts are kept in memory at once, and the new ones that
     // may be counted in an hour, in all and per client address.
     static constexpr size_t kNumbersHeld = 16384;
@@ -104,13 +99,12 @@ public:
     // 0 before the third.
     static double strangersFreeze(int wrong, double freezeSeconds);
 
-    bool frozen(const std::string& number, const ProofAsker& asker, double now, ProofRoad road = ProofRoad::Sms) const;
-    // A wrong proof of the asker; true when it froze the asker's road. A number no person holds
+    bool frozen(const std::string& number, const ProofAsker& asker, double now) const;
+    // A wrong proof of the asker; true when it froze the asker's proofs. A number no person holds
     // that is not counted (no code was sent to it) counts nothing.
-    bool countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds,
-                    ProofRoad road = ProofRoad::Sms);
-    // A right proof: the asker's count on the road starts again.
-    void countRight(const std::string& number, const ProofAsker& asker, double now, ProofRoad road = ProofRoad::Sms);
+    bool countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds);
+    // A right proof: the asker's count starts again.
+    void countRight(const std::string& number, const ProofAsker& asker, double now);
     // Whether a new SMS code may go to the number for the asker (from the client address) now;
     // counts it when it may.
     enum class CodeVerdict { Sent, Capped, NoPlace };
@@ -120,15 +114,9 @@ public:
     void countRightCode(const std::string& number, const ProofAsker& asker, double now);
     bool provedPhone(const std::string& number, const std::string& phone, double now) const;
 
-    // Whether the asker's wrong BankID answers of the day are spent.
-    bool bankIdSpent(const std::string& number, const ProofAsker& asker, double now) const;
-    // A wrong BankID answer (one that named the person's identity number): counted for the
-    // asker's day, then as a wrong proof on the BankID road. True when it froze the asker there.
-    bool countWrongBankId(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds);
-
     // The number's proofs are counted now. A number idle past `windowSeconds` keeps only the
     // counts still within their time (a freeze, the strangers' count until its quiet window,
-    // the codes of the day, the day's answers, the proved phones) and goes when none is left.
+    // the codes of the day, the proved phones) and goes when none is left.
     void touch(const std::string& number, double now, double windowSeconds);
     size_t numbers() const;
     // Numbers of no person counted in memory now, and about what all the numbers' counts take in
@@ -148,22 +136,15 @@ private:
         int wrong = 0;  // a phone's: in a row; the strangers': since their count started
         double frozenUntil = 0;
         double lastWrong = 0;
-        std::vector<double> codesSent;           // of the last day
-        std::vector<double> wrongBankIdAnswers;  // of the last day
-    };
-    // A road's counts: the strangers' and each of her phones' (by ProofAsker::key).
-    struct Road {
-        Counts strangers;
-        std::map<std::string, Counts> phones;
+        std::vector<double> codesSent;  // of the last day
     };
     struct Number {
-        Road sms, bankId;
+        Counts strangers;
+        std::map<std::string, Counts> phones;        // her phones' (by ProofAsker::key)
         std::vector<double> codesSent;               // to the number, of the last day
         std::map<std::string, double> provedPhones;  // phone -> when it proved the number
         bool held = false;                           // in heldOrder_ (no person's)
         double bindsUntil = 0;                       // its key there
-        Road& road(ProofRoad r) { return r == ProofRoad::Sms ? sms : bankId; }
-        const Road& road(ProofRoad r) const { return r == ProofRoad::Sms ? sms : bankId; }
     };
     using Numbers = std::map<std::string, Number>;
     // A number's counts opened for a change: the only way to change them. When it closes, the
@@ -172,12 +153,11 @@ private:
     // The number's counts to read: in memory, or read from the store into `scratch`; none for
     // a number not counted.
     const Number* peek(const std::string& number, Number& scratch) const;
-    static const Counts* counts(const Number& number, const ProofAsker& asker, ProofRoad road);
-    static Counts& counts(Number& number, const ProofAsker& asker, ProofRoad road);
+    static const Counts* counts(const Number& number, const ProofAsker& asker);
+    static Counts& counts(Number& number, const ProofAsker& asker);
     // The number's counts opened for a change, brought into memory from the store when they are
     // there; made anew for a person's number (or `make`), else none.
     std::optional<Change> open(const std::string& number, double now, bool make = false);
-    bool countWrongIn(Number& n, const ProofAsker& asker, double now, double freezeSeconds, ProofRoad road);
     // The strangers' count starts again once it has been quiet long enough.
     static void settle(Counts& strangers, double now);
     // Until when something of the number still binds; spent from then on.

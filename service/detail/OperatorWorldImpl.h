@@ -118,7 +118,7 @@ struct OperatorWorld::Impl {
 
     // A freeze of the asker's BankID answers voids the asker's open BankID pages of the number.
     bool frozeLocked(const std::string& mobileNumber, const Asker& asker, bool froze);
-    bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker, ProofRoad road = ProofRoad::Sms) const;
+    bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const;
     // The number's proofs were counted now; the accounts of no person idle past the code window
     // and the freeze go, and of every number's proofs what no longer counts (Proofs::touch).
     void touchAccountLocked(const std::string& mobileNumber);
