@@ -1,11 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
+#include "tests/support/FrontPlacesModel.h"
 
 namespace tovan::service {
 namespace {
@@ -219,6 +223,87 @@ TEST(FrontPlacesTest, AFifthClientsNewcomerAtAFullTotal) {
         }
         EXPECT_LE(budget.connections(), limits.totalConnections);
         EXPECT_LE(budget.tlsConnections(), filled);
+    }
+}
+
+// Budgets of a wrong policy for the model to catch, each a subclass only this test makes: one that
+// keeps the place of a connection whose head is in (as the front once did, so that bodies
+// trickling from a few addresses held the totals), and one that lets a request wholly in go.
+class HeadInKeepsItsPlaceBudget final : public FrontBudget {
+public:
+    using FrontBudget::FrontBudget;
+
+protected:
+    Standing standingOf(Progress progress) const override {
+        return progress == Progress::Body ? Standing::Keeps : FrontBudget::standingOf(progress);
+    }
+};
+
+class WhollyInGivesWayBudget final : public FrontBudget {
+public:
+    using FrontBudget::FrontBudget;
+
+protected:
+    Standing standingOf(Progress progress) const override {
+        return progress == Progress::WhollyIn ? Standing::GivesWay : FrontBudget::standingOf(progress);
+    }
+};
+
+// An input of the property target: a share of 4, totals of 12 connections and 8 with TLS state,
+// then `steps` steps drawn from the seed, arrivals and moves more often than holds and leaves.
+std::vector<uint8_t> frontPlacesInput(uint32_t seed, size_t steps) {
+    std::mt19937 draw(seed);
+    std::vector<uint8_t> input = {3, 11, 7, 31};
+    for (size_t i = 0; i < steps; ++i) {
+        const uint32_t kind = draw() % 20;
+        const uint8_t high = static_cast<uint8_t>(draw() & 0xfc);
+        input.push_back(static_cast<uint8_t>(high | (kind < 7 ? 0 : kind < 15 ? 1 : kind < 18 ? 2 : 3)));
+        input.push_back(static_cast<uint8_t>(draw()));
+    }
+    return input;
+}
+
+// An input of the property target where four addresses fill their shares with bodies coming, then a
+// fifth address's newcomer arrives and sends its first byte: with totals of `total` connections
+// and `tls` with TLS state, a share of `share`.
+std::vector<uint8_t> fourAddressesFill(uint8_t share, uint8_t total, uint8_t tls) {
+    std::vector<uint8_t> input = {static_cast<uint8_t>(share - 1), static_cast<uint8_t>(total - 1), static_cast<uint8_t>(tls - 1), 31};
+    const uint8_t filled = static_cast<uint8_t>(4 * share);
+    for (uint8_t i = 0; i < filled; ++i) input.insert(input.end(), {0, static_cast<uint8_t>(i % 4)});
+    // First byte, handshake done, head in: each body is coming.
+    for (int move = 0; move < 3; ++move)
+        for (uint8_t i = 0; i < filled; ++i) input.insert(input.end(), {1, i});
+    input.insert(input.end(), {0, 4, 1, filled});
+    return input;
+}
+
+// The property target's model holds over the front's own budget and reports each planted fault:
+// over the flood at either total, and over steps drawn at random.
+TEST(FrontPlacesTest, TheModelOfThePlacesCatchesAWrongPolicy) {
+    using test::FrontPlacesModel;
+    const struct {
+        std::vector<uint8_t> input;
+        const char* headInKept;  // what the model says of a budget that keeps a head in
+        const char* whollyInGone;  // and of one that lets a request wholly in go; empty: nothing
+    } rows[] = {
+        {fourAddressesFill(4, 16, 16), "a newcomer was refused at the connection total", ""},
+        {fourAddressesFill(3, 16, 12), "a newcomer was refused at the total of those with TLS state", ""},
+        {frontPlacesInput(1, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
+        {frontPlacesInput(2, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
+        {frontPlacesInput(6, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(row.input.begin(), row.input.begin() + 12)));
+        const uint8_t* data = row.input.data();
+        const size_t size = row.input.size();
+        EXPECT_EQ(FrontPlacesModel::run(data, size), "");
+        EXPECT_THAT(FrontPlacesModel::run<HeadInKeepsItsPlaceBudget>(data, size), ::testing::HasSubstr(row.headInKept));
+        const std::string whollyIn = FrontPlacesModel::run<WhollyInGivesWayBudget>(data, size);
+        if (*row.whollyInGone) {
+            EXPECT_THAT(whollyIn, ::testing::HasSubstr(row.whollyInGone));
+        } else {
+            EXPECT_EQ(whollyIn, "");
+        }
     }
 }
 
