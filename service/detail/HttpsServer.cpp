@@ -232,6 +232,11 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
+        // The socket is read here on the worker's thread, off the connection's strand. That is
+        // safe only because a connection being served keeps its place: no newcomer's admission
+        // ever cuts it, so nothing on the strand closes the socket until the answer is handed
+        // over (Front::close only shuts it down). Were a serving connection ever given way, the
+        // descriptor could be closed and reused under this call.
         ::shutdown(socket(), SHUT_RDWR);
     }
 

@@ -308,7 +308,8 @@ TEST(FrontPlacesTest, TheModelOfThePlacesCatchesAWrongPolicy) {
 }
 
 // The connection total is a fixed figure whatever the descriptor limit, and below a small limit
-// what the limit leaves beside the process's files.
+// what the limit leaves beside the process's files; never below 16, so that under 80 descriptors
+// fewer than 64 are left for the files.
 TEST(FrontPlacesTest, TheConnectionTotalIsAFixedFigureWithinTheDescriptorLimit) {
     using detail::ConnectionTotal;
     const struct {
@@ -316,6 +317,9 @@ TEST(FrontPlacesTest, TheConnectionTotalIsAFixedFigureWithinTheDescriptorLimit) 
         size_t total;
     } cases[] = {
         {64, 16},
+        {80, 16},
+        {81, 17},
+        {100, 36},
         {1024, 768},
         {4096, 3072},
         {20000, 15000},
