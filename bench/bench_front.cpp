@@ -11,9 +11,14 @@
 // a route that takes no member. Each load prints the slowest ordinary answer seen under it, how
 // many were not answered 404 (none should be), and the process's peak resident memory
 // meanwhile, with the heap policy of the service's program; so do 80 requests whose sealed
-// member decrypts to 4 MB (the request log's load). The clients run in this process, so the
-// peak includes their side too. The ratio: the ordinary request under the large bodies over its
-// floor, the same request to the idle service, measured in the same run.
+// member decrypts to 4 MB (the request log's load). A flood from five addresses other than
+// 127.0.0.1 (256 connections each) that send a head announcing an 8 MB body and then trickle it at
+// 1 200 bytes a second, or trickle their heads at that pace, holds the 1 024 places with TLS state,
+// and, on a service whose connection total is 768 (as at a descriptor limit of 1 024), that total
+// too: a newcomer takes the place of a trickling one. The clients run in this process, so the
+// peak includes their side too. The ratios: the ordinary request under the large bodies, and
+// under the five addresses' trickling bodies, each over its floor, the same request to the idle
+// service, measured in the same run.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -27,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +67,11 @@ constexpr int kUnopenedAddresses = 60;
 constexpr int kAppAddressIdle = 256;
 constexpr int kFieldHeadsPerAddress = 256;
 constexpr int kTinyValueBodies = 6;
+// The flood that holds a total: five addresses, none of them the app's, each its full share.
+constexpr int kFloodAddresses = 5;
+constexpr int kFloodPerAddress = 256;
+constexpr double kFloodBytesPerSecond = 1200;
+constexpr size_t kSmallerTotal = 768;
 // The app's address, which every local process shares.
 constexpr const char* kAppAddress = "127.0.0.1";
 
@@ -237,14 +248,20 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// What a held connection sends after its opening: spaces at this pace, a piece every so often.
+struct Trickle {
+    double bytesPerSecond = 0;
+    std::chrono::milliseconds every{0};
+};
+
 // Connections from the load's addresses (in turn) kept open as long as the service lets them:
-// each one the service closes (past its address's share, cut for its rate, or answered) is
-// opened again. Each sends its opening once its handshake is done; trickling ones then send a
-// byte every 8 s. Without TLS, a connection sends its opening as it is and makes no handshake.
-// The answers seen meanwhile are counted by their status line.
+// each one the service closes (past its address's share, cut for its rate or to make room, or
+// answered) is opened again. Each sends its opening once its handshake is done; trickling ones
+// then send spaces at their pace. Without TLS, a connection sends its opening as it is and makes
+// no handshake. The answers seen meanwhile are counted by their status line.
 class HeldLoad {
 public:
-    HeldLoad(int connections, std::vector<std::string> from, std::string opening, bool trickle, bool tls = true)
+    HeldLoad(int connections, std::vector<std::string> from, std::string opening, Trickle trickle, bool tls = true)
         : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle), tls_(tls) {
         thread_ = std::thread([this, connections] { hold(connections); });
     }
@@ -296,8 +313,9 @@ private:
                         continue;
                     }
                     each.sent = now;
-                } else if (trickle_ && now - each.sent >= std::chrono::seconds(8)) {
-                    if (!each.client->send(" ")) {
+                } else if (trickle_.bytesPerSecond > 0 && now - each.sent >= trickle_.every) {
+                    const double elapsed = std::chrono::duration<double>(now - each.sent).count();
+                    if (!each.client->send(std::string(static_cast<size_t>(trickle_.bytesPerSecond * elapsed + 0.5), ' '))) {
                         drop(each);
                         continue;
                     }
@@ -310,7 +328,7 @@ private:
 
     const std::vector<std::string> from_;
     const std::string opening_;
-    const bool trickle_;
+    const Trickle trickle_;
     const bool tls_;
     std::atomic<bool> stop_{false};
     std::atomic<size_t> open_{0};  // connections held, updated as each opens or goes
@@ -447,11 +465,28 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The five addresses' flood: 256 connections each that send a head announcing an 8 MB body (or a
+// head that does not end) and then trickle at 1 200 bytes a second, each opened again as soon as
+// it is answered or cut. Returns once every connection was opened once.
+std::unique_ptr<HeldLoad> startFlood(bool heads) {
+    const std::string opening = heads ? "POST /" + std::string(tovan::service::kP2PBasePath) +
+                                            "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a"
+                                      : postHead(kLargeBody);
+    auto flood = std::make_unique<HeldLoad>(kFloodAddresses * kFloodPerAddress, addresses(kFloodAddresses, false), opening,
+                                            Trickle{kFloodBytesPerSecond, std::chrono::milliseconds(200)});
+    for (int wait = 0; wait < 300 && flood->open() < static_cast<size_t>(kFloodAddresses * kFloodPerAddress); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return flood;
+}
+
 std::unique_ptr<BodyLoad> gLoad;
-double gSlowestSeconds = 0;
-size_t gUnanswered = 0;
+std::unique_ptr<HeldLoad> gFlood;
+double gSlowestSeconds = 0, gFloodSlowestSeconds = 0;
+size_t gUnanswered = 0, gFloodUnanswered = 0;
 
 void BM_OrdinaryRequestUnderLoad(benchmark::State& state) {
+    gFlood.reset();
     if (!gLoad) {
         gLoad = std::make_unique<BodyLoad>();
         // Until every client is connected and sending.
@@ -466,8 +501,22 @@ void BM_OrdinaryRequestUnderLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryRequestUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// From 127.0.0.1 while five other addresses trickle bodies in the 1 024 places with TLS state.
+void BM_OrdinaryRequestUnderTricklingFlood(benchmark::State& state) {
+    gLoad.reset();
+    if (!gFlood) gFlood = startFlood(false);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ordinaryRequest()) ++gFloodUnanswered;
+        gFloodSlowestSeconds =
+            std::max(gFloodSlowestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_OrdinaryRequestUnderTricklingFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void BM_OrdinaryRequestIdle(benchmark::State& state) {
     gLoad.reset();
+    gFlood.reset();
     for (auto _ : state) {
         if (!ordinaryRequest()) state.SkipWithError("not answered 404");
     }
@@ -548,7 +597,7 @@ int main(int argc, char** argv) {
                     peakMegabytes(), service.requestCount());
         {
             resetPeak();
-            HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", true);
+            HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", Trickle{0.125, std::chrono::seconds(8)});
             std::this_thread::sleep_for(std::chrono::seconds(3));
             measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
                 return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
@@ -575,7 +624,36 @@ int main(int argc, char** argv) {
                     "not answered 404: %zu; peak memory: %.0f MB\n",
                     kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
         if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
+        std::printf("in the flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %d addresses hold the 1 024 "
+                    "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                    kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
+        if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
         gLoad.reset();
+        gFlood.reset();
+        // The same flood, its heads or its bodies trickling, at the total with TLS state and, on a
+        // service of a smaller connection total, at both.
+        for (const size_t total : {size_t{0}, kSmallerTotal}) {
+            std::optional<LocalService> smaller;
+            if (total) {
+                LocalService::Options options;
+                options.totalConnections = total;
+                smaller.emplace(options);
+                smaller->start();
+                gPort = smaller->port();
+            }
+            for (const bool heads : {false, true}) {
+                resetPeak();
+                auto flood = startFlood(heads);
+                const std::string label = std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
+                                          std::to_string(kFloodAddresses * kFloodPerAddress) + " connections trickling " +
+                                          (heads ? "heads" : "bodies announced at 8 MB") + " at 1 200 bytes a second, " +
+                                          (total ? "the connection total 768" : "the total with TLS state 1 024");
+                measureUnder(label.c_str(), 8, [&] {
+                    return "of them open at the end: " + std::to_string(flood->open()) + "; answers: " + flood->answers();
+                });
+            }
+            gPort = service.port();
+        }
         // The loads after which the heap keeps more of what they held, last: thousands of
         // connections at once, and those that the framing bounds in fields and per route.
         // Connections that never send a byte cost no TLS state; those that send one do, and the
@@ -590,7 +668,7 @@ int main(int argc, char** argv) {
         }
         {
             resetPeak();
-            HeldLoad silent(kSilent, addresses(16, true), "", false);
+            HeldLoad silent(kSilent, addresses(16, true), "", Trickle{});
             // Until every connection has made its handshake (each takes a few milliseconds).
             for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -602,7 +680,7 @@ int main(int argc, char** argv) {
             resetPeak();
             std::string fields;
             for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
-            HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), false);
+            HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), Trickle{});
             std::this_thread::sleep_for(std::chrono::seconds(3));
             measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
                 return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();

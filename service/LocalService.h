@@ -91,10 +91,11 @@ public:
         size_t clientConnections = 256;
         // Every client's open connections together; 0: a fixed figure that keeps the process
         // within its memory whatever the descriptor limit, or fewer when that limit leaves no
-        // room for it beside the process's files (detail/ConnectionTotal.h). A newcomer past either cap takes the place of an
-        // idle connection, one already answered before one still in its handshake or head, the
-        // oldest first: at its client's cap that client's, at the total that of the client that
-        // holds the most. With none idle it is closed at once.
+        // room for it beside the process's files (detail/ConnectionTotal.h). A newcomer past either cap takes the place of a
+        // connection whose request is not wholly in (before its first byte, in its handshake, or
+        // with its head or body coming), one already answered before those, the oldest first: at
+        // its client's cap that client's, at the total that of the client that holds the most.
+        // With none such it is closed at once.
         size_t totalConnections = 0;
         // A client that sends nothing for this long (its first byte, handshake, headers or body)
         // is answered 408, or dropped when its handshake is not done; the wait for its answer to

@@ -20,7 +20,7 @@ bool FrontBudget::Place::hold(size_t bytes, bool whollyIn) {
     return true;
 }
 
-bool FrontBudget::Place::setStage(Stage stage) { return budget_ && budget_->setStage(client_, number_, stage); }
+bool FrontBudget::Place::reach(Progress progress) { return budget_ && budget_->reach(client_, number_, progress); }
 
 bool FrontBudget::Place::openTls(std::vector<uint64_t>* evicted) {
     return budget_ && budget_->openTls(client_, number_, evicted);
@@ -34,19 +34,20 @@ std::optional<FrontBudget::Place> FrontBudget::admit(const std::string& client, 
     std::lock_guard lock(mutex_);
     auto entry = clients_.try_emplace(client).first;
     if (entry->second.connections >= limits_.clientConnections) {
-        if (!entry->second.idle()) {
+        if (!entry->second.yields()) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        evict(entry, entry->second.oldestIdle(), evicted);
+        evict(entry, entry->second.next(), evicted);
     } else if (connections_ >= limits_.totalConnections) {
-        if (idle_.empty()) {
+        if (yielding_.empty()) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        // The oldest idle connection of the client that holds the most (of those with one idle).
-        const auto most = idle_.rbegin()->second;
-        evict(most, most->second.oldestIdle(), evicted);
+        // The oldest connection that gives way of the client that holds the most (of those with
+        // one that does).
+        const auto most = yielding_.rbegin()->second;
+        evict(most, most->second.next(), evicted);
         if (most != entry) forgetIfEmpty(most);
     }
     unindex(entry);
@@ -65,7 +66,7 @@ void FrontBudget::evict(Clients::iterator client, uint64_t number, std::vector<u
 }
 
 void FrontBudget::uncount(Client& client, uint64_t number) {
-    client.unidle(number);
+    client.keep(number);
     if (client.tls.erase(number) != 0 && tls_ > 0) --tls_;
     if (client.connections > 0) --client.connections;
     if (connections_ > 0) --connections_;
@@ -77,15 +78,17 @@ bool FrontBudget::openTls(const std::string& client, uint64_t number, std::vecto
     if (it == clients_.end() || evicted_.count(number)) return false;
     if (it->second.tls.count(number)) return true;
     if (tls_ >= limits_.tlsConnections) {
-        if (idleTls_.empty()) return false;
-        // The oldest idle one of the client that holds the most.
-        const auto most = idleTls_.rbegin()->second;
-        evict(most, *most->second.tlsIdle.begin(), evicted);
+        if (yieldingTls_.empty()) return false;
+        // The oldest one that gives way of the client that holds the most.
+        const auto most = yieldingTls_.rbegin()->second;
+        evict(most, most->second.nextTls(), evicted);
         if (most != it) forgetIfEmpty(most);
     }
     unindex(it);
-    it->second.tls.insert(number);
-    if (it->second.waiting.count(number) || it->second.answered.count(number)) it->second.tlsIdle.insert(number);
+    Client& c = it->second;
+    c.tls.insert(number);
+    if (c.givingWay.count(number)) c.tlsGivingWay.insert(number);
+    if (c.givingWayFirst.count(number)) c.tlsGivingWayFirst.insert(number);
     index(it);
     ++tls_;
     return true;
@@ -97,7 +100,8 @@ void FrontBudget::closeTls(const std::string& client, uint64_t number) {
     if (it == clients_.end() || !it->second.tls.count(number)) return;
     unindex(it);
     it->second.tls.erase(number);
-    it->second.tlsIdle.erase(number);
+    it->second.tlsGivingWay.erase(number);
+    it->second.tlsGivingWayFirst.erase(number);
     index(it);
     if (tls_ > 0) --tls_;
 }
@@ -111,26 +115,47 @@ void FrontBudget::forgetIfEmpty(Clients::iterator client) {
 
 void FrontBudget::unindex(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.idle()) idle_.erase({c.connections, ~c.oldestIdle()});
-    if (!c.tlsIdle.empty()) idleTls_.erase({c.tls.size(), ~*c.tlsIdle.begin()});
+    if (c.yields()) yielding_.erase({c.connections, ~c.next()});
+    if (c.yieldsTls()) yieldingTls_.erase({c.tls.size(), ~c.nextTls()});
 }
 
 void FrontBudget::index(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.idle()) idle_.emplace(std::pair{c.connections, ~c.oldestIdle()}, client);
-    if (!c.tlsIdle.empty()) idleTls_.emplace(std::pair{c.tls.size(), ~*c.tlsIdle.begin()}, client);
+    if (c.yields()) yielding_.emplace(std::pair{c.connections, ~c.next()}, client);
+    if (c.yieldsTls()) yieldingTls_.emplace(std::pair{c.tls.size(), ~c.nextTls()}, client);
 }
 
-bool FrontBudget::setStage(const std::string& client, uint64_t number, Stage stage) {
+FrontBudget::Standing FrontBudget::standingOf(Progress progress) const {
+    switch (progress) {
+        case Progress::WhollyIn:
+            return Standing::Keeps;
+        case Progress::Answered:
+            return Standing::GivesWayFirst;
+        case Progress::Silent:
+        case Progress::Handshake:
+        case Progress::Head:
+        case Progress::Body:
+            break;
+    }
+    return Standing::GivesWay;
+}
+
+bool FrontBudget::reach(const std::string& client, uint64_t number, Progress progress) {
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end() || evicted_.count(number)) return false;
+    const Standing standing = standingOf(progress);
     Client& c = it->second;
     unindex(it);
-    c.unidle(number);
-    if (stage == Stage::Waiting) c.waiting.insert(number);
-    if (stage == Stage::Answered) c.answered.insert(number);
-    if (stage != Stage::Busy && c.tls.count(number)) c.tlsIdle.insert(number);
+    c.keep(number);
+    const bool tls = c.tls.count(number) != 0;
+    if (standing == Standing::GivesWay) {
+        c.givingWay.insert(number);
+        if (tls) c.tlsGivingWay.insert(number);
+    } else if (standing == Standing::GivesWayFirst) {
+        c.givingWayFirst.insert(number);
+        if (tls) c.tlsGivingWayFirst.insert(number);
+    }
     index(it);
     return true;
 }

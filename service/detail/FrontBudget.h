@@ -22,14 +22,17 @@ namespace tovan::service::detail {
 // Connections are bounded per client address and in all (a fixed figure, ConnectionTotal), and
 // so are those that hold TLS state, which a connection makes from its client's first byte on and
 // which costs far more than a connection that has sent nothing.
-// Every local process shares the app's address, so a full share or a full total does not turn
-// the newcomer away while an idle connection can go instead: at a client's cap its own oldest
-// idle connection goes, at the total the oldest idle one of the client that holds the most.
-// Idle is a connection already answered, or still before its first byte, in its handshake or
-// head; one whose request is in (or coming in past its head) keeps its place. At the total of
-// connections with TLS state, a connection about to make its own takes the place of the oldest
-// idle one with TLS state of the client that holds the most of them. Each choice is a lookup in
-// an index, not a walk over the clients. Thread-safe.
+// Every local process shares the app's address, and many addresses can together fill a total, so
+// neither a full share nor a full total turns the newcomer away while a connection whose request
+// is not yet wholly in can go instead: at a client's cap its own oldest such connection goes, at
+// the total the oldest such one of the client that holds the most. Not yet wholly in is a
+// connection before its first byte, in its handshake, or with its head or body still coming, a
+// trickling one included; one answered and lingering goes before those. Only a request wholly in
+// (served, or its answer being written) keeps its place: the workers and their queue bound those
+// served, and the write's deadline those whose answer is being written.
+// At the total of connections with TLS state, a connection about to make its own takes the place
+// of the oldest such one with TLS state of the client that holds the most of them. Each choice is
+// a lookup in an index, not a walk over the clients. Thread-safe.
 class FrontBudget {
 public:
     struct Limits {
@@ -42,15 +45,25 @@ public:
         size_t tlsConnections = SIZE_MAX;    // of those, the ones that hold TLS state
     };
 
-    // What a connection is doing, as far as a newcomer may take its place.
-    enum class Stage {
-        Busy,      // its request is coming past its head, is served or its answer is written
-        Waiting,   // its first byte, its handshake or its head is still to come
-        Answered,  // it was answered and lingers until its client hangs up: the first to go
+    // How far a connection has come.
+    enum class Progress {
+        Silent,     // its client has sent nothing: it holds its socket and its place only
+        Handshake,  // from its client's first byte it holds TLS state, its handshake under way
+        Head,       // its handshake is done and its head is coming
+        Body,       // its head is in and its body is coming
+        WhollyIn,   // its request is wholly in: it is served, or its answer is being written
+        Answered,   // its answer (or a refusal) is out and it lingers until its client hangs up
+    };
+    // What a connection so far on is to a newcomer at a share or a total.
+    enum class Standing {
+        Keeps,          // its place is its own
+        GivesWay,       // the oldest of its client's such connections goes
+        GivesWayFirst,  // goes before any that only gives way
     };
 
     // One connection's place: counts against its client's connections while it lives, and holds
-    // the bytes of its request. A place starts Busy.
+    // the bytes of its request. A place keeps itself until its connection first says how far it
+    // has come.
     class Place {
     public:
         Place(const Place&) = delete;
@@ -64,12 +77,13 @@ public:
         // in and small may use the kept part.
         bool hold(size_t bytes, bool whollyIn);
         size_t held() const { return held_; }
-        // False when the place was given to a newcomer before: its connection is to go, whatever
-        // it was about to do. A connection that moves to Busy here keeps its place from then on.
-        bool setStage(Stage stage);
+        // Its connection has come this far. False when the place was given to a newcomer before:
+        // its connection is to go, whatever it was about to do. A connection that comes to a
+        // progress whose place is its own here keeps it from then on.
+        bool reach(Progress progress);
         // Before its connection makes TLS state: counts it against the total of those, giving
-        // it the place of an idle one past it (whose number goes to `evicted`). False when no
-        // idle one can go, or the place was given to a newcomer: its connection is to go.
+        // it the place of one past it that gives way (whose number goes to `evicted`). False when
+        // none can go, or the place was given to a newcomer: its connection is to go.
         bool openTls(std::vector<uint64_t>* evicted = nullptr);
         // Its connection let its TLS state go.
         void closeTls();
@@ -89,39 +103,51 @@ public:
     explicit FrontBudget(Limits limits) : limits_(limits) {}
     FrontBudget(const FrontBudget&) = delete;
     FrontBudget& operator=(const FrontBudget&) = delete;
+    virtual ~FrontBudget() = default;
 
     // A place for a new connection of the client. When the client's share or the total is full,
-    // an idle connection's place is given to it, and `evicted` (when given) gets that place's
-    // number: its connection is to be cut. None when no idle connection can go.
+    // the place of a connection that gives way is given to it, and `evicted` (when given) gets
+    // that place's number: its connection is to be cut. None when none can go.
     std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr);
+    const Limits& limits() const { return limits_; }
 
     size_t used() const;
     size_t clientsHeld() const;  // client addresses with a connection open
     size_t connections() const;  // connections that hold a place
     size_t tlsConnections() const;  // of those, the ones counted with TLS state
 
+protected:
+    // Whether a connection so far on gives way to a newcomer: all but a request wholly in, an
+    // answered one first.
+    virtual Standing standingOf(Progress progress) const;
+
 private:
     struct Client {
         size_t connections = 0;
         size_t bytes = 0;
-        // The numbers of its idle places, oldest first.
-        std::set<uint64_t> waiting;
-        std::set<uint64_t> answered;
-        // The numbers of its places with TLS state, and of those the idle ones.
+        // The numbers of its places that give way, oldest first: those that go first apart.
+        std::set<uint64_t> givingWay;
+        std::set<uint64_t> givingWayFirst;
+        // The numbers of its places with TLS state, and of those the ones that give way, with
+        // those that go first apart.
         std::set<uint64_t> tls;
-        std::set<uint64_t> tlsIdle;
-        bool idle() const { return !waiting.empty() || !answered.empty(); }
-        uint64_t oldestIdle() const { return answered.empty() ? *waiting.begin() : *answered.begin(); }
-        // Takes the number out of the idle sets.
-        void unidle(uint64_t number) {
-            waiting.erase(number);
-            answered.erase(number);
-            tlsIdle.erase(number);
+        std::set<uint64_t> tlsGivingWay;
+        std::set<uint64_t> tlsGivingWayFirst;
+        bool yields() const { return !givingWay.empty() || !givingWayFirst.empty(); }
+        uint64_t next() const { return givingWayFirst.empty() ? *givingWay.begin() : *givingWayFirst.begin(); }
+        bool yieldsTls() const { return !tlsGivingWay.empty() || !tlsGivingWayFirst.empty(); }
+        uint64_t nextTls() const { return tlsGivingWayFirst.empty() ? *tlsGivingWay.begin() : *tlsGivingWayFirst.begin(); }
+        // Takes the number out of the sets of those that give way.
+        void keep(uint64_t number) {
+            givingWay.erase(number);
+            givingWayFirst.erase(number);
+            tlsGivingWay.erase(number);
+            tlsGivingWayFirst.erase(number);
         }
     };
     using Clients = std::map<std::string, Client>;
     bool change(const std::string& client, uint64_t number, size_t from, size_t to, bool whollyIn);
-    bool setStage(const std::string& client, uint64_t number, Stage stage);
+    bool reach(const std::string& client, uint64_t number, Progress progress);
     void leave(const std::string& client, uint64_t number, size_t held);
     bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted);
     void closeTls(const std::string& client, uint64_t number);
@@ -130,8 +156,8 @@ private:
     // No longer counts the place among the client's connections (and those with TLS state).
     void uncount(Client& client, uint64_t number);
     void forgetIfEmpty(Clients::iterator client);
-    // A client's connections or idle places change only between these two, which keep it in the
-    // index of those with an idle place.
+    // A client's connections or places that give way change only between these two, which keep
+    // it in the indexes of those with a place that gives way.
     void unindex(Clients::iterator client);
     void index(Clients::iterator client);
 
@@ -141,12 +167,12 @@ private:
     size_t connections_ = 0;
     uint64_t nextNumber_ = 1;
     Clients clients_;
-    // The clients with an idle place, by their connections and then by the age of their oldest
-    // idle place (the number's complement: the older, the larger), so that the last is the one
-    // that gives way at the total. A place's number is unique, so is each key.
-    std::map<std::pair<size_t, uint64_t>, Clients::iterator> idle_;
-    // The same for the clients with an idle place that holds TLS state, by how many they hold.
-    std::map<std::pair<size_t, uint64_t>, Clients::iterator> idleTls_;
+    // The clients with a place that gives way, by their connections and then by the age of the
+    // place that would go (the number's complement: the older, the larger), so that the last is
+    // the one that gives way at the total. A place's number is unique, so is each key.
+    std::map<std::pair<size_t, uint64_t>, Clients::iterator> yielding_;
+    // The same for the clients with a place with TLS state that gives way, by how many they hold.
+    std::map<std::pair<size_t, uint64_t>, Clients::iterator> yieldingTls_;
     size_t tls_ = 0;
     // Places given to a newcomer whose connections have not gone yet.
     std::set<uint64_t> evicted_;

@@ -213,7 +213,7 @@ public:
 
     // Once the front has registered it: from here a newcomer may take its place.
     void start() {
-        place_.setStage(FrontBudget::Stage::Waiting);
+        place_.reach(FrontBudget::Progress::Silent);
         asio::post(executor_, [self = shared_from_this()] { self->listen(); });
     }
 
@@ -232,6 +232,11 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
+        // The socket is read here on the worker's thread, off the connection's strand. That is
+        // safe only because a connection being served keeps its place: no newcomer's admission
+        // ever cuts it, so nothing on the strand closes the socket until the answer is handed
+        // over (Front::close only shuts it down). Were a serving connection ever given way, the
+        // descriptor could be closed and reused under this call.
         ::shutdown(socket(), SHUT_RDWR);
     }
 
@@ -258,12 +263,13 @@ private:
 
     void begin() {
         if (phase_ != Phase::Silent) return;
-        // Its TLS state counts among those of every connection: past their total an idle one
-        // gives way, and with none idle this one is reset before anything of TLS is made.
+        // Its TLS state counts among those of every connection: past their total one whose
+        // request is not wholly in gives way, and with none such this one is reset before
+        // anything of TLS is made.
         std::vector<uint64_t> evicted;
         const bool counted = place_.openTls(&evicted);
         for (const uint64_t number : evicted) front_.cut(number);
-        if (!counted) return cutEvicted();
+        if (!counted || !place_.reach(FrontBudget::Progress::Handshake)) return cutEvicted();
         ssl_ = SSL_new(front_.context());
         if (!ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
         SSL_set_accept_state(ssl_);
@@ -351,6 +357,7 @@ private:
             return awaitOrClose(error, &Connection::handshake);
         }
         answerAwaited_ = false;
+        if (!place_.reach(FrontBudget::Progress::Head)) return cutEvicted();
         phase_ = Phase::Request;
         framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
         windowStart_ = heard_ = Clock::now();
@@ -389,9 +396,9 @@ private:
         const bool headCame = !hadHead && framing_->headIn();
         if (headCame) {
             headAt_ = Clock::now();
-            // From its head on, a request keeps its connection's place; one whose place a
-            // newcomer took first goes now, before any of it is served.
-            if (!place_.setStage(FrontBudget::Stage::Busy)) return cutEvicted();
+            // Its body still gives way to a newcomer, trickling or not; one whose place a newcomer
+            // took goes now.
+            if (!place_.reach(FrontBudget::Progress::Body)) return cutEvicted();
             // Its refusals speak the phone's language.
             norwegian_ = prefersNorwegian(framing_->header("Accept-Language"));
         }
@@ -408,6 +415,9 @@ private:
     }
 
     void serve() {
+        // From here the request keeps its connection's place; one whose place a newcomer took
+        // as it came goes now, before any of it is served.
+        if (!place_.reach(FrontBudget::Progress::WhollyIn)) return cutEvicted();
         phase_ = Phase::Serving;
         // No deadline while the route runs: the worker's hand-over is what ends this phase.
         armTimer();
@@ -423,7 +433,7 @@ private:
     void refuse(int status) {
         framing_.reset();
         place_.hold(0, false);
-        place_.setStage(FrontBudget::Stage::Answered);
+        place_.reach(FrontBudget::Progress::Answered);
         send(refusal(status, norwegian_), After::LingerRefused);
     }
 
@@ -465,7 +475,7 @@ private:
     // it hangs up, so that its unread bytes do not reset the connection before it read the answer.
     void linger(bool refused) {
         phase_ = Phase::Lingering;
-        place_.setStage(FrontBudget::Stage::Answered);
+        place_.reach(FrontBudget::Progress::Answered);
         heard_ = Clock::now();
         deadline_ = heard_ + seconds(refused ? options().bodyDeadlineSeconds : kLingerSeconds);
         armTimer();
@@ -754,8 +764,8 @@ void Front::admit(tcp::socket socket) {
     const tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;
     const std::string address = peer.address().to_string();
-    // Past its client's share or the total, a newcomer takes an idle connection's place; with
-    // none idle it is closed at once, before any handshake work.
+    // Past its client's share or the total, a newcomer takes the place of a connection whose
+    // request is not wholly in; with none such it is closed at once, before any handshake work.
     std::vector<uint64_t> evicted;
     std::optional<FrontBudget::Place> place = budget_.admit(address, &evicted);
     for (const uint64_t number : evicted) cut(number);

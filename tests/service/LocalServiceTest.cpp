@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -574,7 +575,7 @@ public:
         return "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n";
     }
     // Sends partial()'s head asking for a go-ahead, and whether the go-ahead came: the service
-    // has then read the head, so the request holds its place from here on.
+    // has then read the head, and the body is still to come.
     bool sendHeadHeard() {
         std::string head = partial();
         head.insert(head.size() - 2, "Expect: 100-continue\r\n");
@@ -696,18 +697,33 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
 }
 
 // Every local process shares the app's address: at that client's cap a newcomer takes the place
-// of the client's answered connection, else of its oldest one still in its handshake or head,
-// never of one whose request is in; only when all are so is the newcomer turned away. Idle
-// connections from 127.0.0.1 itself never keep the app's own request out.
-TEST_F(LocalServiceTest, AtAClientsCapItsIdleConnectionsGiveWayOldestFirstNeverOneWhoseHeadIsIn) {
+// of the client's answered connection, else of its oldest one whose request is not wholly in (one
+// whose head is in and body still coming included), never of one being served; only when all are
+// served is the newcomer turned away. Idle connections from 127.0.0.1 itself never keep the app's
+// own request out.
+TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayOldestFirstNeverOneServed) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
     options.clientConnections = 3;
     options.readTimeoutSeconds = 60;
     options.headerDeadlineSeconds = 60;
     options.rateWindowSeconds = 600;
+    // A route that holds its worker until the test lets it answer: a request there is served.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> serving{0};
     RunningService running(options);
     const int port = running.service.port();
+    running.service.setRoute("v1/held", [&serving, released](const Request&) {
+        ++serving;
+        released.wait();
+        return Reply::json({});
+    }, RouteAccess::Open);
+    const std::string held = "POST /" + std::string(kP2PBasePath) + "v1/held HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+    const auto servedBy = [&](int count) {
+        for (int wait = 0; wait < 1000 && serving < count; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return serving == count;
+    };
 
     // Idle connections fill the app's share; its request comes all the same.
     std::vector<int> idle;
@@ -722,28 +738,36 @@ TEST_F(LocalServiceTest, AtAClientsCapItsIdleConnectionsGiveWayOldestFirstNeverO
     auto waitingOld = open();
     auto answered = open();
     ASSERT_TRUE(answered->served());  // it lingers, answered, until it hangs up
-    auto busy = open();
-    ASSERT_TRUE(busy->sendHeadHeard());
+    auto bodyComing = open();
+    ASSERT_TRUE(bodyComing->sendHeadHeard());
     auto first = open();
     ASSERT_NE(first->version(), 0);
     EXPECT_TRUE(waitingOld->served()) << "the answered one went, though younger";
 
-    // The share: busy, first (waiting), waitingOld (answered again).
+    // The share: bodyComing, first, waitingOld (answered again).
     auto second = open();
+    ASSERT_NE(second->version(), 0);
     auto third = open();
     ASSERT_NE(third->version(), 0);
-    EXPECT_TRUE(first->cut(10)) << "the oldest waiting one went";
-    EXPECT_FALSE(second->cut(0.2)) << "never the newest";
-    ASSERT_TRUE(second->sendHeadHeard());
-    ASSERT_TRUE(third->sendHeadHeard());
+    EXPECT_TRUE(bodyComing->cut(10)) << "the oldest whose request is not wholly in went, its body coming";
 
-    EXPECT_EQ(open()->version(), 0) << "every place holds a request";
-    EXPECT_TRUE(busy->served(true));
-    EXPECT_TRUE(second->served(true));
+    // Two of the share served: the third, not wholly in, is the one to go, never the newest.
+    ASSERT_TRUE(first->send(held) && second->send(held));
+    ASSERT_TRUE(servedBy(2));
+    auto fourth = open();
+    ASSERT_NE(fourth->version(), 0);
+    EXPECT_TRUE(third->cut(10));
+    EXPECT_FALSE(fourth->cut(0.2)) << "never the newest";
+    ASSERT_TRUE(fourth->send(held));
+    ASSERT_TRUE(servedBy(3));
+
+    EXPECT_EQ(open()->version(), 0) << "every place holds a request being served";
+    release.set_value();
+    for (auto* each : {&first, &second, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 // When every client's connections together fill the total, a newcomer of any client takes the
-// place of the oldest idle connection of the client that holds the most.
+// place of the oldest connection not wholly in of the client that holds the most.
 TEST_F(LocalServiceTest, AtTheTotalTheClientThatHoldsTheMostGivesWay) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
