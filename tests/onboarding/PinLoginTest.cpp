@@ -127,8 +127,8 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
     const Case cases[] = {
         {"en-US", false, false, "You were logged out after 5 min without use."},
         {"nb-NO", true, false, "Du ble logget ut etter 5 min uten bruk."},
-        {"en-US", false, true, "You were logged out because your Tovan profile was activated or logged in on another phone."},
-        {"nb-NO", true, true, "Du ble logget ut fordi Tovan-profilen din ble aktivert eller logget inn på en annen telefon."},
+        {"en-US", false, true, "You were logged out: your profile was activated or logged in on another phone."},
+        {"nb-NO", true, true, "Du ble logget ut: profilen din ble aktivert eller logget inn på en annen telefon."},
     };
     const std::string logoutPath = "login/logoutP2PUser";
     for (const auto& c : cases) {
