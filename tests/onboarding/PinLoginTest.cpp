@@ -148,7 +148,9 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
         typePin("1357");
         finishLogin(login);
         ASSERT_EQ(topIdentifier(), "HomeTabBarController");
-        if (c.elsewhere) ASSERT_EQ(world().logInOnAnotherPhone("91234567", "1357").code, 9000);
+        if (c.elsewhere) {
+            ASSERT_EQ(world().logInOnAnotherPhone("91234567", "1357").code, 9000);
+        }
         if (c.away) {
             application->enterBackground();
             plat::Clock::advance(301);
@@ -165,7 +167,7 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
         ASSERT_EQ(topIdentifier(), "PasscodeNewViewController");
         // The logout's answer comes after the screen.
         waitFor([&] { return requestsTo(logoutPath) == 1 && requestsAt(logoutPath)[0].code != 0; });
-        step();
+        settle();
         EXPECT_FALSE(again->wrongPasswordLabel->hidden);
         EXPECT_EQ(again->wrongPasswordLabel->text(), c.said);
         EXPECT_EQ(requestsAt(logoutPath)[0].code, c.elsewhere ? 1031 : 9000);
