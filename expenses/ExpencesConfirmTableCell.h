@@ -8,7 +8,8 @@
 
 namespace tovan {
 
-// The confirm row of the expense details: "I'm done adding my expenses" and its switch.
+// The confirm row of the expense details: "I'm done adding my expenses" (or, on another
+// member's details, the same said of them) and its switch.
 class ExpencesConfirmTableCell : public BaseTableViewCell {
 public:
     ExpencesConfirmTableCell(plat::ui::TableViewCellStyle style, const std::string& reuseIdentifier, float width,

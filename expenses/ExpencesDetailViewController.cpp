@@ -287,6 +287,15 @@ std::shared_ptr<plat::ui::TableViewCell> ExpencesDetailViewController::tableView
     if (confirmShown() && indexPath.section == 0) {
         auto cell = std::make_shared<ExpencesConfirmTableCell>(plat::ui::TableViewCellStyle::Default, "tableCellIndifier23",
                                                                width, 45.0f);
+        // An administrator looking at another member's expenses switches for that member, so
+        // the row names them rather than speak as the viewer.
+        const auto& member = objSeletedGroupParticipant;
+        if (member && !member->isLoginUser) {
+            std::string text = L("MEMBER_DONE_ADDING_EXPENSES_TEXT");
+            if (const size_t at = text.find("%@"); at != std::string::npos)
+                text.replace(at, 2, member->strGroupUserDisplayName);
+            cell->lblExpencesName->setText(text);
+        }
         switchDone = cell->switchDone;
         switchDone->accessibilityIdentifier = "doneSwitch";
         switchDone->on = objSeletedGroupParticipant->isSettled;

@@ -58,6 +58,20 @@ constexpr int64_t kBankIdCancelButton = 2;
 
 AppDelegate& delegate() { return AppDelegate::sharedDelegate(); }
 
+// Card digits are checked only on the phone the service knows as hers, where wrong ones count
+// on her phone's own tries: a freeze here is hers, as long as the configuration says, and
+// BankID, counted apart, still proves her at once. Every other refusal has its code's text.
+void showCardProofRefusal(int64_t code) {
+    if (code != ForGotPinViewController::kCardProofsFrozen) {
+        Utils::showErrorMessage(code);
+        return;
+    }
+    const int64_t minutes = std::max<int64_t>(1, (Utils::getOtpFreezeTime() + 59) / 60);
+    std::string text = L("FORGOT_PIN_CARD_FROZEN_TEXT");
+    if (const size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(minutes));
+    delegate().customAlertMessageButton(L("ERROR_TEXT"), text, L("OK_BUTTON_TEXT"));
+}
+
 Color separatorColor() { return Color::rgb255(178, 179, 183); }
 
 constexpr double kHeaderInset = 15;
@@ -209,9 +223,10 @@ void ForGotPinViewController::callWebserviceForGetCardNumber() {
         });
 }
 
-// The profile is there, but its card is checked only on the phone it was registered on: the
-// card row cannot help on this phone, so it says so, takes no digits, and BankID is offered
-// at once, with the reason as the sheet's title.
+// The profile is there, but its card is checked only on the phone the service knows as hers,
+// and it does not know this one yet (another phone, or hers started again before a PIN login):
+// the card row cannot help now, so it says why and what works, takes no digits, and BankID is
+// offered at once, with the reason as the sheet's title.
 void ForGotPinViewController::offerBankIdInPlaceOfTheCard() {
     isCardCheckElsewhere = true;
     strAccountNumber.clear();
@@ -398,7 +413,7 @@ void ForGotPinViewController::nextButtonClick() {
             if (!s || Form::transportFailed(response, error)) return;
             const int64_t code = ValidateCardParser().parseJSONResponse(body);
             if (code != 9000) {
-                Utils::showErrorMessage(code);
+                showCardProofRefusal(code);
                 return;
             }
             s->trackAnalyticsEventWithEventDescriptionWithValueWithParameter("Forgot pin", "Forgot pin_enter_card",
@@ -487,7 +502,7 @@ void ForGotPinViewController::updateAccountNumber() {
             reply.parseJSONResponse(body);
             const int64_t code = reply.statusCode ? plat::loose::integerValue(*reply.statusCode) : 0;
             if (code != 9000) {
-                Utils::showErrorMessage(code);
+                showCardProofRefusal(code);
                 return;
             }
             plat::NotificationCenter::defaultCenter().post(

@@ -51,10 +51,13 @@ public:
     bool isBankIdMobileSelected = false;
     bool isBankIdAuthenticated = false;
     bool isFromBankId = false;
-    // The service checks the profile's card only on the phone it was registered on; this phone
-    // is another, so only BankID proves who she is here.
+    // The service checks the profile's card only on the phone it knows as hers, by its channel;
+    // it does not know this one: another phone, or hers started again, whose new channel it
+    // knows only after a PIN login. Until then only BankID proves who she is here.
     bool isCardCheckElsewhere = false;
     static constexpr int64_t kCardCheckOnRegisteredPhone = 4051;
+    // The third wrong card digits in a row on her phone freeze its proofs for a while.
+    static constexpr int64_t kCardProofsFrozen = 2006;
 
     // The row's field and card logo, made with the row.
     std::shared_ptr<UITextFieldDiabledCP> txtInputFields;

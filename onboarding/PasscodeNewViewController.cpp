@@ -144,6 +144,11 @@ void PasscodeNewViewController::initializeControls() {
         dummyTextField->keyboardType = plat::ui::KeyboardType::NumberPad;
         dummyTextField->autocorrectionType = plat::ui::TextAutocorrectionType::No;
         dummyTextField->accessibilityIdentifier = "pinEntry";
+        // The digits live in the dots view; the field is listed as holding as many.
+        dummyTextField->heldSecureLength = [weak = std::weak_ptr<PasscodeNewViewController>(self())] {
+            auto s = weak.lock();
+            return s ? s->entry().size() : size_t{0};
+        };
         view()->addSubview(dummyTextField);
     }
     dummyTextField->delegate = this;

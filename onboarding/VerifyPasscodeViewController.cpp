@@ -80,6 +80,11 @@ void VerifyPasscodeViewController::initializeControls() {
     dummyTextField->keyboardType = plat::ui::KeyboardType::NumberPad;
     dummyTextField->autocorrectionType = plat::ui::TextAutocorrectionType::No;
     dummyTextField->accessibilityIdentifier = "pinEntry";
+    // The digits live in the dots view; the field is listed as holding as many.
+    dummyTextField->heldSecureLength = [weak = std::weak_ptr<plat::ui::ViewController>(shared_from_this())] {
+        auto s = std::dynamic_pointer_cast<VerifyPasscodeViewController>(weak.lock());
+        return s ? s->entry().size() : size_t{0};
+    };
     dummyTextField->delegate = this;
     view()->addSubview(dummyTextField);
 

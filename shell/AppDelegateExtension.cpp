@@ -156,8 +156,9 @@ void AppDelegateExtension::logoutApplication() {
     showLoader();
     initililizeWebservice();
     auto business = blApplication;
-    business->logOutApplicationWichCompletetionBlock(token, [this](const std::any&, int64_t, int64_t) {
+    business->logOutApplicationWichCompletetionBlock(token, [this](const std::any&, int64_t code, int64_t) {
         hideLoader();
+        if (code == kSessionTakenElsewhere) sayTheSessionWentToAnotherPhone();
         const auto& pending = delegate().objExternalPaymentRequest;
         if (pending && pending->merchantTransactionType == 22 && !pending->isValidateMerchant) getUnAuthTokenForInapp();
         removeApplicationlayer();
@@ -194,6 +195,13 @@ void AppDelegateExtension::sayWhyTheIdleLogoutCame() {
     std::string text = L("IDLE_LOGOUT_TEXT");
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(minutes));
     pin->showLogoutReason(text);
+}
+
+// The service had already ended this phone's session: her profile has since been activated or
+// logged in on another phone. Whatever ended it here (the idle time, her own logout), that is
+// the reason the PIN screen gives.
+void AppDelegateExtension::sayTheSessionWentToAnotherPhone() {
+    if (auto pin = delegate().pinScreen) pin->showLogoutReason(L("LOGGED_OUT_PROFILE_ON_ANOTHER_PHONE_TEXT"));
 }
 
 float AppDelegateExtension::timeDifferenceForInacityLogout() {

@@ -59,6 +59,9 @@ public:
     void logoutDueToInactivityLogout();
     void logoutApplicationFromBackGroundDuetoInactivity();
     void sayWhyTheIdleLogoutCame();
+    // What the service answers a logout whose session a login or activation elsewhere ended.
+    static constexpr int64_t kSessionTakenElsewhere = 1031;
+    void sayTheSessionWentToAnotherPhone();
     // Seconds since the last touch, taken in single precision as the inactivity rule wants.
     float timeDifferenceForInacityLogout();
     void chekInActivityLogout();

@@ -223,6 +223,9 @@ std::string getTransactionStatus(uint64_t reason) {
     if (reason == 0) key = "PAYMENT_CANCELBYUSER_TEXT";
     else if (reason == 2 || reason == 3) key = "ECR_TIMEOUT_TEXT";
     else if (reason == 7) key = "ECR_TECHNICAL_ERROR_TEXT";
+    // The link to the terminal went down (or the terminal ended it with a result this phone
+    // does not know): nobody cancelled, so it is not worded as a cancel.
+    else if (reason == 6 || reason == 9) key = "ECR_CONNECTION_LOST_TEXT";
     return plat::Localization::localizedString(key);
 }
 

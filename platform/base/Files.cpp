@@ -347,7 +347,9 @@ std::string quoted(const fs::path& path) {
     return text;
 }
 
-Problem quotedValue(const fs::path& path) { return Problem::verbatim(quoted(path)); }
+Problem quotedValue(const fs::path& path) { return quotedText(path.string()); }
+
+Problem quotedText(std::string text) { return Problem("PROBLEM_QUOTED", {Problem::verbatim(std::move(text))}); }
 
 Problem systemErrorValue(int error) { return Problem::verbatim(std::strerror(error)); }
 

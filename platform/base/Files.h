@@ -23,8 +23,10 @@ std::filesystem::path resourcePath(const std::string& relative);
 
 // The path in double quotes, as messages name it.
 std::string quoted(const std::filesystem::path& path);
-// The same as a problem's value.
+// The path as a problem's value, in the quotes of the language it is worded in ("…" or «…»).
 Problem quotedValue(const std::filesystem::path& path);
+// A text as a problem's value, quoted as above.
+Problem quotedText(std::string text);
 // The system's own words for an errno value, as a problem's value.
 Problem systemErrorValue(int error);
 

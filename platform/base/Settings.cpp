@@ -100,11 +100,13 @@ Json readOverrides(const fs::path& path, bool named, const Json& defaults, Probl
         problem = Problem("PROBLEM_SETTINGS_NOT_OBJECT", {name});
         return Json::object();
     }
-    std::string unknown;
+    Problem unknown;
     for (auto& [key, value] : json.items()) {
         auto known = defaults.find(key);
         if (known == defaults.end()) {
-            unknown += (unknown.empty() ? "\"" : ", \"") + key + "\"";
+            // Each name in the language's quotes, the list in the order the file has them.
+            Problem name = files::quotedText(key);
+            unknown = unknown ? Problem("PROBLEM_LIST", {unknown, name}) : name;
             continue;
         }
         if (!sameType(*known, value)) {
@@ -129,7 +131,7 @@ Json readOverrides(const fs::path& path, bool named, const Json& defaults, Probl
             }
         }
     }
-    if (!unknown.empty()) warning = Problem("PROBLEM_SETTINGS_UNKNOWN_KEYS", {name, Problem::verbatim(unknown)});
+    if (unknown) warning = Problem("PROBLEM_SETTINGS_UNKNOWN_KEYS", {name, unknown});
     return json;
 }
 
@@ -198,9 +200,11 @@ Problem hostProblem(const Json& settings, const fs::path& from) {
     const std::string host = it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
     if (host.empty()) return Problem("PROBLEM_SETTING_HOST_EMPTY", {files::quotedValue(from)});
     if (!isAcceptableHost(host)) {
+        // Escaped as JSON writes it, so that no control character reaches the terminal, and
+        // quoted as the language quotes.
+        const std::string escaped = Json(host).dump(-1, ' ', false, Json::error_handler_t::replace);
         return Problem("PROBLEM_SETTING_HOST",
-                       {files::quotedValue(from),
-                        Problem::verbatim(Json(host).dump(-1, ' ', false, Json::error_handler_t::replace))});
+                       {files::quotedValue(from), files::quotedText(escaped.substr(1, escaped.size() - 2))});
     }
     return {};
 }

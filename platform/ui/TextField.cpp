@@ -140,8 +140,17 @@ Size TextField::sizeThatFits(Size size) const {
 }
 
 std::optional<VisibleElement> TextField::visibleElement() const {
-    VisibleElement e{"field", secureTextEntry ? std::string(utf16::codePoints(text_).size(), '*') : text_, {}, enabled};
-    if (text_.empty() && !placeholder.empty()) e.detail = "placeholder \"" + placeholder + "\"";
+    // A secure field is listed as a dot for each character it holds, as it is drawn, never
+    // with the characters themselves.
+    std::string shown;
+    if (secureTextEntry) {
+        const size_t held = heldSecureLength ? heldSecureLength() : utf16::codePoints(text_).size();
+        for (size_t i = 0; i < held; ++i) shown += "\u2022";
+    } else {
+        shown = text_;
+    }
+    VisibleElement e{"field", shown, {}, enabled};
+    if (shown.empty() && !placeholder.empty()) e.detail = "placeholder \"" + placeholder + "\"";
     if (isFirstResponder()) e.detail += e.detail.empty() ? "focused" : ", focused";
     return e;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +74,10 @@ public:
     TextAlignment textAlignment = TextAlignment::Natural;
     TextBorderStyle borderStyle = TextBorderStyle::None;
     bool secureTextEntry = false;
+    // A secure field whose owner keeps what is typed elsewhere (it refuses every change and
+    // holds the characters itself, as a PIN's dots view does) tells here how many it holds, so
+    // that the field is listed as holding them; unset, the field's own text is counted.
+    std::function<size_t()> heldSecureLength;
     KeyboardType keyboardType = KeyboardType::Default;
     ReturnKeyType returnKeyType = ReturnKeyType::Default;
     TextAutocorrectionType autocorrectionType = TextAutocorrectionType::Default;

@@ -4,6 +4,7 @@
 #include "expenses/ExpencesDetailViewController.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupInfoBase.h"
+#include "platform/base/Localization.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -61,10 +62,17 @@ protected:
     plat::ui::Driver driver;
 };
 
-// The admin on another member's page: the confirm section, deleting, and the declaration
-// sent for that member; the value recorded is the one sent.
+// The admin on another member's page: the confirm section, worded for that member, deleting,
+// and the declaration sent for that member; the value recorded is the one sent.
 TEST_F(ExpenseDetailsTest, AdminDeclaresAnotherMemberDone) {
+    plat::Localization::setEchoKeys(false);
+    plat::Localization::loadTable(std::string(TOVAN_SOURCE_DIR) + "/resources/strings/en.json");
     openPageOf("301", "3012");  // Per paid "Ved"
+    const std::string name = screen->objSeletedGroupParticipant->strGroupUserDisplayName;
+    ASSERT_FALSE(name.empty());
+    const std::string shown = driver.screenText();
+    EXPECT_NE(shown.find(name + " is done adding expenses"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("I'm done"), std::string::npos) << "not in the admin's own words\n" << shown;
     EXPECT_TRUE(screen->navigationItem.rightBarButtonItem() != nullptr);
     EXPECT_TRUE(canDelete(1));
     EXPECT_FALSE(canDelete(0));
@@ -93,6 +101,7 @@ TEST_F(ExpenseDetailsTest, LastMemberConfirms) {
     for (const char* id : {"3012", "3013", "3014"})
         ASSERT_EQ(service().world().groups().markAsSettled("91234567", "301", id, true, false).code, 9000);
     openPageOf("301", "3011");
+    EXPECT_NE(driver.screenText().find("I_M_DONE_ADDING_MY_EXPENSES_TEXT"), std::string::npos) << "her own page";
     service().clearRequestLog();
     ASSERT_TRUE(driver.tap("doneSwitch"));
     ASSERT_TRUE(driver.alert() != nullptr);

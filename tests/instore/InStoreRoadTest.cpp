@@ -422,7 +422,7 @@ TEST_F(InStoreRoadTest, ATerminalReplacedMidPaymentEndsItAndTheNextOneGoesThroug
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->btnPay->hidden);
     EXPECT_FALSE(screen->paymentFailureView->hidden);
-    EXPECT_EQ(screen->paymentFailureReason->text(), "PAYMENT_CANCELLED_TEXT");
+    EXPECT_EQ(screen->paymentFailureReason->text(), "ECR_CONNECTION_LOST_TEXT") << "the link went down, nobody cancelled";
     EXPECT_EQ(service::instorePaymentApproved(first), false);
 
     pass(11.0);  // longer than a held terminal may go unheard

@@ -227,7 +227,7 @@ TEST_F(InstoreScreenTest, ATerminalThatDropsTheLinkBeforeTheAmountFailsTheWaitin
     advance(1.0);
     EXPECT_EQ(pending()->merchantTransactionType, 31);
     EXPECT_EQ(pending()->instoreTransactionCancelReason, 6u);
-    expectFailure(screen, "PAYMENT_CANCELLED_TEXT");
+    expectFailure(screen, "ECR_CONNECTION_LOST_TEXT");
     EXPECT_FALSE(screen->dotAminationView->progressTimer);
     EXPECT_EQ(screen->paymentProcessStatus, 5);
     EXPECT_TRUE(requestsAt(kScreenDetailsPath).empty());
@@ -526,11 +526,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndingCase{"cashierCancelsUnderThePicker", Covering::Picker, Ending::CashierCancels, "PAYMENT_CANCELLED_TEXT",
                    "ECR_CANCEL"},
-        EndingCase{"linkLostUnderThePicker", Covering::Picker, Ending::LinkLost, "PAYMENT_CANCELLED_TEXT", "ECR_CANCEL"},
+        EndingCase{"linkLostUnderThePicker", Covering::Picker, Ending::LinkLost, "ECR_CONNECTION_LOST_TEXT", "ECR_CANCEL"},
         EndingCase{"timeOutUnderThePicker", Covering::Picker, Ending::TimeOut, "ECR_TIMEOUT_TEXT", "TOVAN_TIMEOUT"},
         EndingCase{"cashierCancelsOnTheIssuersPage", Covering::IssuersPage, Ending::CashierCancels,
                    "PAYMENT_CANCELLED_TEXT", "ECR_CANCEL"},
-        EndingCase{"linkLostOnTheIssuersPage", Covering::IssuersPage, Ending::LinkLost, "PAYMENT_CANCELLED_TEXT",
+        EndingCase{"linkLostOnTheIssuersPage", Covering::IssuersPage, Ending::LinkLost, "ECR_CONNECTION_LOST_TEXT",
                    "ECR_CANCEL"}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 

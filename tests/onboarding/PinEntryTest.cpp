@@ -77,6 +77,25 @@ TEST_F(PinEntryTest, LettersAFifthDigitAndABackspaceOnNothingChangeNothing) {
     EXPECT_EQ(screen->entry(), "");
 }
 
+// The hidden field never holds a digit, yet `screen` lists it as holding what the dots show,
+// one dot a digit and never the digits, so that stray digits are seen before a PIN is typed
+// after them; backspaces clear them.
+TEST_F(PinEntryTest, ThePinFieldIsListedWithADotForEachDigitItHolds) {
+    for (const int state : {0, 2}) {
+        SCOPED_TRACE(state);
+        auto screen = pushPinScreen(state);
+        ASSERT_TRUE(driver.type("50"));
+        EXPECT_EQ(screen->entry(), "50");
+        std::string shown = driver.screenText();
+        EXPECT_NE(shown.find("field \"\u2022\u2022\" focused"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("50"), std::string::npos) << shown;
+        ASSERT_TRUE(driver.backspace(2));
+        shown = driver.screenText();
+        EXPECT_NE(shown.find("field \"\" focused"), std::string::npos) << shown;
+        navigation()->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(PinEntryTest, TrivialPinIsRefusedOnTheErrorLineAndTheStateStays) {
     auto screen = pushPinScreen(0);
     typePin("1234");

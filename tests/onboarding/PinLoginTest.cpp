@@ -114,15 +114,23 @@ TEST_F(PinLoginTest, WrongPinShowsTheCodeOnTheErrorLineAndKeepsTheSession) {
 }
 
 // Nobody asked for the idle logout: the PIN screen it brings back says why, in the phone's
-// language, whether the time ran out with the app in front or while it was away.
+// language, whether the time ran out with the app in front or while it was away. When her
+// profile went to another phone meanwhile (a login or an activation there), the service
+// answers the logout 1031, and that is the reason given.
 TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
     struct Case {
         const char* language;
         bool away;
+        bool elsewhere;
         const char* said;
     };
-    const Case cases[] = {{"en-US", false, "You were logged out after 5 min without use."},
-                          {"nb-NO", true, "Du ble logget ut etter 5 min uten bruk."}};
+    const Case cases[] = {
+        {"en-US", false, false, "You were logged out after 5 min without use."},
+        {"nb-NO", true, false, "Du ble logget ut etter 5 min uten bruk."},
+        {"en-US", false, true, "You were logged out: your profile was activated or logged in on another phone."},
+        {"nb-NO", true, true, "Du ble logget ut: profilen din ble aktivert eller logget inn på en annen telefon."},
+    };
+    const std::string logoutPath = "login/logoutP2PUser";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         if (&c != cases) {
@@ -140,6 +148,9 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
         typePin("1357");
         finishLogin(login);
         ASSERT_EQ(topIdentifier(), "HomeTabBarController");
+        if (c.elsewhere) {
+            ASSERT_EQ(world().logInOnAnotherPhone("91234567", "1357").code, 9000);
+        }
         if (c.away) {
             application->enterBackground();
             plat::Clock::advance(301);
@@ -154,8 +165,12 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
         auto again = pinScreen();
         ASSERT_TRUE(again);
         ASSERT_EQ(topIdentifier(), "PasscodeNewViewController");
+        // The logout's answer comes after the screen.
+        waitFor([&] { return requestsTo(logoutPath) == 1 && requestsAt(logoutPath)[0].code != 0; });
+        settle();
         EXPECT_FALSE(again->wrongPasswordLabel->hidden);
         EXPECT_EQ(again->wrongPasswordLabel->text(), c.said);
+        EXPECT_EQ(requestsAt(logoutPath)[0].code, c.elsewhere ? 1031 : 9000);
     }
 }
 

@@ -63,15 +63,16 @@ protected:
 
     tovan::service::LocalService& service() { return running->service; }
 
-    // Starts the program on a phone where 91234567 registered, its text keys shown, its input
-    // a pipe this test writes to.
-    void start() {
+    // Starts the program on a phone where 91234567 registered, its text keys shown unless told
+    // (then its texts in the locale's language), its input a pipe this test writes to. A start
+    // after an earlier one finds that one's folders.
+    void start(const std::string& locale = "C.UTF-8", bool keys = true) {
         const std::string command =
-            "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES -u TOVAN_CHECK_SCREENS LANG=C.UTF-8 "
-            "DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (tempDir / "console-home").string() +
+            "env -u TOVAN_RESOURCES -u LC_ALL -u LC_MESSAGES -u TOVAN_CHECK_SCREENS LANG=" + locale +
+            " DBUS_SESSION_BUS_ADDRESS=disabled: TOVAN_HOME=" + (tempDir / "console-home").string() +
             " TOVAN_KEYCHAIN=" + (tempDir / "console-keychain").string() + " TOVAN_SETTINGS=" + settingsFile.string() +
-            " " + program.string() + " --keys --registered 91234567 >" + (tempDir / "console-out").string() + " 2>" +
-            (tempDir / "console-err").string();
+            " " + program.string() + (keys ? " --keys" : "") + " --registered 91234567 >" +
+            (tempDir / "console-out").string() + " 2>" + (tempDir / "console-err").string();
         input = popen(command.c_str(), "w");
         ASSERT_NE(input, nullptr);
     }
@@ -211,6 +212,46 @@ TEST_F(ConsolePauseTest, TheRightPinLogsInAfterABrokenConnection) {
     EXPECT_NE(out.find("message \"CONNECTION_LOST_TEXT\"", broken), std::string::npos) << out.substr(broken);
     EXPECT_EQ(lastScreen().rfind("screen P2PPurchaseBaseViewController", 0), 0u) << lastScreen();
     EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+}
+
+// The app keeps its channel only while it runs, so started again on her own phone it is a
+// phone this service (run apart) does not know until she logs in with her PIN. The forgotten
+// PIN's card road says why and what works now, in her language; never only that her profile is
+// on another phone.
+TEST_F(ConsolePauseTest, TheForgottenPinAfterANewStartSaysWhyTheCardWaits) {
+    start();
+    send("type 1357");
+    ASSERT_TRUE(serviceSaw(answered(kDuePayments, 1))) << "logged in on this phone";
+    finish();
+    const struct {
+        const char* locale;
+        const char* header;  // the card row's header, upper-cased
+        const char* sheet;   // the BankID sheet's title
+        const char* stale;   // what the text said before: only the registered phone checks the card
+    } cases[] = {
+        {"C.UTF-8", "TOVAN DOES NOT KNOW THIS PHONE YET: THE APP HAS STARTED AGAIN",
+         "the card check works on this phone after you log in here once with your PIN", "registered on"},
+        {"nb_NO.UTF-8", "TOVAN KJENNER IKKE IGJEN DENNE TELEFONEN ENNÅ: APPEN ER STARTET PÅ NYTT",
+         "kortsjekken virker på denne telefonen når du har logget inn her én gang med PIN-koden", "registrert på"},
+    };
+    size_t refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        start(c.locale, false);
+        send("tap FORGOT_PIN_TEXT");
+        send("wait-for BANKID_SCREEN_TITLE 30");
+        send("screen");
+        finish();
+        const std::string shown = lastScreen();
+        EXPECT_EQ(shown.rfind("screen ForGotPinViewController", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.sheet), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(c.stale), std::string::npos) << shown;
+        EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+        size_t answers = 0;
+        for (const auto& r : service().requestLog()) answers += r.path == "reactivation/getCardInfo" && r.code == 4051;
+        EXPECT_EQ(answers, ++refused) << "the service did not know the phone started again";
+    }
 }
 
 }  // namespace

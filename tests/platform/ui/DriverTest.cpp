@@ -723,7 +723,7 @@ TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
         {"--instore", "nb_NO.UTF-8", "tovan: --instore trenger --registered MOBIL"},
         // The settings file below is not JSON: the start-up check refuses it, naming the file.
         {"--script /dev/null", "C.UTF-8", "tovan: the settings file \"" + settings + "\" is not JSON\n"},
-        {"--script /dev/null", "nb_NO.UTF-8", "tovan: innstillingsfilen \"" + settings + "\" er ikke JSON\n"},
+        {"--script /dev/null", "nb_NO.UTF-8", "tovan: innstillingsfilen «" + settings + "» er ikke JSON\n"},
     };
     std::filesystem::create_directories(scratch / "home");
     std::filesystem::permissions(scratch / "home", std::filesystem::perms::owner_all);
