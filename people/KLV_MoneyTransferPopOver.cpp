@@ -40,7 +40,10 @@ void KLV_MoneyTransferPopOver::designPopOverScreenWithImageDataWithHeightOfPopov
         plat::ui::ControlEvents::TouchUpInside);
     addSubview(dismissButton);
 
-    visualEffectView = std::make_shared<plat::ui::View>(Rect{0, 0, w, height});
+    // The strip blurs the person's header and the thread under it, so nothing there reads
+    // through the list's rows.
+    visualEffectView =
+        std::make_shared<plat::ui::VisualEffectView>(plat::ui::BlurEffectStyle::ExtraLight, Rect{0, 0, w, height});
     visualEffectView->backgroundColor = Color::whiteColor();
     visualEffectView->alpha = kBlurAlpha;
     addSubview(visualEffectView);

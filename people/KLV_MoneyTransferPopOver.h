@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 
 namespace tovan {
 
@@ -29,7 +30,7 @@ public:
     std::vector<std::string> arrListOfRecordForPopover;  // titles, localised by the caller
     std::vector<std::string> arrListImages;             // image names, one per row
     double cellHeight = 0;                               // the whole list; rows share it equally
-    std::shared_ptr<plat::ui::View> visualEffectView;    // the blur strip behind the list
+    std::shared_ptr<plat::ui::VisualEffectView> visualEffectView;  // the blur strip behind the list
     bool lessIos8 = false;                               // the caller dims the backdrop less
     // Not owned: the owner sets it after building and clears it before removing the pop-over.
     plat::ui::Weak<KLV_MoneyTransferPopOver_delegate> callBackPopover;

@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PixelBuffer.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/PixelOperations.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 
 namespace plat {
 namespace {
@@ -366,6 +368,7 @@ private:
         const double radius = std::max(0.0, std::min({view.layer.cornerRadius, local.size.width / 2, local.size.height / 2}));
 
         cairo_save(cr_);
+        if (const auto* effect = dynamic_cast<const ui::VisualEffectView*>(&view)) drawBlur(*effect, local, radius, alpha);
         if (view.backgroundColor && view.backgroundColor->alpha > 0) {
             roundedPath(local, radius);
             setColor(cr_, *view.backgroundColor, alpha);
@@ -402,6 +405,77 @@ private:
             cairo_stroke(cr_);
         }
         cairo_restore(cr_);
+    }
+
+    // A blur view: what is drawn under it so far, smoothed by three passes of a box about
+    // kBlurWidth points wide (close to a Gaussian blur) inside its rounded bounds, then washed
+    // with its style's tint. The view's alpha fades the tint and what the view draws, not the
+    // blur: a faded blur would let the sharp drawing under it read through.
+    void drawBlur(const ui::VisualEffectView& view, Rect local, double radius, double alpha) {
+        static constexpr double kBlurWidth = 20;
+        cairo_surface_t* target = cairo_get_group_target(cr_);
+        if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+            return;
+        // The view's pixels on the surface, as far as the clip shows them.
+        double x1 = local.minX(), y1 = local.minY(), x2 = local.maxX(), y2 = local.maxY();
+        cairo_user_to_device(cr_, &x1, &y1);
+        cairo_user_to_device(cr_, &x2, &y2);
+        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+        cairo_restore(cr_);
+        const int surfaceWidth = cairo_image_surface_get_width(target);
+        const int surfaceHeight = cairo_image_surface_get_height(target);
+        const int px0 = std::max(0, int(std::floor(std::max(std::min(x1, x2), cx1))));
+        const int py0 = std::max(0, int(std::floor(std::max(std::min(y1, y2), cy1))));
+        const int px1 = std::min(surfaceWidth, int(std::ceil(std::min(std::max(x1, x2), cx2))));
+        const int py1 = std::min(surfaceHeight, int(std::ceil(std::min(std::max(y1, y2), cy2))));
+        if (px1 <= px0 || py1 <= py0) return;
+
+        // Cairo's premultiplied words are blurred as they are: the box treats channels alike.
+        cairo_surface_flush(target);
+        const unsigned char* data = cairo_image_surface_get_data(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        PixelBuffer under(px1 - px0, py1 - py0);
+        if (under.empty()) return;
+        for (int y = py0; y < py1; ++y)
+            std::copy_n(data + size_t(y) * size_t(stride) + size_t(px0) * 4, under.stride(), under.row(y - py0));
+        const int box = std::max(1, int(std::lround(kBlurWidth * scale_)));
+        PixelBuffer blurred;
+        for (int pass = 0; pass < 3; ++pass) {
+            if (!pixelops::boxConvolveEdgeExtend(under, blurred, box, box)) return;
+            std::swap(under, blurred);
+        }
+        cairo_surface_t* patch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, under.width(), under.height());
+        if (cairo_surface_status(patch) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(patch);
+            return;
+        }
+        cairo_surface_flush(patch);
+        unsigned char* out = cairo_image_surface_get_data(patch);
+        const int outStride = cairo_image_surface_get_stride(patch);
+        for (int y = 0; y < under.height(); ++y) std::copy_n(under.row(y), under.stride(), out + size_t(y) * size_t(outStride));
+        cairo_surface_mark_dirty(patch);
+
+        cairo_save(cr_);
+        roundedPath(local, radius);
+        cairo_clip(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, patch, px0, py0);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        cairo_surface_destroy(patch);
+
+        const Color tint = view.effectStyle == ui::BlurEffectStyle::Dark    ? Color::white(0.11, 0.73)
+                           : view.effectStyle == ui::BlurEffectStyle::Light ? Color::white(0.97, 0.3)
+                                                                            : Color::white(1, 0.6);
+        roundedPath(local, radius);
+        setColor(cr_, tint, alpha);
+        cairo_fill(cr_);
+        const Rect shown{{px0 / scale_, py0 / scale_}, {(px1 - px0) / scale_, (py1 - py0) / scale_}};
+        record_.commands.push_back({DrawCommand::Kind::Mark, shown, tint.withAlpha(tint.alpha * alpha), nullptr, kBlurMark});
     }
 
     void roundedPath(Rect r, double radius) {

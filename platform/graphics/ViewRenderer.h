@@ -9,6 +9,8 @@ namespace ui {
 class View;
 }
 
+inline constexpr const char* kBlurMark = "blur";
+
 // Draws a view tree into a picture as a screen would show it: background colours, borders
 // and corner radii, layers' fills and gradients, pictures, texts of labels, fields, text views
 // and buttons (in the DejaVu faces), buttons' images, and switches, segment bars and progress
@@ -20,7 +22,9 @@ class View;
 // Text layout in the picture follows the real glyph widths, so a long text may wrap or shrink
 // differently from the deterministic metrics that lay out the screens; only the picture is
 // affected. The image carries the bitmap and a record of what was drawn (fills, pictures,
-// texts and one mark per view, in surface points), so callers can read the texts back.
+// texts and one mark per view, in surface points), so callers can read the texts back. A blur
+// view (ui::VisualEffectView) smooths what was drawn under it past reading and records that as
+// a mark kBlurMark over the part it smoothed, its colour the tint laid over it.
 // nullptr when the size is empty or the bitmap would exceed PixelBuffer::kMaxPixels.
 std::shared_ptr<Image> renderView(const ui::View& view, Size size, double scale);
 

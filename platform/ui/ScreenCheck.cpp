@@ -36,23 +36,27 @@ std::string where(const std::string& text, const Rect& r) {
     return line.str();
 }
 
-// A text that something opaque drawn later covers (a list row under the tab bar) is not
-// seen, so it can neither be hard to read nor cut. Nor is a text under a dimming drawn later
-// across the whole picture (a loader's or a sheet's shade): it is set back on purpose while
-// something else has the person's attention, and is read once the shade is gone. A fainter
-// wash than kLeastShade is no shade: what lies under it is still read through it.
+// A text that something opaque drawn later covers (a list row under the tab bar), or that a
+// blur drawn later smooths (a blur view's strip), is not seen, so it can neither be hard to
+// read nor cut. Nor is a text under a dimming drawn later across the whole of the screen's
+// content, the window between its bars (a loader's shade, or the backdrop a pop-over or sheet
+// lays over the screen below it): it is set back on purpose while something else has the
+// person's attention, and is read once the shade is gone. A fainter wash than kLeastShade is no
+// shade: what lies under it is still read through it.
 constexpr double kLeastShade = 0.2;
 
-bool coveredLater(const std::vector<DrawCommand>& commands, size_t i, Size surface) {
+bool coveredLater(const std::vector<DrawCommand>& commands, size_t i, const Rect& content) {
     const Rect& rect = commands[i].rect;
     const Point centre{rect.midX(), rect.midY()};
     return std::any_of(commands.begin() + std::ptrdiff_t(i) + 1, commands.end(), [&](const auto& later) {
         if (later.kind == DrawCommand::Kind::DrawImage) return later.rect.contains(centre);
+        if (later.kind == DrawCommand::Kind::Mark && later.text == kBlurMark) return later.rect.contains(centre);
         if (later.kind != DrawCommand::Kind::FillRect) return false;
         if (later.color.alpha >= 0.99) return later.rect.contains(centre);
         const Rect& r = later.rect;
-        return later.color.alpha >= kLeastShade && r.minX() <= 0.5 && r.minY() <= 0.5 &&
-               r.maxX() >= surface.width - 0.5 && r.maxY() >= surface.height - 0.5;
+        return later.color.alpha >= kLeastShade && r.contains(centre) && r.minX() <= content.minX() + 0.5 &&
+               r.minY() <= content.minY() + 0.5 && r.maxX() >= content.maxX() - 0.5 &&
+               r.maxY() >= content.maxY() - 0.5;
     });
 }
 
@@ -138,15 +142,16 @@ void findUnderBars(const View& view, const View& window, const Bars& bars, Rect 
 
 }  // namespace
 
-std::vector<std::string> textsBelowContrast(const plat::Image& image, double minimum) {
+std::vector<std::string> textsBelowContrast(const plat::Image& image, double minimum, Rect content) {
     std::vector<std::string> found;
     if (!image.picture) return found;
+    if (content.size.width <= 0 || content.size.height <= 0) content = {{0, 0}, image.size};
     const auto bitmap = image.bitmap();
     const double scale = image.scale > 0 ? image.scale : 1;
     const auto& commands = image.picture->commands;
     for (size_t i = 0; i < commands.size(); ++i) {
         const auto& command = commands[i];
-        if (command.kind != DrawCommand::Kind::DrawText || coveredLater(commands, i, image.size)) continue;
+        if (command.kind != DrawCommand::Kind::DrawText || coveredLater(commands, i, content)) continue;
         const int x0 = std::max(0, int(std::floor(command.rect.minX() * scale)));
         const int y0 = std::max(0, int(std::floor(command.rect.minY() * scale)));
         const int x1 = std::min(bitmap.width(), int(std::ceil(command.rect.maxX() * scale)));
@@ -186,13 +191,18 @@ std::vector<std::string> screenProblems(const View& window, double minimumContra
     std::vector<std::string> found;
     const auto image = renderView(window, window.frame.size, 1);
     if (!image || !image->picture) return {"the window cannot be drawn"};
-    for (auto& line : textsBelowContrast(*image, minimumContrast)) found.push_back("hard to read: " + line);
-    const auto& commands = image->picture->commands;
-    for (size_t i = 0; i < commands.size(); ++i)
-        if (commands[i].kind == DrawCommand::Kind::DrawText && commands[i].cut && !coveredLater(commands, i, image->size))
-            found.push_back("cut: " + where(commands[i].text, commands[i].rect));
     Bars bars;
     findBars(window, window, bars);
+    // The screen's content: the window between the bars at its top and those at its bottom.
+    double top = 0, bottom = window.frame.size.height;
+    for (const auto& bar : bars.top) top = std::max(top, bar.maxY());
+    for (const auto& bar : bars.bottom) bottom = std::min(bottom, bar.minY());
+    const Rect content{{0, top}, {window.frame.size.width, std::max(0.0, bottom - top)}};
+    for (auto& line : textsBelowContrast(*image, minimumContrast, content)) found.push_back("hard to read: " + line);
+    const auto& commands = image->picture->commands;
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].kind == DrawCommand::Kind::DrawText && commands[i].cut && !coveredLater(commands, i, content))
+            found.push_back("cut: " + where(commands[i].text, commands[i].rect));
     if (!bars.top.empty() || !bars.bottom.empty())
         findUnderBars(window, window, bars, {{0, 0}, window.frame.size}, false, false, found);
     return found;

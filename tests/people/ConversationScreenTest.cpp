@@ -348,8 +348,9 @@ TEST_F(ConversationScreenTest, ConversationAndItsPaymentScreensAreClearOfTheBars
     tap("moneyMenu");
     plat::Clock::advance(MessageViewController::kPopoverDuration);
     quiet();
-    // The menu dims the screen behind it on purpose: only its place is read.
-    EXPECT_EQ(problems("under a bar"), "") << "the money menu";
+    // The menu's strip blurs the header under it and its backdrop dims the thread on purpose:
+    // neither is read, the menu's own rows are.
+    EXPECT_EQ(problems(), "") << "the money menu";
     tap("SEND_MONEY_TEXT");
     plat::Clock::advance(MessageViewController::kPopoverDuration);
     quiet();

@@ -15,6 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TovanTest.h"
 
@@ -130,6 +131,45 @@ TEST_F(ViewRendererTest, TextsPicturesAndButtonsShowWhereTheyLie) {
     for (const auto& c : image->picture->commands)
         if (c.kind == plat::DrawCommand::Kind::DrawText) texts.push_back(c.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Kvittering", "Kr 12,50", "OK"}));
+}
+
+// A blur strip smooths what was drawn under it until no dark ink is left, whatever its alpha,
+// while what it holds and what lies beside it stay sharp; the record marks the part it smoothed.
+TEST_F(ViewRendererTest, ABlurViewSmoothsWhatLiesUnderItOnly) {
+    const auto black = [](Rect frame, const std::string& words) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText(words);
+        label->font = plat::ui::Font::systemFontOfSize(18);
+        return label;
+    };
+    auto root = box({0, 0, 200, 140}, Color::whiteColor());
+    root->addSubview(black({0, 15, 100, 30}, "Per Olsen"));
+    root->addSubview(black({0, 90, 100, 30}, "Kino"));
+    // The strip lies in a view of its own, away from the picture's origin.
+    auto holder = std::make_shared<View>(Rect{0, 10, 200, 40});
+    holder->setClipsToBounds(true);
+    auto strip = std::make_shared<plat::ui::VisualEffectView>(plat::ui::BlurEffectStyle::ExtraLight, Rect{0, 0, 200, 40});
+    strip->backgroundColor = Color::whiteColor();
+    strip->alpha = 0.75;
+    strip->addSubview(black({100, 5, 100, 30}, "Send"));
+    holder->addSubview(strip);
+    root->addSubview(holder);
+
+    auto image = plat::renderView(*root, {200, 140}, 1);
+    ASSERT_NE(image, nullptr);
+    const auto bitmap = image->bitmap();
+    int darkest = 255;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) darkest = std::min<int>(darkest, bitmap.at(x, y).g);
+    EXPECT_GT(darkest, 200) << "the name under the strip is smoothed away";
+    EXPECT_GT(inkIn(bitmap, {100, 10, 100, 40}), 10) << "the strip's own text";
+    EXPECT_GT(inkIn(bitmap, {0, 90, 100, 30}), 10) << "the text beside the strip";
+
+    ASSERT_NE(image->picture, nullptr);
+    std::vector<Rect> blurred;
+    for (const auto& c : image->picture->commands)
+        if (c.kind == plat::DrawCommand::Kind::Mark && c.text == plat::kBlurMark) blurred.push_back(c.rect);
+    EXPECT_EQ(blurred, (std::vector<Rect>{{0, 10, 200, 40}}));
 }
 
 // A text that is not UTF-8 is drawn with replacement characters, and the drawing goes on.

@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
 #include "tests/support/TovanTest.h"
 
 namespace {
@@ -131,19 +132,22 @@ TEST_F(ScreenCheckTest, APlaceholderIsReadInItsOwnColour) {
     EXPECT_EQ(problems[0].rfind("hard to read: \"Pale hint\"", 0), 0u) << all;
 }
 
-// Texts under a loader's shade across the whole window are set back while it loads and are
-// not the screen's problems; what the loader draws on its shade is still read. A shade over
-// part of the window, or a wash too faint to set anything back, leaves the texts under it
-// judged as they show.
+// Texts under a loader's shade across the whole window, or under a pop-over's backdrop over
+// the whole screen between its bars, are set back while it shows and are not the screen's
+// problems; what is drawn on the shade is still read. A shade over part of the screen, or a
+// wash too faint to set anything back, leaves the texts under it judged as they show.
 TEST_F(ScreenCheckTest, TextsUnderAShadeAcrossTheWindowAreNotJudged) {
     const struct {
         Rect shade;
         double alpha;
+        bool bars;           // a navigation bar at the top, a tab bar at the bottom
         size_t dimmedNamed;  // the dim text and the cut text under the shade
     } cases[] = {
-        {{0, 0, 320, 480}, 0.5, 0},
-        {{0, 0, 320, 240}, 0.5, 2},  // a box over part of the screen, no shade
-        {{0, 0, 320, 480}, 0.1, 1},  // too faint to set back: only the cut text
+        {{0, 0, 320, 480}, 0.5, false, 0},
+        {{0, 0, 320, 240}, 0.5, false, 2},  // a box over part of the screen, no shade
+        {{0, 0, 320, 480}, 0.1, false, 1},  // too faint to set back: only the cut text
+        {{0, 64, 320, 367}, 0.7, true, 0},  // a pop-over's backdrop between the bars
+        {{0, 120, 320, 311}, 0.7, true, 2},  // from below the top of the screen: a box again
     };
     for (const auto& c : cases) {
         auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
@@ -154,8 +158,18 @@ TEST_F(ScreenCheckTest, TextsUnderAShadeAcrossTheWindowAreNotJudged) {
         shade->backgroundColor = Color::blackColor();
         shade->alpha = c.alpha;
         window->addSubview(shade);
+        if (c.bars) {
+            auto bar = std::make_shared<plat::ui::NavigationBar>();
+            bar->frame = {0, 20, 320, 44};
+            bar->backgroundColor = Color::rgb255(0, 114, 115);
+            window->addSubview(bar);
+            auto tabs = std::make_shared<plat::ui::TabBar>();
+            tabs->frame = {0, 431, 320, 49};
+            window->addSubview(tabs);
+        }
         window->addSubview(text({80, 200, 160, 30}, "Loading...", c.alpha > 0.2 ? Color::whiteColor() : Color::blackColor()));
-        window->addSubview(text({10, 20, 300, 30}, "Grey on the shade", Color::white(c.alpha > 0.2 ? 0.3 : 0.9)));
+        window->addSubview(
+            text({10, c.bars ? 300.0 : 20.0, 300, 30}, "Grey on the shade", Color::white(c.alpha > 0.2 ? 0.3 : 0.9)));
 
         const auto problems = plat::ui::screenProblems(*window);
         std::string all;
@@ -169,6 +183,26 @@ TEST_F(ScreenCheckTest, TextsUnderAShadeAcrossTheWindowAreNotJudged) {
         EXPECT_EQ(grey, 1u) << c.alpha << "\n" << all;
         EXPECT_EQ(problems.size(), c.dimmedNamed + 1) << all;
     }
+}
+
+// What a blur strip lies over is smoothed past reading, so neither its pale nor its cut texts
+// are the screen's problems; a pale text drawn on the strip still is.
+TEST_F(ScreenCheckTest, TextsUnderABlurAreNotJudgedButTextsOnItAre) {
+    auto window = std::make_shared<View>(Rect{0, 0, 320, 480});
+    window->backgroundColor = Color::whiteColor();
+    window->addSubview(text({10, 20, 300, 20}, "Pale under the blur", Color::white(0.85)));
+    window->addSubview(text({10, 50, 40, 20}, "Cut under the blur"));
+    window->addSubview(text({10, 200, 300, 20}, "Pale beside the blur", Color::white(0.85)));
+    auto strip = std::make_shared<plat::ui::VisualEffectView>(plat::ui::BlurEffectStyle::ExtraLight, Rect{0, 0, 320, 110});
+    strip->backgroundColor = Color::whiteColor();
+    strip->alpha = 0.75;
+    strip->addSubview(text({10, 80, 300, 20}, "Pale on the blur", Color::white(0.85)));
+    window->addSubview(strip);
+
+    std::vector<std::string> named;
+    for (const auto& p : plat::ui::screenProblems(*window)) named.push_back(p.substr(0, p.find(" at ")));
+    EXPECT_EQ(named, (std::vector<std::string>{"hard to read: \"Pale beside the blur\"",
+                                               "hard to read: \"Pale on the blur\""}));
 }
 
 }  // namespace
