@@ -59,13 +59,13 @@ public:
     static constexpr double kYear = 365 * kDay;
     static constexpr size_t kTriesInAYear = 79;     // judged tries of a number's strangers, per road
     static constexpr size_t kTriesPerStart = 14;    // more after each start a right proof gives
-    static constexpr double kCodeLifetimeSeconds = 10 * 60;
+    static constexpr double kCodeLifetimeSeconds = 5 * 60;
     static constexpr double kBankIdPageSeconds = service::OperatorWorld::kBankIdSeconds;
     static constexpr double kCardPageSeconds = service::OperatorWorld::kCardPageSeconds;
     static constexpr double kProvedPhoneSeconds = kDay;
     static constexpr size_t kMB = 1024 * 1024;
-    static constexpr size_t kProofBytes = 12 * kMB;         // the numbers no person holds
-    static constexpr size_t kNumbersHeld = 16384;
+    // The numbers no person holds kept in memory, and the cache of their store on disk.
+    static constexpr size_t kProofBytes = (12 + 2) * kMB;
     static constexpr size_t kChannelBytes = (6 + 16) * kMB;  // channels with and without tokens
     static constexpr size_t kRegistrationBytes = 4 * kMB;
     // The simulated time an input may reach.
@@ -227,13 +227,14 @@ private:
     }
     // The numbers an identity check or a code names: the persons', the README's newcomer and
     // a few fresh ones.
-    std::string numberFor(uint8_t choice) const {
-        const size_t persons = persons_.size();
-        if (choice < persons) return persons_[choice].number;
-        if (choice == persons) return service::NewPerson::mobileNumber;
-        return "4100000" + std::to_string((choice - persons - 1) % 6);
+    // Kari's, Ingrid's, the newcomer's, nine fresh ones, or (4 of 16) any of 65 536 more.
+    std::string numberFor(Input& in) const {
+        const unsigned choice = in.below(16);
+        if (choice < persons_.size()) return persons_[choice].number;
+        if (choice == persons_.size()) return service::NewPerson::mobileNumber;
+        if (choice < 12) return "4100000" + std::to_string(choice - persons_.size() - 1);
+        return "42" + std::to_string(1000000 + in.number(2)).substr(1);
     }
-    static constexpr uint8_t kNumberChoices = 9;
 
     // --- requests ---
 
@@ -383,20 +384,20 @@ private:
         const int addr = int(in.below(kAddresses));
         switch (op) {
             case 0: {  // an identity check
-                const std::string number = numberFor(uint8_t(in.below(kNumberChoices)));
+                const std::string number = numberFor(in);
                 const std::string identity = newcomerIdentities_[in.below(3)];
                 for (auto& side : sides_) identityCheck(side, slot, addr, number, identity);
                 break;
             }
             case 1: {  // a new code, in registration or re-activation
-                const std::string number = numberFor(uint8_t(in.below(kNumberChoices)));
+                const std::string number = numberFor(in);
                 const bool reactivation = in.below(2) == 1;
                 for (auto& side : sides_) newCode(side, slot, addr, number, reactivation);
                 break;
             }
             case 2:
             case 3: {  // a guess: the code sent, or another
-                const std::string number = numberFor(uint8_t(in.below(kNumberChoices)));
+                const std::string number = numberFor(in);
                 const bool right = op == 3;
                 const uint16_t value = uint16_t(in.number(2) % 10000);
                 for (auto& side : sides_) guess(side, slot, addr, number, right, value);
@@ -447,8 +448,8 @@ private:
 
     void identityCheck(Side& side, int slotIndex, int addr, const std::string& number, const std::string& identity) {
         Slot& slot = ready(side, slotIndex, addr);
-        const plat::Json reply = call(side, slot, "VALIDATE_SSN_URL", {{"socialSecurityNumber", identity}, {"mobileNumber", number}},
-                                      {{"firstName", "Ola"}, {"lastName", "Nordmann"}}, addr);
+        const plat::Json reply =
+            call(side, slot, "VALIDATE_SSN_URL", {{"socialSecurityNumber", identity}, {"mobileNumber", number}}, {}, addr);
         afterCodeRequest(side, slot, number, code(reply));
     }
     void newCode(Side& side, int slotIndex, int addr, const std::string& number, bool reactivation) {
@@ -720,8 +721,17 @@ private:
         if (world.bytes > kChannelBytes) fail(side, "the channels and tokens hold " + std::to_string(world.bytes) + " bytes");
         if (registrations.bytes > kRegistrationBytes)
             fail(side, "the registrations hold " + std::to_string(registrations.bytes) + " bytes");
-        if (world.numbers > kNumbersHeld + persons_.size())
-            fail(side, "the service counts " + std::to_string(world.numbers) + " numbers at once");
+        const std::string inconsistent = proofsConsistency(side.service->world(), 0);
+        if (!inconsistent.empty()) fail(side, "the proofs' bookkeeping does not hold: " + inconsistent);
+    }
+    // The proofs' own check of their bookkeeping, where the service has one.
+    template <class World>
+    static auto proofsConsistency(const World& world, int) -> decltype(std::string(world.checkProofsConsistent())) {
+        return world.checkProofsConsistent();
+    }
+    template <class World>
+    static std::string proofsConsistency(const World&, long) {
+        return {};
     }
 
     Options options_;

@@ -107,11 +107,10 @@ public:
     std::string next() {
         for (;; ++counter_) {
             const int individual = counter_ % 500, day = counter_ / 500 % 28 + 1, month = counter_ / 14000 % 12 + 1;
-            char head[10];
-            std::snprintf(head, sizeof head, "%02d%02d00%03d", day, month, individual);
+            const std::string head = std::to_string(100 + day).substr(1) + std::to_string(100 + month).substr(1) + "00" +
+                                     std::to_string(1000 + individual).substr(1);
             for (int k = 0; k < 100; ++k) {
-                char n[12];
-                std::snprintf(n, sizeof n, "%s%02d", head, k);
+                const std::string n = head + std::to_string(100 + k).substr(1);
                 if (valid(n)) {
                     ++counter_;
                     return n;
