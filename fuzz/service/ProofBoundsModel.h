@@ -13,13 +13,15 @@
 //   gave, on each road (SMS codes; BankID answers, per identity number named);
 // - no code is proved but by its value, once, on the phone it was sent for, within its
 //   lifetime (an SMS code kCodeLifetimeSeconds, a BankID page's code its 5 minutes), and a card
-//   report answers 9000 only with the card typed on its page while the page was held;
+//   report answers 9000 only with the card typed on its page while the page was held, for the
+//   number the registration names now;
 // - no BankID answer differs between her identity number and another of the same birth date
 //   before a right code: the whole sequence runs on two services in lockstep, the second one
 //   with every person's identity number and one other of her birth date swapped in what the
 //   answers name, and each BankID reply (code, page, where it leads) must be the same on both,
 //   the page's id and the identity number typed aside;
-// - what the service holds stays within the README's memory figures.
+// - what the service holds stays within the README's memory figures, and the proofs' own check
+//   of their bookkeeping (where the service has one) finds nothing.
 //
 // Tries are judged as the README counts them only where the model is sure: a wrong SMS code
 // counts when it was answered 2005 while the model knows a live code of that token for that
@@ -110,8 +112,8 @@ private:
     static constexpr double kMargin = 1;                 // seconds either side of a lifetime's end
     static constexpr double kProvedMargin = 60 * 60;     // either side of a proved phone's day
     static constexpr double kKeepAliveTick = 5 * 60;
-    static constexpr double kLongestKeepAlive = 48 * 60 * 60;
-    static constexpr double kKeepAliveBudget = 4 * kDay;
+    static constexpr double kLongestKeepAlive = 26 * 60 * 60;
+    static constexpr double kKeepAliveBudget = 2 * kDay;
 
     using Key = std::pair<std::string, std::string>;
 
@@ -147,9 +149,12 @@ private:
         // The BankID page the token opened last.
         std::string pageId, pageNumber, pageCode;
         double pageOpenedAt = 0;
-        // The registration's card page: its transaction, when its page last opened, the card
-        // typed on it since and when.
-        std::string transaction;
+        // The number the token's registration names now, as its last identity check answered
+        // (empty when the model cannot tell), and the registration's card page: its
+        // transaction, the number it was opened for, when its page last opened, the card typed
+        // on it since and when.
+        std::string registering;
+        std::string transaction, transactionNumber;
         double cardPageOpenedAt = 0;
         std::string typedScheme;
         double typedAt = 0;
@@ -307,7 +312,10 @@ private:
     // The slot's token, renewed as the app renews it once it idled out.
     Slot& ready(Side& side, int slotIndex, int addressIndex) {
         Slot& slot = side.slots[slotIndex];
-        if (slot.token.empty() || !side.service->world().knowsToken(slot.token)) newToken(side, slot, addressIndex);
+        if (slot.token.empty() || !side.service->world().knowsToken(slot.token)) {
+            newToken(side, slot, addressIndex);
+            slot.registering.clear();
+        }
         return slot;
     }
     std::string phoneOf(const Side& side, const Slot& slot) const { return side.channels[slot.channel].phone; }
@@ -450,6 +458,7 @@ private:
         Slot& slot = ready(side, slotIndex, addr);
         const plat::Json reply =
             call(side, slot, "VALIDATE_SSN_URL", {{"socialSecurityNumber", identity}, {"mobileNumber", number}}, {}, addr);
+        slot.registering = code(reply) == 9000 ? number : std::string();
         afterCodeRequest(side, slot, number, code(reply));
     }
     void newCode(Side& side, int slotIndex, int addr, const std::string& number, bool reactivation) {
@@ -675,6 +684,7 @@ private:
                                       addr);
         if (code(reply) != 9000) return;
         slot.transaction = reply.value("pspTransactionId", "");
+        slot.transactionNumber = slot.registering;
         slot.cardPageOpenedAt = plat::Clock::now();
         slot.typedScheme.clear();
     }
@@ -709,6 +719,9 @@ private:
         const bool typedWhileHeld = !slot.typedScheme.empty() && slot.typedAt < slot.cardPageOpenedAt + kCardPageSeconds + kMargin;
         if (!typedWhileHeld || now >= slot.cardPageOpenedAt + kCardPageSeconds + kMargin)
             return fail(side, "a card report answered 9000 with no card typed on a page the service held");
+        if (!slot.registering.empty() && !slot.transactionNumber.empty() && slot.registering != slot.transactionNumber)
+            return fail(side, "a card report answered 9000 for a page opened for " + slot.transactionNumber +
+                                  " after the registration moved to " + slot.registering);
         if (reply.value("paymentCardType", "") != slot.typedScheme)
             fail(side, "a card report answered 9000 with " + reply.value("paymentCardType", "") + " where " + slot.typedScheme +
                            " was typed");
