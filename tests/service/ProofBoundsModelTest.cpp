@@ -1,0 +1,188 @@
+// The proof-bounds model (fuzz/service/ProofBoundsModel.h, run by the ProofBoundsFuzzer target)
+// catches the faults it was built for. Each planted input under fuzz/planted/ProofBoundsFuzzer/
+// runs against services into which this test puts a wrong variant of one route, by wrapping
+// the operator's own handler as tests do (no request and no settings file reaches it), and the
+// model must report the figure it breaks:
+// - a code check that keeps each token's SMS code for as long as the token is used and judges
+//   guesses against it, counted nowhere: a code kept alive 25 hours is then proved;
+// - a BankID answer that counts only answers naming the person's own identity number (each
+//   other one judged as if named for the first time): her answers freeze where another's do
+//   not, which tells a stranger whose identity number is hers.
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fuzz/service/ProofBoundsModel.h"
+#include "platform/base/JsonReader.h"
+#include "platform/net/Url.h"
+#include "service/LocalService.h"
+#include "service/OperatorWorld.h"
+#include "tests/support/TovanTest.h"
+
+namespace tovan::service {
+namespace {
+
+std::vector<uint8_t> plantedInput(const std::string& name) {
+    std::ifstream in(std::string(TOVAN_SOURCE_DIR) + "/fuzz/planted/ProofBoundsFuzzer/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string tokenIn(const Request& request) {
+    const auto body = plat::readJsonObject(request.body);
+    return body ? body->value("tokenID", "") : std::string();
+}
+
+std::string fieldOf(const Request& request, const char* name) {
+    return request.decrypted.is_object() ? request.decrypted.value(name, "") : std::string();
+}
+
+int resultCode(const Reply& reply) {
+    const auto body = plat::readJsonObject(reply.body);
+    return body && body->contains("errorCode") && (*body)["errorCode"].is_number_integer()
+               ? (*body)["errorCode"].get<int>()
+               : -1;
+}
+
+// The wrong code check: every SMS code stays with the token that asked for it while the token
+// is in use, and a guess the service refused is judged against it.
+void keepCodesWithTheirTokens(LocalService& service) {
+    struct Kept {
+        uint64_t mark = 0;
+        std::map<std::string, std::pair<std::string, std::string>> byToken;  // token -> (number, code)
+    };
+    auto kept = std::make_shared<Kept>();
+    LocalService* s = &service;
+    for (const char* key : {"VALIDATE_SSN_URL", "GENERATE_OTP_URL"}) {
+        const std::string path = service.world().path(key);
+        Handler real = service.route(path);
+        service.setRoute(path, [s, kept, real](const Request& request) {
+            Reply reply = real(request);
+            for (const auto& sent : s->world().codesSentSince(kept->mark))
+                if (!sent.bankId) kept->byToken[tokenIn(request)] = {sent.mobileNumber, sent.code};
+            return reply;
+        });
+    }
+    const std::string path = service.world().path("VALIDATE_OTP_URL");
+    Handler real = service.route(path);
+    service.setRoute(path, [s, kept, real](const Request& request) {
+        Reply reply = real(request);
+        const std::string token = tokenIn(request);
+        auto it = kept->byToken.find(token);
+        if (resultCode(reply) == 9000 || it == kept->byToken.end() || !s->world().knowsToken(token)) return reply;
+        if (it->second != std::make_pair(fieldOf(request, "mobileNumber"), fieldOf(request, "otpCode"))) return reply;
+        kept->byToken.erase(it);
+        return Reply::json({{"errorCode", 9000}});
+    });
+}
+
+// The fields of a form body, decoded; empty when one does not decode.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    size_t from = 0;
+    while (from <= body.size()) {
+        const size_t end = std::min(body.find('&', from), body.size());
+        const std::string piece = body.substr(from, end - from);
+        const size_t eq = piece.find('=');
+        const auto name = plat::net::percentDecode(piece.substr(0, eq), true);
+        const auto value = plat::net::percentDecode(eq == std::string::npos ? "" : piece.substr(eq + 1), true);
+        if (!name || !value) return {};
+        if (!name->empty()) fields.emplace_back(*name, *value);
+        from = end + 1;
+    }
+    return fields;
+}
+
+// Identity numbers with valid check digits, each once: 01.01.1900 onwards.
+class FreshIdentities {
+public:
+    std::string next() {
+        for (;; ++counter_) {
+            const int individual = counter_ % 500, day = counter_ / 500 % 28 + 1, month = counter_ / 14000 % 12 + 1;
+            const std::string head = std::to_string(100 + day).substr(1) + std::to_string(100 + month).substr(1) + "00" +
+                                     std::to_string(1000 + individual).substr(1);
+            for (int k = 0; k < 100; ++k) {
+                const std::string n = head + std::to_string(100 + k).substr(1);
+                if (valid(n)) {
+                    ++counter_;
+                    return n;
+                }
+            }
+        }
+    }
+
+private:
+    static bool valid(const std::string& n) {
+        auto check = [&](std::initializer_list<int> weights) {
+            int sum = 0, i = 0;
+            for (int w : weights) sum += (n[size_t(i++)] - '0') * w;
+            return sum % 11 == 0 ? 0 : 11 - sum % 11;
+        };
+        const int k1 = check({3, 7, 6, 1, 8, 9, 4, 5, 2}), k2 = check({5, 4, 3, 2, 7, 6, 5, 4, 3, 2});
+        return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
+    }
+    int counter_ = 0;
+};
+
+// The wrong BankID answer: an answer naming an identity number no person holds is judged as if
+// that number were named for the first time, so only the persons' own ones ever freeze.
+void countOnlyHerIdentityNumber(LocalService& service) {
+    std::set<std::string> theirs;
+    for (const char* number : {"91234567", "92345678"})
+        if (const auto person = service.world().person(number)) theirs.insert(person->socialSecurityNumber);
+    auto fresh = std::make_shared<FreshIdentities>();
+    Handler real = service.route("pages/bankid/approve");
+    service.setRoute("pages/bankid/approve", [theirs, fresh, real](const Request& request) {
+        auto fields = formFields(request.body);
+        std::string named;
+        for (auto& [name, value] : fields)
+            if (name == "socialSecurityNumber" && value.size() == 11 && !theirs.count(value)) {
+                named = value;
+                value = fresh->next();
+            }
+        if (named.empty()) return real(request);
+        std::string stand;
+        for (const auto& [name, value] : fields)
+            if (name == "socialSecurityNumber") stand = value;
+        Request instead = request;
+        instead.body = plat::net::formEncode(fields);
+        Reply reply = real(instead);
+        for (size_t at = reply.body.find(stand); at != std::string::npos; at = reply.body.find(stand, at + named.size()))
+            reply.body.replace(at, stand.size(), named);
+        return reply;
+    });
+}
+
+class ProofBoundsModelTest : public test::TovanTest {};
+
+TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
+    struct Case {
+        const char* input;
+        std::function<void(LocalService&)> variant;
+        const char* broken;  // what the model's report says
+    };
+    const std::vector<Case> cases = {
+        {"code-kept-25-hours", keepCodesWithTheirTokens, "past its lifetime"},
+        {"bankid-three-answers-naming-hers", countOnlyHerIdentityNumber, "was answered otherwise than one naming"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::vector<uint8_t> input = plantedInput(c.input);
+        ASSERT_FALSE(input.empty());
+        fuzz::ProofBoundsModel model({c.variant});
+        const std::optional<std::string> broken = model.run(input.data(), input.size());
+        ASSERT_TRUE(broken.has_value()) << "the model missed the planted fault";
+        EXPECT_NE(broken->find(c.broken), std::string::npos) << *broken;
+    }
+}
+
+}  // namespace
+}  // namespace tovan::service
