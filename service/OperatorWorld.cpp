@@ -409,7 +409,9 @@ bool OperatorWorld::rememberCardFromPage(const std::string& transactionId, const
 std::optional<OperatorWorld::PageCard> OperatorWorld::cardFromPage(const std::string& transactionId) const {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->pageCards.find(transactionId);
-    if (it == impl_->pageCards.end()) return std::nullopt;
+    // A page past its time holds no card, even before a sweep lets it go.
+    if (it == impl_->pageCards.end() || impl_->pageCardTimes.idle(transactionId, plat::Clock::now(), kCardPageSeconds))
+        return std::nullopt;
     return it->second;
 }
 

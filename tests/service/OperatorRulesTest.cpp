@@ -399,6 +399,7 @@ TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
         const char* name;
         std::function<void(OperatorClient&)> loseThePage;  // nothing: the page stays, untyped
         bool numberCorrected = false;  // the page stays, typed, but for the number she left
+        bool typedFirst = false;       // the card typed on the page before it is lost
     };
     const std::vector<Case> cases = {
         {"a card report after the number changed",
@@ -415,6 +416,13 @@ TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
              EXPECT_EQ(c.call("GET_BANK_NAME", {{"accountNumber", c.seal(NewPerson::bankAccountNumber)}}), 9000);
              plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2 + 1);
          }},
+        {"typed, then its time over with no other page opened",
+         [&](OperatorClient& c) {
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2);
+             EXPECT_EQ(c.call("GET_BANK_NAME", {{"accountNumber", c.seal(NewPerson::bankAccountNumber)}}), 9000);
+             plat::Clock::advance(OperatorWorld::kCardPageSeconds / 2 + 1);
+         },
+         false, true},
         {"room made at its address's share",
          [&](OperatorClient&) {
              plat::Clock::advance(60);
@@ -431,7 +439,10 @@ TEST_F(OperatorRulesTest, ACardReportNamesOnlyTheCardTyped) {
         const std::string transaction = openCardPage(ola);
         ASSERT_FALSE(transaction.empty());
         const std::string number = c.numberCorrected ? kCorrectedNumber : NewPerson::mobileNumber;
-        if (c.loseThePage) {
+        if (c.typedFirst) {
+            EXPECT_EQ(typeOnPage(transaction, "5555 5555 5555 4444", "03/31"), "MASTERCARD 5555XXXXXXXX4444 555555******4444");
+            c.loseThePage(ola);
+        } else if (c.loseThePage) {
             c.loseThePage(ola);
             EXPECT_EQ(typeOnPage(transaction, "5555 5555 5555 4444", "03/31"),
                       c.numberCorrected ? "MASTERCARD 5555XXXXXXXX4444 555555******4444" : "refused");
