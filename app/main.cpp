@@ -1094,6 +1094,9 @@ int main(int argc, char** argv) {
         if (!console.run(line)) break;
     }
     application->terminate();
+    // Requests still under way (the input may end at any moment) are stopped and their threads
+    // joined before the operator goes and before main returns: nothing runs on into the exit.
+    plat::net::HttpClient::cancelAll();
     if (service) service->stop();
     return 0;
 }

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <curl/curl.h>
@@ -22,38 +25,79 @@ namespace plat::net {
 namespace {
 
 // Process state. A reset moves the generation on: transfers of an earlier generation abort
-// at their next progress check and their completions are dropped.
+// at once (their multi handles are woken) and their completions are dropped; the threads that
+// ran them are joined before the reset returns.
+struct Worker {
+    std::thread thread;
+    bool finished = false;  // guarded by State::mutex; set as the thread's last step
+};
 struct State {
     std::mutex mutex;
-    std::condition_variable idle;
+    // Told when a transfer ends, a hook answers on the main thread, or the generation moves.
+    std::condition_variable changed;
     int inFlight = 0;
     bool registered = false;
+    // The threads of asynchronous transfers: owned here and joined, never detached, so that
+    // none is still in OpenSSL or libcurl when the process ends.
+    std::list<Worker> workers;
+    // Every transfer under way, blocking ones included, so that a cancel wakes its wait.
+    std::set<CURLM*> waiting;
 };
 State& state() {
-    static State* s = new State;  // never destroyed: detached workers may still use it
+    static State* s = new State;  // never destroyed: the exit handler still uses it
     return *s;
 }
 std::atomic<uint64_t> g_generation{1};
 std::atomic<bool> g_exiting{false};
 
+// Caller holds s.mutex. Moves the generation on and wakes every transfer under way, so that
+// each ends at its next look rather than at its time-out.
+void cancelLocked(State& s) {
+    ++g_generation;
+    for (CURLM* multi : s.waiting) curl_multi_wakeup(multi);
+    s.changed.notify_all();
+}
+
+// Joins the threads taken out of the list, outside the lock: they take it as they end.
+void joinAll(std::list<Worker>& workers) {
+    for (Worker& w : workers)
+        if (w.thread.joinable()) w.thread.join();
+    workers.clear();
+}
+
+// Cancels every transfer and returns when the threads of the asynchronous ones have ended.
+void cancelAndJoin() {
+    State& s = state();
+    std::list<Worker> taken;
+    {
+        std::lock_guard lock(s.mutex);
+        cancelLocked(s);
+        taken.splice(taken.end(), s.workers);
+    }
+    joinAll(taken);
+}
+
 void registerResetLocked(State& s) {
     if (s.registered) return;
     s.registered = true;
     ProcessState::registerReset([] {
-        State& st = state();
-        std::lock_guard lock(st.mutex);
-        ++g_generation;
-        st.registered = false;
+        {
+            std::lock_guard lock(state().mutex);
+            state().registered = false;
+        }
+        cancelAndJoin();
     });
 }
 
-// At exit, running transfers are told to stop and given a moment to do so, so that none
-// of them is inside OpenSSL while the library is torn down. Never waits long.
+// At exit, after main returned without stopping the transfers itself: none of them may still
+// be in OpenSSL while the library is torn down, nor end after it with per-thread state that
+// nothing frees any more.
 void onExit() {
-    g_exiting = true;
-    State& s = state();
-    std::unique_lock lock(s.mutex);
-    s.idle.wait_for(lock, std::chrono::milliseconds(1500), [&] { return s.inFlight == 0; });
+    {
+        std::lock_guard lock(state().mutex);
+        g_exiting = true;
+    }
+    cancelAndJoin();
 }
 
 void globalInit() {
@@ -74,7 +118,7 @@ struct InFlightGuard {
         State& s = state();
         std::lock_guard lock(s.mutex);
         --s.inFlight;
-        s.idle.notify_all();
+        s.changed.notify_all();
     }
 };
 
@@ -99,37 +143,31 @@ bool askHook(const TrustHook& hook, const Bytes& der) {
     }
 }
 
-// Asks the hook on the main thread and waits for the answer, at most for the time-out.
+// Asks the hook on the main thread and waits for the answer, at most for the time-out; a
+// cancel ends the wait at once (the main thread may never turn again).
 bool askHookOnMain(Transfer& t, const Bytes& der) {
     struct Answer {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
+        bool done = false;  // both guarded by State::mutex
         bool accepted = false;
     };
     auto answer = std::make_shared<Answer>();
     dispatchMainAsync([answer, hook = t.hook, der] {
         const bool accepted = askHook(hook, der);
-        std::lock_guard lock(answer->mutex);
+        State& s = state();
+        std::lock_guard lock(s.mutex);
         answer->accepted = accepted;
         answer->done = true;
-        answer->cv.notify_all();
+        s.changed.notify_all();
     });
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long long>(t.request->timeoutSeconds * 1000));
-    std::unique_lock lock(answer->mutex);
-    while (!answer->done) {
-        if (stale(t.generation)) return false;
-        if (answer->cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                               std::chrono::milliseconds(100))) ==
-                std::cv_status::timeout &&
-            std::chrono::steady_clock::now() >= deadline) {
-            if (answer->done) break;
-            t.hookTimedOut = true;
-            return false;
-        }
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long long>(t.request->timeoutSeconds * 1000));
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.changed.wait_until(lock, deadline, [&] { return answer->done || stale(t.generation); })) {
+        t.hookTimedOut = true;
+        return false;
     }
-    return answer->accepted;
+    return answer->done && answer->accepted;
 }
 
 // Replaces the whole chain verification: the hook alone decides.
@@ -187,6 +225,7 @@ int onProgress(void* arg, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 HttpError errorFor(CURLcode code, const Transfer& t, const char* detail) {
     std::string text = *detail ? detail : curl_easy_strerror(code);
+    if (stale(t.generation)) return {UrlError::kCancelled, "cancelled"};
     if (t.hookRefused) return {UrlError::kUserCancelledAuthentication, "cancelled: server trust refused"};
     if (t.hookTimedOut) return {UrlError::kTimedOut, "The request timed out."};
     switch (code) {
@@ -210,6 +249,45 @@ bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 
 bool isHttps(const std::string& url) {
     return url.size() > 8 && equalsIgnoringAsciiCase(url.substr(0, 8), "https://");
+}
+
+// Runs the transfer to its end on the calling thread. It waits in a multi handle of its own
+// rather than in curl_easy_perform, so that a cancel wakes it at once wherever it waits
+// (connecting, in the handshake, for the reply) instead of at the next progress call.
+CURLcode runTransfer(CURL* h, const Transfer& t) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_FAILED_INIT;
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.waiting.insert(multi.get());
+    }
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE) code = message->data.result;
+            break;
+        }
+        if (stale(t.generation)) break;
+        // Waits at most as long as libcurl's own next deadline (the time-out among them).
+        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        s.waiting.erase(multi.get());
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    return code;
 }
 
 HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, uint64_t generation) {
@@ -312,7 +390,7 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = runTransfer(h, t);
     if (code != CURLE_OK) {
         result.error = errorFor(code, t, errorText);
         return result;
@@ -367,16 +445,39 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
     // Counted from here until its answer is queued on the main loop, so a caller that sees no
     // transfer in flight finds every answer already posted.
     auto counted = std::make_shared<InFlightGuard>();
-    std::thread([request = std::move(request), hook = std::move(trustHook), deliver = std::move(deliver), generation,
-                 counted = std::move(counted)]() mutable {
-        bool onMain = static_cast<bool>(hook);
-        deliver(perform(request, std::move(hook), onMain, generation));
-        counted.reset();
-        // Wakes the main loop, so that a wait there for no transfer in flight sees this one end
-        // at once rather than at its next look.
-        dispatchMainAsync([] {});
-    }).detach();
+    State& s = state();
+    std::list<Worker> finished;
+    bool started = false;
+    {
+        std::lock_guard lock(s.mutex);
+        // Threads whose transfers ended are joined here, as the next one starts.
+        for (auto it = s.workers.begin(); it != s.workers.end();) {
+            auto next = std::next(it);
+            if (it->finished) finished.splice(finished.end(), s.workers, it);
+            it = next;
+        }
+        // Once the process is ending no thread starts any more.
+        if (!g_exiting) {
+            Worker& worker = s.workers.emplace_back();
+            worker.thread = std::thread([&worker, request = std::move(request), hook = std::move(trustHook),
+                                         deliver, generation, counted = std::move(counted)]() mutable {
+                const bool onMain = static_cast<bool>(hook);
+                deliver(perform(request, std::move(hook), onMain, generation));
+                counted.reset();
+                // Wakes the main loop, so that a wait there for no transfer in flight sees this one
+                // end at once rather than at its next look.
+                dispatchMainAsync([] {});
+                std::lock_guard lock(state().mutex);
+                worker.finished = true;
+            });
+            started = true;
+        }
+    }
+    if (!started) deliver(HttpResult{{}, HttpError{UrlError::kCancelled, "cancelled"}});
+    joinAll(finished);
 }
+
+void HttpClient::cancelAll() { cancelAndJoin(); }
 
 HttpResult HttpClient::sendBlocking(const HttpRequest& request, TrustHook trustHook) {
     InFlightGuard inFlight;  // asynchronous transfers are counted by sendAsync

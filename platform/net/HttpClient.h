@@ -75,10 +75,10 @@ using Completion = std::function<void(const HttpResult&)>;
 // without touching the network.
 class HttpClient {
 public:
-    // Runs the transfer on a worker thread of its own and posts the completion to the main
-    // run loop. The trust hook runs on the main thread too (the worker waits for it, at
-    // most for the request's time-out). The completion is always posted, never called
-    // inline, also for immediate failures.
+    // Runs the transfer on a thread of its own, which the client owns and joins, and posts the
+    // completion to the main run loop. The trust hook runs on the main thread too (the thread
+    // waits for it, at most for the request's time-out). The completion is always posted,
+    // never called inline, also for immediate failures.
     static void sendAsync(HttpRequest request, TrustHook trustHook, Completion completion);
 
     // Runs the transfer on the calling thread, trust hook included, and returns its result.
@@ -87,6 +87,13 @@ public:
     // Number of transfers running now: blocking ones, and asynchronous ones from the call
     // until their answer is queued on the main loop.
     static int transfersInFlight();
+
+    // Cancels every transfer under way, as a reset of the process state does, and returns once
+    // the threads of the asynchronous ones have ended. Their completions are dropped (released
+    // on the main loop, never called); a blocking transfer on another thread ends at once with
+    // kCancelled. Later requests run as usual. The program calls it before it returns from
+    // main, so that no transfer outlives it.
+    static void cancelAll();
 };
 
 }  // namespace plat::net

@@ -285,20 +285,37 @@ TEST_F(HttpClientTest, HeaderWithLineBreakIsRefusedUnsent) {
     EXPECT_EQ(service().requestCount(), 0u);
 }
 
-TEST_F(HttpClientTest, ResetDropsTheCompletionOfARequestInFlight) {
+// A reset of the process state, or the program's own stop at its end, cancels a request in
+// flight: when it returns, the thread that ran the request has ended (nothing is in flight
+// any more, without turning the main loop), and the completion is dropped. A request sent
+// afterwards runs as usual.
+TEST_F(HttpClientTest, ResetOrCancelAllEndsARequestInFlightAndDropsItsCompletion) {
     Reply slow = Reply::json({});
     slow.delaySeconds = 30;
-    service().setCannedReply("v1/slow", slow);
-    bool called = false;
-    HttpClient::sendAsync(post("v1/slow", "{}"), running->trustsOwnCertificate(),
-                          [&](const HttpResult&) { called = true; });
-    ASSERT_TRUE(tovan::test::runMainUntil([&] { return service().requestCount() == 1; }));
+    const struct {
+        const char* what;
+        void (*cancel)();
+    } cases[] = {
+        {"reset", [] { ProcessState::resetAll(); }},
+        {"cancel all", [] { HttpClient::cancelAll(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setCannedReply("v1/slow", slow);
+        const size_t before = service().requestCount();
+        bool called = false;
+        HttpClient::sendAsync(post("v1/slow", "{}"), running->trustsOwnCertificate(),
+                              [&](const HttpResult&) { called = true; });
+        ASSERT_TRUE(tovan::test::runMainUntil([&] { return service().requestCount() == before + 1; }));
 
-    ProcessState::resetAll();
-    RunLoop::main().bindToCurrentThread();
-    ASSERT_TRUE(tovan::test::runMainUntil([] { return HttpClient::transfersInFlight() == 0; }));
-    RunLoop::main().drain();
-    EXPECT_FALSE(called);
+        c.cancel();
+        RunLoop::main().bindToCurrentThread();
+        EXPECT_EQ(HttpClient::transfersInFlight(), 0);
+        RunLoop::main().drain();
+        EXPECT_FALSE(called);
+
+        EXPECT_TRUE(send(post("v1/x", "{}"), running->trustsOwnCertificate()).ok());
+    }
 }
 
 TEST(HttpHeaders, HelpersMatchNamesWithoutCase) {

@@ -102,9 +102,11 @@ protected:
         if (quit) send("quit");
         const int status = pclose(input);
         input = nullptr;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         out = read(tempDir / "console-out");
         err = read(tempDir / "console-err");
+        // What the program wrote on its standard error names the failure (a sanitizer's report).
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "; standard error:\n"
+                                                                   << err;
     }
     static std::string read(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -126,19 +128,52 @@ protected:
 };
 
 // Typed, the PIN logs in while the person reads: no command runs, yet the login is made and
-// answered and the home screen comes and loads its lists; the next look shows it.
-TEST_F(ConsolePauseTest, ThePinLogsInWhileThePersonReads) {
-    start();
-    send("type 1357");
-    EXPECT_TRUE(serviceSaw(answered(tovan::test::kLogin, 1))) << "the login was made";
-    EXPECT_TRUE(serviceSaw(answered(kDuePayments, 1))) << "the home screen loaded its lists";
-    // The input ends with this line, which has no newline: it still runs, and the session ends.
-    fputs("screen", input);
-    finish(false);
-    EXPECT_EQ(lastScreen().rfind("screen P2PPurchaseBaseViewController \"PURCHASE_TAB_TEXT\" in HomeTabBarController", 0),
-              0u)
-        << lastScreen();
-    EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+// answered and the home screen comes and loads its lists; the next look shows it. However the
+// input ends while requests are under way (a last line without its newline as the home screen
+// loads, a quit or the end of the input while the login waits for its answer), the program
+// stops them and ends clean: status 0, and the sanitizers' leak check at its exit finds nothing.
+TEST_F(ConsolePauseTest, ThePinLogsInWhileThePersonReadsAndTheSessionEndsClean) {
+    const auto login = service().route(tovan::test::kLogin);
+    ASSERT_TRUE(login);
+    const struct {
+        const char* what;
+        bool loginHeld;  // the operator takes the login in and answers it only long after
+        const char* ending;  // the rest of the input, as written before it ends
+        const char* lastScreen;  // how the last screen printed begins
+    } cases[] = {
+        {"a last line without its newline as the home screen loads", false, "screen",
+         "screen P2PPurchaseBaseViewController \"PURCHASE_TAB_TEXT\" in HomeTabBarController"},
+        {"quit while the login is under way", true, "quit\n", "screen PasscodeNewViewController"},
+        {"the input ending while the login is under way", true, "", "screen PasscodeNewViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        if (c.loginHeld) {
+            service().setRoute(tovan::test::kLogin, [login, taken](const tovan::service::Request& request) {
+                auto reply = login(request);
+                reply.delaySeconds = 60;
+                *taken = true;
+                return reply;
+            });
+        } else {
+            service().setRoute(tovan::test::kLogin, login);
+        }
+        fs::remove_all(tempDir / "console-home");
+        fs::remove_all(tempDir / "console-keychain");
+        start();
+        send("type 1357");
+        if (c.loginHeld) {
+            EXPECT_TRUE(tovan::test::runMainUntil([&] { return taken->load(); }, 60)) << "the login is under way";
+        } else {
+            EXPECT_TRUE(serviceSaw(answered(tovan::test::kLogin, 1))) << "the login was made";
+            EXPECT_TRUE(serviceSaw(answered(kDuePayments, 1))) << "the home screen loaded its lists";
+        }
+        fputs(c.ending, input);
+        finish(false);
+        EXPECT_EQ(lastScreen().rfind(c.lastScreen, 0), 0u) << lastScreen();
+        EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+    }
 }
 
 // Three wrong PINs, each followed by a pause longer than the service's deadlines while its
