@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <iterator>
 
+#include "service/detail/TimeWindows.h"
+
 namespace tovan::service {
 
 namespace {
 
 using Kind = ProofAsker::Kind;
 
-void dropUntil(std::vector<double>& times, double since) {
-    times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), since));
-}
-
-size_t countAfter(const std::vector<double>& times, double since) {
-    return static_cast<size_t>(times.end() - std::upper_bound(times.begin(), times.end(), since));
-}
+using detail::countAfter;
+using detail::dropUntil;
 
 double lastOf(const std::vector<double>& times) { return times.empty() ? 0 : times.back(); }
 

@@ -15,6 +15,7 @@
 #include "platform/base/RunLoop.h"
 #include "service/detail/OperatorWorldImpl.h"
 #include "service/detail/Replies.h"
+#include "service/detail/TimeWindows.h"
 
 namespace tovan::service {
 
@@ -23,15 +24,6 @@ using namespace detail;
 namespace {
 
 using Kind = ProofAsker::Kind;
-
-void dropUntil(std::vector<double>& times, double since) {
-    times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), since));
-}
-
-// How many of the times (oldest first) came after `since`.
-size_t countAfter(const std::vector<double>& times, double since) {
-    return static_cast<size_t>(times.end() - std::upper_bound(times.begin(), times.end(), since));
-}
 
 // The stored form of a number's counts: lengths as 32-bit, times as the doubles they are, in
 // this process's byte order (the store lives no longer than the process).
