@@ -110,26 +110,9 @@ bool BankIdCounts::countWrong(const std::string& number, const std::string& iden
     // An answer is judged only below the day's bound, so the day holds no more than it.
     dropUntil(c.wrongOfDay, now - Proofs::kDaySeconds);
     c.wrongOfDay.push_back(now);
-    bool froze = false;
-    if (!c.strangers) {
-        // Her own phones: a freeze of the configured length every third wrong answer in a row
-        // within a day.
-        if (now >= c.lastWrong + Proofs::kDaySeconds) c.wrong = 0;
-        c.lastWrong = now;
-        if (++c.wrong >= Proofs::kWrongInARow) {
-            c.wrong = 0;
-            c.frozenUntil = now + freezeSeconds;
-            froze = true;
-        }
-    } else {
-        if (c.wrong > 0 && now >= std::max(c.lastWrong, c.frozenUntil) + Proofs::kQuietSeconds) c.wrong = 0;
-        c.wrong = std::min(c.wrong + 1, 1 << 20);
-        c.lastWrong = now;
-        if (const double freeze = Proofs::strangersFreeze(c.wrong, freezeSeconds); freeze > 0) {
-            c.frozenUntil = now + freeze;
-            froze = true;
-        }
-    }
+    // Her own phones' wrong answers in a row count towards a freeze within a day.
+    if (!c.strangers && now >= c.lastWrong + Proofs::kDaySeconds) c.wrong = 0;
+    const bool froze = c.countWrong(c.strangers, now, freezeSeconds);
     place(key, c);
     return froze;
 }

@@ -62,11 +62,8 @@ public:
     size_t bytes(double now);
 
 private:
-    struct Counts {
+    struct Counts : Proofs::WrongCount {
         bool strangers = false;
-        int wrong = 0;  // a phone's: in a row; the strangers': since their count started
-        double frozenUntil = 0;
-        double lastWrong = 0;
         std::vector<double> wrongOfDay;  // oldest first
         double bindsUntil = 0;           // its key in ends_
     };

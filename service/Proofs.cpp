@@ -158,9 +158,25 @@ std::optional<Proofs::Change> Proofs::open(const std::string& number, double now
     return std::optional<Change>(std::in_place, *this, it, now);
 }
 
-void Proofs::settle(Counts& strangers, double now) {
-    if (strangers.wrong > 0 && now >= std::max(strangers.lastWrong, strangers.frozenUntil) + kQuietSeconds)
-        strangers.wrong = 0;
+void Proofs::WrongCount::settle(double now) {
+    if (wrong > 0 && now >= std::max(lastWrong, frozenUntil) + kQuietSeconds) wrong = 0;
+}
+
+bool Proofs::WrongCount::countWrong(bool strangers, double now, double freezeSeconds) {
+    if (!strangers) {
+        lastWrong = now;
+        if (++wrong < kWrongInARow) return false;
+        wrong = 0;
+        frozenUntil = now + freezeSeconds;
+        return true;
+    }
+    settle(now);
+    wrong = std::min(wrong + 1, 1 << 20);
+    lastWrong = now;
+    const double freeze = strangersFreeze(wrong, freezeSeconds);
+    if (freeze <= 0) return false;
+    frozenUntil = now + freeze;
+    return true;
 }
 
 bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now) const {
@@ -173,24 +189,7 @@ bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double n
 bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds) {
     auto n = open(number, now);
     if (!n) return false;
-    Counts& c = counts(**n, asker);
-    if (asker.kind != Kind::OtherPhone) {
-        // Her own phones: a freeze of the configured length every third wrong proof in a row.
-        c.lastWrong = now;
-        if (++c.wrong >= kWrongInARow) {
-            c.wrong = 0;
-            c.frozenUntil = now + freezeSeconds;
-            return true;
-        }
-        return false;
-    }
-    settle(c, now);
-    c.wrong = std::min(c.wrong + 1, 1 << 20);
-    c.lastWrong = now;
-    const double freeze = strangersFreeze(c.wrong, freezeSeconds);
-    if (freeze <= 0) return false;
-    c.frozenUntil = now + freeze;
-    return true;
+    return counts(**n, asker).countWrong(asker.kind == Kind::OtherPhone, now, freezeSeconds);
 }
 
 void Proofs::countRight(const std::string& number, const ProofAsker& asker, double now) {
@@ -293,7 +292,7 @@ bool Proofs::prune(Number& n, double now) {
         if (now >= it->second.lastWrong + kDaySeconds) it->second.wrong = 0;
         it = spent(it->second) ? n.phones.erase(it) : std::next(it);
     }
-    settle(n.strangers, now);
+    n.strangers.settle(now);
     spent(n.strangers);
     dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });

@@ -98,6 +98,17 @@ public:
     // How long the strangers' wrong proof number `wrong` (of their current count) freezes them;
     // 0 before the third.
     static double strangersFreeze(int wrong, double freezeSeconds);
+    // One asker's count of wrong proofs and its freeze, as every road counts them.
+    struct WrongCount {
+        int wrong = 0;  // a phone's: in a row; the strangers': since their count started
+        double frozenUntil = 0;
+        double lastWrong = 0;
+        // A wrong proof; true when it froze the asker. Her own phones freeze for the configured
+        // time every third in a row; the strangers' freeze grows (strangersFreeze).
+        bool countWrong(bool strangers, double now, double freezeSeconds);
+        // The strangers' count starts again once it has been quiet long enough.
+        void settle(double now);
+    };
 
     bool frozen(const std::string& number, const ProofAsker& asker, double now) const;
     // A wrong proof of the asker; true when it froze the asker's proofs. A number no person holds
@@ -132,10 +143,7 @@ public:
     std::string checkConsistent() const;
 
 private:
-    struct Counts {
-        int wrong = 0;  // a phone's: in a row; the strangers': since their count started
-        double frozenUntil = 0;
-        double lastWrong = 0;
+    struct Counts : WrongCount {
         std::vector<double> codesSent;  // of the last day
     };
     struct Number {
@@ -158,8 +166,6 @@ private:
     // The number's counts opened for a change, brought into memory from the store when they are
     // there; made anew for a person's number (or `make`), else none.
     std::optional<Change> open(const std::string& number, double now, bool make = false);
-    // The strangers' count starts again once it has been quiet long enough.
-    static void settle(Counts& strangers, double now);
     // Until when something of the number still binds; spent from then on.
     static double bindsUntil(const Number& number);
     // Lets go of the counts that nothing counts any more; false when nothing of the number is
