@@ -138,7 +138,7 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const bool held = world->approve(id, p, *paying);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id},
                                                       {"is3DRequired", held ? "true" : "false"},
-                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""}}}});
+                                                      {"terminalURL", held ? secureValidationPageUrl(*owner, id, person.mobileNumber, *paying) : ""}}}});
     }));
     service.setRoute("v1/payment/inapp/authenticate", route(service, [world, owner](const plat::Json& body,
                                                                                 const std::string&,
@@ -146,7 +146,7 @@ void installInAppRoutes(LocalService& service, const std::shared_ptr<World>& wor
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         std::lock_guard lock(world->mutex);
         const int code = authenticateHeld(*owner, *world, id, person, text(section(body, "authenticationInfo"), "3DSecureStatus"));
-        if (code != kSuccess) return refused(code);
+        if (code != kSuccess) return refusedAfterCheck(code);
         return answer(kSuccess, {{"transactionInfo", {{"tovanTransactionId", id}}}});
     }));
 

@@ -57,7 +57,7 @@ Handler approveRoute(LocalService& service, const std::shared_ptr<World>& world,
         plat::Json t = withCard(*owner, transactionJson(id, p), p, token);
         t["tovanTransactionId"] = id;
         t["is3DRequired"] = held ? "true" : "false";
-        t["terminalURL"] = held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : "";
+        t["terminalURL"] = held ? secureValidationPageUrl(*owner, id, person.mobileNumber, *paying) : "";
         return answer(kSuccess, {{"transactionInfo", t}});
     });
 }
@@ -69,7 +69,7 @@ Handler authenticateRoute(LocalService& service, const std::shared_ptr<World>& w
         const std::string id = text(section(body, "transactionInfo"), "tovanTransactionId");
         std::lock_guard lock(world->mutex);
         const int code = authenticateHeld(*owner, *world, id, person, text(section(body, "authenticationInfo"), "3DSecureStatus"));
-        if (code != kSuccess) return refused(code);
+        if (code != kSuccess) return refusedAfterCheck(code);
         return answer(kSuccess, {{"transactionInfo", withCard(*owner, transactionJson(id, world->payments[id]),
                                                               world->payments[id], token)}});
     });
@@ -257,7 +257,7 @@ void installMerchantRoutes(LocalService& service) {
         Payment& p = world->addUnpaid(id, std::move(made), SecureValidationRecords::kPageSeconds);
         const bool held = world->approve(id, p, *paying);
         return answer(kSuccess, {{"tovanTransactionId", id}, {"netsTransactionId", "N" + id},
-                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, id, person.mobileNumber) : ""},
+                                 {"terminalUrl", held ? secureValidationPageUrl(*owner, id, person.mobileNumber, *paying) : ""},
                                  {"secureValidationRequired", held ? "true" : "false"}});
     }));
     service.setRoute("v1/payment/p2bDirect/authenticate", route(service, [world, owner](const plat::Json& body,
@@ -267,7 +267,7 @@ void installMerchantRoutes(LocalService& service) {
         const std::string id = nets.starts_with("N") ? nets.substr(1) : std::string();
         std::lock_guard lock(world->mutex);
         const int code = authenticateHeld(*owner, *world, id, person, text(body, "authenticatedVia3dSecure"));
-        if (code != kSuccess) return refused(code);
+        if (code != kSuccess) return refusedAfterCheck(code);
         return answer(kSuccess, {{"tovanTransactionId", id}});
     }));
 

@@ -41,9 +41,10 @@ class LocalService;
 // payment it asks the check for is held and the answer names the 3-D Secure page
 // (secureValidationPageUrl); the authenticate pays a held payment when the check passed (the
 // app reports it passed and the person completed that page: takeSecureValidation) and answers
-// kSecureValidationFailed otherwise, leaving it pending; a card it was approved with that is no
-// longer one of the person's usable cards pays nothing (OperatorWorld::kNoSuchCard, the payment
-// left pending). An authenticate of a payment
+// kSecureValidationFailed otherwise, leaving it pending; a card the check was for that is no
+// longer one of the person's usable cards with the number and expiry checked (deleted, replaced
+// or expired since) pays nothing (OperatorWorld::kNoSuchCard with its reason, the payment left
+// pending). An authenticate of a payment
 // that is not held answers kPaymentNotPending. A direct payment to a sale unit held for the
 // check goes with its page (SecureValidationRecords::kPageSeconds) unless paid by then.
 // Payment ids (and the direct payment's "netsTransactionId", "N" and its id) are random

@@ -330,7 +330,8 @@ namespace {
 
 std::vector<OperatorWorld::HeldCard> heldCards(const OperatorWorld::CardsOf& cardsOf, const OperatorWorld::User& person) {
     if (cardsOf) return cardsOf(person);
-    return {{person.cardId, true, false, person.maskedCardNumber, person.cardType}};
+    return {{person.cardId, true, false, person.maskedCardNumber, person.cardType, person.cardProvenNumber,
+             person.cardExpiryMonth, person.cardExpiryYear}};
 }
 
 }  // namespace
@@ -344,6 +345,15 @@ std::optional<OperatorWorld::HeldCard> OperatorWorld::usableCard(const User& per
     for (auto& card : heldCards(impl_->cardsOf, person))
         if (card.id == cardId) return card.isExpired ? std::nullopt : std::optional(std::move(card));
     return std::nullopt;
+}
+
+std::optional<OperatorWorld::HeldCard> OperatorWorld::usableCardAsChecked(const User& person,
+                                                                        const HeldCard& checked) const {
+    auto card = usableCard(person, checked.id);
+    if (!card || card->maskedNumber != checked.maskedNumber || card->provenNumber != checked.provenNumber ||
+        card->expiryMonth != checked.expiryMonth || card->expiryYear != checked.expiryYear)
+        return std::nullopt;
+    return card;
 }
 
 std::string OperatorWorld::usableDefaultCard(const User& person) const {

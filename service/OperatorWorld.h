@@ -426,6 +426,13 @@ public:
         // ("VISA" or "MASTERCARD"): what a payment made with it records of the card.
         std::string maskedNumber;
         std::string type;
+        // The first six and last four digits typed on the acquirer's page (empty for a card
+        // typed nowhere) and the expiry ("MM", "YY"; empty when the card row has none): with the
+        // masked number, all the service knows of the number, and what tells a card replaced
+        // under the same id from the one it was.
+        std::string provenNumber;
+        std::string expiryMonth;
+        std::string expiryYear;
     };
     using CardsOf = std::function<std::vector<HeldCard>(const User& person)>;
     void setCardsOf(CardsOf cards);
@@ -434,6 +441,11 @@ public:
     bool holdsUsableCard(const User& person, const std::string& cardId) const;
     // That card as the person holds it now, when it can pay; none otherwise.
     std::optional<HeldCard> usableCard(const User& person, const std::string& cardId) const;
+    // The card a passed 3-D Secure check pays with: the person's card of the checked card's id,
+    // as she holds it now, only while it can pay and still has the number and expiry the check
+    // was made for. None when it was deleted, replaced (another number typed under the same id)
+    // or has expired since: no issuer checked what she holds now (kNoSuchCard).
+    std::optional<HeldCard> usableCardAsChecked(const User& person, const HeldCard& checked) const;
     // The person's default card when it can pay; empty when there is none.
     std::string usableDefaultCard(const User& person) const;
     static constexpr int kNoSuchCard = 4070;

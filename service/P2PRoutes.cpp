@@ -300,7 +300,7 @@ void installP2PRoutes(LocalService& service) {
                     netsId = "N" + detail::randomDigits(kNetsIdDigits);
                 } while (records->holds(netsId));
                 return envelope(kSuccess, {{"tovanTransactionId", ""},
-                                           {"terminalURL", secureValidationPageUrl(*owner, netsId, me, p.text())},
+                                           {"terminalURL", secureValidationPageUrl(*owner, netsId, me, *card, p.text())},
                                            {"netsTransactionId", netsId},
                                            {"secureValidationRequired", "true"}});
             }
@@ -326,11 +326,14 @@ void installP2PRoutes(LocalService& service) {
             HeldPayment p = *held;
             if (member(body, "secureValidationRequired") != "true" || !taken->completed)
                 return envelope(kSecureValidationFailed);
-            // The card it was approved with pays only while it is still hers and can pay: it may
-            // have been deleted, replaced or have expired while the issuer asked.
+            // Only the card the issuer checked pays, while it is still hers, can pay and has the
+            // number it was checked with: it may have been deleted, replaced or have expired
+            // while the issuer asked. The hold went with its page, as after a failed check.
             const auto payer = owner->world().person(me);
-            const auto card = payer ? owner->world().usableCard(*payer, p.card.id) : std::nullopt;
-            if (!card) return envelope(OperatorWorld::kNoSuchCard);
+            const auto card = payer ? owner->world().usableCardAsChecked(*payer, taken->card) : std::nullopt;
+            if (!card)
+                return envelope(OperatorWorld::kNoSuchCard, plat::Json::object(),
+                                checkedCardGoneText(detail::prefersNorwegian(r)));
             p.card = {card->id, card->maskedNumber, card->type};
             // The row may have been paid while the card issuer asked.
             std::unique_lock settling(state->settling, std::defer_lock);

@@ -24,10 +24,12 @@ class LocalService;
 //   "v1/payment/p2p/authenticate"           the 3-D Secure outcome of such a payment: paid only
 //                                           when the person completed the page the service
 //                                           opened for it (takeSecureValidation), else
-//                                           kSecureValidationFailed, and with the card it was
-//                                           approved with only while that is still one of the
-//                                           payer's usable cards, else OperatorWorld::kNoSuchCard;
-//                                           the hold is spent either way.
+//                                           kSecureValidationFailed, and only with the card the
+//                                           check was for while that is still one of the payer's
+//                                           usable cards with the number and expiry checked
+//                                           (OperatorWorld::usableCardAsChecked), else
+//                                           OperatorWorld::kNoSuchCard with its reason
+//                                           (checkedCardGoneText); the hold is spent either way.
 //                                           The hold is the person's and goes with its page
 //                                           (SecureValidationRecords: its time and the cap of
 //                                           a person's pages): after that, kNoSuchRequest.

@@ -353,10 +353,11 @@ std::string bankIdMessageUrl(int status, const std::string& text) {
 }
 
 std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId,
-                                    const std::string& owner, std::string held) {
+                                    const std::string& owner, const OperatorWorld::HeldCard& card,
+                                    std::string held) {
     // The page is open for this payment from now on: only its Complete, with the secret that
     // only this address carries, records the check.
-    const std::string secret = SecureValidationRecords::of(service)->open(transactionId, owner, std::move(held));
+    const std::string secret = SecureValidationRecords::of(service)->open(transactionId, owner, card, std::move(held));
     return service.rootUrl() + kP2PBasePath + "pages/3dsecure?transactionId=" + percentEscapeAll(transactionId) +
            "&secret=" + secret;
 }
@@ -365,6 +366,13 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
                                                                    const std::string& transactionId,
                                                                    const std::string& owner) {
     return SecureValidationRecords::of(service)->take(transactionId, owner);
+}
+
+const char* checkedCardGoneText(bool norwegian) {
+    return norwegian ? "Kortet som kortutstederen kontrollerte, er byttet ut, slettet eller utløpt siden. Betal på "
+                       "nytt med et av kortene dine."
+                     : "The card the card issuer checked has been replaced, deleted or has expired since. Pay again "
+                       "with one of your cards.";
 }
 
 void installPageRoutes(LocalService& service) {

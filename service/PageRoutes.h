@@ -75,16 +75,23 @@ std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const 
 
 // The address of the 3-D Secure page for a card payment held until the card issuer's check, on
 // the service's own root, with the page's secret: what an approve that asks for the check hands
-// the app. It opens the page for that transaction, the owner's (a mobile number), keeping held
-// with it (SecureValidationRecords::open): whatever was recorded for it before is gone.
+// the app. It opens the page for that transaction, the owner's (a mobile number), checking the
+// card she pays with as she holds it now, keeping held with it (SecureValidationRecords::open):
+// whatever was recorded for it before is gone.
 std::string secureValidationPageUrl(const LocalService& service, const std::string& transactionId,
-                                    const std::string& owner, std::string held = {});
+                                    const std::string& owner, const OperatorWorld::HeldCard& card,
+                                    std::string held = {});
 // Takes the owner's record of the transaction's 3-D Secure page: whether the person completed
-// the page secureValidationPageUrl opened for it, and what it held; none when she has no such
-// page open. The app's report of the outcome proves nothing.
+// the page secureValidationPageUrl opened for it, the card it checked and what it held; none
+// when she has no such page open. The app's report of the outcome proves nothing. A passed
+// check pays only with the card it checked (OperatorWorld::usableCardAsChecked); a card deleted,
+// replaced or expired since is refused with OperatorWorld::kNoSuchCard and
+// checkedCardGoneText.
 std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalService& service,
                                                                    const std::string& transactionId,
                                                                    const std::string& owner);
+// The reason of that refusal, in the phone's language.
+const char* checkedCardGoneText(bool norwegian);
 
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.

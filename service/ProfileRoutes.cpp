@@ -156,7 +156,8 @@ void installProfileRoutes(LocalService& service) {
         std::lock_guard lock(profiles->mutex);
         std::vector<OperatorWorld::HeldCard> held;
         for (const auto& card : profiles->of(*owner, person).cards)
-            held.push_back({card.id, card.isDefault, card.isExpired, card.number, card.type});
+            held.push_back({card.id, card.isDefault, card.isExpired, card.number, card.type, card.provenNumber,
+                            card.expiryMonth, card.expiryYear});
         return held;
     });
     // Every payment and money request a person makes is held to the limits answered here.

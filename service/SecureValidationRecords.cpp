@@ -30,7 +30,7 @@ std::shared_ptr<SecureValidationRecords> SecureValidationRecords::of(const Local
 }
 
 std::string SecureValidationRecords::open(const std::string& transactionId, const std::string& owner,
-                                          std::string held) {
+                                          OperatorWorld::HeldCard card, std::string held) {
     std::lock_guard lock(mutex_);
     const double now = plat::Clock::now();
     dropExpiredLocked(now);
@@ -43,6 +43,7 @@ std::string SecureValidationRecords::open(const std::string& transactionId, cons
     page.owner = owner;
     page.until = now + kPageSeconds;
     page.secret = detail::randomHex(kSecretBytes);
+    page.card = std::move(card);
     page.held = std::move(held);
     page.inOrder = order_.insert(order_.end(), transactionId);
     page.ofOwner = mine.insert(mine.end(), transactionId);
@@ -69,7 +70,7 @@ std::optional<SecureValidationRecords::Taken> SecureValidationRecords::take(cons
     dropExpiredLocked(plat::Clock::now());
     auto it = pages_.find(transactionId);
     if (it == pages_.end() || it->second.owner != owner) return std::nullopt;
-    Taken taken{it->second.completed, std::move(it->second.held)};
+    Taken taken{it->second.completed, std::move(it->second.card), std::move(it->second.held)};
     eraseLocked(it);
     return taken;
 }
@@ -90,7 +91,12 @@ size_t SecureValidationRecords::heldBytes() {
     std::lock_guard lock(mutex_);
     dropExpiredLocked(plat::Clock::now());
     size_t bytes = 0;
-    for (const auto& [id, page] : pages_) bytes += id.size() + page.owner.size() + page.secret.size() + page.held.size();
+    for (const auto& [id, page] : pages_) {
+        const OperatorWorld::HeldCard& card = page.card;
+        bytes += id.size() + page.owner.size() + page.secret.size() + page.held.size() + card.id.size() +
+                 card.maskedNumber.size() + card.type.size() + card.provenNumber.size() + card.expiryMonth.size() +
+                 card.expiryYear.size();
+    }
     return bytes;
 }
 

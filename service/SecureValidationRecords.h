@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "service/OperatorWorld.h"
+
 namespace tovan::service {
 
 class LocalService;
@@ -16,7 +18,9 @@ class LocalService;
 // carries a secret made for that page; the person's Complete on that page, with the secret,
 // records the check as passed, once; the payment's authenticate takes the record, once. Nothing
 // else passes the check: not the app's word, not a page the service did not open for that
-// payment, not its address without the secret.
+// payment, not its address without the secret. The check is for one card as the payer held it
+// when the page opened (its number and expiry): the record keeps it, so that a card replaced or
+// deleted under the same id since pays nothing (OperatorWorld::usableCardAsChecked).
 //
 // Every page is a person's and keeps what its road held for the payment until the authenticate
 // takes it (the person-to-person payment itself; the merchant payments wait in their own world).
@@ -34,17 +38,21 @@ public:
     // one service share them.
     static std::shared_ptr<SecureValidationRecords> of(const LocalService& service);
 
-    // A new page for the transaction, the owner's, keeping held with it: whatever was recorded
-    // for the transaction before is gone. The page's secret, for its Complete link.
-    std::string open(const std::string& transactionId, const std::string& owner, std::string held = {});
+    // A new page for the transaction, the owner's, checking the card, keeping held with it:
+    // whatever was recorded for the transaction before is gone. The page's secret, for its
+    // Complete link.
+    std::string open(const std::string& transactionId, const std::string& owner, OperatorWorld::HeldCard card,
+                     std::string held = {});
     // The person completed the page with its secret: false when no page of the transaction is
     // open, the secret is not the page's, or it completed the page already.
     bool complete(const std::string& transactionId, const std::string& secret);
-    // Takes the owner's page of the transaction: whether it was completed and what it held. None
+    // Takes the owner's page of the transaction: whether it was completed, the card it checked
+    // and what it held. None
     // when the owner has no such page open (never opened, another person's, taken already, past
     // its time); else the page is gone either way, so a check serves one authenticate.
     struct Taken {
         bool completed = false;
+        OperatorWorld::HeldCard card;
         std::string held;
     };
     std::optional<Taken> take(const std::string& transactionId, const std::string& owner);
@@ -53,7 +61,7 @@ public:
     bool holds(const std::string& transactionId);
 
     // What is held now (what is past its time goes first), for tests of the bound: the pages,
-    // and the bytes of their texts (ids, owners, secrets and what they hold).
+    // and the bytes of their texts (ids, owners, secrets, cards and what they hold).
     size_t held();
     size_t heldBytes();
 
@@ -63,6 +71,7 @@ private:
         double until = 0;
         std::string secret;
         bool completed = false;
+        OperatorWorld::HeldCard card;
         std::string held;
         std::list<std::string>::iterator inOrder, ofOwner;
     };

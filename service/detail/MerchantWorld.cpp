@@ -162,6 +162,12 @@ Reply refused(int code) {
     }
 }
 
+Reply refusedAfterCheck(int code) {
+    if (code == OperatorWorld::kNoSuchCard)
+        return answer(code, plat::Json::object(), checkedCardGoneText(tNorwegianReply));
+    return refused(code);
+}
+
 
 World::World() {
     payments = {
@@ -337,18 +343,12 @@ int authenticateHeld(LocalService& service, World& world, const std::string& id,
     if (!world.owns(id, person, demoNumber(service))) return kPaymentNotPending;
     const auto taken = takeSecureValidation(service, id, person.mobileNumber);
     const bool checked = taken && taken->completed && passed(outcome);
-    if (checked) {
-        // The card it was approved with pays only while it is still hers and can pay: it may have
-        // been deleted, replaced or have expired while the issuer asked. The payment stays
-        // pending, to be paid with a card she holds.
-        Payment& p = world.payments.at(id);
-        const auto card = service.world().usableCard(person, p.cardId);
-        if (!card) {
-            world.authenticate(id, false);
-            return OperatorWorld::kNoSuchCard;
-        }
-        p.cardNumber = card->maskedNumber;
-        p.cardType = card->type;
+    // Only the card the issuer checked pays, while it is still hers, can pay and has the number
+    // it was checked with: it may have been deleted, replaced or have expired while the issuer
+    // asked. The payment stays pending, to be paid with a card she holds, as after a failed check.
+    if (checked && !service.world().usableCardAsChecked(person, taken->card)) {
+        world.authenticate(id, false);
+        return OperatorWorld::kNoSuchCard;
     }
     return world.authenticate(id, checked);
 }

@@ -127,6 +127,9 @@ bool passed(std::string outcome);
 // A refusal; a failed card check, a card that is not the person's and an amount that cannot
 // be paid say so, as the app shows the service's reason.
 Reply refused(int code);
+// The refusal of an authenticate (authenticateHeld): a card that is no longer the one the issuer
+// checked says so; the rest as refused.
+Reply refusedAfterCheck(int code);
 // The refusals of the in-store and lock-screen routes, worded (service/InstoreRoutes.cpp).
 Reply lockScreenRefusal(int code);
 
@@ -206,9 +209,10 @@ private:
 // is the person's (and, for one that goes unpaid, still within its time); the check passed only
 // when the app reports it passed (its outcome text) and the person completed the page the
 // service opened for the payment (takeSecureValidation), whose record it takes; a passed check
-// pays with the card it was approved with only while that is still one of the person's usable
-// cards (else OperatorWorld::kNoSuchCard, the payment left pending). The world's code for it
-// (World::authenticate). The mutex is held.
+// pays only with the card it checked, while that is still one of the person's usable cards with
+// the number and expiry it was checked with (OperatorWorld::usableCardAsChecked; else
+// OperatorWorld::kNoSuchCard, the payment left pending as after a failed check). The world's code
+// for it (World::authenticate). The mutex is held.
 int authenticateHeld(LocalService& service, World& world, const std::string& id, const OperatorWorld::User& person,
                      const std::string& outcome);
 

@@ -45,7 +45,7 @@ protected:
         auto page = std::make_shared<D3SecureVerifyViewController>();
         // The page the operator opened for the held payment, as its approve answer names it.
         page->setD3SecureUrl(
-            service::secureValidationPageUrl(service(), transaction, service().world().user().mobileNumber));
+            service::secureValidationPageUrl(service(), transaction, service().world().user().mobileNumber, {}));
         page->setDelegate(&payer);
         page->setIsFromMerchnatPaymnet(merchant);
         flow->pushViewControllerAnimated(page, false);

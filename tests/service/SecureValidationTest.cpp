@@ -14,8 +14,10 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
+#include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/SecureValidationRecords.h"
+#include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 #include "tests/support/SecureValidationPage.h"
@@ -57,6 +59,16 @@ public:
                                                                                                         ["transactionInfo"]
             .value("tovanTransactionStatus", int64_t{0});
     }
+    // The order the mini store's page makes for her session.
+    std::string miniStoreOrder() {
+        plat::net::HttpRequest page;
+        page.url = running->url("pages/ministore?saleUnitId=204");
+        page.headers = {{"Authorization", "Token " + kari->token}};
+        const auto shown = plat::net::HttpClient::sendBlocking(page, running->trustsOwnCertificate());
+        const std::string html = shown.ok() ? plat::toString(shown.response.body) : std::string();
+        const size_t at = html.find("transactionId=");
+        return at == std::string::npos ? std::string() : html.substr(at + 14, html.find('"', at) - at - 14);
+    }
     int latestPaid() {
         const plat::Json latest = kari->post("v2/merchant/transaction/latest", {{"pageInfo", {{"startIndex", 0}, {"endIndex", 100}}}});
         int paid = 0;
@@ -65,7 +77,20 @@ public:
         return paid;
     }
 
+    // Her card of the id replaced by the number typed on the acquirer's page.
+    int replaceCard(const std::string& id, const std::string& number, const std::string& expiry) {
+        const std::string psp = kari->post("psp/initializePSP", plat::Json::object())["result"].value("pspTransactionId", "");
+        test::postCardForm(*running, psp, number, expiry);
+        return kari->call("paymentCard/updatePaymentCard", {{"paymentCardDetailID", id}, {"pspTransactionId", psp}});
+    }
+    // Kari's call, its reply kept.
+    int call(const std::string& path, plat::Json body) {
+        lastReply = kari->post(path, std::move(body));
+        return test::OperatorClient::code(lastReply);
+    }
+
     std::unique_ptr<test::OperatorClient> kari;
+    plat::Json lastReply;
 };
 
 std::vector<SecureValidationTest::Road> SecureValidationTest::roads() {
@@ -80,7 +105,7 @@ std::vector<SecureValidationTest::Road> SecureValidationTest::roads() {
                                                             {"receiverMobileNumber", t.kari->seal(kCheckPer)}});
          },
          [](SecureValidationTest& t, const plat::Json& approved, const char* outcome) {
-             return t.kari->call("v1/payment/p2p/authenticate",
+             return t.call("v1/payment/p2p/authenticate",
                                  {{"netsTransactionId", approved["result"].value("netsTransactionId", "")},
                                   {"secureValidationRequired", outcome},
                                   {"authenticated3dsecure", "true"},
@@ -96,7 +121,7 @@ std::vector<SecureValidationTest::Road> SecureValidationTest::roads() {
                                  {{"transactionInfo", {{"tovanTransactionId", "7001"}, {"paymentCardId", card}}}});
          },
          [](SecureValidationTest& t, const plat::Json&, const char* outcome) {
-             return t.kari->call("v1/payment/p2b/authenticate", {{"transactionInfo", {{"tovanTransactionId", "7001"}}},
+             return t.call("v1/payment/p2b/authenticate", {{"transactionInfo", {{"tovanTransactionId", "7001"}}},
                                                                  {"authenticationInfo", {{"3DSecureStatus", outcome}}}});
          },
          [](SecureValidationTest& t) { return t.latestPaid(); },
@@ -107,7 +132,7 @@ std::vector<SecureValidationTest::Road> SecureValidationTest::roads() {
                                  {{"saleUnitId", "201"}, {"transactionAmount", "100"}, {"paymentCardId", card}});
          },
          [](SecureValidationTest& t, const plat::Json& approved, const char* outcome) {
-             return t.kari->call("v1/payment/p2bDirect/authenticate",
+             return t.call("v1/payment/p2bDirect/authenticate",
                                  {{"netsTransactionId", approved["result"].value("netsTransactionId", "")},
                                   {"authenticatedVia3dSecure", outcome}});
          },
@@ -124,7 +149,32 @@ std::vector<SecureValidationTest::Road> SecureValidationTest::roads() {
                                    {{"amount", "12900"}, {"paymentCardId", card}, {"transactionSupportData", {{"orderId", "S1"}}}}}});
          },
          [](SecureValidationTest& t, const plat::Json& approved, const char* outcome) {
-             return t.kari->call("v1/payment/inapp/authenticate",
+             return t.call("v1/payment/inapp/authenticate",
+                                 {{"transactionInfo",
+                                   {{"tovanTransactionId", approved["result"]["transactionInfo"].value("tovanTransactionId", "")}}},
+                                  {"authenticationInfo", {{"3DSecureStatus", outcome}}}});
+         },
+         [](SecureValidationTest& t) { return t.latestPaid(); },
+         [result](const plat::Json& approved) { return result(approved)["transactionInfo"].value("terminalURL", ""); }},
+        {"an invoice",
+         [card](SecureValidationTest& t) {
+             return t.kari->post("v1/payment/invoice/approve",
+                                 {{"transactionInfo", {{"tovanInvoiceId", "INV7003"}, {"paymentCardId", card}}}});
+         },
+         [](SecureValidationTest& t, const plat::Json&, const char* outcome) {
+             return t.call("v1/payment/invoice/authenticate",
+                                 {{"transactionInfo", {{"tovanTransactionId", "INV7003"}}},
+                                  {"authenticationInfo", {{"3DSecureStatus", outcome}}}});
+         },
+         [](SecureValidationTest& t) { return t.latestPaid(); },
+         [result](const plat::Json& approved) { return result(approved)["transactionInfo"].value("terminalURL", ""); }},
+        {"a mini store's order",
+         [card](SecureValidationTest& t) {
+             return t.kari->post("v1/payment/ministore/approve",
+                                 {{"transactionInfo", {{"tovanTransactionId", t.miniStoreOrder()}, {"paymentCardId", card}}}});
+         },
+         [](SecureValidationTest& t, const plat::Json& approved, const char* outcome) {
+             return t.call("v1/payment/ministore/authenticate",
                                  {{"transactionInfo",
                                    {{"tovanTransactionId", approved["result"]["transactionInfo"].value("tovanTransactionId", "")}}},
                                   {"authenticationInfo", {{"3DSecureStatus", outcome}}}});
@@ -188,23 +238,55 @@ TEST_F(SecureValidationTest, OnlyTheCompletedPageOfThePaymentPassesTheCheckAndOn
     EXPECT_EQ(SecureValidationRecords::of(service())->held(), 0u) << "every page taken or gone";
 }
 
-// A passed check pays with the card the payment was approved with only while that card is still
-// hers and can pay: deleted while the issuer asked, the authenticate is refused with the card's
-// code and nothing is paid.
-TEST_F(SecureValidationTest, APassedCheckPaysOnlyWithACardSheStillHolds) {
+// A passed check pays only with the card it checked, while that card is still hers with the
+// number it had: replaced by another number under the same id or deleted while the issuer asked,
+// the authenticate is refused with the card's code and its reason in the phone's language, and
+// nothing is paid, then or by the spent check. The replaced card checked anew pays, also renamed
+// and made default after its check: an edit that keeps the number keeps the card checked.
+TEST_F(SecureValidationTest, APassedCheckPaysOnlyWithTheCardItChecked) {
+    const std::string card = OperatorWorld::kSecureCardId;
+    struct Change {
+        const char* name;
+        const char* language;
+        std::function<int(SecureValidationTest&)> make;
+        bool checkedAnew;  // approved, checked, renamed and paid after the refusal
+    };
+    const Change changes[] = {
+        {"replaced by another number", "nb",
+         [card](SecureValidationTest& t) { return t.replaceCard(card, "5555555555554444", "11/31"); }, true},
+        {"deleted", "en",
+         [card](SecureValidationTest& t) {
+             return t.kari->call("paymentCard/deletePaymentCard", {{"paymentCardDetailID", card}});
+         },
+         false},
+    };
     for (const Road& road : roads()) {
-        SCOPED_TRACE(road.name);
-        kari.reset();
-        TearDown();
-        SetUp();
-        const int paidBefore = road.paidCount(*this);
-        const plat::Json approved = road.approve(*this);
-        ASSERT_NE(test::completeSecureValidationPage(*running, road.page(approved)).find("responseCode=OK"),
-                  std::string::npos);
-        ASSERT_EQ(kari->call("paymentCard/deletePaymentCard", {{"paymentCardDetailID", OperatorWorld::kSecureCardId}}),
-                  9000);
-        EXPECT_EQ(road.authenticate(*this, approved, "true"), OperatorWorld::kNoSuchCard);
-        EXPECT_EQ(road.paidCount(*this), paidBefore);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(road.name) + ", the card " + change.name);
+            kari.reset();
+            TearDown();
+            SetUp();
+            kari->language = change.language;
+            const int paidBefore = road.paidCount(*this);
+            const plat::Json approved = road.approve(*this);
+            ASSERT_NE(test::completeSecureValidationPage(*running, road.page(approved)).find("responseCode=OK"),
+                      std::string::npos);
+            ASSERT_EQ(change.make(*this), 9000);
+            EXPECT_EQ(road.authenticate(*this, approved, "true"), OperatorWorld::kNoSuchCard);
+            EXPECT_EQ(lastReply["responseInfo"].value("responseMessage", ""),
+                      checkedCardGoneText(std::string(change.language) == "nb"));
+            EXPECT_NE(road.authenticate(*this, approved, "true"), 9000) << "the check is spent";
+            EXPECT_EQ(road.paidCount(*this), paidBefore) << "nothing paid, by the refusal nor after it";
+            if (!change.checkedAnew) continue;
+            const plat::Json again = road.approve(*this);
+            ASSERT_NE(test::completeSecureValidationPage(*running, road.page(again)).find("responseCode=OK"),
+                      std::string::npos);
+            ASSERT_EQ(kari->call("v1/paymentCard/updateAlias",
+                                 {{"paymentCardDetailID", card}, {"cardAliasName", "Reise"}, {"isDefault", "true"}}),
+                      9000);
+            EXPECT_EQ(road.authenticate(*this, again, "true"), 9000);
+            EXPECT_EQ(road.paidCount(*this), paidBefore + 1);
+        }
     }
 }
 
