@@ -182,6 +182,7 @@ private:
     // Whether the client may have a code go to a number no person holds that is not counted: a
     // place of the hour (and room in memory, when no store can be made). Takes it when it may.
     bool admitNewNumber(const std::string& client, double now);
+    // The number's row in the store, and back (ProofRows.cpp).
     static plat::Bytes encode(const Number& number);
     static std::optional<Number> decode(const plat::Bytes& bytes);
 
