@@ -1,11 +1,16 @@
 // The counts of numbers past what memory holds go to the service's own store on disk and come
 // back when counted again: each number is in one place, held by when its counts end, and nothing
 // a stranger answered is forgotten while it binds.
+#include <sqlcipher/sqlite3.h>
+
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "service/ProofStore.h"
 #include "service/Proofs.h"
 
 namespace tovan::service {
@@ -66,6 +71,36 @@ TEST(ProofStoreTest, CountsPastMemoryGoToTheStoreAndBindAsEver) {
     EXPECT_EQ(proofs.checkConsistent(), "");
     EXPECT_EQ(proofs.numbers(), 0u);
     EXPECT_FALSE(proofs.countWrong(storedNumber(1), stranger, now, kFreeze)) << "not counted any more";
+}
+
+// The store's file is encrypted under a key drawn for it alone: read without it, or with any
+// other key, it is no database, and nothing of what it holds shows in its bytes; the store
+// itself reads back what it wrote.
+TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKey) {
+    auto store = ProofStore::open();
+    ASSERT_TRUE(store);
+    const plat::Bytes counts = plat::toBytes("counts-of-the-stored-number");
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->put(storedNumber(i), 1000 + i, counts));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(store->get(storedNumber(i)), counts) << i;
+
+    std::ifstream in(store->path(), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    for (const std::string& clear : {std::string("SQLite format 3"), storedNumber(7), std::string("counts-of-the")})
+        EXPECT_EQ(file.find(clear), std::string::npos) << clear;
+
+    const std::string otherKey = "PRAGMA key = \"x'" + std::string(64, 'a') + "'\";";
+    for (const std::string& keying : {std::string(), otherKey, std::string("PRAGMA key = 'a password';")}) {
+        SCOPED_TRACE(keying.empty() ? "no key" : keying);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(store->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        if (!keying.empty()) {
+            EXPECT_EQ(sqlite3_exec(db, keying.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM counts;", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(store->get(storedNumber(39)), counts) << "still read by its own key";
 }
 
 }  // namespace
