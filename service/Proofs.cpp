@@ -127,11 +127,13 @@ bool Proofs::countWrong(const std::string& number, const ProofAsker& asker, doub
 void Proofs::countRight(const std::string& number, const ProofAsker& asker, double now) {
     Number scratch;
     if (!peek(number, scratch)) return;
-    auto n = open(number, now);
-    if (!n) return;
+    if (auto n = open(number, now)) startAgain(**n, asker);
+}
+
+void Proofs::startAgain(Number& n, const ProofAsker& asker) {
     if (asker.kind == Kind::OtherPhone) {
-        (*n)->strangers.wrong = 0;
-    } else if (auto a = (*n)->phones.find(asker.key()); a != (*n)->phones.end()) {
+        n.strangers.wrong = 0;
+    } else if (auto a = n.phones.find(asker.key()); a != n.phones.end()) {
         a->second.wrong = 0;
     }
 }
@@ -179,11 +181,14 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
 }
 
 void Proofs::countRightCode(const std::string& number, const ProofAsker& asker, double now) {
-    countRight(number, asker, now);
-    if (asker.kind == Kind::RegisteredPhone || asker.phone.empty()) return;
     Number scratch;
     if (!peek(number, scratch)) return;
-    if (auto n = open(number, now)) (*n)->provedPhones[asker.phone] = now;
+    auto n = open(number, now);
+    if (!n) return;
+    // One change: the number is placed again (and may go, or go to the store) only once the
+    // proved phone binds it.
+    startAgain(**n, asker);
+    if (asker.kind != Kind::RegisteredPhone && !asker.phone.empty()) (*n)->provedPhones[asker.phone] = now;
 }
 
 bool Proofs::provedPhone(const std::string& number, const std::string& phone, double now) const {

@@ -162,6 +162,8 @@ private:
     // a number not counted.
     const Number* peek(const std::string& number, Number& scratch) const;
     static const Counts* counts(const Number& number, const ProofAsker& asker);
+    // A right proof of the asker: its count starts again.
+    static void startAgain(Number& number, const ProofAsker& asker);
     static Counts& counts(Number& number, const ProofAsker& asker);
     // The number's counts opened for a change, brought into memory from the store when they are
     // there; made anew for a person's number (or `make`), else none.

@@ -103,6 +103,26 @@ TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKey) {
     EXPECT_EQ(store->get(storedNumber(39)), counts) << "still read by its own key";
 }
 
+// A right code brings the number's counts back from the store: the phone it proves is recorded
+// before the number is placed again, so memory, full, cannot let the number go as spent first
+// (its codes of the day over, nothing else binding once the strangers' count starts again).
+TEST(ProofStoreTest, AProvedPhoneIsRecordedBeforeMemoryLetsANumberGo) {
+    Proofs proofs;
+    proofs.numbersInMemory = 1;
+    const ProofAsker newPhone{ProofAsker::Kind::OtherPhone, "phone:her-new-one"};
+    const double start = 1000;
+    ASSERT_EQ(proofs.mayIssueCode(storedNumber(0), newPhone, start, "10.0.0.1"), Proofs::CodeVerdict::Sent);
+    ASSERT_EQ(proofs.mayIssueCode(storedNumber(1), newPhone, start + 60, "10.0.0.2"), Proofs::CodeVerdict::Sent);
+    ASSERT_EQ(proofs.stored(), 1u) << "the first, ending sooner, went to the store";
+
+    const double now = start + Proofs::kDaySeconds + 30;
+    proofs.countRightCode(storedNumber(0), newPhone, now);
+    EXPECT_TRUE(proofs.provedPhone(storedNumber(0), newPhone.phone, now));
+    EXPECT_TRUE(proofs.provedPhone(storedNumber(0), newPhone.phone, now + Proofs::kDaySeconds - 1));
+    EXPECT_EQ(proofs.checkConsistent(), "");
+    EXPECT_EQ(proofs.numbers(), 2u) << "the other number went to the store, not away";
+}
+
 }  // namespace
 }  // namespace tovan::service
 
