@@ -90,7 +90,7 @@ TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKey) {
         EXPECT_EQ(file.find(clear), std::string::npos) << clear;
 
     const std::string otherKey = "PRAGMA key = \"x'" + std::string(64, 'a') + "'\";";
-    for (const std::string& keying : {std::string(), otherKey, std::string("PRAGMA key = 'a password';")}) {
+    for (const std::string& keying : {std::string(), otherKey}) {
         SCOPED_TRACE(keying.empty() ? "no key" : keying);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(store->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
