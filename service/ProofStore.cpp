@@ -1,16 +1,61 @@
 #include "service/ProofStore.h"
 
+#define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
+
+#include "platform/security/SecureRandom.h"
 
 namespace tovan::service {
 
 namespace {
+
+// The key of one store's file: 32 bytes drawn for it when it is made, so that no other start
+// of the service, and nobody who reads the file, can read the counts. SQLCipher takes it in its
+// raw form x'<hex>' (no key derivation runs) and keeps it for the connection; here it lives
+// only until then and is wiped, never written anywhere nor logged.
+class StoreKey {
+public:
+    static constexpr size_t kBytes = 32;
+    static std::optional<StoreKey> draw() {
+        auto bytes = plat::secureRandomBytes(kBytes);
+        if (!bytes || bytes->size() != kBytes) return std::nullopt;
+        return StoreKey(std::move(*bytes));
+    }
+    StoreKey(StoreKey&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+    StoreKey(const StoreKey&) = delete;
+    StoreKey& operator=(const StoreKey&) = delete;
+    StoreKey& operator=(StoreKey&&) = delete;
+    ~StoreKey() {
+        if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+    }
+
+    // Keys the connection before anything of its file is read or written.
+    bool applyTo(sqlite3* db) const {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string form = "x'";
+        for (uint8_t byte : bytes_) {
+            form += kDigits[byte >> 4];
+            form += kDigits[byte & 0xf];
+        }
+        form += "'";
+        const bool keyed = sqlite3_key(db, form.data(), static_cast<int>(form.size())) == SQLITE_OK;
+        OPENSSL_cleanse(form.data(), form.size());
+        return keyed;
+    }
+
+private:
+    explicit StoreKey(plat::Bytes bytes) : bytes_(std::move(bytes)) {}
+    plat::Bytes bytes_;
+};
 
 constexpr const char* kSchema =
     "PRAGMA journal_mode = OFF;"
@@ -49,8 +94,9 @@ std::unique_ptr<ProofStore> ProofStore::open() {
     ::close(fd);
     std::unique_ptr<ProofStore> store(new ProofStore);
     store->path_ = path;
-    if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(store->db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    const auto key = StoreKey::draw();
+    if (!key || sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !key->applyTo(store->db_) || sqlite3_exec(store->db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return nullptr;
     const std::string cache = "PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024) + ";";
     if (sqlite3_exec(store->db_, cache.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||

@@ -14,8 +14,9 @@ namespace tovan::service {
 
 // The counts of numbers that memory does not hold, on disk: a SQLite file the service makes for
 // itself in the temporary folder when it first needs one (private to the user, mode 0600) and
-// removes when it closes. Counts need not outlive the process, so nothing is synced and no
-// journal is kept. Each number's counts are one row with when they stop binding, indexed by
+// removes when it closes, encrypted by SQLCipher under a random key drawn for it that only this
+// process holds, so the file read without it shows nothing. Counts need not outlive the
+// process, so nothing is synced, no journal is kept and the key is never kept anywhere. Each number's counts are one row with when they stop binding, indexed by
 // number and by that time, so that a number is found, and the spent ones are deleted, without
 // a scan. What the counts say is the caller's (Proofs): here they are bytes.
 // Not thread-safe: the operator world's lock guards it.
@@ -39,6 +40,8 @@ public:
     uint64_t fileBytes() const;
     size_t memoryBytes() const;
     static constexpr size_t kCacheBytes = size_t{2} << 20;
+    // Where its file is.
+    const std::string& path() const { return path_; }
 
 private:
     ProofStore() = default;

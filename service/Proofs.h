@@ -162,6 +162,8 @@ private:
     // a number not counted.
     const Number* peek(const std::string& number, Number& scratch) const;
     static const Counts* counts(const Number& number, const ProofAsker& asker);
+    // A right proof of the asker: its count starts again.
+    static void startAgain(Number& number, const ProofAsker& asker);
     static Counts& counts(Number& number, const ProofAsker& asker);
     // The number's counts opened for a change, brought into memory from the store when they are
     // there; made anew for a person's number (or `make`), else none.
@@ -182,6 +184,7 @@ private:
     // Whether the client may have a code go to a number no person holds that is not counted: a
     // place of the hour (and room in memory, when no store can be made). Takes it when it may.
     bool admitNewNumber(const std::string& client, double now);
+    // The number's row in the store, and back (ProofRows.cpp).
     static plat::Bytes encode(const Number& number);
     static std::optional<Number> decode(const plat::Bytes& bytes);
 

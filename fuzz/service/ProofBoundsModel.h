@@ -3,11 +3,13 @@
 // codes asked, guesses (right or wrong), keep-alive steps on a token, BankID pages opened,
 // viewed and answered naming any identity number, the registration's card page (opened, typed
 // on, reported) and clock moves of minutes to days, up to a simulated year, from several
-// tokens, phones (channels) and client addresses, on the manual clock. Every request is
+// tokens, phones (channels) and client addresses, on the manual clock; a repeat step runs the
+// steps after it again, so that a short input reaches a year of guessing. Every request is
 // answered in process, with the request token and sealed fields a client sends: no socket.
 //
 // The model keeps its own record of what was sent and what the service answered, and after
-// every step checks the README's figures:
+// every step checks the README's figures, and reports the first promise broken on one line
+// that names it (promiseName):
 // - no number's strangers (phones that proved nothing of it in the last day) had more judged
 //   wrong tries in any 365 days than 79, and 14 more for each start a right proof of theirs
 //   gave, on each road (SMS codes; BankID answers, per identity number named);
@@ -26,8 +28,10 @@
 // Tries are judged as the README counts them only where the model is sure: a wrong SMS code
 // counts when it was answered 2005 while the model knows a live code of that token for that
 // number (the service's last code for it, sent under that token within its lifetime, nothing
-// since voiding it), a wrong BankID answer when the page came back asking again. So the model
-// never counts a try the service did not judge; it may miss some it did.
+// since voiding it), a wrong BankID answer when the page came back asking again; and either
+// when the asker's proofs were not frozen before it and are after it (past the third wrong try
+// every judged one freezes, and nothing else does). So the model never counts a try the service
+// did not judge; it may miss some it did.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +77,40 @@ public:
     // The simulated time an input may reach.
     static constexpr double kLongestRun = 366 * kDay;
 
+    // What the model checks, each named on the line that reports it broken.
+    enum class Promise { StrangersTries, CodesSent, CodeProof, BankIdAlike, BankIdApproval, CardReport, Memory, Bookkeeping };
+    static const char* promiseName(Promise promise) {
+        switch (promise) {
+            case Promise::StrangersTries:
+                return "a number's strangers get at most 79 judged tries in 365 days, 14 more for each start";
+            case Promise::CodesSent:
+                return "an SMS code goes to a number exactly when the service answers that it went";
+            case Promise::CodeProof:
+                return "a code proves a number only by its value, once, on its phone, within its lifetime";
+            case Promise::BankIdAlike:
+                return "a BankID answer is the same for her identity number and another of her birth date";
+            case Promise::BankIdApproval:
+                return "a BankID page is approved only by her identity number and its code, once, within its 5 minutes";
+            case Promise::CardReport:
+                return "a card report registers only the card typed on a page held, for the number registered now";
+            case Promise::Memory:
+                return "what the service holds stays within the README's memory figures";
+            case Promise::Bookkeeping:
+                return "the proofs' own bookkeeping holds";
+        }
+        return "";
+    }
+
+    // How far the last input reached: its steps, the simulated days, and on each road the most
+    // judged wrong tries of one number's strangers within 365 days.
+    struct Reach {
+        size_t steps = 0;
+        double days = 0;
+        size_t smsTries = 0;
+        size_t bankIdTries = 0;
+    };
+    const Reach& reach() const { return reach_; }
+
     struct Options {
         // Called on each of the two services before the first step: a test puts a variant of a
         // route in place here to show that the model catches it.
@@ -97,15 +135,20 @@ public:
             if (options_.prepare) options_.prepare(*sides_[i].service);
         }
         setUpIdentities();
+        reach_ = Reach{};
         Input input{data, size};
-        size_t steps = 0;
-        while (input.size > 0 && !violation_ && steps++ < kMostSteps) step(input);
+        steps(input, 0);
+        reach_.days = (plat::Clock::now() - start_) / kDay;
         for (auto& side : sides_) side.service.reset();
         return violation_;
     }
 
 private:
-    static constexpr size_t kMostSteps = 4000;
+    // Steps an input runs at most, its repeats' included: a year of hourly, daily and weekly
+    // guessing takes some 500, and every input runs in seconds.
+    static constexpr size_t kMostSteps = 1500;
+    // Repeats within repeats, at most: deeper, a repeat's steps run once.
+    static constexpr int kRepeatDepth = 2;
     static constexpr int kChannels = 3;
     static constexpr int kSlots = 4;  // tokens: slots 0 and 1 on the first phone, 2 and 3 on their own
     static constexpr int kAddresses = 4;
@@ -118,7 +161,8 @@ private:
     using Key = std::pair<std::string, std::string>;
 
     // The input read from its front, a byte or a few at a time, so that an input written by
-    // hand reads as its steps do; past its end every byte is 0.
+    // hand reads as its steps do; past its end every byte is 0. A repeat's steps are an input of
+    // their own.
     struct Input {
         const uint8_t* data;
         size_t size;
@@ -330,12 +374,14 @@ private:
 
     // --- what the model records and checks ---
 
-    void fail(const Side& side, const std::string& why) {
+    // The first promise broken, on one line: which promise, what broke it, on which service and
+    // when.
+    void fail(const Side& side, Promise promise, const std::string& why) {
         if (violation_) return;
         const double days = (plat::Clock::now() - start_) / kDay;
         char at[48];
         std::snprintf(at, sizeof at, " (service %d, day %.3f)", side.index, days);
-        violation_ = why + at;
+        violation_ = std::string("broken promise \"") + promiseName(promise) + "\": " + why + at;
     }
 
     // Whether the phone proved the number within its day: surely (for the tries not counted
@@ -353,21 +399,22 @@ private:
 
     // A judged wrong try of the strangers: the number's tries within the last 365 days must
     // stay within the README's figure for the starts they had.
-    void countWrong(Side& side, Tries& tries, const std::string& what) {
+    void countWrong(Side& side, Tries& tries, size_t& most, const std::string& what) {
         const double now = plat::Clock::now();
         tries.wrong.push_back(now);
         while (!tries.wrong.empty() && tries.wrong.front() <= now - kYear) tries.wrong.pop_front();
         while (!tries.starts.empty() && tries.starts.front() <= now - kYear) tries.starts.pop_front();
         const size_t allowed = kTriesInAYear + kTriesPerStart * tries.starts.size();
+        most = std::max(most, tries.wrong.size());
         if (tries.wrong.size() > allowed)
-            fail(side, what + ": its strangers had " + std::to_string(tries.wrong.size()) +
+            fail(side, Promise::StrangersTries, what + ": its strangers had " + std::to_string(tries.wrong.size()) +
                            " judged wrong tries within 365 days, more than " + std::to_string(allowed));
     }
 
     void sentSmsCode(Side& side, Slot& slot, const std::string& number) {
         const auto codes = newCodes(side);
         auto it = codes.find({false, number});
-        if (it == codes.end()) return fail(side, "an SMS code answered 9000 for " + number + " but none was sent");
+        if (it == codes.end()) return fail(side, Promise::CodesSent, "an SMS code answered 9000 for " + number + " but none was sent");
         // A token keeps the code of the number it asked for last only.
         if (auto earlier = side.lastAskedBy.find(slot.token); earlier != side.lastAskedBy.end()) {
             auto code = side.codes.find(earlier->second);
@@ -385,9 +432,19 @@ private:
 
     // --- the steps ---
 
-    // A step: its kind, the token slot, the client address, then what the kind reads.
-    void step(Input& in) {
-        const unsigned op = in.below(12);
+    // The input's steps, until it ends, a promise breaks or kMostSteps steps ran in all.
+    void steps(Input& in, int depth) {
+        while (in.size > 0 && !violation_ && reach_.steps < kMostSteps) step(in, depth);
+    }
+
+    // A step: its kind, the token slot, the client address, then what the kind reads. Kind 12 is
+    // a repeat, read otherwise: a byte for how often (2 to 257 times) and a byte for how many of
+    // the bytes after it (1 to 256) hold the steps repeated, which the input then skips. So an
+    // input of a few hundred bytes runs a year of steps.
+    void step(Input& in, int depth) {
+        const unsigned op = in.below(13);
+        if (op == 12) return repeat(in, depth);
+        ++reach_.steps;
         const int slot = int(in.below(kSlots));
         const int addr = int(in.below(kAddresses));
         switch (op) {
@@ -454,6 +511,19 @@ private:
         for (auto& side : sides_) checkHoldings(side);
     }
 
+    void repeat(Input& in, int depth) {
+        const unsigned asked = 2 + in.byte();
+        const unsigned times = depth < kRepeatDepth ? asked : 1;
+        const size_t length = std::min<size_t>(1 + in.byte(), in.size);
+        const uint8_t* body = in.data;
+        in.data += length;
+        in.size -= length;
+        for (unsigned i = 0; i < times && !violation_ && reach_.steps < kMostSteps; ++i) {
+            Input again{body, length};
+            steps(again, depth + 1);
+        }
+    }
+
     void identityCheck(Side& side, int slotIndex, int addr, const std::string& number, const std::string& identity) {
         Slot& slot = ready(side, slotIndex, addr);
         const plat::Json reply =
@@ -471,7 +541,7 @@ private:
         if (answered == 9000) return sentSmsCode(side, slot, number);
         if (answered == service::kSmsCodeFrozen) voidCodesOf(side, number);
         if (newCodes(side).count({false, number}))
-            fail(side, "an SMS code went to " + number + " with a refusal " + std::to_string(answered));
+            fail(side, Promise::CodesSent, "an SMS code went to " + number + " with a refusal " + std::to_string(answered));
     }
 
     void guess(Side& side, int slotIndex, int addr, const std::string& number, bool right, uint16_t value) {
@@ -495,24 +565,28 @@ private:
         const bool live = held != side.codes.end() && !held->second.spent && held->second.token == slot.token &&
                           side.lastAskedBy[slot.token] == Key{phone, number} &&
                           now < held->second.sentAt + kCodeLifetimeSeconds - kMargin;
+        const service::OperatorWorld& world = side.service->world();
+        const service::OperatorWorld::Asker asker = world.askerFor(slot.token, number);
+        const bool frozenBefore = world.isFrozen(number, asker);
         const int answered = code(call(side, slot, "VALIDATE_OTP_URL", {{"otpCode", attempt}, {"mobileNumber", number}}, {}, addr));
+        const bool froze = !frozenBefore && world.isFrozen(number, asker);
         if (answered == 9000) {
             // Proved only by the code sent to this phone for this number, unspent, in its time.
             if (held == side.codes.end() || attempt != held->second.code)
-                return fail(side, "a code for " + number + " was proved that was never sent to that phone");
+                return fail(side, Promise::CodeProof, "a code for " + number + " was proved that was never sent to that phone");
             if (now >= held->second.sentAt + kCodeLifetimeSeconds + kMargin)
-                return fail(side, "the code for " + number + " was proved " + std::to_string(int((now - held->second.sentAt) / 60)) +
+                return fail(side, Promise::CodeProof, "the code for " + number + " was proved " + std::to_string(int((now - held->second.sentAt) / 60)) +
                                       " minutes after it was sent, past its lifetime of " +
                                       std::to_string(int(kCodeLifetimeSeconds / 60)));
-            if (held->second.proved) return fail(side, "the code for " + number + " was proved twice");
+            if (held->second.proved) return fail(side, Promise::CodeProof, "the code for " + number + " was proved twice");
             if (perhapsStranger(side, phone, number)) side.smsTries[{"sms", number}].starts.push_back(now);
             held->second.spent = held->second.proved = true;
             side.proved[{phone, number}] = now;
             return;
         }
         if (answered == service::kSmsCodeFrozen) voidCodesOf(side, number);
-        if (answered == service::kWrongSmsCode && !right && live && surelyStranger(side, phone, number))
-            countWrong(side, side.smsTries[{"sms", number}], number);
+        if (((answered == service::kWrongSmsCode && !right && live) || froze) && surelyStranger(side, phone, number))
+            countWrong(side, side.smsTries[{"sms", number}], reach_.smsTries, number);
     }
     void keepAlive(Side& side, int slotIndex, int addr) {
         Slot& slot = ready(side, slotIndex, addr);
@@ -586,7 +660,7 @@ private:
             slot.pageOpenedAt = plat::Clock::now();
         }
         if (comparable(person.number) && (answered[0] != answered[1] || codeSent[0] != codeSent[1]))
-            fail(sides_[1], "a BankID page for " + person.number + " opened otherwise (" + std::to_string(answered[0]) +
+            fail(sides_[1], Promise::BankIdAlike, "a BankID page for " + person.number + " opened otherwise (" + std::to_string(answered[0]) +
                                 (codeSent[0] ? ", a code" : ", no code") + ") when another identity number was named in place of hers (" +
                                 std::to_string(answered[1]) + (codeSent[1] ? ", a code" : ", no code") + ")");
     }
@@ -604,7 +678,7 @@ private:
         }
         const std::string number = sides_[0].slots[slotIndex].pageNumber;
         if (!number.empty() && comparable(number) && seen[0] != seen[1])
-            fail(sides_[1], "the BankID page for " + number + " shows otherwise when another identity number was named in place of hers");
+            fail(sides_[1], Promise::BankIdAlike, "the BankID page for " + number + " shows otherwise when another identity number was named in place of hers");
     }
 
     const Person* personOf(const std::string& number) const {
@@ -644,17 +718,21 @@ private:
             request.path = "pages/bankid/approve";
             request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
             request.body = plat::net::formEncode({{"id", slot.pageId}, {"socialSecurityNumber", identity}, {"bankIdCode", attempt}});
+            const service::OperatorWorld& world = side.service->world();
+            const service::OperatorWorld::Asker asker = world.askerFor(slot.token, number);
+            const bool frozenBefore = world.isBankIdFrozen(number, identity, asker);
             const service::Reply reply = send(side, std::move(request));
+            const bool froze = !frozenBefore && world.isBankIdFrozen(number, identity, asker);
             seen[side.index] = normalised(reply, slot.pageId, identity);
-            afterBankIdAnswer(side, slot, *person, identity, attempt, reply);
+            afterBankIdAnswer(side, slot, *person, identity, attempt, reply, froze);
         }
         if (rightCode) rightCodeFor_.insert(number);
         if (comparable(number) && seen[0] != seen[1])
-            fail(sides_[1], "a BankID answer on " + number + "'s page naming her identity number was answered otherwise than one naming " +
+            fail(sides_[1], Promise::BankIdAlike, "a BankID answer on " + number + "'s page naming her identity number was answered otherwise than one naming " +
                                 swap_.at(person->identity) + " of her birth date");
     }
     void afterBankIdAnswer(Side& side, Slot& slot, const Person& person, const std::string& identity,
-                           const std::string& attempt, const service::Reply& reply) {
+                           const std::string& attempt, const service::Reply& reply, bool froze) {
         std::string location;
         for (const auto& [name, value] : reply.headers)
             if (name == "Location") location = value;
@@ -662,18 +740,19 @@ private:
         const std::string phone = phoneOf(side, slot);
         if (location.find("APPROVED") != std::string::npos) {
             if (identity != person.identity || attempt != slot.pageCode || slot.pageCode.empty())
-                return fail(side, "a BankID page for " + person.number + " was approved without her identity number and its code");
+                return fail(side, Promise::BankIdApproval, "a BankID page for " + person.number + " was approved without her identity number and its code");
             if (now >= slot.pageOpenedAt + kBankIdPageSeconds + kMargin)
-                return fail(side, "a BankID page for " + person.number + " was approved past its 5 minutes");
+                return fail(side, Promise::BankIdApproval, "a BankID page for " + person.number + " was approved past its 5 minutes");
             if (!side.approvedPages.insert(slot.pageId).second)
-                return fail(side, "a BankID page for " + person.number + " was approved twice");
+                return fail(side, Promise::BankIdApproval, "a BankID page for " + person.number + " was approved twice");
             if (perhapsStranger(side, phone, person.number)) side.bankIdTries[{person.number, identity}].starts.push_back(now);
             return;
         }
-        // Judged wrong: the page asks again.
+        // Judged wrong: the page asks again, or the answer froze the answers naming that identity
+        // number.
         const bool asksAgain = reply.body.find("name=\"bankIdCode\"") != std::string::npos;
-        if (asksAgain && surelyStranger(side, phone, person.number))
-            countWrong(side, side.bankIdTries[{person.number, identity}], person.number + " naming " + identity);
+        if ((asksAgain || froze) && surelyStranger(side, phone, person.number))
+            countWrong(side, side.bankIdTries[{person.number, identity}], reach_.bankIdTries, person.number + " naming " + identity);
     }
 
     // --- the card page of the registration ---
@@ -718,24 +797,24 @@ private:
         if (answered != 9000) return;
         const bool typedWhileHeld = !slot.typedScheme.empty() && slot.typedAt < slot.cardPageOpenedAt + kCardPageSeconds + kMargin;
         if (!typedWhileHeld || now >= slot.cardPageOpenedAt + kCardPageSeconds + kMargin)
-            return fail(side, "a card report answered 9000 with no card typed on a page the service held");
+            return fail(side, Promise::CardReport, "a card report answered 9000 with no card typed on a page the service held");
         if (!slot.registering.empty() && !slot.transactionNumber.empty() && slot.registering != slot.transactionNumber)
-            return fail(side, "a card report answered 9000 for a page opened for " + slot.transactionNumber +
+            return fail(side, Promise::CardReport, "a card report answered 9000 for a page opened for " + slot.transactionNumber +
                                   " after the registration moved to " + slot.registering);
         if (reply.value("paymentCardType", "") != slot.typedScheme)
-            fail(side, "a card report answered 9000 with " + reply.value("paymentCardType", "") + " where " + slot.typedScheme +
+            fail(side, Promise::CardReport, "a card report answered 9000 with " + reply.value("paymentCardType", "") + " where " + slot.typedScheme +
                            " was typed");
     }
 
     void checkHoldings(Side& side) {
         const auto world = side.service->world().holdings();
         const auto registrations = service::registrationHoldings(*side.service);
-        if (world.proofBytes > kProofBytes) fail(side, "the numbers' proofs hold " + std::to_string(world.proofBytes) + " bytes");
-        if (world.bytes > kChannelBytes) fail(side, "the channels and tokens hold " + std::to_string(world.bytes) + " bytes");
+        if (world.proofBytes > kProofBytes) fail(side, Promise::Memory, "the numbers' proofs hold " + std::to_string(world.proofBytes) + " bytes");
+        if (world.bytes > kChannelBytes) fail(side, Promise::Memory, "the channels and tokens hold " + std::to_string(world.bytes) + " bytes");
         if (registrations.bytes > kRegistrationBytes)
-            fail(side, "the registrations hold " + std::to_string(registrations.bytes) + " bytes");
+            fail(side, Promise::Memory, "the registrations hold " + std::to_string(registrations.bytes) + " bytes");
         const std::string inconsistent = proofsConsistency(side.service->world(), 0);
-        if (!inconsistent.empty()) fail(side, "the proofs' bookkeeping does not hold: " + inconsistent);
+        if (!inconsistent.empty()) fail(side, Promise::Bookkeeping, inconsistent);
     }
     // The proofs' own check of their bookkeeping, where the service has one.
     template <class World>
@@ -757,6 +836,7 @@ private:
     unsigned nextKey_ = 0;
     double keepAliveLeft_ = 0;
     std::optional<std::string> violation_;
+    Reach reach_;
 };
 
 }  // namespace tovan::fuzz

@@ -116,8 +116,6 @@ struct OperatorWorld::Impl {
     Reply login(const plat::Json& body, const Request& request);
     Reply enableFingerprint(const plat::Json& body, const Request& request);
 
-    // A freeze of the asker's BankID answers voids the asker's open BankID pages of the number.
-    bool frozeLocked(const std::string& mobileNumber, const Asker& asker, bool froze);
     bool isFrozenLocked(const std::string& mobileNumber, const Asker& asker) const;
     // The number's proofs were counted now; the accounts of no person idle past the code window
     // and the freeze go, and of every number's proofs what no longer counts (Proofs::touch).

@@ -1,10 +1,12 @@
 // The proof-bounds model (fuzz/service/ProofBoundsModel.h, run by the ProofBoundsFuzzer target)
-// catches the faults it was built for. Each planted input under fuzz/planted/ProofBoundsFuzzer/
-// runs against services into which this test puts a wrong variant of one route, by wrapping
-// the operator's own handler as tests do (no request and no settings file reaches it), and the
-// model must report the figure it breaks:
+// catches the faults it was built for. Each planted input (under fuzz/planted/ProofBoundsFuzzer/,
+// or one of the seeds CI replays from fuzz/corpus/ProofBoundsFuzzer/) runs against services
+// into which this test puts a wrong variant of one route, by wrapping the operator's own handler
+// as tests do (no request and no settings file reaches it), and the model must report, on one
+// line that names it, the promise it breaks:
 // - a code check that keeps each token's SMS code for as long as the token is used and judges
 //   guesses against it, counted nowhere: a code kept alive 25 hours is then proved;
+// - a code check whose codes live a day: a code answered 8 minutes after it was sent is proved;
 // - a BankID answer that counts only answers naming the person's own identity number (each
 //   other one judged as if named for the first time): her answers freeze where another's do
 //   not, which tells a stranger whose identity number is hers.
@@ -31,8 +33,9 @@
 namespace tovan::service {
 namespace {
 
-std::vector<uint8_t> plantedInput(const std::string& name) {
-    std::ifstream in(std::string(TOVAN_SOURCE_DIR) + "/fuzz/planted/ProofBoundsFuzzer/" + name, std::ios::binary);
+// An input of the target's, by its folder under fuzz/ ("planted" or "corpus") and its name.
+std::vector<uint8_t> proofBoundsInput(const std::string& folder, const std::string& name) {
+    std::ifstream in(std::string(TOVAN_SOURCE_DIR) + "/fuzz/" + folder + "/ProofBoundsFuzzer/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -52,12 +55,21 @@ int resultCode(const Reply& reply) {
                : -1;
 }
 
-// The wrong code check: every SMS code stays with the token that asked for it while the token
-// is in use, and a guess the service refused is judged against it.
-void keepCodesWithTheirTokens(LocalService& service) {
+// An SMS code the service sent, kept by a wrong code check with the token that asked for it (a
+// token keeps the code it asked for last) and when it went.
+struct KeptCode {
+    std::string number, code;
+    double sentAt = 0;
+};
+
+// A wrong code check: each SMS code the service sends is kept with its token, and a guess the
+// service refused (`answered`) is proved by the token's kept code, once, when `stillAnswers` says
+// that code answers it still.
+void proveByKeptCodes(LocalService& service,
+                      std::function<bool(LocalService&, const std::string& token, const KeptCode&, int answered)> stillAnswers) {
     struct Kept {
         uint64_t mark = 0;
-        std::map<std::string, std::pair<std::string, std::string>> byToken;  // token -> (number, code)
+        std::map<std::string, KeptCode> byToken;
     };
     auto kept = std::make_shared<Kept>();
     LocalService* s = &service;
@@ -67,20 +79,38 @@ void keepCodesWithTheirTokens(LocalService& service) {
         service.setRoute(path, [s, kept, real](const Request& request) {
             Reply reply = real(request);
             for (const auto& sent : s->world().codesSentSince(kept->mark))
-                if (!sent.bankId) kept->byToken[tokenIn(request)] = {sent.mobileNumber, sent.code};
+                if (!sent.bankId) kept->byToken[tokenIn(request)] = {sent.mobileNumber, sent.code, plat::Clock::now()};
             return reply;
         });
     }
     const std::string path = service.world().path("VALIDATE_OTP_URL");
     Handler real = service.route(path);
-    service.setRoute(path, [s, kept, real](const Request& request) {
+    service.setRoute(path, [s, kept, real, stillAnswers](const Request& request) {
         Reply reply = real(request);
         const std::string token = tokenIn(request);
         auto it = kept->byToken.find(token);
-        if (resultCode(reply) == 9000 || it == kept->byToken.end() || !s->world().knowsToken(token)) return reply;
-        if (it->second != std::make_pair(fieldOf(request, "mobileNumber"), fieldOf(request, "otpCode"))) return reply;
+        const int answered = resultCode(reply);
+        if (answered == 9000 || it == kept->byToken.end() || !stillAnswers(*s, token, it->second, answered)) return reply;
+        if (it->second.number != fieldOf(request, "mobileNumber") || it->second.code != fieldOf(request, "otpCode"))
+            return reply;
         kept->byToken.erase(it);
         return Reply::json({{"errorCode", 9000}});
+    });
+}
+
+// Every SMS code stays with the token that asked for it while the token is in use, and a guess
+// the service refused is judged against it.
+void keepCodesWithTheirTokens(LocalService& service) {
+    proveByKeptCodes(service, [](LocalService& s, const std::string& token, const KeptCode&, int) {
+        return s.world().knowsToken(token);
+    });
+}
+
+// An SMS code answers for a day after it was sent, where the service would have answered that
+// none was live.
+void codesLiveADay(LocalService& service) {
+    proveByKeptCodes(service, [](LocalService&, const std::string&, const KeptCode& code, int answered) {
+        return answered == kWrongSmsCode && plat::Clock::now() < code.sentAt + 24 * 60 * 60;
     });
 }
 
@@ -164,24 +194,47 @@ void countOnlyHerIdentityNumber(LocalService& service) {
 class ProofBoundsModelTest : public test::TovanTest {};
 
 TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
+    using Promise = fuzz::ProofBoundsModel::Promise;
     struct Case {
+        const char* folder;
         const char* input;
         std::function<void(LocalService&)> variant;
-        const char* broken;  // what the model's report says
+        Promise promise;     // the one the model names as broken
+        const char* broken;  // and what its report says of it
     };
     const std::vector<Case> cases = {
-        {"code-kept-25-hours", keepCodesWithTheirTokens, "past its lifetime"},
-        {"bankid-three-answers-naming-hers", countOnlyHerIdentityNumber, "was answered otherwise than one naming"},
+        {"planted", "code-kept-25-hours", keepCodesWithTheirTokens, Promise::CodeProof, "past its lifetime"},
+        {"corpus", "codes-answered-past-their-lifetime", codesLiveADay, Promise::CodeProof,
+         "proved 8 minutes after it was sent, past its lifetime"},
+        {"corpus", "codes-answered-past-their-lifetime", keepCodesWithTheirTokens, Promise::CodeProof, "past its lifetime"},
+        {"planted", "bankid-three-answers-naming-hers", countOnlyHerIdentityNumber, Promise::BankIdAlike,
+         "was answered otherwise than one naming"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        const std::vector<uint8_t> input = plantedInput(c.input);
+        const std::vector<uint8_t> input = proofBoundsInput(c.folder, c.input);
         ASSERT_FALSE(input.empty());
         fuzz::ProofBoundsModel model({c.variant});
         const std::optional<std::string> broken = model.run(input.data(), input.size());
         ASSERT_TRUE(broken.has_value()) << "the model missed the planted fault";
+        const std::string named = std::string("broken promise \"") + fuzz::ProofBoundsModel::promiseName(c.promise) + "\": ";
+        EXPECT_EQ(broken->rfind(named, 0), 0u) << *broken;
         EXPECT_NE(broken->find(c.broken), std::string::npos) << *broken;
+        EXPECT_EQ(broken->find('\n'), std::string::npos) << "one line";
     }
+}
+
+// The corpus's year-long seed reaches what the model checks, against the service as it is:
+// strangers guessing one number's SMS codes and her BankID answers for a year come near the 79
+// judged tries of a year on each road, every promise holding.
+TEST_F(ProofBoundsModelTest, TheYearLongSeedComesNearTheYearsBound) {
+    const std::vector<uint8_t> input = proofBoundsInput("corpus", "strangers-guess-for-a-year");
+    ASSERT_FALSE(input.empty());
+    fuzz::ProofBoundsModel model;
+    EXPECT_EQ(model.run(input.data(), input.size()), std::nullopt);
+    EXPECT_GE(model.reach().days, 365);
+    EXPECT_GE(model.reach().smsTries, 60u);
+    EXPECT_GE(model.reach().bankIdTries, 60u);
 }
 
 }  // namespace

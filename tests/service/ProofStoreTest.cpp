@@ -1,11 +1,16 @@
 // The counts of numbers past what memory holds go to the service's own store on disk and come
 // back when counted again: each number is in one place, held by when its counts end, and nothing
 // a stranger answered is forgotten while it binds.
+#include <sqlcipher/sqlite3.h>
+
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "service/ProofStore.h"
 #include "service/Proofs.h"
 
 namespace tovan::service {
@@ -66,6 +71,56 @@ TEST(ProofStoreTest, CountsPastMemoryGoToTheStoreAndBindAsEver) {
     EXPECT_EQ(proofs.checkConsistent(), "");
     EXPECT_EQ(proofs.numbers(), 0u);
     EXPECT_FALSE(proofs.countWrong(storedNumber(1), stranger, now, kFreeze)) << "not counted any more";
+}
+
+// The store's file is encrypted under a key drawn for it alone: read without it, or with any
+// other key, it is no database, and nothing of what it holds shows in its bytes; the store
+// itself reads back what it wrote.
+TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKey) {
+    auto store = ProofStore::open();
+    ASSERT_TRUE(store);
+    const plat::Bytes counts = plat::toBytes("counts-of-the-stored-number");
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->put(storedNumber(i), 1000 + i, counts));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(store->get(storedNumber(i)), counts) << i;
+
+    std::ifstream in(store->path(), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    for (const std::string& clear : {std::string("SQLite format 3"), storedNumber(7), std::string("counts-of-the")})
+        EXPECT_EQ(file.find(clear), std::string::npos) << clear;
+
+    const std::string otherKey = "PRAGMA key = \"x'" + std::string(64, 'a') + "'\";";
+    for (const std::string& keying : {std::string(), otherKey}) {
+        SCOPED_TRACE(keying.empty() ? "no key" : keying);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(store->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        if (!keying.empty()) {
+            EXPECT_EQ(sqlite3_exec(db, keying.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM counts;", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(store->get(storedNumber(39)), counts) << "still read by its own key";
+}
+
+// A right code brings the number's counts back from the store: the phone it proves is recorded
+// before the number is placed again, so memory, full, cannot let the number go as spent first
+// (its codes of the day over, nothing else binding once the strangers' count starts again).
+TEST(ProofStoreTest, AProvedPhoneIsRecordedBeforeMemoryLetsANumberGo) {
+    Proofs proofs;
+    proofs.numbersInMemory = 1;
+    const ProofAsker newPhone{ProofAsker::Kind::OtherPhone, "phone:her-new-one"};
+    const double start = 1000;
+    ASSERT_EQ(proofs.mayIssueCode(storedNumber(0), newPhone, start, "10.0.0.1"), Proofs::CodeVerdict::Sent);
+    ASSERT_EQ(proofs.mayIssueCode(storedNumber(1), newPhone, start + 60, "10.0.0.2"), Proofs::CodeVerdict::Sent);
+    ASSERT_EQ(proofs.stored(), 1u) << "the first, ending sooner, went to the store";
+
+    const double now = start + Proofs::kDaySeconds + 30;
+    proofs.countRightCode(storedNumber(0), newPhone, now);
+    EXPECT_TRUE(proofs.provedPhone(storedNumber(0), newPhone.phone, now));
+    EXPECT_TRUE(proofs.provedPhone(storedNumber(0), newPhone.phone, now + Proofs::kDaySeconds - 1));
+    EXPECT_EQ(proofs.checkConsistent(), "");
+    EXPECT_EQ(proofs.numbers(), 2u) << "the other number went to the store, not away";
 }
 
 }  // namespace
