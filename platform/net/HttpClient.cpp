@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -110,6 +111,8 @@ void globalInit() {
 }
 
 struct InFlightGuard {
+    InFlightGuard(const InFlightGuard&) = delete;
+    InFlightGuard& operator=(const InFlightGuard&) = delete;
     InFlightGuard() {
         std::lock_guard lock(state().mutex);
         ++state().inFlight;
@@ -402,6 +405,24 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     return result;
 }
 
+// One asynchronous transfer, held by the call that starts it and by its thread: should the
+// thread not start, the call still holds what it needs to answer.
+struct AsyncTransfer {
+    HttpRequest request;
+    TrustHook hook;
+    Completion completion;
+    uint64_t generation = 0;
+    std::optional<InFlightGuard> counted;
+
+    // Posts the answer once. It goes to the main loop even when stale: the completion may hold
+    // the last reference to a screen, and screens are only ever destroyed on the main thread.
+    void deliver(HttpResult result) {
+        dispatchMainAsync([generation = this->generation, completion = std::move(completion), result = std::move(result)] {
+            if (!stale(generation) && completion) completion(result);
+        });
+    }
+};
+
 uint64_t currentGeneration() {
     State& s = state();
     std::lock_guard lock(s.mutex);
@@ -429,25 +450,25 @@ void setHeader(HeaderList& headers, const std::string& name, const std::string& 
 }
 
 void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion completion) {
-    uint64_t generation = currentGeneration();
-    // The completion goes to the main loop even when the answer is stale: it may hold the last
-    // reference to a screen, and screens are only ever destroyed on the main thread.
-    auto deliver = [generation, completion = std::move(completion)](HttpResult result) mutable {
-        dispatchMainAsync([generation, completion = std::move(completion), result = std::move(result)] {
-            if (!stale(generation) && completion) completion(result);
-        });
-    };
-    if (!Reachability::isReachable() || !isHttps(request.url) || !trustHook) {
+    auto job = std::make_shared<AsyncTransfer>();
+    job->request = std::move(request);
+    job->hook = std::move(trustHook);
+    job->completion = std::move(completion);
+    job->generation = currentGeneration();
+    if (!Reachability::isReachable() || !isHttps(job->request.url) || !job->hook) {
         // Fails before the hook could be asked.
-        deliver(perform(request, std::move(trustHook), false, generation));
+        job->deliver(perform(job->request, std::move(job->hook), false, job->generation));
         return;
     }
+    // The list node of its thread is made before anything is counted, so that what can still
+    // fail once counted is the start of the thread alone, and that is answered below.
+    std::list<Worker> node(1);
     // Counted from here until its answer is queued on the main loop, so a caller that sees no
     // transfer in flight finds every answer already posted.
-    auto counted = std::make_shared<InFlightGuard>();
+    job->counted.emplace();
     State& s = state();
     std::list<Worker> finished;
-    bool started = false;
+    std::optional<HttpError> notStarted;
     {
         std::lock_guard lock(s.mutex);
         // Threads whose transfers ended are joined here, as the next one starts.
@@ -456,24 +477,34 @@ void HttpClient::sendAsync(HttpRequest request, TrustHook trustHook, Completion 
             if (it->finished) finished.splice(finished.end(), s.workers, it);
             it = next;
         }
-        // Once the process is ending no thread starts any more.
-        if (!g_exiting) {
-            Worker& worker = s.workers.emplace_back();
-            worker.thread = std::thread([&worker, request = std::move(request), hook = std::move(trustHook),
-                                         deliver, generation, counted = std::move(counted)]() mutable {
-                const bool onMain = static_cast<bool>(hook);
-                deliver(perform(request, std::move(hook), onMain, generation));
-                counted.reset();
-                // Wakes the main loop, so that a wait there for no transfer in flight sees this one
-                // end at once rather than at its next look.
-                dispatchMainAsync([] {});
-                std::lock_guard lock(state().mutex);
-                worker.finished = true;
-            });
-            started = true;
+        if (g_exiting) {
+            // Once the process is ending no thread starts any more.
+            notStarted = HttpError{UrlError::kCancelled, "cancelled"};
+        } else {
+            Worker& worker = node.front();
+            try {
+                // The thread holds the job with this call: should it fail to start, the job
+                // (and with it the count) is still here, and is let go outside the lock.
+                worker.thread = std::thread([&worker, job] {
+                    job->deliver(perform(job->request, std::move(job->hook), true, job->generation));
+                    job->counted.reset();
+                    // Wakes the main loop, so that a wait there for no transfer in flight sees
+                    // this one end at once rather than at its next look.
+                    dispatchMainAsync([] {});
+                    std::lock_guard lock(state().mutex);
+                    worker.finished = true;
+                });
+                s.workers.splice(s.workers.end(), node);
+            } catch (const std::exception&) {
+                // Out of threads or memory: the request never left.
+                notStarted = HttpError{UrlError::kUnknown, "cannot start the transfer"};
+            }
         }
     }
-    if (!started) deliver(HttpResult{{}, HttpError{UrlError::kCancelled, "cancelled"}});
+    if (notStarted) {
+        job->deliver(HttpResult{{}, std::move(notStarted)});
+        job->counted.reset();
+    }
     joinAll(finished);
 }
 

@@ -78,7 +78,8 @@ public:
     // Runs the transfer on a thread of its own, which the client owns and joins, and posts the
     // completion to the main run loop. The trust hook runs on the main thread too (the thread
     // waits for it, at most for the request's time-out). The completion is always posted,
-    // never called inline, also for immediate failures.
+    // never called inline, also for immediate failures; a transfer whose thread cannot be
+    // started (the system is out of threads or memory) is answered with kUnknown.
     static void sendAsync(HttpRequest request, TrustHook trustHook, Completion completion);
 
     // Runs the transfer on the calling thread, trust hook included, and returns its result.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -316,6 +317,52 @@ TEST_F(HttpClientTest, ResetOrCancelAllEndsARequestInFlightAndDropsItsCompletion
 
         EXPECT_TRUE(send(post("v1/x", "{}"), running->trustsOwnCertificate()).ok());
     }
+}
+
+// While it lives, no new thread of this process can start: every thread made without
+// attributes of its own asks for a stack far larger than any machine can map.
+class NoNewThreads {
+public:
+    NoNewThreads() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t{1} << 60);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~NoNewThreads() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+    NoNewThreads(const NoNewThreads&) = delete;
+    NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+private:
+    pthread_attr_t saved_;
+};
+
+// A transfer whose thread cannot start was counted already: it is still answered, once, later
+// and with an error, nothing went out, and it is no longer counted. The next one runs as usual.
+TEST_F(HttpClientTest, TransferWhoseThreadCannotStartIsAnsweredOnceWithAnError) {
+    int calls = 0;
+    std::optional<HttpResult> result;
+    {
+        NoNewThreads refusal;
+        HttpClient::sendAsync(post("v1/x", "{}"), running->trustsOwnCertificate(), [&](const HttpResult& r) {
+            ++calls;
+            result = r;
+        });
+    }
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls > 0; }, 10.0));
+    RunLoop::main().drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(errorCode(*result), UrlError::kUnknown);
+    EXPECT_EQ(HttpClient::transfersInFlight(), 0);
+    EXPECT_EQ(service().requestCount(), 0u);
+
+    EXPECT_TRUE(send(post("v1/x", "{}"), running->trustsOwnCertificate()).ok());
 }
 
 TEST(HttpHeaders, HelpersMatchNamesWithoutCase) {
