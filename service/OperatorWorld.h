@@ -238,7 +238,8 @@ public:
     // for the asker its token's phone is (askerFor). Past the number's pages of the hour or the
     // day (BankIdCounts) the page is opened without a code (none is sent): it says so and can
     // only be cancelled (bankIdPageRefusal).
-    std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
+    std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step,
+                               const std::string& client = "");
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
     std::optional<std::pair<std::string, std::string>> lastBankIdCode() const;
@@ -258,6 +259,13 @@ public:
     // Why the page cannot be answered now (NotOpen, or Capped for a page opened past the
     // number's pages, which got no code); none when it can.
     std::optional<BankIdAnswer> bankIdPageRefusal(const std::string& pageId) const;
+    // For a page opened past a cap (no code went out) and still open: which cap it met and how
+    // long until a new page may get a code; none otherwise.
+    struct BankIdCap {
+        BankIdCounts::Cap cap = BankIdCounts::Cap::None;
+        double secondsLeft = 0;
+    };
+    std::optional<BankIdCap> bankIdPageCap(const std::string& pageId) const;
     // Whether the asker's answers naming the identity number on the number's pages are frozen
     // (without an asker: her registered phone's).
     bool isBankIdFrozen(const std::string& mobileNumber, const std::string& identityNumber,

@@ -233,16 +233,19 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
     const bool counted = peek(number, scratch) || (isPerson && isPerson(number));
     if (!counted && !admitNewNumber(client, now)) return CodeVerdict::NoPlace;
     auto n = open(number, now, true);
-    Counts& c = counts(**n, asker);
     dropUntil((*n)->codesSent, now - kDaySeconds);
-    dropUntil(c.codesSent, now - kDaySeconds);
     const double hourAgo = now - kCodeWindowSeconds;
-    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour ||
-        countAfter(c.codesSent, hourAgo) >= kCodesPerHour ||
-        (asker.kind == Kind::OtherPhone && c.codesSent.size() >= kStrangersCodesPerDay))
+    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour)
         return CodeVerdict::Capped;
+    if (asker.kind == Kind::OtherPhone) {
+        if (!(*n)->strangerCodes.admit(client, now)) return CodeVerdict::Capped;
+    } else {
+        Counts& c = counts(**n, asker);
+        dropUntil(c.codesSent, now - kDaySeconds);
+        if (countAfter(c.codesSent, hourAgo) >= kCodesPerHour) return CodeVerdict::Capped;
+        c.codesSent.push_back(now);
+    }
     (*n)->codesSent.push_back(now);
-    c.codesSent.push_back(now);
     return CodeVerdict::Sent;
 }
 
@@ -276,6 +279,7 @@ double Proofs::bindsUntil(const Number& n) {
         if (c.wrong > 0) until = std::max(until, c.lastWrong + kDaySeconds);
         last(c.codesSent);
     }
+    until = std::max(until, n.strangerCodes.bindsUntil());
     // Every code sent is in the number's codes of the day, which outlast its lifetime.
     last(n.codesSent);
     for (const auto& [phone, when] : n.provedPhones) until = std::max(until, when + kDaySeconds);
@@ -294,6 +298,7 @@ bool Proofs::prune(Number& n, double now) {
     }
     n.strangers.settle(now);
     spent(n.strangers);
+    n.strangerCodes.drop(now);
     dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });
     return now < bindsUntil(n);
@@ -360,7 +365,7 @@ size_t Proofs::bytes() const {
     for (const auto& [number, n] : numbers_) {
         total += kNode + sizeof(number) + sizeof(n) + n.codesSent.capacity() * sizeof(double) +
                  n.provedPhones.size() * (kNode + 64) + (n.held ? kNode + sizeof(number) : 0);
-        total += of(n.strangers);
+        total += of(n.strangers) + n.strangerCodes.bytes();
         for (const auto& [key, c] : n.phones) total += kNode + sizeof(key) + key.capacity() + sizeof(c) + of(c);
     }
     return total;
@@ -402,6 +407,12 @@ plat::Bytes Proofs::encode(const Number& n) {
         out.text(phone);
         out.time(when);
     }
+    out.size(n.strangerCodes.sends().size());
+    for (const auto& send : n.strangerCodes.sends()) {
+        out.time(send.at);
+        out.text(send.address);
+        out.size(size_t{send.gaveWay} | size_t{send.tookFromMost} << 8);
+    }
     return std::move(out.bytes);
 }
 
@@ -426,7 +437,16 @@ std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
         std::string phone;
         if (!in.text(phone) || !in.time(n.provedPhones[phone])) return std::nullopt;
     }
-    if (!in.done()) return std::nullopt;
+    size_t sent = 0;
+    if (!in.size(sent, sizeof(double) + 8)) return std::nullopt;
+    std::vector<detail::StrangersShare::Send> sends(sent);
+    for (auto& send : sends) {
+        size_t flags = 0;
+        if (!in.time(send.at) || !in.text(send.address) || !in.size(flags, 0) || flags > 0xffff) return std::nullopt;
+        send.gaveWay = uint8_t(flags & 0xff);
+        send.tookFromMost = uint8_t(flags >> 8);
+    }
+    if (!in.done() || !n.strangerCodes.restore(std::move(sends))) return std::nullopt;
     return n;
 }
 
