@@ -105,7 +105,7 @@ std::string OperatorWorld::openBankIdPage(const std::string& token, const std::s
     std::lock_guard lock(impl_->mutex);
     const double now = plat::Clock::now();
     const Asker asker = impl_->askerLocked(token, mobileNumber);
-    // Past the number's pages of the hour or the day no code is sent: the page says why instead.
+    // Past a cap on pages no code is sent: the page says which and when to try again instead.
     const auto verdict = impl_->bankIdCounts.mayOpenPage(mobileNumber, asker, client, now, now + kBankIdSeconds);
     const bool sent = verdict.sent();
     const std::string code = sent ? detail::randomDigits(kBankIdCodeDigits) : std::string();
@@ -136,7 +136,7 @@ std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::Impl::bankIdPageRefusa
                                                                                        double now) {
     const BankIdPages::Page* page = bankId.openPage(pageId, now);
     if (!page) return BankIdAnswer::NotOpen;
-    // Opened past the number's pages: no code went out, so nothing can be right.
+    // Opened past a cap on pages: no code went out, so nothing can be right.
     if (page->code.empty()) return BankIdAnswer::Capped;
     return std::nullopt;
 }

@@ -235,9 +235,9 @@ public:
     // answers count apart from SMS codes and card digits, whose freeze withholds no BankID page.
     static constexpr size_t kBankIdWrongAnswersPerDay = BankIdCounts::kWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
-    // for the asker its token's phone is (askerFor). Past the number's pages of the hour or the
-    // day (BankIdCounts) the page is opened without a code (none is sent): it says so and can
-    // only be cancelled (bankIdPageRefusal).
+    // for the asker its token's phone is (askerFor), the strangers' shared by the client address
+    // that asked. Past a cap on pages (BankIdCounts) the page is opened without a code (none is
+    // sent): it says which cap and when to try again, and can only be closed (bankIdPageCap).
     std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step,
                                const std::string& client = "");
     // The BankID code sent last and the number it went to (held here: the log keeps it
@@ -298,11 +298,12 @@ public:
     // proofs for the configuration's "otpFreezeTime" minutes, during which they are refused
     // unjudged; the strangers' freeze then doubles with each further wrong proof, up to
     // Proofs::kLongestFreezeSeconds, until a right one or a quiet window. At most kCodesPerHour
-    // SMS codes go out an hour to each of her phones and to the strangers together, and a number
-    // gets at most Proofs::kNumberCodesPerHour an hour and Proofs::kNumberCodesPerDay a day. So
-    // what a stranger sends never freezes, or uses up the codes of, her registered phone or a
-    // phone she proved; a new phone she has not proved yet waits with the strangers. Time is
-    // plat::Clock's.
+    // SMS codes go out an hour to each of her phones; the strangers' are shared by the client
+    // address that asked (Proofs), and a number gets at most Proofs::kNumberCodesPerHour an hour
+    // and Proofs::kNumberCodesPerDay a day. So what a stranger sends never freezes, or uses up
+    // the codes of, her registered phone or a phone she proved; a new phone she has not proved
+    // yet counts with the strangers, and gets a code from an address of its own while they asked
+    // from fewer addresses than the places. Time is plat::Clock's.
     using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
     // Without an asker: the registered phone's, as for a logged-in session; of SMS codes and
