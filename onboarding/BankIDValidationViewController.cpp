@@ -106,7 +106,10 @@ void BankIDValidationViewController::callNativeFunctionWithArgsOnSuccessOnError(
     }
     if (status != 1) {
         ended_ = true;
+        // A refusal is a failure the page reported, told as one, with its own text.
+        tellingRefusal_ = message.refused();
         if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(false, false);
+        tellingRefusal_ = false;
         Utils::showActivityIndicatorMessage(false, L("Loading..."));
         dismissAndReport();
         return;
@@ -151,6 +154,11 @@ void BankIDValidationViewController::validationAnswered(const std::optional<plat
     if (auto* d = delegate.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(true, false);
     Utils::showActivityIndicatorMessage(false, L("Loading..."));
     dismissAndReport();
+}
+
+const char* BankIDValidationViewController::endTextKey(bool cancelled) {
+    if (cancelled) return "BANK_ID_CANCELLED_TEXT";
+    return tellingRefusal_ ? "BANK_ID_REFUSED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED";
 }
 
 void BankIDValidationViewController::dismissAndReport() {

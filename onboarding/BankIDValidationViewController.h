@@ -52,6 +52,11 @@ public:
     // True while the validation request is under way.
     bool isValidating() const { return bool(validation_); }
 
+    // The text key of a step that did not succeed, for a delegate to show while it is told:
+    // the person cancelled, the service refused the step (the page said which cap and when to
+    // try again), or the identification failed.
+    static const char* endTextKey(bool cancelled);
+
 private:
     // The page now shown is the BankID page of bankIdUrl.
     bool showsBankIdDocument() const;
@@ -65,6 +70,8 @@ private:
 
     std::shared_ptr<UtilityServiceAccess> validation_;
     bool ended_ = false;  // an outcome was told or the page was cancelled
+    // The failure being told now is the service's refusal (one outcome at a time, main thread).
+    static inline bool tellingRefusal_ = false;
 };
 
 }  // namespace tovan

@@ -11,6 +11,7 @@
 #include "core/net/UtilsRequest.h"
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/GetBankNameParser.h"
 #include "onboarding/GetCardInfoParser.h"
@@ -452,7 +453,7 @@ void ForGotPinViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionSh
 void ForGotPinViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     isBankIdAuthenticated = success;
     if (!success) {
-        delegate().customAlertMessageButton("", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"),
+        delegate().customAlertMessageButton("", L(BankIDValidationViewController::endTextKey(cancelled)),
                                             L("OK_BUTTON_TEXT"));
         return;
     }

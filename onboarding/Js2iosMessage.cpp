@@ -49,9 +49,17 @@ int64_t Js2iosMessage::status() const {
     return BaseParser::integerValue(first);
 }
 
-bool Js2iosMessage::cancelled() const {
-    return status() != 1 && args.is_array() && args.size() >= 2 && args[1].is_string() &&
-           args[1].get_ref<const std::string&>() == "CANCELLED";
+namespace {
+
+bool endedAs(const Js2iosMessage& message, const char* text) {
+    return message.status() != 1 && message.args.is_array() && message.args.size() >= 2 &&
+           message.args[1].is_string() && message.args[1].get_ref<const std::string&>() == text;
 }
+
+}  // namespace
+
+bool Js2iosMessage::cancelled() const { return endedAs(*this, "CANCELLED"); }
+
+bool Js2iosMessage::refused() const { return endedAs(*this, "REFUSED"); }
 
 }  // namespace tovan

@@ -33,6 +33,10 @@ public:
     // entry is the text "CANCELLED". Such a page ends as its bar's Cancel does, not as a
     // failed identification.
     bool cancelled() const;
+    // The service refused the step, with no code sent (a cap was met, which the page named with
+    // when to try again): a status other than 1 whose second "args" entry is the text
+    // "REFUSED". Neither the person's cancel nor a failed identification.
+    bool refused() const;
 };
 
 }  // namespace tovan

@@ -7,6 +7,7 @@
 #include "merchant/P2BMerchantInfo.h"
 #include "merchant/P2BTransactionInfo.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "p2p/MerchantTransactionCategory.h"
 #include "p2p/P2PProcessViewController.h"
 #include "p2p/detail/CounterpartHeader.h"
@@ -572,7 +573,7 @@ void InitiatePaymentViewController::bankIDValidationCompletedWithSuccessClickOnC
         refreshLimits();
         return;
     }
-    alertThenKeyboard(L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"));
+    alertThenKeyboard(L(BankIDValidationViewController::endTextKey(cancelled)));
 }
 
 void InitiatePaymentViewController::processTovanUserInfo(const std::shared_ptr<Response>& response) {

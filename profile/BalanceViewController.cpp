@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Localized.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMetrics.h"
@@ -282,7 +283,7 @@ void BalanceViewController::actionSheetClickedButtonAtIndex(plat::ui::ActionShee
 void BalanceViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     if (!success) {
         AppDelegate::sharedDelegate().customAlertMessageButton(
-            "", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
+            "", L(BankIDValidationViewController::endTextKey(cancelled)), L("OK_BUTTON_TEXT"));
         return;
     }
     getUserLimits();

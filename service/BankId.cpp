@@ -29,14 +29,14 @@ void BankIdPages::dropEnded(double now) {
 
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
                               const std::string& code, const ProofAsker& asker, const std::string& channel,
-                              double now, double seconds) {
+                              double now, double seconds, BankIdCounts::PageVerdict capped) {
     if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
     std::string id;
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code, now + seconds, asker, channel, 0};
+    pages_[id] = {token, number, step, now + seconds, false, code, now + seconds, asker, channel, 0, capped};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
     byNumber_.insert({number, id});
@@ -101,15 +101,16 @@ bool BankIdPages::take(const std::string& token, const std::string& number, std:
 // alike whoever's that is.
 
 std::string OperatorWorld::openBankIdPage(const std::string& token, const std::string& mobileNumber,
-                                          BankIdStep step) {
+                                          BankIdStep step, const std::string& client) {
     std::lock_guard lock(impl_->mutex);
     const double now = plat::Clock::now();
     const Asker asker = impl_->askerLocked(token, mobileNumber);
-    // Past the number's pages of the hour or the day no code is sent: the page says why instead.
-    const bool sent = impl_->bankIdCounts.mayOpenPage(mobileNumber, asker, now, now + kBankIdSeconds);
+    // Past a cap on pages no code is sent: the page says which and when to try again instead.
+    const auto verdict = impl_->bankIdCounts.mayOpenPage(mobileNumber, asker, client, now, now + kBankIdSeconds);
+    const bool sent = verdict.sent();
     const std::string code = sent ? detail::randomDigits(kBankIdCodeDigits) : std::string();
     const std::string id = impl_->bankId.open(token, mobileNumber, step, code, asker,
-                                              impl_->sessions.channelFor(token), now, kBankIdSeconds);
+                                              impl_->sessions.channelFor(token), now, kBankIdSeconds, verdict);
     if (sent) {
         impl_->lastBankIdNumber = mobileNumber;
         impl_->lastBankIdCode = code;
@@ -135,9 +136,17 @@ std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::Impl::bankIdPageRefusa
                                                                                        double now) {
     const BankIdPages::Page* page = bankId.openPage(pageId, now);
     if (!page) return BankIdAnswer::NotOpen;
-    // Opened past the number's pages: no code went out, so nothing can be right.
+    // Opened past a cap on pages: no code went out, so nothing can be right.
     if (page->code.empty()) return BankIdAnswer::Capped;
     return std::nullopt;
+}
+
+std::optional<OperatorWorld::BankIdCap> OperatorWorld::bankIdPageCap(const std::string& pageId) const {
+    std::lock_guard lock(impl_->mutex);
+    const double now = plat::Clock::now();
+    const BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
+    if (!page || page->capped.sent()) return std::nullopt;
+    return BankIdCap{page->capped.cap, std::max(0.0, page->capped.retryAt - now)};
 }
 
 std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::bankIdPageRefusal(const std::string& pageId) const {

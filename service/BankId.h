@@ -33,12 +33,15 @@ public:
         ProofAsker asker;      // whose answers these are
         std::string channel;   // the phone (its channel's id) of the token it was opened under
         size_t answers = 0;    // answers taken (BankIdCounts::kAnswersPerPage at most)
+        // Opened without a code: the cap met, and from when a page may get one again.
+        BankIdCounts::PageVerdict capped;
     };
 
     // A new page (its id random) lasting `seconds`, and its code as long; the token's earlier
     // page goes, and so does every page past its time.
     std::string open(const std::string& token, const std::string& number, BankIdStep step, const std::string& code,
-                     const ProofAsker& asker, const std::string& channel, double now, double seconds);
+                     const ProofAsker& asker, const std::string& channel, double now, double seconds,
+                     BankIdCounts::PageVerdict capped = {});
     // The page of that id the person may still answer (opened, not approved, its code in time);
     // null otherwise.
     Page* openPage(const std::string& id, double now);

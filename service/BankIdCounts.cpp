@@ -39,8 +39,7 @@ double BankIdCounts::bindsUntil(const Counts& c) {
 }
 
 double BankIdCounts::bindsUntil(const Pages& p) {
-    double until = std::max(p.codesUntil, lastOf(p.all) + Proofs::kDaySeconds);
-    return std::max(until, lastOf(p.strangers) + Proofs::kDaySeconds);
+    return std::max({p.codesUntil, lastOf(p.all) + Proofs::kDaySeconds, p.strangers.bindsUntil()});
 }
 
 void BankIdCounts::dropEnded(double now) {
@@ -65,30 +64,42 @@ void BankIdCounts::place(const std::string& number, Pages& p) {
     ends_.insert({p.bindsUntil, key});
 }
 
-bool BankIdCounts::mayOpenPage(const std::string& number, const ProofAsker& asker, double now, double codeUntil) {
+BankIdCounts::PageVerdict BankIdCounts::mayOpenPage(const std::string& number, const ProofAsker& asker,
+                                                    const std::string& client, double now, double codeUntil) {
     dropEnded(now);
     Pages& p = pages_[number];
     const double dayAgo = now - Proofs::kDaySeconds, hourAgo = now - Proofs::kCodeWindowSeconds;
     dropUntil(p.all, dayAgo);
-    dropUntil(p.strangers, dayAgo);
+    p.strangers.drop(now);
     for (auto phone = p.phones.begin(); phone != p.phones.end();) {
         dropUntil(phone->second, dayAgo);
         phone = phone->second.empty() ? p.phones.erase(phone) : std::next(phone);
     }
-    const bool stranger = asker.kind == Kind::OtherPhone;
-    const size_t askersHour = stranger ? countAfter(p.strangers, hourAgo) : [&] {
-        auto phone = p.phones.find(asker.key());
-        return phone != p.phones.end() ? countAfter(phone->second, hourAgo) : size_t{0};
-    }();
-    const bool capped = p.all.size() >= kNumberPagesPerDay || countAfter(p.all, hourAgo) >= kNumberPagesPerHour ||
-                        askersHour >= kPagesPerHour || (stranger && p.strangers.size() >= kStrangersPagesPerDay);
-    if (!capped) {
+    PageVerdict verdict;
+    auto met = [&](Cap cap, double until) {
+        if (verdict.sent() || until >= verdict.retryAt) verdict = {cap, until};
+    };
+    // The number's caps first: while one is met, the asker's own share is not touched.
+    const size_t hour = countAfter(p.all, hourAgo);
+    if (hour >= kNumberPagesPerHour) met(Cap::Number, p.all[p.all.size() - hour] + Proofs::kCodeWindowSeconds);
+    if (p.all.size() >= kNumberPagesPerDay) met(Cap::Number, p.all.front() + Proofs::kDaySeconds);
+    if (asker.kind == Kind::OtherPhone) {
+        double until = 0;
+        if (verdict.sent() && !p.strangers.admit(client, now, &until)) met(Cap::Strangers, until);
+    } else {
+        auto own = p.phones.find(asker.key());
+        const size_t ownHour = own != p.phones.end() ? countAfter(own->second, hourAgo) : 0;
+        if (ownHour >= kPagesPerHour)
+            met(Cap::Phone, own->second[own->second.size() - ownHour] + Proofs::kCodeWindowSeconds);
+        else if (verdict.sent())
+            p.phones[asker.key()].push_back(now);
+    }
+    if (verdict.sent()) {
         p.all.push_back(now);
-        (stranger ? p.strangers : p.phones[asker.key()]).push_back(now);
         p.codesUntil = std::max(p.codesUntil, codeUntil);
     }
     place(number, p);
-    return !capped;
+    return verdict;
 }
 
 BankIdCounts::Refusal BankIdCounts::refusal(const std::string& number, const std::string& identityNumber,
@@ -146,7 +157,7 @@ size_t BankIdCounts::bytes(double now) {
     size_t total = 0;
     for (const auto& [key, c] : counts_) total += kNode + text(key) + sizeof(c) + c.wrongOfDay.capacity() * sizeof(double);
     for (const auto& [number, p] : pages_) {
-        total += kNode + text(number) + sizeof(p) + times(p.all) + times(p.strangers);
+        total += kNode + text(number) + sizeof(p) + times(p.all) + p.strangers.bytes();
         for (const auto& [phone, t] : p.phones) total += kNode + text(phone) + times(t);
     }
     for (const auto& [until, key] : ends_) total += kNode + sizeof(until) + text(key);

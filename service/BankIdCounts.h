@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "service/Proofs.h"
+#include "service/detail/StrangersShare.h"
 
 namespace tovan::service {
 
@@ -23,11 +24,15 @@ namespace tovan::service {
 // number is judged.
 //
 // Pages, each with a fresh code, are capped per mobile number as SMS codes are: each of her
-// phones and the strangers together kPagesPerHour an hour, the strangers kStrangersPagesPerDay
-// a day, the number kNumberPagesPerHour an hour and kNumberPagesPerDay a day whoever asks; and a
-// page takes at most kAnswersPerPage answers. So a number's pages take at most
-// kNumberPagesPerDay * kAnswersPerPage answers a day, the strangers' kStrangersPagesPerDay *
-// kAnswersPerPage, and every identity number they name is one count: what bounds the memory.
+// phones kPagesPerHour an hour; the strangers' pages shared by the client address that asked
+// (detail::StrangersShare: kPagesPerHour places an hour and kStrangersPagesPerDay a day, an
+// address at most as many, all addresses together at most kStrangersPagesBoundPerHour and
+// kStrangersPagesBoundPerDay); the number kNumberPagesPerHour an hour and kNumberPagesPerDay a
+// day whoever asks, which leaves her phones kPagesPerHour an hour and kStrangersPagesPerDay a
+// day whatever the strangers did; and a page takes at most kAnswersPerPage answers. So a
+// number's pages take at most kNumberPagesPerDay * kAnswersPerPage answers a day, the
+// strangers' kStrangersPagesBoundPerDay * kAnswersPerPage, and every identity number they name
+// is one count: what bounds the memory.
 // Every count is kept while it binds (a freeze, the strangers' count until its quiet window, the
 // answers of the day, a page's code until it expired) and goes once nothing of it binds.
 // Not thread-safe: the operator world's lock guards it. Times are plat::Clock's, passed in.
@@ -35,14 +40,27 @@ class BankIdCounts {
 public:
     static constexpr size_t kPagesPerHour = 5;
     static constexpr size_t kStrangersPagesPerDay = 10;
-    static constexpr size_t kNumberPagesPerHour = 10;
-    static constexpr size_t kNumberPagesPerDay = 20;
+    static constexpr size_t kStrangersPagesBoundPerHour = 2 * kPagesPerHour;
+    static constexpr size_t kStrangersPagesBoundPerDay = 2 * kStrangersPagesPerDay;
+    static constexpr size_t kNumberPagesPerHour = kStrangersPagesBoundPerHour + kPagesPerHour;
+    static constexpr size_t kNumberPagesPerDay = kStrangersPagesBoundPerDay + kStrangersPagesPerDay;
     static constexpr size_t kAnswersPerPage = 5;
     static constexpr size_t kWrongAnswersPerDay = 9;
 
-    // Whether a page with a code may be opened for the number and the asker now; counted when it
-    // may. The number's page counts bind at least until the code expires (codeUntil).
-    bool mayOpenPage(const std::string& number, const ProofAsker& asker, double now, double codeUntil);
+    // Whether a page with a code may be opened for the number and the asker, asking from the
+    // client address, now; counted when it may. The number's page counts bind at least until the
+    // code expires (codeUntil).
+    // Which cap withholds the code: the asking phone's own (her registered or a proved phone),
+    // the strangers' (their share, that of the asking address or all of theirs), or the number's;
+    // and from when a page may get one again (the latest of the caps met).
+    enum class Cap { None, Phone, Strangers, Number };
+    struct PageVerdict {
+        Cap cap = Cap::None;
+        double retryAt = 0;
+        bool sent() const { return cap == Cap::None; }
+    };
+    PageVerdict mayOpenPage(const std::string& number, const ProofAsker& asker, const std::string& client, double now,
+                            double codeUntil);
 
     // Why an answer of the asker naming the identity number on a page of the number is not
     // judged now; None when it is.
@@ -68,7 +86,9 @@ private:
         double bindsUntil = 0;           // its key in ends_
     };
     struct Pages {
-        std::vector<double> all, strangers;                  // opened in the last day, oldest first
+        std::vector<double> all;                             // opened in the last day, oldest first
+        detail::StrangersShare strangers{{Proofs::kCodeWindowSeconds, kPagesPerHour, kStrangersPagesBoundPerHour},
+                                         {Proofs::kDaySeconds, kStrangersPagesPerDay, kStrangersPagesBoundPerDay}};
         std::map<std::string, std::vector<double>> phones;  // by ProofAsker::key
         double codesUntil = 0;
         double bindsUntil = 0;

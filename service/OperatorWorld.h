@@ -235,10 +235,11 @@ public:
     // answers count apart from SMS codes and card digits, whose freeze withholds no BankID page.
     static constexpr size_t kBankIdWrongAnswersPerDay = BankIdCounts::kWrongAnswersPerDay;
     // The new page's id: random, carried by its address and its approve form. The page counts
-    // for the asker its token's phone is (askerFor). Past the number's pages of the hour or the
-    // day (BankIdCounts) the page is opened without a code (none is sent): it says so and can
-    // only be cancelled (bankIdPageRefusal).
-    std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step);
+    // for the asker its token's phone is (askerFor), the strangers' shared by the client address
+    // that asked. Past a cap on pages (BankIdCounts) the page is opened without a code (none is
+    // sent): it says which cap and when to try again, and can only be closed (bankIdPageCap).
+    std::string openBankIdPage(const std::string& token, const std::string& mobileNumber, BankIdStep step,
+                               const std::string& client = "");
     // The BankID code sent last and the number it went to (held here: the log keeps it
     // masked); none before any page was opened.
     std::optional<std::pair<std::string, std::string>> lastBankIdCode() const;
@@ -258,6 +259,13 @@ public:
     // Why the page cannot be answered now (NotOpen, or Capped for a page opened past the
     // number's pages, which got no code); none when it can.
     std::optional<BankIdAnswer> bankIdPageRefusal(const std::string& pageId) const;
+    // For a page opened past a cap (no code went out) and still open: which cap it met and how
+    // long until a new page may get a code; none otherwise.
+    struct BankIdCap {
+        BankIdCounts::Cap cap = BankIdCounts::Cap::None;
+        double secondsLeft = 0;
+    };
+    std::optional<BankIdCap> bankIdPageCap(const std::string& pageId) const;
     // Whether the asker's answers naming the identity number on the number's pages are frozen
     // (without an asker: her registered phone's).
     bool isBankIdFrozen(const std::string& mobileNumber, const std::string& identityNumber,
@@ -290,11 +298,12 @@ public:
     // proofs for the configuration's "otpFreezeTime" minutes, during which they are refused
     // unjudged; the strangers' freeze then doubles with each further wrong proof, up to
     // Proofs::kLongestFreezeSeconds, until a right one or a quiet window. At most kCodesPerHour
-    // SMS codes go out an hour to each of her phones and to the strangers together, and a number
-    // gets at most Proofs::kNumberCodesPerHour an hour and Proofs::kNumberCodesPerDay a day. So
-    // what a stranger sends never freezes, or uses up the codes of, her registered phone or a
-    // phone she proved; a new phone she has not proved yet waits with the strangers. Time is
-    // plat::Clock's.
+    // SMS codes go out an hour to each of her phones; the strangers' are shared by the client
+    // address that asked (Proofs), and a number gets at most Proofs::kNumberCodesPerHour an hour
+    // and Proofs::kNumberCodesPerDay a day. So what a stranger sends never freezes, or uses up
+    // the codes of, her registered phone or a phone she proved; a new phone she has not proved
+    // yet counts with the strangers, and gets a code from an address of its own while they asked
+    // from fewer addresses than the places. Time is plat::Clock's.
     using Asker = ProofAsker;
     Asker askerFor(const std::string& token, const std::string& mobileNumber) const;
     // Without an asker: the registered phone's, as for a logged-in session; of SMS codes and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -104,7 +105,17 @@ struct PageTexts {
     const char* accept;
     const char* proceed;
     const char* bankIdSpent;  // the day's wrong answers are used up
-    const char* bankIdCapped;  // the number's pages of the hour or the day are used up: no code went out
+    // A page opened past a cap, so no code went out: which cap, then when to try again (%s: the
+    // wait, in minutes or hours as below), and the link that closes the page as a refusal.
+    const char* bankIdCappedPhone;
+    const char* bankIdCappedStrangers;
+    const char* bankIdCappedNumber;
+    const char* bankIdTryAgain;
+    const char* minute;
+    const char* minutes;  // %d
+    const char* hour;
+    const char* hours;    // %d
+    const char* close;
 };
 
 constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you are with %s.", "BankID on mobile",
@@ -131,8 +142,13 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "You keep your PIN to yourself and tell us at once if your phone is lost.", "Accept",
                                   "Continue",
                                   "Too many wrong tries today. Cancel, and try BankID again tomorrow.",
-                                  "Too many BankID requests for this number just now, so no BankID code was sent. "
-                                  "Cancel, and try again later."};
+                                  "This phone has asked for as many BankID codes as it may in an hour, so no BankID "
+                                  "code was sent.",
+                                  "Too many BankID requests for this number just now from phones that have not "
+                                  "confirmed it (this one among them), so no BankID code was sent.",
+                                  "Too many BankID requests for this number just now, so no BankID code was sent.",
+                                  "Close this page, and try again in %s.", "1 minute", "%d minutes", "1 hour",
+                                  "%d hours", "Close"};
 constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du er med %s.", "BankID på mobil",
                                     "BankID",
                                     {"Du tar profilen din i bruk på denne telefonen igjen.", "Du velger en ny PIN-kode.",
@@ -158,8 +174,14 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "blir borte.",
                                     "Godta", "Fortsett",
                                     "For mange feil forsøk i dag. Avbryt, og prøv BankID igjen i morgen.",
+                                    "Denne telefonen har bedt om så mange BankID-koder som den kan på en time, så ingen "
+                                    "BankID-kode ble sendt.",
+                                    "For mange BankID-forespørsler for dette nummeret akkurat nå fra telefoner som ikke "
+                                    "har bekreftet det (denne blant dem), så ingen BankID-kode ble sendt.",
                                     "For mange BankID-forespørsler for dette nummeret akkurat nå, så ingen BankID-kode "
-                                    "ble sendt. Avbryt, og prøv igjen senere."};
+                                    "ble sendt.",
+                                    "Lukk denne siden, og prøv igjen om %s.", "1 minutt", "%d minutter", "1 time",
+                                    "%d timer", "Lukk"};
 
 // The phone's language as its request states it (Accept-Language): Norwegian for a first
 // choice of nb, no or nn, English otherwise.
@@ -336,6 +358,33 @@ Reply bankIdPage(const PageTexts& texts, const std::string& pageId, bool mobile,
     return htmlPage(texts, "BankID", body);
 }
 
+// How long until a page may get a code again, rounded up: minutes up to 90 of them, hours past.
+std::string waitText(const PageTexts& texts, double seconds) {
+    // Whole seconds first: a time an hour on, less now, is an hour give or take a rounding.
+    const long minutes = std::max(1L, static_cast<long>(std::ceil(std::round(seconds) / 60)));
+    const long hours = (minutes + 59) / 60;
+    const long count = minutes <= 90 ? minutes : hours;
+    if (count == 1) return minutes <= 90 ? texts.minute : texts.hour;
+    std::string text = minutes <= 90 ? texts.minutes : texts.hours;
+    text.replace(text.find("%d"), 2, std::to_string(count));
+    return text;
+}
+
+// A page opened past a cap, so that no code went out: which cap (the phone's own, the strangers'
+// or the number's), when a page may get a code again, and Close, which ends the step as the
+// service's refusal (not as the person's cancel), so the app tells her so.
+Reply bankIdCappedPage(const PageTexts& texts, const OperatorWorld::BankIdCap& capped) {
+    using Cap = BankIdCounts::Cap;
+    const char* which = capped.cap == Cap::Phone       ? texts.bankIdCappedPhone
+                        : capped.cap == Cap::Strangers ? texts.bankIdCappedStrangers
+                                                       : texts.bankIdCappedNumber;
+    std::string again = texts.bankIdTryAgain;
+    again.replace(again.find("%s"), 2, waitText(texts, capped.secondsLeft));
+    std::string body = "<p>" + htmlEscape(which) + "</p>\n<p>" + htmlEscape(again) + "</p>\n";
+    body += link(bankIdMessageUrl(0, "REFUSED"), texts.close, "close");
+    return htmlPage(texts, "BankID", body);
+}
+
 }  // namespace
 
 std::optional<EnteredCard> cardEnteredOnPage(const LocalService& service, const std::string& pspTransactionId) {
@@ -377,17 +426,14 @@ const char* checkedCardGoneText(bool norwegian) {
 
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
-    // A page that cannot be answered now says why, with only Cancel: opened past the number's
-    // pages (no code went out then), or over.
+    // A page that cannot be answered now says why: opened past a cap (no code went out then),
+    // with when to try again and only Close; or over, with only Cancel.
     service.setRoute("pages/bankid", [s](const Request& request) {
         const PageTexts& texts = pageTexts(request);
         const std::string id = parameter(request.query, "id");
         const bool mobile = parameter(request.query, "mobile") == "true";
-        using Answer = OperatorWorld::BankIdAnswer;
-        if (const auto refusal = s->world().bankIdPageRefusal(id)) {
-            if (*refusal == Answer::Capped) return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdCapped);
-            return bankIdPage(texts, id, mobile, std::nullopt);
-        }
+        if (const auto capped = s->world().bankIdPageCap(id)) return bankIdCappedPage(texts, *capped);
+        if (s->world().bankIdPageRefusal(id)) return bankIdPage(texts, id, mobile, std::nullopt);
         return bankIdPage(texts, id, mobile, s->world().openBankIdPageStep(id));
     });
     // The person's approval: recorded here once her identity number and the code sent to her
@@ -415,7 +461,9 @@ void installPageRoutes(LocalService& service) {
                                   identityNumber);
             case Answer::Frozen: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdFrozen);
             case Answer::Spent: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdSpent);
-            case Answer::Capped: return bankIdPage(texts, id, mobile, std::nullopt, texts.bankIdCapped);
+            case Answer::Capped:
+                if (const auto capped = s->world().bankIdPageCap(id)) return bankIdCappedPage(texts, *capped);
+                break;
             case Answer::NotOpen: break;
         }
         return bankIdPage(texts, id, mobile, std::nullopt);
@@ -491,7 +539,7 @@ void installPageRoutes(LocalService& service) {
         std::string number = world.numberForToken(token);
         if (number.empty() && world.person(sent)) number = sent;
         if (number.empty() || number != sent) return detail::envelope(kUnknownPerson);
-        const std::string id = world.openBankIdPage(token, number, *step);
+        const std::string id = world.openBankIdPage(token, number, *step, request.peer);
         // The page's code goes to the person's phone: "sent" by writing it to the log (masked)
         // while the world keeps it for tovan-service and the console to show. A page opened past
         // the number's pages of the hour or the day gets none: it says why.

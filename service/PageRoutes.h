@@ -28,8 +28,10 @@ class LocalService;
 //                                    number whose answers are frozen or spent for the day
 //                                    (OperatorWorld::approveBankIdPage) says so with only
 //                                    Cancel, alike for every identity number; a page opened
-//                                    past the number's pages (no code went out) says so when
-//                                    opened and when answered, and a page that is no longer
+//                                    past a cap on pages (no code went out) says which cap and
+//                                    in how long a page may get a code, when opened and when
+//                                    answered, with only a "Close" link (id "close") to the
+//                                    message [0, "REFUSED"]; a page that is no longer
 //                                    open (unknown, approved already, past its code's time,
 //                                    voided by a freeze or by its last answer) says that.
 //   pages/card?pspTransactionId=T    the card acquirer: a form (cardNumber, expiry MM/YY)
@@ -59,8 +61,8 @@ class LocalService;
 // "limitRaise", "stepUp"; another answers 1024) and the person logged in on the token, or,
 // before a login, the person of the number sent (the number must be that person's: else
 // 4002), sends that person the page's BankID code (a "BANKID" entry of the request log, the
-// code masked; OperatorWorld::lastBankIdCode holds it; none past the number's pages of the hour
-// or the day) and answers the page's address on the host the request came to. VALIDATE_BANKID_URL only
+// code masked; OperatorWorld::lastBankIdCode holds it; none past a cap on pages, the strangers'
+// shared by the client address that asked) and answers the page's address on the host the request came to. VALIDATE_BANKID_URL only
 // asks whether the person of the number sent completed a page under the token and the
 // approval still waits: 9000 for "responseStatus" "1" and such an approval, else 1029 (BankID
 // authentication failed). It takes nothing; the step's own request takes the approval.

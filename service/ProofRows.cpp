@@ -100,6 +100,12 @@ plat::Bytes Proofs::encode(const Number& n) {
         out.text(phone);
         out.time(when);
     }
+    out.size(n.strangerCodes.sends().size());
+    for (const auto& send : n.strangerCodes.sends()) {
+        out.time(send.at);
+        out.text(send.address);
+        out.size(size_t{send.gaveWay} | size_t{send.tookFromMost} << 8);
+    }
     return std::move(out.bytes);
 }
 
@@ -124,7 +130,16 @@ std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
         std::string phone;
         if (!in.text(phone) || !in.time(n.provedPhones[phone])) return std::nullopt;
     }
-    if (!in.done()) return std::nullopt;
+    size_t sent = 0;
+    if (!in.size(sent, sizeof(double) + 8)) return std::nullopt;
+    std::vector<detail::StrangersShare::Send> sends(sent);
+    for (auto& send : sends) {
+        size_t flags = 0;
+        if (!in.time(send.at) || !in.text(send.address) || !in.size(flags, 0) || flags > 0xffff) return std::nullopt;
+        send.gaveWay = uint8_t(flags & 0xff);
+        send.tookFromMost = uint8_t(flags >> 8);
+    }
+    if (!in.done() || !n.strangerCodes.restore(std::move(sends))) return std::nullopt;
     return n;
 }
 

@@ -167,16 +167,19 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
     const bool counted = peek(number, scratch) || (isPerson && isPerson(number));
     if (!counted && !admitNewNumber(client, now)) return CodeVerdict::NoPlace;
     auto n = open(number, now, true);
-    Counts& c = counts(**n, asker);
     dropUntil((*n)->codesSent, now - kDaySeconds);
-    dropUntil(c.codesSent, now - kDaySeconds);
     const double hourAgo = now - kCodeWindowSeconds;
-    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour ||
-        countAfter(c.codesSent, hourAgo) >= kCodesPerHour ||
-        (asker.kind == Kind::OtherPhone && c.codesSent.size() >= kStrangersCodesPerDay))
+    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour)
         return CodeVerdict::Capped;
+    if (asker.kind == Kind::OtherPhone) {
+        if (!(*n)->strangerCodes.admit(client, now)) return CodeVerdict::Capped;
+    } else {
+        Counts& c = counts(**n, asker);
+        dropUntil(c.codesSent, now - kDaySeconds);
+        if (countAfter(c.codesSent, hourAgo) >= kCodesPerHour) return CodeVerdict::Capped;
+        c.codesSent.push_back(now);
+    }
     (*n)->codesSent.push_back(now);
-    c.codesSent.push_back(now);
     return CodeVerdict::Sent;
 }
 
@@ -213,6 +216,7 @@ double Proofs::bindsUntil(const Number& n) {
         if (c.wrong > 0) until = std::max(until, c.lastWrong + kDaySeconds);
         last(c.codesSent);
     }
+    until = std::max(until, n.strangerCodes.bindsUntil());
     // Every code sent is in the number's codes of the day, which outlast its lifetime.
     last(n.codesSent);
     for (const auto& [phone, when] : n.provedPhones) until = std::max(until, when + kDaySeconds);
@@ -231,6 +235,7 @@ bool Proofs::prune(Number& n, double now) {
     }
     n.strangers.settle(now);
     spent(n.strangers);
+    n.strangerCodes.drop(now);
     dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });
     return now < bindsUntil(n);
@@ -297,7 +302,7 @@ size_t Proofs::bytes() const {
     for (const auto& [number, n] : numbers_) {
         total += kNode + sizeof(number) + sizeof(n) + n.codesSent.capacity() * sizeof(double) +
                  n.provedPhones.size() * (kNode + 64) + (n.held ? kNode + sizeof(number) : 0);
-        total += of(n.strangers);
+        total += of(n.strangers) + n.strangerCodes.bytes();
         for (const auto& [key, c] : n.phones) total += kNode + sizeof(key) + key.capacity() + sizeof(c) + of(c);
     }
     return total;

@@ -13,6 +13,7 @@
 #include "platform/base/Types.h"
 #include "service/ProofStore.h"
 #include "service/detail/IdleTimes.h"
+#include "service/detail/StrangersShare.h"
 
 namespace tovan::service {
 
@@ -45,10 +46,18 @@ struct ProofAsker {
 //   after it freezes them again for twice the last freeze, up to kLongestFreezeSeconds; no
 //   proof of theirs is judged meanwhile. A right proof, or kQuietSeconds after the
 //   last freeze ended without a wrong one, starts the count again;
-// - they get at most kCodesPerHour SMS codes an hour and kStrangersCodesPerDay a day together.
+// - their SMS codes are shared by the client address that asked (detail::StrangersShare):
+//   kCodesPerHour places an hour and kStrangersCodesPerDay a day, an address at most as many
+//   as the places, an address holding fewer places taking one from the address holding the
+//   most, and all addresses together at most twice the places (kStrangersCodesBoundPerHour,
+//   kStrangersCodesBoundPerDay). So a phone of hers that proved nothing, asking from an address
+//   of its own, gets a code unless the strangers asked from kCodesPerHour other addresses
+//   within the hour (kStrangersCodesPerDay within the day).
 // Nothing a stranger sends freezes, or uses up the codes of, her registered phone or a proved
 // phone. Whoever asks, a number gets at most kNumberCodesPerHour codes an hour and
-// kNumberCodesPerDay a day, the strangers' share leaving room for hers.
+// kNumberCodesPerDay a day: the strangers' bound and what is left for her phones whatever the
+// strangers did (her registered phone's own hour's codes, and as many a day as the strangers'
+// places), so the number's caps never close her phones where the strangers took their share.
 // Every count is kept while it binds, whatever other numbers are counted: what bounds the
 // memory is what it costs to make a number counted, and what memory cannot hold goes to the
 // service's own store on disk (ProofStore), never away. A number no person holds is counted only
@@ -65,10 +74,16 @@ public:
     static constexpr int kWrongInARow = 3;
     static constexpr size_t kCodesPerHour = 5;
     static constexpr size_t kStrangersCodesPerDay = 10;
-    static constexpr size_t kNumberCodesPerHour = 10;
-    static constexpr size_t kNumberCodesPerDay = 20;
+    static constexpr size_t kStrangersCodesBoundPerHour = 2 * kCodesPerHour;
+    static constexpr size_t kStrangersCodesBoundPerDay = 2 * kStrangersCodesPerDay;
+    static constexpr size_t kNumberCodesPerHour = kStrangersCodesBoundPerHour + kCodesPerHour;
+    static constexpr size_t kNumberCodesPerDay = kStrangersCodesBoundPerDay + kStrangersCodesPerDay;
     static constexpr double kCodeWindowSeconds = 60 * 60;
     static constexpr double kDaySeconds = 24 * 60 * 60;
+    static constexpr detail::StrangersShare::Window kStrangersCodesHour{kCodeWindowSeconds, kCodesPerHour,
+                                                                        kStrangersCodesBoundPerHour};
+    static constexpr detail::StrangersShare::Window kStrangersCodesDay{kDaySeconds, kStrangersCodesPerDay,
+                                                                       kStrangersCodesBoundPerDay};
     // How long an SMS code answers, whatever keeps the token that asked for it in use. A number's
     // codes of the day bind its counts for a day, so its count outlives every code of it: no
     // answer is judged that is not counted.
@@ -147,7 +162,8 @@ private:
         std::vector<double> codesSent;  // of the last day
     };
     struct Number {
-        Counts strangers;
+        Counts strangers;                            // their codes are counted in strangerCodes
+        detail::StrangersShare strangerCodes{kStrangersCodesHour, kStrangersCodesDay};
         std::map<std::string, Counts> phones;        // her phones' (by ProofAsker::key)
         std::vector<double> codesSent;               // to the number, of the last day
         std::map<std::string, double> provedPhones;  // phone -> when it proved the number

@@ -98,7 +98,7 @@ void AppDelegate::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool s
     if (!success) {
         // As on every other BankID road, the person hears how the step ended: the login stays
         // where it was.
-        customAlertMessageButton("", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"),
+        customAlertMessageButton("", L(BankIDValidationViewController::endTextKey(cancelled)),
                                  L("OK_BUTTON_TEXT"));
         return;
     }

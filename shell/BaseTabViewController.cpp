@@ -10,6 +10,7 @@
 #include "merchant/P2BMerchantInfo.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/TouchId.h"
 #include "people/TovanContactSearchViewController.h"
@@ -547,7 +548,7 @@ void BaseTabViewController::processDisableTokenIdResponse(const std::shared_ptr<
 void BaseTabViewController::bankIDValidationCompletedWithSuccessClickOnCancelButton(bool success, bool cancelled) {
     if (!success) {
         AppDelegate::sharedDelegate().customAlertMessageButton(
-            "", L(cancelled ? "BANK_ID_CANCELLED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED"), L("OK_BUTTON_TEXT"));
+            "", L(BankIDValidationViewController::endTextKey(cancelled)), L("OK_BUTTON_TEXT"));
         return;
     }
     auto weak = std::weak_ptr<ViewController>(shared_from_this());

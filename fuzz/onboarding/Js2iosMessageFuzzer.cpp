@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((!message->args.is_array() || message->args.size() < 2) && status != 0) __builtin_trap();
         // A cancel is never a success.
         if (message->cancelled() && status == 1) __builtin_trap();
+        // Nor is the service's refusal, which is never her cancel either.
+        if (message->refused() && (status == 1 || message->cancelled())) __builtin_trap();
     }
     return 0;
 }

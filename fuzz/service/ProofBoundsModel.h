@@ -13,6 +13,8 @@
 // - no number's strangers (phones that proved nothing of it in the last day) had more judged
 //   wrong tries in any 365 days than 79, and 14 more for each start a right proof of theirs
 //   gave, on each road (SMS codes; BankID answers, per identity number named);
+// - no number was sent more SMS codes, nor more BankID codes, in any hour or any day than its
+//   caps whoever asks;
 // - no code is proved but by its value, once, on the phone it was sent for, within its
 //   lifetime (an SMS code kCodeLifetimeSeconds, a BankID page's code its 5 minutes), and a card
 //   report answers 9000 only with the card typed on its page while the page was held, for the
@@ -65,6 +67,8 @@ public:
     static constexpr double kYear = 365 * kDay;
     static constexpr size_t kTriesInAYear = 79;     // judged tries of a number's strangers, per road
     static constexpr size_t kTriesPerStart = 14;    // more after each start a right proof gives
+    static constexpr size_t kCodesToANumberPerHour = 15;  // SMS codes, and BankID codes apart
+    static constexpr size_t kCodesToANumberPerDay = 30;
     static constexpr double kCodeLifetimeSeconds = 5 * 60;
     static constexpr double kBankIdPageSeconds = service::OperatorWorld::kBankIdSeconds;
     static constexpr double kCardPageSeconds = service::OperatorWorld::kCardPageSeconds;
@@ -78,13 +82,15 @@ public:
     static constexpr double kLongestRun = 366 * kDay;
 
     // What the model checks, each named on the line that reports it broken.
-    enum class Promise { StrangersTries, CodesSent, CodeProof, BankIdAlike, BankIdApproval, CardReport, Memory, Bookkeeping };
+    enum class Promise { StrangersTries, CodesSent, CodesCapped, CodeProof, BankIdAlike, BankIdApproval, CardReport, Memory, Bookkeeping };
     static const char* promiseName(Promise promise) {
         switch (promise) {
             case Promise::StrangersTries:
                 return "a number's strangers get at most 79 judged tries in 365 days, 14 more for each start";
             case Promise::CodesSent:
                 return "an SMS code goes to a number exactly when the service answers that it went";
+            case Promise::CodesCapped:
+                return "a number is sent at most 15 SMS and 15 BankID codes an hour and 30 of each a day";
             case Promise::CodeProof:
                 return "a code proves a number only by its value, once, on its phone, within its lifetime";
             case Promise::BankIdAlike:
@@ -225,6 +231,7 @@ private:
         std::map<Key, Tries> smsTries;             // ("sms", number)
         std::map<Key, Tries> bankIdTries;          // (number, identity number named)
         std::set<std::string> approvedPages;
+        std::map<std::pair<bool, std::string>, std::deque<double>> sentTo;  // (bankId, number): codes of the day
     };
 
     // --- the world the steps name ---
@@ -411,10 +418,23 @@ private:
                            " judged wrong tries within 365 days, more than " + std::to_string(allowed));
     }
 
+    // A code went to the number: its codes of the hour and of the day stay within the caps.
+    void countSent(Side& side, bool bankId, const std::string& number) {
+        const double now = plat::Clock::now();
+        auto& sent = side.sentTo[{bankId, number}];
+        sent.push_back(now);
+        while (sent.front() <= now - kDay) sent.pop_front();
+        const size_t hour = size_t(std::count_if(sent.begin(), sent.end(), [&](double t) { return t > now - kDay / 24; }));
+        if (hour > kCodesToANumberPerHour || sent.size() > kCodesToANumberPerDay)
+            fail(side, Promise::CodesCapped, number + " was sent " + std::to_string(hour) + (bankId ? " BankID" : " SMS") + " codes in an hour and " +
+                           std::to_string(sent.size()) + " in a day, more than its caps");
+    }
+
     void sentSmsCode(Side& side, Slot& slot, const std::string& number) {
         const auto codes = newCodes(side);
         auto it = codes.find({false, number});
         if (it == codes.end()) return fail(side, Promise::CodesSent, "an SMS code answered 9000 for " + number + " but none was sent");
+        countSent(side, false, number);
         // A token keeps the code of the number it asked for last only.
         if (auto earlier = side.lastAskedBy.find(slot.token); earlier != side.lastAskedBy.end()) {
             auto code = side.codes.find(earlier->second);
@@ -658,6 +678,7 @@ private:
             slot.pageNumber = person.number;
             slot.pageCode = codeSent[side.index] ? sent->second : std::string();
             slot.pageOpenedAt = plat::Clock::now();
+            if (codeSent[side.index]) countSent(side, true, person.number);
         }
         if (comparable(person.number) && (answered[0] != answered[1] || codeSent[0] != codeSent[1]))
             fail(sides_[1], Promise::BankIdAlike, "a BankID page for " + person.number + " opened otherwise (" + std::to_string(answered[0]) +

@@ -84,19 +84,28 @@ TEST(Js2iosMessageTest, ReadsMessagesAndTheirStatusAsTheTableSays) {
     EXPECT_EQ(utf8->functionname, "Bekreft ø");
     EXPECT_EQ(utf8->args[1], "Åse");
 
-    // Only the page's own Cancel reads as the person's cancel, never a success.
-    const std::vector<std::pair<std::string, bool>> cancels = {
-        {R"({"functionname":"f","args":[0,"CANCELLED"]})", true},
-        {R"({"functionname":"f","args":["0","CANCELLED",1]})", true},
-        {R"({"functionname":"f","args":[1,"CANCELLED"]})", false},
-        {R"({"functionname":"f","args":[0,"cancelled"]})", false},
-        {R"({"functionname":"f","args":[0,"FAILED"]})", false},
-        {R"({"functionname":"f","args":["CANCELLED"]})", false},
+    // Only the page's own Cancel reads as the person's cancel and only its Close past a cap as
+    // the service's refusal, never a success.
+    struct Ending {
+        const char* json;
+        bool cancelled, refused;
     };
-    for (const auto& [json, cancelled] : cancels) {
-        const auto read = Js2iosMessage::read(msg + escaped(json));
-        ASSERT_TRUE(read) << json;
-        EXPECT_EQ(read->cancelled(), cancelled) << json;
+    const std::vector<Ending> endings = {
+        {R"({"functionname":"f","args":[0,"CANCELLED"]})", true, false},
+        {R"({"functionname":"f","args":["0","CANCELLED",1]})", true, false},
+        {R"({"functionname":"f","args":[1,"CANCELLED"]})", false, false},
+        {R"({"functionname":"f","args":[0,"cancelled"]})", false, false},
+        {R"({"functionname":"f","args":[0,"FAILED"]})", false, false},
+        {R"({"functionname":"f","args":["CANCELLED"]})", false, false},
+        {R"({"functionname":"f","args":[0,"REFUSED"]})", false, true},
+        {R"({"functionname":"f","args":[1,"REFUSED"]})", false, false},
+        {R"({"functionname":"f","args":["REFUSED"]})", false, false},
+    };
+    for (const auto& e : endings) {
+        const auto read = Js2iosMessage::read(msg + escaped(e.json));
+        ASSERT_TRUE(read) << e.json;
+        EXPECT_EQ(read->cancelled(), e.cancelled) << e.json;
+        EXPECT_EQ(read->refused(), e.refused) << e.json;
     }
 }
 
@@ -221,6 +230,29 @@ TEST_F(BankIdTest, CancellingTheStepUpSaysNothingWasChanged) {
     }
 }
 
+// A step-up after 1026 whose page met this phone's cap says which cap and when to try again,
+// and its Close ends the step as the service's refusal, in its own words: not as her cancel.
+TEST_F(BankIdTest, ACappedStepUpClosesAsTheServicesRefusal) {
+    launchRegistered();
+    auto screen = pinScreen();
+    world().scriptLoginCodes({1026});
+    typePin("1357");
+    finishLogin(screen);
+    for (size_t opened = 0; opened < service::BankIdCounts::kPagesPerHour; ++opened)
+        world().openBankIdPage(Utils::getTokenID(), "91234567", service::OperatorWorld::BankIdStep::StepUp);
+    ASSERT_TRUE(driver.tap("BANKID_SCREEN_TITLE")) << driver.lastError;
+    ASSERT_TRUE(waitForPage());
+    const std::string text = driver.screenText();
+    EXPECT_NE(text.find("This phone has asked for as many BankID codes"), std::string::npos) << text;
+    EXPECT_NE(text.find("try again in 60 minutes"), std::string::npos) << text;
+    tapOnPage("Close");
+    EXPECT_FALSE(page());
+    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_REFUSED_TEXT"});
+    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+    pass();
+    EXPECT_EQ(navigation()->topViewController().get(), screen.get()) << "the PIN screen stays";
+}
+
 TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
     launchRegistered();
     struct Case {
@@ -234,7 +266,7 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         {"Approve", {"YES,NO", "gone YES"}, 1, 1},
         {"Cancel", {"NO,YES"}, 0, 0},                 // the page's own Cancel link, as the bar's
         {"CANCEL_BUTTON_TEXT", {"NO,YES"}, 0, 0},     // the bar button
-        {"Cancel", {"NO,YES"}, 0, 0, true},           // all a page without a code offers
+        {"Close", {"NO,NO", "gone YES"}, 0, 0, true},  // all a page without a code offers: a refusal
     };
     for (const auto& c : cases) {
         Caller caller;
@@ -248,8 +280,11 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         ASSERT_TRUE(shown) << c.tap;
         if (c.capped) {
             const std::string text = driver.screenText();
-            EXPECT_NE(text.find("Too many BankID requests for this number"), std::string::npos) << text;
+            EXPECT_NE(text.find("This phone has asked for as many BankID codes as it may in an hour"), std::string::npos)
+                << text;
+            EXPECT_NE(text.find("try again in 60 minutes"), std::string::npos) << text;
             EXPECT_EQ(text.find("button \"Approve\""), std::string::npos) << text;
+            EXPECT_EQ(text.find("\"Cancel\""), std::string::npos) << "Close, not Cancel: " << text;
         }
         if (std::string(c.tap) == "Approve") {
             ASSERT_TRUE(test::fillBankIdPage(driver, world())) << driver.lastError;
@@ -258,7 +293,7 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         EXPECT_EQ(caller.heard, c.heard) << c.tap;
         EXPECT_FALSE(page()) << c.tap;
         EXPECT_EQ(requestsTo(kValidate) - before, c.validations) << c.tap;
-        if (std::string(c.tap) != "Approve") {
+        if (std::string(c.tap) != "Approve" && !c.capped) {
             EXPECT_FALSE(Utils::getBankidAuthReqFor1026()) << "cancel clears the step-up";
         }
         if (std::string(c.tap) == "CANCEL_BUTTON_TEXT") {

@@ -749,13 +749,160 @@ TEST_F(OperatorProofsTest, CodesToOneNumberStopAtTheCapsWhateverPhonesAsk) {
     EXPECT_EQ(herSent(perHour + 2), perHour) << "her registered phone's are its own";
     plat::Clock::advance(Proofs::kCodeWindowSeconds);
     EXPECT_EQ(strangersSent(8), int(Proofs::kStrangersCodesPerDay) - perHour) << "the rest of their day";
-    EXPECT_EQ(herSent(perHour + 2), int(Proofs::kNumberCodesPerDay - Proofs::kStrangersCodesPerDay) - perHour);
-    plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    // Her phone goes on an hour at a time until the number's day is used.
+    int hers = perHour;
+    for (int hour = 0; hour < 5; ++hour) {
+        hers += herSent(perHour + 2);
+        plat::Clock::advance(Proofs::kCodeWindowSeconds);
+    }
+    EXPECT_EQ(hers, int(Proofs::kNumberCodesPerDay - Proofs::kStrangersCodesPerDay));
     EXPECT_EQ(strangersSent(3), 0);
     EXPECT_EQ(herSent(2), 0) << "the number's day";
     EXPECT_EQ(world().codesSentSince(mark).size(), Proofs::kNumberCodesPerDay);
     plat::Clock::advance(Proofs::kDaySeconds);
     EXPECT_EQ(strangersSent(6), perHour) << "a day on";
+}
+
+// The strangers' codes and pages of a number are shared by client address: one address gets at
+// most the places of the hour and of the day, however many addresses ask the strangers together
+// get at most twice the places, and an address that was sent nothing in the hour still gets one
+// while fewer addresses than the places asked.
+TEST_F(OperatorProofsTest, TheStrangersShareOfANumberIsFairByAddressAndBounded) {
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "a-strangers-phone"};
+    int tokens = 0;
+    struct Road {
+        const char* name;
+        std::function<bool(const std::string& address)> send;
+        size_t hour, day;
+    };
+    const std::vector<Road> roads = {
+        {"SMS codes",
+         [&](const std::string& address) {
+             return world().mayIssueCode(kKarisNumber, stranger, address) == OperatorWorld::CodeVerdict::Sent;
+         },
+         Proofs::kCodesPerHour, Proofs::kStrangersCodesPerDay},
+        {"BankID pages",
+         [&](const std::string& address) {
+             const std::string id = world().openBankIdPage("a-strangers-token-" + std::to_string(tokens++), kKarisNumber,
+                                                           OperatorWorld::BankIdStep::Reactivation, address);
+             return !world().bankIdPageRefusal(id);
+         },
+         BankIdCounts::kPagesPerHour, BankIdCounts::kStrangersPagesPerDay},
+    };
+    // What the addresses first..last-1 are sent when each asks `asks` times, in turn.
+    auto sent = [](const Road& road, int first, int last, size_t asks) {
+        size_t n = 0;
+        for (size_t ask = 0; ask < asks; ++ask)
+            for (int a = first; a < last; ++a) n += road.send("192.0.2." + std::to_string(a)) ? 1 : 0;
+        return n;
+    };
+    const double hour = Proofs::kCodeWindowSeconds;
+    struct Case {
+        const char* name;
+        std::function<void(const Road&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"one address gets its places of the hour and of the day",
+         [&](const Road& road) {
+             EXPECT_EQ(sent(road, 0, 1, 3 * road.hour), road.hour);
+             plat::Clock::advance(hour);
+             EXPECT_EQ(sent(road, 0, 1, 3 * road.hour), road.day - road.hour);
+             plat::Clock::advance(hour);
+             EXPECT_EQ(sent(road, 0, 1, 3), 0u) << "its day";
+             EXPECT_EQ(sent(road, 1, 2, 1), 1u) << "another address takes a place from it";
+             plat::Clock::advance(Proofs::kDaySeconds);
+             EXPECT_EQ(sent(road, 0, 1, 3 * road.hour), road.hour) << "a day on";
+         }},
+        {"many addresses get twice the places together",
+         [&](const Road& road) {
+             EXPECT_EQ(sent(road, 0, 40, 2), 2 * road.hour);
+             plat::Clock::advance(hour);
+             EXPECT_EQ(sent(road, 40, 80, 2), 2 * road.day - 2 * road.hour);
+             plat::Clock::advance(hour);
+             EXPECT_EQ(sent(road, 80, 120, 1), 0u) << "the day's bound";
+         }},
+        {"an address sent nothing this hour gets one after fewer addresses than the places",
+         [&](const Road& road) {
+             const int addresses = int(road.hour) - 1;
+             EXPECT_LT(sent(road, 0, addresses, 3 * road.hour), 2 * road.hour);
+             EXPECT_EQ(sent(road, addresses, addresses + 1, 1), 1u);
+             EXPECT_EQ(sent(road, addresses, addresses + 1, 1), 0u) << "then the bound";
+         }},
+    };
+    for (const auto& road : roads) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ": " + c.name);
+            TearDown();
+            SetUp();
+            c.run(road);
+            EXPECT_EQ(world().checkProofsConsistent(), "");
+        }
+    }
+}
+
+// A stranger who knows only her number asks codes and pages from addresses of his own, twice two
+// hours apart, until none comes: her new phone and her restarted app (a channel of its own, her
+// device id), each from an address of its own, still get an SMS code or a BankID code and
+// re-activate, while he used fewer addresses than the places.
+TEST_F(OperatorProofsTest, HerPhonesReactivateWhateverStrangersFromOtherAddressesDid) {
+    struct Case {
+        const char* name;
+        bool restarted;  // her app started again on her phone; else her new phone
+        bool byBankId;
+        int strangerAddresses;
+    };
+    const int most = int(Proofs::kCodesPerHour) - 1;
+    const std::vector<Case> cases = {
+        {"her new phone, SMS code, one address", false, false, 1},
+        {"her new phone, BankID, four addresses", false, true, most},
+        {"her restarted app, SMS code, four addresses", true, false, most},
+        {"her restarted app, BankID, one address", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        { OperatorClient before = kari(); }  // her phone, logged in: her registered phone
+        uint64_t mark = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (int a = 0; a < c.strangerAddresses; ++a) {
+                OperatorClient his(*running, "6F1B2C3D-0000-4000-8000-0000000F" + std::to_string(1000 + a));
+                his.from = "192.0.2." + std::to_string(a + 1);
+                ASSERT_TRUE(his.connect());
+                for (int ask = 0; ask < 8; ++ask) {
+                    askSmsCode(his);
+                    openPage(his, "reactivation");
+                }
+            }
+            if (round == 0) plat::Clock::advance(2 * Proofs::kCodeWindowSeconds);
+        }
+        size_t codes = 0, pages = 0;
+        for (const auto& sent : world().codesSentSince(mark)) (sent.bankId ? pages : codes) += 1;
+        if (c.strangerAddresses == 1) {
+            EXPECT_EQ(codes, Proofs::kStrangersCodesPerDay) << "one address: its day's codes";
+            EXPECT_EQ(pages, BankIdCounts::kStrangersPagesPerDay) << "and pages";
+        }
+        EXPECT_LE(codes, Proofs::kStrangersCodesBoundPerDay);
+        EXPECT_LE(pages, BankIdCounts::kStrangersPagesBoundPerDay);
+
+        OperatorClient her(*running, c.restarted ? kKarisDevice : kHerNewDevice);
+        // Her restarted app asks from her phone's address (the front's, 127.0.0.1); her new
+        // phone from one of its own.
+        if (!c.restarted) her.from = "198.51.100.7";
+        ASSERT_TRUE(her.connect());
+        ASSERT_EQ(world().askerFor(her.token, kKarisNumber).kind, ProofAsker::Kind::OtherPhone);
+        if (c.byBankId) {
+            const std::string page = openPage(her, "reactivation");
+            ASSERT_NE(fetch(page).find("name=\"bankIdCode\""), std::string::npos) << "a page with a code";
+            EXPECT_EQ(her.approveBankIdPage(page), bankIdMessageUrl(1, "APPROVED"));
+            EXPECT_EQ(reactivateByBankId(her), 9000);
+            EXPECT_EQ(world().user().pin, "2468");
+        } else {
+            ASSERT_EQ(askSmsCode(her), 9000);
+            EXPECT_EQ(answerSmsCode(her, smsCode()), 9000);
+            EXPECT_EQ(her.logIn(kKarisNumber, "1357"), 9000);
+        }
+    }
 }
 
 // Two codes sent close together are two codes: each is read for its own entry, in order, and
@@ -805,9 +952,9 @@ TEST_F(OperatorProofsTest, TheBankIdPageSaysWhatThePersonApproves) {
 // While her phone's answers naming her identity number are frozen (three wrong codes with it),
 // an answer naming it says so and offers only Cancel, unjudged, the right one included; once
 // the freeze is over it is judged again. Wrong card digits freeze her card and SMS proofs only:
-// they withhold no BankID page. Past the number's pages of the hour a page gets no code, says
-// so and offers only Cancel.
-TEST_F(OperatorProofsTest, AFrozenIdentityNumberAndAPageWithoutCodeOfferOnlyCancel) {
+// they withhold no BankID page. Past her phone's pages of the hour a page gets no code, says
+// so, says when to try again and offers only Close, which ends the step as a refusal.
+TEST_F(OperatorProofsTest, AFrozenIdentityNumberOffersOnlyCancelAndACappedPageOnlyClose) {
     const std::string approved = bankIdMessageUrl(1, "APPROVED");
     OperatorClient c = kari();
     for (int wrong = 0; wrong < 3; ++wrong) changeByCard(c, kNewAccount, "457100******9999");
@@ -840,8 +987,12 @@ TEST_F(OperatorProofsTest, AFrozenIdentityNumberAndAPageWithoutCodeOfferOnlyCanc
     ASSERT_FALSE(capped.empty());
     EXPECT_TRUE(world().codesSentSince(mark).empty()) << "no code goes out for a page nobody may answer";
     const std::string shown = fetch(capped);
-    EXPECT_NE(shown.find("For mange BankID-forespørsler"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Denne telefonen har bedt om så mange BankID-koder"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("prøv igjen om 58 minutter"), std::string::npos) << "the first page of the hour ages out: " << shown;
     EXPECT_EQ(shown.find("<form"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("id=\"close\" href=\"" + bankIdMessageUrl(0, "REFUSED")), std::string::npos)
+        << "it closes as a refusal: " << shown;
+    EXPECT_EQ(shown.find("CANCELLED"), std::string::npos) << "not as her cancel: " << shown;
     EXPECT_EQ(c.answerBankIdPage(capped, kKarisIdentityNumber, "12345678").location, "");
     plat::Clock::advance(Proofs::kCodeWindowSeconds);
     OperatorClient later = kari();

@@ -98,6 +98,21 @@ public:
     // this client's token when the body names none. The reply's JSON; null when it is none.
     plat::Json post(const std::string& keyOrPath, plat::Json body) {
         if (!token.empty() && !body.contains("tokenID")) body["tokenID"] = token;
+        if (!from.empty()) {
+            service::Request request;
+            request.method = "POST";
+            request.basePath = service::kP2PBasePath;
+            request.path = running_.service.world().path(keyOrPath);
+            // The host the phone reached the service at, as the front passes it on.
+            const std::string root = running_.service.rootUrl();
+            request.headers = {{"Content-Type", "application/json"},
+                               {"Host", root.substr(8, root.size() - 9)}};
+            if (!language.empty()) request.headers.emplace_back("Accept-Language", language);
+            request.body = body.dump();
+            request.peer = from;
+            auto json = plat::readJsonObject(running_.service.answer(std::move(request)).body);
+            return json ? *json : plat::Json();
+        }
         plat::net::HttpRequest request;
         request.method = "POST";
         request.url = running_.url(running_.service.world().path(keyOrPath));
@@ -156,6 +171,10 @@ public:
 
     std::string token;
     std::string language;  // the phone's Accept-Language; none when empty
+    // The client address the service sees. Empty: the requests go over TLS from 127.0.0.1.
+    // Otherwise they are answered in process as the front hands them on from that address, so
+    // that a test plays clients of many addresses.
+    std::string from;
 
 private:
     static std::string decimal(const BIGNUM* bn) {
