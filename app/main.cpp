@@ -202,7 +202,7 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
             options.contacts = findContactsFile(argv[++i], folder);
             if (options.contacts.empty()) {
                 plat::tell(plat::Problem(folder ? "PROBLEM_CONTACTS_IS_FOLDER" : "PROBLEM_CONTACTS_NOT_FOUND",
-                                         {value(argv[i])}));
+                                         {plat::files::quotedValue(argv[i])}));
                 return 2;
             }
         } else if (argument == "--help" || argument == "-h") {
@@ -222,15 +222,15 @@ std::optional<int> readArguments(int argc, char** argv, Options& options) {
         std::error_code ec;
         const auto status = fs::status(options.script, ec);
         if (ec || !fs::exists(status)) {
-            plat::tell(plat::Problem("PROBLEM_SCRIPT_MISSING", {value(options.script)}));
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_MISSING", {plat::files::quotedValue(options.script)}));
             return 2;
         }
         if (fs::is_directory(status)) {
-            plat::tell(plat::Problem("PROBLEM_SCRIPT_IS_FOLDER", {value(options.script)}));
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_IS_FOLDER", {plat::files::quotedValue(options.script)}));
             return 2;
         }
         if (!std::ifstream(options.script)) {
-            plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {value(options.script)}));
+            plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {plat::files::quotedValue(options.script)}));
             return 2;
         }
     }
@@ -604,7 +604,7 @@ private:
         std::shared_ptr<plat::Image> image;
         if (!file.empty()) {
             image = plat::Image::imageWithContentsOfFile(file);
-            if (!image) return complain("CONSOLE_NO_PICTURE", {value(file)});
+            if (!image) return complain("CONSOLE_NO_PICTURE", {plat::files::quotedValue(file)});
         }
         report(driver_.pickPhoto(image));
     }
@@ -1016,7 +1016,7 @@ int main(int argc, char** argv) {
     // Opened before anything starts, as checked.
     const int script = options.script.empty() ? -1 : ::open(options.script.c_str(), O_RDONLY | O_CLOEXEC);
     if (!options.script.empty() && script < 0) {
-        plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {value(options.script)}));
+        plat::tell(plat::Problem("PROBLEM_SCRIPT_UNREADABLE", {plat::files::quotedValue(options.script)}));
         return 2;
     }
 

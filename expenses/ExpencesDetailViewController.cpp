@@ -35,6 +35,13 @@ std::string replaced(std::string text, char from, char to) {
     return text;
 }
 
+// The text of a key that names a member in its place "%@".
+std::string namingMember(const char* key, const std::string& name) {
+    std::string text = L(key);
+    if (const size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
 }  // namespace
 
 ExpencesDetailViewController::~ExpencesDetailViewController() {
@@ -177,8 +184,14 @@ void ExpencesDetailViewController::webserviceResponceWithServiceTag(const std::a
 void ExpencesDetailViewController::switchValueChange(bool on) {
     auto group = GroupBO::groupShardInstance();
     if (on && group && group->isLastParticipantmakeIamdone()) {
+        // The admin declaring the last other member done is asked about that member, by name.
+        const auto& member = objSeletedGroupParticipant;
+        const std::string question =
+            member && !member->isLoginUser
+                ? namingMember("LAST_MEMBER_DONE_STARTS_SETTLEMENT_TEXT", member->strGroupUserDisplayName)
+                : L("ARE_YOU_SURE_TO_PERFORM_THIS_ACTION");
         auto alert = plat::ui::AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-            "", L("ARE_YOU_SURE_TO_PERFORM_THIS_ACTION"), this, L("CANCEL_BUTTON_TEXT"), {L("YES_TEXT")});
+            "", question, this, L("CANCEL_BUTTON_TEXT"), {L("YES_TEXT")});
         alert->tag = kLastDoneAlertTag;
         AppDelegate::sharedDelegate().setSharedAlertView(alert);
         alert->show();
@@ -290,12 +303,8 @@ std::shared_ptr<plat::ui::TableViewCell> ExpencesDetailViewController::tableView
         // An administrator looking at another member's expenses switches for that member, so
         // the row names them rather than speak as the viewer.
         const auto& member = objSeletedGroupParticipant;
-        if (member && !member->isLoginUser) {
-            std::string text = L("MEMBER_DONE_ADDING_EXPENSES_TEXT");
-            if (const size_t at = text.find("%@"); at != std::string::npos)
-                text.replace(at, 2, member->strGroupUserDisplayName);
-            cell->lblExpencesName->setText(text);
-        }
+        if (member && !member->isLoginUser)
+            cell->lblExpencesName->setText(namingMember("MEMBER_DONE_ADDING_EXPENSES_TEXT", member->strGroupUserDisplayName));
         switchDone = cell->switchDone;
         switchDone->accessibilityIdentifier = "doneSwitch";
         switchDone->on = objSeletedGroupParticipant->isSettled;

@@ -23,6 +23,7 @@
 #include "platform/base/LooseValue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
@@ -45,6 +46,8 @@ using plat::ui::Rect;
 namespace Form = RegistrationForm;
 
 constexpr const char* kCardMask = "** **** ";
+// Set by every login and completed registration on this phone; emptied when the profile leaves it.
+constexpr const char* kLaunchedFirstTimeKey = "Application Launched First Time";
 constexpr const char* kCardRowIdentifier = "tableCellIndifier";
 constexpr const char* kBankIdRowIdentifier = "CellReactivate";
 constexpr int64_t kCardFieldTag = 1000;
@@ -233,7 +236,14 @@ void ForGotPinViewController::offerBankIdInPlaceOfTheCard() {
     strAccountNumber.clear();
     tblForgotlist->reloadData();
     updateNextButton();
-    showBankIdChoice(Utils::getErrorMessage(kCardCheckOnRegisteredPhone));
+    showBankIdChoice(cardCheckElsewhereText());
+}
+
+std::string ForGotPinViewController::cardCheckElsewhereText() {
+    const bool loggedInHereBefore = !plat::UserDefaults::standard().stringForKey(kLaunchedFirstTimeKey).empty();
+    const bool loggedInSinceStart = !Utils::getAuthToken().empty();
+    return L(loggedInHereBefore && !loggedInSinceStart ? "FORGOT_PIN_CARD_ELSEWHERE_INFO"
+                                                       : "FORGOT_PIN_CARD_OTHER_PHONE_INFO");
 }
 
 // --- the table
@@ -256,7 +266,8 @@ double ForGotPinViewController::tableViewHeightForHeaderInSection(plat::ui::Tabl
 }
 
 std::string ForGotPinViewController::cardInfoText() const {
-    if (isCardCheckElsewhere) return plat::uppercasedForLanguage(L("FORGOT_PIN_CARD_ELSEWHERE_INFO"));
+    // A reason in sentences, read as written: not in the capitals of the short headers.
+    if (isCardCheckElsewhere) return cardCheckElsewhereText();
     // Until the card is known (while it loads, or when it could not be loaded) the text asks
     // for the digits without naming a card, rather than show its places empty.
     if (!objCard || objCard->strCardNumber.empty())

@@ -102,6 +102,10 @@ public:
 
     // The header text of section 0: the mode's info text with the card's type and last digits.
     std::string cardInfoText() const;
+    // Why the card cannot be checked on this phone, worded for her. A new start of the app (a
+    // new channel) is named as a possible reason only where it can be one: a login was recorded
+    // on this phone before, and none has been made since the app started.
+    static std::string cardCheckElsewhereText();
 
 private:
     std::shared_ptr<ForGotPinViewController> self();

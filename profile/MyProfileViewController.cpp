@@ -757,10 +757,16 @@ void MyProfileViewController::alertViewClickedButtonAtIndex(plat::ui::AlertView&
 void MyProfileViewController::logOutFromApplication() {
     showLoader();
     auto weak = std::weak_ptr<MyProfileViewController>(self());
-    // The session ends on the phone whatever the service answers.
+    // The session ends on the phone whatever the service answers. An answer that another phone
+    // had already taken her profile is the reason the PIN screen gives, as after the idle logout.
     CustomerProfile::customerProfileShareInstance()->logOutApplicationWithBlock(
-        [weak](const std::any&, int64_t, int64_t) {
-            if (auto s = weak.lock()) s->logoutFromIphone();
+        [weak](const std::any&, int64_t code, int64_t) {
+            auto s = weak.lock();
+            if (!s) return;
+            const bool backToPinScreen = s->callBackMyprofile.lock() != nullptr;
+            s->logoutFromIphone();
+            if (backToPinScreen && code == AppDelegateExtension::kSessionTakenElsewhere)
+                AppDelegateExtension::sharedManager().sayTheSessionWentToAnotherPhone();
         });
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/Files.h"
 #include "platform/base/Localization.h"
 #include "platform/base/LooseValue.h"
 #include "platform/base/RunLoop.h"
@@ -463,7 +464,7 @@ bool Driver::saveScreen(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     out.close();
-    if (!out) return fail("CONSOLE_CANNOT_WRITE", {Problem::verbatim(path)});
+    if (!out) return fail("CONSOLE_CANNOT_WRITE", {files::quotedValue(path)});
     return true;
 }
 

@@ -96,22 +96,49 @@ TEST_F(ExpenseDetailsTest, RightsOfAMemberAndAfterSettlementStarted) {
 }
 
 // The last member's declaration starts the settlement: it asks first, and "Cancel" sends
-// nothing.
+// nothing. On her own page the question speaks to her; the admin declaring the last other
+// member done is asked about that member, by name.
 TEST_F(ExpenseDetailsTest, LastMemberConfirms) {
-    for (const char* id : {"3012", "3013", "3014"})
-        ASSERT_EQ(service().world().groups().markAsSettled("91234567", "301", id, true, false).code, 9000);
-    openPageOf("301", "3011");
-    EXPECT_NE(driver.screenText().find("I_M_DONE_ADDING_MY_EXPENSES_TEXT"), std::string::npos) << "her own page";
-    service().clearRequestLog();
-    ASSERT_TRUE(driver.tap("doneSwitch"));
-    ASSERT_TRUE(driver.alert() != nullptr);
-    ASSERT_TRUE(driver.answerAlert("CANCEL_BUTTON_TEXT"));
-    EXPECT_TRUE(requestsAt("SplitBillParticipants/markAsSettled").empty());
-    EXPECT_FALSE(screen->switchDone->on);
-    ASSERT_TRUE(driver.tap("doneSwitch"));
-    ASSERT_TRUE(driver.answerAlert("YES_TEXT"));
-    waitFor([&] { return service().world().groups().group("301")->settlementStarted; });
-    EXPECT_FALSE(screen->isSettlementDone);
+    plat::Localization::setEchoKeys(false);
+    plat::Localization::loadTable(std::string(TOVAN_SOURCE_DIR) + "/resources/strings/en.json");
+    const struct {
+        const char* last;  // the member whose page it is, the last one not done
+        bool named;        // the question names them (else: "You are the last one")
+    } cases[] = {
+        {"3011", false},  // the user's own page
+        {"3012", true},   // Per's page, seen by the user as admin
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+            plat::Localization::setEchoKeys(false);
+            plat::Localization::loadTable(std::string(TOVAN_SOURCE_DIR) + "/resources/strings/en.json");
+        }
+        for (const char* id : {"3011", "3012", "3013", "3014"}) {
+            if (std::string(id) == c.last) continue;
+            ASSERT_EQ(service().world().groups().markAsSettled("91234567", "301", id, true, false).code, 9000);
+        }
+        openPageOf("301", c.last);
+        const std::string name = screen->objSeletedGroupParticipant->strGroupUserDisplayName;
+        service().clearRequestLog();
+        ASSERT_TRUE(driver.tap("doneSwitch"));
+        ASSERT_TRUE(driver.alert() != nullptr);
+        EXPECT_EQ(driver.alert()->alertMessage(),
+                  c.named ? name + " is the last one still adding expenses, so this starts the settlement. Continue?"
+                          : "You are the last one: this starts the settlement. Continue?");
+        ASSERT_TRUE(driver.answerAlert("Cancel"));
+        EXPECT_TRUE(requestsAt("SplitBillParticipants/markAsSettled").empty());
+        EXPECT_FALSE(screen->switchDone->on);
+        ASSERT_TRUE(driver.tap("doneSwitch"));
+        ASSERT_TRUE(driver.answerAlert("Yes"));
+        waitFor([&] { return service().world().groups().group("301")->settlementStarted; });
+        EXPECT_FALSE(screen->isSettlementDone);
+        if (c.named) {
+            EXPECT_EQ(lastBodyAt("SplitBillParticipants/markAsSettled")["splitBillParticipantId"], c.last);
+        }
+    }
 }
 
 // An expense opened from the details and saved: the edit goes to the service, the screen pops

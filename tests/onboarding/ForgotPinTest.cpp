@@ -23,9 +23,11 @@
 #include "profile/MyProfileViewController.h"
 #include "service/ForgotPinRoutes.h"
 #include "service/OperatorWorld.h"
+#include "shell/AppDelegateExtension.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "tests/support/BankIdPage.h"
+#include "tests/support/OperatorClient.h"
 #include "tests/support/TovanTest.h"
 #include "tests/support/ServicePaths.h"
 
@@ -321,9 +323,10 @@ TEST_F(ForgotPinTest, OnAPhoneReactivatedBySmsCodeTheCardIsForHerOwnPhoneAndBank
     EXPECT_FALSE(screen->objCard);
     const std::string shown = driver.screenText();
     EXPECT_EQ(shown.find("ERROR_CODE_4002"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("FORGOT_PIN_CARD_ELSEWHERE_INFO"), std::string::npos) << shown;
+    // No login was ever made on this phone: a new start of the app is no reason here.
+    EXPECT_NE(shown.find("FORGOT_PIN_CARD_OTHER_PHONE_INFO"), std::string::npos) << shown;
     ASSERT_TRUE(driver.alert()) << shown;
-    EXPECT_EQ(driver.alert()->alertTitle(), "ERROR_CODE_4051");
+    EXPECT_EQ(driver.alert()->alertTitle(), "FORGOT_PIN_CARD_OTHER_PHONE_INFO");
     // The card row takes no digits here.
     EXPECT_FALSE(screen->txtInputFields->enabled);
     screen->textFieldShouldChangeCharactersInRangeReplacementString(*screen->txtInputFields, {0, 0}, "4");
@@ -342,6 +345,50 @@ TEST_F(ForgotPinTest, OnAPhoneReactivatedBySmsCodeTheCardIsForHerOwnPhoneAndBank
     EXPECT_EQ(world().user().pin, "2468");
     EXPECT_EQ(world().registeredPhoneKey("91234567"), Utils::getSHA512EncryptedKey());
     EXPECT_TRUE(onHome(navigation())) << driver.screenText();
+}
+
+// On her registered phone, once her profile went to another phone, the card is not checked
+// here either. The app's new start is named as a possible reason only where it can be one: no
+// login since the app started; after a login in this run only the other phone is.
+TEST_F(ForgotPinTest, TheCardElsewhereNamesTheNewStartOnlyWhereItCanBeTheReason) {
+    const struct {
+        bool loggedInSinceStart;
+        const char* said;
+    } cases[] = {
+        {false, "FORGOT_PIN_CARD_ELSEWHERE_INFO"},
+        {true, "FORGOT_PIN_CARD_OTHER_PHONE_INFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_NO_FATAL_FAILURE(launchRegistered());
+        if (c.loggedInSinceStart) {
+            typePin("1357");
+            finishLogin(pinScreen());
+        }
+        // She logs in with her PIN on another phone, which the service then knows as hers.
+        OperatorClient other(*running, "her-other-phone");
+        ASSERT_TRUE(other.connect());
+        ASSERT_EQ(other.logIn("91234567", "1357"), 9000);
+        if (c.loggedInSinceStart) {
+            AppDelegateExtension::sharedManager().logoutApplication();
+            step();
+        }
+        ASSERT_TRUE(top<PasscodeNewViewController>()) << driver.screenText();
+        tap("FORGOT_PIN_TEXT");
+        step();
+        auto screen = top<ForgotPinScreen>();
+        ASSERT_TRUE(screen) << driver.screenText();
+        // A new request token first where the logout left none, then the card.
+        for (int i = 0; i < 10 && !screen->isCardCheckElsewhere; ++i) step();
+        ASSERT_TRUE(screen->isCardCheckElsewhere) << driver.screenText();
+        EXPECT_EQ(screen->cardInfoText(), c.said);
+        ASSERT_TRUE(driver.alert()) << driver.screenText();
+        EXPECT_EQ(driver.alert()->alertTitle(), c.said);
+    }
 }
 
 TEST_F(ForgotPinTest, ALockedProfileIsReactivatedByBankIdAndTheLoginCarriesIt) {

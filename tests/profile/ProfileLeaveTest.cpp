@@ -61,20 +61,48 @@ protected:
     static std::filesystem::path cachedPicture() { return LazypicCacheIndex::imageCachePath() / "77_Userimage.png"; }
 };
 
-// The whole road from the home tab bar's profile button back to the PIN screen.
+// The whole road from the home tab bar's profile button back to the PIN screen. Her own logout
+// explains nothing, unless the service answers it that another phone had meanwhile taken her
+// profile: then the PIN screen says so, as after the idle logout.
 TEST_F(ProfileLeaveTest, LogoutFromTheTabBarEndsOnThePinScreen) {
-    launchRegistered();
-    typePin("1357");
-    finishLogin(pinScreen());
-    ASSERT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
-    tap("profileButton");
-    ASSERT_TRUE(profileOn(*navigation()));
-    confirm("ALERT_LOGOUT_HEADING", "OK_BUTTON_TEXT");
-    EXPECT_EQ(requestsTo("login/logoutP2PUser"), 1u);
-    EXPECT_EQ(rootIdentifier(), "PasscodeNewViewController");
-    EXPECT_FALSE(delegate().isUserLogin);
-    EXPECT_TRUE(Utils::getTokenID().empty());
-    EXPECT_TRUE(CustomerProfile::customerProfileShareInstance()->firstName.empty());
+    const struct {
+        bool elsewhere;
+        int code;
+        const char* reason;  // none: the line stays hidden
+    } cases[] = {
+        {false, 9000, nullptr},
+        {true, 1031, "LOGGED_OUT_PROFILE_ON_ANOTHER_PHONE_TEXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_NO_FATAL_FAILURE(launchRegistered());
+        typePin("1357");
+        finishLogin(pinScreen());
+        ASSERT_TRUE(std::dynamic_pointer_cast<HomeTabBarController>(navigation()->topViewController()));
+        tap("profileButton");
+        ASSERT_TRUE(profileOn(*navigation()));
+        if (c.elsewhere) {
+            ASSERT_EQ(service().world().logInOnAnotherPhone("91234567", "1357").code, 9000);
+        }
+        confirm("ALERT_LOGOUT_HEADING", "OK_BUTTON_TEXT");
+        ASSERT_EQ(requestsTo("login/logoutP2PUser"), 1u);
+        EXPECT_EQ(requestsAt("login/logoutP2PUser")[0].code, c.code);
+        EXPECT_EQ(rootIdentifier(), "PasscodeNewViewController");
+        EXPECT_FALSE(delegate().isUserLogin);
+        EXPECT_TRUE(Utils::getTokenID().empty());
+        EXPECT_TRUE(CustomerProfile::customerProfileShareInstance()->firstName.empty());
+        auto pin = pinScreen();
+        ASSERT_TRUE(pin && pin->wrongPasswordLabel);
+        EXPECT_EQ(pin->wrongPasswordLabel->hidden, c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(pin->wrongPasswordLabel->text(), c.reason);
+        }
+        EXPECT_TRUE(visibleAlerts().empty()) << "her own logout needs no alert";
+    }
 }
 
 TEST_F(ProfileLeaveTest, LogoutWithoutNetworkStillEndsTheSession) {

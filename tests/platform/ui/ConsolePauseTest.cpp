@@ -260,14 +260,14 @@ TEST_F(ConsolePauseTest, TheForgottenPinAfterANewStartSaysWhyTheCardWaits) {
     finish();
     const struct {
         const char* locale;
-        const char* header;  // the card row's header, upper-cased
-        const char* sheet;   // the BankID sheet's title
+        const char* header;  // the card row's header, as written: a reason in sentences
+        const char* sheet;   // the BankID sheet's title, the same text
         const char* stale;   // what the text said before: only the registered phone checks the card
     } cases[] = {
-        {"C.UTF-8", "TOVAN DOES NOT KNOW THIS PHONE YET: THE APP HAS STARTED AGAIN",
-         "the card check works on this phone after you log in here once with your PIN", "registered on"},
-        {"nb_NO.UTF-8", "TOVAN KJENNER IKKE IGJEN DENNE TELEFONEN ENNÅ: APPEN ER STARTET PÅ NYTT",
-         "kortsjekken virker på denne telefonen når du har logget inn her én gang med PIN-koden", "registrert på"},
+        {"C.UTF-8", "\"Tovan does not know this phone as yours: the app has started again",
+         "the card check works here once you have logged in with your PIN.\"", "registered on"},
+        {"nb_NO.UTF-8", "\"Tovan kjenner ikke denne telefonen som din: appen har startet på nytt",
+         "kortsjekken virker her når du har logget inn med PIN-koden.\"", "registrert på"},
     };
     size_t refused = 0;
     for (const auto& c : cases) {
@@ -279,7 +279,9 @@ TEST_F(ConsolePauseTest, TheForgottenPinAfterANewStartSaysWhyTheCardWaits) {
         finish();
         const std::string shown = lastScreen();
         EXPECT_EQ(shown.rfind("screen ForGotPinViewController", 0), 0u) << shown;
-        EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
+        const auto header = shown.find(c.header);
+        ASSERT_NE(header, std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.header, header + 1), std::string::npos) << "the header and the sheet\n" << shown;
         EXPECT_NE(shown.find(c.sheet), std::string::npos) << shown;
         EXPECT_EQ(shown.find(c.stale), std::string::npos) << shown;
         EXPECT_EQ(err.find("error:"), std::string::npos) << err;

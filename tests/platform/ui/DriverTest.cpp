@@ -710,16 +710,20 @@ TEST_F(ConsoleTest, RefusesBadArgumentsBeforeAnythingStarts) {
         std::string error;
     } cases[] = {
         {"--script", "C.UTF-8", "tovan: --script needs a file\n"},
-        {"--script " + folder + "/missing", "C.UTF-8", "tovan: the script " + folder + "/missing does not exist\n"},
-        {"--script " + folder, "C.UTF-8", "tovan: the script " + folder + " is a folder, not a file\n"},
+        // Paths are quoted as the settings file's are, in each language's quotes.
+        {"--script " + folder + "/missing", "C.UTF-8", "tovan: the script \"" + folder + "/missing\" does not exist\n"},
+        {"--script " + folder + "/missing", "nb_NO.UTF-8", "tovan: skriptet «" + folder + "/missing» finnes ikke\n"},
+        {"--script " + folder, "C.UTF-8", "tovan: the script \"" + folder + "\" is a folder, not a file\n"},
         {"--fly", "C.UTF-8", "tovan: unknown option \"--fly\"\n"},
         {"--script", "nb_NO.UTF-8", "tovan: --script trenger en fil\n"},
-        {"--script " + folder, "nb_NO.UTF-8", "tovan: skriptet " + folder + " er en mappe, ikke en fil\n"},
+        {"--script " + folder, "nb_NO.UTF-8", "tovan: skriptet «" + folder + "» er en mappe, ikke en fil\n"},
         {"--fly", "nb_NO.UTF-8", "tovan: ukjent valg «--fly»\n"},
-        {"--contacts " + folder, "C.UTF-8", "tovan: the address book " + folder + " is a folder, not a file\n"},
-        {"--contacts " + folder, "nb_NO.UTF-8", "tovan: adresseboken " + folder + " er en mappe, ikke en fil\n"},
+        {"--contacts " + folder, "C.UTF-8", "tovan: the address book \"" + folder + "\" is a folder, not a file\n"},
+        {"--contacts " + folder, "nb_NO.UTF-8", "tovan: adresseboken «" + folder + "» er en mappe, ikke en fil\n"},
         {"--contacts " + folder + "/missing.json", "C.UTF-8",
-         "tovan: the address book " + folder + "/missing.json is neither here nor among the resources\n"},
+         "tovan: the address book \"" + folder + "/missing.json\" is neither here nor among the resources\n"},
+        {"--contacts " + folder + "/missing.json", "nb_NO.UTF-8",
+         "tovan: adresseboken «" + folder + "/missing.json» finnes verken her eller blant ressursene\n"},
         {"--instore", "nb_NO.UTF-8", "tovan: --instore trenger --registered MOBIL"},
         // The settings file below is not JSON: the start-up check refuses it, naming the file.
         {"--script /dev/null", "C.UTF-8", "tovan: the settings file \"" + settings + "\" is not JSON\n"},
@@ -772,6 +776,7 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                     "swipe left\n"
                                     "screen\n"
                                     "swipe left\n"
+                                    "photo /nonexistent/picture.png\n"
                                     "quit\n"
                                     "screen\n");
     const Run result = run(program, "--keys --script " + script.string());
@@ -787,7 +792,8 @@ TEST_F(ConsoleTest, RunsAScriptFromTheFirstScreen) {
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: wait needs a number of seconds from 0 to 3600 (like 2 or 0.5)\n"
                                "error: \"NOTHING\" did not show within 0.2 seconds\n"
-                               "error: nothing on the screen moves with a swipe left\n";
+                               "error: nothing on the screen moves with a swipe left\n"
+                               "error: no picture can be read from \"/nonexistent/picture.png\"\n";
     EXPECT_NE(result.err.find(errors), std::string::npos) << result.err;
 
     // On stdout: the first screen, the command list, the same screen again and the last page.
