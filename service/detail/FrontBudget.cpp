@@ -154,18 +154,18 @@ void FrontBudget::forgetIfEmpty(Clients::iterator client) {
 
 void FrontBudget::unindex(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.all.yieldsSlow()) slow_.erase({c.connections, tieOrder(c.all.nextSlow().first)});
-    if (c.all.yieldsFast()) fast_.erase({c.connections, tieOrder(c.all.nextFast().first)});
-    if (c.withTls.yieldsSlow()) slowTls_.erase({c.tls, tieOrder(c.withTls.nextSlow().first)});
-    if (c.withTls.yieldsFast()) fastTls_.erase({c.tls, tieOrder(c.withTls.nextFast().first)});
+    if (c.all.yieldsSlow()) slow_.erase({ranked(c.connections), tieOrder(c.all.nextSlow().first)});
+    if (c.all.yieldsFast()) fast_.erase({ranked(c.connections), tieOrder(c.all.nextFast().first)});
+    if (c.withTls.yieldsSlow()) slowTls_.erase({ranked(c.tls), tieOrder(c.withTls.nextSlow().first)});
+    if (c.withTls.yieldsFast()) fastTls_.erase({ranked(c.tls), tieOrder(c.withTls.nextFast().first)});
 }
 
 void FrontBudget::index(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.all.yieldsSlow()) slow_.emplace(std::pair{c.connections, tieOrder(c.all.nextSlow().first)}, client);
-    if (c.all.yieldsFast()) fast_.emplace(std::pair{c.connections, tieOrder(c.all.nextFast().first)}, client);
-    if (c.withTls.yieldsSlow()) slowTls_.emplace(std::pair{c.tls, tieOrder(c.withTls.nextSlow().first)}, client);
-    if (c.withTls.yieldsFast()) fastTls_.emplace(std::pair{c.tls, tieOrder(c.withTls.nextFast().first)}, client);
+    if (c.all.yieldsSlow()) slow_.emplace(std::pair{ranked(c.connections), tieOrder(c.all.nextSlow().first)}, client);
+    if (c.all.yieldsFast()) fast_.emplace(std::pair{ranked(c.connections), tieOrder(c.all.nextFast().first)}, client);
+    if (c.withTls.yieldsSlow()) slowTls_.emplace(std::pair{ranked(c.tls), tieOrder(c.withTls.nextSlow().first)}, client);
+    if (c.withTls.yieldsFast()) fastTls_.emplace(std::pair{ranked(c.tls), tieOrder(c.withTls.nextFast().first)}, client);
 }
 
 FrontBudget::Standing FrontBudget::standingOf(Progress progress) const {

@@ -33,7 +33,8 @@ namespace tovan::service::detail {
 // What gives way is chosen by progress before age: a connection its front calls progressing
 // (sending at many times the minimum rate, or its handshake waiting on its own client) gives way
 // only after every slow one, of any client. Among the slow ones, at the total the client that
-// holds the most gives way, its answered one first, else the one slow the longest; the same
+// holds the most gives way (one holding a few counts as holding none: see kFewConnections), its
+// answered one first, else the one slow the longest; the same
 // among the progressing ones once no slow one is left; at a client's cap its own slow ones go
 // first, then its progressing ones. A connection's age in its class counts from when it last
 // came into it, so that one that stops progressing is the newest slow one then, not the oldest.
@@ -112,6 +113,13 @@ public:
         uint64_t number_;
         size_t held_ = 0;
     };
+
+    // At a total, a client holding this many connections or fewer counts as holding none: among
+    // such clients age alone decides. Under a flood of one connection from each of many addresses,
+    // a phone holding its upload and its next request at once would otherwise be the client that
+    // holds the most, and its connection still in its handshake the one to go.
+    static constexpr size_t kFewConnections = 2;
+    static constexpr size_t ranked(size_t held) { return held <= kFewConnections ? 0 : held; }
 
     explicit FrontBudget(Limits limits) : limits_(limits) {}
     FrontBudget(const FrontBudget&) = delete;

@@ -306,7 +306,8 @@ TEST(FrontPlacesTest, UnderAManyAddressFloodWhatProgressesOutlivesItsChurn) {
             EXPECT_TRUE(place && place->reach(Progress::Silent) && place->openTls(&evicted) && place->reach(Progress::Handshake));
             return place;
         };
-        auto upload = hers("127.0.0.1"), judging = hers("127.0.0.2"), small = hers("127.0.0.3"), stops = hers("127.0.0.4");
+        // Her upload and her next request from one address: holding two counts as holding none.
+        auto upload = hers("127.0.0.1"), judging = hers("127.0.0.2"), small = hers("127.0.0.1"), stops = hers("127.0.0.4");
         ASSERT_TRUE(upload && judging && small && stops);
         ASSERT_EQ(evicted.size(), 4u) << "each first byte takes the place of a slow one";
         for (auto* place : {&upload, &stops}) ASSERT_TRUE((*place)->reach(Progress::Head) && (*place)->reach(Progress::Body, Pace::Progressing));
@@ -448,8 +449,7 @@ TEST(FrontPlacesTest, TheModelOfThePlacesCatchesAWrongPolicy) {
         {fourAddressesFill(4, 16, 16), "a newcomer was refused at the connection total", ""},
         {fourAddressesFill(3, 16, 12), "a newcomer was refused at the total of those with TLS state", ""},
         {frontPlacesInput(1, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
-        {frontPlacesInput(2, 1000), "of addresses holding as many, one gave way whose next was not the oldest",
-         "a request wholly in gave way"},
+        {frontPlacesInput(2, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
         {frontPlacesInput(6, 1000), "gave way before its address's answered or older one", "a request wholly in gave way"},
     };
     for (const auto& row : rows) {

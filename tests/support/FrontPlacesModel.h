@@ -25,7 +25,8 @@ namespace tovan::test {
 //   state at that total), and a refused one makes none give way;
 // - what gives way is never a request wholly in, and is chosen by progress first: a progressing
 //   connection only when no slow one can go; then, at a total, of the address holding the most
-//   of those that can; of addresses holding as many, the one whose next to go is the oldest;
+//   of those that can (one holding a few counting as holding none); of addresses holding as
+//   many, the one whose next to go is the oldest;
 //   and of that address its next: an answered one first, else the one longest in its class
 //   (its age there counting from when it last became progressing or slow);
 // - bytes fit exactly when the figures say they do.
@@ -323,13 +324,14 @@ private:
         if (fast(*gone) && nextOf(whose, tls, false)) return "at " + where + " a progressing connection gave way while a slow one could";
         if (at != Where::Share) {
             const bool cls = fast(*gone);
-            const size_t most = counted(gone->address, tls);
+            const size_t most = Budget::ranked(counted(gone->address, tls));
             size_t tied = 0;
             for (size_t other = 0; other < kAddresses; ++other) {
                 const Connection* next = nextOf(other, tls, cls);
                 if (!next) continue;
-                if (counted(other, tls) > most) return "at " + where + " an address gave way while one holding more had one that could";
-                if (counted(other, tls) == most && other != gone->address) {
+                const size_t held = Budget::ranked(counted(other, tls));
+                if (held > most) return "at " + where + " an address gave way while one holding more had one that could";
+                if (held == most && other != gone->address) {
                     ++tied;
                     if (next->age < nextOf(gone->address, tls, cls)->age)
                         return "at " + where + " of addresses holding as many, one gave way whose next was not the oldest";
