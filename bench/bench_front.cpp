@@ -15,10 +15,14 @@
 // 127.0.0.1 (256 connections each) that send a head announcing an 8 MB body and then trickle it at
 // 1 200 bytes a second, or trickle their heads at that pace, holds the 1 024 places with TLS state,
 // and, on a service whose connection total is 768 (as at a descriptor limit of 1 024), that total
-// too: a newcomer takes the place of a trickling one. The clients run in this process, so the
-// peak includes their side too. The ratios: the ordinary request under the large bodies, and
-// under the five addresses' trickling bodies, each over its floor, the same request to the idle
-// service, measured in the same run.
+// too: a newcomer takes the place of a trickling one. A flood from more addresses than the 1 024
+// places with TLS state (1 100, then 1 600, one connection each sending a head and trickling its
+// body at that pace, each re-opened as it is cut) churns through those places: meanwhile her
+// 384 KB uploads at 24 KB a second from 127.0.0.1 and 127.0.0.2 must complete, and clients that
+// take 1 to 3 seconds to judge the service's key must be served. The clients run in this
+// process, so the peak includes their side too. The ratios: the ordinary request under the large
+// bodies, under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each
+// over its floor, the same request to the idle service, measured in the same run.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -72,6 +76,13 @@ constexpr int kFloodAddresses = 5;
 constexpr int kFloodPerAddress = 256;
 constexpr double kFloodBytesPerSecond = 1200;
 constexpr size_t kSmallerTotal = 768;
+// The floods of one connection per address, from more addresses than the places with TLS state.
+constexpr size_t kManyAddresses = 1100;
+constexpr size_t kMoreAddresses = 1600;
+// Her upload meanwhile, and how long a phone's client takes to judge the service's key.
+constexpr size_t kUploadBytes = 384 * 1024;
+constexpr size_t kUploadBytesPerSecond = 24 * 1024;
+constexpr int kJudgingSecondsMost = 3;
 // The app's address, which every local process shares.
 constexpr const char* kAppAddress = "127.0.0.1";
 
@@ -82,17 +93,39 @@ std::vector<std::string> addresses(int count, bool withApp) {
     return out;
 }
 
+// `count` loopback addresses of 127.1/16, none of them the app's.
+std::vector<std::string> manyAddresses(size_t count) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; ++i) out.push_back("127.1." + std::to_string(i / 254) + "." + std::to_string(1 + i % 254));
+    return out;
+}
+
+// How long a client made with a judging time takes to judge the service's key, on its thread.
+thread_local double tJudgingSeconds = 0;
+
 // A TLS client on loopback that checks nothing of the service's certificate.
 class LoopbackClient {
 public:
-    explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true) {
+    // Given `judgingSeconds`, it takes that long to judge the service's key, as a phone's client
+    // on a busy main thread does.
+    explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true, double judgingSeconds = 0) {
         // Thousands of idle clients run in this process: each gives its buffers back while idle,
         // as the service's side does, so that the peak counts what the service holds.
-        static SSL_CTX* const context = [] {
+        static SSL_CTX* const plain = [] {
             SSL_CTX* made = SSL_CTX_new(TLS_client_method());
             SSL_CTX_set_mode(made, SSL_MODE_RELEASE_BUFFERS);
             return made;
         }();
+        static SSL_CTX* const judging = [] {
+            SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+            SSL_CTX_set_cert_verify_callback(made, [](X509_STORE_CTX*, void*) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(tJudgingSeconds));
+                return 1;
+            }, nullptr);
+            return made;
+        }();
+        tJudgingSeconds = judgingSeconds;
+        SSL_CTX* const context = judgingSeconds > 0 ? judging : plain;
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (from) {
             sockaddr_in source{};
@@ -480,43 +513,126 @@ std::unique_ptr<HeldLoad> startFlood(bool heads) {
     return flood;
 }
 
+// The many addresses' flood: one connection from each that sends a head announcing an 8 MB body
+// and then trickles it at 1 200 bytes a second, re-opened as soon as it is answered or cut.
+// Returns once every connection was opened once.
+std::unique_ptr<HeldLoad> startManyAddressFlood(size_t count) {
+    auto flood = std::make_unique<HeldLoad>(static_cast<int>(count), manyAddresses(count), postHead(kLargeBody),
+                                            Trickle{kFloodBytesPerSecond, std::chrono::milliseconds(200)});
+    for (int wait = 0; wait < 600 && flood->open() < count; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return flood;
+}
+
+// Her upload from the address: a 384 KB body at 24 KB a second, a piece every 100 ms. What came
+// of it.
+std::string uploadAtAPhonesPace(const char* from) {
+    constexpr size_t kPiece = kUploadBytesPerSecond / 10;
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    char took[64];
+    LoopbackClient client(gPort, from);
+    if (!client.send(postHead(kUploadBytes))) return std::string("her upload from ") + from + ": cut before its head";
+    size_t sent = 0;
+    for (int piece = 1; sent < kUploadBytes; ++piece) {
+        const size_t n = std::min(kPiece, kUploadBytes - sent);
+        if (!client.send(std::string(n, ' '))) {
+            std::snprintf(took, sizeof took, "%.1f", seconds());
+            return std::string("her upload from ") + from + ": cut after " + took + " s with " + std::to_string(sent) + " of " +
+                   std::to_string(kUploadBytes) + " bytes sent";
+        }
+        sent += n;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100) * piece);
+    }
+    const std::string answer = client.answer();
+    std::snprintf(took, sizeof took, "%.1f", seconds());
+    if (answer.rfind("HTTP/1.1 404", 0) == 0) return std::string("her upload from ") + from + ": answered 404 after " + took + " s";
+    return std::string("her upload from ") + from + ": not answered after " + took + " s (" + answer.substr(0, 12) + ")";
+}
+
+// Clients from the address that take 1, 2 and 3 s in turn to judge the service's key, one after
+// another until stopped, each then sending an ordinary request: how many were answered 404.
+class JudgingClients {
+public:
+    explicit JudgingClients(const char* from) : from_(from) {
+        thread_ = std::thread([this] {
+            for (int i = 0; !stop_; ++i) {
+                LoopbackClient client(gPort, from_, true, 1 + i % kJudgingSecondsMost);
+                const bool served = client.send(postHead(2) + "{}") && client.answer().rfind("HTTP/1.1 404", 0) == 0;
+                ++(served ? served_ : unserved_);
+            }
+        });
+    }
+    ~JudgingClients() { stop(); }
+    JudgingClients(const JudgingClients&) = delete;
+    JudgingClients& operator=(const JudgingClients&) = delete;
+
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string outcome() const {
+        return "clients judging the key 1 to " + std::to_string(kJudgingSecondsMost) + " s from " + from_ + ": " +
+               std::to_string(served_) + " of " + std::to_string(served_ + unserved_) + " answered 404";
+    }
+
+private:
+    const char* from_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> served_{0}, unserved_{0};
+    std::thread thread_;
+};
+
 std::unique_ptr<BodyLoad> gLoad;
-std::unique_ptr<HeldLoad> gFlood;
-double gSlowestSeconds = 0, gFloodSlowestSeconds = 0;
-size_t gUnanswered = 0, gFloodUnanswered = 0;
+std::unique_ptr<HeldLoad> gFlood, gManyFlood;
+double gSlowestSeconds = 0, gFloodSlowestSeconds = 0, gManySlowestSeconds = 0;
+size_t gUnanswered = 0, gFloodUnanswered = 0, gManyUnanswered = 0;
+
+// Ordinary requests, one an iteration: the slowest answer and the count not answered 404 go to
+// the figures given.
+void timeOrdinaryRequests(benchmark::State& state, double& slowestSeconds, size_t& unanswered) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ordinaryRequest()) ++unanswered;
+        slowestSeconds = std::max(slowestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
 
 void BM_OrdinaryRequestUnderLoad(benchmark::State& state) {
     gFlood.reset();
+    gManyFlood.reset();
     if (!gLoad) {
         gLoad = std::make_unique<BodyLoad>();
         // Until every client is connected and sending.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ordinaryRequest()) ++gUnanswered;
-        gSlowestSeconds =
-            std::max(gSlowestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    timeOrdinaryRequests(state, gSlowestSeconds, gUnanswered);
 }
 BENCHMARK(BM_OrdinaryRequestUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // From 127.0.0.1 while five other addresses trickle bodies in the 1 024 places with TLS state.
 void BM_OrdinaryRequestUnderTricklingFlood(benchmark::State& state) {
     gLoad.reset();
+    gManyFlood.reset();
     if (!gFlood) gFlood = startFlood(false);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ordinaryRequest()) ++gFloodUnanswered;
-        gFloodSlowestSeconds =
-            std::max(gFloodSlowestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    timeOrdinaryRequests(state, gFloodSlowestSeconds, gFloodUnanswered);
 }
 BENCHMARK(BM_OrdinaryRequestUnderTricklingFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// From 127.0.0.1 while 1 100 other addresses trickle one body each, churning through the places
+// with TLS state.
+void BM_OrdinaryRequestUnderManyAddressFlood(benchmark::State& state) {
+    gLoad.reset();
+    gFlood.reset();
+    if (!gManyFlood) gManyFlood = startManyAddressFlood(kManyAddresses);
+    timeOrdinaryRequests(state, gManySlowestSeconds, gManyUnanswered);
+}
+BENCHMARK(BM_OrdinaryRequestUnderManyAddressFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_OrdinaryRequestIdle(benchmark::State& state) {
     gLoad.reset();
     gFlood.reset();
+    gManyFlood.reset();
     for (auto _ : state) {
         if (!ordinaryRequest()) state.SkipWithError("not answered 404");
     }
@@ -628,8 +744,14 @@ int main(int argc, char** argv) {
                     "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
                     kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
         if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
+        std::printf("in the many-address flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %zu addresses "
+                    "trickle one body each at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                    kManyAddresses, kFloodBytesPerSecond, gManySlowestSeconds * 1000, gManyUnanswered);
+        if (!reporter.printRatio("front many-address flood", "BM_OrdinaryRequestUnderManyAddressFlood", "BM_OrdinaryRequestIdle"))
+            status = 1;
         gLoad.reset();
         gFlood.reset();
+        gManyFlood.reset();
         // The same flood, its heads or its bodies trickling, at the total with TLS state and, on a
         // service of a smaller connection total, at both.
         for (const size_t total : {size_t{0}, kSmallerTotal}) {
@@ -653,6 +775,25 @@ int main(int argc, char** argv) {
                 });
             }
             gPort = service.port();
+        }
+        // Floods of one connection per address from more addresses than the places with TLS
+        // state: her uploads and clients slow to judge the key meanwhile, with ordinary requests.
+        for (const size_t many : {kManyAddresses, kMoreAddresses}) {
+            resetPeak();
+            auto flood = startManyAddressFlood(many);
+            std::string fromApp, fromOther;
+            std::thread uploads[] = {std::thread([&] { fromApp = uploadAtAPhonesPace(kAppAddress); }),
+                                     std::thread([&] { fromOther = uploadAtAPhonesPace("127.0.0.2"); })};
+            JudgingClients judging("127.0.0.3");
+            const std::string label = std::to_string(many) + " addresses (not 127.0.0.1) hold one connection each trickling "
+                                      "a body at 1 200 bytes a second, re-opened as cut";
+            measureUnder(label.c_str(), static_cast<double>(kUploadBytes / kUploadBytesPerSecond) + 2, [&] {
+                return "of them open at the end: " + std::to_string(flood->open()) + "; answers: " + flood->answers();
+            });
+            for (auto& upload : uploads) upload.join();
+            judging.stop();
+            std::printf("  %s\n  %s\n  %s\n", fromApp.c_str(), fromOther.c_str(), judging.outcome().c_str());
+            std::fflush(stdout);
         }
         // The loads after which the heap keeps more of what they held, last: thousands of
         // connections at once, and those that the framing bounds in fields and per route.

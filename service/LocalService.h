@@ -95,6 +95,8 @@ public:
         // connection whose request is not wholly in (before its first byte, in its handshake, or
         // with its head or body coming), one already answered before those, the oldest first: at
         // its client's cap that client's, at the total that of the client that holds the most.
+        // One progressing (its request coming at 8 times minBytesPerSecond, or its client judging
+        // the service's side of the handshake) goes only after every slow one of any client.
         // With none such it is closed at once.
         size_t totalConnections = 0;
         // A client that sends nothing for this long (its first byte, handshake, headers or body)

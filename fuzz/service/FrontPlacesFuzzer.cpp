@@ -1,11 +1,15 @@
 // The HTTPS front's places as a model drives them, with no socket: any sequence of connections
 // from a few addresses arriving, making TLS state at their first byte, going through handshake,
 // head, body and answer (or a refusal), holding bytes, letting their TLS state go and leaving,
-// over small figures the input chooses. After every step no share or total is passed, a newcomer
-// from an address that holds fewer than another with a connection whose request is not wholly in
-// gets its place at either total, and a request wholly in never gives way (the model's checks).
+// becoming progressing or slow again, over small figures the input chooses. After every step no
+// share or total is passed, a newcomer gets its place exactly when one can give way, and what
+// gives way is the one the policy names: slow before progressing, the address holding the most,
+// the oldest at a tie, never a request wholly in (the model's checks). A broken one is said on
+// one line and traps.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "fuzz/FuzzProcess.h"
 #include "tests/support/FrontPlacesModel.h"
@@ -16,6 +20,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!tovan::test::FrontPlacesModel::run(data, size).empty()) __builtin_trap();
+    const std::string broken = tovan::test::FrontPlacesModel::run(data, size);
+    if (!broken.empty()) {
+        std::fprintf(stderr, "FrontPlacesFuzzer: %s\n", broken.c_str());
+        __builtin_trap();
+    }
     return 0;
 }

@@ -20,7 +20,9 @@ bool FrontBudget::Place::hold(size_t bytes, bool whollyIn) {
     return true;
 }
 
-bool FrontBudget::Place::reach(Progress progress) { return budget_ && budget_->reach(client_, number_, progress); }
+bool FrontBudget::Place::reach(Progress progress, Pace pace) {
+    return budget_ && budget_->reach(client_, number_, progress, pace);
+}
 
 bool FrontBudget::Place::openTls(std::vector<uint64_t>* evicted) {
     return budget_ && budget_->openTls(client_, number_, evicted);
@@ -30,31 +32,57 @@ void FrontBudget::Place::closeTls() {
     if (budget_) budget_->closeTls(client_, number_);
 }
 
+void FrontBudget::Client::unfile(uint64_t number, const Entry& place) {
+    if (place.kind == Kind::Keeps) return;
+    all.of(place.kind).erase({place.age, number});
+    if (place.tls) withTls.of(place.kind).erase({place.age, number});
+}
+
+void FrontBudget::Client::refile(uint64_t number, const Entry& place) {
+    if (place.kind == Kind::Keeps) return;
+    all.of(place.kind).insert({place.age, number});
+    if (place.tls) withTls.of(place.kind).insert({place.age, number});
+}
+
 std::optional<FrontBudget::Place> FrontBudget::admit(const std::string& client, std::vector<uint64_t>* evicted) {
     std::lock_guard lock(mutex_);
     auto entry = clients_.try_emplace(client).first;
     if (entry->second.connections >= limits_.clientConnections) {
-        if (!entry->second.yields()) {
+        if (!entry->second.all.yields()) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        evict(entry, entry->second.next(), evicted);
+        evict(entry, entry->second.all.next().second, evicted);
     } else if (connections_ >= limits_.totalConnections) {
-        if (yielding_.empty()) {
+        const auto chosen = chooseAtTotal(false);
+        if (!chosen) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        // The oldest connection that gives way of the client that holds the most (of those with
-        // one that does).
-        const auto most = yielding_.rbegin()->second;
-        evict(most, most->second.next(), evicted);
-        if (most != entry) forgetIfEmpty(most);
+        evict(chosen->first, chosen->second, evicted);
+        if (chosen->first != entry) forgetIfEmpty(chosen->first);
     }
+    const uint64_t number = nextNumber_++;
     unindex(entry);
     ++entry->second.connections;
+    entry->second.places.emplace(number, Entry{number});
     index(entry);
     ++connections_;
-    return Place(this, client, nextNumber_++);
+    return Place(this, client, number);
+}
+
+std::optional<std::pair<FrontBudget::Clients::iterator, uint64_t>> FrontBudget::chooseAtTotal(bool tls) const {
+    const Index& slow = tls ? slowTls_ : slow_;
+    const Index& fast = tls ? fastTls_ : fast_;
+    if (!slow.empty()) {
+        const auto client = slow.rbegin()->second;
+        return std::pair{client, (tls ? client->second.withTls : client->second.all).nextSlow().second};
+    }
+    if (!fast.empty()) {
+        const auto client = fast.rbegin()->second;
+        return std::pair{client, (tls ? client->second.withTls : client->second.all).nextFast().second};
+    }
+    return std::nullopt;
 }
 
 void FrontBudget::evict(Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted) {
@@ -66,8 +94,14 @@ void FrontBudget::evict(Clients::iterator client, uint64_t number, std::vector<u
 }
 
 void FrontBudget::uncount(Client& client, uint64_t number) {
-    client.keep(number);
-    if (client.tls.erase(number) != 0 && tls_ > 0) --tls_;
+    const auto place = client.places.find(number);
+    if (place == client.places.end()) return;
+    client.unfile(number, place->second);
+    if (place->second.tls) {
+        if (client.tls > 0) --client.tls;
+        if (tls_ > 0) --tls_;
+    }
+    client.places.erase(place);
     if (client.connections > 0) --client.connections;
     if (connections_ > 0) --connections_;
 }
@@ -76,19 +110,21 @@ bool FrontBudget::openTls(const std::string& client, uint64_t number, std::vecto
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end() || evicted_.count(number)) return false;
-    if (it->second.tls.count(number)) return true;
+    const auto place = it->second.places.find(number);
+    if (place == it->second.places.end()) return false;
+    if (place->second.tls) return true;
     if (tls_ >= limits_.tlsConnections) {
-        if (yieldingTls_.empty()) return false;
-        // The oldest one that gives way of the client that holds the most.
-        const auto most = yieldingTls_.rbegin()->second;
-        evict(most, most->second.nextTls(), evicted);
-        if (most != it) forgetIfEmpty(most);
+        // Only places with TLS state are chosen: never this one.
+        const auto chosen = chooseAtTotal(true);
+        if (!chosen) return false;
+        evict(chosen->first, chosen->second, evicted);
+        if (chosen->first != it) forgetIfEmpty(chosen->first);
     }
     unindex(it);
-    Client& c = it->second;
-    c.tls.insert(number);
-    if (c.givingWay.count(number)) c.tlsGivingWay.insert(number);
-    if (c.givingWayFirst.count(number)) c.tlsGivingWayFirst.insert(number);
+    it->second.unfile(number, place->second);
+    place->second.tls = true;
+    it->second.refile(number, place->second);
+    ++it->second.tls;
     index(it);
     ++tls_;
     return true;
@@ -97,11 +133,14 @@ bool FrontBudget::openTls(const std::string& client, uint64_t number, std::vecto
 void FrontBudget::closeTls(const std::string& client, uint64_t number) {
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
-    if (it == clients_.end() || !it->second.tls.count(number)) return;
+    if (it == clients_.end()) return;
+    const auto place = it->second.places.find(number);
+    if (place == it->second.places.end() || !place->second.tls) return;
     unindex(it);
-    it->second.tls.erase(number);
-    it->second.tlsGivingWay.erase(number);
-    it->second.tlsGivingWayFirst.erase(number);
+    it->second.unfile(number, place->second);
+    place->second.tls = false;
+    it->second.refile(number, place->second);
+    if (it->second.tls > 0) --it->second.tls;
     index(it);
     if (tls_ > 0) --tls_;
 }
@@ -115,14 +154,18 @@ void FrontBudget::forgetIfEmpty(Clients::iterator client) {
 
 void FrontBudget::unindex(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.yields()) yielding_.erase({c.connections, ~c.next()});
-    if (c.yieldsTls()) yieldingTls_.erase({c.tls.size(), ~c.nextTls()});
+    if (c.all.yieldsSlow()) slow_.erase({ranked(c.connections), tieOrder(c.all.nextSlow().first)});
+    if (c.all.yieldsFast()) fast_.erase({ranked(c.connections), tieOrder(c.all.nextFast().first)});
+    if (c.withTls.yieldsSlow()) slowTls_.erase({ranked(c.tls), tieOrder(c.withTls.nextSlow().first)});
+    if (c.withTls.yieldsFast()) fastTls_.erase({ranked(c.tls), tieOrder(c.withTls.nextFast().first)});
 }
 
 void FrontBudget::index(Clients::iterator client) {
     const Client& c = client->second;
-    if (c.yields()) yielding_.emplace(std::pair{c.connections, ~c.next()}, client);
-    if (c.yieldsTls()) yieldingTls_.emplace(std::pair{c.tls.size(), ~c.nextTls()}, client);
+    if (c.all.yieldsSlow()) slow_.emplace(std::pair{ranked(c.connections), tieOrder(c.all.nextSlow().first)}, client);
+    if (c.all.yieldsFast()) fast_.emplace(std::pair{ranked(c.connections), tieOrder(c.all.nextFast().first)}, client);
+    if (c.withTls.yieldsSlow()) slowTls_.emplace(std::pair{ranked(c.tls), tieOrder(c.withTls.nextSlow().first)}, client);
+    if (c.withTls.yieldsFast()) fastTls_.emplace(std::pair{ranked(c.tls), tieOrder(c.withTls.nextFast().first)}, client);
 }
 
 FrontBudget::Standing FrontBudget::standingOf(Progress progress) const {
@@ -140,22 +183,24 @@ FrontBudget::Standing FrontBudget::standingOf(Progress progress) const {
     return Standing::GivesWay;
 }
 
-bool FrontBudget::reach(const std::string& client, uint64_t number, Progress progress) {
+bool FrontBudget::reach(const std::string& client, uint64_t number, Progress progress, Pace pace) {
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end() || evicted_.count(number)) return false;
-    const Standing standing = standingOf(progress);
     Client& c = it->second;
+    const auto place = c.places.find(number);
+    if (place == c.places.end()) return false;
+    const Standing standing = standingOf(progress);
+    const Kind kind = standing == Standing::Keeps           ? Kind::Keeps
+                      : standing == Standing::GivesWayFirst ? Kind::First
+                      : paceOf(progress, pace) == Pace::Progressing ? Kind::Fast
+                                                                      : Kind::Slow;
     unindex(it);
-    c.keep(number);
-    const bool tls = c.tls.count(number) != 0;
-    if (standing == Standing::GivesWay) {
-        c.givingWay.insert(number);
-        if (tls) c.tlsGivingWay.insert(number);
-    } else if (standing == Standing::GivesWayFirst) {
-        c.givingWayFirst.insert(number);
-        if (tls) c.tlsGivingWayFirst.insert(number);
-    }
+    c.unfile(number, place->second);
+    // Into its class or out of it, its age there begins now.
+    if ((place->second.kind == Kind::Fast) != (kind == Kind::Fast)) place->second.age = nextNumber_++;
+    place->second.kind = kind;
+    c.refile(number, place->second);
     index(it);
     return true;
 }

@@ -1,7 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +16,7 @@
 
 #include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
+#include "service/detail/PaceGauge.h"
 #include "tests/support/FrontPlacesModel.h"
 
 namespace tovan::service {
@@ -16,6 +24,7 @@ namespace {
 
 using detail::FrontBudget;
 using Progress = FrontBudget::Progress;
+using Pace = FrontBudget::Pace;
 
 // Bytes are not what these cases are about: ample, so that only connections count.
 FrontBudget::Limits placesOnly(size_t perClient, size_t total) {
@@ -226,6 +235,136 @@ TEST(FrontPlacesTest, AFifthClientsNewcomerAtAFullTotal) {
     }
 }
 
+// A flood of one connection per address, each a body trickling (slow), from more addresses than
+// the 1 024 places with TLS state, every connection re-opened from its address as it is cut: each
+// first byte past the total takes the place of one that gives way. Her connection came before the
+// flood's churn.
+class ManyAddressFlood {
+public:
+    explicit ManyAddressFlood(size_t addresses) : budget_(limits()) {
+        for (size_t i = 0; i < addresses; ++i) waiting_.push_back("127." + std::to_string(1 + i / 65536) + "." +
+                                                                    std::to_string(i / 256 % 256) + "." + std::to_string(i % 256));
+    }
+    static FrontBudget::Limits limits() {
+        FrontBudget::Limits limits = placesOnly(256, detail::ConnectionTotal::kFigure);
+        limits.tlsConnections = detail::ConnectionTotal::kWithTlsFigure;
+        return limits;
+    }
+    FrontBudget& budget() { return budget_; }
+
+    // `count` connections of the flood open and come as far as a body trickling, each first
+    // from an address that holds none.
+    void churn(size_t count) {
+        for (size_t i = 0; i < count && !waiting_.empty(); ++i) {
+            const std::string address = waiting_.front();
+            waiting_.pop_front();
+            std::vector<uint64_t> evicted;
+            auto place = budget_.admit(address, &evicted);
+            const bool opened = place && place->reach(Progress::Silent) && place->openTls(&evicted) &&
+                                place->reach(Progress::Handshake) && place->reach(Progress::Head) && place->reach(Progress::Body);
+            for (const uint64_t number : evicted) cut(number);
+            if (opened) {
+                const uint64_t number = place->number();
+                held_.emplace(number, std::pair{address, std::move(*place)});
+            } else {
+                waiting_.push_back(address);
+            }
+        }
+    }
+    bool wasCut(uint64_t number) const { return std::count(cut_.begin(), cut_.end(), number) != 0; }
+
+private:
+    // The front cuts the connection; its client opens another.
+    void cut(uint64_t number) {
+        cut_.push_back(number);
+        const auto it = held_.find(number);
+        if (it == held_.end()) return;
+        waiting_.push_back(it->second.first);
+        held_.erase(it);
+    }
+
+    FrontBudget budget_;
+    std::deque<std::string> waiting_;
+    std::map<uint64_t, std::pair<std::string, FrontBudget::Place>> held_;
+    std::vector<uint64_t> cut_;
+};
+
+// Under floods of 1 100 and 1 600 addresses, each trickling one body, what progresses outlives
+// more than a full turn of the flood's churn: her upload at many times the minimum rate, and a
+// handshake waiting on its client after its hello. A small request whose head comes just after
+// its handshake (slow from then on, but the newest slow one) is wholly in before the flood gets to
+// it; an upload that stops progressing is slow again, and goes in its turn.
+TEST(FrontPlacesTest, UnderAManyAddressFloodWhatProgressesOutlivesItsChurn) {
+    const size_t turnover = detail::ConnectionTotal::kWithTlsFigure;
+    for (const size_t addresses : {size_t{1100}, size_t{1600}}) {
+        SCOPED_TRACE(addresses);
+        ManyAddressFlood flood(addresses);
+        flood.churn(addresses);
+        std::vector<uint64_t> evicted;
+        const auto hers = [&](const char* address) {
+            auto place = flood.budget().admit(address, &evicted);
+            EXPECT_TRUE(place && place->reach(Progress::Silent) && place->openTls(&evicted) && place->reach(Progress::Handshake));
+            return place;
+        };
+        // Her upload and her next request from one address: holding two counts as holding none.
+        auto upload = hers("127.0.0.1"), judging = hers("127.0.0.2"), small = hers("127.0.0.1"), stops = hers("127.0.0.4");
+        ASSERT_TRUE(upload && judging && small && stops);
+        ASSERT_EQ(evicted.size(), 4u) << "each first byte takes the place of a slow one";
+        for (auto* place : {&upload, &stops}) ASSERT_TRUE((*place)->reach(Progress::Head) && (*place)->reach(Progress::Body, Pace::Progressing));
+        for (auto* place : {&judging, &small}) ASSERT_TRUE((*place)->reach(Progress::Handshake, Pace::Progressing));
+        flood.churn(turnover + turnover / 2);
+        for (auto* place : {&upload, &judging, &small, &stops}) EXPECT_FALSE(flood.wasCut((*place)->number()));
+
+        // The small one's handshake ends, and the upload that stops is judged slow after it.
+        ASSERT_TRUE(small->reach(Progress::Head) && stops->reach(Progress::Body, Pace::Slow));
+        flood.churn(turnover - 4);
+        ASSERT_FALSE(flood.wasCut(small->number())) << "cut before its head came";
+        ASSERT_TRUE(small->reach(Progress::Body) && small->reach(Progress::WhollyIn));
+        flood.churn(turnover + turnover / 2);
+        EXPECT_FALSE(flood.wasCut(upload->number()));
+        EXPECT_FALSE(flood.wasCut(judging->number()));
+        EXPECT_FALSE(flood.wasCut(small->number()));
+        EXPECT_TRUE(flood.wasCut(stops->number()));
+        EXPECT_LE(flood.budget().tlsConnections(), turnover);
+    }
+}
+
+// The pace a connection's request comes at, judged over windows of a second against 8 KB a
+// second: pieces arriving at the times given (in milliseconds from the handshake's end), and
+// whether it is progressing after each; a piece of 0 bytes is the connection's timer judging.
+TEST(FrontPlacesTest, APaceIsProgressingOnlyWhileItsRecentBytesComeFast) {
+    using detail::PaceGauge;
+    struct Piece {
+        int at;
+        size_t bytes;
+        bool progressing;
+    };
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+    } rows[] = {
+        {"an upload at 24 KB a second, in pieces of 100 ms",
+         {{100, 2458, false}, {300, 4916, false}, {400, 2458, true}, {1000, 14748, true}, {2000, 24580, true}}},
+        {"a trickle at 1 200 bytes a second never is",
+         {{200, 240, false}, {1000, 960, false}, {1200, 240, false}, {5000, 4560, false}}},
+        {"a burst of a window's worth is at once, and slow after a window with nothing",
+         {{10, 8192, true}, {999, 0, true}, {1000, 0, true}, {2000, 0, false}, {2010, 8192, true}}},
+        {"a window judged on its length, bytes read as it ends counted",
+         {{500, 4096, false}, {1500, 8192, true}, {2500, 4096, false}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaceGauge gauge(8192);
+        const PaceGauge::Clock::time_point start{};
+        gauge.start(start);
+        for (const Piece& piece : row.pieces) {
+            const auto now = start + std::chrono::milliseconds(piece.at);
+            const bool progressing = piece.bytes > 0 ? gauge.took(piece.bytes, now) : gauge.judge(now);
+            EXPECT_EQ(progressing, piece.progressing) << "at " << piece.at << " ms";
+        }
+    }
+}
+
 // Budgets of a wrong policy for the model to catch, each a subclass only this test makes: one that
 // keeps the place of a connection whose head is in (as the front once did, so that bodies
 // trickling from a few addresses held the totals), and one that lets a request wholly in go.
@@ -249,15 +388,36 @@ protected:
     }
 };
 
+// Two more of a wrong give-way choice: one that files progressing connections as slow and slow
+// ones as progressing (so that her upload goes before the flood's trickles), and one that at a
+// tie picks the address whose next to go is the newest.
+class FastGoesFirstBudget final : public FrontBudget {
+public:
+    using FrontBudget::FrontBudget;
+
+protected:
+    Pace paceOf(Progress, Pace pace) const override { return pace == Pace::Slow ? Pace::Progressing : Pace::Slow; }
+};
+
+class NewestAtATieBudget final : public FrontBudget {
+public:
+    using FrontBudget::FrontBudget;
+
+protected:
+    uint64_t tieOrder(uint64_t age) const override { return age; }
+};
+
 // An input of the property target: a share of 4, totals of 12 connections and 8 with TLS state,
-// then `steps` steps drawn from the seed, arrivals and moves more often than holds and leaves.
+// then `steps` steps drawn from the seed, arrivals and moves more often than holds and leaves; no
+// moves of pace (the replayed corpus has those).
 std::vector<uint8_t> frontPlacesInput(uint32_t seed, size_t steps) {
     std::mt19937 draw(seed);
     std::vector<uint8_t> input = {3, 11, 7, 31};
     for (size_t i = 0; i < steps; ++i) {
         const uint32_t kind = draw() % 20;
-        const uint8_t high = static_cast<uint8_t>(draw() & 0xfc);
-        input.push_back(static_cast<uint8_t>(high | (kind < 7 ? 0 : kind < 15 ? 1 : kind < 18 ? 2 : 3)));
+        const uint8_t op = kind < 7 ? 0 : kind < 15 ? 1 : kind < 18 ? 2 : 3;
+        const uint8_t high = static_cast<uint8_t>(draw() & (op == 1 ? 0xf4 : 0xfc));
+        input.push_back(static_cast<uint8_t>(high | op));
         input.push_back(static_cast<uint8_t>(draw()));
     }
     return input;
@@ -304,6 +464,45 @@ TEST(FrontPlacesTest, TheModelOfThePlacesCatchesAWrongPolicy) {
         } else {
             EXPECT_EQ(whollyIn, "");
         }
+    }
+}
+
+// The replayed corpus of the property target holds over the front's own budget, gets to moves
+// of pace, choices at a tie and newcomers refused with none able to give way, and among its
+// inputs are some on which the model reports each wrong give-way choice.
+TEST(FrontPlacesTest, TheReplayedCorpusCatchesAWrongGiveWayChoice) {
+    using test::FrontPlacesModel;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVAN_SOURCE_DIR) + "/fuzz/corpus/FrontPlacesFuzzer")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        corpus.emplace_back(entry.path().filename().string(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+    ASSERT_FALSE(corpus.empty());
+    FrontPlacesModel::Reached all;
+    std::map<std::string, std::vector<std::string>> caught;
+    for (const auto& [name, input] : corpus) {
+        FrontPlacesModel::Reached reached;
+        EXPECT_EQ(FrontPlacesModel::run(input.data(), input.size(), &reached), "") << name;
+        all.paceMoves += reached.paceMoves;
+        all.ties += reached.ties;
+        all.refused += reached.refused;
+        caught["fast first"].push_back(FrontPlacesModel::run<FastGoesFirstBudget>(input.data(), input.size()));
+        caught["newest at a tie"].push_back(FrontPlacesModel::run<NewestAtATieBudget>(input.data(), input.size()));
+    }
+    EXPECT_GT(all.paceMoves, 0u);
+    EXPECT_GT(all.ties, 0u);
+    EXPECT_GT(all.refused, 0u);
+    const struct {
+        const char* fault;
+        const char* said;
+    } planted[] = {
+        {"fast first", "a progressing connection gave way while a slow one could"},
+        {"newest at a tie", "of addresses holding as many, one gave way whose next was not the oldest"},
+    };
+    for (const auto& p : planted) {
+        const auto& said = caught[p.fault];
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& s) { return s.find(p.said) != std::string::npos; }))
+            << p.fault;
     }
 }
 

@@ -501,13 +501,14 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
 // A TLS connection to the service with its handshake done; none when the handshake fails. Given
 // TLS 1.2 ciphers it offers only those, on TLS 1.2, and may resume an earlier session, which
 // makes the handshake cheap; given `judgingSeconds` it takes that long to judge the service's
-// key, as the app's client does on a loaded machine. Every read gives up after 10 s, so that a
-// service that keeps a connection waiting fails a test instead of hanging it.
+// key, as the app's client does on a loaded machine, and given `whileJudging` it runs that as it
+// judges. Every read gives up after 10 s, so that a service that keeps a connection waiting fails
+// a test instead of hanging it.
 class TlsConnection {
 public:
     explicit TlsConnection(int port, const char* tls12Ciphers = nullptr, SSL_SESSION* resumed = nullptr,
-                           const char* from = nullptr, double judgingSeconds = 0)
-        : judgingSeconds_(judgingSeconds) {
+                           const char* from = nullptr, double judgingSeconds = 0, std::function<void()> whileJudging = {})
+        : judgingSeconds_(judgingSeconds), whileJudging_(std::move(whileJudging)) {
         // The service resets a connection past a client's share: writing to it then must fail,
         // not end the test program.
         std::signal(SIGPIPE, SIG_IGN);
@@ -522,11 +523,13 @@ public:
             SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
             SSL_CTX_set_cipher_list(ctx_, tls12Ciphers);
         }
-        if (judgingSeconds_ > 0) {
-            SSL_CTX_set_cert_verify_callback(ctx_, [](X509_STORE_CTX*, void* seconds) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(*static_cast<double*>(seconds)));
+        if (judgingSeconds_ > 0 || whileJudging_) {
+            SSL_CTX_set_cert_verify_callback(ctx_, [](X509_STORE_CTX*, void* self) {
+                auto* connection = static_cast<TlsConnection*>(self);
+                std::this_thread::sleep_for(std::chrono::duration<double>(connection->judgingSeconds_));
+                if (connection->whileJudging_) connection->whileJudging_();
                 return 1;
-            }, &judgingSeconds_);
+            }, this);
         }
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
@@ -596,6 +599,7 @@ public:
 
 private:
     double judgingSeconds_;
+    std::function<void()> whileJudging_;
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
@@ -615,6 +619,53 @@ TEST_F(LocalServiceTest, AClientSlowToJudgeTheKeyIsServedNotCut) {
     TlsConnection slow(running.service.port(), nullptr, nullptr, nullptr, 1.5);
     ASSERT_NE(slow.version(), 0);
     EXPECT_TRUE(slow.served());
+}
+
+// A flood from more addresses than the front's total, one connection each (a head announcing a
+// body, then nothing), each opening taking the place of one that gives way: an upload sending at
+// many times the minimum rate outlives many turns of it, and so does a client judging the key
+// after its hello; both are answered, and so is a small request after them. The total is small,
+// so that a few dozen openings turn it over.
+TEST_F(LocalServiceTest, AManyAddressFloodCutsNeitherAnUploadNorAClientJudgingTheKey) {
+    LocalService::Options options;
+    options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
+    options.totalConnections = 8;
+    options.readTimeoutSeconds = 60;
+    options.headerDeadlineSeconds = 60;
+    options.rateWindowSeconds = 600;
+    RunningService running(options);
+    const int port = running.service.port();
+    const auto headOf = [](size_t length) {
+        return "POST /" + std::string(kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+               std::to_string(length) + "\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<TlsConnection>> flood;
+    const auto openFlood = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const std::string from = "127.0.1." + std::to_string(1 + flood.size() % 250);
+            flood.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, from.c_str()));
+            flood.back()->send(headOf(100000) + "{");
+        }
+    };
+    openFlood(options.totalConnections);
+
+    constexpr size_t kPiece = 8192;
+    constexpr size_t kPieces = 48;
+    TlsConnection upload(port);
+    ASSERT_TRUE(upload.send(headOf(kPiece * kPieces)));
+    for (size_t piece = 0; piece < kPieces; ++piece) {
+        ASSERT_TRUE(upload.send(std::string(kPiece, ' '))) << "cut after " << piece << " pieces";
+        openFlood(1);
+    }
+    EXPECT_EQ(upload.answer().rfind("HTTP/1.1 404", 0), 0u);
+
+    TlsConnection judging(port, nullptr, nullptr, kOtherClient, 0, [&] { openFlood(3 * options.totalConnections); });
+    ASSERT_NE(judging.version(), 0);
+    EXPECT_TRUE(judging.served());
+
+    const HttpResult small = post(running, running.url("v1/unknown"), "{}", 30);
+    ASSERT_TRUE(small.ok()) << small.error->code << " " << small.error->text;
+    EXPECT_EQ(small.response.statusCode, 404);
 }
 
 // A body holds no thread while it comes in: with far more clients sending their bodies slowly

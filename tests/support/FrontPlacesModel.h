@@ -13,26 +13,41 @@ namespace tovan::test {
 
 // A model of the HTTPS front's places, driven without sockets as the front drives its budget:
 // connections from a few client addresses arrive, make TLS state at their first byte, go through
-// their handshake, head and body to a request wholly in and its answer (or a refusal), let their
-// TLS state go, hold bytes, and leave, in whatever order the input says; a connection whose
-// place was given to a newcomer is refused whatever it asks next, and goes. After every step it
-// checks what the README promises of the places:
+// their handshake, head and body to a request wholly in and its answer (or a refusal), become
+// progressing or slow again on the way, let their TLS state go, hold bytes, and leave, in
+// whatever order the input says; a connection whose place was given to a newcomer is refused
+// whatever it asks next, and goes. After every step it checks what the README promises of the
+// places:
 // - no share or total (connections, those with TLS state, bytes) is ever passed, and the budget
 //   counts what the model holds;
-// - at either total, a newcomer from an address that holds fewer than another address with a
-//   connection whose request is not wholly in gets a place; at its own share, a newcomer whose
-//   address has such a connection gets one;
-// - what gives way is never a request wholly in: it is the next of the address that holds the
-//   most of those with one that gives way (an answered one first, else the oldest);
+// - a newcomer at either total or at its own share gets a place exactly when a connection there
+//   can give way (one whose request is not wholly in; of its own address at its share, with TLS
+//   state at that total), and a refused one makes none give way;
+// - what gives way is never a request wholly in, and is chosen by progress first: a progressing
+//   connection only when no slow one can go; then, at a total, of the address holding the most
+//   of those that can (one holding a few counting as holding none); of addresses holding as
+//   many, the one whose next to go is the oldest;
+//   and of that address its next: an answered one first, else the one longest in its class
+//   (its age there counting from when it last became progressing or slow);
 // - bytes fit exactly when the figures say they do.
-// The first promise broken is returned as a sentence; the fuzz target traps on it, and a test
-// shows that a budget of a wrong policy breaks one.
+// The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
+// test shows that a budget of a wrong policy breaks one. It also counts what an input reached
+// (moves of pace, choices at a tie, newcomers refused), so that a test can tell that the corpus
+// gets there.
 class FrontPlacesModel {
 public:
     using Budget = service::detail::FrontBudget;
     using Progress = Budget::Progress;
+    using Pace = Budget::Pace;
     static constexpr size_t kAddresses = 6;
     static constexpr size_t kMaxLive = 64;
+
+    // What an input reached.
+    struct Reached {
+        size_t paceMoves = 0;  // connections that became progressing, or slow again
+        size_t ties = 0;       // choices at a total between addresses that hold as many
+        size_t refused = 0;    // newcomers and first bytes refused, none able to give way
+    };
 
     // Small figures, so that an input reaches every total.
     static Budget::Limits limitsFrom(const uint8_t* data, size_t size) {
@@ -48,15 +63,17 @@ public:
     // Runs the input over a budget of the kind given (the front's own, or a test's): its first
     // four bytes say the figures, each two after them a step. The first promise broken, or empty.
     template <class Kind = Budget>
-    static std::string run(const uint8_t* data, size_t size) {
+    static std::string run(const uint8_t* data, size_t size, Reached* reached = nullptr) {
         Kind budget(limitsFrom(data, size));
         FrontPlacesModel model(budget);
-        for (size_t at = 4; at + 1 < size; at += 2) {
-            std::string broken = model.step(data[at], data[at + 1]);
+        std::string broken;
+        for (size_t at = 4; at + 1 < size && broken.empty(); at += 2) {
+            broken = model.step(data[at], data[at + 1]);
             if (broken.empty()) broken = model.check();
-            if (!broken.empty()) return broken;
         }
-        return model.leaveAll();
+        if (broken.empty()) broken = model.leaveAll();
+        if (reached) *reached = model.reached_;
+        return broken;
     }
 
     explicit FrontPlacesModel(Budget& budget) : budget_(budget), limits_(budget.limits()) {}
@@ -68,6 +85,7 @@ public:
         const size_t which = arg % live_.size();
         switch (op % 4) {
             case 1:
+                if ((op >> 3) & 1) return changePace(which);
                 return advance(which, (op >> 2) & 1);
             case 2:
                 return hold(which, size_t{32} * (op >> 3), (op >> 2) & 1);
@@ -86,14 +104,14 @@ public:
         std::optional<Budget::Place> place = budget_.admit(name(address), &evicted);
         std::string broken;
         if (atShare) {
-            broken = judge(evicted, place.has_value(), Where::Share, address, yieldsAt(address, false));
+            broken = judge(evicted, place.has_value(), Where::Share, address);
         } else if (atTotal) {
-            broken = judge(evicted, place.has_value(), Where::Total, address, biggerYields(address, false));
+            broken = judge(evicted, place.has_value(), Where::Total, address);
         } else if (!place || !evicted.empty()) {
             broken = "a newcomer below its share and the total was refused or made another give way";
         }
         if (!broken.empty() || !place) return broken;
-        auto connection = std::make_unique<Connection>(Connection{address, place->number(), std::move(place)});
+        auto connection = std::make_unique<Connection>(Connection{address, place->number(), std::move(place), ++ages_});
         if (!connection->place->reach(Progress::Silent)) return "a place just admitted was refused its start";
         live_.push_back(std::move(connection));
         return {};
@@ -113,7 +131,7 @@ public:
         if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) {
             c.place->hold(0, false);
             c.bytes = 0;
-            return reach(c, Progress::Answered);
+            return reach(c, Progress::Answered, false);
         }
         switch (c.progress) {
             case Progress::Silent: {
@@ -121,7 +139,7 @@ public:
                 std::vector<uint64_t> evicted;
                 const bool opened = c.place->openTls(&evicted);
                 if (atTotal) {
-                    std::string broken = judge(evicted, opened, Where::TlsTotal, c.address, biggerYields(c.address, true));
+                    std::string broken = judge(evicted, opened, Where::TlsTotal, c.address);
                     if (!broken.empty()) return broken;
                 } else if (!opened || !evicted.empty()) {
                     return "a first byte below the total of those with TLS state was refused or made another give way";
@@ -129,18 +147,18 @@ public:
                 // Refused, the front resets it before anything of TLS is made.
                 if (!opened) return leave(indexOf(c));
                 c.tls = true;
-                return reach(c, Progress::Handshake);
+                return reach(c, Progress::Handshake, c.progressing);
             }
             case Progress::Handshake:
-                return reach(c, Progress::Head);
+                return reach(c, Progress::Head, c.progressing);
             case Progress::Head:
-                return reach(c, Progress::Body);
+                return reach(c, Progress::Body, c.progressing);
             case Progress::Body:
-                return reach(c, Progress::WhollyIn);
+                return reach(c, Progress::WhollyIn, false);
             case Progress::WhollyIn:
                 c.place->hold(0, false);
                 c.bytes = 0;
-                return reach(c, Progress::Answered);
+                return reach(c, Progress::Answered, false);
             case Progress::Answered:
                 if (c.tls) {
                     c.place->closeTls();
@@ -149,6 +167,16 @@ public:
                 return {};
         }
         return {};
+    }
+
+    // A connection not yet wholly in becomes progressing (its bytes come fast, or its client
+    // judges the service's side of its handshake), or slow again.
+    std::string changePace(size_t which) {
+        Connection& c = *live_[which];
+        if (c.evicted) return advance(which, false);
+        if (c.progress == Progress::WhollyIn || c.progress == Progress::Answered) return {};
+        ++reached_.paceMoves;
+        return reach(c, c.progress, !c.progressing);
     }
 
     // The connection holds `bytes` from now, as its head or body comes (wholly in or not).
@@ -206,7 +234,11 @@ private:
         size_t address;
         uint64_t number;
         std::optional<Budget::Place> place;
+        // Its age in its class: drawn as it came, and again each time it became progressing or
+        // slow again, in the order the budget draws its own.
+        uint64_t age = 0;
         Progress progress = Progress::Silent;
+        bool progressing = false;
         bool tls = false;
         bool evicted = false;
         size_t bytes = 0;
@@ -214,6 +246,10 @@ private:
 
     static std::string name(size_t address) { return "127.0.0." + std::to_string(address + 1); }
     static bool givesWay(const Connection& c) { return !c.evicted && c.progress != Progress::WhollyIn; }
+    // Whether it gives way only after every slow one.
+    static bool fast(const Connection& c) {
+        return givesWay(c) && c.progressing && c.progress != Progress::Answered;
+    }
 
     // Connections counted for the address (SIZE_MAX: all), or of those the ones with TLS state.
     size_t counted(size_t address, bool tls) const {
@@ -227,16 +263,22 @@ private:
             if (address == SIZE_MAX || c->address == address) total += c->bytes;
         return total;
     }
-    // Whether the address has a connection that gives way (with TLS state, when `tls`).
-    bool yieldsAt(size_t address, bool tls) const {
-        return std::any_of(live_.begin(), live_.end(),
-                           [&](const auto& c) { return c->address == address && givesWay(*c) && (!tls || c->tls); });
-    }
-    // Whether an address that holds more than this one has a connection that gives way.
-    bool biggerYields(size_t address, bool tls) const {
-        for (size_t other = 0; other < kAddresses; ++other)
-            if (counted(other, tls) > counted(address, tls) && yieldsAt(other, tls)) return true;
-        return false;
+    // Of the address's connections that give way (any address: SIZE_MAX; with TLS state, when
+    // `tls`; of one class, when `fastOnes` is given), the one that goes next: an answered one
+    // first, else the one longest in its class. None when it has none.
+    const Connection* nextOf(size_t address, bool tls, std::optional<bool> fastOnes = std::nullopt) const {
+        const Connection* next = nullptr;
+        const auto before = [](const Connection& a, const Connection& b) {
+            const bool answeredA = a.progress == Progress::Answered, answeredB = b.progress == Progress::Answered;
+            if (fast(a) != fast(b)) return !fast(a);
+            return answeredA != answeredB ? answeredA : a.age < b.age;
+        };
+        for (const auto& c : live_) {
+            if ((address != SIZE_MAX && c->address != address) || !givesWay(*c) || (tls && !c->tls)) continue;
+            if (fastOnes && fast(*c) != *fastOnes) continue;
+            if (!next || before(*c, *next)) next = c.get();
+        }
+        return next;
     }
     size_t indexOf(const Connection& c) const {
         for (size_t i = 0; i < live_.size(); ++i)
@@ -244,9 +286,13 @@ private:
         return live_.size();
     }
 
-    std::string reach(Connection& c, Progress progress) {
-        if (!c.place->reach(progress)) return "a connection whose place is its own was told to go";
+    std::string reach(Connection& c, Progress progress, bool progressing) {
+        if (!c.place->reach(progress, progressing ? Pace::Progressing : Pace::Slow))
+            return "a connection whose place is its own was told to go";
+        const bool wasFast = fast(c);
         c.progress = progress;
+        c.progressing = progressing;
+        if (fast(c) != wasFast) c.age = ++ages_;
         return {};
     }
 
@@ -256,14 +302,16 @@ private:
     }
 
     // A newcomer at a share (`address`'s own connections give way) or a total (the address that
-    // holds the most of those with one that gives way does): whether it got a place when it must,
-    // and whether what gave way is what may.
-    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, bool must) {
+    // holds the most of those with one that gives way does): whether it got a place exactly when
+    // it must, and whether what gave way is what may.
+    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address) {
         const bool tls = at == Where::TlsTotal;
         const std::string where = nameOf(at);
+        const size_t whose = at == Where::Share ? address : SIZE_MAX;
         if (!placed) {
             if (!evicted.empty()) return "a refused newcomer made another give way at " + where;
-            if (must) return "a newcomer was refused at " + where + " while a connection whose request is not wholly in could give way";
+            if (nextOf(whose, tls)) return "a newcomer was refused at " + where + " while a connection whose request is not wholly in could give way";
+            ++reached_.refused;
             return {};
         }
         if (evicted.size() != 1) return "a newcomer got a place at " + where + " without exactly one giving way";
@@ -273,18 +321,28 @@ private:
         if (!gone || gone->evicted || (tls && !gone->tls)) return "what gave way at " + where + " held no place there";
         if (gone->progress == Progress::WhollyIn) return "a request wholly in gave way at " + where;
         if (at == Where::Share && gone->address != address) return "another address gave way at a newcomer's share";
+        if (fast(*gone) && nextOf(whose, tls, false)) return "at " + where + " a progressing connection gave way while a slow one could";
         if (at != Where::Share) {
-            for (size_t other = 0; other < kAddresses; ++other)
-                if (yieldsAt(other, tls) && counted(other, tls) > counted(gone->address, tls))
-                    return "at " + where + " an address gave way while one holding more had one that could";
+            const bool cls = fast(*gone);
+            const size_t most = Budget::ranked(counted(gone->address, tls));
+            size_t tied = 0;
+            for (size_t other = 0; other < kAddresses; ++other) {
+                const Connection* next = nextOf(other, tls, cls);
+                if (!next) continue;
+                const size_t held = Budget::ranked(counted(other, tls));
+                if (held > most) return "at " + where + " an address gave way while one holding more had one that could";
+                if (held == most && other != gone->address) {
+                    ++tied;
+                    if (next->age < nextOf(gone->address, tls, cls)->age)
+                        return "at " + where + " of addresses holding as many, one gave way whose next was not the oldest";
+                }
+            }
+            if (tied > 0) ++reached_.ties;
         }
-        // Of its address's (with TLS state, at that total): an answered one first, else the oldest.
-        for (const auto& c : live_) {
-            if (c.get() == gone || c->address != gone->address || !givesWay(*c) || (tls && !c->tls)) continue;
-            const bool answered = c->progress == Progress::Answered, goneAnswered = gone->progress == Progress::Answered;
-            if ((answered && !goneAnswered) || (answered == goneAnswered && c->number < gone->number))
-                return "at " + where + " a connection gave way before its address's answered or older one";
-        }
+        // Of its address's (with TLS state, at that total): an answered one first, else the one
+        // longest in its class.
+        if (nextOf(gone->address, tls) != gone)
+            return "at " + where + " a connection gave way before its address's answered or older one";
         gone->evicted = true;
         return {};
     }
@@ -292,6 +350,8 @@ private:
     Budget& budget_;
     const Budget::Limits limits_;
     std::vector<std::unique_ptr<Connection>> live_;  // oldest first
+    uint64_t ages_ = 0;
+    Reached reached_;
 };
 
 }  // namespace tovan::test
