@@ -259,7 +259,9 @@ void installP2PRoutes(LocalService& service) {
             if (!oere) return envelope(kInvalidAmount);
             const auto payer = owner->world().person(me);
             const auto card = payer ? owner->world().usableCard(*payer, cardId) : std::nullopt;
-            if (!card) return envelope(OperatorWorld::kNoSuchCard);
+            if (!card)
+                return envelope(OperatorWorld::kNoSuchCard, plat::Json::object(),
+                                detail::notOwnCardText(detail::prefersNorwegian(r)));
             HeldPayment p{me,
                           to,
                           kronerText(*oere),
@@ -333,7 +335,7 @@ void installP2PRoutes(LocalService& service) {
             const auto card = payer ? owner->world().usableCardAsChecked(*payer, taken->card) : std::nullopt;
             if (!card)
                 return envelope(OperatorWorld::kNoSuchCard, plat::Json::object(),
-                                checkedCardGoneText(detail::prefersNorwegian(r)));
+                                detail::checkedCardGoneText(detail::prefersNorwegian(r)));
             p.card = {card->id, card->maskedNumber, card->type};
             // The row may have been paid while the card issuer asked.
             std::unique_lock settling(state->settling, std::defer_lock);

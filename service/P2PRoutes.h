@@ -29,7 +29,8 @@ class LocalService;
 //                                           usable cards with the number and expiry checked
 //                                           (OperatorWorld::usableCardAsChecked), else
 //                                           OperatorWorld::kNoSuchCard with its reason
-//                                           (checkedCardGoneText); the hold is spent either way.
+//                                           (detail::checkedCardGoneText); the hold is spent
+//                                           either way.
 //                                           The hold is the person's and goes with its page
 //                                           (SecureValidationRecords: its time and the cap of
 //                                           a person's pages): after that, kNoSuchRequest.
@@ -54,7 +55,8 @@ class LocalService;
 //                                           went into
 //   "payment/getReceivePendingTransaction"  money waiting for the user ("lstTransactionDTO")
 // A payment names one of the payer's own usable cards (OperatorWorld::usableCard, else
-// OperatorWorld::kNoSuchCard), which its entry records with the account it went into; a
+// OperatorWorld::kNoSuchCard with its reason in the phone's language, detail::notOwnCardText, as
+// every road that pays answers it), which its entry records with the account it went into; a
 // request it pays is one the ledger issued to the payer, still pending, paid with exactly its
 // amount (else kNoSuchRequest); every amount is read by
 // detail::paymentOre (else kInvalidAmount). A payment or money request that passes one of the

@@ -417,13 +417,6 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
     return SecureValidationRecords::of(service)->take(transactionId, owner);
 }
 
-const char* checkedCardGoneText(bool norwegian) {
-    return norwegian ? "Kortet som kortutstederen kontrollerte, er byttet ut, slettet eller utløpt siden. Betal på "
-                       "nytt med et av kortene dine."
-                     : "The card the card issuer checked has been replaced, deleted or has expired since. Pay again "
-                       "with one of your cards.";
-}
-
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
     // A page that cannot be answered now says why: opened past a cap (no code went out then),

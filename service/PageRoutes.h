@@ -87,13 +87,11 @@ std::string secureValidationPageUrl(const LocalService& service, const std::stri
 // the page secureValidationPageUrl opened for it, the card it checked and what it held; none
 // when she has no such page open. The app's report of the outcome proves nothing. A passed
 // check pays only with the card it checked (OperatorWorld::usableCardAsChecked); a card deleted,
-// replaced or expired since is refused with OperatorWorld::kNoSuchCard and
-// checkedCardGoneText.
+// replaced or expired since is refused with OperatorWorld::kNoSuchCard and its reason
+// (detail::checkedCardGoneText, service/detail/Replies.h).
 std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalService& service,
                                                                    const std::string& transactionId,
                                                                    const std::string& owner);
-// The reason of that refusal, in the phone's language.
-const char* checkedCardGoneText(bool norwegian);
 
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.

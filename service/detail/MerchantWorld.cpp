@@ -153,8 +153,7 @@ Reply refused(int code) {
             return answer(code, plat::Json::object(),
                           worded("The card issuer did not confirm the payment", "Kortutstederen bekreftet ikke betalingen"));
         case OperatorWorld::kNoSuchCard:
-            return answer(code, plat::Json::object(),
-                          worded("Pay with one of your own cards.", "Betal med et av dine egne kort."));
+            return answer(code, plat::Json::object(), detail::notOwnCardText(tNorwegianReply));
         case kInvalidAmount:
             return answer(code, plat::Json::object(),
                           worded("The amount cannot be paid.", "Beløpet kan ikke betales."));
@@ -164,7 +163,7 @@ Reply refused(int code) {
 
 Reply refusedAfterCheck(int code) {
     if (code == OperatorWorld::kNoSuchCard)
-        return answer(code, plat::Json::object(), checkedCardGoneText(tNorwegianReply));
+        return answer(code, plat::Json::object(), detail::checkedCardGoneText(tNorwegianReply));
     return refused(code);
 }
 

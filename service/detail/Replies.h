@@ -126,6 +126,20 @@ inline Reply statusRefusal(int status, bool norwegian, const std::string& detail
     return reply;
 }
 
+// The reasons of a card refusal (4070, OperatorWorld::kNoSuchCard), in the phone's language,
+// one for every road that pays: an approve naming a card that is not one of the person's
+// usable cards, and the authenticate of a passed 3-D Secure check whose card has been replaced,
+// deleted or has expired since the check (OperatorWorld::usableCardAsChecked).
+inline const char* notOwnCardText(bool norwegian) {
+    return norwegian ? "Betal med et av dine egne kort." : "Pay with one of your own cards.";
+}
+inline const char* checkedCardGoneText(bool norwegian) {
+    return norwegian ? "Kortet som kortutstederen kontrollerte, er byttet ut, slettet eller utløpt siden. Betal på "
+                       "nytt med et av kortene dine."
+                     : "The card the card issuer checked has been replaced, deleted or has expired since. Pay again "
+                       "with one of your cards.";
+}
+
 // Sale unit n as the operator lists it: id 100 + n, serial "S<n>", type 1, a mini store when n
 // is even, and a logo not yet set.
 inline plat::Json saleUnit(int64_t n, const std::string& name) {

@@ -14,9 +14,9 @@
 #include "service/OperatorWorld.h"
 #include "service/P2PLedger.h"
 #include "service/P2PRoutes.h"
-#include "service/PageRoutes.h"
 #include "service/ProfileRoutes.h"
 #include "service/SecureValidationRecords.h"
+#include "service/detail/Replies.h"
 #include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
@@ -242,7 +242,8 @@ TEST_F(SecureValidationTest, OnlyTheCompletedPageOfThePaymentPassesTheCheckAndOn
 // number it had: replaced by another number under the same id or deleted while the issuer asked,
 // the authenticate is refused with the card's code and its reason in the phone's language, and
 // nothing is paid, then or by the spent check. The replaced card checked anew pays, also renamed
-// and made default after its check: an edit that keeps the number keeps the card checked.
+// and made default after its check: an edit that keeps the number keeps the card checked. The
+// deleted card approved again is refused at the approve, with its reason in either language.
 TEST_F(SecureValidationTest, APassedCheckPaysOnlyWithTheCardItChecked) {
     const std::string card = OperatorWorld::kSecureCardId;
     struct Change {
@@ -274,10 +275,20 @@ TEST_F(SecureValidationTest, APassedCheckPaysOnlyWithTheCardItChecked) {
             ASSERT_EQ(change.make(*this), 9000);
             EXPECT_EQ(road.authenticate(*this, approved, "true"), OperatorWorld::kNoSuchCard);
             EXPECT_EQ(lastReply["responseInfo"].value("responseMessage", ""),
-                      checkedCardGoneText(std::string(change.language) == "nb"));
+                      detail::checkedCardGoneText(std::string(change.language) == "nb"));
             EXPECT_NE(road.authenticate(*this, approved, "true"), 9000) << "the check is spent";
             EXPECT_EQ(road.paidCount(*this), paidBefore) << "nothing paid, by the refusal nor after it";
-            if (!change.checkedAnew) continue;
+            if (!change.checkedAnew) {
+                for (const char* language : {"en", "nb"}) {
+                    kari->language = language;
+                    const plat::Json refused = road.approve(*this);
+                    EXPECT_EQ(test::OperatorClient::code(refused), OperatorWorld::kNoSuchCard) << language;
+                    EXPECT_EQ(refused["responseInfo"].value("responseMessage", ""),
+                              detail::notOwnCardText(std::string(language) == "nb"));
+                }
+                EXPECT_EQ(road.paidCount(*this), paidBefore);
+                continue;
+            }
             const plat::Json again = road.approve(*this);
             ASSERT_NE(test::completeSecureValidationPage(*running, road.page(again)).find("responseCode=OK"),
                       std::string::npos);
