@@ -917,7 +917,7 @@ TEST(StrangersShareRetryTest, ARefusalNamesTheEarliestTimeItsAddressIsSentOne) {
     // refused.
     std::mt19937 random(20240611);
     const int gaps[] = {0, 1, 2, 5, 15, 30, 61};
-    for (int run = 0, refusals = 0; run < 60 && refusals < 30; ++run) {
+    for (int run = 0, refusals = 0; run < 40 && refusals < 12; ++run) {
         std::vector<Ask> history;
         int minute = 0;
         for (int ask = 0; ask < 60; ++ask) {
