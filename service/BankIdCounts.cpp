@@ -85,7 +85,13 @@ BankIdCounts::PageVerdict BankIdCounts::mayOpenPage(const std::string& number, c
     if (p.all.size() >= kNumberPagesPerDay) met(Cap::Number, p.all.front() + Proofs::kDaySeconds);
     if (asker.kind == Kind::OtherPhone) {
         double until = 0;
-        if (verdict.sent() && !p.strangers.admit(client, now, &until)) met(Cap::Strangers, until);
+        if (verdict.sent()) {
+            if (!p.strangers.admit(client, now, &until)) met(Cap::Strangers, until);
+        } else if ((until = p.strangers.nextAdmit(client, verdict.retryAt)) > verdict.retryAt) {
+            // Once the number's caps lift (they only lift), the strangers' share may still hold
+            // the address: the page gets its code when both let it.
+            met(Cap::Strangers, until);
+        }
     } else {
         auto own = p.phones.find(asker.key());
         const size_t ownHour = own != p.phones.end() ? countAfter(own->second, hourAgo) : 0;

@@ -52,7 +52,8 @@ public:
     // code expires (codeUntil).
     // Which cap withholds the code: the asking phone's own (her registered or a proved phone),
     // the strangers' (their share, that of the asking address or all of theirs), or the number's;
-    // and from when a page may get one again (the latest of the caps met).
+    // and from when a page may get one again: the earliest time every cap lets it, should no
+    // other page be opened meanwhile (the cap named is the one that lifts last).
     enum class Cap { None, Phone, Strangers, Number };
     struct PageVerdict {
         Cap cap = Cap::None;

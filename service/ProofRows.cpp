@@ -11,12 +11,14 @@ namespace tovan::service {
 
 namespace {
 
-// The stored form of a number's counts: lengths as 32-bit, times as the doubles they are, in
-// this process's byte order (the store lives no longer than the process).
+// The stored form of a number's counts: lengths as 32-bit, times as the doubles they are, a
+// strangers' send's address digest and marks as one 64-bit word, in this process's byte order
+// (the store, and the key of the digests, live no longer than the process).
 class Writer {
 public:
     void size(size_t n) { raw(static_cast<uint32_t>(n)); }
     void time(double t) { raw(t); }
+    void word(uint64_t w) { raw(w); }
     void text(const std::string& s) {
         size(s.size());
         bytes.insert(bytes.end(), s.begin(), s.end());
@@ -47,6 +49,7 @@ public:
         return true;
     }
     bool time(double& t) { return raw(t); }
+    bool word(uint64_t& w) { return raw(w); }
     bool text(std::string& s) {
         size_t n = 0;
         if (!size(n, 1)) return false;
@@ -82,17 +85,17 @@ private:
 
 plat::Bytes Proofs::encode(const Number& n) {
     Writer out;
-    auto counts = [&](const Counts& c) {
+    auto wrongCount = [&](const WrongCount& c) {
         out.size(static_cast<size_t>(c.wrong));
         out.time(c.frozenUntil);
         out.time(c.lastWrong);
-        out.times(c.codesSent);
     };
-    counts(n.strangers);
+    wrongCount(n.strangers);
     out.size(n.phones.size());
     for (const auto& [key, c] : n.phones) {
         out.text(key);
-        counts(c);
+        wrongCount(c);
+        out.times(c.codesSent);
     }
     out.times(n.codesSent);
     out.size(n.provedPhones.size());
@@ -103,8 +106,7 @@ plat::Bytes Proofs::encode(const Number& n) {
     out.size(n.strangerCodes.sends().size());
     for (const auto& send : n.strangerCodes.sends()) {
         out.time(send.at);
-        out.text(send.address);
-        out.size(size_t{send.gaveWay} | size_t{send.tookFromMost} << 8);
+        out.word(static_cast<uint64_t>(send.address) << 4 | static_cast<uint64_t>(send.gaveWay) << 2 | send.tookFromMost);
     }
     return std::move(out.bytes);
 }
@@ -112,17 +114,19 @@ plat::Bytes Proofs::encode(const Number& n) {
 std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
     Reader in(bytes);
     Number n;
-    auto counts = [&](Counts& c) {
+    auto wrongCount = [&](WrongCount& c) {
         size_t wrong = 0;
         if (!in.size(wrong, 0) || wrong > (1 << 20)) return false;
         c.wrong = static_cast<int>(wrong);
-        return in.time(c.frozenUntil) && in.time(c.lastWrong) && in.times(c.codesSent);
+        return in.time(c.frozenUntil) && in.time(c.lastWrong);
     };
     size_t phones = 0;
-    if (!counts(n.strangers) || !in.size(phones, 4)) return std::nullopt;
+    if (!wrongCount(n.strangers) || !in.size(phones, 4)) return std::nullopt;
     for (size_t i = 0; i < phones; ++i) {
         std::string key;
-        if (!in.text(key) || !counts(n.phones[key])) return std::nullopt;
+        if (!in.text(key)) return std::nullopt;
+        Counts& c = n.phones[key];
+        if (!wrongCount(c) || !in.times(c.codesSent)) return std::nullopt;
     }
     size_t proved = 0;
     if (!in.times(n.codesSent) || !in.size(proved, 4)) return std::nullopt;
@@ -131,13 +135,14 @@ std::optional<Proofs::Number> Proofs::decode(const plat::Bytes& bytes) {
         if (!in.text(phone) || !in.time(n.provedPhones[phone])) return std::nullopt;
     }
     size_t sent = 0;
-    if (!in.size(sent, sizeof(double) + 8)) return std::nullopt;
+    if (!in.size(sent, sizeof(double) + sizeof(uint64_t))) return std::nullopt;
     std::vector<detail::StrangersShare::Send> sends(sent);
     for (auto& send : sends) {
-        size_t flags = 0;
-        if (!in.time(send.at) || !in.text(send.address) || !in.size(flags, 0) || flags > 0xffff) return std::nullopt;
-        send.gaveWay = uint8_t(flags & 0xff);
-        send.tookFromMost = uint8_t(flags >> 8);
+        uint64_t word = 0;
+        if (!in.time(send.at) || !in.word(word)) return std::nullopt;
+        send.address = word >> 4;
+        send.gaveWay = word >> 2 & 3;
+        send.tookFromMost = word & 3;
     }
     if (!in.done() || !n.strangerCodes.restore(std::move(sends))) return std::nullopt;
     return n;

@@ -60,9 +60,10 @@ private:
 constexpr const char* kSchema =
     "PRAGMA journal_mode = OFF;"
     "PRAGMA synchronous = OFF;"
-    "CREATE TABLE counts (number TEXT PRIMARY KEY NOT NULL, binds_until REAL NOT NULL, counts BLOB NOT NULL)"
-    " WITHOUT ROWID;"
-    "CREATE INDEX counts_ending ON counts (binds_until);";
+    "CREATE TABLE counts (number TEXT PRIMARY KEY NOT NULL, binds_until REAL NOT NULL, trims_at REAL,"
+    " counts BLOB NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX counts_ending ON counts (binds_until);"
+    "CREATE INDEX counts_trimming ON counts (trims_at) WHERE trims_at IS NOT NULL;";
 
 bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement) {
     return sqlite3_prepare_v2(db, sql, -1, statement, nullptr) == SQLITE_OK && *statement;
@@ -93,33 +94,46 @@ std::unique_ptr<ProofStore> ProofStore::open() {
     if (fd < 0) return nullptr;
     ::close(fd);
     std::unique_ptr<ProofStore> store(new ProofStore);
-    store->path_ = path;
+    store->named_ = path;
     const auto key = StoreKey::draw();
     if (!key || sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         !key->applyTo(store->db_) || sqlite3_exec(store->db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return nullptr;
+    // Open and keyed, the file needs no name: without one it lives only while this process holds
+    // it, so that not even a process killed outright leaves it behind. With no journal, SQLite
+    // never opens it, or anything beside it, by its name again.
+    if (::unlink(path.c_str()) != 0) return nullptr;
+    store->named_.clear();
     const std::string cache = "PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024) + ";";
     if (sqlite3_exec(store->db_, cache.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !prepare(store->db_, "INSERT OR REPLACE INTO counts (number, binds_until, counts) VALUES (?1, ?2, ?3)",
+        !prepare(store->db_,
+                 "INSERT OR REPLACE INTO counts (number, binds_until, trims_at, counts) VALUES (?1, ?2, ?3, ?4)",
                  &store->put_) ||
         !prepare(store->db_, "SELECT counts FROM counts WHERE number = ?1", &store->get_) ||
         !prepare(store->db_, "DELETE FROM counts WHERE number = ?1", &store->remove_) ||
         !prepare(store->db_, "DELETE FROM counts WHERE binds_until <= ?1", &store->dropSpent_) ||
-        !prepare(store->db_, "SELECT binds_until FROM counts ORDER BY binds_until LIMIT 1", &store->earliestOf_))
+        !prepare(store->db_, "SELECT binds_until FROM counts ORDER BY binds_until LIMIT 1", &store->earliestOf_) ||
+        !prepare(store->db_, "SELECT number FROM counts WHERE trims_at <= ?1", &store->dueForTrim_) ||
+        !prepare(store->db_, "UPDATE counts SET trims_at = NULL WHERE trims_at <= ?1", &store->trimmed_) ||
+        !prepare(store->db_, "SELECT trims_at FROM counts WHERE trims_at IS NOT NULL ORDER BY trims_at LIMIT 1",
+                 &store->earliestTrimOf_))
         return nullptr;
     return store;
 }
 
 ProofStore::~ProofStore() {
-    for (sqlite3_stmt* statement : {put_, get_, remove_, dropSpent_, earliestOf_}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {put_, get_, remove_, dropSpent_, earliestOf_, dueForTrim_, trimmed_, earliestTrimOf_})
+        sqlite3_finalize(statement);
     if (db_) sqlite3_close_v2(db_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!named_.empty()) ::unlink(named_.c_str());
 }
 
-bool ProofStore::put(const std::string& number, double bindsUntil, const plat::Bytes& counts) {
+bool ProofStore::put(const std::string& number, double bindsUntil, double trimsAt, const plat::Bytes& counts) {
     const bool known = get(number).has_value();
+    const bool trims = trimsAt > 0 && trimsAt < bindsUntil;
     const bool kept = bindNumber(put_, 1, number) && sqlite3_bind_double(put_, 2, bindsUntil) == SQLITE_OK &&
-                      sqlite3_bind_blob(put_, 3, counts.data(), static_cast<int>(counts.size()), SQLITE_TRANSIENT) ==
+                      (trims ? sqlite3_bind_double(put_, 3, trimsAt) : sqlite3_bind_null(put_, 3)) == SQLITE_OK &&
+                      sqlite3_bind_blob(put_, 4, counts.data(), static_cast<int>(counts.size()), SQLITE_TRANSIENT) ==
                           SQLITE_OK &&
                       runToEnd(put_);
     if (!kept) {
@@ -129,7 +143,31 @@ bool ProofStore::put(const std::string& number, double bindsUntil, const plat::B
     }
     if (!known) ++rows_;
     earliest_ = rows_ == 1 ? bindsUntil : std::min(earliest_, bindsUntil);
+    if (trims) earliestTrim_ = std::min(earliestTrim_, trimsAt);
     return true;
+}
+
+std::vector<std::string> ProofStore::dueForTrim(double now) {
+    std::vector<std::string> due;
+    if (rows_ == 0 || now < earliestTrim_) return due;
+    if (sqlite3_bind_double(dueForTrim_, 1, now) == SQLITE_OK) {
+        while (sqlite3_step(dueForTrim_) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(dueForTrim_, 0);
+            due.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                             static_cast<size_t>(sqlite3_column_bytes(dueForTrim_, 0)));
+        }
+    }
+    sqlite3_reset(dueForTrim_);
+    sqlite3_clear_bindings(dueForTrim_);
+    // Each is due once: the caller writes it again, with what it trims next, if anything.
+    if (sqlite3_bind_double(trimmed_, 1, now) != SQLITE_OK || !runToEnd(trimmed_)) {
+        sqlite3_reset(trimmed_);
+        sqlite3_clear_bindings(trimmed_);
+    }
+    earliestTrim_ = std::numeric_limits<double>::infinity();
+    if (sqlite3_step(earliestTrimOf_) == SQLITE_ROW) earliestTrim_ = sqlite3_column_double(earliestTrimOf_, 0);
+    sqlite3_reset(earliestTrimOf_);
+    return due;
 }
 
 std::optional<plat::Bytes> ProofStore::get(const std::string& number) const {
@@ -167,10 +205,17 @@ void ProofStore::dropSpent(double now) {
     sqlite3_reset(earliestOf_);
 }
 
-uint64_t ProofStore::fileBytes() const {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path_, error);
-    return error ? 0 : static_cast<uint64_t>(size);
+uint64_t ProofStore::bytesInUse() const {
+    auto pragma = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        int64_t value = 0;
+        if (prepare(db_, sql, &statement) && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    const int64_t pages = pragma("PRAGMA page_count;") - pragma("PRAGMA freelist_count;");
+    return pages > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pragma("PRAGMA page_size;")) : 0;
 }
 
 size_t ProofStore::memoryBytes() const {

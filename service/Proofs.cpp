@@ -65,13 +65,13 @@ const Proofs::Number* Proofs::peek(const std::string& number, Number& scratch) c
     return &scratch;
 }
 
-const Proofs::Counts* Proofs::counts(const Number& n, const ProofAsker& asker) {
+const Proofs::WrongCount* Proofs::counts(const Number& n, const ProofAsker& asker) {
     if (asker.kind == Kind::OtherPhone) return &n.strangers;
     auto a = n.phones.find(asker.key());
     return a != n.phones.end() ? &a->second : nullptr;
 }
 
-Proofs::Counts& Proofs::counts(Number& number, const ProofAsker& asker) {
+Proofs::WrongCount& Proofs::counts(Number& number, const ProofAsker& asker) {
     return asker.kind == Kind::OtherPhone ? number.strangers : number.phones[asker.key()];
 }
 
@@ -87,6 +87,7 @@ std::optional<Proofs::Change> Proofs::open(const std::string& number, double now
         if (!make && !(isPerson && isPerson(number))) return std::nullopt;
         it = numbers_.emplace(number, Number{}).first;
     }
+    prune(it->second, now);
     return std::optional<Change>(std::in_place, *this, it, now);
 }
 
@@ -114,7 +115,7 @@ bool Proofs::WrongCount::countWrong(bool strangers, double now, double freezeSec
 bool Proofs::frozen(const std::string& number, const ProofAsker& asker, double now) const {
     Number scratch;
     const Number* n = peek(number, scratch);
-    const Counts* c = n ? counts(*n, asker) : nullptr;
+    const WrongCount* c = n ? counts(*n, asker) : nullptr;
     return c && now < c->frozenUntil;
 }
 
@@ -174,7 +175,7 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
     if (asker.kind == Kind::OtherPhone) {
         if (!(*n)->strangerCodes.admit(client, now)) return CodeVerdict::Capped;
     } else {
-        Counts& c = counts(**n, asker);
+        Counts& c = (*n)->phones[asker.key()];
         dropUntil(c.codesSent, now - kDaySeconds);
         if (countAfter(c.codesSent, hourAgo) >= kCodesPerHour) return CodeVerdict::Capped;
         c.codesSent.push_back(now);
@@ -203,14 +204,17 @@ bool Proofs::provedPhone(const std::string& number, const std::string& phone, do
 }
 
 double Proofs::bindsUntil(const Number& n) {
+    const WrongCount& s = n.strangers;
+    double until = std::max(s.frozenUntil, othersUntil(n));
+    if (s.wrong > 0) until = std::max(until, std::max(s.lastWrong, s.frozenUntil) + kQuietSeconds);
+    return until;
+}
+
+double Proofs::othersUntil(const Number& n) {
     double until = 0;
     auto last = [&](const std::vector<double>& times) {
         if (!times.empty()) until = std::max(until, times.back() + kDaySeconds);
     };
-    const Counts& s = n.strangers;
-    until = std::max(until, s.frozenUntil);
-    if (s.wrong > 0) until = std::max(until, std::max(s.lastWrong, s.frozenUntil) + kQuietSeconds);
-    last(s.codesSent);
     for (const auto& [key, c] : n.phones) {
         until = std::max(until, c.frozenUntil);
         if (c.wrong > 0) until = std::max(until, c.lastWrong + kDaySeconds);
@@ -234,7 +238,6 @@ bool Proofs::prune(Number& n, double now) {
         it = spent(it->second) ? n.phones.erase(it) : std::next(it);
     }
     n.strangers.settle(now);
-    spent(n.strangers);
     n.strangerCodes.drop(now);
     dropUntil(n.codesSent, now - kDaySeconds);
     std::erase_if(n.provedPhones, [&](const auto& proved) { return now >= proved.second + kDaySeconds; });
@@ -244,6 +247,7 @@ bool Proofs::prune(Number& n, double now) {
 void Proofs::place(Numbers::iterator it, double now) {
     Number& n = it->second;
     if (n.held) heldOrder_.erase({n.bindsUntil, it->first});
+    prune(n, now);
     n.bindsUntil = bindsUntil(n);
     n.held = !isPerson || !isPerson(it->first);
     if (n.held) heldOrder_.insert({n.bindsUntil, it->first});
@@ -252,7 +256,7 @@ void Proofs::place(Numbers::iterator it, double now) {
     while (heldOrder_.size() > numbersInMemory) {
         auto first = numbers_.find(heldOrder_.begin()->second);
         if (heldOrder_.begin()->first <= now) forget(first);
-        else if (!spill(first)) break;
+        else if (!spill(first, now)) break;
     }
 }
 
@@ -270,9 +274,12 @@ ProofStore* Proofs::store() {
     return store_.get();
 }
 
-bool Proofs::spill(Numbers::iterator it) {
+bool Proofs::spill(Numbers::iterator it, double now) {
     ProofStore* to = store();
-    if (!to || !to->put(it->first, it->second.bindsUntil, encode(it->second))) return false;
+    // What no longer binds is not written: the row holds what binds from now on, and no more.
+    // Its end stays (what binds last binds still), and with it the number's key in the index.
+    prune(it->second, now);
+    if (!to || !to->put(it->first, it->second.bindsUntil, othersUntil(it->second), encode(it->second))) return false;
     forget(it);
     return true;
 }
@@ -284,26 +291,41 @@ void Proofs::touch(const std::string& number, double now, double windowSeconds) 
         if (prune(it->second, now)) place(it, now);
         else forget(it);
     });
-    if (store_) store_->dropSpent(now);
+    if (store_) {
+        store_->dropSpent(now);
+        trimStored(now);
+    }
     // Whether it is a person's may have changed (a registration, a deletion).
     if (auto it = numbers_.find(number); it != numbers_.end()) place(it, now);
 }
 
+void Proofs::trimStored(double now) {
+    for (const std::string& number : store_->dueForTrim(now)) {
+        auto bytes = store_->get(number);
+        auto read = bytes ? decode(*bytes) : std::nullopt;
+        if (!read) continue;
+        prune(*read, now);
+        const double until = bindsUntil(*read);
+        if (now >= until) store_->remove(number);
+        else store_->put(number, until, othersUntil(*read), encode(*read));
+    }
+}
+
 size_t Proofs::numbers() const { return numbers_.size() + stored(); }
 size_t Proofs::stored() const { return store_ ? store_->size() : 0; }
-uint64_t Proofs::storedBytes() const { return store_ ? store_->fileBytes() : 0; }
+uint64_t Proofs::storedBytes() const { return store_ ? store_->bytesInUse() : 0; }
 
 size_t Proofs::bytes() const {
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
-    auto of = [](const Counts& c) { return c.codesSent.capacity() * sizeof(double); };
     size_t total = times_.bytes() + newNumbers_.size() * (sizeof(newNumbers_.front()) + 16) +
                    newNumbersByClient_.size() * (kNode + 32) + (store_ ? store_->memoryBytes() : 0);
     for (const auto& [number, n] : numbers_) {
         total += kNode + sizeof(number) + sizeof(n) + n.codesSent.capacity() * sizeof(double) +
                  n.provedPhones.size() * (kNode + 64) + (n.held ? kNode + sizeof(number) : 0);
-        total += of(n.strangers) + n.strangerCodes.bytes();
-        for (const auto& [key, c] : n.phones) total += kNode + sizeof(key) + key.capacity() + sizeof(c) + of(c);
+        total += n.strangerCodes.bytes();
+        for (const auto& [key, c] : n.phones)
+            total += kNode + sizeof(key) + key.capacity() + sizeof(c) + c.codesSent.capacity() * sizeof(double);
     }
     return total;
 }

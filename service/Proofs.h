@@ -149,7 +149,7 @@ public:
     // memory in bytes (the store's cache included).
     size_t held() const { return heldOrder_.size(); }
     size_t bytes() const;
-    // Numbers whose counts are in the store, and about what its file takes on disk.
+    // Numbers whose counts are in the store, and about what they take on disk (ProofStore::bytesInUse).
     size_t stored() const;
     uint64_t storedBytes() const;
     // What does not hold of the index of the held numbers, of their idle times and of the store
@@ -158,11 +158,12 @@ public:
     std::string checkConsistent() const;
 
 private:
+    // One of her phones' counts: its wrong proofs and its codes.
     struct Counts : WrongCount {
         std::vector<double> codesSent;  // of the last day
     };
     struct Number {
-        Counts strangers;                            // their codes are counted in strangerCodes
+        WrongCount strangers;                        // their codes are counted in strangerCodes
         detail::StrangersShare strangerCodes{kStrangersCodesHour, kStrangersCodesDay};
         std::map<std::string, Counts> phones;        // her phones' (by ProofAsker::key)
         std::vector<double> codesSent;               // to the number, of the last day
@@ -177,17 +178,22 @@ private:
     // The number's counts to read: in memory, or read from the store into `scratch`; none for
     // a number not counted.
     const Number* peek(const std::string& number, Number& scratch) const;
-    static const Counts* counts(const Number& number, const ProofAsker& asker);
+    static const WrongCount* counts(const Number& number, const ProofAsker& asker);
     // A right proof of the asker: its count starts again.
     static void startAgain(Number& number, const ProofAsker& asker);
-    static Counts& counts(Number& number, const ProofAsker& asker);
+    static WrongCount& counts(Number& number, const ProofAsker& asker);
     // The number's counts opened for a change, brought into memory from the store when they are
     // there; made anew for a person's number (or `make`), else none.
     std::optional<Change> open(const std::string& number, double now, bool make = false);
     // Until when something of the number still binds; spent from then on.
     static double bindsUntil(const Number& number);
-    // Lets go of the counts that nothing counts any more; false when nothing of the number is
-    // left.
+    // Until when something other than the strangers' count binds (codes of the day and her
+    // phones' counts among them): past it the number's stored row holds the strangers' count
+    // alone, so the store writes it again smaller then (trimStored).
+    static double othersUntil(const Number& number);
+    // Lets go of the counts that nothing counts any more (codes and sends past their day among
+    // them); false when nothing of the number is left. Run wherever a number is kept: as it is
+    // opened, placed and written to the store.
     static bool prune(Number& number, double now);
     // The one place that sets whether a number is held and when its counts end, and keeps the
     // index and the idle times with them; then, past numbersInMemory, lets the spent go and
@@ -195,7 +201,9 @@ private:
     void place(Numbers::iterator it, double now);
     void forget(Numbers::iterator it);
     // Moves the number's counts to the store; false when there is no store to take them.
-    bool spill(Numbers::iterator it);
+    bool spill(Numbers::iterator it, double now);
+    // Writes again, without what no longer binds, the stored rows whose codes of the day are over.
+    void trimStored(double now);
     ProofStore* store();
     // Whether the client may have a code go to a number no person holds that is not counted: a
     // place of the hour (and room in memory, when no store can be made). Takes it when it may.

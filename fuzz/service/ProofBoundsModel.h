@@ -75,7 +75,7 @@ public:
     static constexpr double kProvedPhoneSeconds = kDay;
     static constexpr size_t kMB = 1024 * 1024;
     // The numbers no person holds kept in memory, and the cache of their store on disk.
-    static constexpr size_t kProofBytes = (12 + 2) * kMB;
+    static constexpr size_t kProofBytes = (21 + 2) * kMB;
     static constexpr size_t kChannelBytes = (6 + 16) * kMB;  // channels with and without tokens
     static constexpr size_t kRegistrationBytes = 4 * kMB;
     // The simulated time an input may reach.

@@ -25,8 +25,10 @@ namespace tovan::service::detail {
 // taking that way, at most P + m. An address that holds no place and took none in the window
 // (a phone of hers from an address of its own) is refused only at the bound, so only when the
 // other addresses number P or more in the window.
-// The sends are kept for a day, oldest first: at most 2 P of the day's window. Not thread-safe:
-// its owner's lock guards it.
+// The sends are kept for a day, oldest first: at most 2 P of the day's window, 16 bytes each
+// (the address as a keyed digest, never its text). A send leaves its window once the window's
+// length has passed since it: at `at + seconds` it no longer counts. Not thread-safe: its
+// owner's lock guards it.
 class StrangersShare {
 public:
     struct Window {
@@ -34,27 +36,33 @@ public:
         size_t places;
         size_t bound;
     };
+    // A client address as the share keeps it: 60 bits of a digest of its text under a key drawn
+    // for this process, so that no client can pick an address that counts as another's.
+    static uint64_t addressOf(const std::string& address);
     struct Send {
         double at = 0;
-        std::string address;
+        uint64_t address : 60 = 0;
         // Per window (bit 0 the hour's, bit 1 the day's): gave way there, and took its place
         // there from the address holding the most.
-        uint8_t gaveWay = 0;
-        uint8_t tookFromMost = 0;
+        uint64_t gaveWay : 2 = 0;
+        uint64_t tookFromMost : 2 = 0;
     };
 
     StrangersShare(Window hour, Window day) : windows_{hour, day} {}
 
     // Whether the address may be sent one now; when it may, the send is counted and the address
     // holding the most of a full window gives way there. When it may not, `retryAt` is the
-    // earliest time at which what refused it lifts (a send leaving its window).
+    // earliest time at which it would be sent one, should nobody else be sent one meanwhile.
     bool admit(const std::string& address, double now, double* retryAt = nullptr);
+    // The earliest time from `from` on at which the address would be sent one, should nobody
+    // be sent one meanwhile.
+    double nextAdmit(const std::string& address, double from) const;
     // Lets go of the sends past the day's window.
     void drop(double now);
     // When the last send stops counting (a day after it); 0 when none is kept.
     double bindsUntil() const;
     bool empty() const { return sends_.empty(); }
-    size_t bytes() const;
+    size_t bytes() const { return sends_.capacity() * sizeof(Send); }
 
     const std::vector<Send>& sends() const { return sends_; }
     // Sends as read back from the store; false (nothing kept) when they are not oldest first or
@@ -63,8 +71,16 @@ public:
 
 private:
     static constexpr int kWindows = 2;
+    static constexpr size_t kNone = SIZE_MAX;
+    // Whether the address may be sent one at `now` (the sends before it being all there are),
+    // and, when it may, the send that gives way in each window (kNone where none does).
+    bool judge(uint64_t address, double now, size_t givers[kWindows]) const;
+    double nextAdmit(uint64_t address, double from) const;
+
     Window windows_[kWindows];
     std::vector<Send> sends_;
 };
+
+static_assert(sizeof(StrangersShare::Send) == 16);
 
 }  // namespace tovan::service::detail

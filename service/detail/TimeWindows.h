@@ -7,9 +7,10 @@
 // answers of the day).
 namespace tovan::service::detail {
 
-// Lets go of the times up to and including `since`.
+// Lets go of the times up to and including `since`, and of their room once none is left.
 inline void dropUntil(std::vector<double>& times, double since) {
     times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), since));
+    if (times.empty()) times.shrink_to_fit();
 }
 
 // How many of the times came after `since`.

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "service/BankIdCounts.h"
 #include "service/OperatorWorld.h"
 #include "service/PageRoutes.h"
 #include "service/RegistrationRoutes.h"
@@ -836,6 +839,97 @@ TEST_F(OperatorProofsTest, TheStrangersShareOfANumberIsFairByAddressAndBounded) 
             SetUp();
             c.run(road);
             EXPECT_EQ(world().checkProofsConsistent(), "");
+        }
+    }
+}
+
+// A refused page names the earliest time its address would get one, should nobody else ask
+// meanwhile: walking the day after the refusal minute by minute, none comes sooner and one comes
+// then. Histories where places gave way, the bound was met, an address took its once or the
+// number's own caps were met first, and a seeded run of others.
+TEST(StrangersShareRetryTest, ARefusalNamesTheEarliestTimeItsAddressIsSentOne) {
+    const std::string number = "41234567";
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "phone:a-strangers"};
+    const ProofAsker her{ProofAsker::Kind::RegisteredPhone, ""};
+    constexpr double kStart = 100000, kMinute = 60;
+    // A page asked for at a minute, by her phone ('*') or a stranger from the address a letter names.
+    struct Ask {
+        int minute;
+        char from;
+    };
+    auto open = [&](BankIdCounts& counts, int minute, char from) {
+        const double at = kStart + minute * kMinute;
+        if (from == '*') return counts.mayOpenPage(number, her, "127.0.0.1", at, at + 300);
+        return counts.mayOpenPage(number, stranger, "192.0.2." + std::to_string(from - 'A' + 1), at, at + 300);
+    };
+    // Replays the history; the last ask, a stranger's, is refused: the time it names, walked.
+    auto walk = [&](const std::vector<Ask>& history) {
+        BankIdCounts counts;
+        for (size_t i = 0; i + 1 < history.size(); ++i) open(counts, history[i].minute, history[i].from);
+        const Ask last = history.back();
+        const auto refused = open(counts, last.minute, last.from);
+        if (refused.sent()) return std::optional<double>();
+        const double now = kStart + last.minute * kMinute;
+        EXPECT_GT(refused.retryAt, now);
+        EXPECT_LE(refused.retryAt, now + Proofs::kDaySeconds);
+        for (int minute = last.minute + 1; kStart + minute * kMinute < refused.retryAt; ++minute) {
+            BankIdCounts probe = counts;
+            if (open(probe, minute, last.from).sent()) {
+                ADD_FAILURE() << "sent one at minute " << minute << ", before the time named";
+                break;
+            }
+        }
+        BankIdCounts probe = counts;
+        EXPECT_TRUE(open(probe, int((refused.retryAt - kStart) / kMinute), last.from).sent()) << "at the time named";
+        return std::optional<double>((refused.retryAt - kStart) / kMinute);
+    };
+    auto asks = [](std::initializer_list<std::pair<std::vector<int>, char>> runs) {
+        std::vector<Ask> history;
+        for (const auto& [minutes, from] : runs)
+            for (int minute : minutes) history.push_back({minute, from});
+        return history;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ask> history;
+        int retryMinute;
+    };
+    const std::vector<Case> cases = {
+        {"its hour's places", asks({{{0, 1, 2, 3, 4, 10}, 'A'}}), 60},
+        {"its day's places", asks({{{0, 1, 2, 3, 4, 60, 61, 62, 63, 64, 70}, 'A'}}), 24 * 60},
+        {"it took its once, until a place frees", asks({{{0, 1, 2, 3, 4}, 'A'}, {{5, 6}, 'B'}}), 61},
+        {"the bound, then its once taken",
+         asks({{{0, 1, 2, 3, 4}, 'A'}, {{10}, 'B'}, {{11}, 'C'}, {{12}, 'D'}, {{13}, 'E'}, {{14}, 'F'}, {{20}, 'B'}}),
+         70},
+        {"the bound, then the most of the day's places",
+         asks({{{0, 1, 2, 3, 4}, 'A'}, {{10}, 'B'}, {{11}, 'C'}, {{12}, 'D'}, {{13}, 'E'}, {{14}, 'F'}, {{20}, 'A'}}),
+         24 * 60},
+        {"the number's hour, then its once taken",
+         asks({{{0, 1, 2, 3, 4}, '*'}, {{5, 6, 7, 8, 9}, 'A'}, {{10}, 'B'}, {{11}, 'C'}, {{12}, 'D'}, {{13}, 'E'},
+               {{14}, 'F'}, {{20}, 'B'}}),
+         70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(walk(c.history), std::optional<double>(c.retryMinute));
+    }
+    // Histories of a few addresses and her phone, asking at random, each until a stranger is
+    // refused.
+    std::mt19937 random(20240611);
+    const int gaps[] = {0, 1, 2, 5, 15, 30, 61};
+    for (int run = 0, refusals = 0; run < 40 && refusals < 12; ++run) {
+        std::vector<Ask> history;
+        int minute = 0;
+        for (int ask = 0; ask < 60; ++ask) {
+            minute += gaps[random() % std::size(gaps)];
+            const char from = random() % 10 == 0 ? '*' : char('A' + random() % 8);
+            history.push_back({minute, from});
+            if (from == '*') continue;
+            SCOPED_TRACE("random history " + std::to_string(run) + " to ask " + std::to_string(ask));
+            if (walk(history)) {
+                ++refusals;
+                break;
+            }
         }
     }
 }

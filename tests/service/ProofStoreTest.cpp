@@ -3,10 +3,16 @@
 // a stranger answered is forgotten while it binds.
 #include <sqlcipher/sqlite3.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,34 +79,152 @@ TEST(ProofStoreTest, CountsPastMemoryGoToTheStoreAndBindAsEver) {
     EXPECT_FALSE(proofs.countWrong(storedNumber(1), stranger, now, kFreeze)) << "not counted any more";
 }
 
+// A temporary folder of the test's own, made the store's $TMPDIR while it lives.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovan-store-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+        if (const char* was = std::getenv("TMPDIR")) previous = was;
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TempFolder() {
+        if (previous) ::setenv("TMPDIR", previous->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    bool empty() const { return std::filesystem::is_empty(path); }
+    // The bytes of the store's file, read through the descriptor this process holds it by: it
+    // has no name in the folder.
+    std::string storeFile() const {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (error || target.rfind(path + "/tovan-service-counts-", 0) != 0) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        return {};
+    }
+    std::string path;
+
+private:
+    std::optional<std::string> previous;
+};
+
 // The store's file is encrypted under a key drawn for it alone: read without it, or with any
 // other key, it is no database, and nothing of what it holds shows in its bytes; the store
-// itself reads back what it wrote.
-TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKey) {
+// itself reads back what it wrote. Its name leaves the folder as soon as it is open: nothing is
+// left behind, however the process ends.
+TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKeyAndHasNoName) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
     auto store = ProofStore::open();
     ASSERT_TRUE(store);
+    EXPECT_TRUE(folder.empty()) << "a process killed now leaves nothing in the folder";
     const plat::Bytes counts = plat::toBytes("counts-of-the-stored-number");
-    for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->put(storedNumber(i), 1000 + i, counts));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->put(storedNumber(i), 1000 + i, 0, counts));
     for (int i = 0; i < 40; ++i) EXPECT_EQ(store->get(storedNumber(i)), counts) << i;
+    EXPECT_TRUE(folder.empty());
 
-    std::ifstream in(store->path(), std::ios::binary);
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string file = folder.storeFile();
     ASSERT_FALSE(file.empty());
     for (const std::string& clear : {std::string("SQLite format 3"), storedNumber(7), std::string("counts-of-the")})
         EXPECT_EQ(file.find(clear), std::string::npos) << clear;
 
+    // A copy of its bytes, opened with no key or another one.
+    const std::string copy = folder.path + "/copy";
+    std::ofstream(copy, std::ios::binary) << file;
     const std::string otherKey = "PRAGMA key = \"x'" + std::string(64, 'a') + "'\";";
     for (const std::string& keying : {std::string(), otherKey}) {
         SCOPED_TRACE(keying.empty() ? "no key" : keying);
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(store->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         if (!keying.empty()) {
             EXPECT_EQ(sqlite3_exec(db, keying.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
         EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM counts;", nullptr, nullptr, nullptr), SQLITE_NOTADB);
         sqlite3_close(db);
     }
+    std::filesystem::remove(copy);
     EXPECT_EQ(store->get(storedNumber(39)), counts) << "still read by its own key";
+    store.reset();
+    EXPECT_TRUE(folder.empty());
+}
+
+// A number whose strangers took the 20 codes of its day from 12 addresses, then answered wrong
+// three times (their count binds for its quiet days), costs what the README says in memory; and
+// once their day is over its row in the store is no larger than that of a number they asked one
+// code for (the flood's), on the same terms.
+TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
+    TempFolder folder;
+    constexpr int kNumbers = 256;
+    constexpr double kStart = 1000, kFreeze = 120;
+    constexpr double kEvening = kStart + 23 * Proofs::kCodeWindowSeconds;
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "phone:a-strangers"};
+    // Each number asked from each of its addresses in turn, round after round, hour after hour,
+    // until its strangers have the codes or the day is over; the codes each number got, and from
+    // how many addresses.
+    auto flood = [&](Proofs& proofs, int addresses, size_t codes) {
+        std::vector<std::set<int>> from(kNumbers);
+        std::vector<size_t> sent(kNumbers);
+        for (int hour = 0; hour < 24; ++hour) {
+            const double now = kStart + hour * Proofs::kCodeWindowSeconds;
+            for (int k = 0; k < kNumbers; ++k) {
+                for (bool more = true; more && sent[k] < codes;) {
+                    more = false;
+                    for (int a = 0; a < addresses && sent[k] < codes; ++a) {
+                        const std::string address = "2001:db8:" + std::to_string(k) + "::" + std::to_string(a + 1);
+                        if (proofs.mayIssueCode(storedNumber(k), stranger, now, address) != Proofs::CodeVerdict::Sent)
+                            continue;
+                        ++sent[k];
+                        from[k].insert(a);
+                        more = true;
+                    }
+                }
+            }
+        }
+        for (int k = 0; k < kNumbers; ++k) {
+            EXPECT_EQ(sent[k], codes) << k;
+            EXPECT_EQ(from[k].size(), size_t(addresses)) << k;
+            for (int wrong = 0; wrong < Proofs::kWrongInARow; ++wrong)
+                proofs.countWrong(storedNumber(k), stranger, kEvening, kFreeze);
+            EXPECT_TRUE(proofs.frozen(storedNumber(k), stranger, kEvening)) << k;
+        }
+    };
+    Proofs many, one;
+    flood(many, 12, Proofs::kStrangersCodesBoundPerDay);
+    flood(one, 1, 1);
+    // The hour's places for new numbers included.
+    EXPECT_LE(many.bytes() / kNumbers, 1300u) << "the README's figure for a number its strangers took from many addresses";
+    EXPECT_LE(one.bytes() / kNumbers, 800u) << "the README's figure for a number as a code leaves it";
+
+    // Memory full: every number goes to the store within its day, and its day's codes with it.
+    auto spill = [&](Proofs& proofs, double now) {
+        proofs.numbersInMemory = 0;
+        proofs.touch(storedNumber(0), now, Proofs::kCodeWindowSeconds);
+        EXPECT_EQ(proofs.stored(), size_t{kNumbers});
+        EXPECT_EQ(proofs.checkConsistent(), "");
+        return proofs.storedBytes();
+    };
+    const uint64_t manyOfTheDay = spill(many, kEvening), oneOfTheDay = spill(one, kEvening);
+    EXPECT_GT(manyOfTheDay, oneOfTheDay) << "within the day the codes and addresses are kept";
+    EXPECT_LE(manyOfTheDay / kNumbers, 1250u) << "the README's figure for a number stored within its day";
+    // Once the day is over, each row is written again without them: no larger than the flood's.
+    const double nextDay = kStart + Proofs::kDaySeconds + Proofs::kCodeWindowSeconds;
+    for (Proofs* proofs : {&many, &one}) {
+        proofs->touch(storedNumber(0), nextDay, Proofs::kCodeWindowSeconds);
+        EXPECT_EQ(proofs->stored(), size_t{kNumbers}) << "their count binds still";
+        EXPECT_EQ(proofs->checkConsistent(), "");
+    }
+    // The rows are alike; the pages the shrinking rows left free, a few, are filled by rows to come.
+    EXPECT_LE(many.storedBytes(), one.storedBytes() + 4 * 4096);
+    EXPECT_LE(one.storedBytes() / kNumbers, 160u) << "the README's figure, encryption included";
+    EXPECT_LE(many.storedBytes() / kNumbers, 170u);
+    EXPECT_TRUE(many.countWrong(storedNumber(7), stranger, nextDay, kFreeze)) << "a wrong one freezes them again";
 }
 
 // A right code brings the number's counts back from the store: the phone it proves is recorded
