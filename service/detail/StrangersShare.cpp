@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <stdexcept>
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
 
 #include "platform/security/SecureRandom.h"
 
@@ -11,54 +18,55 @@ namespace tovan::service::detail {
 
 namespace {
 
-// The process's key for the addresses' digests: drawn once, never kept anywhere else.
-std::array<uint64_t, 2> drawAddressKey() {
-    std::array<uint64_t, 2> key{};
-    if (auto bytes = plat::secureRandomBytes(sizeof key); bytes && bytes->size() == sizeof key) {
-        std::memcpy(key.data(), bytes->data(), sizeof key);
-    } else {
-        std::random_device device;
-        for (uint64_t& word : key) word = uint64_t{device()} << 32 | device();
+// The addresses' digests: SipHash-2-4 under a key drawn once a process and kept nowhere else, so
+// that no client can steer two addresses into one digest without it.
+class AddressDigest {
+public:
+    AddressDigest() {
+        std::array<uint8_t, 16> key{};
+        if (auto bytes = plat::secureRandomBytes(key.size()); bytes && bytes->size() == key.size()) {
+            std::memcpy(key.data(), bytes->data(), key.size());
+        } else {
+            std::random_device device;
+            for (uint8_t& byte : key) byte = static_cast<uint8_t>(device());
+        }
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+        keyed_ = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+        EVP_MAC_free(mac);
+        size_t size = sizeof(uint64_t);
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size), OSSL_PARAM_END};
+        if (!keyed_ || EVP_MAC_init(keyed_, key.data(), key.size(), params) != 1)
+            throw std::runtime_error("local service: the addresses' digest cannot be keyed");
+        OPENSSL_cleanse(key.data(), key.size());
     }
-    return key;
-}
+    ~AddressDigest() { EVP_MAC_CTX_free(keyed_); }
+    AddressDigest(const AddressDigest&) = delete;
+    AddressDigest& operator=(const AddressDigest&) = delete;
 
-uint64_t rotate(uint64_t x, int by) { return x << by | x >> (64 - by); }
-
-// SipHash-2-4: a keyed digest short inputs cannot be steered into colliding without the key.
-uint64_t keyedDigest(const std::array<uint64_t, 2>& key, const std::string& text) {
-    uint64_t v0 = key[0] ^ 0x736f6d6570736575ull, v1 = key[1] ^ 0x646f72616e646f6dull;
-    uint64_t v2 = key[0] ^ 0x6c7967656e657261ull, v3 = key[1] ^ 0x7465646279746573ull;
-    auto round = [&] {
-        v0 += v1, v1 = rotate(v1, 13), v1 ^= v0, v0 = rotate(v0, 32);
-        v2 += v3, v3 = rotate(v3, 16), v3 ^= v2;
-        v0 += v3, v3 = rotate(v3, 21), v3 ^= v0;
-        v2 += v1, v1 = rotate(v1, 17), v1 ^= v2, v2 = rotate(v2, 32);
-    };
-    auto absorb = [&](uint64_t m) {
-        v3 ^= m;
-        round(), round();
-        v0 ^= m;
-    };
-    const size_t whole = text.size() / 8 * 8;
-    for (size_t at = 0; at < whole; at += 8) {
-        uint64_t m = 0;
-        for (int i = 0; i < 8; ++i) m |= uint64_t{uint8_t(text[at + size_t(i)])} << (8 * i);
-        absorb(m);
+    uint64_t of(const std::string& text) const {
+        std::lock_guard lock(mutex_);
+        EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(keyed_);
+        uint8_t out[sizeof(uint64_t)] = {};
+        size_t written = 0;
+        const bool done = ctx && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1 &&
+                          EVP_MAC_final(ctx, out, &written, sizeof out) == 1 && written == sizeof out;
+        EVP_MAC_CTX_free(ctx);
+        if (!done) throw std::runtime_error("local service: an address's digest cannot be made");
+        uint64_t digest = 0;
+        std::memcpy(&digest, out, sizeof digest);
+        return digest;
     }
-    uint64_t last = uint64_t{text.size()} << 56;
-    for (size_t i = whole; i < text.size(); ++i) last |= uint64_t{uint8_t(text[i])} << (8 * (i - whole));
-    absorb(last);
-    v2 ^= 0xff;
-    round(), round(), round(), round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
+
+private:
+    EVP_MAC_CTX* keyed_ = nullptr;
+    mutable std::mutex mutex_;
+};
 
 }  // namespace
 
 uint64_t StrangersShare::addressOf(const std::string& address) {
-    static const std::array<uint64_t, 2> key = drawAddressKey();
-    return keyedDigest(key, address) >> 4;
+    static const AddressDigest digest;
+    return digest.of(address) >> 4;
 }
 
 bool StrangersShare::judge(uint64_t address, double now, size_t givers[kWindows]) const {
