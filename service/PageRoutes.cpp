@@ -417,6 +417,10 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
     return SecureValidationRecords::of(service)->take(transactionId, owner);
 }
 
+std::string capWaitText(double seconds, bool norwegian) {
+    return waitText(norwegian ? kNorwegianPages : kEnglishPages, seconds);
+}
+
 const char* checkedCardGoneText(bool norwegian) {
     return norwegian ? "Kortet som kortutstederen kontrollerte, er byttet ut, slettet eller utløpt siden. Betal på "
                        "nytt med et av kortene dine."
