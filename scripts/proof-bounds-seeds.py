@@ -97,10 +97,31 @@ BUDGETS_BY_ADDRESS = seq(
     open_bankid(0, 3, KARI), answer_bankid(0, right=True),
 )
 
+# The strangers' share of her codes by client address, on a stranger's phone (slot 2): one
+# address asks 12 codes a minute apart every hour for a day (5 an hour, 10 a day go); then eight
+# addresses ask in turn twice, a day on (5 take the places, 5 more take one each, then the
+# bound); then, a day on, four addresses ask codes and pages in turn five times (at most 9 go)
+# and a phone that proved nothing (slot 3) asks a code and a page from a fifth address of its
+# own, which must go, and answers the code right.
+def in_turn(times, addresses, *make):
+    return repeat(times, *[m(a) for a in addresses for m in make], move(MINUTE))
+
+
+STRANGERS_SHARE_BY_ADDRESS = seq(
+    repeat(24, repeat(12, new_code(2, 1, KARI), move(MINUTE)), move(HOUR)),
+    move(DAY),
+    in_turn(2, range(8), lambda a: new_code(2, a, KARI)),
+    move(DAY),
+    in_turn(5, range(4), lambda a: new_code(2, a, KARI), lambda a: open_bankid(2, a, KARI)),
+    new_code(3, 4, KARI), guess(3, 4, KARI, right=True),
+    open_bankid(3, 4, KARI), answer_bankid(3, right=True),
+)
+
 SEEDS = {
     "strangers-guess-for-a-year": STRANGERS_FOR_A_YEAR,
     "codes-answered-past-their-lifetime": PAST_LIFETIME,
     "strangers-ask-codes-and-pages-from-several-addresses": BUDGETS_BY_ADDRESS,
+    "strangers-share-by-address": STRANGERS_SHARE_BY_ADDRESS,
 }
 
 if __name__ == "__main__":

@@ -15,6 +15,11 @@
 //   gave, on each road (SMS codes; BankID answers, per identity number named);
 // - no number was sent more SMS codes, nor more BankID codes, in any hour or any day than its
 //   caps whoever asks;
+// - no client address was sent more of a number's strangers' codes (SMS codes, and BankID
+//   codes apart) than 5 in any hour and 10 in any day, nor all addresses together more than 10
+//   and 20; and a phone that proved nothing, asking from an address that was sent none of them
+//   in the day, is sent one while fewer than 5 other addresses were sent them in the hour and 10
+//   in the day (and the number's own caps are not met);
 // - no code is proved but by its value, once, on the phone it was sent for, within its
 //   lifetime (an SMS code kCodeLifetimeSeconds, a BankID page's code its 5 minutes), and a card
 //   report answers 9000 only with the card typed on its page while the page was held, for the
@@ -69,6 +74,11 @@ public:
     static constexpr size_t kTriesPerStart = 14;    // more after each start a right proof gives
     static constexpr size_t kCodesToANumberPerHour = 15;  // SMS codes, and BankID codes apart
     static constexpr size_t kCodesToANumberPerDay = 30;
+    // The strangers' codes of a number, shared by client address (SMS codes, and BankID codes
+    // apart): an address's places of the hour and of the day, and all addresses' bound, twice
+    // the places.
+    static constexpr size_t kStrangersPlacesPerHour = 5;
+    static constexpr size_t kStrangersPlacesPerDay = 10;
     static constexpr double kCodeLifetimeSeconds = 5 * 60;
     static constexpr double kBankIdPageSeconds = service::OperatorWorld::kBankIdSeconds;
     static constexpr double kCardPageSeconds = service::OperatorWorld::kCardPageSeconds;
@@ -82,7 +92,19 @@ public:
     static constexpr double kLongestRun = 366 * kDay;
 
     // What the model checks, each named on the line that reports it broken.
-    enum class Promise { StrangersTries, CodesSent, CodesCapped, CodeProof, BankIdAlike, BankIdApproval, CardReport, Memory, Bookkeeping };
+    enum class Promise {
+        StrangersTries,
+        CodesSent,
+        CodesCapped,
+        StrangersShare,
+        HerOwnAddress,
+        CodeProof,
+        BankIdAlike,
+        BankIdApproval,
+        CardReport,
+        Memory,
+        Bookkeeping
+    };
     static const char* promiseName(Promise promise) {
         switch (promise) {
             case Promise::StrangersTries:
@@ -91,6 +113,12 @@ public:
                 return "an SMS code goes to a number exactly when the service answers that it went";
             case Promise::CodesCapped:
                 return "a number is sent at most 15 SMS and 15 BankID codes an hour and 30 of each a day";
+            case Promise::StrangersShare:
+                return "a number's strangers are sent at most 5 codes an hour and 10 a day from one address, 10 and 20 "
+                       "from all";
+            case Promise::HerOwnAddress:
+                return "a phone that proved nothing, from an address of its own, is sent a code while the strangers "
+                       "were sent them from fewer than 5 other addresses in the hour and 10 in the day";
             case Promise::CodeProof:
                 return "a code proves a number only by its value, once, on its phone, within its lifetime";
             case Promise::BankIdAlike:
@@ -157,7 +185,10 @@ private:
     static constexpr int kRepeatDepth = 2;
     static constexpr int kChannels = 3;
     static constexpr int kSlots = 4;  // tokens: slots 0 and 1 on the first phone, 2 and 3 on their own
-    static constexpr int kAddresses = 4;
+    // Client addresses: enough for the strangers' bound of the hour (the places and one
+    // address more than them taking one each) and for her phone's address of its own beside
+    // as many as the places less one.
+    static constexpr int kAddresses = 8;
     static constexpr double kMargin = 1;                 // seconds either side of a lifetime's end
     static constexpr double kProvedMargin = 60 * 60;     // either side of a proved phone's day
     static constexpr double kKeepAliveTick = 5 * 60;
@@ -215,6 +246,11 @@ private:
         plat::Bytes key;
         int generation = 0;
     };
+    struct StrangersCode {
+        double at = 0;
+        int address = 0;
+        bool surely = false;  // to a phone that surely proved nothing of the number
+    };
     struct Tries {
         std::deque<double> wrong;   // judged wrong tries of the strangers
         std::deque<double> starts;  // right proofs of theirs that start their count again
@@ -232,6 +268,8 @@ private:
         std::map<Key, Tries> bankIdTries;          // (number, identity number named)
         std::set<std::string> approvedPages;
         std::map<std::pair<bool, std::string>, std::deque<double>> sentTo;  // (bankId, number): codes of the day
+        // (bankId, number): the codes of the day to phones that perhaps proved nothing of it.
+        std::map<std::pair<bool, std::string>, std::deque<StrangersCode>> strangersSent;
     };
 
     // --- the world the steps name ---
@@ -430,11 +468,76 @@ private:
                            std::to_string(sent.size()) + " in a day, more than its caps");
     }
 
-    void sentSmsCode(Side& side, Slot& slot, const std::string& number) {
+    // The number's strangers' codes of the last day; how many of those (surely theirs, or
+    // perhaps) went in the last `seconds` to the address `to` (or to any: -1); how many other
+    // addresses than `except` they went to.
+    std::deque<StrangersCode>& strangersCodes(Side& side, bool bankId, const std::string& number) {
+        auto& codes = side.strangersSent[{bankId, number}];
+        while (!codes.empty() && codes.front().at <= plat::Clock::now() - kDay) codes.pop_front();
+        return codes;
+    }
+    static size_t countCodes(const std::deque<StrangersCode>& codes, double seconds, int to, bool surely) {
+        const double since = plat::Clock::now() - seconds;
+        return size_t(std::count_if(codes.begin(), codes.end(), [&](const StrangersCode& c) {
+            return c.at > since && (to < 0 || c.address == to) && (c.surely || !surely);
+        }));
+    }
+    static size_t addressesOf(const std::deque<StrangersCode>& codes, double seconds, int except) {
+        const double since = plat::Clock::now() - seconds;
+        std::set<int> addresses;
+        for (const auto& c : codes)
+            if (c.at > since && c.address != except) addresses.insert(c.address);
+        return addresses.size();
+    }
+    // Whether a code must go to the phone asking for the number from the address: it surely
+    // proved nothing of it, no address other than its own took its place among the number's
+    // strangers' codes (the address was sent none of them in the day, fewer than the places
+    // of other addresses were sent them), and the number's own caps are not met.
+    bool herOwnAddressServed(Side& side, bool bankId, const std::string& phone, const std::string& number, int addr) {
+        if (!surelyStranger(side, phone, number)) return false;
+        const auto& codes = strangersCodes(side, bankId, number);
+        if (countCodes(codes, kDay, addr, false) > 0) return false;
+        if (addressesOf(codes, kDay / 24, addr) >= kStrangersPlacesPerHour ||
+            addressesOf(codes, kDay, addr) >= kStrangersPlacesPerDay)
+            return false;
+        const auto sent = side.sentTo.find({bankId, number});
+        if (sent == side.sentTo.end()) return true;
+        const double hourAgo = plat::Clock::now() - kDay / 24, dayAgo = plat::Clock::now() - kDay;
+        const size_t hour = size_t(std::count_if(sent->second.begin(), sent->second.end(), [&](double t) { return t > hourAgo; }));
+        const size_t day = size_t(std::count_if(sent->second.begin(), sent->second.end(), [&](double t) { return t > dayAgo; }));
+        return hour < kCodesToANumberPerHour && day < kCodesToANumberPerDay;
+    }
+    void refusedAtHerOwnAddress(Side& side, bool bankId, const std::string& number, int addr) {
+        const auto& codes = strangersCodes(side, bankId, number);
+        fail(side, Promise::HerOwnAddress,
+             std::string(bankId ? "a BankID" : "an SMS") + " code for " + number + " was refused to a phone asking from " +
+                 address(addr) + " while other addresses were sent the strangers' codes: " +
+                 std::to_string(addressesOf(codes, kDay / 24, addr)) + " in the hour, " +
+                 std::to_string(addressesOf(codes, kDay, addr)) + " in the day");
+    }
+    // A code went to a phone that perhaps proved nothing of the number: what surely went to the
+    // strangers stays within their share, per address and in all.
+    void countStrangersCode(Side& side, bool bankId, const std::string& phone, const std::string& number, int addr) {
+        if (!perhapsStranger(side, phone, number)) return;
+        auto& codes = strangersCodes(side, bankId, number);
+        codes.push_back({plat::Clock::now(), addr, surelyStranger(side, phone, number)});
+        const size_t ownHour = countCodes(codes, kDay / 24, addr, true), ownDay = countCodes(codes, kDay, addr, true);
+        const size_t allHour = countCodes(codes, kDay / 24, -1, true), allDay = countCodes(codes, kDay, -1, true);
+        const char* what = bankId ? " BankID codes" : " SMS codes";
+        if (ownHour > kStrangersPlacesPerHour || ownDay > kStrangersPlacesPerDay)
+            fail(side, Promise::StrangersShare, address(addr) + " was sent " + std::to_string(ownHour) + what + " for " + number +
+                                                    "'s strangers in an hour and " + std::to_string(ownDay) + " in a day");
+        else if (allHour > 2 * kStrangersPlacesPerHour || allDay > 2 * kStrangersPlacesPerDay)
+            fail(side, Promise::StrangersShare, number + "'s strangers were sent " + std::to_string(allHour) + what +
+                                                    " in an hour and " + std::to_string(allDay) + " in a day");
+    }
+
+    void sentSmsCode(Side& side, Slot& slot, const std::string& number, int addr) {
         const auto codes = newCodes(side);
         auto it = codes.find({false, number});
         if (it == codes.end()) return fail(side, Promise::CodesSent, "an SMS code answered 9000 for " + number + " but none was sent");
         countSent(side, false, number);
+        countStrangersCode(side, false, phoneOf(side, slot), number, addr);
         // A token keeps the code of the number it asked for last only.
         if (auto earlier = side.lastAskedBy.find(slot.token); earlier != side.lastAskedBy.end()) {
             auto code = side.codes.find(earlier->second);
@@ -546,19 +649,23 @@ private:
 
     void identityCheck(Side& side, int slotIndex, int addr, const std::string& number, const std::string& identity) {
         Slot& slot = ready(side, slotIndex, addr);
+        const bool served = herOwnAddressServed(side, false, phoneOf(side, slot), number, addr);
         const plat::Json reply =
             call(side, slot, "VALIDATE_SSN_URL", {{"socialSecurityNumber", identity}, {"mobileNumber", number}}, {}, addr);
         slot.registering = code(reply) == 9000 ? number : std::string();
-        afterCodeRequest(side, slot, number, code(reply));
+        afterCodeRequest(side, slot, number, addr, code(reply), served);
     }
     void newCode(Side& side, int slotIndex, int addr, const std::string& number, bool reactivation) {
         Slot& slot = ready(side, slotIndex, addr);
+        const bool served = herOwnAddressServed(side, false, phoneOf(side, slot), number, addr);
         const plat::Json reply = call(side, slot, "GENERATE_OTP_URL", {{"mobileNumber", number}},
                                       {{"profileReactivation", reactivation ? "true" : "false"}}, addr);
-        afterCodeRequest(side, slot, number, code(reply));
+        afterCodeRequest(side, slot, number, addr, code(reply), served);
     }
-    void afterCodeRequest(Side& side, Slot& slot, const std::string& number, int answered) {
-        if (answered == 9000) return sentSmsCode(side, slot, number);
+    // `served`: whether the share owed the phone a code (herOwnAddressServed, before it asked).
+    void afterCodeRequest(Side& side, Slot& slot, const std::string& number, int addr, int answered, bool served) {
+        if (answered == 9000) return sentSmsCode(side, slot, number, addr);
+        if (answered == service::kSmsCodesCapped && served) refusedAtHerOwnAddress(side, false, number, addr);
         if (answered == service::kSmsCodeFrozen) voidCodesOf(side, number);
         if (newCodes(side).count({false, number}))
             fail(side, Promise::CodesSent, "an SMS code went to " + number + " with a refusal " + std::to_string(answered));
@@ -665,6 +772,7 @@ private:
         bool codeSent[2];
         for (auto& side : sides_) {
             Slot& slot = ready(side, slotIndex, addr);
+            const bool served = herOwnAddressServed(side, true, phoneOf(side, slot), person.number, addr);
             const plat::Json reply = call(side, slot, "utility/getBankIdURL", {{"mobileNumber", person.number}},
                                           {{"bankIdMobile", "false"},
                                            {"devicePlatform", "iOS"},
@@ -678,7 +786,13 @@ private:
             slot.pageNumber = person.number;
             slot.pageCode = codeSent[side.index] ? sent->second : std::string();
             slot.pageOpenedAt = plat::Clock::now();
-            if (codeSent[side.index]) countSent(side, true, person.number);
+            if (codeSent[side.index]) {
+                countSent(side, true, person.number);
+                countStrangersCode(side, true, phoneOf(side, slot), person.number, addr);
+            } else if (answered[side.index] == 9000 && served) {
+                // A page opened without a code met a cap.
+                refusedAtHerOwnAddress(side, true, person.number, addr);
+            }
         }
         if (comparable(person.number) && (answered[0] != answered[1] || codeSent[0] != codeSent[1]))
             fail(sides_[1], Promise::BankIdAlike, "a BankID page for " + person.number + " opened otherwise (" + std::to_string(answered[0]) +
