@@ -34,6 +34,12 @@ def answer_bankid(slot, named=0, right=False, value=0):
     return [7, slot, 0, named, 1 if right else 0] + list(value.to_bytes(4, "big"))
 
 
+def secure(which):
+    """A 3-D Secure step of the payer: 0 log in, 1 pay, 2 complete the page, 3 replace the card,
+    4 delete it, 5 authenticate."""
+    return [13, 0, 0, which]
+
+
 def repeat(times, *steps):
     body = [b for step in steps for b in step]
     assert 2 <= times <= 257 and 1 <= len(body) <= 256
@@ -117,11 +123,22 @@ STRANGERS_SHARE_BY_ADDRESS = seq(
     open_bankid(3, 4, KARI), answer_bankid(3, right=True),
 )
 
+# Her payments with the card whose issuer always checks, from a phone of her own: paid after the
+# page was completed; then the card replaced while the issuer asked, and then deleted (both
+# refused: the page checked another card, or none she holds); then a page never completed.
+CHECKED_CARD = seq(
+    secure(0), secure(1), secure(2), secure(5),
+    secure(1), secure(2), secure(3), secure(5),
+    secure(1), secure(2), secure(4), secure(5),
+    secure(1), secure(5),
+)
+
 SEEDS = {
     "strangers-guess-for-a-year": STRANGERS_FOR_A_YEAR,
     "codes-answered-past-their-lifetime": PAST_LIFETIME,
     "strangers-ask-codes-and-pages-from-several-addresses": BUDGETS_BY_ADDRESS,
     "strangers-share-by-address": STRANGERS_SHARE_BY_ADDRESS,
+    "payment-checked-then-card-replaced": CHECKED_CARD,
 }
 
 if __name__ == "__main__":

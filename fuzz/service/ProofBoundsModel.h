@@ -2,7 +2,9 @@
 // A model of the operator's proofs: the input's bytes choose a sequence of identity checks, SMS
 // codes asked, guesses (right or wrong), keep-alive steps on a token, BankID pages opened,
 // viewed and answered naming any identity number, the registration's card page (opened, typed
-// on, reported) and clock moves of minutes to days, up to a simulated year, from several
+// on, reported), a person's card payment held for 3-D Secure on a phone of her own (paid, its
+// page completed, the card replaced or deleted, authenticated) and clock moves of minutes to
+// days, up to a simulated year, from several
 // tokens, phones (channels) and client addresses, on the manual clock; a repeat step runs the
 // steps after it again, so that a short input reaches a year of guessing. Every request is
 // answered in process, with the request token and sealed fields a client sends: no socket.
@@ -29,6 +31,11 @@
 //   with every person's identity number and one other of her birth date swapped in what the
 //   answers name, and each BankID reply (code, page, where it leads) must be the same on both,
 //   the page's id and the identity number typed aside;
+// - a payment held for the card issuer's check (3-D Secure) is paid only after its page was
+//   completed, and only with the card the page checked, as she holds it still (the card of that
+//   id with the same number and expiry, usable): a person logs in on a phone of her own for
+//   these steps, pays with the card whose issuer always checks, completes the page or not, and
+//   replaces or deletes that card before the payment is authenticated or not;
 // - what the service holds stays within the README's memory figures, and the proofs' own check
 //   of their bookkeeping (where the service has one) finds nothing.
 //
@@ -102,6 +109,7 @@ public:
         BankIdAlike,
         BankIdApproval,
         CardReport,
+        CheckedCard,
         Memory,
         Bookkeeping
     };
@@ -127,6 +135,9 @@ public:
                 return "a BankID page is approved only by her identity number and its code, once, within its 5 minutes";
             case Promise::CardReport:
                 return "a card report registers only the card typed on a page held, for the number registered now";
+            case Promise::CheckedCard:
+                return "a payment held for 3-D Secure is paid only after its page was completed, with the card it "
+                       "checked";
             case Promise::Memory:
                 return "what the service holds stays within the README's memory figures";
             case Promise::Bookkeeping:
@@ -165,7 +176,7 @@ public:
             sides_[i] = Side{};
             sides_[i].index = i;
             sides_[i].service = std::make_unique<service::LocalService>();
-            for (int s = 0; s < kSlots; ++s) sides_[i].slots[s].channel = s == 0 ? 0 : s - 1;
+            for (int s = 0; s <= kSlots; ++s) sides_[i].slots[s].channel = s == 0 ? 0 : s - 1;
             if (options_.prepare) options_.prepare(*sides_[i].service);
         }
         setUpIdentities();
@@ -183,8 +194,11 @@ private:
     static constexpr size_t kMostSteps = 1500;
     // Repeats within repeats, at most: deeper, a repeat's steps run once.
     static constexpr int kRepeatDepth = 2;
-    static constexpr int kChannels = 3;
+    static constexpr int kChannels = 4;
     static constexpr int kSlots = 4;  // tokens: slots 0 and 1 on the first phone, 2 and 3 on their own
+    // The payer's slot, on a phone of its own (the last channel), for the 3-D Secure steps only:
+    // a person logged in there makes it her registered phone, which no other step uses.
+    static constexpr int kPayerSlot = kSlots;
     // Client addresses: enough for the strangers' bound of the hour (the places and one
     // address more than them taking one each) and for her phone's address of its own beside
     // as many as the places less one.
@@ -260,7 +274,15 @@ private:
         std::unique_ptr<service::LocalService> service;
         uint64_t codesMark = 0;
         Channel channels[kChannels];
-        Slot slots[kSlots];
+        Slot slots[kSlots + 1];
+        // The payer's payment held for 3-D Secure: its id, its page's query, the card the page
+        // checks as she held it when it opened, and whether the page was completed.
+        struct Held {
+            std::string id, query;
+            service::OperatorWorld::HeldCard card;
+            bool completed = false;
+        };
+        std::optional<Held> held;
         std::map<Key, Code> codes;                 // (phone, number) -> the last SMS code sent there
         std::map<std::string, Key> lastAskedBy;    // token -> the code it asked for last
         std::map<Key, double> proved;              // (phone, number) -> when the phone proved it
@@ -560,12 +582,13 @@ private:
         while (in.size > 0 && !violation_ && reach_.steps < kMostSteps) step(in, depth);
     }
 
-    // A step: its kind, the token slot, the client address, then what the kind reads. Kind 12 is
+    // A step: its kind, the token slot, the client address, then what the kind reads (kind 13, a
+    // 3-D Secure step, one byte: which). Kind 12 is
     // a repeat, read otherwise: a byte for how often (2 to 257 times) and a byte for how many of
     // the bytes after it (1 to 256) hold the steps repeated, which the input then skips. So an
     // input of a few hundred bytes runs a year of steps.
     void step(Input& in, int depth) {
-        const unsigned op = in.below(13);
+        const unsigned op = in.below(14);
         if (op == 12) return repeat(in, depth);
         ++reach_.steps;
         const int slot = int(in.below(kSlots));
@@ -630,6 +653,11 @@ private:
             case 11:
                 for (auto& side : sides_) reportCard(side, slot, addr);
                 break;
+            case 13: {
+                const unsigned which = in.below(6);
+                for (auto& side : sides_) secureStep(side, which, addr);
+                break;
+            }
         }
         for (auto& side : sides_) checkHoldings(side);
     }
@@ -939,6 +967,100 @@ private:
         if (reply.value("paymentCardType", "") != slot.typedScheme)
             fail(side, Promise::CardReport, "a card report answered 9000 with " + reply.value("paymentCardType", "") + " where " + slot.typedScheme +
                            " was typed");
+    }
+
+    // --- 3-D Secure: the payer's card payment held for the issuer's check ---
+
+    static constexpr const char* kCheckedCardId = service::OperatorWorld::kSecureCardId;  // its issuer always checks
+
+    std::optional<service::OperatorWorld::HeldCard> payersCard(Side& side) {
+        const auto payer = side.service->world().person(persons_.at(0).number);
+        if (!payer) return std::nullopt;
+        return side.service->world().usableCard(*payer, kCheckedCardId);
+    }
+    // 0 she logs in; 1 she pays the other person 100 kr with the card, held for the check;
+    // 2 she completes its page; 3 the card is replaced (another card typed under its id); 4 it is
+    // deleted; 5 the payment is authenticated, which must pay only after the page was completed,
+    // with the card the page checked as she holds it still.
+    void secureStep(Side& side, unsigned which, int addr) {
+        Slot& slot = ready(side, kPayerSlot, addr);
+        const std::string& me = persons_.at(0).number;
+        switch (which) {
+            case 0: {
+                plat::Bytes next(32, uint8_t(0x70 + side.index));
+                next[0] = uint8_t(nextKey_++);
+                const plat::Json reply =
+                    call(side, slot, "LOGIN_P2P_USER_URL", {{"pinNumber", side.service->world().user().pin}, {"mobileNumber", me}},
+                         {{"deviceID", side.channels[slot.channel].device},
+                          {"encryptionKey", base64(GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(
+                                                slot.payloadKey, next, fieldIV()))}},
+                         addr);
+                if (code(reply) != 9000 || reply.value("tokenID", "").empty()) return;
+                slot.token = reply.value("tokenID", "");
+                slot.payloadKey = next;
+                return;
+            }
+            case 1: {
+                const auto card = payersCard(side);
+                const plat::Json reply = call(side, slot, "v1/payment/p2p/approve", {{"receiverMobileNumber", persons_.at(1).number}},
+                                              {{"transactionAmount", "100"}, {"transactionText", "Model"}, {"surchargeFee", "0.00"},
+                                               {"cardId", kCheckedCardId}},
+                                              addr);
+                const std::string url = reply.is_object() ? reply.value("terminalURL", "") : std::string();
+                const size_t query = url.find('?');
+                if (code(reply) != 9000 || !card || query == std::string::npos) return;
+                side.held = Side::Held{reply.value("netsTransactionId", ""), url.substr(query + 1), *card, false};
+                return;
+            }
+            case 2: {
+                if (!side.held) return;
+                service::Request request;
+                request.method = "GET";
+                request.path = "pages/3dsecure/complete";
+                request.query = side.held->query;
+                const service::Reply reply = send(side, std::move(request));
+                for (const auto& [name, value] : reply.headers)
+                    if (name == "Location" && value.find("responseCode=OK") != std::string::npos) side.held->completed = true;
+                return;
+            }
+            case 3: {
+                const plat::Json opened = call(side, slot, "psp/initializePSP", {}, {}, addr);
+                const std::string transaction = opened.is_object() ? opened.value("pspTransactionId", "") : std::string();
+                if (transaction.empty()) return;
+                service::Request typed;
+                typed.method = "POST";
+                typed.path = "pages/card/submit";
+                typed.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+                typed.body = plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", "4111111111111111"}, {"expiry", "11/30"}});
+                send(side, std::move(typed));
+                call(side, slot, "UPDATE_CREDIT_CARD_URL", {}, {{"paymentCardDetailID", kCheckedCardId}, {"pspTransactionId", transaction}},
+                     addr);
+                return;
+            }
+            case 4:
+                call(side, slot, "paymentCard/deletePaymentCard", {}, {{"paymentCardDetailID", kCheckedCardId}}, addr);
+                return;
+            default: {
+                if (!side.held) return;
+                const Side::Held held = *side.held;
+                side.held.reset();
+                const int answered = code(call(side, slot, "v1/payment/p2p/authenticate", {},
+                                               {{"netsTransactionId", held.id}, {"secureValidationRequired", "true"}}, addr));
+                if (answered != 9000) return;
+                if (!held.completed)
+                    return fail(side, Promise::CheckedCard, "a payment was paid whose 3-D Secure page was never completed");
+                const auto now = payersCard(side);
+                if (!now)
+                    return fail(side, Promise::CheckedCard, "a payment was paid after the card its 3-D Secure page checked was deleted or can no longer pay");
+                if (now->maskedNumber != held.card.maskedNumber || now->provenNumber != held.card.provenNumber ||
+                    now->expiryMonth != held.card.expiryMonth || now->expiryYear != held.card.expiryYear)
+                    fail(side, Promise::CheckedCard, "a payment was paid with " + now->maskedNumber + " " + now->expiryMonth + "/" +
+                                                         now->expiryYear + " where its 3-D Secure page checked " +
+                                                         held.card.maskedNumber + " " + held.card.expiryMonth + "/" +
+                                                         held.card.expiryYear);
+                return;
+            }
+        }
     }
 
     void checkHoldings(Side& side) {

@@ -15,7 +15,9 @@
 //   the places, more than 10 go in an hour from eight addresses; with an address taking from
 //   the one holding the most more than once in a window, four addresses reach the bound and her
 //   phone from a fifth is refused; with an address taking every place, one address is sent
-//   more than 5 in an hour.
+//   more than 5 in an hour;
+// - a 3-D Secure payment that pays whatever became of the card the page checked: paid after the
+//   card was replaced while the issuer asked.
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -308,6 +310,16 @@ std::function<void(LocalService&)> strangersShareWith(SharePlant plant) {
     };
 }
 
+// The wrong authenticate: a payment whose page was completed is paid even where the card it
+// checked was replaced or deleted since (the service's refusal, 4070, answered as paid).
+void payWhateverBecameOfTheCard(LocalService& service) {
+    Handler real = service.route("v1/payment/p2p/authenticate");
+    service.setRoute("v1/payment/p2p/authenticate", [real](const Request& request) {
+        Reply reply = real(request);
+        return resultCode(reply) == OperatorWorld::kNoSuchCard ? Reply::json({{"errorCode", 9000}}) : reply;
+    });
+}
+
 class ProofBoundsModelTest : public test::TovanTest {};
 
 TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
@@ -332,6 +344,8 @@ TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
          "an SMS code for 91234567 was refused to a phone asking from 127.0.0.5"},
         {"corpus", "strangers-share-by-address", strangersShareWith(SharePlant::OneAddressTakesAll),
          Promise::StrangersShare, "127.0.0.2 was sent 6 SMS codes for 91234567's strangers in an hour"},
+        {"corpus", "payment-checked-then-card-replaced", payWhateverBecameOfTheCard, Promise::CheckedCard,
+         "a payment was paid with 4111XXXXXXXX1111 11/30 where its 3-D Secure page checked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
