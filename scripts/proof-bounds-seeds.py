@@ -123,14 +123,16 @@ STRANGERS_SHARE_BY_ADDRESS = seq(
     open_bankid(3, 4, KARI), answer_bankid(3, right=True),
 )
 
-# Her payments with the card whose issuer always checks, from a phone of her own: paid after the
-# page was completed; then the card replaced while the issuer asked, and then deleted (both
-# refused: the page checked another card, or none she holds); then a page never completed.
+# Her payments with the card whose issuer always checks, from a phone of her own: the card
+# replaced while the issuer asked (refused: the page checked another card); a page never
+# completed (refused); one paid after its page was completed (her limits allow one payment a
+# day); a day on, the card deleted while the issuer asked (refused).
 CHECKED_CARD = seq(
-    secure(0), secure(1), secure(2), secure(5),
-    secure(1), secure(2), secure(3), secure(5),
-    secure(1), secure(2), secure(4), secure(5),
+    secure(0), secure(1), secure(2), secure(3), secure(5),
     secure(1), secure(5),
+    secure(1), secure(2), secure(5),
+    move(DAY),
+    secure(0), secure(1), secure(2), secure(4), secure(5),
 )
 
 SEEDS = {
