@@ -104,7 +104,7 @@ BUDGETS_BY_ADDRESS = seq(
 )
 
 # The strangers' share of her codes by client address, on a stranger's phone (slot 2): one
-# address asks 12 codes a minute apart every hour for a day (5 an hour, 10 a day go); then eight
+# address asks 12 codes a minute apart, hourly three times (5 an hour, 10 a day go); then eight
 # addresses ask in turn twice, a day on (5 take the places, 5 more take one each, then the
 # bound); then, a day on, four addresses ask codes and pages in turn five times (at most 9 go)
 # and a phone that proved nothing (slot 3) asks a code and a page from a fifth address of its
@@ -114,7 +114,7 @@ def in_turn(times, addresses, *make):
 
 
 STRANGERS_SHARE_BY_ADDRESS = seq(
-    repeat(24, repeat(12, new_code(2, 1, KARI), move(MINUTE)), move(HOUR)),
+    repeat(3, repeat(12, new_code(2, 1, KARI), move(MINUTE)), move(HOUR)),
     move(DAY),
     in_turn(2, range(8), lambda a: new_code(2, a, KARI)),
     move(DAY),
