@@ -455,7 +455,7 @@ void CustomerIdentificationViewController::handleValidateSSNAndGenerateOTPWithRe
     if (!reply.firstName().empty()) _firstNameTextField->setText(reply.firstName());
     if (!reply.lastName().empty()) _lastNameTextField->setText(reply.lastName());
     if (reply.statusCode() != 9000) {
-        Utils::showErrorMessage(reply.statusCode());
+        Form::showCodeRefusal(reply.statusCode(), body);
         return;
     }
     Utils::setMobileNumber(mutableStringMobile);

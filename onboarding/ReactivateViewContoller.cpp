@@ -116,7 +116,7 @@ void ReactivateViewContoller::verifyMobileAndGenerateOTP() {
             if (!s || Form::transportErrorOnly(error)) return;
             const int64_t status = GenerateOTPParser().parseJSONResponse(body);
             if (status != 9000) {
-                Utils::showErrorMessage(status);
+                Form::showCodeRefusal(status, body);
                 return;
             }
             Utils::setMobileNumber(number);

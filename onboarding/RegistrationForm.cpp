@@ -5,6 +5,7 @@
 
 #include "core/Localized.h"
 #include "core/net/UtilsErrorText.h"
+#include "platform/base/JsonReader.h"
 #include "platform/security/SecretWipe.h"
 #include "platform/ui/Font.h"
 #include "shell/AppDelegate.h"
@@ -126,6 +127,24 @@ bool transportErrorOnly(const std::optional<plat::net::HttpError>& error) {
     if (!error) return false;
     showFailure(error);
     return true;
+}
+
+void showCodeRefusal(int64_t status, const std::optional<std::string>& body) {
+    std::string reason;
+    if (status == kSmsCodesCapped && body) {
+        if (const auto reply = plat::readJsonObject(*body)) {
+            const auto info = reply->find("responseInfo");
+            if (info != reply->end() && info->is_object()) {
+                const auto message = info->find("responseMessage");
+                if (message != info->end() && message->is_string()) reason = message->get<std::string>();
+            }
+        }
+    }
+    if (reason.empty()) {
+        Utils::showErrorMessage(status);
+        return;
+    }
+    AppDelegate::sharedDelegate().customAlertMessageButton(L("ERROR_TEXT"), reason, L("OK_BUTTON_TEXT"));
 }
 
 std::string trimmedBlanksAndLines(const std::string& text) {

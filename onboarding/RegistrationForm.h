@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ bool transportFailed(const std::optional<plat::net::HttpResponse>& response,
                      const std::optional<plat::net::HttpError>& error);
 // Only a transport error (the status is not looked at): its alert, and true.
 bool transportErrorOnly(const std::optional<plat::net::HttpError>& error);
+
+// An SMS code the service did not send: its code's alert, except that a cap on codes (2008)
+// shows the reason the answer words in the phone's language (which cap, when a code may go
+// again), and the code's own text only when the answer carries none.
+inline constexpr int64_t kSmsCodesCapped = 2008;
+void showCodeRefusal(int64_t status, const std::optional<std::string>& body);
 
 // The text without blanks and line ends at either end.
 std::string trimmedBlanksAndLines(const std::string& text);

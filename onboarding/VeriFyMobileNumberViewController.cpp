@@ -217,7 +217,7 @@ void VeriFyMobileNumberViewController::handleGenerateOTPforTokenIDCompletionBloc
     if (Form::transportErrorOnly(error)) return;
     const int64_t status = GenerateOTPParser().parseJSONResponse(body);
     if (status != 9000) {
-        Utils::showErrorMessage(status);
+        Form::showCodeRefusal(status, body);
         return;
     }
     trackAnalyticsEventWithEventDescriptionWithValueWithParameter("Reg_sms", "Reg_new_sms", kAnalyticsParameter);

@@ -34,6 +34,12 @@ def answer_bankid(slot, named=0, right=False, value=0):
     return [7, slot, 0, named, 1 if right else 0] + list(value.to_bytes(4, "big"))
 
 
+def secure(which):
+    """A 3-D Secure step of the payer: 0 log in, 1 pay, 2 complete the page, 3 replace the card,
+    4 delete it, 5 authenticate."""
+    return [13, 0, 0, which]
+
+
 def repeat(times, *steps):
     body = [b for step in steps for b in step]
     assert 2 <= times <= 257 and 1 <= len(body) <= 256
@@ -97,10 +103,44 @@ BUDGETS_BY_ADDRESS = seq(
     open_bankid(0, 3, KARI), answer_bankid(0, right=True),
 )
 
+# The strangers' share of her codes by client address, on a stranger's phone (slot 2): one
+# address asks 12 codes a minute apart, hourly three times (5 an hour, 10 a day go); then eight
+# addresses ask in turn twice, a day on (5 take the places, 5 more take one each, then the
+# bound); then, a day on, four addresses ask codes and pages in turn five times (at most 9 go)
+# and a phone that proved nothing (slot 3) asks a code and a page from a fifth address of its
+# own, which must go, and answers the code right.
+def in_turn(times, addresses, *make):
+    return repeat(times, *[m(a) for a in addresses for m in make], move(MINUTE))
+
+
+STRANGERS_SHARE_BY_ADDRESS = seq(
+    repeat(3, repeat(12, new_code(2, 1, KARI), move(MINUTE)), move(HOUR)),
+    move(DAY),
+    in_turn(2, range(8), lambda a: new_code(2, a, KARI)),
+    move(DAY),
+    in_turn(5, range(4), lambda a: new_code(2, a, KARI), lambda a: open_bankid(2, a, KARI)),
+    new_code(3, 4, KARI), guess(3, 4, KARI, right=True),
+    open_bankid(3, 4, KARI), answer_bankid(3, right=True),
+)
+
+# Her payments with the card whose issuer always checks, from a phone of her own: the card
+# replaced while the issuer asked (refused: the page checked another card); a page never
+# completed (refused); one paid after its page was completed (her limits allow one payment a
+# day); a day on, the card deleted while the issuer asked (refused).
+CHECKED_CARD = seq(
+    secure(0), secure(1), secure(2), secure(3), secure(5),
+    secure(1), secure(5),
+    secure(1), secure(2), secure(5),
+    move(DAY),
+    secure(0), secure(1), secure(2), secure(4), secure(5),
+)
+
 SEEDS = {
     "strangers-guess-for-a-year": STRANGERS_FOR_A_YEAR,
     "codes-answered-past-their-lifetime": PAST_LIFETIME,
     "strangers-ask-codes-and-pages-from-several-addresses": BUDGETS_BY_ADDRESS,
+    "strangers-share-by-address": STRANGERS_SHARE_BY_ADDRESS,
+    "payment-checked-then-card-replaced": CHECKED_CARD,
 }
 
 if __name__ == "__main__":

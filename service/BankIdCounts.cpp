@@ -76,27 +76,24 @@ BankIdCounts::PageVerdict BankIdCounts::mayOpenPage(const std::string& number, c
         phone = phone->second.empty() ? p.phones.erase(phone) : std::next(phone);
     }
     PageVerdict verdict;
-    auto met = [&](Cap cap, double until) {
-        if (verdict.sent() || until >= verdict.retryAt) verdict = {cap, until};
-    };
     // The number's caps first: while one is met, the asker's own share is not touched.
     const size_t hour = countAfter(p.all, hourAgo);
-    if (hour >= kNumberPagesPerHour) met(Cap::Number, p.all[p.all.size() - hour] + Proofs::kCodeWindowSeconds);
-    if (p.all.size() >= kNumberPagesPerDay) met(Cap::Number, p.all.front() + Proofs::kDaySeconds);
+    if (hour >= kNumberPagesPerHour) verdict.meet(Cap::Number, p.all[p.all.size() - hour] + Proofs::kCodeWindowSeconds);
+    if (p.all.size() >= kNumberPagesPerDay) verdict.meet(Cap::Number, p.all.front() + Proofs::kDaySeconds);
     if (asker.kind == Kind::OtherPhone) {
         double until = 0;
         if (verdict.sent()) {
-            if (!p.strangers.admit(client, now, &until)) met(Cap::Strangers, until);
+            if (!p.strangers.admit(client, now, &until)) verdict.meet(Cap::Strangers, until);
         } else if ((until = p.strangers.nextAdmit(client, verdict.retryAt)) > verdict.retryAt) {
             // Once the number's caps lift (they only lift), the strangers' share may still hold
             // the address: the page gets its code when both let it.
-            met(Cap::Strangers, until);
+            verdict.meet(Cap::Strangers, until);
         }
     } else {
         auto own = p.phones.find(asker.key());
         const size_t ownHour = own != p.phones.end() ? countAfter(own->second, hourAgo) : 0;
         if (ownHour >= kPagesPerHour)
-            met(Cap::Phone, own->second[own->second.size() - ownHour] + Proofs::kCodeWindowSeconds);
+            verdict.meet(Cap::Phone, own->second[own->second.size() - ownHour] + Proofs::kCodeWindowSeconds);
         else if (verdict.sent())
             p.phones[asker.key()].push_back(now);
     }

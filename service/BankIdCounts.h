@@ -50,16 +50,10 @@ public:
     // Whether a page with a code may be opened for the number and the asker, asking from the
     // client address, now; counted when it may. The number's page counts bind at least until the
     // code expires (codeUntil).
-    // Which cap withholds the code: the asking phone's own (her registered or a proved phone),
-    // the strangers' (their share, that of the asking address or all of theirs), or the number's;
-    // and from when a page may get one again: the earliest time every cap lets it, should no
-    // other page be opened meanwhile (the cap named is the one that lifts last).
-    enum class Cap { None, Phone, Strangers, Number };
-    struct PageVerdict {
-        Cap cap = Cap::None;
-        double retryAt = 0;
-        bool sent() const { return cap == Cap::None; }
-    };
+    // Which cap withholds the page's code, and from when a page may get one again: as for SMS
+    // codes.
+    using Cap = Proofs::Cap;
+    using PageVerdict = Proofs::CapVerdict;
     PageVerdict mayOpenPage(const std::string& number, const ProofAsker& asker, const std::string& client, double now,
                             double codeUntil);
 

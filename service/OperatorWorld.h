@@ -259,12 +259,15 @@ public:
     // Why the page cannot be answered now (NotOpen, or Capped for a page opened past the
     // number's pages, which got no code); none when it can.
     std::optional<BankIdAnswer> bankIdPageRefusal(const std::string& pageId) const;
-    // For a page opened past a cap (no code went out) and still open: which cap it met and how
-    // long until a new page may get a code; none otherwise.
-    struct BankIdCap {
-        BankIdCounts::Cap cap = BankIdCounts::Cap::None;
+    // A code withheld by a cap (an SMS code's, a BankID page's): which cap it met and how long
+    // until a new one may go.
+    struct CapWait {
+        Proofs::Cap cap = Proofs::Cap::None;
         double secondsLeft = 0;
     };
+    // For a page opened past a cap (no code went out) and still open: its cap and wait; none
+    // otherwise.
+    using BankIdCap = CapWait;
     std::optional<BankIdCap> bankIdPageCap(const std::string& pageId) const;
     // Whether the asker's answers naming the identity number on the number's pages are frozen
     // (without an asker: her registered phone's).
@@ -317,13 +320,15 @@ public:
     bool countWrongCode(const std::string& mobileNumber, const Asker& asker);
     void countRightCode(const std::string& mobileNumber, const Asker& asker);
     // Whether a new SMS code may go to the number for the asker, asking from the client address,
-    // now: Sent (counted), Capped by the caps above, or NoPlace: the number is no person's and
+    // now: Sent (counted), Capped by the caps above (`capped` then says which and how long it
+    // lasts), or NoPlace: the number is no person's and
     // not counted yet, and the new numbers' places of the hour or of the service are taken
     // (Proofs: such a number is counted only once a code goes to it, and every count binds
     // until it is spent).
     static constexpr int kCodesPerHour = static_cast<int>(Proofs::kCodesPerHour);
     using CodeVerdict = Proofs::CodeVerdict;
-    CodeVerdict mayIssueCode(const std::string& mobileNumber, const Asker& asker = {}, const std::string& client = "");
+    CodeVerdict mayIssueCode(const std::string& mobileNumber, const Asker& asker = {}, const std::string& client = "",
+                             CapWait* capped = nullptr);
 
     // The last SMS code the service sent and its number (held here: the log keeps it masked).
     void rememberSms(const std::string& mobileNumber, const std::string& code);

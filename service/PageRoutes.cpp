@@ -417,6 +417,10 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
     return SecureValidationRecords::of(service)->take(transactionId, owner);
 }
 
+std::string capWaitText(double seconds, bool norwegian) {
+    return waitText(norwegian ? kNorwegianPages : kEnglishPages, seconds);
+}
+
 void installPageRoutes(LocalService& service) {
     LocalService* s = &service;
     // A page that cannot be answered now says why: opened past a cap (no code went out then),

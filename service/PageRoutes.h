@@ -93,6 +93,11 @@ std::optional<SecureValidationRecords::Taken> takeSecureValidation(const LocalSe
                                                                    const std::string& transactionId,
                                                                    const std::string& owner);
 
+// How long until a capped code (a BankID page's, an SMS code) may go again, in the phone's
+// language as the BankID page says it: minutes rounded up, up to 90 of them, hours past
+// ("58 minutes", "2 timer").
+std::string capWaitText(double seconds, bool norwegian);
+
 // The js2ios:// address a BankID page link navigates to: the message object
 // {"functionname", "args": [status, text], "success", "error"}, percent-escaped.
 std::string bankIdMessageUrl(int status, const std::string& text);

@@ -163,24 +163,40 @@ bool Proofs::admitNewNumber(const std::string& client, double now) {
 }
 
 Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofAsker& asker, double now,
-                                         const std::string& client) {
+                                         const std::string& client, CapVerdict* capped) {
     Number scratch;
     const bool counted = peek(number, scratch) || (isPerson && isPerson(number));
     if (!counted && !admitNewNumber(client, now)) return CodeVerdict::NoPlace;
     auto n = open(number, now, true);
-    dropUntil((*n)->codesSent, now - kDaySeconds);
+    std::vector<double>& sent = (*n)->codesSent;
+    dropUntil(sent, now - kDaySeconds);
     const double hourAgo = now - kCodeWindowSeconds;
-    if ((*n)->codesSent.size() >= kNumberCodesPerDay || countAfter((*n)->codesSent, hourAgo) >= kNumberCodesPerHour)
-        return CodeVerdict::Capped;
+    CapVerdict verdict;
+    // The number's caps first: while one is met, the asker's own share is not touched.
+    const size_t hour = countAfter(sent, hourAgo);
+    if (hour >= kNumberCodesPerHour) verdict.meet(Cap::Number, sent[sent.size() - hour] + kCodeWindowSeconds);
+    if (sent.size() >= kNumberCodesPerDay) verdict.meet(Cap::Number, sent.front() + kDaySeconds);
     if (asker.kind == Kind::OtherPhone) {
-        if (!(*n)->strangerCodes.admit(client, now)) return CodeVerdict::Capped;
-    } else {
-        Counts& c = (*n)->phones[asker.key()];
+        double until = 0;
+        if (verdict.sent()) {
+            if (!(*n)->strangerCodes.admit(client, now, &until)) verdict.meet(Cap::Strangers, until);
+        } else if ((until = (*n)->strangerCodes.nextAdmit(client, verdict.retryAt)) > verdict.retryAt) {
+            // Once the number's caps lift (they only lift), the strangers' share may still hold
+            // the address: a code goes when both let it.
+            verdict.meet(Cap::Strangers, until);
+        }
+    } else if (verdict.sent()) {
+        Counts& c = counts(**n, asker);
         dropUntil(c.codesSent, now - kDaySeconds);
-        if (countAfter(c.codesSent, hourAgo) >= kCodesPerHour) return CodeVerdict::Capped;
-        c.codesSent.push_back(now);
+        const size_t own = countAfter(c.codesSent, hourAgo);
+        if (own >= kCodesPerHour) verdict.meet(Cap::Phone, c.codesSent[c.codesSent.size() - own] + kCodeWindowSeconds);
+        else c.codesSent.push_back(now);
     }
-    (*n)->codesSent.push_back(now);
+    if (!verdict.sent()) {
+        if (capped) *capped = verdict;
+        return CodeVerdict::Capped;
+    }
+    sent.push_back(now);
     return CodeVerdict::Sent;
 }
 
@@ -429,10 +445,14 @@ void OperatorWorld::countRightCode(const std::string& mobileNumber, const Asker&
 }
 
 OperatorWorld::CodeVerdict OperatorWorld::mayIssueCode(const std::string& mobileNumber, const Asker& asker,
-                                                       const std::string& client) {
+                                                       const std::string& client, CapWait* capped) {
     std::lock_guard lock(impl_->mutex);
     impl_->touchAccountLocked(mobileNumber);
-    return impl_->proofs.mayIssueCode(mobileNumber, asker, plat::Clock::now(), client);
+    const double now = plat::Clock::now();
+    Proofs::CapVerdict verdict;
+    const CodeVerdict result = impl_->proofs.mayIssueCode(mobileNumber, asker, now, client, &verdict);
+    if (capped) *capped = {verdict.cap, std::max(0.0, verdict.retryAt - now)};
+    return result;
 }
 
 void OperatorWorld::rememberSms(const std::string& mobileNumber, const std::string& code) {

@@ -131,10 +131,25 @@ public:
     bool countWrong(const std::string& number, const ProofAsker& asker, double now, double freezeSeconds);
     // A right proof: the asker's count starts again.
     void countRight(const std::string& number, const ProofAsker& asker, double now);
+    // Which cap withholds a code (an SMS code, or a BankID page's): the asking phone's own (her
+    // registered or a proved phone), the strangers' (their share, that of the asking address or
+    // all of theirs), or the number's; and from when one may go again (the latest of the caps
+    // met).
+    enum class Cap { None, Phone, Strangers, Number };
+    struct CapVerdict {
+        Cap cap = Cap::None;
+        double retryAt = 0;
+        bool sent() const { return cap == Cap::None; }
+        // A cap met that lifts at `until`.
+        void meet(Cap which, double until) {
+            if (sent() || until >= retryAt) *this = {which, until};
+        }
+    };
     // Whether a new SMS code may go to the number for the asker (from the client address) now;
-    // counts it when it may.
+    // counts it when it may. When it is Capped, `capped` says which cap and until when.
     enum class CodeVerdict { Sent, Capped, NoPlace };
-    CodeVerdict mayIssueCode(const std::string& number, const ProofAsker& asker, double now, const std::string& client);
+    CodeVerdict mayIssueCode(const std::string& number, const ProofAsker& asker, double now, const std::string& client,
+                             CapVerdict* capped = nullptr);
 
     // A right SMS code: counted right, and the phone is a proved phone of the number for a day.
     void countRightCode(const std::string& number, const ProofAsker& asker, double now);

@@ -59,6 +59,45 @@ bool isIdentityNumber(const std::string& n) {
     return k1 < 10 && k2 < 10 && n[9] - '0' == k1 && n[10] - '0' == k2;
 }
 
+// Why no SMS code went though nothing is frozen, in the phone's language: which cap it met,
+// then when a code may go again, then, where her BankID road is open, that it needs no code.
+struct SmsCapTexts {
+    const char* phone;      // the asking phone's own codes of the hour
+    const char* strangers;  // the number's strangers' (this phone among them): of its address or of all
+    const char* number;     // the number's, whoever asked
+    const char* again;      // %s: the wait (capWaitText)
+    const char* bankId;
+};
+constexpr SmsCapTexts kEnglishSmsCaps{
+    "This phone has asked for as many SMS codes for this number as it may in an hour, so no code was sent.",
+    "Too many SMS codes for this number were asked for just now from phones that have not confirmed it (this one "
+    "among them), so no code was sent. Nobody typed a wrong code: this is a limit on codes asked for.",
+    "Too many SMS codes for this number were asked for just now, so no code was sent.",
+    "Ask for a new code in %s.",
+    "BankID needs no SMS code: on the PIN screen, \"Forgot your PIN?\" lets you prove who you are with BankID."};
+constexpr SmsCapTexts kNorwegianSmsCaps{
+    "Denne telefonen har bedt om så mange SMS-koder for dette nummeret som den kan på en time, så ingen kode ble "
+    "sendt.",
+    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner som ikke har bekreftet det "
+    "(denne blant dem), så ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder "
+    "det kan bes om.",
+    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå, så ingen kode ble sendt.",
+    "Be om en ny kode om %s.",
+    "BankID trenger ingen SMS-kode: på PIN-skjermen kan du bekrefte hvem du er med BankID under «Glemt PIN?»."};
+
+std::string smsCappedText(const OperatorWorld::CapWait& capped, bool bankIdOpen, bool norwegian) {
+    using Cap = Proofs::Cap;
+    const SmsCapTexts& texts = norwegian ? kNorwegianSmsCaps : kEnglishSmsCaps;
+    std::string again = texts.again;
+    again.replace(again.find("%s"), 2, capWaitText(capped.secondsLeft, norwegian));
+    std::string text = capped.cap == Cap::Phone       ? texts.phone
+                       : capped.cap == Cap::Strangers ? texts.strangers
+                                                      : texts.number;
+    text += " " + again;
+    if (bankIdOpen) text += std::string(" ") + texts.bankId;
+    return text;
+}
+
 // What the registration and re-activation steps keep: per token the registration it started
 // and what it gathered, and whose code it gave; the codes sent, each for the number and the
 // phone that asked (ProofAsker::key) and owned by the token that asked; per number the token
@@ -221,20 +260,31 @@ void installRegistrationRoutes(LocalService& service) {
                 return decide(token, body, request.decrypted);
         };
     };
-    // A new code for the number, asked under the token from the client address, "sent" by
-    // writing it to the log (masked) and keeping it in the world; 9000, or why none went: 2006
-    // when the asker's proofs of the number are frozen or the asker or the number has had its
-    // codes for the hour or the day, 2007 when the number is no person's, not counted yet, and
-    // the new numbers' places are taken. The code answers only the phone it was sent for, and a
-    // token keeps only the code of the number it asked for last. Called with the lock held.
-    auto sendSms = [owner, state](const std::string& mobileNumber, const std::string& token, const std::string& client) {
+    // A new code for the number, asked by the request under the token, "sent" by writing it to
+    // the log (masked) and keeping it in the world; none when it went, or why not: 2006 when the
+    // asker's proofs of the number are frozen, 2008 when the asker, its share of the strangers'
+    // or the number has had its codes for the hour or the day (worded: which cap, when a code may
+    // go again, and on her own phones that BankID needs none), 2007 when the number is no
+    // person's, not counted yet, and the new numbers' places are taken. The code answers only the
+    // phone it was sent for, and a token keeps only the code of the number it asked for last.
+    // Called with the lock held.
+    auto sendSms = [owner, state](const Request& request, const std::string& mobileNumber,
+                                  const std::string& token) -> std::optional<Reply> {
         OperatorWorld& world = owner->world();
         const OperatorWorld::Asker asker = world.askerFor(token, mobileNumber);
-        if (world.isFrozen(mobileNumber, asker)) return kSmsCodeFrozen;
-        switch (world.mayIssueCode(mobileNumber, asker, client)) {
+        if (world.isFrozen(mobileNumber, asker)) return answer(kSmsCodeFrozen);
+        OperatorWorld::CapWait capped;
+        switch (world.mayIssueCode(mobileNumber, asker, request.peer, &capped)) {
             case OperatorWorld::CodeVerdict::Sent: break;
-            case OperatorWorld::CodeVerdict::Capped: return kSmsCodeFrozen;
-            case OperatorWorld::CodeVerdict::NoPlace: return kNewNumbersBusy;
+            case OperatorWorld::CodeVerdict::Capped: {
+                // Her registered phone and a proved phone reach the PIN screen, whose forgotten
+                // PIN offers BankID on any phone; a phone that proved nothing has no such road.
+                const bool bankIdOpen = asker.kind != OperatorWorld::Asker::Kind::OtherPhone &&
+                                        world.person(mobileNumber).has_value();
+                return detail::envelope(kSmsCodesCapped, plat::Json::object(),
+                                        smsCappedText(capped, bankIdOpen, detail::prefersNorwegian(request)));
+            }
+            case OperatorWorld::CodeVerdict::NoPlace: return answer(kNewNumbersBusy);
         }
         const std::string code = randomDigits(4);
         const Registrations::CodeKey key{mobileNumber, asker.key()};
@@ -253,7 +303,7 @@ void installRegistrationRoutes(LocalService& service) {
         sms.decrypted = {{"mobileNumber", mobileNumber}, {"smsCode", code}};
         sms.body = plat::Json{{"mobileNumber", mobileNumber}}.dump();
         owner->logEntry(std::move(sms));
-        return kSuccess;
+        return std::nullopt;
     };
 
     service.setRoute(world.path("VALIDATE_SSN_URL"), route([owner, state, sendSms](const Request& request,
@@ -274,7 +324,7 @@ void installRegistrationRoutes(LocalService& service) {
         // A token starts one registration at a time, from its first step: the earlier one goes.
         state->endRegistration(token);
         state->codeProvedBy.erase(token);
-        if (const int sent = sendSms(mobile, token, request.peer); sent != kSuccess) return answer(sent);
+        if (auto refused = sendSms(request, mobile, token)) return std::move(*refused);
         for (const auto& gone : state->starts.add(token, request.peer, plat::Clock::now())) state->drop(gone);
         auto& person = state->people[token];
         person.mobileNumber = mobile;
@@ -300,7 +350,8 @@ void installRegistrationRoutes(LocalService& service) {
                          : registering == state->people.end() || registering->second.mobileNumber != mobile)
             return answer(kUnknownNumber);
         if (!reactivation && state->heldByAnother(mobile, token)) return answer(kNumberTaken);
-        return answer(sendSms(mobile, token, request.peer));
+        auto refused = sendSms(request, mobile, token);
+        return refused ? std::move(*refused) : answer(kSuccess);
     }));
 
     // A frozen number's tries are not judged at all, so guessing gains nothing while it lasts,

@@ -27,6 +27,10 @@ inline constexpr int kNumberTaken = 4014;
 inline constexpr int kUnknownNumber = 4002;
 inline constexpr int kWrongSmsCode = 2005;
 inline constexpr int kSmsCodeFrozen = 2006;  // the third wrong code in a row, and every try until the freeze ends
+// No code went: the codes of the hour or the day are used up (the asking phone's, the number's
+// strangers', the number's), which has nothing to do with wrong codes; the answer's message says
+// which cap and when a code may go again, in the phone's language.
+inline constexpr int kSmsCodesCapped = 2008;
 // A number no person holds and not counted yet: the codes to new numbers of the hour, or the
 // numbers the service counts at once, are taken; the person waits (Proofs).
 inline constexpr int kNewNumbersBusy = 2007;
@@ -63,7 +67,9 @@ inline constexpr int kNoPinYet = 4009;  // an activation before the PIN was adde
 // the codes sent are counted by asker (OperatorWorld::Asker): her registered phone and a proved
 // phone each on their own, every other phone together as the number's strangers, whose freeze
 // grows with each further wrong code; past the codes of the hour or the day, for the asker or
-// the number, a new code answers 2006; a number no person holds that has no count yet gets its
+// the number, a new code answers 2008 with the cap met, when a code may go again and, on her
+// registered or a proved phone of a person's number, that BankID needs no code (the phone's
+// language, as its Accept-Language asks); a number no person holds that has no count yet gets its
 // first code only within the new numbers' places (else 2007, Proofs). A code answers only the
 // phone it was sent for, for Proofs::kCodeLifetimeSeconds however long its token is in use (a
 // code check with none sent, or with an expired one, answers 2005 and is not judged), a token keeps the code of

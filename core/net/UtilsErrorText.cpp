@@ -32,7 +32,7 @@ struct CodeRange {
 };
 constexpr std::array kOwnKeyCodes{
     CodeRange{1004, 1009}, CodeRange{1023, 1025}, CodeRange{1027, 1027}, CodeRange{1101, 1104},
-    CodeRange{2005, 2007}, CodeRange{2009, 2009}, CodeRange{2011, 2011}, CodeRange{2013, 2015},
+    CodeRange{2005, 2009}, CodeRange{2011, 2011}, CodeRange{2013, 2015},
     CodeRange{2017, 2018}, CodeRange{3001, 3001}, CodeRange{3004, 3007}, CodeRange{4002, 4002},
     CodeRange{4008, 4008}, CodeRange{4011, 4011}, CodeRange{4014, 4014}, CodeRange{4017, 4017},
     CodeRange{4021, 4021}, CodeRange{4033, 4034}, CodeRange{4038, 4039}, CodeRange{4041, 4042},

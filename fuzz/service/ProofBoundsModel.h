@@ -2,7 +2,9 @@
 // A model of the operator's proofs: the input's bytes choose a sequence of identity checks, SMS
 // codes asked, guesses (right or wrong), keep-alive steps on a token, BankID pages opened,
 // viewed and answered naming any identity number, the registration's card page (opened, typed
-// on, reported) and clock moves of minutes to days, up to a simulated year, from several
+// on, reported), a person's card payment held for 3-D Secure on a phone of her own (paid, its
+// page completed, the card replaced or deleted, authenticated) and clock moves of minutes to
+// days, up to a simulated year, from several
 // tokens, phones (channels) and client addresses, on the manual clock; a repeat step runs the
 // steps after it again, so that a short input reaches a year of guessing. Every request is
 // answered in process, with the request token and sealed fields a client sends: no socket.
@@ -15,6 +17,11 @@
 //   gave, on each road (SMS codes; BankID answers, per identity number named);
 // - no number was sent more SMS codes, nor more BankID codes, in any hour or any day than its
 //   caps whoever asks;
+// - no client address was sent more of a number's strangers' codes (SMS codes, and BankID
+//   codes apart) than 5 in any hour and 10 in any day, nor all addresses together more than 10
+//   and 20; and a phone that proved nothing, asking from an address that was sent none of them
+//   in the day, is sent one while fewer than 5 other addresses were sent them in the hour and 10
+//   in the day (and the number's own caps are not met);
 // - no code is proved but by its value, once, on the phone it was sent for, within its
 //   lifetime (an SMS code kCodeLifetimeSeconds, a BankID page's code its 5 minutes), and a card
 //   report answers 9000 only with the card typed on its page while the page was held, for the
@@ -24,6 +31,11 @@
 //   with every person's identity number and one other of her birth date swapped in what the
 //   answers name, and each BankID reply (code, page, where it leads) must be the same on both,
 //   the page's id and the identity number typed aside;
+// - a payment held for the card issuer's check (3-D Secure) is paid only after its page was
+//   completed, and only with the card the page checked, as she holds it still (the card of that
+//   id with the same number and expiry, usable): a person logs in on a phone of her own for
+//   these steps, pays with the card whose issuer always checks, completes the page or not, and
+//   replaces or deletes that card before the payment is authenticated or not;
 // - what the service holds stays within the README's memory figures, and the proofs' own check
 //   of their bookkeeping (where the service has one) finds nothing.
 //
@@ -69,6 +81,11 @@ public:
     static constexpr size_t kTriesPerStart = 14;    // more after each start a right proof gives
     static constexpr size_t kCodesToANumberPerHour = 15;  // SMS codes, and BankID codes apart
     static constexpr size_t kCodesToANumberPerDay = 30;
+    // The strangers' codes of a number, shared by client address (SMS codes, and BankID codes
+    // apart): an address's places of the hour and of the day, and all addresses' bound, twice
+    // the places.
+    static constexpr size_t kStrangersPlacesPerHour = 5;
+    static constexpr size_t kStrangersPlacesPerDay = 10;
     static constexpr double kCodeLifetimeSeconds = 5 * 60;
     static constexpr double kBankIdPageSeconds = service::OperatorWorld::kBankIdSeconds;
     static constexpr double kCardPageSeconds = service::OperatorWorld::kCardPageSeconds;
@@ -82,7 +99,20 @@ public:
     static constexpr double kLongestRun = 366 * kDay;
 
     // What the model checks, each named on the line that reports it broken.
-    enum class Promise { StrangersTries, CodesSent, CodesCapped, CodeProof, BankIdAlike, BankIdApproval, CardReport, Memory, Bookkeeping };
+    enum class Promise {
+        StrangersTries,
+        CodesSent,
+        CodesCapped,
+        StrangersShare,
+        HerOwnAddress,
+        CodeProof,
+        BankIdAlike,
+        BankIdApproval,
+        CardReport,
+        CheckedCard,
+        Memory,
+        Bookkeeping
+    };
     static const char* promiseName(Promise promise) {
         switch (promise) {
             case Promise::StrangersTries:
@@ -91,6 +121,12 @@ public:
                 return "an SMS code goes to a number exactly when the service answers that it went";
             case Promise::CodesCapped:
                 return "a number is sent at most 15 SMS and 15 BankID codes an hour and 30 of each a day";
+            case Promise::StrangersShare:
+                return "a number's strangers are sent at most 5 codes an hour and 10 a day from one address, 10 and 20 "
+                       "from all";
+            case Promise::HerOwnAddress:
+                return "a phone that proved nothing, from an address of its own, is sent a code while the strangers "
+                       "were sent them from fewer than 5 other addresses in the hour and 10 in the day";
             case Promise::CodeProof:
                 return "a code proves a number only by its value, once, on its phone, within its lifetime";
             case Promise::BankIdAlike:
@@ -99,6 +135,9 @@ public:
                 return "a BankID page is approved only by her identity number and its code, once, within its 5 minutes";
             case Promise::CardReport:
                 return "a card report registers only the card typed on a page held, for the number registered now";
+            case Promise::CheckedCard:
+                return "a payment held for 3-D Secure is paid only after its page was completed, with the card it "
+                       "checked";
             case Promise::Memory:
                 return "what the service holds stays within the README's memory figures";
             case Promise::Bookkeeping:
@@ -137,7 +176,7 @@ public:
             sides_[i] = Side{};
             sides_[i].index = i;
             sides_[i].service = std::make_unique<service::LocalService>();
-            for (int s = 0; s < kSlots; ++s) sides_[i].slots[s].channel = s == 0 ? 0 : s - 1;
+            for (int s = 0; s <= kSlots; ++s) sides_[i].slots[s].channel = s == 0 ? 0 : s - 1;
             if (options_.prepare) options_.prepare(*sides_[i].service);
         }
         setUpIdentities();
@@ -155,9 +194,15 @@ private:
     static constexpr size_t kMostSteps = 1500;
     // Repeats within repeats, at most: deeper, a repeat's steps run once.
     static constexpr int kRepeatDepth = 2;
-    static constexpr int kChannels = 3;
+    static constexpr int kChannels = 4;
     static constexpr int kSlots = 4;  // tokens: slots 0 and 1 on the first phone, 2 and 3 on their own
-    static constexpr int kAddresses = 4;
+    // The payer's slot, on a phone of its own (the last channel), for the 3-D Secure steps only:
+    // a person logged in there makes it her registered phone, which no other step uses.
+    static constexpr int kPayerSlot = kSlots;
+    // Client addresses: enough for the strangers' bound of the hour (the places and one
+    // address more than them taking one each) and for her phone's address of its own beside
+    // as many as the places less one.
+    static constexpr int kAddresses = 8;
     static constexpr double kMargin = 1;                 // seconds either side of a lifetime's end
     static constexpr double kProvedMargin = 60 * 60;     // either side of a proved phone's day
     static constexpr double kKeepAliveTick = 5 * 60;
@@ -215,6 +260,11 @@ private:
         plat::Bytes key;
         int generation = 0;
     };
+    struct StrangersCode {
+        double at = 0;
+        int address = 0;
+        bool surely = false;  // to a phone that surely proved nothing of the number
+    };
     struct Tries {
         std::deque<double> wrong;   // judged wrong tries of the strangers
         std::deque<double> starts;  // right proofs of theirs that start their count again
@@ -224,7 +274,15 @@ private:
         std::unique_ptr<service::LocalService> service;
         uint64_t codesMark = 0;
         Channel channels[kChannels];
-        Slot slots[kSlots];
+        Slot slots[kSlots + 1];
+        // The payer's payment held for 3-D Secure: its id, its page's query, the card the page
+        // checks as she held it when it opened, and whether the page was completed.
+        struct Held {
+            std::string id, query;
+            service::OperatorWorld::HeldCard card;
+            bool completed = false;
+        };
+        std::optional<Held> held;
         std::map<Key, Code> codes;                 // (phone, number) -> the last SMS code sent there
         std::map<std::string, Key> lastAskedBy;    // token -> the code it asked for last
         std::map<Key, double> proved;              // (phone, number) -> when the phone proved it
@@ -232,6 +290,8 @@ private:
         std::map<Key, Tries> bankIdTries;          // (number, identity number named)
         std::set<std::string> approvedPages;
         std::map<std::pair<bool, std::string>, std::deque<double>> sentTo;  // (bankId, number): codes of the day
+        // (bankId, number): the codes of the day to phones that perhaps proved nothing of it.
+        std::map<std::pair<bool, std::string>, std::deque<StrangersCode>> strangersSent;
     };
 
     // --- the world the steps name ---
@@ -430,11 +490,76 @@ private:
                            std::to_string(sent.size()) + " in a day, more than its caps");
     }
 
-    void sentSmsCode(Side& side, Slot& slot, const std::string& number) {
+    // The number's strangers' codes of the last day; how many of those (surely theirs, or
+    // perhaps) went in the last `seconds` to the address `to` (or to any: -1); how many other
+    // addresses than `except` they went to.
+    std::deque<StrangersCode>& strangersCodes(Side& side, bool bankId, const std::string& number) {
+        auto& codes = side.strangersSent[{bankId, number}];
+        while (!codes.empty() && codes.front().at <= plat::Clock::now() - kDay) codes.pop_front();
+        return codes;
+    }
+    static size_t countCodes(const std::deque<StrangersCode>& codes, double seconds, int to, bool surely) {
+        const double since = plat::Clock::now() - seconds;
+        return size_t(std::count_if(codes.begin(), codes.end(), [&](const StrangersCode& c) {
+            return c.at > since && (to < 0 || c.address == to) && (c.surely || !surely);
+        }));
+    }
+    static size_t addressesOf(const std::deque<StrangersCode>& codes, double seconds, int except) {
+        const double since = plat::Clock::now() - seconds;
+        std::set<int> addresses;
+        for (const auto& c : codes)
+            if (c.at > since && c.address != except) addresses.insert(c.address);
+        return addresses.size();
+    }
+    // Whether a code must go to the phone asking for the number from the address: it surely
+    // proved nothing of it, no address other than its own took its place among the number's
+    // strangers' codes (the address was sent none of them in the day, fewer than the places
+    // of other addresses were sent them), and the number's own caps are not met.
+    bool herOwnAddressServed(Side& side, bool bankId, const std::string& phone, const std::string& number, int addr) {
+        if (!surelyStranger(side, phone, number)) return false;
+        const auto& codes = strangersCodes(side, bankId, number);
+        if (countCodes(codes, kDay, addr, false) > 0) return false;
+        if (addressesOf(codes, kDay / 24, addr) >= kStrangersPlacesPerHour ||
+            addressesOf(codes, kDay, addr) >= kStrangersPlacesPerDay)
+            return false;
+        const auto sent = side.sentTo.find({bankId, number});
+        if (sent == side.sentTo.end()) return true;
+        const double hourAgo = plat::Clock::now() - kDay / 24, dayAgo = plat::Clock::now() - kDay;
+        const size_t hour = size_t(std::count_if(sent->second.begin(), sent->second.end(), [&](double t) { return t > hourAgo; }));
+        const size_t day = size_t(std::count_if(sent->second.begin(), sent->second.end(), [&](double t) { return t > dayAgo; }));
+        return hour < kCodesToANumberPerHour && day < kCodesToANumberPerDay;
+    }
+    void refusedAtHerOwnAddress(Side& side, bool bankId, const std::string& number, int addr) {
+        const auto& codes = strangersCodes(side, bankId, number);
+        fail(side, Promise::HerOwnAddress,
+             std::string(bankId ? "a BankID" : "an SMS") + " code for " + number + " was refused to a phone asking from " +
+                 address(addr) + " while other addresses were sent the strangers' codes: " +
+                 std::to_string(addressesOf(codes, kDay / 24, addr)) + " in the hour, " +
+                 std::to_string(addressesOf(codes, kDay, addr)) + " in the day");
+    }
+    // A code went to a phone that perhaps proved nothing of the number: what surely went to the
+    // strangers stays within their share, per address and in all.
+    void countStrangersCode(Side& side, bool bankId, const std::string& phone, const std::string& number, int addr) {
+        if (!perhapsStranger(side, phone, number)) return;
+        auto& codes = strangersCodes(side, bankId, number);
+        codes.push_back({plat::Clock::now(), addr, surelyStranger(side, phone, number)});
+        const size_t ownHour = countCodes(codes, kDay / 24, addr, true), ownDay = countCodes(codes, kDay, addr, true);
+        const size_t allHour = countCodes(codes, kDay / 24, -1, true), allDay = countCodes(codes, kDay, -1, true);
+        const char* what = bankId ? " BankID codes" : " SMS codes";
+        if (ownHour > kStrangersPlacesPerHour || ownDay > kStrangersPlacesPerDay)
+            fail(side, Promise::StrangersShare, address(addr) + " was sent " + std::to_string(ownHour) + what + " for " + number +
+                                                    "'s strangers in an hour and " + std::to_string(ownDay) + " in a day");
+        else if (allHour > 2 * kStrangersPlacesPerHour || allDay > 2 * kStrangersPlacesPerDay)
+            fail(side, Promise::StrangersShare, number + "'s strangers were sent " + std::to_string(allHour) + what +
+                                                    " in an hour and " + std::to_string(allDay) + " in a day");
+    }
+
+    void sentSmsCode(Side& side, Slot& slot, const std::string& number, int addr) {
         const auto codes = newCodes(side);
         auto it = codes.find({false, number});
         if (it == codes.end()) return fail(side, Promise::CodesSent, "an SMS code answered 9000 for " + number + " but none was sent");
         countSent(side, false, number);
+        countStrangersCode(side, false, phoneOf(side, slot), number, addr);
         // A token keeps the code of the number it asked for last only.
         if (auto earlier = side.lastAskedBy.find(slot.token); earlier != side.lastAskedBy.end()) {
             auto code = side.codes.find(earlier->second);
@@ -457,12 +582,13 @@ private:
         while (in.size > 0 && !violation_ && reach_.steps < kMostSteps) step(in, depth);
     }
 
-    // A step: its kind, the token slot, the client address, then what the kind reads. Kind 12 is
+    // A step: its kind, the token slot, the client address, then what the kind reads (kind 13, a
+    // 3-D Secure step, one byte: which). Kind 12 is
     // a repeat, read otherwise: a byte for how often (2 to 257 times) and a byte for how many of
     // the bytes after it (1 to 256) hold the steps repeated, which the input then skips. So an
     // input of a few hundred bytes runs a year of steps.
     void step(Input& in, int depth) {
-        const unsigned op = in.below(13);
+        const unsigned op = in.below(14);
         if (op == 12) return repeat(in, depth);
         ++reach_.steps;
         const int slot = int(in.below(kSlots));
@@ -527,6 +653,11 @@ private:
             case 11:
                 for (auto& side : sides_) reportCard(side, slot, addr);
                 break;
+            case 13: {
+                const unsigned which = in.below(6);
+                for (auto& side : sides_) secureStep(side, which, addr);
+                break;
+            }
         }
         for (auto& side : sides_) checkHoldings(side);
     }
@@ -546,19 +677,23 @@ private:
 
     void identityCheck(Side& side, int slotIndex, int addr, const std::string& number, const std::string& identity) {
         Slot& slot = ready(side, slotIndex, addr);
+        const bool served = herOwnAddressServed(side, false, phoneOf(side, slot), number, addr);
         const plat::Json reply =
             call(side, slot, "VALIDATE_SSN_URL", {{"socialSecurityNumber", identity}, {"mobileNumber", number}}, {}, addr);
         slot.registering = code(reply) == 9000 ? number : std::string();
-        afterCodeRequest(side, slot, number, code(reply));
+        afterCodeRequest(side, slot, number, addr, code(reply), served);
     }
     void newCode(Side& side, int slotIndex, int addr, const std::string& number, bool reactivation) {
         Slot& slot = ready(side, slotIndex, addr);
+        const bool served = herOwnAddressServed(side, false, phoneOf(side, slot), number, addr);
         const plat::Json reply = call(side, slot, "GENERATE_OTP_URL", {{"mobileNumber", number}},
                                       {{"profileReactivation", reactivation ? "true" : "false"}}, addr);
-        afterCodeRequest(side, slot, number, code(reply));
+        afterCodeRequest(side, slot, number, addr, code(reply), served);
     }
-    void afterCodeRequest(Side& side, Slot& slot, const std::string& number, int answered) {
-        if (answered == 9000) return sentSmsCode(side, slot, number);
+    // `served`: whether the share owed the phone a code (herOwnAddressServed, before it asked).
+    void afterCodeRequest(Side& side, Slot& slot, const std::string& number, int addr, int answered, bool served) {
+        if (answered == 9000) return sentSmsCode(side, slot, number, addr);
+        if (answered == service::kSmsCodesCapped && served) refusedAtHerOwnAddress(side, false, number, addr);
         if (answered == service::kSmsCodeFrozen) voidCodesOf(side, number);
         if (newCodes(side).count({false, number}))
             fail(side, Promise::CodesSent, "an SMS code went to " + number + " with a refusal " + std::to_string(answered));
@@ -665,6 +800,7 @@ private:
         bool codeSent[2];
         for (auto& side : sides_) {
             Slot& slot = ready(side, slotIndex, addr);
+            const bool served = herOwnAddressServed(side, true, phoneOf(side, slot), person.number, addr);
             const plat::Json reply = call(side, slot, "utility/getBankIdURL", {{"mobileNumber", person.number}},
                                           {{"bankIdMobile", "false"},
                                            {"devicePlatform", "iOS"},
@@ -678,7 +814,13 @@ private:
             slot.pageNumber = person.number;
             slot.pageCode = codeSent[side.index] ? sent->second : std::string();
             slot.pageOpenedAt = plat::Clock::now();
-            if (codeSent[side.index]) countSent(side, true, person.number);
+            if (codeSent[side.index]) {
+                countSent(side, true, person.number);
+                countStrangersCode(side, true, phoneOf(side, slot), person.number, addr);
+            } else if (answered[side.index] == 9000 && served) {
+                // A page opened without a code met a cap.
+                refusedAtHerOwnAddress(side, true, person.number, addr);
+            }
         }
         if (comparable(person.number) && (answered[0] != answered[1] || codeSent[0] != codeSent[1]))
             fail(sides_[1], Promise::BankIdAlike, "a BankID page for " + person.number + " opened otherwise (" + std::to_string(answered[0]) +
@@ -825,6 +967,100 @@ private:
         if (reply.value("paymentCardType", "") != slot.typedScheme)
             fail(side, Promise::CardReport, "a card report answered 9000 with " + reply.value("paymentCardType", "") + " where " + slot.typedScheme +
                            " was typed");
+    }
+
+    // --- 3-D Secure: the payer's card payment held for the issuer's check ---
+
+    static constexpr const char* kCheckedCardId = service::OperatorWorld::kSecureCardId;  // its issuer always checks
+
+    std::optional<service::OperatorWorld::HeldCard> payersCard(Side& side) {
+        const auto payer = side.service->world().person(persons_.at(0).number);
+        if (!payer) return std::nullopt;
+        return side.service->world().usableCard(*payer, kCheckedCardId);
+    }
+    // 0 she logs in; 1 she pays the other person 100 kr with the card, held for the check;
+    // 2 she completes its page; 3 the card is replaced (another card typed under its id); 4 it is
+    // deleted; 5 the payment is authenticated, which must pay only after the page was completed,
+    // with the card the page checked as she holds it still.
+    void secureStep(Side& side, unsigned which, int addr) {
+        Slot& slot = ready(side, kPayerSlot, addr);
+        const std::string& me = persons_.at(0).number;
+        switch (which) {
+            case 0: {
+                plat::Bytes next(32, uint8_t(0x70 + side.index));
+                next[0] = uint8_t(nextKey_++);
+                const plat::Json reply =
+                    call(side, slot, "LOGIN_P2P_USER_URL", {{"pinNumber", side.service->world().user().pin}, {"mobileNumber", me}},
+                         {{"deviceID", side.channels[slot.channel].device},
+                          {"encryptionKey", base64(GZOEncryptDecrypt::AES128EncryptWith256KeyTheDataInitialVector(
+                                                slot.payloadKey, next, fieldIV()))}},
+                         addr);
+                if (code(reply) != 9000 || reply.value("tokenID", "").empty()) return;
+                slot.token = reply.value("tokenID", "");
+                slot.payloadKey = next;
+                return;
+            }
+            case 1: {
+                const auto card = payersCard(side);
+                const plat::Json reply = call(side, slot, "v1/payment/p2p/approve", {{"receiverMobileNumber", persons_.at(1).number}},
+                                              {{"transactionAmount", "100"}, {"transactionText", "Model"}, {"surchargeFee", "0.00"},
+                                               {"cardId", kCheckedCardId}},
+                                              addr);
+                const std::string url = reply.is_object() ? reply.value("terminalURL", "") : std::string();
+                const size_t query = url.find('?');
+                if (code(reply) != 9000 || !card || query == std::string::npos) return;
+                side.held = Side::Held{reply.value("netsTransactionId", ""), url.substr(query + 1), *card, false};
+                return;
+            }
+            case 2: {
+                if (!side.held) return;
+                service::Request request;
+                request.method = "GET";
+                request.path = "pages/3dsecure/complete";
+                request.query = side.held->query;
+                const service::Reply reply = send(side, std::move(request));
+                for (const auto& [name, value] : reply.headers)
+                    if (name == "Location" && value.find("responseCode=OK") != std::string::npos) side.held->completed = true;
+                return;
+            }
+            case 3: {
+                const plat::Json opened = call(side, slot, "psp/initializePSP", {}, {}, addr);
+                const std::string transaction = opened.is_object() ? opened.value("pspTransactionId", "") : std::string();
+                if (transaction.empty()) return;
+                service::Request typed;
+                typed.method = "POST";
+                typed.path = "pages/card/submit";
+                typed.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+                typed.body = plat::net::formEncode({{"pspTransactionId", transaction}, {"cardNumber", "4111111111111111"}, {"expiry", "11/30"}});
+                send(side, std::move(typed));
+                call(side, slot, "UPDATE_CREDIT_CARD_URL", {}, {{"paymentCardDetailID", kCheckedCardId}, {"pspTransactionId", transaction}},
+                     addr);
+                return;
+            }
+            case 4:
+                call(side, slot, "paymentCard/deletePaymentCard", {}, {{"paymentCardDetailID", kCheckedCardId}}, addr);
+                return;
+            default: {
+                if (!side.held) return;
+                const Side::Held held = *side.held;
+                side.held.reset();
+                const int answered = code(call(side, slot, "v1/payment/p2p/authenticate", {},
+                                               {{"netsTransactionId", held.id}, {"secureValidationRequired", "true"}}, addr));
+                if (answered != 9000) return;
+                if (!held.completed)
+                    return fail(side, Promise::CheckedCard, "a payment was paid whose 3-D Secure page was never completed");
+                const auto now = payersCard(side);
+                if (!now)
+                    return fail(side, Promise::CheckedCard, "a payment was paid after the card its 3-D Secure page checked was deleted or can no longer pay");
+                if (now->maskedNumber != held.card.maskedNumber || now->provenNumber != held.card.provenNumber ||
+                    now->expiryMonth != held.card.expiryMonth || now->expiryYear != held.card.expiryYear)
+                    fail(side, Promise::CheckedCard, "a payment was paid with " + now->maskedNumber + " " + now->expiryMonth + "/" +
+                                                         now->expiryYear + " where its 3-D Secure page checked " +
+                                                         held.card.maskedNumber + " " + held.card.expiryMonth + "/" +
+                                                         held.card.expiryYear);
+                return;
+            }
+        }
     }
 
     void checkHoldings(Side& side) {

@@ -1185,9 +1185,9 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
          [&](OperatorClient& stranger) {
              for (int sent = 1; sent < OperatorWorld::kCodesPerHour; ++sent)
                  EXPECT_EQ(askSmsCode(stranger), 9000) << "her new phone had the first";
-             EXPECT_EQ(askSmsCode(stranger), 2006) << "the hour's codes of phones that proved nothing";
+             EXPECT_EQ(askSmsCode(stranger), 2008) << "the hour's codes of phones that proved nothing";
              OperatorClient third = bare(kThirdDevice);
-             EXPECT_EQ(askSmsCode(third), 2006) << "whichever device id he names";
+             EXPECT_EQ(askSmsCode(third), 2008) << "whichever device id he names";
              const std::string his = smsCode();
              const std::string wrong = his == "0000" ? "1111" : "0000";
              EXPECT_EQ(answerSmsCode(stranger, wrong), 2005);

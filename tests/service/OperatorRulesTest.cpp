@@ -315,7 +315,8 @@ TEST_F(OperatorRulesTest, GuessedCodesFreezeTheNumberUntilTheFreezeEnds) {
     EXPECT_EQ(code(c, sentCode()), 9000);
     for (int sent = 0; sent < OperatorWorld::kCodesPerHour; ++sent)
         EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 9000);
-    EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 2006);
+    EXPECT_EQ(c.call("GENERATE_OTP_URL", {{"mobileNumber", c.seal(NewPerson::mobileNumber)}}), 2008)
+        << "its hour's codes: a cap, not the freeze";
     plat::Clock::advance(3600);
     // An hour on, the phone's token has long gone idle, and the registration it started with
     // it: under a fresh token the phone starts again, and the number has its codes again.

@@ -9,7 +9,15 @@
 // - a code check whose codes live a day: a code answered 8 minutes after it was sent is proved;
 // - a BankID answer that counts only answers naming the person's own identity number (each
 //   other one judged as if named for the first time): her answers freeze where another's do
-//   not, which tells a stranger whose identity number is hers.
+//   not, which tells a stranger whose identity number is hers;
+// - the strangers' share of SMS codes (a copy of its rules, with one fault planted, decides in
+//   place of the service's own for every phone that proved nothing): without the bound of twice
+//   the places, more than 10 go in an hour from eight addresses; with an address taking from
+//   the one holding the most more than once in a window, four addresses reach the bound and her
+//   phone from a fifth is refused; with an address taking every place, one address is sent
+//   more than 5 in an hour;
+// - a 3-D Secure payment that pays whatever became of the card the page checked: paid after the
+//   card was replaced while the issuer asked.
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -191,6 +199,127 @@ void countOnlyHerIdentityNumber(LocalService& service) {
     });
 }
 
+// The faults planted in the copy of the strangers' share below.
+enum class SharePlant { NoBound, TakesTwice, OneAddressTakesAll };
+
+// The strangers' share of one number's SMS codes as the service keeps it (StrangersShare: per
+// window of P places, an address at most P; a free place while fewer than P are held; then an
+// address holding fewer than the address holding the most takes the most's oldest place, once
+// in the window; nobody past 2 P), copied with one fault planted, so that the plant stays what
+// it is whatever the service's share becomes.
+class PlantedShare {
+public:
+    explicit PlantedShare(SharePlant plant) : plant_(plant) {}
+
+    bool admit(const std::string& address, double now) {
+        struct Window {
+            double seconds;
+            size_t places, bound;
+        };
+        static constexpr Window kWindows[] = {{60 * 60, 5, 10}, {24 * 60 * 60, 10, 20}};
+        std::erase_if(sends_, [&](const Send& s) { return s.at <= now - kWindows[1].seconds; });
+        const bool bounded = plant_ != SharePlant::NoBound, takesAll = plant_ == SharePlant::OneAddressTakesAll;
+        const bool takesOnce = plant_ != SharePlant::TakesTwice && !takesAll;
+        size_t givers[2] = {kNone, kNone};
+        for (int w = 0; w < 2; ++w) {
+            const Window& window = kWindows[w];
+            const uint8_t bit = uint8_t(1u << w);
+            size_t sent = 0, own = 0, held = 0, ownHeld = 0;
+            bool ownTook = false;
+            std::map<std::string, std::pair<size_t, size_t>> holdings;  // places, its oldest send
+            for (size_t i = 0; i < sends_.size(); ++i) {
+                const Send& send = sends_[i];
+                if (send.at <= now - window.seconds) continue;
+                const bool mine = send.address == address;
+                ++sent;
+                own += mine;
+                ownTook = ownTook || (mine && (send.took & bit));
+                if (send.gaveWay & bit) continue;
+                ++held;
+                ownHeld += mine;
+                auto& h = holdings[send.address];
+                if (h.first++ == 0) h.second = i;
+            }
+            if ((bounded && sent >= window.bound) || (!takesAll && own >= window.places)) return false;
+            if (held < window.places) continue;
+            const std::pair<size_t, size_t>* most = nullptr;
+            for (const auto& [holder, h] : holdings)
+                if (!most || h.first > most->first || (h.first == most->first && h.second < most->second)) most = &h;
+            if ((takesOnce && ownTook) || (!takesAll && ownHeld >= most->first)) return false;
+            givers[w] = most->second;
+        }
+        Send send{now, address};
+        for (int w = 0; w < 2; ++w) {
+            if (givers[w] == kNone) continue;
+            sends_[givers[w]].gaveWay |= uint8_t(1u << w);
+            send.took |= uint8_t(1u << w);
+        }
+        sends_.push_back(std::move(send));
+        return true;
+    }
+
+private:
+    static constexpr size_t kNone = size_t(-1);
+    struct Send {
+        double at = 0;
+        std::string address;
+        uint8_t gaveWay = 0, took = 0;  // per window, as the service's
+    };
+    SharePlant plant_;
+    std::vector<Send> sends_;
+};
+
+// The planted share decides for the phones that proved nothing of the number: a code it refuses
+// is refused as a cap (2008); one it admits is asked of the service's own routes from an address
+// of its own each time (so that its share is left only its bound), and "sent" in the service's
+// name (its record of codes sent, read as the model reads it) where that bound or a cap
+// refuses it. Her own phones go to the service as they are.
+std::function<void(LocalService&)> strangersShareWith(SharePlant plant) {
+    return [plant](LocalService& service) {
+        struct Shares {
+            std::map<std::string, PlantedShare> byNumber;
+            uint64_t fresh = 0;
+        };
+        auto shares = std::make_shared<Shares>();
+        LocalService* s = &service;
+        for (const char* key : {"VALIDATE_SSN_URL", "GENERATE_OTP_URL"}) {
+            const std::string path = service.world().path(key);
+            Handler real = service.route(path);
+            service.setRoute(path, [s, shares, real, plant](const Request& request) {
+                const std::string number = fieldOf(request, "mobileNumber");
+                OperatorWorld& world = s->world();
+                if (number.empty() || world.askerFor(tokenIn(request), number).kind != ProofAsker::Kind::OtherPhone)
+                    return real(request);
+                PlantedShare trial = shares->byNumber.try_emplace(number, plant).first->second;
+                if (!trial.admit(request.peer, plat::Clock::now())) return Reply::json({{"errorCode", kSmsCodesCapped}});
+                Request alone = request;
+                alone.peer = "10.9." + std::to_string(shares->fresh / 256 % 256) + "." + std::to_string(shares->fresh % 256);
+                ++shares->fresh;
+                Reply reply = real(alone);
+                const int answered = resultCode(reply);
+                if (answered == kSmsCodesCapped) {
+                    world.rememberSms(number, "0000");
+                    reply = Reply::json({{"errorCode", 9000}});
+                } else if (answered != 9000) {
+                    return reply;
+                }
+                shares->byNumber.insert_or_assign(number, std::move(trial));
+                return reply;
+            });
+        }
+    };
+}
+
+// The wrong authenticate: a payment whose page was completed is paid even where the card it
+// checked was replaced or deleted since (the service's refusal, 4070, answered as paid).
+void payWhateverBecameOfTheCard(LocalService& service) {
+    Handler real = service.route("v1/payment/p2p/authenticate");
+    service.setRoute("v1/payment/p2p/authenticate", [real](const Request& request) {
+        Reply reply = real(request);
+        return resultCode(reply) == OperatorWorld::kNoSuchCard ? Reply::json({{"errorCode", 9000}}) : reply;
+    });
+}
+
 class ProofBoundsModelTest : public test::TovanTest {};
 
 TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
@@ -209,6 +338,14 @@ TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
         {"corpus", "codes-answered-past-their-lifetime", keepCodesWithTheirTokens, Promise::CodeProof, "past its lifetime"},
         {"planted", "bankid-three-answers-naming-hers", countOnlyHerIdentityNumber, Promise::BankIdAlike,
          "was answered otherwise than one naming"},
+        {"corpus", "strangers-share-by-address", strangersShareWith(SharePlant::NoBound), Promise::StrangersShare,
+         "91234567's strangers were sent 11 SMS codes in an hour"},
+        {"corpus", "strangers-share-by-address", strangersShareWith(SharePlant::TakesTwice), Promise::HerOwnAddress,
+         "an SMS code for 91234567 was refused to a phone asking from 127.0.0.5"},
+        {"corpus", "strangers-share-by-address", strangersShareWith(SharePlant::OneAddressTakesAll),
+         Promise::StrangersShare, "127.0.0.2 was sent 6 SMS codes for 91234567's strangers in an hour"},
+        {"corpus", "payment-checked-then-card-replaced", payWhateverBecameOfTheCard, Promise::CheckedCard,
+         "a payment was paid with 4111XXXXXXXX1111 11/30 where its 3-D Secure page checked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

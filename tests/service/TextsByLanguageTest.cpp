@@ -121,6 +121,16 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
             ["responseInfo"].value("responseMessage", "");
     };
 
+    // The answer to the re-activation's SMS code asked `asks` times on the phone, as its code
+    // and its reason: the caps on codes are no freeze (2006), and say which cap and when.
+    auto lastSmsCodeAsked = [&](test::OperatorClient& phone, int asks) {
+        plat::Json reply;
+        for (int ask = 0; ask < asks; ++ask)
+            reply = phone.post("GENERATE_OTP_URL", {{"mobileNumber", phone.seal("91234567")}, {"profileReactivation", "true"}});
+        return std::to_string(test::OperatorClient::code(reply)) + ": " +
+               reply["responseInfo"].value("responseMessage", "");
+    };
+
     struct Row {
         const char* what;
         std::function<std::string()> shown;
@@ -207,6 +217,27 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
              return limitsSentence();
          },
          "With BankID you can send up to 100 000 kroner a year.", "Med BankID kan du sende inntil 100 000 kroner i året."},
+        {"a new phone's sixth SMS code in the hour, from the address of five",
+         [&] {
+             test::OperatorClient newPhone(*running, "texts-new-phone");
+             newPhone.language = kari.language;
+             EXPECT_TRUE(newPhone.connect());
+             return lastSmsCodeAsked(newPhone, 6);
+         },
+         "2008: Too many SMS codes for this number were asked for just now from phones that have not confirmed it (this "
+         "one among them), so no code was sent. Nobody typed a wrong code: this is a limit on codes asked for. Ask for a "
+         "new code in 60 minutes.",
+         "2008: Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner som ikke har bekreftet det "
+         "(denne blant dem), så ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder "
+         "det kan bes om. Be om en ny kode om 60 minutter."},
+        {"her own phone's sixth SMS code in the hour, with BankID open to her",
+         [&] { return lastSmsCodeAsked(kari, 6); },
+         "2008: This phone has asked for as many SMS codes for this number as it may in an hour, so no code was sent. "
+         "Ask for a new code in 60 minutes. BankID needs no SMS code: on the PIN screen, \"Forgot your PIN?\" lets you "
+         "prove who you are with BankID.",
+         "2008: Denne telefonen har bedt om så mange SMS-koder for dette nummeret som den kan på en time, så ingen kode "
+         "ble sendt. Be om en ny kode om 60 minutter. BankID trenger ingen SMS-kode: på PIN-skjermen kan du bekrefte hvem "
+         "du er med BankID under «Glemt PIN?»."},
         {"an in-app order of 0 kr", [] { return InterAppCommunicationManager::amountRefusalText("0"); },
          "The shop asks for 0,00 kr", "Butikken ber om 0,00 kr"},
         {"an in-app order above the app's ceiling", [] { return InterAppCommunicationManager::amountRefusalText("100000000"); },
