@@ -93,10 +93,9 @@ public:
         // within its memory whatever the descriptor limit, or fewer when that limit leaves no
         // room for it beside the process's files (detail/ConnectionTotal.h). A newcomer past either cap takes the place of a
         // connection whose request is not wholly in (before its first byte, in its handshake, or
-        // with its head or body coming), one already answered before those, the oldest first: at
-        // its client's cap that client's, at the total that of the client that holds the most.
-        // One progressing (its request coming at 8 times minBytesPerSecond, or its client judging
-        // the service's side of the handshake) goes only after every slow one of any client.
+        // with its head or body coming), one already answered before those: the one that has sent
+        // least for the seconds it has held its place (at its client's cap, of that client's; an
+        // address holding far more than a household counting for less; detail/FrontBudget.h).
         // With none such it is closed at once.
         size_t totalConnections = 0;
         // A client that sends nothing for this long (its first byte, handshake, headers or body)

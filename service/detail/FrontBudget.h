@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,26 +25,15 @@ namespace tovan::service::detail {
 // so are those that hold TLS state, which a connection makes from its client's first byte on and
 // which costs far more than a connection that has sent nothing.
 // Every local process shares the app's address, and many addresses can together fill a total, so
-// neither a full share nor a full total turns the newcomer away while a connection whose request
-// is not yet wholly in can go instead: at a client's cap its own such connection goes, at the
-// total one of the client that holds the most. Not yet wholly in is a connection before its first
-// byte, in its handshake, or with its head or body still coming, a trickling one included; one
-// answered and lingering goes before those. Only a request wholly in (served, or its answer being
-// written) keeps its place: the workers and their queue bound those served, and the write's
-// deadline those whose answer is being written.
-// What gives way is chosen by progress before age: a connection its front calls progressing
-// (sending at many times the minimum rate, or its handshake waiting on its own client) gives way
-// only after every slow one, of any client. Among the slow ones, at the total the client that
-// holds the most gives way (one holding a few counts as holding none: see kFewConnections), its
-// answered one first, else the one slow the longest; the same
-// among the progressing ones once no slow one is left; at a client's cap its own slow ones go
-// first, then its progressing ones. A connection's age in its class counts from when it last
-// came into it, so that one that stops progressing is the newest slow one then, not the oldest.
-// At the total of connections with TLS state, a connection about to make its own takes the place
-// of one with TLS state chosen the same way, by the client's count of them. Each choice is a
-// lookup in an index, not a walk over the clients. Thread-safe.
-class FrontBudget {
-public:
+// neither a full share, a full total nor a full budget of bytes turns the newcomer away while a
+// connection that has delivered less for its place can go instead. One ranking decides what goes
+// (FrontRanking): a place is worth what its client has sent for the time it has held it, judged
+// at each whole second of its life, so that waiting earns nothing; an address holding far more
+// than a household does counts its places for less; an answered one goes first; a request wholly
+// in keeps its place. Each choice is a lookup in an index, not a walk. Thread-safe.
+struct FrontTerms {
+    using Clock = std::chrono::steady_clock;
+
     struct Limits {
         size_t totalBytes;
         size_t keptBytes;          // of the total, only for small requests wholly in
@@ -65,14 +56,56 @@ public:
     // What a connection so far on is to a newcomer at a share or a total.
     enum class Standing {
         Keeps,          // its place is its own
-        GivesWay,       // the oldest of its client's such connections goes
+        GivesWay,       // it goes when it has delivered least for its place
         GivesWayFirst,  // goes before any that only gives way
     };
-    // How a connection that gives way is coming on, as its front judges it.
-    enum class Pace {
-        Slow,         // trickling, stalled or just begun: gives way first
-        Progressing,  // gives way only after every slow connection of any client
-    };
+};
+
+// The ranking the front judges places by. A place's worth is the bytes its client sent, with a
+// newcomer's credit, over the whole seconds it has held its place plus one: a newcomer starts at
+// the credit a second (16 KB), a silent or stalled connection falls below it as its seconds pass,
+// and only one that keeps sending faster than the credit rises above it. So a flood that would
+// cut a request must send, on every place it holds, more than that request does; one sending
+// less is cut first, however long it has waited. An address holding more than a household's
+// connections (kHousehold) counts each of its places for the part of them a household would
+// hold, so that five addresses holding hundreds give way before one holding a few, and a home's
+// handful is never ranked below addresses holding one each. Tests supply rankings of their own.
+struct FrontRanking : FrontTerms {
+    static constexpr auto kWindow = std::chrono::seconds(1);
+    static constexpr uint64_t kCreditBytes = 16 * 1024;
+    static constexpr size_t kHousehold = 16;
+    // Whether a body coming may take the bytes a body ranked below it holds, when the budget or its
+    // address's share is full.
+    static constexpr bool kBytesGiveWay = true;
+
+    static constexpr Standing standingOf(Progress progress) {
+        switch (progress) {
+            case Progress::WhollyIn:
+                return Standing::Keeps;
+            case Progress::Answered:
+                return Standing::GivesWayFirst;
+            case Progress::Silent:
+            case Progress::Handshake:
+            case Progress::Head:
+            case Progress::Body:
+                break;
+        }
+        return Standing::GivesWay;
+    }
+    // Bytes a second, over `windows` whole seconds held, of a place that gives way.
+    static constexpr uint64_t worth(uint64_t delivered, uint64_t windows, Progress) {
+        return (delivered + kCreditBytes) / (windows + 1);
+    }
+    // What a place of that worth counts for at a total, its address holding `held` there.
+    static constexpr uint64_t weighed(uint64_t worth, size_t held) {
+        return held <= kHousehold ? worth : worth * kHousehold / held;
+    }
+};
+
+template <class Ranking>
+class BasicFrontBudget : public FrontTerms {
+public:
+    using Policy = Ranking;
 
     // One connection's place: counts against its client's connections while it lives, and holds
     // the bytes of its request. A place keeps itself until its connection first says how far it
@@ -85,126 +118,119 @@ public:
         Place& operator=(Place&&) = delete;
         ~Place();
 
-        // Holds exactly `bytes` from now (less gives back); false, unchanged, when the budget or
-        // the client's share has no room, or the place was given to a newcomer. A request wholly
-        // in and small may use the kept part.
-        bool hold(size_t bytes, bool whollyIn);
+        // Holds exactly `bytes` from now (less gives back). When the budget or the client's share
+        // has no room, places ranked below this one that hold bytes give theirs (their numbers go
+        // to `evicted`: their connections are to be cut) as far as that makes room; false,
+        // unchanged, when it does not, or the place was given to a newcomer. A request wholly in
+        // and small may use the kept part.
+        bool hold(size_t bytes, bool whollyIn, std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
         size_t held() const { return held_; }
-        // Its connection has come this far, at this pace (which counts only while it gives way
-        // and is not answered). False when the place was given to a newcomer before: its
-        // connection is to go, whatever it was about to do. A connection that comes to a
-        // progress whose place is its own here keeps it from then on.
-        bool reach(Progress progress, Pace pace = Pace::Slow);
+        // Its client sent this many bytes (of its handshake or its request).
+        void took(size_t bytes, Clock::time_point now = Clock::now());
+        // Its connection has come this far. False when the place was given to a newcomer before:
+        // its connection is to go, whatever it was about to do. A connection that comes to a
+        // progress whose place is its own keeps it from then on.
+        bool reach(Progress progress, Clock::time_point now = Clock::now());
         // Before its connection makes TLS state: counts it against the total of those, giving
         // it the place of one past it that gives way (whose number goes to `evicted`). False when
         // none can go, or the place was given to a newcomer: its connection is to go.
-        bool openTls(std::vector<uint64_t>* evicted = nullptr);
+        bool openTls(std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
         // Its connection let its TLS state go.
         void closeTls();
         // The place's number, which also tells places apart by age: a later place, a larger one.
         uint64_t number() const { return number_; }
 
     private:
-        friend class FrontBudget;
-        Place(FrontBudget* budget, std::string client, uint64_t number)
+        friend class BasicFrontBudget;
+        Place(BasicFrontBudget* budget, std::string client, uint64_t number)
             : budget_(budget), client_(std::move(client)), number_(number) {}
-        FrontBudget* budget_;
+        BasicFrontBudget* budget_;
         std::string client_;
         uint64_t number_;
         size_t held_ = 0;
     };
 
-    // At a total, a client holding this many connections or fewer counts as holding none: among
-    // such clients age alone decides. Under a flood of one connection from each of many addresses,
-    // a phone holding its upload and its next request at once would otherwise be the client that
-    // holds the most, and its connection still in its handshake the one to go.
-    static constexpr size_t kFewConnections = 2;
-    static constexpr size_t ranked(size_t held) { return held <= kFewConnections ? 0 : held; }
-
-    explicit FrontBudget(Limits limits) : limits_(limits) {}
-    FrontBudget(const FrontBudget&) = delete;
-    FrontBudget& operator=(const FrontBudget&) = delete;
-    virtual ~FrontBudget() = default;
+    explicit BasicFrontBudget(Limits limits) : limits_(limits) {}
+    BasicFrontBudget(const BasicFrontBudget&) = delete;
+    BasicFrontBudget& operator=(const BasicFrontBudget&) = delete;
 
     // A place for a new connection of the client. When the client's share or the total is full,
     // the place of a connection that gives way is given to it, and `evicted` (when given) gets
     // that place's number: its connection is to be cut. None when none can go.
-    std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr);
+    std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr,
+                               Clock::time_point now = Clock::now());
     const Limits& limits() const { return limits_; }
 
     size_t used() const;
-    size_t clientsHeld() const;  // client addresses with a connection open
-    size_t connections() const;  // connections that hold a place
+    size_t clientsHeld() const;     // client addresses with a connection open
+    size_t connections() const;     // connections that hold a place
     size_t tlsConnections() const;  // of those, the ones counted with TLS state
 
-protected:
-    // Whether a connection so far on gives way to a newcomer: all but a request wholly in, an
-    // answered one first.
-    virtual Standing standingOf(Progress progress) const;
-    // How a connection that gives way, at the pace its front judged, counts: as judged.
-    virtual Pace paceOf(Progress, Pace pace) const { return pace; }
-    // Of clients that hold as many, the one whose next place to go has the largest such value
-    // gives way: the one whose place is the oldest in its class.
-    virtual uint64_t tieOrder(uint64_t age) const { return ~age; }
-
 private:
-    // Where a place stands among those of its client that give way: an answered one, a slow one,
-    // a progressing one; or not at all.
-    enum class Kind { Keeps, First, Slow, Fast };
-    // A place's age in its class (a number drawn as it came into it), then its number.
+    // The totals a place that gives way is ranked at: every connection, those with TLS state,
+    // those holding bytes.
+    enum Total { kAll, kTls, kBytes, kTotals };
+    // A place among its client's, lowest first: its rank (0 answered, else 1 + its worth), then
+    // the newest first among equals.
     using Key = std::pair<uint64_t, uint64_t>;
-    // One client's places that give way (of all its places, or of those with TLS state), each
-    // kind oldest first.
-    struct Queue {
-        std::set<Key> first, slow, fast;
-        std::set<Key>& of(Kind kind) { return kind == Kind::First ? first : kind == Kind::Slow ? slow : fast; }
-        bool yieldsSlow() const { return !first.empty() || !slow.empty(); }
-        Key nextSlow() const { return first.empty() ? *slow.begin() : *first.begin(); }
-        bool yieldsFast() const { return !fast.empty(); }
-        Key nextFast() const { return *fast.begin(); }
-        bool yields() const { return yieldsSlow() || yieldsFast(); }
-        Key next() const { return yieldsSlow() ? nextSlow() : nextFast(); }
-    };
-    // A counted place: its age in its class, where it stands, and whether it holds TLS state.
+    static Key keyOf(uint64_t rank, uint64_t number) { return {rank, ~number}; }
     struct Entry {
-        uint64_t age;
-        Kind kind = Kind::Keeps;
+        Clock::time_point since;
+        uint64_t delivered = 0;
+        uint64_t windows = 0;  // whole seconds judged
+        uint64_t rank = 0;
+        Progress progress = Progress::Silent;
+        Standing standing = Standing::Keeps;
         bool tls = false;
+        size_t held = 0;
+        bool in(Total total) const {
+            return standing != Standing::Keeps && (total == kAll || (total == kTls ? tls : held > 0));
+        }
     };
     struct Client {
         size_t connections = 0;
         size_t bytes = 0;
         size_t tls = 0;  // of its connections, those with TLS state
         std::map<uint64_t, Entry> places;  // by number, those counted
-        Queue all, withTls;
-        // Takes the place out of its queues, and puts it back in those of its kind.
-        void unfile(uint64_t number, const Entry& place);
-        void refile(uint64_t number, const Entry& place);
+        std::set<Key> queue[kTotals];      // its places that give way, at each total
+        size_t held(Total total) const { return total == kTls ? tls : connections; }
     };
     using Clients = std::map<std::string, Client>;
-    // The indexes of the clients with a place that gives way, of one class: by their connections
-    // (or those with TLS state) and then by the age of the place that would go (its complement:
-    // the older, the larger), so that the last is the one that gives way at the total. A place's
-    // age is unique, so is each key.
-    using Index = std::map<std::pair<size_t, uint64_t>, Clients::iterator>;
+    // The clients with a place that gives way, at one total, by what their lowest place counts
+    // for there, the first the one that goes.
+    using Index = std::map<Key, typename Clients::iterator>;
 
-    bool change(const std::string& client, uint64_t number, size_t from, size_t to, bool whollyIn);
-    bool reach(const std::string& client, uint64_t number, Progress progress, Pace pace);
+    bool change(const std::string& client, uint64_t number, size_t from, size_t to, bool whollyIn,
+                std::vector<uint64_t>* evicted, Clock::time_point now);
+    void took(const std::string& client, uint64_t number, size_t bytes, Clock::time_point now);
+    bool reach(const std::string& client, uint64_t number, Progress progress, Clock::time_point now);
+    // Room for `more` bytes of the place at its address's share and the total, given by places
+    // ranked below it that hold bytes; false, nothing given, when they cannot make it.
+    bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool mayUseKept,
+                  std::vector<uint64_t>* evicted, Clock::time_point now);
     void leave(const std::string& client, uint64_t number, size_t held);
-    bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted);
+    bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted, Clock::time_point now);
     void closeTls(const std::string& client, uint64_t number);
-    // At a total (of those with TLS state, when `tls`): the client and place that give way, slow
-    // ones before progressing ones; none when none can.
-    std::optional<std::pair<Clients::iterator, uint64_t>> chooseAtTotal(bool tls) const;
-    // Takes the place from its connection: it no longer counts, only its bytes until it goes.
-    void evict(Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted);
+
+    // Judges every place whose second has passed since it was last judged.
+    void judgeDue(Clock::time_point now);
+    // Judges the place over the whole seconds it has held its place by `now`.
+    void judge(typename Clients::iterator client, uint64_t number, Clock::time_point now);
+    // What the client's lowest place at the total counts for there.
+    Key lowestOf(const Client& client, Total total) const;
+    // Takes the place from its connection: it no longer counts, nor do its bytes.
+    void evict(typename Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted);
     // No longer counts the place among the client's connections (and those with TLS state).
     void uncount(Client& client, uint64_t number);
-    void forgetIfEmpty(Clients::iterator client);
-    // A client's connections or places that give way change only between these two, which keep
-    // it in the indexes of those with a place that gives way.
-    void unindex(Clients::iterator client);
-    void index(Clients::iterator client);
+    void forgetIfEmpty(typename Clients::iterator client);
+    // A client's places change only between these two, which keep it in the indexes and the
+    // places in its queues.
+    void unindex(typename Clients::iterator client);
+    void index(typename Clients::iterator client);
+    void unfile(Client& client, uint64_t number, const Entry& place);
+    void refile(Client& client, uint64_t number, const Entry& place);
+    void schedule(uint64_t number, const Entry& place);
+    void unschedule(uint64_t number, const Entry& place);
 
     const Limits limits_;
     mutable std::mutex mutex_;
@@ -212,12 +238,16 @@ private:
     size_t connections_ = 0;
     uint64_t nextNumber_ = 1;
     Clients clients_;
-    // Of slow places and of progressing ones, by the clients' connections; the same by their
-    // connections with TLS state, for places with it.
-    Index slow_, fast_, slowTls_, fastTls_;
+    Index index_[kTotals];
+    // Places that give way, by when their next second ends, and whose they are.
+    std::set<std::pair<Clock::time_point, uint64_t>> due_;
+    std::unordered_map<uint64_t, typename Clients::iterator> whose_;
     size_t tls_ = 0;
     // Places given to a newcomer whose connections have not gone yet.
     std::set<uint64_t> evicted_;
 };
+
+using FrontBudget = BasicFrontBudget<FrontRanking>;
+extern template class BasicFrontBudget<FrontRanking>;
 
 }  // namespace tovan::service::detail

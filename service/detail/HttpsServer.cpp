@@ -34,7 +34,6 @@
 #include "service/RequestFraming.h"
 #include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
-#include "service/detail/PaceGauge.h"
 #include "service/detail/Replies.h"
 #include "service/detail/Sockets.h"
 #include "service/detail/WorkerPool.h"
@@ -77,17 +76,6 @@ constexpr size_t kDiscardBytes = size_t{64} * 1024 * 1024;
 // An answer must be taken within this; a client that has its answer has this long to hang up.
 constexpr double kWriteSeconds = 10;
 constexpr double kLingerSeconds = 2;
-// A connection sending its request at this many times the minimum rate (8 KB a second at the
-// usual 1 KB) is progressing, and gives way to a newcomer only after every slow connection: well
-// above a trickle that just keeps the minimum (a flood's 1.2 KB a second), well below an ordinary
-// upload (a phone's 24 KB a second reaches it in a third of a second). With no minimum rate, the
-// usual one's figure.
-constexpr size_t kProgressingTimesMinimum = 8;
-constexpr size_t kUsualMinimumBytesPerSecond = 1024;
-// How long a handshake whose client is answering the service's side counts as progressing: a
-// phone judging the key on a busy main thread takes a second or three. Past it the connection is
-// slow, though its handshake may still wait for the answer (handshakeAnswerSeconds).
-constexpr double kThinkingSeconds = 5;
 constexpr int kIoThreads = 2;
 
 Clock::duration seconds(double value) {
@@ -210,9 +198,8 @@ private:
 // judged only after what the socket holds already was read: a process that waited for a core
 // must not cut a request its client sent in time.
 //
-// Its pace, which its place is told: progressing while its client judges the service's side of
-// the handshake (for kThinkingSeconds at most) and while its request comes at many times the
-// minimum rate (PaceGauge); slow otherwise, and from the handshake's end until its bytes say so.
+// Its place is told how far it has come and every byte its client sends (of its handshake and its
+// request), which is what the place is worth to a newcomer.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Front& front, tcp::socket socket, FrontBudget::Place place, std::string peer)
@@ -229,7 +216,7 @@ public:
 
     // Once the front has registered it: from here a newcomer may take its place.
     void start() {
-        report(Progress::Silent, Pace::Slow);
+        report(Progress::Silent);
         asio::post(executor_, [self = shared_from_this()] { self->listen(); });
     }
 
@@ -264,7 +251,6 @@ public:
 private:
     enum class Phase { Silent, Handshake, Request, Serving, Writing, Lingering, Closed };
     using Progress = FrontBudget::Progress;
-    using Pace = FrontBudget::Pace;
     enum class After { Read, Linger, LingerRefused, Cut };
     using Step = void (Connection::*)();
     static constexpr int kHandOverAttempts = 200;
@@ -287,7 +273,7 @@ private:
         std::vector<uint64_t> evicted;
         const bool counted = place_.openTls(&evicted);
         for (const uint64_t number : evicted) front_.cut(number);
-        if (!counted || !report(Progress::Handshake, Pace::Slow)) return cutEvicted();
+        if (!counted || !report(Progress::Handshake)) return cutEvicted();
         ssl_ = SSL_new(front_.context());
         if (!ssl_ || SSL_set_fd(ssl_, socket()) != 1) return close();
         SSL_set_accept_state(ssl_);
@@ -348,19 +334,15 @@ private:
         return ::recv(socket(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
     }
 
-    // Tells its place how far it has come and at what pace; false when the place was given to a
-    // newcomer.
-    bool report(Progress progress, Pace pace) {
-        progress_ = progress;
-        pace_ = pace;
-        return place_.reach(progress, pace);
-    }
-    // The same at a new pace, told only when it changed.
-    bool pace(Pace pace) { return pace == pace_ || report(progress_, pace); }
-    // Whether its handshake waits for its client's answer to the service's side, within the time
-    // a client's judging the key counts as progressing.
-    bool thinking(Clock::time_point now) const {
-        return answerAwaited_ && now - answerAwaitedSince_ < seconds(kThinkingSeconds);
+    // Tells its place how far it has come; false when the place was given to a newcomer.
+    bool report(Progress progress) { return place_.reach(progress); }
+    // Holds what its request holds now, places ranked below it giving theirs when the budget is
+    // full; false when there is no room.
+    bool holdRequest(size_t bytes, bool whollyIn) {
+        std::vector<uint64_t> evicted;
+        const bool held = place_.hold(bytes, whollyIn, &evicted);
+        for (const uint64_t number : evicted) front_.cut(number);
+        return held;
     }
 
     void handshake() {
@@ -371,6 +353,7 @@ private:
         const uint64_t in = BIO_number_read(SSL_get_rbio(ssl_));
         if (in != bytesIn_) {
             heard_ = now;
+            place_.took(static_cast<size_t>(in - bytesIn_), now);
             bytesIn_ = in;
             // The client answered the service's side of the handshake: the time it took (its
             // judging the key) does not count against its head.
@@ -386,18 +369,11 @@ private:
                 answerAwaitedSince_ = now;
             }
             bytesOut_ = written;
-            // While its client judges the service's side, the connection is progressing.
-            if (!pace(thinking(now) ? Pace::Progressing : Pace::Slow)) return cutEvicted();
             armTimer();
             return awaitOrClose(error, &Connection::handshake);
         }
         answerAwaited_ = false;
-        // Its request is judged by its own pace from here, slow until its bytes say otherwise.
-        if (!report(Progress::Head, Pace::Slow)) return cutEvicted();
-        const auto& o = options();
-        gauge_ = PaceGauge(static_cast<double>(kProgressingTimesMinimum *
-                                               (o.minBytesPerSecond > 0 ? o.minBytesPerSecond : kUsualMinimumBytesPerSecond)));
-        gauge_.start(now);
+        if (!report(Progress::Head)) return cutEvicted();
         phase_ = Phase::Request;
         framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
         windowStart_ = heard_ = Clock::now();
@@ -425,7 +401,7 @@ private:
             turn += count;
             heard_ = Clock::now();
             windowBytes_ += count;
-            if (!pace(gauge_.took(count, heard_) ? Pace::Progressing : Pace::Slow)) return cutEvicted();
+            place_.took(count, heard_);
             take(std::string_view(slice, count));
         }
     }
@@ -439,12 +415,12 @@ private:
             headAt_ = Clock::now();
             // Its body still gives way to a newcomer, trickling or not; one whose place a newcomer
             // took goes now.
-            if (!report(Progress::Body, pace_)) return cutEvicted();
+            if (!report(Progress::Body)) return cutEvicted();
             // Its refusals speak the phone's language.
             norwegian_ = prefersNorwegian(framing_->header("Accept-Language"));
         }
         if (state == RequestFraming::State::Refused) return refuse(framing_->refusal());
-        if (!place_.hold(framing_->heldBytes(), state == RequestFraming::State::Complete)) return refuse(503);
+        if (!holdRequest(framing_->heldBytes(), state == RequestFraming::State::Complete)) return refuse(503);
         if (headCame) {
             // Every request of the operator is JSON or a form: a multipart body is refused unread.
             const std::string type = framing_->header("Content-Type");
@@ -458,7 +434,7 @@ private:
     void serve() {
         // From here the request keeps its connection's place; one whose place a newcomer took
         // as it came goes now, before any of it is served.
-        if (!report(Progress::WhollyIn, Pace::Slow)) return cutEvicted();
+        if (!report(Progress::WhollyIn)) return cutEvicted();
         phase_ = Phase::Serving;
         // No deadline while the route runs: the worker's hand-over is what ends this phase.
         armTimer();
@@ -474,7 +450,7 @@ private:
     void refuse(int status) {
         framing_.reset();
         place_.hold(0, false);
-        report(Progress::Answered, Pace::Slow);
+        report(Progress::Answered);
         send(refusal(status, norwegian_), After::LingerRefused);
     }
 
@@ -516,7 +492,7 @@ private:
     // it hangs up, so that its unread bytes do not reset the connection before it read the answer.
     void linger(bool refused) {
         phase_ = Phase::Lingering;
-        report(Progress::Answered, Pace::Slow);
+        report(Progress::Answered);
         heard_ = Clock::now();
         deadline_ = heard_ + seconds(refused ? options().bodyDeadlineSeconds : kLingerSeconds);
         armTimer();
@@ -585,18 +561,12 @@ private:
             case Phase::Silent:
                 return accepted_ + seconds(o.readTimeoutSeconds);
             case Phase::Handshake:
-                if (answerAwaited_) {
-                    const Clock::time_point cut = answerAwaitedSince_ + seconds(o.handshakeAnswerSeconds);
-                    return pace_ == Pace::Progressing ? std::min(cut, answerAwaitedSince_ + seconds(kThinkingSeconds)) : cut;
-                }
+                if (answerAwaited_) return answerAwaitedSince_ + seconds(o.handshakeAnswerSeconds);
                 return std::min(heard_ + seconds(o.readTimeoutSeconds), headDeadline());
             case Phase::Request: {
                 Clock::time_point next = heard_ + seconds(o.readTimeoutSeconds);
                 next = std::min(next, framing_ && framing_->headIn() ? headAt_ + seconds(o.bodyDeadlineSeconds) : headDeadline());
                 if (o.minBytesPerSecond > 0) next = std::min(next, windowStart_ + seconds(o.rateWindowSeconds));
-                // A slow connection's pace is judged as its bytes come; a progressing one's also
-                // when they stop.
-                if (pace_ == Pace::Progressing) next = std::min(next, gauge_.windowEnd());
                 return next;
             }
             case Phase::Writing:
@@ -667,9 +637,6 @@ private:
                     windowStart_ = now;
                     windowBytes_ = 0;
                 }
-                const Phase before = phase_;
-                if (!judgePace(now)) return cutEvicted();
-                if (phase_ != before) return;
                 break;
             }
             case Phase::Writing:
@@ -683,18 +650,6 @@ private:
                 return;
         }
         armTimer();
-    }
-
-    // Judges its pace once the client's time to judge the key or its pace's window has passed,
-    // what came in time and waits unread counted; false when its place was given to a newcomer.
-    bool judgePace(Clock::time_point now) {
-        if (phase_ == Phase::Handshake) return pace(thinking(now) ? Pace::Progressing : Pace::Slow);
-        if (phase_ != Phase::Request || pace_ != Pace::Progressing || now < gauge_.windowEnd()) return true;
-        if (bytesWaiting()) {
-            read();
-            if (phase_ != Phase::Request) return true;
-        }
-        return pace(gauge_.judge(Clock::now()) ? Pace::Progressing : Pace::Slow);
     }
 
     Front& front_;
@@ -721,10 +676,6 @@ private:
     Clock::time_point answerAwaitedSince_{};
     Clock::duration excused_{};
     size_t windowBytes_ = 0;
-    // How far it has come and at what pace, as its place was last told; its request's pace.
-    Progress progress_ = Progress::Silent;
-    Pace pace_ = Pace::Slow;
-    PaceGauge gauge_;
     std::string out_;
     size_t written_ = 0;
     size_t discarded_ = 0;

@@ -1,0 +1,432 @@
+#pragma once
+// The budget's members, for FrontBudget.cpp and for tests that rank by a policy of their own.
+#include <algorithm>
+#include <utility>
+
+#include "service/detail/FrontBudget.h"
+
+namespace tovan::service::detail {
+
+template <class R>
+BasicFrontBudget<R>::Place::Place(Place&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), client_(std::move(other.client_)), number_(other.number_),
+      held_(std::exchange(other.held_, 0)) {}
+
+template <class R>
+BasicFrontBudget<R>::Place::~Place() {
+    if (budget_) budget_->leave(client_, number_, held_);
+}
+
+template <class R>
+bool BasicFrontBudget<R>::Place::hold(size_t bytes, bool whollyIn, std::vector<uint64_t>* evicted, Clock::time_point now) {
+    if (!budget_ || bytes == held_) return budget_ != nullptr;
+    if (!budget_->change(client_, number_, held_, bytes, whollyIn, evicted, now)) return false;
+    held_ = bytes;
+    return true;
+}
+
+template <class R>
+void BasicFrontBudget<R>::Place::took(size_t bytes, Clock::time_point now) {
+    if (budget_ && bytes > 0) budget_->took(client_, number_, bytes, now);
+}
+
+template <class R>
+bool BasicFrontBudget<R>::Place::reach(Progress progress, Clock::time_point now) {
+    return budget_ && budget_->reach(client_, number_, progress, now);
+}
+
+template <class R>
+bool BasicFrontBudget<R>::Place::openTls(std::vector<uint64_t>* evicted, Clock::time_point now) {
+    return budget_ && budget_->openTls(client_, number_, evicted, now);
+}
+
+template <class R>
+void BasicFrontBudget<R>::Place::closeTls() {
+    if (budget_) budget_->closeTls(client_, number_);
+}
+
+template <class R>
+void BasicFrontBudget<R>::unfile(Client& client, uint64_t number, const Entry& place) {
+    for (int t = 0; t < kTotals; ++t)
+        if (place.in(Total(t))) client.queue[t].erase(keyOf(place.rank, number));
+}
+
+template <class R>
+void BasicFrontBudget<R>::refile(Client& client, uint64_t number, const Entry& place) {
+    for (int t = 0; t < kTotals; ++t)
+        if (place.in(Total(t))) client.queue[t].insert(keyOf(place.rank, number));
+}
+
+template <class R>
+typename BasicFrontBudget<R>::Key BasicFrontBudget<R>::lowestOf(const Client& client, Total total) const {
+    const Key& lowest = *client.queue[total].begin();
+    return {R::weighed(lowest.first, client.held(total)), lowest.second};
+}
+
+template <class R>
+void BasicFrontBudget<R>::unindex(typename Clients::iterator client) {
+    for (int t = 0; t < kTotals; ++t)
+        if (!client->second.queue[t].empty()) index_[t].erase(lowestOf(client->second, Total(t)));
+}
+
+template <class R>
+void BasicFrontBudget<R>::index(typename Clients::iterator client) {
+    for (int t = 0; t < kTotals; ++t)
+        if (!client->second.queue[t].empty()) index_[t].emplace(lowestOf(client->second, Total(t)), client);
+}
+
+template <class R>
+void BasicFrontBudget<R>::schedule(uint64_t number, const Entry& place) {
+    if (place.standing == Standing::GivesWay) due_.emplace(place.since + R::kWindow * (place.windows + 1), number);
+}
+
+template <class R>
+void BasicFrontBudget<R>::unschedule(uint64_t number, const Entry& place) {
+    if (place.standing == Standing::GivesWay) due_.erase({place.since + R::kWindow * (place.windows + 1), number});
+}
+
+template <class R>
+void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t number, Clock::time_point now) {
+    const auto it = client->second.places.find(number);
+    if (it == client->second.places.end()) return;
+    Entry& place = it->second;
+    if (place.standing != Standing::GivesWay || now < place.since) return;
+    const auto windows = static_cast<uint64_t>((now - place.since) / R::kWindow);
+    if (windows <= place.windows) return;
+    unindex(client);
+    unfile(client->second, number, place);
+    unschedule(number, place);
+    place.windows = windows;
+    place.rank = 1 + R::worth(place.delivered, windows, place.progress);
+    refile(client->second, number, place);
+    schedule(number, place);
+    index(client);
+}
+
+template <class R>
+void BasicFrontBudget<R>::judgeDue(Clock::time_point now) {
+    while (!due_.empty() && due_.begin()->first <= now) {
+        const uint64_t number = due_.begin()->second;
+        const auto whose = whose_.find(number);
+        if (whose == whose_.end()) {
+            due_.erase(due_.begin());
+            continue;
+        }
+        const auto before = *due_.begin();
+        judge(whose->second, number, now);
+        // A place judged moves on to its next second; one that did not is not due again.
+        if (!due_.empty() && *due_.begin() == before) due_.erase(due_.begin());
+    }
+}
+
+template <class R>
+std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(const std::string& client,
+                                                                               std::vector<uint64_t>* evicted,
+                                                                               Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto entry = clients_.try_emplace(client).first;
+    const bool atShare = entry->second.connections >= limits_.clientConnections;
+    if (atShare || connections_ >= limits_.totalConnections) {
+        judgeDue(now);
+        const auto& queue = entry->second.queue[kAll];
+        if (atShare ? queue.empty() : index_[kAll].empty()) {
+            forgetIfEmpty(entry);
+            return std::nullopt;
+        }
+        const auto chosen = atShare ? entry : index_[kAll].begin()->second;
+        evict(chosen, ~(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()).second, evicted);
+        if (chosen != entry) forgetIfEmpty(chosen);
+    }
+    const uint64_t number = nextNumber_++;
+    unindex(entry);
+    ++entry->second.connections;
+    Entry place;
+    place.since = now;
+    place.rank = 1 + R::worth(0, 0, Progress::Silent);
+    entry->second.places.emplace(number, place);
+    index(entry);
+    whose_.emplace(number, entry);
+    ++connections_;
+    return Place(this, client, number);
+}
+
+template <class R>
+void BasicFrontBudget<R>::evict(typename Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted) {
+    Client& c = client->second;
+    const auto place = c.places.find(number);
+    if (place != c.places.end()) {
+        const size_t less = std::min(place->second.held, std::min(c.bytes, used_));
+        c.bytes -= less;
+        used_ -= less;
+    }
+    unindex(client);
+    uncount(c, number);
+    index(client);
+    evicted_.insert(number);
+    if (evicted) evicted->push_back(number);
+}
+
+template <class R>
+void BasicFrontBudget<R>::uncount(Client& client, uint64_t number) {
+    const auto place = client.places.find(number);
+    if (place == client.places.end()) return;
+    unfile(client, number, place->second);
+    unschedule(number, place->second);
+    if (place->second.tls) {
+        if (client.tls > 0) --client.tls;
+        if (tls_ > 0) --tls_;
+    }
+    client.places.erase(place);
+    whose_.erase(number);
+    if (client.connections > 0) --client.connections;
+    if (connections_ > 0) --connections_;
+}
+
+template <class R>
+bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted,
+                                  Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end() || evicted_.count(number)) return false;
+    if (it->second.places.find(number) == it->second.places.end()) return false;
+    judge(it, number, now);
+    Entry& place = it->second.places.find(number)->second;
+    if (place.tls) return true;
+    if (tls_ >= limits_.tlsConnections) {
+        judgeDue(now);
+        // Only places with TLS state are chosen: never this one.
+        if (index_[kTls].empty()) return false;
+        const auto chosen = index_[kTls].begin()->second;
+        evict(chosen, ~chosen->second.queue[kTls].begin()->second, evicted);
+        if (chosen != it) forgetIfEmpty(chosen);
+    }
+    unindex(it);
+    unfile(it->second, number, place);
+    place.tls = true;
+    refile(it->second, number, place);
+    ++it->second.tls;
+    index(it);
+    ++tls_;
+    return true;
+}
+
+template <class R>
+void BasicFrontBudget<R>::closeTls(const std::string& client, uint64_t number) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    const auto place = it->second.places.find(number);
+    if (place == it->second.places.end() || !place->second.tls) return;
+    unindex(it);
+    unfile(it->second, number, place->second);
+    place->second.tls = false;
+    refile(it->second, number, place->second);
+    if (it->second.tls > 0) --it->second.tls;
+    index(it);
+    if (tls_ > 0) --tls_;
+}
+
+template <class R>
+void BasicFrontBudget<R>::forgetIfEmpty(typename Clients::iterator client) {
+    if (client->second.connections == 0 && client->second.bytes == 0) {
+        unindex(client);
+        clients_.erase(client);
+    }
+}
+
+template <class R>
+void BasicFrontBudget<R>::took(const std::string& client, uint64_t number, size_t bytes, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    // The seconds before these bytes are judged without them.
+    judge(it, number, now);
+    const auto place = it->second.places.find(number);
+    if (place != it->second.places.end()) place->second.delivered += bytes;
+}
+
+template <class R>
+bool BasicFrontBudget<R>::reach(const std::string& client, uint64_t number, Progress progress, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    if (it == clients_.end() || evicted_.count(number)) return false;
+    Client& c = it->second;
+    if (c.places.find(number) == c.places.end()) return false;
+    judge(it, number, now);
+    Entry& place = c.places.find(number)->second;
+    unindex(it);
+    unfile(c, number, place);
+    unschedule(number, place);
+    place.progress = progress;
+    place.standing = R::standingOf(progress);
+    if (place.standing == Standing::GivesWayFirst) {
+        place.rank = 0;
+    } else if (place.standing == Standing::GivesWay) {
+        if (now >= place.since)
+            place.windows = std::max(place.windows, static_cast<uint64_t>((now - place.since) / R::kWindow));
+        place.rank = 1 + R::worth(place.delivered, place.windows, progress);
+    }
+    refile(c, number, place);
+    schedule(number, place);
+    index(it);
+    return true;
+}
+
+template <class R>
+bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, size_t from, size_t to, bool whollyIn,
+                                 std::vector<uint64_t>* evicted, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    // A place given to a newcomer gave its bytes with it: it takes no more, and gives back none.
+    if (it == clients_.end() || evicted_.count(number)) return to < from;
+    Client& entry = it->second;
+    const auto place = entry.places.find(number);
+    if (to < from) {
+        const size_t less = std::min(from - to, std::min(entry.bytes, used_));
+        entry.bytes -= less;
+        used_ -= less;
+    } else {
+        const size_t more = to - from;
+        if (!makeRoom(it, number, more, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
+        entry.bytes += more;
+        used_ += more;
+    }
+    if (place != entry.places.end()) {
+        unindex(it);
+        unfile(entry, number, place->second);
+        place->second.held = to;
+        refile(entry, number, place->second);
+        index(it);
+    }
+    return true;
+}
+
+template <class R>
+bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t number, size_t more, bool mayUseKept,
+                                   std::vector<uint64_t>* evicted, Clock::time_point now) {
+    Client& entry = it->second;
+    const size_t limit = mayUseKept ? limits_.totalBytes : limits_.totalBytes - std::min(limits_.keptBytes, limits_.totalBytes);
+    size_t freedShare = 0, freedTotal = 0;
+    const auto fitsShare = [&] {
+        const size_t held = entry.bytes - freedShare;
+        return held <= limits_.clientBytes && more <= limits_.clientBytes - held;
+    };
+    const auto fitsTotal = [&] {
+        const size_t held = used_ - freedTotal;
+        return held <= limit && more <= limit - held;
+    };
+    if (fitsShare() && fitsTotal()) return true;
+    const auto self = entry.places.find(number);
+    if (!R::kBytesGiveWay || self == entry.places.end()) return false;
+    judgeDue(now);
+    judge(it, number, now);
+    // Those ranked below this one give their bytes, as far as that makes room: at its address's
+    // share its own, then at the total the lowest of any address, as their holdings weigh them. A
+    // request wholly in ranks above every place that gives way.
+    const bool keeps = self->second.standing == Standing::Keeps;
+    const uint64_t rank = self->second.rank;
+    const uint64_t weighed = R::weighed(rank, entry.connections);
+    const auto below = [&](uint64_t otherRank, uint64_t otherWeighed, bool sameAddress) {
+        return keeps || (sameAddress ? otherRank < rank : otherWeighed < weighed);
+    };
+    std::vector<std::pair<typename Clients::iterator, uint64_t>> giving;
+    std::set<uint64_t> chosen;
+    for (auto next = entry.queue[kBytes].begin(); !fitsShare(); ++next) {
+        if (next == entry.queue[kBytes].end() || !below(next->first, 0, true)) return false;
+        const uint64_t n = ~next->second;
+        if (n == number) continue;
+        const size_t held = entry.places.at(n).held;
+        giving.emplace_back(it, n);
+        chosen.insert(n);
+        freedShare += held;
+        freedTotal += held;
+    }
+    // The places holding bytes in the order they give way: the addresses' own queues merged, each
+    // address entering once its lowest place is the lowest left.
+    struct Cursor {
+        Key key;
+        typename Clients::iterator whose;
+        typename std::set<Key>::const_iterator at;
+    };
+    const auto later = [](const Cursor& a, const Cursor& b) { return b.key < a.key; };
+    std::vector<Cursor> heap;
+    auto nextAddress = index_[kBytes].begin();
+    const auto enterNext = [&] {
+        if (nextAddress == index_[kBytes].end()) return;
+        heap.push_back({nextAddress->first, nextAddress->second, nextAddress->second->second.queue[kBytes].begin()});
+        std::push_heap(heap.begin(), heap.end(), later);
+        ++nextAddress;
+    };
+    enterNext();
+    while (!fitsTotal()) {
+        if (heap.empty()) return false;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Cursor cursor = heap.back();
+        heap.pop_back();
+        const Client& whose = cursor.whose->second;
+        if (cursor.at == whose.queue[kBytes].begin()) enterNext();
+        if (const auto after = std::next(cursor.at); after != whose.queue[kBytes].end()) {
+            heap.push_back({Key{R::weighed(after->first, whose.connections), after->second}, cursor.whose, after});
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+        if (!below(cursor.at->first, cursor.key.first, cursor.whose == it)) return false;
+        const uint64_t n = ~cursor.at->second;
+        if (n == number || chosen.count(n)) continue;
+        giving.emplace_back(cursor.whose, n);
+        chosen.insert(n);
+        freedTotal += whose.places.at(n).held;
+        if (cursor.whose == it) freedShare += whose.places.at(n).held;
+    }
+    for (const auto& [whose, n] : giving) {
+        evict(whose, n, evicted);
+        if (whose != it) forgetIfEmpty(whose);
+    }
+    return true;
+}
+
+template <class R>
+void BasicFrontBudget<R>::leave(const std::string& client, uint64_t number, size_t held) {
+    std::lock_guard lock(mutex_);
+    const bool wasEvicted = evicted_.erase(number) != 0;
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    Client& c = it->second;
+    if (!wasEvicted) {
+        const size_t less = std::min(held, std::min(c.bytes, used_));
+        c.bytes -= less;
+        used_ -= less;
+        unindex(it);
+        uncount(c, number);
+        index(it);
+    }
+    forgetIfEmpty(it);
+}
+
+template <class R>
+size_t BasicFrontBudget<R>::used() const {
+    std::lock_guard lock(mutex_);
+    return used_;
+}
+
+template <class R>
+size_t BasicFrontBudget<R>::clientsHeld() const {
+    std::lock_guard lock(mutex_);
+    size_t held = 0;
+    for (const auto& [name, client] : clients_)
+        if (client.connections > 0) ++held;
+    return held;
+}
+
+template <class R>
+size_t BasicFrontBudget<R>::connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+template <class R>
+size_t BasicFrontBudget<R>::tlsConnections() const {
+    std::lock_guard lock(mutex_);
+    return tls_;
+}
+
+}  // namespace tovan::service::detail
