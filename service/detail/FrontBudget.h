@@ -178,6 +178,7 @@ private:
         Clock::time_point since;
         uint64_t delivered = 0;
         uint64_t windows = 0;  // whole seconds judged
+        uint64_t judged = 0;   // of what it delivered, what came before those seconds ended
         uint64_t rank = 0;
         Progress progress = Progress::Silent;
         Standing standing = Standing::Keeps;
@@ -206,7 +207,7 @@ private:
     bool reach(const std::string& client, uint64_t number, Progress progress, Clock::time_point now);
     // Room for `more` bytes of the place at its address's share and the total, given by places
     // ranked below it that hold bytes; false, nothing given, when they cannot make it.
-    bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool mayUseKept,
+    bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool whollyIn, bool mayUseKept,
                   std::vector<uint64_t>* evicted, Clock::time_point now);
     void leave(const std::string& client, uint64_t number, size_t held);
     bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted, Clock::time_point now);

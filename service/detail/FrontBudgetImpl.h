@@ -90,14 +90,22 @@ void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t numb
     const auto it = client->second.places.find(number);
     if (it == client->second.places.end()) return;
     Entry& place = it->second;
-    if (place.standing != Standing::GivesWay || now < place.since) return;
+    if (now < place.since) return;
     const auto windows = static_cast<uint64_t>((now - place.since) / R::kWindow);
     if (windows <= place.windows) return;
+    // Every byte it took was reported after the seconds before it were judged: what it has
+    // delivered now came within the seconds that ended.
+    if (place.standing != Standing::GivesWay) {
+        place.windows = windows;
+        place.judged = place.delivered;
+        return;
+    }
     unindex(client);
     unfile(client->second, number, place);
     unschedule(number, place);
     place.windows = windows;
-    place.rank = 1 + R::worth(place.delivered, windows, place.progress);
+    place.judged = place.delivered;
+    place.rank = 1 + R::worth(place.judged, windows, place.progress);
     refile(client->second, number, place);
     schedule(number, place);
     index(client);
@@ -262,9 +270,8 @@ bool BasicFrontBudget<R>::reach(const std::string& client, uint64_t number, Prog
     if (place.standing == Standing::GivesWayFirst) {
         place.rank = 0;
     } else if (place.standing == Standing::GivesWay) {
-        if (now >= place.since)
-            place.windows = std::max(place.windows, static_cast<uint64_t>((now - place.since) / R::kWindow));
-        place.rank = 1 + R::worth(place.delivered, place.windows, progress);
+        // Judged as of its last whole second: bytes of the second under way count once it ends.
+        place.rank = 1 + R::worth(place.judged, place.windows, progress);
     }
     refile(c, number, place);
     schedule(number, place);
@@ -287,7 +294,7 @@ bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, siz
         used_ -= less;
     } else {
         const size_t more = to - from;
-        if (!makeRoom(it, number, more, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
+        if (!makeRoom(it, number, more, whollyIn, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
         entry.bytes += more;
         used_ += more;
     }
@@ -302,8 +309,8 @@ bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, siz
 }
 
 template <class R>
-bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t number, size_t more, bool mayUseKept,
-                                   std::vector<uint64_t>* evicted, Clock::time_point now) {
+bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t number, size_t more, bool whollyIn,
+                                   bool mayUseKept, std::vector<uint64_t>* evicted, Clock::time_point now) {
     Client& entry = it->second;
     const size_t limit = mayUseKept ? limits_.totalBytes : limits_.totalBytes - std::min(limits_.keptBytes, limits_.totalBytes);
     size_t freedShare = 0, freedTotal = 0;
@@ -322,8 +329,9 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
     judge(it, number, now);
     // Those ranked below this one give their bytes, as far as that makes room: at its address's
     // share its own, then at the total the lowest of any address, as their holdings weigh them. A
-    // request wholly in ranks above every place that gives way.
-    const bool keeps = self->second.standing == Standing::Keeps;
+    // request wholly in (its last bytes this hold's, before its connection says so) ranks above
+    // every place that gives way.
+    const bool keeps = whollyIn || self->second.standing == Standing::Keeps;
     const uint64_t rank = self->second.rank;
     const uint64_t weighed = R::weighed(rank, entry.connections);
     const auto below = [&](uint64_t otherRank, uint64_t otherWeighed, bool sameAddress) {
