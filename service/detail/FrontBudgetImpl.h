@@ -93,19 +93,15 @@ void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t numb
     if (now < place.since) return;
     const auto windows = static_cast<uint64_t>((now - place.since) / R::kWindow);
     if (windows <= place.windows) return;
-    // Every byte it took was reported after the seconds before it were judged: what it has
-    // delivered now came within the seconds that ended.
     if (place.standing != Standing::GivesWay) {
         place.windows = windows;
-        place.judged = place.delivered;
         return;
     }
     unindex(client);
     unfile(client->second, number, place);
     unschedule(number, place);
     place.windows = windows;
-    place.judged = place.delivered;
-    place.rank = 1 + R::worth(place.judged, windows, place.progress);
+    place.rank = 1 + R::worth(place.delivered, windows, place.progress);
     refile(client->second, number, place);
     schedule(number, place);
     index(client);
@@ -142,7 +138,7 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
             return std::nullopt;
         }
         const auto chosen = atShare ? entry : index_[kAll].begin()->second;
-        evict(chosen, ~(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()).second, evicted);
+        evict(chosen, numberOf(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()), evicted);
         if (chosen != entry) forgetIfEmpty(chosen);
     }
     const uint64_t number = nextNumber_++;
@@ -205,7 +201,7 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
         // Only places with TLS state are chosen: never this one.
         if (index_[kTls].empty()) return false;
         const auto chosen = index_[kTls].begin()->second;
-        evict(chosen, ~chosen->second.queue[kTls].begin()->second, evicted);
+        evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);
     }
     unindex(it);
@@ -247,10 +243,22 @@ void BasicFrontBudget<R>::took(const std::string& client, uint64_t number, size_
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end()) return;
-    // The seconds before these bytes are judged without them.
+    // The seconds that ended before these bytes are judged first; the bytes count at once, so
+    // that a client sending more than a newcomer's hello ranks above it from its first second.
     judge(it, number, now);
     const auto place = it->second.places.find(number);
-    if (place != it->second.places.end()) place->second.delivered += bytes;
+    if (place == it->second.places.end()) return;
+    Entry& entry = place->second;
+    if (entry.standing != Standing::GivesWay) {
+        entry.delivered += bytes;
+        return;
+    }
+    unindex(it);
+    unfile(it->second, number, entry);
+    entry.delivered += bytes;
+    entry.rank = 1 + R::worth(entry.delivered, entry.windows, entry.progress);
+    refile(it->second, number, entry);
+    index(it);
 }
 
 template <class R>
@@ -270,8 +278,7 @@ bool BasicFrontBudget<R>::reach(const std::string& client, uint64_t number, Prog
     if (place.standing == Standing::GivesWayFirst) {
         place.rank = 0;
     } else if (place.standing == Standing::GivesWay) {
-        // Judged as of its last whole second: bytes of the second under way count once it ends.
-        place.rank = 1 + R::worth(place.judged, place.windows, progress);
+        place.rank = 1 + R::worth(place.delivered, place.windows, progress);
     }
     refile(c, number, place);
     schedule(number, place);
@@ -341,7 +348,7 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
     std::set<uint64_t> chosen;
     for (auto next = entry.queue[kBytes].begin(); !fitsShare(); ++next) {
         if (next == entry.queue[kBytes].end() || !below(next->first, 0, true)) return false;
-        const uint64_t n = ~next->second;
+        const uint64_t n = numberOf(*next);
         if (n == number) continue;
         const size_t held = entry.places.at(n).held;
         giving.emplace_back(it, n);
@@ -378,7 +385,7 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
             std::push_heap(heap.begin(), heap.end(), later);
         }
         if (!below(cursor.at->first, cursor.key.first, cursor.whose == it)) return false;
-        const uint64_t n = ~cursor.at->second;
+        const uint64_t n = numberOf(*cursor.at);
         if (n == number || chosen.count(n)) continue;
         giving.emplace_back(cursor.whose, n);
         chosen.insert(n);

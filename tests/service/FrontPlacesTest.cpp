@@ -63,8 +63,8 @@ std::optional<FrontBudget::Place> arrive(FrontBudget& budget, const std::string&
 
 // At an address's share its own lowest-ranked place goes: an answered one first; else the one
 // that delivered least for the seconds it held its place, however long it waited, and of places
-// ranked alike the newest; a request wholly in never. Bytes count from the end of the second they
-// came in.
+// ranked alike the one that held its place longest; a request wholly in never. Bytes count as
+// they come, time at each whole second.
 TEST(FrontPlacesTest, AtAShareTheAddresssLowestRankedPlaceGivesWay) {
     FrontBudget budget(placesOnly(4, 100));
     std::vector<uint64_t> evicted;
@@ -81,16 +81,17 @@ TEST(FrontPlacesTest, AtAShareTheAddresssLowestRankedPlaceGivesWay) {
     ASSERT_TRUE(first);
     EXPECT_EQ(evicted, std::vector<uint64_t>{answered->number()}) << "the answered one, though younger";
 
-    // Within their first second all rank alike, their bytes not yet counted: the newest goes.
+    // Within their first second those that sent nothing rank alike, below the one sending: the
+    // one that held its place longest goes.
     auto second = arrive(budget, "app", Progress::Head, evicted, at(0.8));
     ASSERT_TRUE(second);
-    EXPECT_EQ(evicted.back(), first->number());
-
-    // A second on, the one that waited has earned nothing and the one sending has.
-    auto third = arrive(budget, "app", Progress::WhollyIn, evicted, at(1.6));
-    ASSERT_TRUE(third);
     EXPECT_EQ(evicted.back(), waiting->number()) << "waiting earns nothing";
-    auto fourth = arrive(budget, "app", Progress::Head, evicted, at(1.7));
+
+    // A second on, the one that waited longer has earned less.
+    auto third = arrive(budget, "app", Progress::WhollyIn, evicted, at(1.75));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(evicted.back(), first->number());
+    auto fourth = arrive(budget, "app", Progress::Head, evicted, at(1.8));
     ASSERT_TRUE(fourth);
     EXPECT_EQ(evicted.back(), second->number()) << "the one sending outranks one that sent nothing";
 
@@ -170,7 +171,7 @@ TEST(FrontPlacesTest, PastTheTotalWithTlsStateOneNotWhollyInWithItGivesWay) {
 // Four addresses fill a total (their full shares) with connections come as far as the row says,
 // all at once, and a fifth address's newcomer asks for a place at it: at the connection total as
 // it is admitted, at the total of those with TLS state as its first byte comes. Only requests
-// wholly in keep their places; otherwise, all ranked alike, the newest of the four gives way. The
+// wholly in keep their places; otherwise, all ranked alike, the oldest of the four gives way. The
 // front's own figures where the flood was seen, smaller shares for the rest.
 TEST(FrontPlacesTest, AFifthAddresssNewcomerAtAFullTotal) {
     enum class Total { Connections, WithTls };
@@ -208,7 +209,7 @@ TEST(FrontPlacesTest, AFifthAddresssNewcomerAtAFullTotal) {
         const bool placed = newcomer && newcomer->reach(Progress::Silent, at(0)) && newcomer->openTls(&evicted, at(0));
         EXPECT_EQ(placed, row.placed);
         if (row.placed) {
-            EXPECT_EQ(evicted, std::vector<uint64_t>{held.back().number()}) << "the newest of the four";
+            EXPECT_EQ(evicted, std::vector<uint64_t>{held.front().number()}) << "the oldest of the four";
         } else {
             EXPECT_TRUE(evicted.empty());
         }
@@ -310,6 +311,8 @@ std::string floodAddress(size_t i) {
 constexpr double kTick = 0.1;
 constexpr size_t kUploadPiece = 2458;  // her upload's 24 KB a second, read every 100 ms
 constexpr size_t kHello = 400;
+// The handshakes the front makes in a tick, its signing the limit.
+constexpr size_t kHandshakesPerTick = 87;
 
 // 700 addresses each hold two handshakes stalled after their hello, each opened again every 4.5
 // seconds (311 a second, past the 1 024 places with TLS state): her upload from 127.0.0.1 and
@@ -356,11 +359,13 @@ TEST(FrontPlacesTest, StalledHandshakesRenewedFasterThanTheTotalCutNeitherHerUpl
     for (const uint64_t request : small) EXPECT_FALSE(front.wasCut(request));
 }
 
-// 1 100 addresses each trickle one body at 1.2 KB a second, each opened again as soon as it is
-// cut (within 100 ms); behind 127.0.0.1 a household of four connections (her upload and three small
-// requests at a time, each wholly in 300 ms after its first byte) is never cut.
+// 1 100 and 1 600 addresses each trickle one body at 1.2 KB a second, each opened again as soon as
+// it is cut, as fast as the front makes handshakes (870 a second, what one core signs: past the
+// 1 024 places with TLS state each second); behind 127.0.0.1 a household of four connections (her
+// upload and three small requests at a time, each wholly in 300 ms after its first byte) is never
+// cut: a place of the flood that has held it a second has earned less than any of hers.
 TEST(FrontPlacesTest, UnderAManyAddressFloodNoneOfAHouseholdIsCut) {
-    for (const size_t addresses : {size_t{1100}}) {
+    for (const size_t addresses : {size_t{1100}, size_t{1600}}) {
         SCOPED_TRACE(addresses);
         Front front(frontFigures());
         std::vector<uint64_t> flood(addresses, 0);
@@ -368,8 +373,10 @@ TEST(FrontPlacesTest, UnderAManyAddressFloodNoneOfAHouseholdIsCut) {
         std::vector<uint64_t> small(3, 0), served;
         for (int tick = 0; tick <= 100; ++tick) {
             const auto now = at(tick * kTick);
+            size_t handshakes = 0;
             for (size_t i = 0; i < addresses; ++i) {
                 if (!front.live(flood[i])) {
+                    if (++handshakes > kHandshakesPerTick) continue;
                     flood[i] = front.open(floodAddress(i), kHello, now);
                     if (flood[i]) front.headIn(flood[i], 500, now);
                 } else if ((static_cast<size_t>(tick) + i) % 5 == 0) {
@@ -432,7 +439,9 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
         std::string slowFrom;
     } rows[] = {
         {"five addresses, 200 bodies each at 4 KB a second", 5, 200, 4096, floodAddress(0)},
-        {"1 100 addresses, a body each at 8.5 KB a second", 1100, 1, 8704, "10.9.0.1"},
+        // Fewer than the places with TLS state, so that the flood's newcomers do not cut its own
+        // older bodies first (as 1 100 of them do, its bytes then never filling the budget).
+        {"1 000 addresses, a body each at 8.5 KB a second", 1000, 1, 8704, "10.9.0.1"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -441,16 +450,19 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
         std::vector<uint64_t> flood(row.addresses * row.bodiesEach, 0);
         // A second of the flood: whether a body of it found no room.
         const auto floodSecond = [&](double t) {
-            bool full = false;
+            size_t handshakes = 0;
             for (size_t i = 0; i < flood.size(); ++i) {
                 if (!front.live(flood[i])) {
+                    if (++handshakes > 10 * kHandshakesPerTick) continue;
                     flood[i] = front.open(floodAddress(i % row.addresses), kHello, at(t));
                     if (flood[i]) front.headIn(flood[i], 500, at(t));
-                } else if (!front.send(flood[i], row.rate, at(t))) {
-                    full = full || front.wasRefused(flood[i]);
+                } else {
+                    front.send(flood[i], row.rate, at(t));
                 }
             }
-            return full;
+            // Full once what is left would not hold a second of a few bodies: past it the flood's
+            // bodies take each other's bytes.
+            return front.budget().used() + 64 * row.rate > room;
         };
         const uint64_t slow = front.admit(row.slowFrom, at(0));
         ASSERT_NE(slow, 0u);
@@ -491,8 +503,8 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
 // a handshake's worth that never falls with time (so that one stalled after its hello outranks a
 // newcomer); bodies that never give their bytes to a faster one; every address weighed by how
 // many it holds, a household's handful included; a connection whose head is in keeping its place
-// (as the front once did); a request wholly in giving way; and places judged every tenth of a
-// second, so that of places the front ranks alike the older goes, not the newest.
+// (as the front once did); a request wholly in giving way; and of places ranked alike the newest
+// going, so that one that waited longest keeps its place.
 struct StalledHandshakeKeepsItsWorth : detail::FrontRanking {
     static constexpr uint64_t worth(uint64_t delivered, uint64_t windows, Progress progress) {
         return progress == Progress::Handshake ? delivered + kCreditBytes : FrontRanking::worth(delivered, windows, progress);
@@ -514,8 +526,8 @@ struct WhollyInGivesWay : detail::FrontRanking {
         return progress == Progress::WhollyIn ? Standing::GivesWay : FrontRanking::standingOf(progress);
     }
 };
-struct OlderGoesAtATie : detail::FrontRanking {
-    static constexpr auto kWindow = std::chrono::milliseconds(100);
+struct NewestGoesAtATie : detail::FrontRanking {
+    static constexpr bool kOldestAtATie = false;
 };
 
 // An input of the property target, step by step (see FrontPlacesModel::step).
@@ -645,7 +657,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         said["household"].push_back(FrontPlacesModel<EveryAddressWeighedByItsCount>::run(data, size));
         said["head in"].push_back(FrontPlacesModel<HeadInKeepsItsPlace>::run(data, size));
         said["wholly in"].push_back(FrontPlacesModel<WhollyInGivesWay>::run(data, size));
-        said["tie"].push_back(FrontPlacesModel<OlderGoesAtATie>::run(data, size));
+        said["tie"].push_back(FrontPlacesModel<NewestGoesAtATie>::run(data, size));
     }
     EXPECT_GT(all.reranked, 0u);
     EXPECT_GT(all.bytesGiven, 0u);
@@ -660,7 +672,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         {"household", "a household's place gave way while a place counting for less kept its own"},
         {"head in", "a newcomer was refused at the connection total while a place not wholly in could give way"},
         {"wholly in", "a request wholly in gave way"},
-        {"tie", "of places ranked alike an older one gave way before the newest"},
+        {"tie", "of places ranked alike a newer one gave way before the oldest"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];

@@ -39,7 +39,7 @@ struct FrontPlacesReached {
 //   TLS state at that total), and a refused one makes none give way;
 // - what gives way is the one the ranking names: of the address whose lowest place weighs least
 //   (at its share, of its own), that lowest one, an answered one before any other, never a
-//   request wholly in, and of places ranked alike the newest;
+//   request wholly in, and of places ranked alike the one that has held its place longest;
 // - a hold fits exactly when the figures say, counting the bytes that places ranked below it
 //   would give (its address's own first, then the lowest of any address as they weigh), all or
 //   none, and those that gave their bytes are exactly the ones the ranking names.
@@ -197,6 +197,8 @@ public:
         if (c.progress != Progress::Head && c.progress != Progress::Body) return {};
         std::vector<const Connection*> giving;
         const bool fits = bytes <= c.bytes || roomFor(c, bytes, whollyIn, giving);
+        // A hold that finds no room takes nothing from anyone.
+        if (!fits) giving.clear();
         std::vector<uint64_t> evicted;
         const bool held = c.place->hold(bytes, whollyIn, &evicted, now_);
         if (held != fits) {
@@ -261,7 +263,7 @@ private:
         bool evicted = false;
         size_t bytes = 0;
     };
-    // A place as a choice at a total orders it: what it counts for there, then the newest first.
+    // A place as a choice at a total orders it: what it counts for there, then the oldest first.
     using Key = std::pair<uint64_t, uint64_t>;
     enum class Where { Share, Total, TlsTotal };
 
@@ -276,19 +278,18 @@ private:
     static bool ranked(const Connection& c, bool tls) {
         return !c.evicted && Front::standingOf(c.progress) != Standing::Keeps && (!tls || c.tls);
     }
-    // Its rank as the front judges it now: 0 answered, else 1 + what it sent before the second
-    // under way, with the newcomer's credit, over the whole seconds it has held its place plus one.
+    // Its rank as the front judges it now: 0 answered, else 1 + what it has sent, with the
+    // newcomer's credit, over the whole seconds it has held its place plus one.
     uint64_t rankOf(const Connection& c) const {
         if (Front::standingOf(c.progress) == Standing::GivesWayFirst) return 0;
         const uint64_t windows = windowsAt(c, now_);
         uint64_t delivered = 0;
-        for (const auto& [second, bytes] : c.sent)
-            if (second < windows) delivered += bytes;
+        for (const auto& piece : c.sent) delivered += piece.second;
         return 1 + Front::worth(delivered, windows, c.progress);
     }
     Key keyOf(const Connection& c, bool weighed, bool tls) const {
         const uint64_t rank = rankOf(c);
-        return {weighed ? Front::weighed(rank, counted(c.address, tls)) : rank, ~c.number};
+        return {weighed ? Front::weighed(rank, counted(c.address, tls)) : rank, c.number};
     }
 
     // Connections counted for the address (SIZE_MAX: all), or of those the ones with TLS state.
@@ -427,10 +428,10 @@ private:
                 return "at " + where + " a household's place gave way while a place counting for less kept its own";
             if (named->progress == Progress::Handshake && went.first > kept.first)
                 return "at " + where + " a stalled handshake kept its place while one that delivered more for its place gave way";
-            if (went.first == kept.first) return "at " + where + " of places ranked alike an older one gave way before the newest";
+            if (went.first == kept.first) return "at " + where + " of places ranked alike a newer one gave way before the oldest";
             return "at " + where + " a place that delivered more for its place gave way while one that delivered less kept its own";
         }
-        // A choice between places ranked alike: the newest went.
+        // A choice between places ranked alike: the oldest went.
         if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
                 return c.get() != named && among(*c) && (at != Where::Share || c->address == address) &&
                        keyOf(*c, weighed, tls).first == kept.first;
