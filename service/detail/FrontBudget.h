@@ -27,8 +27,9 @@ namespace tovan::service::detail {
 // Every local process shares the app's address, and many addresses can together fill a total, so
 // neither a full share, a full total nor a full budget of bytes turns the newcomer away while a
 // connection that has delivered less for its place can go instead. One ranking decides what goes
-// (FrontRanking): a place is worth what its client has sent for the time it has held it, judged
-// at each whole second of its life, so that waiting earns nothing; an address holding far more
+// (FrontRanking): a place is worth what its client has sent for the time it has held it, its
+// bytes counted as they come and its time at each whole second of its life, so that waiting
+// earns nothing; an address holding far more
 // than a household does counts its places for less; an answered one goes first; a request wholly
 // in keeps its place. Each choice is a lookup in an index, not a walk. Thread-safe.
 struct FrontTerms {
@@ -77,6 +78,9 @@ struct FrontRanking : FrontTerms {
     // Whether a body coming may take the bytes a body ranked below it holds, when the budget or its
     // address's share is full.
     static constexpr bool kBytesGiveWay = true;
+    // Of places ranked alike, the one that has held its place longest goes: it delivered as much in
+    // more time.
+    static constexpr bool kOldestAtATie = true;
 
     static constexpr Standing standingOf(Progress progress) {
         switch (progress) {
@@ -171,9 +175,12 @@ private:
     // those holding bytes.
     enum Total { kAll, kTls, kBytes, kTotals };
     // A place among its client's, lowest first: its rank (0 answered, else 1 + its worth), then
-    // the newest first among equals.
+    // among equals the one that has held its place longest (a smaller number; the order the
+    // ranking names).
     using Key = std::pair<uint64_t, uint64_t>;
-    static Key keyOf(uint64_t rank, uint64_t number) { return {rank, ~number}; }
+    static Key keyOf(uint64_t rank, uint64_t number) { return {rank, order(number)}; }
+    static uint64_t order(uint64_t number) { return Ranking::kOldestAtATie ? number : ~number; }
+    static uint64_t numberOf(const Key& key) { return order(key.second); }
     struct Entry {
         Clock::time_point since;
         uint64_t delivered = 0;
@@ -206,7 +213,7 @@ private:
     bool reach(const std::string& client, uint64_t number, Progress progress, Clock::time_point now);
     // Room for `more` bytes of the place at its address's share and the total, given by places
     // ranked below it that hold bytes; false, nothing given, when they cannot make it.
-    bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool mayUseKept,
+    bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool whollyIn, bool mayUseKept,
                   std::vector<uint64_t>* evicted, Clock::time_point now);
     void leave(const std::string& client, uint64_t number, size_t held);
     bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted, Clock::time_point now);

@@ -90,9 +90,13 @@ void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t numb
     const auto it = client->second.places.find(number);
     if (it == client->second.places.end()) return;
     Entry& place = it->second;
-    if (place.standing != Standing::GivesWay || now < place.since) return;
+    if (now < place.since) return;
     const auto windows = static_cast<uint64_t>((now - place.since) / R::kWindow);
     if (windows <= place.windows) return;
+    if (place.standing != Standing::GivesWay) {
+        place.windows = windows;
+        return;
+    }
     unindex(client);
     unfile(client->second, number, place);
     unschedule(number, place);
@@ -134,7 +138,7 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
             return std::nullopt;
         }
         const auto chosen = atShare ? entry : index_[kAll].begin()->second;
-        evict(chosen, ~(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()).second, evicted);
+        evict(chosen, numberOf(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()), evicted);
         if (chosen != entry) forgetIfEmpty(chosen);
     }
     const uint64_t number = nextNumber_++;
@@ -197,7 +201,7 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
         // Only places with TLS state are chosen: never this one.
         if (index_[kTls].empty()) return false;
         const auto chosen = index_[kTls].begin()->second;
-        evict(chosen, ~chosen->second.queue[kTls].begin()->second, evicted);
+        evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);
     }
     unindex(it);
@@ -239,10 +243,22 @@ void BasicFrontBudget<R>::took(const std::string& client, uint64_t number, size_
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end()) return;
-    // The seconds before these bytes are judged without them.
+    // The seconds that ended before these bytes are judged first; the bytes count at once, so
+    // that a client sending more than a newcomer's hello ranks above it from its first second.
     judge(it, number, now);
     const auto place = it->second.places.find(number);
-    if (place != it->second.places.end()) place->second.delivered += bytes;
+    if (place == it->second.places.end()) return;
+    Entry& entry = place->second;
+    if (entry.standing != Standing::GivesWay) {
+        entry.delivered += bytes;
+        return;
+    }
+    unindex(it);
+    unfile(it->second, number, entry);
+    entry.delivered += bytes;
+    entry.rank = 1 + R::worth(entry.delivered, entry.windows, entry.progress);
+    refile(it->second, number, entry);
+    index(it);
 }
 
 template <class R>
@@ -262,8 +278,6 @@ bool BasicFrontBudget<R>::reach(const std::string& client, uint64_t number, Prog
     if (place.standing == Standing::GivesWayFirst) {
         place.rank = 0;
     } else if (place.standing == Standing::GivesWay) {
-        if (now >= place.since)
-            place.windows = std::max(place.windows, static_cast<uint64_t>((now - place.since) / R::kWindow));
         place.rank = 1 + R::worth(place.delivered, place.windows, progress);
     }
     refile(c, number, place);
@@ -287,7 +301,7 @@ bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, siz
         used_ -= less;
     } else {
         const size_t more = to - from;
-        if (!makeRoom(it, number, more, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
+        if (!makeRoom(it, number, more, whollyIn, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
         entry.bytes += more;
         used_ += more;
     }
@@ -302,8 +316,8 @@ bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, siz
 }
 
 template <class R>
-bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t number, size_t more, bool mayUseKept,
-                                   std::vector<uint64_t>* evicted, Clock::time_point now) {
+bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t number, size_t more, bool whollyIn,
+                                   bool mayUseKept, std::vector<uint64_t>* evicted, Clock::time_point now) {
     Client& entry = it->second;
     const size_t limit = mayUseKept ? limits_.totalBytes : limits_.totalBytes - std::min(limits_.keptBytes, limits_.totalBytes);
     size_t freedShare = 0, freedTotal = 0;
@@ -322,8 +336,9 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
     judge(it, number, now);
     // Those ranked below this one give their bytes, as far as that makes room: at its address's
     // share its own, then at the total the lowest of any address, as their holdings weigh them. A
-    // request wholly in ranks above every place that gives way.
-    const bool keeps = self->second.standing == Standing::Keeps;
+    // request wholly in (its last bytes this hold's, before its connection says so) ranks above
+    // every place that gives way.
+    const bool keeps = whollyIn || self->second.standing == Standing::Keeps;
     const uint64_t rank = self->second.rank;
     const uint64_t weighed = R::weighed(rank, entry.connections);
     const auto below = [&](uint64_t otherRank, uint64_t otherWeighed, bool sameAddress) {
@@ -333,7 +348,7 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
     std::set<uint64_t> chosen;
     for (auto next = entry.queue[kBytes].begin(); !fitsShare(); ++next) {
         if (next == entry.queue[kBytes].end() || !below(next->first, 0, true)) return false;
-        const uint64_t n = ~next->second;
+        const uint64_t n = numberOf(*next);
         if (n == number) continue;
         const size_t held = entry.places.at(n).held;
         giving.emplace_back(it, n);
@@ -370,7 +385,7 @@ bool BasicFrontBudget<R>::makeRoom(typename Clients::iterator it, uint64_t numbe
             std::push_heap(heap.begin(), heap.end(), later);
         }
         if (!below(cursor.at->first, cursor.key.first, cursor.whose == it)) return false;
-        const uint64_t n = ~cursor.at->second;
+        const uint64_t n = numberOf(*cursor.at);
         if (n == number || chosen.count(n)) continue;
         giving.emplace_back(cursor.whose, n);
         chosen.insert(n);

@@ -622,10 +622,12 @@ TEST_F(LocalServiceTest, AClientSlowToJudgeTheKeyIsServedNotCut) {
 }
 
 // A flood from more addresses than the front's total, one connection each (a head announcing a
-// body, then nothing), each opening taking the place of one that gives way: an upload sending at
-// many times the minimum rate outlives many turns of it, and so does a client judging the key
-// after its hello; both are answered, and so is a small request after them. The total is small,
-// so that a few dozen openings turn it over.
+// body, then nothing), each opening taking the place of one that has delivered less for it: an
+// upload sending far faster than the newcomer's credit outlives many turns of it and is answered.
+// A client judging the key after its hello earns nothing by waiting, but neither does the flood:
+// while it judges, as many openings as the flood's older connections hold places take theirs, and
+// it is served; so is a small request after them. The total is small, so that a few dozen
+// openings turn it over.
 TEST_F(LocalServiceTest, AManyAddressFloodCutsNeitherAnUploadNorAClientJudgingTheKey) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;  // cheap handshakes
@@ -648,6 +650,11 @@ TEST_F(LocalServiceTest, AManyAddressFloodCutsNeitherAnUploadNorAClientJudgingTh
         }
     };
     openFlood(options.totalConnections);
+    // Before each of hers comes, the flood's connections have held their places a second longer
+    // than she will have: places are judged by the whole seconds they held them, and of places
+    // ranked alike the newest goes, so until then hers would be the first to go.
+    constexpr auto kASecondLonger = std::chrono::milliseconds(1100);
+    std::this_thread::sleep_for(kASecondLonger);
 
     constexpr size_t kPiece = 8192;
     constexpr size_t kPieces = 48;
@@ -659,7 +666,8 @@ TEST_F(LocalServiceTest, AManyAddressFloodCutsNeitherAnUploadNorAClientJudgingTh
     }
     EXPECT_EQ(upload.answer().rfind("HTTP/1.1 404", 0), 0u);
 
-    TlsConnection judging(port, nullptr, nullptr, kOtherClient, 0, [&] { openFlood(3 * options.totalConnections); });
+    std::this_thread::sleep_for(kASecondLonger);
+    TlsConnection judging(port, nullptr, nullptr, kOtherClient, 0, [&] { openFlood(options.totalConnections - 1); });
     ASSERT_NE(judging.version(), 0);
     EXPECT_TRUE(judging.served());
 

@@ -1,6 +1,7 @@
 #include "service/RequestFraming.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,31 @@ TEST(FrontBudgetTest, EachClientHasItsShareAndThePartKeptServesOnlySmallRequests
     c.reset();
     EXPECT_EQ(budget.used(), 0u);
     EXPECT_EQ(budget.clientsHeld(), 0u);
+}
+
+// A request's last bytes rank it above every body still coming: where the budget has no room, a
+// body that delivered more for its place gives its bytes to them all the same, which the same
+// bytes not last would not take.
+TEST(FrontBudgetTest, ARequestsLastBytesTakeTheBytesOfABodyStillComing) {
+    using Progress = FrontBudget::Progress;
+    const auto at = [](double seconds) {
+        return FrontBudget::Clock::time_point{} +
+               std::chrono::duration_cast<FrontBudget::Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    for (const bool whollyIn : {false, true}) {
+        SCOPED_TRACE(whollyIn);
+        FrontBudget budget({1000, 0, 0, 1000, 4});
+        auto old = budget.admit("a", nullptr, at(0));
+        ASSERT_TRUE(old && old->reach(Progress::Body, at(0)) && old->hold(100, false, nullptr, at(0)));
+        auto fresh = budget.admit("b", nullptr, at(5));
+        ASSERT_TRUE(fresh && fresh->reach(Progress::Body, at(5)));
+        fresh->took(900, at(5));
+        ASSERT_TRUE(fresh->hold(850, false, nullptr, at(5)));
+        std::vector<uint64_t> evicted;
+        EXPECT_EQ(old->hold(300, whollyIn, &evicted, at(5.5)), whollyIn);
+        EXPECT_EQ(evicted, whollyIn ? std::vector<uint64_t>{fresh->number()} : std::vector<uint64_t>{});
+        EXPECT_EQ(budget.used(), whollyIn ? 300u : 950u);
+    }
 }
 
 }  // namespace

@@ -1,70 +1,77 @@
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/detail/FrontBudget.h"
+#include "service/detail/FrontBudgetImpl.h"
 
 namespace tovan::test {
 
-// A model of the HTTPS front's places, driven without sockets as the front drives its budget:
-// connections from a few client addresses arrive, make TLS state at their first byte, go through
-// their handshake, head and body to a request wholly in and its answer (or a refusal), become
-// progressing or slow again on the way, let their TLS state go, hold bytes, and leave, in
-// whatever order the input says; a connection whose place was given to a newcomer is refused
-// whatever it asks next, and goes. After every step it checks what the README promises of the
-// places:
+// What an input reached, so that a test can tell that a corpus gets there.
+struct FrontPlacesReached {
+    size_t reranked = 0;    // moves of time past a whole second of a place that gives way
+    size_t bytesGiven = 0;  // holds that fit by taking the bytes of places ranked below them
+    size_t ties = 0;        // choices between places ranked alike
+    size_t refused = 0;     // newcomers and first bytes refused, none able to give way
+};
+
+// A model of the HTTPS front's places, driven without sockets as the front drives its budget, on
+// a clock of its own: connections from a few client addresses arrive, make TLS state at their
+// first byte, go through their handshake, head and body to a request wholly in and its answer (or
+// a refusal), let their TLS state go, send bytes, hold bytes and leave, and time passes, in
+// whatever order the input says; a connection whose place was given away is refused whatever it
+// asks next, and goes. The model keeps its own record of each connection (when it came, what it
+// sent in each second, how far it came, its TLS state and bytes) and judges it by the front's own
+// ranking (FrontRanking's formula and figures), whatever ranking the budget under test was given.
+// After every step it checks what the README promises of the places:
 // - no share or total (connections, those with TLS state, bytes) is ever passed, and the budget
 //   counts what the model holds;
-// - a newcomer at either total or at its own share gets a place exactly when a connection there
-//   can give way (one whose request is not wholly in; of its own address at its share, with TLS
-//   state at that total), and a refused one makes none give way;
-// - what gives way is never a request wholly in, and is chosen by progress first: a progressing
-//   connection only when no slow one can go; then, at a total, of the address holding the most
-//   of those that can (one holding a few counting as holding none); of addresses holding as
-//   many, the one whose next to go is the oldest;
-//   and of that address its next: an answered one first, else the one longest in its class
-//   (its age there counting from when it last became progressing or slow);
-// - bytes fit exactly when the figures say they do.
+// - a newcomer at its address's share or at either total gets a place exactly when a place there
+//   can give way (one whose request is not wholly in; its own address's at its share, one with
+//   TLS state at that total), and a refused one makes none give way;
+// - what gives way is the one the ranking names: of the address whose lowest place weighs least
+//   (at its share, of its own), that lowest one, an answered one before any other, never a
+//   request wholly in, and of places ranked alike the one that has held its place longest;
+// - a hold fits exactly when the figures say, counting the bytes that places ranked below it
+//   would give (its address's own first, then the lowest of any address as they weigh), all or
+//   none, and those that gave their bytes are exactly the ones the ranking names.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
-// test shows that a budget of a wrong policy breaks one. It also counts what an input reached
-// (moves of pace, choices at a tie, newcomers refused), so that a test can tell that the corpus
-// gets there.
+// test shows that a budget of a wrong ranking breaks one.
+template <class Ranking = service::detail::FrontRanking>
 class FrontPlacesModel {
 public:
-    using Budget = service::detail::FrontBudget;
-    using Progress = Budget::Progress;
-    using Pace = Budget::Pace;
+    using Budget = service::detail::BasicFrontBudget<Ranking>;
+    using Front = service::detail::FrontRanking;
+    using Progress = service::detail::FrontTerms::Progress;
+    using Standing = service::detail::FrontTerms::Standing;
+    using Clock = service::detail::FrontTerms::Clock;
+    using Limits = service::detail::FrontTerms::Limits;
     static constexpr size_t kAddresses = 6;
     static constexpr size_t kMaxLive = 64;
 
-    // What an input reached.
-    struct Reached {
-        size_t paceMoves = 0;  // connections that became progressing, or slow again
-        size_t ties = 0;       // choices at a total between addresses that hold as many
-        size_t refused = 0;    // newcomers and first bytes refused, none able to give way
-    };
-
     // Small figures, so that an input reaches every total.
-    static Budget::Limits limitsFrom(const uint8_t* data, size_t size) {
+    static Limits limitsFrom(const uint8_t* data, size_t size) {
         uint8_t b[4] = {};
         std::copy(data, data + std::min<size_t>(size, 4), b);
         const size_t totalBytes = size_t{64} * (1 + b[3] % 32);
-        Budget::Limits limits{totalBytes, totalBytes / 4, 128, totalBytes / (1 + b[3] / 32 % 4), size_t{1} + b[0] % 6};
+        Limits limits{totalBytes, totalBytes / 4, 128, totalBytes / (1 + b[3] / 32 % 4), size_t{1} + b[0] % 6};
         limits.totalConnections = size_t{1} + b[1] % 16;
         limits.tlsConnections = size_t{1} + b[2] % limits.totalConnections;
         return limits;
     }
 
-    // Runs the input over a budget of the kind given (the front's own, or a test's): its first
-    // four bytes say the figures, each two after them a step. The first promise broken, or empty.
-    template <class Kind = Budget>
-    static std::string run(const uint8_t* data, size_t size, Reached* reached = nullptr) {
-        Kind budget(limitsFrom(data, size));
+    // Runs the input: its first four bytes say the figures, each two after them a step. The first
+    // promise broken, or empty.
+    static std::string run(const uint8_t* data, size_t size, FrontPlacesReached* reached = nullptr) {
+        Budget budget(limitsFrom(data, size));
         FrontPlacesModel model(budget);
         std::string broken;
         for (size_t at = 4; at + 1 < size && broken.empty(); at += 2) {
@@ -78,41 +85,46 @@ public:
 
     explicit FrontPlacesModel(Budget& budget) : budget_(budget), limits_(budget.limits()) {}
 
-    // One step: the low two bits of `op` say which, `arg` whom.
+    // One step: the low three bits of `op` say which, `arg` whom (or how long time passes).
     std::string step(uint8_t op, uint8_t arg) {
-        if (op % 4 == 0) return arrive(arg % kAddresses);
+        const int kind = op % 8;
+        if (kind == 0 || kind == 6) return arrive(arg % kAddresses);
+        if (kind == 4) return pass(std::chrono::milliseconds(16 * (1 + arg)));
         if (live_.empty()) return {};
         const size_t which = arg % live_.size();
-        switch (op % 4) {
+        switch (kind) {
             case 1:
-                if ((op >> 3) & 1) return changePace(which);
-                return advance(which, (op >> 2) & 1);
+            case 7:
+                return advance(which, (op >> 3) & 1);
             case 2:
-                return hold(which, size_t{32} * (op >> 3), (op >> 2) & 1);
-            default:
+                return hold(which, size_t{32} * (op >> 4), (op >> 3) & 1);
+            case 3:
                 return leave(which);
+            default:
+                return took(which, size_t{512} * (1 + (op >> 3)));
         }
     }
 
     // A new connection from the address, as the front admits it.
     std::string arrive(size_t address) {
         if (live_.size() >= kMaxLive) return {};
-        const size_t held = counted(address, false);
-        const bool atShare = held >= limits_.clientConnections;
+        const bool atShare = counted(address, false) >= limits_.clientConnections;
         const bool atTotal = counted(SIZE_MAX, false) >= limits_.totalConnections;
         std::vector<uint64_t> evicted;
-        std::optional<Budget::Place> place = budget_.admit(name(address), &evicted);
+        std::optional<typename Budget::Place> place = budget_.admit(name(address), &evicted, now_);
         std::string broken;
-        if (atShare) {
-            broken = judge(evicted, place.has_value(), Where::Share, address);
-        } else if (atTotal) {
-            broken = judge(evicted, place.has_value(), Where::Total, address);
+        if (atShare || atTotal) {
+            broken = judge(evicted, place.has_value(), atShare ? Where::Share : Where::Total, address);
         } else if (!place || !evicted.empty()) {
             broken = "a newcomer below its share and the total was refused or made another give way";
         }
         if (!broken.empty() || !place) return broken;
-        auto connection = std::make_unique<Connection>(Connection{address, place->number(), std::move(place), ++ages_});
-        if (!connection->place->reach(Progress::Silent)) return "a place just admitted was refused its start";
+        auto connection = std::make_unique<Connection>();
+        connection->address = address;
+        connection->number = place->number();
+        connection->since = now_;
+        connection->place.emplace(std::move(*place));
+        if (!connection->place->reach(Progress::Silent, now_)) return "a place just admitted was refused its start";
         live_.push_back(std::move(connection));
         return {};
     }
@@ -121,23 +133,13 @@ public:
     // wholly in, answered, TLS state let go; or, with its head or body coming, a refusal.
     std::string advance(size_t which, bool refused) {
         Connection& c = *live_[which];
-        if (c.evicted) {
-            // Its place was given away: whatever it asks next is refused, and the front cuts it.
-            std::vector<uint64_t> evicted;
-            if (c.place->reach(Progress::Answered) || c.place->openTls(&evicted) || !evicted.empty())
-                return "a connection whose place was given away was let go on";
-            return leave(which);
-        }
-        if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) {
-            c.place->hold(0, false);
-            c.bytes = 0;
-            return reach(c, Progress::Answered, false);
-        }
+        if (c.evicted) return goesEvicted(which);
+        if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) return answer(c);
         switch (c.progress) {
             case Progress::Silent: {
                 const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
                 std::vector<uint64_t> evicted;
-                const bool opened = c.place->openTls(&evicted);
+                const bool opened = c.place->openTls(&evicted, now_);
                 if (atTotal) {
                     std::string broken = judge(evicted, opened, Where::TlsTotal, c.address);
                     if (!broken.empty()) return broken;
@@ -147,18 +149,16 @@ public:
                 // Refused, the front resets it before anything of TLS is made.
                 if (!opened) return leave(indexOf(c));
                 c.tls = true;
-                return reach(c, Progress::Handshake, c.progressing);
+                return reach(c, Progress::Handshake);
             }
             case Progress::Handshake:
-                return reach(c, Progress::Head, c.progressing);
+                return reach(c, Progress::Head);
             case Progress::Head:
-                return reach(c, Progress::Body, c.progressing);
+                return reach(c, Progress::Body);
             case Progress::Body:
-                return reach(c, Progress::WhollyIn, false);
+                return reach(c, Progress::WhollyIn);
             case Progress::WhollyIn:
-                c.place->hold(0, false);
-                c.bytes = 0;
-                return reach(c, Progress::Answered, false);
+                return answer(c);
             case Progress::Answered:
                 if (c.tls) {
                     c.place->closeTls();
@@ -169,31 +169,53 @@ public:
         return {};
     }
 
-    // A connection not yet wholly in becomes progressing (its bytes come fast, or its client
-    // judges the service's side of its handshake), or slow again.
-    std::string changePace(size_t which) {
+    // Time passes.
+    std::string pass(Clock::duration by) {
+        const auto later = now_ + by;
+        if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
+                return ranked(*c, false) && Front::standingOf(c->progress) == Standing::GivesWay &&
+                       windowsAt(*c, later) != windowsAt(*c, now_);
+            }))
+            ++reached_.reranked;
+        now_ = later;
+        return {};
+    }
+
+    // The connection's client sent this many bytes (of its handshake or its request).
+    std::string took(size_t which, size_t bytes) {
         Connection& c = *live_[which];
-        if (c.evicted) return advance(which, false);
-        if (c.progress == Progress::WhollyIn || c.progress == Progress::Answered) return {};
-        ++reached_.paceMoves;
-        return reach(c, c.progress, !c.progressing);
+        if (c.evicted) return goesEvicted(which);
+        c.place->took(bytes, now_);
+        c.sent.emplace_back(windowsAt(c, now_), bytes);
+        return {};
     }
 
     // The connection holds `bytes` from now, as its head or body comes (wholly in or not).
     std::string hold(size_t which, size_t bytes, bool whollyIn) {
         Connection& c = *live_[which];
-        if (!c.evicted && c.progress != Progress::Head && c.progress != Progress::Body) return {};
-        bool fits = bytes <= c.bytes;
-        if (!fits && !c.evicted) {
-            const size_t more = bytes - c.bytes;
-            const size_t limit = whollyIn && bytes <= limits_.smallRequestBytes ? limits_.totalBytes
-                                                                                 : limits_.totalBytes - limits_.keptBytes;
-            fits = used(SIZE_MAX) + more <= limit && used(c.address) + more <= limits_.clientBytes;
+        if (c.evicted) return goesEvicted(which);
+        if (c.progress != Progress::Head && c.progress != Progress::Body) return {};
+        std::vector<const Connection*> giving;
+        const bool fits = bytes <= c.bytes || roomFor(c, bytes, whollyIn, giving);
+        // A hold that finds no room takes nothing from anyone.
+        if (!fits) giving.clear();
+        std::vector<uint64_t> evicted;
+        const bool held = c.place->hold(bytes, whollyIn, &evicted, now_);
+        if (held != fits) {
+            if (fits)
+                return giving.empty() ? "bytes within the budget and the address's share were refused"
+                                      : "a body's bytes were refused while places ranked below it held the room it needed";
+            return evicted.empty() ? "bytes past the budget or the address's share were taken"
+                                   : "a hold took the bytes of places not ranked below it";
         }
-        if (c.place->hold(bytes, whollyIn) != fits)
-            return fits ? "bytes within the budget and the address's share were refused"
-                        : "bytes past the budget, the address's share or a place given away were taken";
-        if (fits) c.bytes = bytes;
+        std::set<uint64_t> named, gave(evicted.begin(), evicted.end());
+        for (const Connection* g : giving) named.insert(g->number);
+        if (gave != named || gave.size() != evicted.size())
+            return held ? "bytes were taken from other places than those the ranking names"
+                        : "a refused hold made others give their bytes";
+        for (const uint64_t number : evicted) giveWay(*find(number));
+        if (!evicted.empty()) ++reached_.bytesGiven;
+        if (held) c.bytes = bytes;
         return {};
     }
 
@@ -231,24 +253,43 @@ public:
 
 private:
     struct Connection {
-        size_t address;
-        uint64_t number;
-        std::optional<Budget::Place> place;
-        // Its age in its class: drawn as it came, and again each time it became progressing or
-        // slow again, in the order the budget draws its own.
-        uint64_t age = 0;
+        size_t address = 0;
+        uint64_t number = 0;
+        std::optional<typename Budget::Place> place;
+        Clock::time_point since;
+        std::vector<std::pair<uint64_t, size_t>> sent;  // bytes sent, by the second of its life they came in
         Progress progress = Progress::Silent;
-        bool progressing = false;
         bool tls = false;
         bool evicted = false;
         size_t bytes = 0;
     };
+    // A place as a choice at a total orders it: what it counts for there, then the oldest first.
+    using Key = std::pair<uint64_t, uint64_t>;
+    enum class Where { Share, Total, TlsTotal };
 
     static std::string name(size_t address) { return "127.0.0." + std::to_string(address + 1); }
-    static bool givesWay(const Connection& c) { return !c.evicted && c.progress != Progress::WhollyIn; }
-    // Whether it gives way only after every slow one.
-    static bool fast(const Connection& c) {
-        return givesWay(c) && c.progressing && c.progress != Progress::Answered;
+    static std::string nameOf(Where where) {
+        return where == Where::Share ? "its address's share" : where == Where::Total ? "the connection total" : "the total of those with TLS state";
+    }
+    static uint64_t windowsAt(const Connection& c, Clock::time_point at) {
+        return at < c.since ? 0 : static_cast<uint64_t>((at - c.since) / Front::kWindow);
+    }
+    // Whether it may give way: counted, its request not wholly in (with TLS state, when `tls`).
+    static bool ranked(const Connection& c, bool tls) {
+        return !c.evicted && Front::standingOf(c.progress) != Standing::Keeps && (!tls || c.tls);
+    }
+    // Its rank as the front judges it now: 0 answered, else 1 + what it has sent, with the
+    // newcomer's credit, over the whole seconds it has held its place plus one.
+    uint64_t rankOf(const Connection& c) const {
+        if (Front::standingOf(c.progress) == Standing::GivesWayFirst) return 0;
+        const uint64_t windows = windowsAt(c, now_);
+        uint64_t delivered = 0;
+        for (const auto& piece : c.sent) delivered += piece.second;
+        return 1 + Front::worth(delivered, windows, c.progress);
+    }
+    Key keyOf(const Connection& c, bool weighed, bool tls) const {
+        const uint64_t rank = rankOf(c);
+        return {weighed ? Front::weighed(rank, counted(c.address, tls)) : rank, c.number};
     }
 
     // Connections counted for the address (SIZE_MAX: all), or of those the ones with TLS state.
@@ -263,22 +304,10 @@ private:
             if (address == SIZE_MAX || c->address == address) total += c->bytes;
         return total;
     }
-    // Of the address's connections that give way (any address: SIZE_MAX; with TLS state, when
-    // `tls`; of one class, when `fastOnes` is given), the one that goes next: an answered one
-    // first, else the one longest in its class. None when it has none.
-    const Connection* nextOf(size_t address, bool tls, std::optional<bool> fastOnes = std::nullopt) const {
-        const Connection* next = nullptr;
-        const auto before = [](const Connection& a, const Connection& b) {
-            const bool answeredA = a.progress == Progress::Answered, answeredB = b.progress == Progress::Answered;
-            if (fast(a) != fast(b)) return !fast(a);
-            return answeredA != answeredB ? answeredA : a.age < b.age;
-        };
-        for (const auto& c : live_) {
-            if ((address != SIZE_MAX && c->address != address) || !givesWay(*c) || (tls && !c->tls)) continue;
-            if (fastOnes && fast(*c) != *fastOnes) continue;
-            if (!next || before(*c, *next)) next = c.get();
-        }
-        return next;
+    Connection* find(uint64_t number) const {
+        for (const auto& c : live_)
+            if (c->number == number) return c.get();
+        return nullptr;
     }
     size_t indexOf(const Connection& c) const {
         for (size_t i = 0; i < live_.size(); ++i)
@@ -286,72 +315,137 @@ private:
         return live_.size();
     }
 
-    std::string reach(Connection& c, Progress progress, bool progressing) {
-        if (!c.place->reach(progress, progressing ? Pace::Progressing : Pace::Slow))
-            return "a connection whose place is its own was told to go";
-        const bool wasFast = fast(c);
+    // Of those `among` admits, the address's lowest by its own ranking; none when it has none.
+    template <class Among>
+    const Connection* lowestOf(size_t address, Among among) const {
+        const Connection* lowest = nullptr;
+        for (const auto& c : live_)
+            if (c->address == address && among(*c) && (!lowest || keyOf(*c, false, false) < keyOf(*lowest, false, false)))
+                lowest = c.get();
+        return lowest;
+    }
+    // Of those `among` admits, the next to go at a total: the lowest of the address whose lowest
+    // counts for least there.
+    template <class Among>
+    const Connection* nextAtTotal(Among among, bool tls) const {
+        const Connection* next = nullptr;
+        for (size_t address = 0; address < kAddresses; ++address) {
+            const Connection* lowest = lowestOf(address, among);
+            if (lowest && (!next || keyOf(*lowest, true, tls) < keyOf(*next, true, tls))) next = lowest;
+        }
+        return next;
+    }
+
+    // Its place was given away: it no longer counts, nor do its bytes.
+    void giveWay(Connection& c) {
+        c.evicted = true;
+        c.bytes = 0;
+    }
+    // A connection whose place was given away asks for more: refused, and the front cuts it.
+    std::string goesEvicted(size_t which) {
+        Connection& c = *live_[which];
+        std::vector<uint64_t> evicted;
+        if (c.place->reach(Progress::Answered, now_) || c.place->openTls(&evicted, now_) || !evicted.empty() ||
+            c.place->hold(c.place->held() + 32, false, &evicted, now_))
+            return "a connection whose place was given away was let go on";
+        return leave(which);
+    }
+    std::string reach(Connection& c, Progress progress) {
+        if (!c.place->reach(progress, now_)) return "a connection whose place is its own was told to go";
         c.progress = progress;
-        c.progressing = progressing;
-        if (fast(c) != wasFast) c.age = ++ages_;
         return {};
     }
-
-    enum class Where { Share, Total, TlsTotal };
-    static std::string nameOf(Where where) {
-        return where == Where::Share ? "its address's share" : where == Where::Total ? "the connection total" : "the total of those with TLS state";
+    // Its answer (or a refusal) is out: it holds no bytes from then on.
+    std::string answer(Connection& c) {
+        c.place->hold(0, false, nullptr, now_);
+        c.bytes = 0;
+        return reach(c, Progress::Answered);
     }
 
-    // A newcomer at a share (`address`'s own connections give way) or a total (the address that
-    // holds the most of those with one that gives way does): whether it got a place exactly when
-    // it must, and whether what gave way is what may.
+    // Whether `bytes` fit for the connection, the places the ranking names giving theirs (their
+    // address's own below it first, then the lowest of any address as they weigh), all or none.
+    bool roomFor(const Connection& c, size_t bytes, bool whollyIn, std::vector<const Connection*>& giving) const {
+        const size_t more = bytes - c.bytes;
+        const size_t limit = whollyIn && bytes <= limits_.smallRequestBytes ? limits_.totalBytes : limits_.totalBytes - limits_.keptBytes;
+        size_t freedShare = 0, freedTotal = 0;
+        const auto fitsShare = [&] { return used(c.address) - freedShare + more <= limits_.clientBytes; };
+        const auto fitsTotal = [&] { return used(SIZE_MAX) - freedTotal + more <= limit; };
+        if (fitsShare() && fitsTotal()) return true;
+        if (!Front::kBytesGiveWay) return false;
+        // A request wholly in ranks above every place that gives way.
+        const bool keeps = whollyIn || Front::standingOf(c.progress) == Standing::Keeps;
+        const uint64_t rank = rankOf(c), weighed = Front::weighed(rank, counted(c.address, false));
+        const auto below = [&](const Connection& o) {
+            return keeps || (o.address == c.address ? rankOf(o) < rank : keyOf(o, true, false).first < weighed);
+        };
+        std::set<const Connection*> chosen;
+        const auto holding = [&](const Connection& o) { return ranked(o, false) && o.bytes > 0; };
+        const auto add = [&](const Connection& o) {
+            giving.push_back(&o);
+            chosen.insert(&o);
+            freedTotal += o.bytes;
+            if (o.address == c.address) freedShare += o.bytes;
+        };
+        while (!fitsShare()) {
+            const Connection* next = lowestOf(c.address, [&](const Connection& o) { return holding(o) && &o != &c && !chosen.count(&o); });
+            if (!next || !below(*next)) return false;
+            add(*next);
+        }
+        std::set<const Connection*> passed;
+        while (!fitsTotal()) {
+            const Connection* next = nextAtTotal([&](const Connection& o) { return holding(o) && !passed.count(&o); }, false);
+            if (!next || !below(*next)) return false;
+            passed.insert(next);
+            if (next != &c && !chosen.count(next)) add(*next);
+        }
+        return true;
+    }
+
+    // A newcomer at a share (`address`'s own places give way) or a total: whether it got a place
+    // exactly when it must, and whether what gave way is what the ranking names.
     std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address) {
         const bool tls = at == Where::TlsTotal;
         const std::string where = nameOf(at);
-        const size_t whose = at == Where::Share ? address : SIZE_MAX;
+        const auto among = [&](const Connection& c) { return ranked(c, tls); };
+        const Connection* named = at == Where::Share ? lowestOf(address, among) : nextAtTotal(among, tls);
         if (!placed) {
             if (!evicted.empty()) return "a refused newcomer made another give way at " + where;
-            if (nextOf(whose, tls)) return "a newcomer was refused at " + where + " while a connection whose request is not wholly in could give way";
+            if (named) return "a newcomer was refused at " + where + " while a place not wholly in could give way";
             ++reached_.refused;
             return {};
         }
         if (evicted.size() != 1) return "a newcomer got a place at " + where + " without exactly one giving way";
-        Connection* gone = nullptr;
-        for (const auto& c : live_)
-            if (c->number == evicted.front()) gone = c.get();
+        Connection* gone = find(evicted.front());
         if (!gone || gone->evicted || (tls && !gone->tls)) return "what gave way at " + where + " held no place there";
         if (gone->progress == Progress::WhollyIn) return "a request wholly in gave way at " + where;
         if (at == Where::Share && gone->address != address) return "another address gave way at a newcomer's share";
-        if (fast(*gone) && nextOf(whose, tls, false)) return "at " + where + " a progressing connection gave way while a slow one could";
-        if (at != Where::Share) {
-            const bool cls = fast(*gone);
-            const size_t most = Budget::ranked(counted(gone->address, tls));
-            size_t tied = 0;
-            for (size_t other = 0; other < kAddresses; ++other) {
-                const Connection* next = nextOf(other, tls, cls);
-                if (!next) continue;
-                const size_t held = Budget::ranked(counted(other, tls));
-                if (held > most) return "at " + where + " an address gave way while one holding more had one that could";
-                if (held == most && other != gone->address) {
-                    ++tied;
-                    if (next->age < nextOf(gone->address, tls, cls)->age)
-                        return "at " + where + " of addresses holding as many, one gave way whose next was not the oldest";
-                }
-            }
-            if (tied > 0) ++reached_.ties;
+        if (!named) return "a newcomer got a place at " + where + " though none there could give way";
+        const bool weighed = at != Where::Share;
+        const Key kept = keyOf(*named, weighed, tls), went = keyOf(*gone, weighed, tls);
+        if (gone != named) {
+            const size_t household = counted(gone->address, tls);
+            if (weighed && gone->address != named->address && household > 1 && household <= Front::kHousehold && went.first > kept.first)
+                return "at " + where + " a household's place gave way while a place counting for less kept its own";
+            if (named->progress == Progress::Handshake && went.first > kept.first)
+                return "at " + where + " a stalled handshake kept its place while one that delivered more for its place gave way";
+            if (went.first == kept.first) return "at " + where + " of places ranked alike a newer one gave way before the oldest";
+            return "at " + where + " a place that delivered more for its place gave way while one that delivered less kept its own";
         }
-        // Of its address's (with TLS state, at that total): an answered one first, else the one
-        // longest in its class.
-        if (nextOf(gone->address, tls) != gone)
-            return "at " + where + " a connection gave way before its address's answered or older one";
-        gone->evicted = true;
+        // A choice between places ranked alike: the oldest went.
+        if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
+                return c.get() != named && among(*c) && (at != Where::Share || c->address == address) &&
+                       keyOf(*c, weighed, tls).first == kept.first;
+            }))
+            ++reached_.ties;
+        giveWay(*gone);
         return {};
     }
 
     Budget& budget_;
-    const Budget::Limits limits_;
+    const Limits limits_;
     std::vector<std::unique_ptr<Connection>> live_;  // oldest first
-    uint64_t ages_ = 0;
-    Reached reached_;
+    Clock::time_point now_{std::chrono::hours(1)};
+    FrontPlacesReached reached_;
 };
 
 }  // namespace tovan::test
