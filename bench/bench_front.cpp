@@ -345,8 +345,9 @@ struct Trickle {
 // each one the service closes (past its address's share, cut for its rate or to make room, or
 // answered) is opened again. Each sends its opening once its handshake is done; trickling ones
 // then send spaces at their pace. Without TLS, a connection sends its opening as it is and makes
-// no handshake. Given `renewAfter`, each is closed by its client after that long and opened
-// again (the first ones spread over that time, so that the renewals come at an even rate). The
+// no handshake. Given `renewAfter`, each is opened afresh that long after its last opening, its
+// client closing it then if the service has not (the first ones spread over that time, so that
+// the openings come at an even rate). The
 // answers seen meanwhile are counted by their status line.
 class HeldLoad {
 public:
@@ -402,6 +403,8 @@ private:
                     drop(each);
                 }
                 if (!each.client) {
+                    // A renewed load opens one the service cut only when its renewal is due.
+                    if (renewAfter_.count() > 0 && each.renewed && now < each.renew) continue;
                     each.client = std::make_unique<LoopbackClient>(gPort, from_[i % from_.size()].c_str(), tls_);
                     ++open_;
                     ++opened_;
