@@ -4,30 +4,43 @@
 // most, so a load larger than that comes from several): 520 connections that announce 128 KB
 // bodies and send a byte every 8 s (three addresses), 15 000 connections that send nothing
 // (sixty), 15 000 that send the first byte of a handshake and stall, so that each holds its TLS
-// state (sixty; both from a process of their own), 4 000 silent connections with their handshakes done (sixteen), 300 connections
-// sending 8 MB bodies (two), 256 idle connections
+// state (sixty; both from a process of their own), 4 000 silent connections with their
+// handshakes done (sixteen), 300 connections sending 8 MB bodies (two), 256 idle connections
 // from 127.0.0.1 itself re-opened as soon as they are cut, heads of many one-byte fields (256
 // connections from each of three addresses), and six 8 MB bodies of tiny JSON values at once on
 // a route that takes no member. Each load prints the slowest ordinary answer seen under it, how
-// many were not answered 404 (none should be), and the process's peak resident memory
+// many were answered 404 of how many (all should be), and the process's peak resident memory
 // meanwhile, with the heap policy of the service's program; so do 80 requests whose sealed
-// member decrypts to 4 MB (the request log's load). A flood from five addresses other than
-// 127.0.0.1 (256 connections each) that send a head announcing an 8 MB body and then trickle it at
-// 1 200 bytes a second, or trickle their heads at that pace, holds the 1 024 places with TLS state,
-// and, on a service whose connection total is 768 (as at a descriptor limit of 1 024), that total
-// too: a newcomer takes the place of a trickling one. A flood from more addresses than the 1 024
-// places with TLS state (1 100, then 1 600, one connection each sending a head and trickling its
-// body at that pace, each re-opened as it is cut) churns through those places: meanwhile her
-// 384 KB uploads at 24 KB a second from 127.0.0.1 and 127.0.0.2 must complete, and clients that
-// take 1 to 3 seconds to judge the service's key must be served. The clients run in this
-// process, so the peak includes their side too. The ratios: the ordinary request under the large
-// bodies, under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each
-// over its floor, the same request to the idle service, measured in the same run.
+// member decrypts to 4 MB (the request log's load).
+//
+// Then floods that hold the places with TLS state (1 024) or every place, each opened again as
+// it is cut: five addresses other than 127.0.0.1, 256 connections each, that send a handshake's
+// first byte, a ClientHello and never answer the service's flight, a head trickling at 1 200
+// bytes a second, a head announcing an 8 MB body trickling at that pace, or nothing after their
+// handshakes (heads and bodies also on a service whose connection total is 768, as at a
+// descriptor limit of 1 024); 1 100 and 1 600 addresses, one connection each, trickling such a
+// body at 1 200 bytes a second; 1 100 addresses sending it at 8.5 KB a second, or 8.7 KB at once
+// every 2 s; five addresses holding 200 connections each sending it at 4 KB a second; 700
+// addresses holding two handshakes each stalled after the service's flight, renewed every 4.5 s;
+// and 1 100 addresses holding one such handshake each. Under each, for as long as her upload
+// takes, ordinary requests come from 127.0.0.1 beside her 384 KB upload at 24 KB a second and a
+// client that takes 1 to 3 s to judge the service's key (a household behind one address), and
+// another phone uploads from an address of its own; each flood prints on one line the slowest
+// ordinary answer, how many were answered of how many and how the uploads went, then how many
+// of its connections were open at the end, how many it opened a second and the clients judging
+// the key. Under the floods of stalled handshakes a client that never answers the service's
+// flight (one judging the key for longer than the flood lets it) also waits, from an address of
+// its own, until it is cut: how long such handshakes lasted. The clients run in this process, so
+// the peak includes their side too. The ratios: the ordinary request under the large bodies,
+// under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each over its
+// floor, the same request to the idle service, measured in the same run.
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -79,12 +92,26 @@ constexpr size_t kSmallerTotal = 768;
 // The floods of one connection per address, from more addresses than the places with TLS state.
 constexpr size_t kManyAddresses = 1100;
 constexpr size_t kMoreAddresses = 1600;
+// Floods that send faster: 1 100 addresses pacing their bodies, or bursting them every 2 s, and
+// five addresses holding 200 connections each at a steady pace.
+constexpr double kPacedBytesPerSecond = 8.5 * 1024;
+constexpr double kBurstBytes = 8.7 * 1024;
+constexpr int kSteadyAddresses = 5;
+constexpr size_t kSteadyPerAddress = 200;
+constexpr double kSteadyBytesPerSecond = 4 * 1024;
+// Handshakes stalled after the service's flight: two from each of 700 addresses, renewed.
+constexpr size_t kStalledAddresses = 700;
+constexpr std::chrono::milliseconds kStalledRenewal(4500);
 // Her upload meanwhile, and how long a phone's client takes to judge the service's key.
 constexpr size_t kUploadBytes = 384 * 1024;
 constexpr size_t kUploadBytesPerSecond = 24 * 1024;
 constexpr int kJudgingSecondsMost = 3;
 // The app's address, which every local process shares.
 constexpr const char* kAppAddress = "127.0.0.1";
+// A phone of its own address beside the floods, and clients that never answer the service's side
+// of their handshakes, from addresses no flood uses.
+constexpr const char* kLonePhone = "127.0.0.8";
+constexpr const char* kWaitingAddress = "127.0.0.9";
 
 // The first `count` loopback addresses from 127.0.0.1 on; 127.0.0.2 on when `withApp` is false.
 std::vector<std::string> addresses(int count, bool withApp) {
@@ -174,13 +201,19 @@ public:
     }
     bool connected() const { return connected_; }
     int descriptor() const { return fd_; }
-    // True when the service answered or hung up; a TLS session ticket is neither.
+    // True when the service answered or hung up; a TLS session ticket is neither. Without TLS
+    // only a hang-up is: what the service sends such a client (its side of a handshake the client
+    // began by hand) is read and dropped.
     bool heardFrom() {
         pollfd watch{fd_, POLLIN, 0};
         if (!connected_) return true;
         if (::poll(&watch, 1, 0) <= 0 || watch.revents == 0) return false;
-        if (!ssl_) return true;
-        return !peek().empty() || ended_;
+        if (ssl_) return !peek().empty() || ended_;
+        char dropped[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd_, dropped, sizeof dropped, MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
     // The start of what the service answered, without waiting for it ("HTTP/1.1 431", say);
     // empty when nothing came.
@@ -210,6 +243,27 @@ private:
     bool connected_ = false;
     bool ended_ = false;
 };
+
+// A client's first flight of a TLS handshake, made once: connections that send it by hand and
+// never answer the service's side hold a handshake stalled after the service's flight.
+const std::string& clientHello() {
+    static const std::string hello = [] {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        SSL* ssl = SSL_new(context);
+        BIO* out = BIO_new(BIO_s_mem());
+        SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        std::string bytes(data, static_cast<size_t>(std::max(size, 0L)));
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+        ERR_clear_error();
+        return bytes;
+    }();
+    return hello;
+}
 
 std::string postHead(size_t length, const std::string& path = "v1/unknown", const std::string& fields = "") {
     return "POST /" + std::string(tovan::service::kP2PBasePath) + path +
@@ -291,11 +345,15 @@ struct Trickle {
 // each one the service closes (past its address's share, cut for its rate or to make room, or
 // answered) is opened again. Each sends its opening once its handshake is done; trickling ones
 // then send spaces at their pace. Without TLS, a connection sends its opening as it is and makes
-// no handshake. The answers seen meanwhile are counted by their status line.
+// no handshake. Given `renewAfter`, each is opened afresh that long after its last opening, its
+// client closing it then if the service has not (the first ones spread over that time, so that
+// the openings come at an even rate). The
+// answers seen meanwhile are counted by their status line.
 class HeldLoad {
 public:
-    HeldLoad(int connections, std::vector<std::string> from, std::string opening, Trickle trickle, bool tls = true)
-        : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle), tls_(tls) {
+    HeldLoad(int connections, std::vector<std::string> from, std::string opening, Trickle trickle, bool tls = true,
+             std::chrono::milliseconds renewAfter = {})
+        : from_(std::move(from)), opening_(std::move(opening)), trickle_(trickle), tls_(tls), renewAfter_(renewAfter) {
         thread_ = std::thread([this, connections] { hold(connections); });
     }
     ~HeldLoad() {
@@ -306,6 +364,8 @@ public:
     HeldLoad& operator=(const HeldLoad&) = delete;
 
     size_t open() const { return open_; }
+    // Connections opened so far, renewals and those opened again included.
+    size_t opened() const { return opened_; }
     std::string answers() const {
         std::lock_guard lock(mutex_);
         std::string out;
@@ -317,9 +377,12 @@ private:
     void hold(int connections) {
         struct Held {
             std::unique_ptr<LoopbackClient> client;
-            std::chrono::steady_clock::time_point sent{};
+            std::chrono::steady_clock::time_point sent{}, renew{};
+            bool renewed = false;  // opened before
         };
         std::vector<Held> held(static_cast<size_t>(connections));
+        const auto first = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < held.size(); ++i) held[i].renew = first + renewAfter_ * static_cast<int>(i + 1) / connections;
         const auto drop = [&](Held& each) {
             each.client.reset();
             --open_;
@@ -336,10 +399,17 @@ private:
                         ++answers_[status.rfind("HTTP/1.1 ", 0) == 0 ? status.substr(9, 3) : std::string("cut")];
                     }
                     drop(each);
+                } else if (each.client && renewAfter_.count() > 0 && now >= each.renew) {
+                    drop(each);
                 }
                 if (!each.client) {
+                    // A renewed load opens one the service cut only when its renewal is due.
+                    if (renewAfter_.count() > 0 && each.renewed && now < each.renew) continue;
                     each.client = std::make_unique<LoopbackClient>(gPort, from_[i % from_.size()].c_str(), tls_);
                     ++open_;
+                    ++opened_;
+                    if (each.renewed) each.renew = now + renewAfter_;
+                    each.renewed = true;
                     const bool sent = opening_.empty() || (tls_ ? each.client->send(opening_) : each.client->sendRaw(opening_));
                     if (!each.client->connected() || !sent) {
                         drop(each);
@@ -363,8 +433,10 @@ private:
     const std::string opening_;
     const Trickle trickle_;
     const bool tls_;
+    const std::chrono::milliseconds renewAfter_;
     std::atomic<bool> stop_{false};
     std::atomic<size_t> open_{0};  // connections held, updated as each opens or goes
+    std::atomic<size_t> opened_{0};
     mutable std::mutex mutex_;
     std::map<std::string, size_t> answers_;
     std::thread thread_;
@@ -498,30 +570,54 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The five addresses' flood: 256 connections each that send a head announcing an 8 MB body (or a
-// head that does not end) and then trickle at 1 200 bytes a second, each opened again as soon as
-// it is answered or cut. Returns once every connection was opened once.
-std::unique_ptr<HeldLoad> startFlood(bool heads) {
-    const std::string opening = heads ? "POST /" + std::string(tovan::service::kP2PBasePath) +
-                                            "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a"
-                                      : postHead(kLargeBody);
-    auto flood = std::make_unique<HeldLoad>(kFloodAddresses * kFloodPerAddress, addresses(kFloodAddresses, false), opening,
-                                            Trickle{kFloodBytesPerSecond, std::chrono::milliseconds(200)});
-    for (int wait = 0; wait < 300 && flood->open() < static_cast<size_t>(kFloodAddresses * kFloodPerAddress); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Opens the load of `count` connections and returns once each was opened once, and a second more.
+std::unique_ptr<HeldLoad> startHeld(size_t count, std::vector<std::string> from, std::string opening, Trickle trickle,
+                                    bool tls = true, std::chrono::milliseconds renewAfter = {}) {
+    auto load = std::make_unique<HeldLoad>(static_cast<int>(count), std::move(from), std::move(opening), trickle, tls, renewAfter);
+    for (int wait = 0; wait < 600 && load->opened() < count; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    return flood;
+    return load;
+}
+
+// What each connection of the five addresses' flood sends and then holds.
+enum class FiveAddressFlood {
+    FirstBytes,  // a handshake's first byte
+    Hellos,      // a whole ClientHello, the service's flight never answered
+    Heads,       // a head that does not end, trickling
+    Bodies,      // a head announcing an 8 MB body, the body trickling
+    Silent,      // nothing after its handshake
+};
+const char* const kFiveAddressFloods[] = {"a handshake's first byte", "a ClientHello, never answering the service's flight",
+                                          "a head trickling at 1 200 bytes a second",
+                                          "an 8 MB body trickling at 1 200 bytes a second", "nothing after the handshake"};
+
+// The five addresses' flood: 256 connections each, each opened again as soon as it is answered or
+// cut. Returns once every connection was opened once.
+std::unique_ptr<HeldLoad> startFlood(FiveAddressFlood kind) {
+    const size_t count = kFloodAddresses * kFloodPerAddress;
+    const Trickle trickling{kFloodBytesPerSecond, std::chrono::milliseconds(200)};
+    switch (kind) {
+        case FiveAddressFlood::FirstBytes:
+            return startHeld(count, addresses(kFloodAddresses, false), std::string(1, '\x16'), Trickle{}, false);
+        case FiveAddressFlood::Hellos:
+            return startHeld(count, addresses(kFloodAddresses, false), clientHello(), Trickle{}, false);
+        case FiveAddressFlood::Heads:
+            return startHeld(count, addresses(kFloodAddresses, false),
+                             "POST /" + std::string(tovan::service::kP2PBasePath) + "v1/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a",
+                             trickling);
+        case FiveAddressFlood::Bodies:
+            return startHeld(count, addresses(kFloodAddresses, false), postHead(kLargeBody), trickling);
+        case FiveAddressFlood::Silent:
+            break;
+    }
+    return startHeld(count, addresses(kFloodAddresses, false), "", Trickle{});
 }
 
 // The many addresses' flood: one connection from each that sends a head announcing an 8 MB body
-// and then trickles it at 1 200 bytes a second, re-opened as soon as it is answered or cut.
-// Returns once every connection was opened once.
-std::unique_ptr<HeldLoad> startManyAddressFlood(size_t count) {
-    auto flood = std::make_unique<HeldLoad>(static_cast<int>(count), manyAddresses(count), postHead(kLargeBody),
-                                            Trickle{kFloodBytesPerSecond, std::chrono::milliseconds(200)});
-    for (int wait = 0; wait < 600 && flood->open() < count; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return flood;
+// and then trickles it (at 1 200 bytes a second unless told), re-opened as soon as it is answered
+// or cut. Returns once every connection was opened once.
+std::unique_ptr<HeldLoad> startManyAddressFlood(size_t count, Trickle trickle = {kFloodBytesPerSecond, std::chrono::milliseconds(200)}) {
+    return startHeld(count, manyAddresses(count), postHead(kLargeBody), trickle);
 }
 
 // Her upload from the address: a 384 KB body at 24 KB a second, a piece every 100 ms. What came
@@ -551,12 +647,19 @@ std::string uploadAtAPhonesPace(const char* from) {
 }
 
 // Clients from the address that take 1, 2 and 3 s in turn to judge the service's key, one after
-// another until stopped, each then sending an ordinary request: how many were answered 404.
+// another until stopped, each then sending an ordinary request: how many were answered 404. Or,
+// `forever`, clients that never answer the service's side of their handshake (as one judging the
+// key for longer than any flood lets it), each waiting until the service cuts it: how long each
+// lasted from its ClientHello.
 class JudgingClients {
 public:
-    explicit JudgingClients(const char* from) : from_(from) {
+    explicit JudgingClients(const char* from, bool forever = false) : from_(from), forever_(forever) {
         thread_ = std::thread([this] {
             for (int i = 0; !stop_; ++i) {
+                if (forever_) {
+                    waitUntilCut();
+                    continue;
+                }
                 LoopbackClient client(gPort, from_, true, 1 + i % kJudgingSecondsMost);
                 const bool served = client.send(postHead(2) + "{}") && client.answer().rfind("HTTP/1.1 404", 0) == 0;
                 ++(served ? served_ : unserved_);
@@ -572,14 +675,37 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     std::string outcome() const {
-        return "clients judging the key 1 to " + std::to_string(kJudgingSecondsMost) + " s from " + from_ + ": " +
-               std::to_string(served_) + " of " + std::to_string(served_ + unserved_) + " answered 404";
+        if (!forever_)
+            return "clients judging the key 1 to " + std::to_string(kJudgingSecondsMost) + " s from " + from_ + ": " +
+                   std::to_string(served_) + " of " + std::to_string(served_ + unserved_) + " answered 404";
+        std::vector<double> lasted = lasted_;
+        std::sort(lasted.begin(), lasted.end());
+        char figures[160] = "none cut";
+        if (!lasted.empty())
+            std::snprintf(figures, sizeof figures, "%zu cut after %.1f s at the median (%.1f to %.1f s)", lasted.size(),
+                          lasted[lasted.size() / 2], lasted.front(), lasted.back());
+        return std::string("handshakes waiting on their own client from ") + from_ + ": " + figures + ", " +
+               std::to_string(unserved_) + " still open when stopped";
     }
 
 private:
+    void waitUntilCut() {
+        LoopbackClient client(gPort, from_, false);
+        const auto start = std::chrono::steady_clock::now();
+        if (!client.sendRaw(clientHello())) return;
+        while (!stop_ && !client.heardFrom()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stop_) {
+            ++unserved_;
+            return;
+        }
+        lasted_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+
     const char* from_;
+    const bool forever_;
     std::atomic<bool> stop_{false};
     std::atomic<size_t> served_{0}, unserved_{0};
+    std::vector<double> lasted_;  // read once stopped
     std::thread thread_;
 };
 
@@ -614,7 +740,7 @@ BENCHMARK(BM_OrdinaryRequestUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_OrdinaryRequestUnderTricklingFlood(benchmark::State& state) {
     gLoad.reset();
     gManyFlood.reset();
-    if (!gFlood) gFlood = startFlood(false);
+    if (!gFlood) gFlood = startFlood(FiveAddressFlood::Bodies);
     timeOrdinaryRequests(state, gFloodSlowestSeconds, gFloodUnanswered);
 }
 BENCHMARK(BM_OrdinaryRequestUnderTricklingFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -649,22 +775,67 @@ double peakMegabytes() {
     return 0;
 }
 
-// Ordinary requests one after another for `seconds` while the load runs: the slowest answer, the
-// count not answered 404, and the peak since the load began.
-void measureUnder(const char* load, double seconds, const std::function<std::string()>& held = {}) {
+// What runs beside the ordinary requests under a flood: her uploads from these addresses, clients
+// judging the key 1 to 3 s from one, and handshakes waiting on their own client from another.
+struct Beside {
+    std::vector<const char*> uploads;
+    const char* judging = nullptr;
+    const char* waiting = nullptr;
+};
+
+// How long her upload takes when nothing holds it up, and a second more.
+constexpr double kUploadSeconds = static_cast<double>(kUploadBytes) / kUploadBytesPerSecond + 1;
+
+// Ordinary requests one after another for `seconds` while the load runs, with what runs beside
+// them: on one line the slowest answer, how many were answered 404 of how many, how her uploads
+// went and the peak since the load began; then what `held` tells of the load and how the clients
+// beside fared.
+void measureUnder(const std::string& load, double seconds, const std::function<std::string()>& held = {},
+                  const Beside& beside = {}) {
+    std::vector<std::string> uploaded(beside.uploads.size());
+    std::vector<std::thread> uploads;
+    for (size_t i = 0; i < uploaded.size(); ++i)
+        uploads.emplace_back([&uploaded, &beside, i] { uploaded[i] = uploadAtAPhonesPace(beside.uploads[i]); });
+    std::optional<JudgingClients> judging, waiting;
+    if (beside.judging) judging.emplace(beside.judging);
+    if (beside.waiting) waiting.emplace(beside.waiting, true);
     double slowest = 0;
-    size_t unanswered = 0, answered = 0;
+    size_t answered = 0, asked = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         const auto start = std::chrono::steady_clock::now();
+        ++asked;
         if (ordinaryRequest()) ++answered;
-        else ++unanswered;
         slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("slowest ordinary answer while %s: %.0f ms (%zu answered 404, %zu not); peak memory: %.0f MB\n",
-                load, slowest * 1000, answered, unanswered, peakMegabytes());
-    if (held) std::printf("  %s\n", held().c_str());
+    for (auto& upload : uploads) upload.join();
+    std::string theirs;
+    for (const auto& each : uploaded) theirs += "; " + each;
+    std::printf("while %s: slowest ordinary answer %.0f ms, %zu of %zu answered 404%s; peak memory: %.0f MB\n", load.c_str(),
+                slowest * 1000, answered, asked, theirs.c_str(), peakMegabytes());
+    std::string detail = held ? held() : std::string();
+    for (auto* clients : {&judging, &waiting}) {
+        if (!*clients) continue;
+        (*clients)->stop();
+        detail += (detail.empty() ? "" : "; ") + (*clients)->outcome();
+    }
+    if (!detail.empty()) std::printf("  %s\n", detail.c_str());
     std::fflush(stdout);
+}
+
+// Under the flood for as long as her upload takes: the ordinary requests and what runs beside
+// them, then how many of the flood's connections were open at the end, how many it opened a
+// second and what it was answered.
+void measureFlood(const std::string& label, const HeldLoad& flood, const Beside& beside) {
+    const size_t openedBefore = flood.opened();
+    const auto start = std::chrono::steady_clock::now();
+    measureUnder(label, kUploadSeconds, [&] {
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f", static_cast<double>(flood.opened() - openedBefore) / took);
+        return "of the flood's open at the end: " + std::to_string(flood.open()) + ", opened a second: " + rate +
+               "; answers: " + flood.answers();
+    }, beside);
 }
 
 // 80 requests whose sealed member decrypts to 4 MB: the request log keeps what its bound allows.
@@ -752,8 +923,14 @@ int main(int argc, char** argv) {
         gLoad.reset();
         gFlood.reset();
         gManyFlood.reset();
-        // The same flood, its heads or its bodies trickling, at the total with TLS state and, on a
-        // service of a smaller connection total, at both.
+        // Floods that hold the places with TLS state, or every place, while ordinary requests and
+        // her upload come from 127.0.0.1 beside a client judging the key (a household of three or
+        // four connections), and another phone's upload from an address of its own. First the
+        // five addresses' floods at the total with TLS state and, on a service whose connection
+        // total is 768, their heads and bodies at both totals.
+        const Beside household{{kAppAddress, kLonePhone}, kAppAddress};
+        Beside withWaiting = household;
+        withWaiting.waiting = kWaitingAddress;
         for (const size_t total : {size_t{0}, kSmallerTotal}) {
             std::optional<LocalService> smaller;
             if (total) {
@@ -763,37 +940,54 @@ int main(int argc, char** argv) {
                 smaller->start();
                 gPort = smaller->port();
             }
-            for (const bool heads : {false, true}) {
+            for (const auto kind : {FiveAddressFlood::FirstBytes, FiveAddressFlood::Hellos, FiveAddressFlood::Heads,
+                                    FiveAddressFlood::Bodies, FiveAddressFlood::Silent}) {
+                if (total && kind != FiveAddressFlood::Heads && kind != FiveAddressFlood::Bodies) continue;
                 resetPeak();
-                auto flood = startFlood(heads);
-                const std::string label = std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
-                                          std::to_string(kFloodAddresses * kFloodPerAddress) + " connections trickling " +
-                                          (heads ? "heads" : "bodies announced at 8 MB") + " at 1 200 bytes a second, " +
-                                          (total ? "the connection total 768" : "the total with TLS state 1 024");
-                measureUnder(label.c_str(), 8, [&] {
-                    return "of them open at the end: " + std::to_string(flood->open()) + "; answers: " + flood->answers();
-                });
+                auto flood = startFlood(kind);
+                measureFlood(std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
+                                 std::to_string(kFloodAddresses * kFloodPerAddress) + " connections sending " +
+                                 kFiveAddressFloods[static_cast<int>(kind)] + ", " +
+                                 (total ? "the connection total 768" : "the total with TLS state 1 024"),
+                             *flood, kind == FiveAddressFlood::Hellos ? withWaiting : household);
             }
             gPort = service.port();
         }
-        // Floods of one connection per address from more addresses than the places with TLS
-        // state: her uploads and clients slow to judge the key meanwhile, with ordinary requests.
-        for (const size_t many : {kManyAddresses, kMoreAddresses}) {
+        // Then floods from more addresses than the places with TLS state, and one from five
+        // addresses that keeps below the total but fills the budget of bytes.
+        const std::chrono::milliseconds often(200);
+        const struct {
+            std::string label;
+            std::function<std::unique_ptr<HeldLoad>()> start;
+            const Beside& beside;
+        } floods[] = {
+            {"1 100 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+             [] { return startManyAddressFlood(kManyAddresses); }, household},
+            {"1 600 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+             [] { return startManyAddressFlood(kMoreAddresses); }, household},
+            {"1 100 addresses hold one connection each sending an 8 MB body at 8.5 KB a second, re-opened as cut",
+             [&] { return startManyAddressFlood(kManyAddresses, Trickle{kPacedBytesPerSecond, often}); }, household},
+            {"1 100 addresses hold one connection each sending an 8 MB body 8.7 KB every 2 s, re-opened as cut",
+             [] { return startManyAddressFlood(kManyAddresses, Trickle{kBurstBytes / 2, std::chrono::seconds(2)}); }, household},
+            {"5 addresses (not 127.0.0.1) hold 200 connections each sending an 8 MB body at 4 KB a second, re-opened as cut",
+             [&] {
+                 return startHeld(kSteadyAddresses * kSteadyPerAddress, addresses(kSteadyAddresses, false), postHead(kLargeBody),
+                                  Trickle{kSteadyBytesPerSecond, often});
+             },
+             household},
+            {"700 addresses hold two handshakes each stalled after the service's flight, renewed every 4.5 s",
+             [] {
+                 return startHeld(kStalledAddresses * 2, manyAddresses(kStalledAddresses), clientHello(), Trickle{}, false,
+                                  kStalledRenewal);
+             },
+             withWaiting},
+            {"1 100 addresses hold one handshake each stalled after the service's flight, re-opened as cut",
+             [] { return startHeld(kManyAddresses, manyAddresses(kManyAddresses), clientHello(), Trickle{}, false); }, withWaiting},
+        };
+        for (const auto& each : floods) {
             resetPeak();
-            auto flood = startManyAddressFlood(many);
-            std::string fromApp, fromOther;
-            std::thread uploads[] = {std::thread([&] { fromApp = uploadAtAPhonesPace(kAppAddress); }),
-                                     std::thread([&] { fromOther = uploadAtAPhonesPace("127.0.0.2"); })};
-            JudgingClients judging("127.0.0.3");
-            const std::string label = std::to_string(many) + " addresses (not 127.0.0.1) hold one connection each trickling "
-                                      "a body at 1 200 bytes a second, re-opened as cut";
-            measureUnder(label.c_str(), static_cast<double>(kUploadBytes / kUploadBytesPerSecond) + 2, [&] {
-                return "of them open at the end: " + std::to_string(flood->open()) + "; answers: " + flood->answers();
-            });
-            for (auto& upload : uploads) upload.join();
-            judging.stop();
-            std::printf("  %s\n  %s\n  %s\n", fromApp.c_str(), fromOther.c_str(), judging.outcome().c_str());
-            std::fflush(stdout);
+            auto flood = each.start();
+            measureFlood(each.label, *flood, each.beside);
         }
         // The loads after which the heap keeps more of what they held, last: thousands of
         // connections at once, and those that the framing bounds in fields and per route.
