@@ -12,6 +12,7 @@
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BInvoiceSecureURLInfo.h"
 #include "merchant/P2bPaymentDetailViewController.h"
+#include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CardInfoBO.h"
 #include "onboarding/CustomerProfile.h"
 #include "p2p/D3SecureVerifyViewController.h"
@@ -716,6 +717,11 @@ void P2bProcessPaymentViewController::bankIDValidationCompletedWithSuccessClickO
         showAndHidePayButton(false);
         showNavigationBarEntity();
     }
+    // A page that sent no code said which cap it met; gone, it leaves her the refusal in words,
+    // or the pay button would seem to have done nothing.
+    if (BankIDValidationViewController::tellsRefusal())
+        delegate().customAlertMessageButton("", L(BankIDValidationViewController::endTextKey(false)),
+                                            L("OK_BUTTON_TEXT"));
 }
 
 // --- navigation

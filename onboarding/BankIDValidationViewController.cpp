@@ -28,7 +28,7 @@ void BankIDValidationViewController::viewDidLoad() {
     navigationItem.setLeftBarButtonItem(plat::ui::BarButtonItem::initWithTitleStyleTargetAction(
         L("CANCEL_BUTTON_TEXT"), plat::ui::BarButtonItemStyle::Plain, [weak](plat::ui::BarButtonItem&) {
             if (auto self = std::dynamic_pointer_cast<BankIDValidationViewController>(weak.lock()))
-                self->cancelBtnClickSender();
+                self->barCancelTapped();
         }));
     showTitleoftheNavigationBarTitleWithBarbuttonWithRightButton(L("VERIFY_BANK_ID_TEXT"), true, false);
 
@@ -158,7 +158,7 @@ void BankIDValidationViewController::validationAnswered(const std::optional<plat
 
 const char* BankIDValidationViewController::endTextKey(bool cancelled) {
     if (cancelled) return "BANK_ID_CANCELLED_TEXT";
-    return tellingRefusal_ ? "BANK_ID_REFUSED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED";
+    return tellsRefusal() ? "BANK_ID_REFUSED_TEXT" : "BANK_ID_AUTHENTICATION_FAILED";
 }
 
 void BankIDValidationViewController::dismissAndReport() {
@@ -181,6 +181,20 @@ void BankIDValidationViewController::cancelBtnClickSender() {
     dismissViewControllerAnimatedCompletion(true, [told] {
         if (auto* d = told.get()) d->bankIDValidationCompletedWithSuccessClickOnCancelButton(false, true);
     });
+}
+
+// A page that sent no code (a cap was met) offers only its Close, the service's refusal: she
+// did not cancel anything, so leaving it by the bar ends the step as its Close does.
+void BankIDValidationViewController::barCancelTapped() {
+    if (webViewBankID && showsBankIdDocument())
+        for (const auto& link : webViewBankID->pageLinks()) {
+            if (!Js2iosMessage::isMessageURL(link.url)) continue;
+            if (const auto message = Js2iosMessage::read(link.url); message && message->refused()) {
+                processURL(link.url);
+                return;
+            }
+        }
+    cancelBtnClickSender();
 }
 
 void BankIDValidationViewController::cancelBtnClick() {

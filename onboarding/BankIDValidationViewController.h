@@ -20,8 +20,9 @@ class UtilityServiceAccess;
 // refused and ignored. A reported success is always checked with the service
 // (VALIDATE_BANKID_URL: did the person approve on its page?), and only its 9000 tells the
 // delegate (YES, NO); while it is checked the page is not listened to, and unconfirmed it is
-// listened to again. The page's own Cancel ends the step as the bar's does (NO, YES). The
-// delegate hears one outcome at most. Main thread.
+// listened to again. The page's own Cancel ends the step as the bar's does (NO, YES); on a
+// page that sent no code and offers only its Close, the bar's Cancel ends the step as that
+// Close does, as the service's refusal. The delegate hears one outcome at most. Main thread.
 class BankIDValidationViewController : public BaseViewViewController,
                                        public plat::ui::WebViewDelegate,
                                        public plat::ui::WebViewShouldStartLoadWithRequestNavigationType {
@@ -34,7 +35,8 @@ public:
     plat::ui::Weak<bankIDValidationDelegate> delegate;
 
     void viewDidLoad() override;
-    void cancelBtnClickSender();  // the Cancel bar button
+    void barCancelTapped();       // the Cancel bar button
+    void cancelBtnClickSender();  // cancels the step: the bar's Cancel, or the page's own
     void cancelBtnClick();        // the second cancel: no bar button leads here
 
     void webViewDidStartLoad(plat::ui::WebView& webView) override;
@@ -56,6 +58,8 @@ public:
     // the person cancelled, the service refused the step (the page said which cap and when to
     // try again), or the identification failed.
     static const char* endTextKey(bool cancelled);
+    // The failure being told now is the service's refusal, not the identification's.
+    static bool tellsRefusal() { return tellingRefusal_; }
 
 private:
     // The page now shown is the BankID page of bankIdUrl.

@@ -134,6 +134,8 @@ void TovanPaymentCardSelectionViewController::viewDidLoad() {
     editIconImageView->imageName = "edit";
     editCardNumberLabel = std::make_shared<plat::ui::Label>(Rect{20, 104, TovanPaymentCardView::kWidth - 40, 24});
     editCardExpiryLabel = std::make_shared<plat::ui::Label>(Rect{20, 140, TovanPaymentCardView::kWidth - 40, 24});
+    // The line of an expired card in edit mode says to replace it: it shrinks to fit the card.
+    editCardExpiryLabel->adjustsFontSizeToFitWidth = true;
     for (const auto& part : std::initializer_list<std::shared_ptr<plat::ui::View>>{
              editCardTypeImageView, editCardStarButton, aliasTextField, editIconImageView, editCardNumberLabel,
              editCardExpiryLabel})

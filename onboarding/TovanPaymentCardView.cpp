@@ -19,6 +19,9 @@ std::shared_ptr<TovanPaymentCardView> TovanPaymentCardView::loadFromLayout() {
     card->cardNameLabel = std::make_shared<plat::ui::Label>(Rect{20, 70, kWidth - 40, 24});
     card->cardNumberLabel = std::make_shared<plat::ui::Label>(Rect{20, 104, kWidth - 40, 24});
     card->cardExpiryDateLabel = std::make_shared<plat::ui::Label>(Rect{20, 140, kWidth - 40, 24});
+    // An expired card's line says what to do and may be wider than the card: it shrinks to fit,
+    // as a card row's number does.
+    card->cardExpiryDateLabel->adjustsFontSizeToFitWidth = true;
     card->shadowOverlayImageView = std::make_shared<plat::ui::ImageView>(Rect{0, 0, kWidth, kHeight});
     card->shadowOverlayImageView->userInteractionEnabled = false;
     for (const std::shared_ptr<View>& part :

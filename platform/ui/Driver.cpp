@@ -489,10 +489,12 @@ const Driver::Element* Driver::find(const std::vector<Element>& list, const std:
     return nullptr;
 }
 
-void Driver::sendTouches(const std::shared_ptr<View>& view, Point from, Point to) {
+void Driver::touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act) {
     auto& app = Application::sharedApplication();
+    const auto keep = view;
     Touch touch;
     touch.view = view;
+    if (auto* key = window()) touch.window = std::static_pointer_cast<Window>(key->weak_from_this().lock());
     touch.timestamp = Clock::now();
     touch.phase = TouchPhase::Began;
     touch.locationInWindow = from;
@@ -500,12 +502,38 @@ void Driver::sendTouches(const std::shared_ptr<View>& view, Point from, Point to
     began.timestamp = touch.timestamp;
     began.touches = {touch};
     app.sendEvent(began);
-    touch.phase = TouchPhase::Ended;
-    touch.locationInWindow = to;
+    const TouchEnd end = act ? act() : TouchEnd::OnView;
+    touch.phase = end == TouchEnd::OnView ? TouchPhase::Ended : TouchPhase::Cancelled;
+    touch.locationInWindow = end == TouchEnd::OnView ? to : from;
+    touch.timestamp = Clock::now();
     Event ended;
     ended.timestamp = touch.timestamp;
     ended.touches = {touch};
     app.sendEvent(ended);
+}
+
+bool Driver::press(const std::shared_ptr<View>& view, const std::function<bool()>& act) {
+    Point at{0, 0};
+    if (view) {
+        at = view->convertPointToView(view->bounds().center(), nullptr);
+    } else if (auto& app = Application::sharedApplication(); app.isKeyboardVisible()) {
+        at = app.keyboardFrame().center();
+    } else if (auto* key = window()) {
+        at = key->bounds().center();
+    }
+    bool done = false;
+    touch(view, at, at, [&] {
+        done = act();
+        return TouchEnd::Cancelled;
+    });
+    return done;
+}
+
+std::shared_ptr<View> Driver::fingerOn(const std::string& what, const std::vector<View*>& candidates) const {
+    if (!what.empty() && !candidates.empty()) return candidates.front()->weak_from_this().lock();
+    if (auto* top = topScreen()) return top->view();
+    auto* key = window();
+    return key ? key->weak_from_this().lock() : nullptr;
 }
 
 bool Driver::tapView(const std::shared_ptr<View>& view) {
@@ -522,22 +550,24 @@ bool Driver::tapView(const std::shared_ptr<View>& view) {
     if (Application::sharedApplication().isIgnoringInteractionEvents()) return fail("CONSOLE_TOUCHES_IGNORED");
     if (const auto cover = modalOver(*target))
         return fail("CONSOLE_VIEW_UNDER_POPOVER", {Problem::verbatim(popoverName(*cover))});
+    bool gestures = false;
     if (auto* control = dynamic_cast<Control*>(target.get())) {
         if (!control->enabled) return fail("CONSOLE_DISABLED");
+        gestures = true;  // a control answers the touch itself
     } else {
-        bool gestures = false;
         for (View* v = target.get(); v && !gestures; v = v->superview())
             for (const auto& g : v->gestureRecognizers())
                 if (g->enabled) gestures = true;
+    }
+    // Without a gesture to see it, the row (or the search bar) under the finger takes the tap
+    // as the stand-in plays it; otherwise the touch ends where it began and the view decides.
+    const Point center = target->convertPointToView(target->bounds().center(), nullptr);
+    touch(target, center, center, [&] {
         if (!gestures)
             for (View* v = target.get(); v; v = v->superview())
-                if (v->driverTap()) {
-                    settle();
-                    return true;
-                }
-    }
-    const Point center = target->convertPointToView(target->bounds().center(), nullptr);
-    sendTouches(target, center, center);
+                if (v->driverTap()) return TouchEnd::Cancelled;
+        return TouchEnd::OnView;
+    });
     settle();
     return true;
 }
@@ -560,20 +590,27 @@ bool Driver::withinReach(const Element& element, const std::string& what) {
 
 bool Driver::tapElement(const Element& e) {
     if (!e.enabled) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(e.text)});
+    // A bar's buttons and tabs are pressed where the bar is.
     if (e.kind == "back") {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
-        if (!nav || !nav->tapBackButton()) return fail("CONSOLE_NO_BACK_BUTTON");
+        if (!nav || !press(nav->navigationBar(), [nav] { return nav->tapBackButton(); }))
+            return fail("CONSOLE_NO_BACK_BUTTON");
         settle();
         return true;
     }
     if (e.item) {
-        if (!e.item->tap()) return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
+        auto* nav = dynamic_cast<NavigationController*>(e.owner);
+        const auto item = e.item;
+        if (!press(nav ? nav->navigationBar() : nullptr, [item] { return item->tap(); }))
+            return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
         settle();
         return true;
     }
     if (e.kind == "tab") {
         auto* tabs = dynamic_cast<TabBarController*>(e.owner);
-        if (!tabs || !tabs->selectTabByUser(e.tabIndex)) return fail("CONSOLE_TAB_REFUSED");
+        const size_t index = e.tabIndex;
+        if (!tabs || !press(tabs->tabBar(), [tabs, index] { return tabs->selectTabByUser(index); }))
+            return fail("CONSOLE_TAB_REFUSED");
         settle();
         return true;
     }
@@ -594,7 +631,7 @@ bool Driver::tap(const std::string& what) {
         const ShownName name(what);
         for (size_t i = 0; i < titles.size(); ++i)
             if (name.names(titles[i])) {
-                a->tapShownButton(i);
+                press(nullptr, [&a, i] { return a->tapShownButton(i); });
                 settle();
                 return true;
             }
@@ -661,14 +698,17 @@ bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
         if (!field && !textView) return fail("CONSOLE_FOCUS_LEFT_INPUT");
         if (onScreenKeyboard && !Keyboard::offersKey(keyboardOf(focus), key))
             return fail("CONSOLE_FOCUS_MOVED_LACKS_KEY", {Problem(Keyboard::nameKey(keyboardOf(focus))), keyName(key)});
-        if (field) {
-            if (key == "\n")
-                field->tapReturnKey();
-            else
-                field->insertText(key);
-        } else {
-            textView->insertText(key);
-        }
+        press(nullptr, [&] {
+            if (field) {
+                if (key == "\n")
+                    field->tapReturnKey();
+                else
+                    field->insertText(key);
+            } else {
+                textView->insertText(key);
+            }
+            return true;
+        });
         settle();
     }
     return true;
@@ -680,12 +720,16 @@ bool Driver::backspace(int count) {
     for (int i = 0; i < count; ++i) {
         if (i > 0 && keyboardTakenByAlert()) return fail("CONSOLE_ALERT_REST_NOT_DELETED");
         auto* focus = Responder::currentFirstResponder();
-        if (auto* field = dynamic_cast<TextField*>(focus))
-            field->deleteBackward();
-        else if (auto* textView = dynamic_cast<TextView*>(focus))
-            textView->deleteBackward();
-        else
-            return fail("CONSOLE_NO_FOCUSED_INPUT");
+        auto* field = dynamic_cast<TextField*>(focus);
+        auto* textView = dynamic_cast<TextView*>(focus);
+        if (!field && !textView) return fail("CONSOLE_NO_FOCUSED_INPUT");
+        press(nullptr, [field, textView] {
+            if (field)
+                field->deleteBackward();
+            else
+                textView->deleteBackward();
+            return true;
+        });
         settle();
     }
     return true;
@@ -699,7 +743,8 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
     const ShownName name(buttonTitle);
     for (size_t i = 0; i < titles.size(); ++i)
         if (name.names(titles[i])) {
-            if (!a->tapShownButton(i)) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
+            if (!press(nullptr, [&a, i] { return a->tapShownButton(i); }))
+                return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
             settle();
             return true;
         }
@@ -712,7 +757,7 @@ bool Driver::back() {
     // A pop-over goes first, as with the escape gesture: it closes and the screen under it
     // stays where it is.
     if (const auto cover = popover()) {
-        if (!dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape())
+        if (!press(cover, [&cover] { return dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape(); }))
             return fail("CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
         settle();
         return true;
@@ -757,7 +802,9 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
 }
 
 // The swipe goes to the first view from the touched one up that takes it. chainStart is the
-// view a person named; only a named row is swiped (to delete), never the first row found.
+// view a person named; only a named row is swiped (to delete), never the first row found. A
+// swipe recogniser or a row takes the finger's own movement; a carousel, a scroll view or a
+// page control turns its page as the stand-in plays it.
 bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction) {
     const Point from = view->convertPointToView(view->bounds().center(), nullptr);
     Point to = from;
@@ -765,31 +812,41 @@ bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsi
     if (direction & SwipeDirection::Left) to.x -= 100;
     if (direction & SwipeDirection::Down) to.y += 100;
     if (direction & SwipeDirection::Up) to.y -= 100;
-    for (View* v = view.get(); v; v = v->superview()) {
-        for (const auto& g : v->gestureRecognizers()) {
-            auto* recognizer = dynamic_cast<SwipeGestureRecognizer*>(g.get());
-            if (recognizer && recognizer->enabled && (recognizer->direction & direction)) {
-                sendTouches(view, from, to);
-                return true;
+    bool swiped = false;
+    View* turned = nullptr;
+    touch(view, from, to, [&] {
+        for (View* v = view.get(); v; v = v->superview()) {
+            for (const auto& g : v->gestureRecognizers()) {
+                auto* recognizer = dynamic_cast<SwipeGestureRecognizer*>(g.get());
+                if (recognizer && recognizer->enabled && (recognizer->direction & direction)) {
+                    swiped = true;
+                    return TouchEnd::OnView;
+                }
+            }
+            if (dynamic_cast<TableView*>(v) && horizontal(direction) && chainStart && v != chainStart) {
+                swiped = true;
+                return TouchEnd::OnView;
+            }
+            if (auto* pages = dynamic_cast<PageControl*>(v); pages && horizontal(direction)) {
+                const int64_t before = pages->currentPage;
+                if (pages->userInteractionEnabled) pages->tapNext((direction & SwipeDirection::Left) != 0);
+                if (pages->currentPage != before) {
+                    swiped = true;
+                    return TouchEnd::Cancelled;
+                }
+                continue;
+            }
+            const Point d = swipeDistance(*v, direction);
+            if (v->driverScroll(d.x, d.y)) {
+                swiped = true;
+                turned = v;
+                return TouchEnd::Cancelled;
             }
         }
-        if (dynamic_cast<TableView*>(v) && horizontal(direction) && chainStart && v != chainStart) {
-            sendTouches(view, from, to);
-            return true;
-        }
-        if (auto* pages = dynamic_cast<PageControl*>(v); pages && horizontal(direction)) {
-            const int64_t before = pages->currentPage;
-            if (pages->userInteractionEnabled) pages->tapNext((direction & SwipeDirection::Left) != 0);
-            if (pages->currentPage != before) return true;
-            continue;
-        }
-        const Point d = swipeDistance(*v, direction);
-        if (v->driverScroll(d.x, d.y)) {
-            finishMoving(*v);
-            return true;
-        }
-    }
-    return false;
+        return TouchEnd::Cancelled;
+    });
+    if (turned) finishMoving(*turned);
+    return swiped;
 }
 
 // A page turn or a drag ends on the clock; the next action sees where it came to rest.
@@ -826,13 +883,19 @@ bool Driver::scroll(const std::string& what, double dy) {
     settle();
     const auto candidates = movableCandidates(what);
     if (!candidates) return false;
-    for (View* v : *candidates)
-        if (v->driverScroll(0, dy)) {
-            finishMoving(*v);
-            settle();
-            return true;
-        }
-    return fail("CONSOLE_NOTHING_SCROLLS");
+    View* moved = nullptr;
+    press(fingerOn(what, *candidates), [&] {
+        for (View* v : *candidates)
+            if (v->driverScroll(0, dy)) {
+                moved = v;
+                return true;
+            }
+        return false;
+    });
+    if (!moved) return fail("CONSOLE_NOTHING_SCROLLS");
+    finishMoving(*moved);
+    settle();
+    return true;
 }
 
 bool Driver::dragFirstList(const std::string& what, bool pulling,
@@ -841,20 +904,26 @@ bool Driver::dragFirstList(const std::string& what, bool pulling,
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const auto candidates = movableCandidates(what);
     if (!candidates) return false;
-    for (View* v : *candidates) {
-        auto* scrollView = dynamic_cast<ScrollView*>(v);
-        if (!scrollView || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
-        if (pulling) {
-            auto* control = scrollView->refreshControl.get();
-            if (!control || !control->enabled) continue;
+    std::shared_ptr<View> dragged;
+    press(fingerOn(what, *candidates), [&] {
+        for (View* v : *candidates) {
+            auto* scrollView = dynamic_cast<ScrollView*>(v);
+            if (!scrollView || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
+            if (pulling) {
+                auto* control = scrollView->refreshControl.get();
+                if (!control || !control->enabled) continue;
+            }
+            auto keep = scrollView->weak_from_this().lock();
+            if (!scrollView->simulateDrag(Point{0, fingerDy(*scrollView)})) continue;
+            dragged = keep;
+            return true;
         }
-        auto keep = scrollView->weak_from_this().lock();
-        if (!scrollView->simulateDrag(Point{0, fingerDy(*scrollView)})) continue;
-        finishMoving(*scrollView);
-        settle();
-        return true;
-    }
-    return fail(nothing);
+        return false;
+    });
+    if (!dragged) return fail(nothing);
+    finishMoving(*dragged);
+    settle();
+    return true;
 }
 
 bool Driver::drag(const std::string& what, double dy) {
@@ -880,7 +949,8 @@ bool Driver::selectSegment(const std::string& title) {
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
             if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
             if (!withinReach(e, title)) return false;
-            if (!segments->tapSegment(i)) return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
+            if (!press(e.view, [segments, i] { return segments->tapSegment(i); }))
+                return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
             settle();
             return true;
         }
@@ -893,10 +963,13 @@ bool Driver::pickPhoto(const std::shared_ptr<plat::Image>& image) {
     auto* picker = dynamic_cast<ImagePickerController*>(topScreen());
     if (!picker) return fail("CONSOLE_NO_PHOTO_PICKER");
     auto keep = picker->weak_from_this().lock();
-    if (image)
-        picker->simulatePickImage(image);
-    else
-        picker->simulatePickPreparedImage();
+    press(picker->view(), [&] {
+        if (image)
+            picker->simulatePickImage(image);
+        else
+            picker->simulatePickPreparedImage();
+        return true;
+    });
     settle();
     return true;
 }
@@ -909,7 +982,10 @@ bool Driver::followLink(const std::string& url) {
     for (const auto& e : elements())
         if (!coveringPopover(e) && (web = std::dynamic_pointer_cast<WebView>(e.view))) break;
     if (!web) return fail("CONSOLE_NO_WEB_PAGE");
-    web->simulateNavigation(url);
+    press(web, [&] {
+        web->simulateNavigation(url);
+        return true;
+    });
     settle();
     if (web->fetchesPages) {
         waitForPage(*web);

@@ -158,7 +158,21 @@ private:
     // has a refresh control, by the finger movement fingerDy gives for it; fails with nothing.
     bool dragFirstList(const std::string& what, bool pulling, const std::function<double(const ScrollView&)>& fingerDy,
                        const char* nothing);
-    void sendTouches(const std::shared_ptr<View>& view, Point from, Point to);
+    // A person's finger, the one way every action reaches the application: the touch begins on
+    // view at from through the application's event path, which sees every touch first, as on
+    // the phone (no view: a key of the keyboard or an alert's button, which lie outside the
+    // views the stand-in keeps). Whatever the stand-in plays out itself while the finger is down
+    // (a bar button, a tab or a key pressed, a list moved, a page turned) runs in act, which
+    // answers how the touch ends: at to on the view, which then decides what it does (a tap, a
+    // swipe), or cancelled for the view, as what the finger moved or pressed took it over, or
+    // as nothing took it. Without act the touch ends at to.
+    enum class TouchEnd { OnView, Cancelled };
+    void touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act = nullptr);
+    // A finger pressed on view (or on the keyboard or an alert without one) while the stand-in
+    // plays out act; the touch is cancelled for the view. Returns what act returns.
+    bool press(const std::shared_ptr<View>& view, const std::function<bool()>& act);
+    // Where a finger lands for an action on what: the element's view, else the screen.
+    std::shared_ptr<View> fingerOn(const std::string& what, const std::vector<View*>& candidates) const;
     bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);
     void waitForPage(WebView& web);

@@ -8,6 +8,7 @@
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2bPaymentDetailViewController.h"
 #include "merchant/P2bProcessPaymentViewController.h"
+#include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/BankIDValidationViewController.h"
 #include "onboarding/CustomerProfile.h"
@@ -22,6 +23,7 @@
 #include "purchases/MiniStoreReceiptViewController.h"
 #include "purchases/P2bPurchaseHistoryViewController.h"
 #include "tests/support/BankIdPage.h"
+#include "service/BankIdCounts.h"
 #include "service/MerchantRoutes.h"
 #include "service/OperatorWorld.h"
 #include "shell/AppDelegate.h"
@@ -385,6 +387,34 @@ TEST_F(PaymentScreenTest, AskedForBankIdThePaymentWaitsAndRunsAgainAfterASuccess
     EXPECT_EQ(requestsTo("profile/fetchLimits"), limitsBefore + 1);
     advance(0.3);
     EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(top())) << topIdentifier();
+}
+
+// A BankID page that met the cap on pages sent no code and offers only Close: the payment
+// waits for BankID again and says, in the service's words, why nothing happened.
+TEST_F(PaymentScreenTest, ARefusedBankIdStepSaysWhyAndThePaymentWaits) {
+    service().setCannedReply("v1/payment/p2b/approve", test::merchantReply("9136"));
+    Utils::setMobileNumberInKeychain(service().world().user().mobileNumber);
+    // Her own phone, whose pages of the hour are used up.
+    service().world().setRegisteredPhone(service().world().user().mobileNumber, Utils::getSHA512EncryptedKey());
+    for (size_t opened = 0; opened < service::BankIdCounts::kPagesPerHour; ++opened)
+        service().world().openBankIdPage(Utils::getTokenID(), service().world().user().mobileNumber,
+                                         service::OperatorWorld::BankIdStep::StepUp);
+    auto screen = show(9);
+    tapPay();
+    waitFor([this] { return requestsTo("v1/payment/p2b/approve") == 1; });
+    ASSERT_TRUE(answerAlert("BANKID_SCREEN_TITLE"));
+    waitFor([this] {
+        auto page = std::dynamic_pointer_cast<BankIDValidationViewController>(top());
+        return page && page->webViewBankID && !page->webViewBankID->URL().empty() && !page->webViewBankID->isLoading();
+    });
+    advance(0.5);  // the page's presentation ends
+    ASSERT_TRUE(driver.tap("close")) << driver.lastError << "\n" << driver.screenText();
+    advance(0.5);
+    EXPECT_FALSE(std::dynamic_pointer_cast<BankIDValidationViewController>(top())) << topIdentifier();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"BANK_ID_REFUSED_TEXT"});
+    EXPECT_TRUE(screen->isBankIdRequired);
+    EXPECT_FALSE(screen->btnPay->hidden);
+    EXPECT_EQ(requestsTo("v1/payment/p2b/approve"), 1u);
 }
 
 // Where a tap on the failure view leads, by outcome and kind.

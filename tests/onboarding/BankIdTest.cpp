@@ -232,25 +232,30 @@ TEST_F(BankIdTest, CancellingTheStepUpSaysNothingWasChanged) {
 
 // A step-up after 1026 whose page met this phone's cap says which cap and when to try again,
 // and its Close ends the step as the service's refusal, in its own words: not as her cancel.
+// Leaving that page by the bar's Cancel says the same.
 TEST_F(BankIdTest, ACappedStepUpClosesAsTheServicesRefusal) {
     launchRegistered();
     auto screen = pinScreen();
-    world().scriptLoginCodes({1026});
-    typePin("1357");
-    finishLogin(screen);
-    for (size_t opened = 0; opened < service::BankIdCounts::kPagesPerHour; ++opened)
-        world().openBankIdPage(Utils::getTokenID(), "91234567", service::OperatorWorld::BankIdStep::StepUp);
-    ASSERT_TRUE(driver.tap("BANKID_SCREEN_TITLE")) << driver.lastError;
-    ASSERT_TRUE(waitForPage());
-    const std::string text = driver.screenText();
-    EXPECT_NE(text.find("This phone has asked for as many BankID codes"), std::string::npos) << text;
-    EXPECT_NE(text.find("try again in 60 minutes"), std::string::npos) << text;
-    tapOnPage("Close");
-    EXPECT_FALSE(page());
-    EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_REFUSED_TEXT"});
-    ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
-    pass();
-    EXPECT_EQ(navigation()->topViewController().get(), screen.get()) << "the PIN screen stays";
+    for (const char* leave : {"Close", "CANCEL_BUTTON_TEXT"}) {
+        SCOPED_TRACE(leave);
+        world().scriptLoginCodes({1026});
+        typePin("1357");
+        finishLogin(screen);
+        // This phone's pages of the hour, each with its code; the cap then holds for both.
+        for (size_t opened = 0; leave == std::string("Close") && opened < service::BankIdCounts::kPagesPerHour; ++opened)
+            world().openBankIdPage(Utils::getTokenID(), "91234567", service::OperatorWorld::BankIdStep::StepUp);
+        ASSERT_TRUE(driver.tap("BANKID_SCREEN_TITLE")) << driver.lastError;
+        ASSERT_TRUE(waitForPage());
+        const std::string text = driver.screenText();
+        EXPECT_NE(text.find("This phone has asked for as many BankID codes"), std::string::npos) << text;
+        EXPECT_NE(text.find("try again in 60 minutes"), std::string::npos) << text;
+        tapOnPage(leave);
+        EXPECT_FALSE(page());
+        EXPECT_EQ(visibleAlerts(), std::vector<std::string>{"ALERT_TITLE_TEXT|BANK_ID_REFUSED_TEXT"});
+        ASSERT_TRUE(driver.answerAlert("OK_BUTTON_TEXT")) << driver.lastError;
+        pass();
+        EXPECT_EQ(navigation()->topViewController().get(), screen.get()) << "the PIN screen stays";
+    }
 }
 
 TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
@@ -267,6 +272,7 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         {"Cancel", {"NO,YES"}, 0, 0},                 // the page's own Cancel link, as the bar's
         {"CANCEL_BUTTON_TEXT", {"NO,YES"}, 0, 0},     // the bar button
         {"Close", {"NO,NO", "gone YES"}, 0, 0, true},  // all a page without a code offers: a refusal
+        {"CANCEL_BUTTON_TEXT", {"NO,NO", "gone YES"}, 0, 0, true},  // the bar there: the same refusal
     };
     for (const auto& c : cases) {
         Caller caller;
@@ -296,7 +302,7 @@ TEST_F(BankIdTest, ThePageEndsWithWhatTheCallerShouldHear) {
         if (std::string(c.tap) != "Approve" && !c.capped) {
             EXPECT_FALSE(Utils::getBankidAuthReqFor1026()) << "cancel clears the step-up";
         }
-        if (std::string(c.tap) == "CANCEL_BUTTON_TEXT") {
+        if (std::string(c.tap) == "CANCEL_BUTTON_TEXT" && !c.capped) {
             EXPECT_EQ(Utils::getBankIDStatus(), 7) << "the bar's cancel reports no status";
         } else {
             EXPECT_EQ(Utils::getBankIDStatus(), c.status) << c.tap;

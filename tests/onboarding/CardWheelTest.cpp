@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "core/net/UtilsSession.h"
@@ -8,7 +9,9 @@
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/TovanPaymentCardSelectionViewController.h"
 #include "onboarding/TovanPaymentCardView.h"
+#include "platform/base/Localization.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "tests/support/CardPage.h"
@@ -125,6 +128,26 @@ TEST_F(CardWheelTest, AddedCardIsTurnedToAndStarredAsDefault) {
     driver.tapView(view->setDefaultButton);
     settleWheel();
     EXPECT_EQ(requestsTo(kMakeDefault), 1u);
+}
+
+// In edit mode an expired card's line says to replace it: in either language the line fits
+// the card as drawn (shrunk where need be), never cut.
+TEST_F(CardWheelTest, TheExpiredCardsLineFitsTheEditCardInBothLanguages) {
+    for (const char* table : {"en.json", "nb.json"}) {
+        SCOPED_TRACE(table);
+        plat::Localization::setEchoKeys(false);
+        plat::Localization::loadTable(std::filesystem::path(TOVAN_SOURCE_DIR) / "resources" / "strings" / table);
+        auto wheel = openWheel();
+        wheel->carousel->simulateSwipeByItems(1);
+        settleWheel();
+        ASSERT_EQ(centred(*wheel)->strCardId, "5002");
+        tap("edit");
+        settleWheel();
+        ASSERT_EQ(wheel->editCardExpiryLabel->text().rfind("01/24 - ", 0), 0u);
+        EXPECT_GT(wheel->editCardExpiryLabel->text().size(), 20u) << "the whole text, not a shortened one";
+        for (const auto& problem : plat::ui::screenProblems(*window))
+            EXPECT_EQ(problem.find("01/24"), std::string::npos) << problem;
+    }
 }
 
 // Replace the expired card in edit mode, then remove the default card: the wheel follows.

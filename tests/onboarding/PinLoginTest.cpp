@@ -421,5 +421,59 @@ TEST_F(PinLoginTest, AStoredAliasStartsInStoreDetectionWithThePinScreenOnly) {
     EXPECT_EQ(detectionStartsAroundLogin(true), (std::pair{1, 1}));
 }
 
+// Logged in with the PIN, with the operator's idle time at its shortest, a minute.
+class IdleLogoutTest : public PinTest {
+protected:
+    void loggedIn() {
+        service().world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
+        launchRegistered();
+        auto screen = pinScreen();
+        typePin("1357");
+        finishLogin(screen);
+        ASSERT_TRUE(delegate().isUserLogin);
+        ASSERT_EQ(driver.screenIdentifier(), "P2PPurchaseBaseViewController") << driver.screenText();
+    }
+    // Time passes with nobody touching the phone; what falls due runs.
+    static void idle(double seconds) {
+        settle();
+        plat::Clock::advance(seconds);
+        settle();
+    }
+};
+
+// Pulling her purchases to refresh and going to her profile and back by the bar's buttons is
+// using the app: every such touch restarts the idle time, as a tap on a row does.
+TEST_F(IdleLogoutTest, PullingTheListAndTheBarsButtonsKeepHerLoggedIn) {
+    loggedIn();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        idle(15);
+        ASSERT_TRUE(driver.pull("")) << driver.lastError;
+        settle();  // the refresh is answered
+        ASSERT_TRUE(driver.tap("profileButton")) << driver.lastError;
+        idle(1);  // the push, and the profile's answers
+        ASSERT_EQ(driver.screenIdentifier(), "MyProfileVC");
+        ASSERT_TRUE(driver.back()) << driver.lastError;
+        idle(1);
+        ASSERT_EQ(driver.screenIdentifier(), "P2PPurchaseBaseViewController");
+        ASSERT_TRUE(delegate().isUserLogin) << "still logged in";
+    }
+    idle(15);
+    EXPECT_TRUE(delegate().isUserLogin) << "90 seconds of use and more";
+    EXPECT_EQ(driver.screenIdentifier(), "P2PPurchaseBaseViewController");
+}
+
+// Scrolling, dragging and typing count as use as well; left alone she is still logged out.
+TEST_F(IdleLogoutTest, LeftAloneSheIsLoggedOutAfterTheIdleTime) {
+    loggedIn();
+    idle(50);
+    ASSERT_TRUE(driver.drag("", 40)) << driver.lastError;
+    idle(50);
+    ASSERT_TRUE(delegate().isUserLogin) << "the drag restarted the idle time";
+    idle(11);
+    waitFor([] { return !AppDelegate::sharedDelegate().isUserLogin; });
+    EXPECT_TRUE(driver.waitFor("PasscodeNewViewController", 10)) << driver.screenText();
+}
+
 }  // namespace
 }  // namespace tovan::test

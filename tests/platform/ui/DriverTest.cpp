@@ -22,9 +22,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FreshProcess.h"
@@ -614,6 +617,83 @@ TEST_F(DriverTest, EveryTouchPassesTheApplicationsEventHookWithItsPhase) {
     EXPECT_EQ(watching->phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended}));
     ASSERT_TRUE(driver.tap("GROUPS_TAB"));
     EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
+// A list of thirty rows with a refresh control and segments above it.
+class TouchedListScreen : public ViewController, public TableViewDataSource {
+public:
+    std::shared_ptr<TableView> table;
+    void viewDidLoad() override {
+        auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"SENT", "RECEIVED"});
+        segments->frame = Rect{0, 0, 320, 30};
+        view()->addSubview(segments);
+        table = std::make_shared<TableView>(Rect{0, 30, 320, 300});
+        table->registerClassForCellReuseIdentifier<TableViewCell>("Row");
+        table->dataSource = this;
+        table->addSubview(std::make_shared<RefreshControl>());
+        view()->addSubview(table);
+        table->reloadData();
+    }
+    int64_t tableViewNumberOfRowsInSection(TableView&, int64_t) override { return 30; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& t, const IndexPath& p) override {
+        auto cell = t.dequeueReusableCellWithIdentifierForIndexPath("Row", p);
+        cell->textLabel()->setText("ROW " + std::to_string(p.row));
+        return cell;
+    }
+};
+
+// Whatever a person does begins a touch that the application sees before anything else, as on
+// the phone (the idle logout restarts on it): a control, a bar button, back, a tab, an alert's
+// button, each key typed or deleted, a row, a segment, a scroll, a drag and a pull.
+TEST_F(DriverTest, EveryActionOfAPersonBeginsATouchTheApplicationSees) {
+    class CountingBegan : public Application {
+    public:
+        int began = 0;
+        void sendEvent(const Event& event) override {
+            Application::sendEvent(event);
+            if (!event.allTouches().empty() && event.allTouches().front().phase == TouchPhase::Began) ++began;
+        }
+    };
+    auto counting = std::make_shared<CountingBegan>();
+    Application::setSharedApplication(counting);
+    auto name = Storyboard::storyboardWithNameBundle("Sample")->instantiateViewControllerWithIdentifier("NameViewController");
+    auto nav = NavigationController::initWithRootViewController(name);
+    nav->setTitle("NAME_TAB");
+    auto tabs = std::make_shared<TabBarController>();
+    auto list = std::make_shared<TouchedListScreen>();
+    list->setTitle("LIST_TAB");
+    tabs->setViewControllers({nav, list});
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(tabs);
+    w->makeKeyAndVisible();
+    driver.settle();
+
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        int touches;
+    };
+    const std::vector<Step> steps = {
+        {"bar button", [&] { return driver.tap("HELP"); }, 1},
+        {"field", [&] { return driver.tap("#7"); }, 1},
+        {"keys", [&] { return driver.type("Ann"); }, 3},
+        {"backspace", [&] { return driver.backspace(2); }, 2},
+        {"control", [&] { return driver.tap("NEXT_BUTTON"); }, 1},
+        {"alert", [&] { return driver.answerAlert("OK_BUTTON"); }, 1},
+        {"back", [&] { return driver.back(); }, 1},
+        {"tab", [&] { return driver.tap("LIST_TAB"); }, 1},
+        {"segment", [&] { return driver.selectSegment("RECEIVED"); }, 1},
+        {"scroll", [&] { return driver.scroll("", 200); }, 1},
+        {"drag", [&] { return driver.drag("", -40); }, 1},
+        {"pull", [&] { return driver.pull(""); }, 1},
+        {"row", [&] { return driver.tap("ROW 4"); }, 1},
+    };
+    for (const auto& step : steps) {
+        const int before = counting->began;
+        ASSERT_TRUE(step.act()) << step.what << ": " << driver.lastError << "\n" << driver.screenText();
+        EXPECT_EQ(counting->began - before, step.touches) << step.what;
+    }
+    EXPECT_EQ(driver.screenTitle(), "LIST_TAB");
 }
 
 TEST_F(DriverTest, LifeCycleCallbacksAndOpenedUrlsAreRecorded) {
