@@ -186,7 +186,7 @@ Proofs::CodeVerdict Proofs::mayIssueCode(const std::string& number, const ProofA
             verdict.meet(Cap::Strangers, until);
         }
     } else if (verdict.sent()) {
-        Counts& c = counts(**n, asker);
+        Counts& c = (*n)->phones[asker.key()];
         dropUntil(c.codesSent, now - kDaySeconds);
         const size_t own = countAfter(c.codesSent, hourAgo);
         if (own >= kCodesPerHour) verdict.meet(Cap::Phone, c.codesSent[c.codesSent.size() - own] + kCodeWindowSeconds);

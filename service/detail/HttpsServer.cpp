@@ -270,6 +270,11 @@ private:
         // Its TLS state counts among those of every connection: past their total one whose
         // request is not wholly in gives way, and with none such this one is reset before
         // anything of TLS is made.
+        // What its client has sent already counts for its place before it is ranked among those.
+        boost::system::error_code unknown;
+        credited_ = socket_.available(unknown);
+        if (unknown) credited_ = 0;
+        place_.took(credited_);
         std::vector<uint64_t> evicted;
         const bool counted = place_.openTls(&evicted);
         for (const uint64_t number : evicted) front_.cut(number);
@@ -353,7 +358,7 @@ private:
         const uint64_t in = BIO_number_read(SSL_get_rbio(ssl_));
         if (in != bytesIn_) {
             heard_ = now;
-            place_.took(static_cast<size_t>(in - bytesIn_), now);
+            if (in > credited_) place_.took(static_cast<size_t>(in - std::max<uint64_t>(bytesIn_, credited_)), now);
             bytesIn_ = in;
             // The client answered the service's side of the handshake: the time it took (its
             // judging the key) does not count against its head.
@@ -672,6 +677,7 @@ private:
     // The handshake's bytes so far each way, and the wait for the client's answer to the
     // service's side: whether it is on, since when, and what such waits took in all.
     uint64_t bytesIn_ = 0, bytesOut_ = 0;
+    uint64_t credited_ = 0;  // of its handshake's bytes, those its place was told of before they were read
     bool answerAwaited_ = false;
     Clock::time_point answerAwaitedSince_{};
     Clock::duration excused_{};

@@ -1,10 +1,12 @@
 #include "service/LocalService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,6 +30,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "service/detail/Certificate.h"
+#include "service/detail/FrontBudget.h"
 #include "service/detail/HttpsServer.h"
 #include "tests/support/LocalService.h"
 
@@ -739,10 +742,13 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
     ASSERT_TRUE(ordinary.ok()) << ordinary.error->code << " " << ordinary.error->text;
     EXPECT_EQ(ordinary.response.statusCode, 404);
 
-    ASSERT_TRUE(first->send(std::string(100 * 1024, ' ')));
-    ASSERT_TRUE(second->send(std::string(100 * 1024, ' ')));
-    const std::set<std::string> statuses{first->answer().substr(0, 12), second->answer().substr(0, 12)};
-    EXPECT_EQ(statuses, (std::set<std::string>{"HTTP/1.1 404", "HTTP/1.1 503"}));
+    // The one ranked lower is refused, or gives its bytes to the other and is cut.
+    const bool firstSent = first->send(std::string(100 * 1024, ' '));
+    const bool secondSent = second->send(std::string(100 * 1024, ' '));
+    const std::string answers[] = {firstSent ? first->answer().substr(0, 12) : std::string(),
+                                   secondSent ? second->answer().substr(0, 12) : std::string()};
+    EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 404"), 1);
+    for (const std::string& answer : answers) EXPECT_TRUE(answer == "HTTP/1.1 404" || answer == "HTTP/1.1 503" || answer.empty()) << answer;
 
     // The client's share comes back as the service sees its connections go.
     first.reset();
@@ -756,11 +762,11 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
 }
 
 // Every local process shares the app's address: at that client's cap a newcomer takes the place
-// of the client's answered connection, else of its oldest one whose request is not wholly in (one
-// whose head is in and body still coming included), never of one being served; only when all are
-// served is the newcomer turned away. Idle connections from 127.0.0.1 itself never keep the app's
-// own request out.
-TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayOldestFirstNeverOneServed) {
+// of the client's answered connection, else of the one that has sent least for its place whose
+// request is not wholly in (one whose head is in and body still coming included), never of one
+// being served nor the newest; only when all are served is the newcomer turned away. Idle
+// connections from 127.0.0.1 itself never keep the app's own request out.
+TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayNeverOneServed) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
     options.clientConnections = 3;
@@ -803,41 +809,50 @@ TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayOldestFirs
     ASSERT_NE(first->version(), 0);
     EXPECT_TRUE(waitingOld->served()) << "the answered one went, though younger";
 
-    // The share: bodyComing, first, waitingOld (answered again).
+    // The share: bodyComing, first, waitingOld (answered again), which goes first.
     auto second = open();
     ASSERT_NE(second->version(), 0);
     auto third = open();
     ASSERT_NE(third->version(), 0);
-    EXPECT_TRUE(bodyComing->cut(10)) << "the oldest whose request is not wholly in went, its body coming";
+    // Then one of the two older: the body coming has sent more, but may have held its place a
+    // second longer, as a busy machine takes its time.
+    const bool bodyWent = bodyComing->cut(2);
+    const bool firstWent = first->cut(bodyWent ? 0.2 : 10);
+    EXPECT_NE(bodyWent, firstWent) << "one of the older two that sent least for its place";
+    auto& left = bodyWent ? first : bodyComing;
 
-    // Two of the share served: the third, not wholly in, is the one to go, never the newest.
-    ASSERT_TRUE(first->send(held) && second->send(held));
+    // Two of the share served: the one left, not wholly in, is the one to go, never the newest.
+    ASSERT_TRUE(second->send(held) && third->send(held));
     ASSERT_TRUE(servedBy(2));
     auto fourth = open();
     ASSERT_NE(fourth->version(), 0);
-    EXPECT_TRUE(third->cut(10));
+    EXPECT_TRUE(left->cut(10));
     EXPECT_FALSE(fourth->cut(0.2)) << "never the newest";
     ASSERT_TRUE(fourth->send(held));
     ASSERT_TRUE(servedBy(3));
 
     EXPECT_EQ(open()->version(), 0) << "every place holds a request being served";
     release.set_value();
-    for (auto* each : {&first, &second, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
+    for (auto* each : {&second, &third, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 // When every client's connections together fill the total, a newcomer of any client takes the
-// place of the oldest connection not wholly in of the client that holds the most.
-TEST_F(LocalServiceTest, AtTheTotalTheClientThatHoldsTheMostGivesWay) {
+// place of a connection not wholly in of a client holding far more than a household, before the
+// app's older one.
+TEST_F(LocalServiceTest, AtTheTotalAClientHoldingFarMoreThanAHouseholdGivesWay) {
+    // Three households' worth: each of its places counts for a third, below even the app's place
+    // that has held its place a second longer.
+    const size_t crowdSize = 3 * detail::FrontRanking::kHousehold;
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
-    options.totalConnections = 4;
+    options.totalConnections = crowdSize + 1;
     options.readTimeoutSeconds = 60;
     options.headerDeadlineSeconds = 60;
     RunningService running(options);
     const int port = running.service.port();
     auto app = std::make_unique<TlsConnection>(port);
     std::vector<std::unique_ptr<TlsConnection>> crowd;
-    for (int i = 0; i < 3; ++i) crowd.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
+    for (size_t i = 0; i < crowdSize; ++i) crowd.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
     ASSERT_NE(crowd.back()->version(), 0);
 
     auto newcomer = std::make_unique<TlsConnection>(port);
