@@ -96,7 +96,10 @@ TEST_F(UtilsErrorTextTest, ExactlyTheListedCodesHaveTextsOfTheirOwn) {
         if (code == 1003 || code == 1026 || code == 1031 || code == 4060) continue;
         if (Utils::getErrorMessage(code) == "ERROR_CODE_" + std::to_string(code)) ++own;
     }
-    EXPECT_EQ(own, 115);
+    // The operator's list, and the service's cap on SMS codes asked for (2008), apart from the
+    // wrong tries' freeze.
+    EXPECT_EQ(own, 116);
+    EXPECT_EQ(Utils::getErrorMessage(2008), "ERROR_CODE_2008");
 }
 
 TEST_F(UtilsErrorTextTest, SessionEndingCodesActAndGiveNoText) {
