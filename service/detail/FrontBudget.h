@@ -238,6 +238,12 @@ private:
     void refile(Client& client, uint64_t number, const Entry& place);
     void schedule(uint64_t number, const Entry& place);
     void unschedule(uint64_t number, const Entry& place);
+    // Changes the place with `change`, keeping its client's indexes, its queues and its next
+    // judgement in step.
+    template <class Change>
+    void rearrange(typename Clients::iterator client, uint64_t number, Entry& place, Change change);
+    // The client's bytes, and the budget's, less `bytes` (no more than they hold).
+    void giveBack(Client& client, size_t bytes);
 
     const Limits limits_;
     mutable std::mutex mutex_;

@@ -86,6 +86,25 @@ void BasicFrontBudget<R>::unschedule(uint64_t number, const Entry& place) {
 }
 
 template <class R>
+template <class Change>
+void BasicFrontBudget<R>::rearrange(typename Clients::iterator client, uint64_t number, Entry& place, Change change) {
+    unindex(client);
+    unfile(client->second, number, place);
+    unschedule(number, place);
+    change(place);
+    refile(client->second, number, place);
+    schedule(number, place);
+    index(client);
+}
+
+template <class R>
+void BasicFrontBudget<R>::giveBack(Client& client, size_t bytes) {
+    const size_t less = std::min(bytes, std::min(client.bytes, used_));
+    client.bytes -= less;
+    used_ -= less;
+}
+
+template <class R>
 void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t number, Clock::time_point now) {
     const auto it = client->second.places.find(number);
     if (it == client->second.places.end()) return;
@@ -97,14 +116,10 @@ void BasicFrontBudget<R>::judge(typename Clients::iterator client, uint64_t numb
         place.windows = windows;
         return;
     }
-    unindex(client);
-    unfile(client->second, number, place);
-    unschedule(number, place);
-    place.windows = windows;
-    place.rank = 1 + R::worth(place.delivered, windows, place.progress);
-    refile(client->second, number, place);
-    schedule(number, place);
-    index(client);
+    rearrange(client, number, place, [&](Entry& e) {
+        e.windows = windows;
+        e.rank = 1 + R::worth(e.delivered, e.windows, e.progress);
+    });
 }
 
 template <class R>
@@ -158,11 +173,7 @@ template <class R>
 void BasicFrontBudget<R>::evict(typename Clients::iterator client, uint64_t number, std::vector<uint64_t>* evicted) {
     Client& c = client->second;
     const auto place = c.places.find(number);
-    if (place != c.places.end()) {
-        const size_t less = std::min(place->second.held, std::min(c.bytes, used_));
-        c.bytes -= less;
-        used_ -= less;
-    }
+    if (place != c.places.end()) giveBack(c, place->second.held);
     unindex(client);
     uncount(c, number);
     index(client);
@@ -204,12 +215,10 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
         evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);
     }
-    unindex(it);
-    unfile(it->second, number, place);
-    place.tls = true;
-    refile(it->second, number, place);
-    ++it->second.tls;
-    index(it);
+    rearrange(it, number, place, [&](Entry& e) {
+        e.tls = true;
+        ++it->second.tls;
+    });
     ++tls_;
     return true;
 }
@@ -221,12 +230,10 @@ void BasicFrontBudget<R>::closeTls(const std::string& client, uint64_t number) {
     if (it == clients_.end()) return;
     const auto place = it->second.places.find(number);
     if (place == it->second.places.end() || !place->second.tls) return;
-    unindex(it);
-    unfile(it->second, number, place->second);
-    place->second.tls = false;
-    refile(it->second, number, place->second);
-    if (it->second.tls > 0) --it->second.tls;
-    index(it);
+    rearrange(it, number, place->second, [&](Entry& e) {
+        e.tls = false;
+        if (it->second.tls > 0) --it->second.tls;
+    });
     if (tls_ > 0) --tls_;
 }
 
@@ -253,12 +260,10 @@ void BasicFrontBudget<R>::took(const std::string& client, uint64_t number, size_
         entry.delivered += bytes;
         return;
     }
-    unindex(it);
-    unfile(it->second, number, entry);
-    entry.delivered += bytes;
-    entry.rank = 1 + R::worth(entry.delivered, entry.windows, entry.progress);
-    refile(it->second, number, entry);
-    index(it);
+    rearrange(it, number, entry, [&](Entry& e) {
+        e.delivered += bytes;
+        e.rank = 1 + R::worth(e.delivered, e.windows, e.progress);
+    });
 }
 
 template <class R>
@@ -269,20 +274,15 @@ bool BasicFrontBudget<R>::reach(const std::string& client, uint64_t number, Prog
     Client& c = it->second;
     if (c.places.find(number) == c.places.end()) return false;
     judge(it, number, now);
-    Entry& place = c.places.find(number)->second;
-    unindex(it);
-    unfile(c, number, place);
-    unschedule(number, place);
-    place.progress = progress;
-    place.standing = R::standingOf(progress);
-    if (place.standing == Standing::GivesWayFirst) {
-        place.rank = 0;
-    } else if (place.standing == Standing::GivesWay) {
-        place.rank = 1 + R::worth(place.delivered, place.windows, progress);
-    }
-    refile(c, number, place);
-    schedule(number, place);
-    index(it);
+    rearrange(it, number, c.places.find(number)->second, [&](Entry& e) {
+        e.progress = progress;
+        e.standing = R::standingOf(progress);
+        if (e.standing == Standing::GivesWayFirst) {
+            e.rank = 0;
+        } else if (e.standing == Standing::GivesWay) {
+            e.rank = 1 + R::worth(e.delivered, e.windows, progress);
+        }
+    });
     return true;
 }
 
@@ -296,22 +296,14 @@ bool BasicFrontBudget<R>::change(const std::string& client, uint64_t number, siz
     Client& entry = it->second;
     const auto place = entry.places.find(number);
     if (to < from) {
-        const size_t less = std::min(from - to, std::min(entry.bytes, used_));
-        entry.bytes -= less;
-        used_ -= less;
+        giveBack(entry, from - to);
     } else {
         const size_t more = to - from;
         if (!makeRoom(it, number, more, whollyIn, whollyIn && to <= limits_.smallRequestBytes, evicted, now)) return false;
         entry.bytes += more;
         used_ += more;
     }
-    if (place != entry.places.end()) {
-        unindex(it);
-        unfile(entry, number, place->second);
-        place->second.held = to;
-        refile(entry, number, place->second);
-        index(it);
-    }
+    if (place != entry.places.end()) rearrange(it, number, place->second, [&](Entry& e) { e.held = to; });
     return true;
 }
 
@@ -407,9 +399,7 @@ void BasicFrontBudget<R>::leave(const std::string& client, uint64_t number, size
     if (it == clients_.end()) return;
     Client& c = it->second;
     if (!wasEvicted) {
-        const size_t less = std::min(held, std::min(c.bytes, used_));
-        c.bytes -= less;
-        used_ -= less;
+        giveBack(c, held);
         unindex(it);
         uncount(c, number);
         index(it);
