@@ -816,13 +816,21 @@ TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayNeverOneSe
     ASSERT_NE(third->version(), 0);
     // Then one of the two older: the body coming has sent more, but may have held its place a
     // second longer, as a busy machine takes its time.
-    const bool bodyWent = bodyComing->cut(2);
-    const bool firstWent = first->cut(bodyWent ? 0.2 : 10);
-    EXPECT_NE(bodyWent, firstWent) << "one of the older two that sent least for its place";
-    auto& left = bodyWent ? first : bodyComing;
-
+    // Then one of the three older: the one that sent least for its place, which depends on how far
+    // the service has read each handshake (a client's last handshake bytes may still be unread) and
+    // on the seconds each has held its place on a busy machine; never the newest.
+    const std::unique_ptr<TlsConnection>* older[] = {&bodyComing, &first, &second};
+    size_t went = std::size(older);
+    for (size_t i = 0; i < std::size(older); ++i) {
+        if (!(*older[i])->cut(went == std::size(older) ? 2 : 0.2)) continue;
+        EXPECT_EQ(went, std::size(older)) << "only one went";
+        went = i;
+    }
+    ASSERT_LT(went, std::size(older)) << "one of the older three that sent least for its place";
+    auto& served = went == 2 ? first : second;
+    auto& left = went == 0 ? first : bodyComing;
     // Two of the share served: the one left, not wholly in, is the one to go, never the newest.
-    ASSERT_TRUE(second->send(held) && third->send(held));
+    ASSERT_TRUE(served->send(held) && third->send(held));
     ASSERT_TRUE(servedBy(2));
     auto fourth = open();
     ASSERT_NE(fourth->version(), 0);
@@ -833,32 +841,34 @@ TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayNeverOneSe
 
     EXPECT_EQ(open()->version(), 0) << "every place holds a request being served";
     release.set_value();
-    for (auto* each : {&second, &third, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
+    for (auto* each : {&served, &third, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 // When every client's connections together fill the total, a newcomer of any client takes the
-// place of a connection not wholly in of a client holding far more than a household, before the
-// app's older one.
+// place of a connection not wholly in of a client holding far more than a household (each of its
+// places sending a head counting for a third), never the app's, which sent less.
 TEST_F(LocalServiceTest, AtTheTotalAClientHoldingFarMoreThanAHouseholdGivesWay) {
-    // Three households' worth: each of its places counts for a third, below even the app's place
-    // that has held its place a second longer.
     const size_t crowdSize = 3 * detail::FrontRanking::kHousehold;
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
     options.totalConnections = crowdSize + 1;
     options.readTimeoutSeconds = 60;
     options.headerDeadlineSeconds = 60;
+    options.rateWindowSeconds = 600;
     RunningService running(options);
     const int port = running.service.port();
-    auto app = std::make_unique<TlsConnection>(port);
     std::vector<std::unique_ptr<TlsConnection>> crowd;
-    for (size_t i = 0; i < crowdSize; ++i) crowd.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
-    ASSERT_NE(crowd.back()->version(), 0);
+    for (size_t i = 0; i < crowdSize; ++i) {
+        crowd.push_back(std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient));
+        ASSERT_TRUE(crowd.back()->sendHeadHeard());
+    }
+    auto app = std::make_unique<TlsConnection>(port);
+    ASSERT_NE(app->version(), 0);
 
     auto newcomer = std::make_unique<TlsConnection>(port);
     ASSERT_NE(newcomer->version(), 0);
     EXPECT_TRUE(crowd[0]->cut(10));
-    EXPECT_TRUE(app->served()) << "the oldest of all, but of the client that holds fewer";
+    EXPECT_TRUE(app->served()) << "it sent least, but its client holds fewer";
     EXPECT_TRUE(newcomer->served());
 }
 
