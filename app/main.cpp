@@ -36,7 +36,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ScreenCheck.h"
 #include "instore/terminal/TKProviderSupportCheck.h"
 #include "instore/terminal/TKTerminalAdvertisementDataParser.h"
 #include "onboarding/RegisteredPhone.h"
@@ -509,7 +508,7 @@ private:
     void checkScreen() {
         static const bool wanted = std::getenv("TOVAN_CHECK_SCREENS") != nullptr;
         if (!wanted || !driver_.window()) return;
-        for (const auto& problem : plat::ui::screenProblems(*driver_.window()))
+        for (const auto& problem : driver_.screenProblems())
             complain("CONSOLE_SCREEN_PROBLEM", {value(driver_.screenIdentifier()), value(problem)});
     }
     void tap(const std::string& what) { report(driver_.tap(what)); }

@@ -990,6 +990,26 @@ PixelBuffer toPixelBuffer(cairo_surface_t* surface) {
 
 }  // namespace
 
+int drawnLineCount(const std::string& text, const Font& font, double width, double scale) {
+    if (text.empty()) return 0;
+    if (!(width > 0) || !(scale > 0)) return 1;
+    // Glyph advances are hinted at the scale they are drawn at, so the text is measured on a
+    // context of that scale: the same font, the same wrapping, the same lines as drawPlainText.
+    struct Scratch {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        ~Scratch() {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    thread_local Scratch scratch;
+    cairo_identity_matrix(scratch.cr);
+    cairo_scale(scratch.cr, scale, scale);
+    selectFont(scratch.cr, font);
+    return int(wrap(scratch.cr, validUtf8(text), width).size());
+}
+
 std::shared_ptr<Image> renderView(const ui::View& view, Size size, double scale) {
     if (!(scale > 0) || !(size.width > 0) || !(size.height > 0)) return nullptr;
     const double w = std::lround(size.width * scale), h = std::lround(size.height * scale);

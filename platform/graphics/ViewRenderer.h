@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/graphics/Geometry.h"
 
@@ -7,6 +8,7 @@ namespace plat {
 class Image;
 namespace ui {
 class View;
+struct Font;
 }
 
 inline constexpr const char* kBlurMark = "blur";
@@ -27,5 +29,11 @@ inline constexpr const char* kBlurMark = "blur";
 // a mark kBlurMark over the part it smoothed, its colour the tint laid over it.
 // nullptr when the size is empty or the bitmap would exceed PixelBuffer::kMaxPixels.
 std::shared_ptr<Image> renderView(const ui::View& view, Size size, double scale);
+
+// The lines a text takes when renderView draws it wrapped at width (a label of as many lines as
+// it needs) in a picture at scale: wrapped on the real glyphs, as they are drawn, where
+// ui::TextMetrics counts the fixed metric. Each line is font.lineHeight() high in the picture.
+// Cheap enough for a box sized around its text; at least 1 for a text, 0 for none.
+int drawnLineCount(const std::string& text, const ui::Font& font, double width, double scale);
 
 }  // namespace plat

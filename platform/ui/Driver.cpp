@@ -29,6 +29,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/RefreshControl.h"
@@ -282,6 +283,19 @@ bool Driver::fail(std::string key, std::vector<Problem> values) {
     return false;
 }
 
+bool Driver::takesTouches() {
+    auto& app = Application::sharedApplication();
+    // Worded as activate's refusal: what the person must do first is the same.
+    if (app.applicationState() == ApplicationState::Background) return fail("CONSOLE_APP_IN_BACKGROUND");
+    if (app.isIgnoringInteractionEvents()) return fail("CONSOLE_TOUCHES_IGNORED");
+    return true;
+}
+
+bool Driver::ready() {
+    settle();
+    return takesTouches();
+}
+
 Window* Driver::window() const { return Application::sharedApplication().keyWindow(); }
 
 namespace {
@@ -355,6 +369,10 @@ std::string Driver::screenText() const {
             os << " in " << tabs->storyboardIdentifier;
     }
     os << "\n";
+    // Its window still holds the last screen, and the cover laid over it on the way out looks
+    // like a loading overlay: the line says the application itself is out of reach.
+    if (Application::sharedApplication().applicationState() == ApplicationState::Background)
+        os << "background " << quoted(Problem("CONSOLE_SCREEN_IN_BACKGROUND").text()) << "\n";
     if (const auto cover = overlay()) {
         std::string name = cover->accessibilityIdentifier;
         if (name.empty()) {
@@ -392,39 +410,64 @@ std::string Driver::screenText() const {
 namespace {
 
 // An alert as a box in the middle of the screen: title, message, then one line per button.
-std::shared_ptr<View> alertBox(const Alert& alert, Size screen) {
+// Each text is as tall as the lines it is drawn in at the picture's scale, which wrap on the
+// real glyphs, wider than the fixed metric counts them. A message too long for the screen is
+// cut at the last line that fits (the screen check reports it), so the box stays on the screen.
+constexpr double kAlertMargin = 20;
+
+std::shared_ptr<View> alertBox(const Alert& alert, Size screen, double scale) {
     const double width = std::min(270.0, screen.width - 20);
+    const double inner = width - 30;
+    const Font titleFont = Font::boldSystemFontOfSize(17);
+    const Font messageFont = Font::systemFontOfSize(13);
+    const Font buttonFont = Font::systemFontOfSize(17);
+    const auto drawnHeight = [&](const std::string& text, const Font& font) {
+        return double(drawnLineCount(text, font, inner, scale)) * font.lineHeight();
+    };
+    const auto buttons = alert.shownButtonTitles();
+    double messageHeight = drawnHeight(alert.alertMessage(), messageFont);
+    {
+        double rest = 15 + 7;
+        if (!alert.alertTitle().empty()) rest += drawnHeight(alert.alertTitle(), titleFont) + 8;
+        if (!alert.alertMessage().empty()) rest += 8;
+        for (const auto& button : buttons) rest += drawnHeight(button, buttonFont) + 20;
+        const double room = screen.height - 2 * kAlertMargin - rest;
+        if (messageHeight > room) {
+            const double line = messageFont.lineHeight();
+            messageHeight = std::max(line, std::floor(room / line) * line);
+        }
+    }
     auto box = std::make_shared<View>(Rect{0, 0, width, 0});
     box->backgroundColor = Color::white(0.97);
     box->layer.cornerRadius = 12;
     box->setClipsToBounds(true);
     double y = 15;
-    auto addText = [&](const std::string& text, const Font& font, Color color, bool topLine) {
+    auto addText = [&](const std::string& text, const Font& font, double height, Color color, bool topLine) {
         if (text.empty()) return;
         if (topLine) {
             auto line = std::make_shared<View>(Rect{0, y, width, 0.5});
             line->backgroundColor = Color::lightGrayColor();
             box->addSubview(line);
         }
-        const double inner = width - 30;
-        const Size size = TextMetrics::sizeOfText(text, font, inner);
-        auto label = std::make_shared<Label>(Rect{15, y + (topLine ? 10 : 0), inner, size.height});
+        auto label = std::make_shared<Label>(Rect{15, y + (topLine ? 10 : 0), inner, height});
         label->setText(text);
         label->font = font;
         label->textColor = color;
         label->textAlignment = TextAlignment::Center;
         label->numberOfLines = 0;
         box->addSubview(label);
-        y += size.height + (topLine ? 20 : 8);
+        y += height + (topLine ? 20 : 8);
     };
-    addText(alert.alertTitle(), Font::boldSystemFontOfSize(17), Color::blackColor(), false);
-    addText(alert.alertMessage(), Font::systemFontOfSize(13), Color::blackColor(), false);
+    addText(alert.alertTitle(), titleFont, drawnHeight(alert.alertTitle(), titleFont), Color::blackColor(), false);
+    addText(alert.alertMessage(), messageFont, messageHeight, Color::blackColor(), false);
     y += 7;
-    for (const auto& button : alert.shownButtonTitles())
-        addText(button, Font::systemFontOfSize(17), Color::rgba(0, 0.478, 1), true);
+    for (const auto& button : buttons)
+        addText(button, buttonFont, drawnHeight(button, buttonFont), Color::rgba(0, 0.478, 1), true);
     box->frame = {(screen.width - width) / 2, std::max(0.0, (screen.height - y) / 2), width, y};
     return box;
 }
+
+double screenScale() { return Screen::mainScreen().scale > 0 ? Screen::mainScreen().scale : 1; }
 
 }  // namespace
 
@@ -432,7 +475,7 @@ std::shared_ptr<plat::Image> Driver::screenImage() const {
     auto* key = window();
     if (!key) return nullptr;
     const Size size = key->frame.size;
-    const double scale = Screen::mainScreen().scale > 0 ? Screen::mainScreen().scale : 1;
+    const double scale = screenScale();
     // The windows are drawn one by one into pictures that are stacked in a frame of the
     // screen's size, so no window moves in its own tree.
     auto frame = std::make_shared<View>(Rect{{0, 0}, size});
@@ -451,9 +494,23 @@ std::shared_ptr<plat::Image> Driver::screenImage() const {
         auto dim = std::make_shared<View>(Rect{{0, 0}, size});
         dim->backgroundColor = Color::blackColor().withAlpha(0.4);
         frame->addSubview(dim);
-        frame->addSubview(alertBox(*a, size));
+        frame->addSubview(alertBox(*a, size, scale));
     }
     return renderView(*frame, size, scale);
+}
+
+std::vector<std::string> Driver::screenProblems() const {
+    auto* key = window();
+    if (!key) return {};
+    auto found = plat::ui::screenProblems(*key);
+    // Each alert's box alone, drawn as the picture draws it: at the screen's scale, whose
+    // hinted glyphs decide where its lines wrap.
+    const double scale = screenScale();
+    for (const auto& a : Application::sharedApplication().visibleAlerts()) {
+        const auto box = alertBox(*a, key->frame.size, scale);
+        for (auto& problem : plat::ui::screenProblems(*box, 3.0, scale)) found.push_back("alert: " + problem);
+    }
+    return found;
 }
 
 bool Driver::saveScreen(const std::string& path) {
@@ -489,7 +546,8 @@ const Driver::Element* Driver::find(const std::vector<Element>& list, const std:
     return nullptr;
 }
 
-void Driver::touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act) {
+bool Driver::touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act) {
+    if (!takesTouches()) return false;
     auto& app = Application::sharedApplication();
     const auto keep = view;
     Touch touch;
@@ -510,9 +568,10 @@ void Driver::touch(const std::shared_ptr<View>& view, Point from, Point to, cons
     ended.timestamp = touch.timestamp;
     ended.touches = {touch};
     app.sendEvent(ended);
+    return true;
 }
 
-bool Driver::press(const std::shared_ptr<View>& view, const std::function<bool()>& act) {
+std::optional<bool> Driver::press(const std::shared_ptr<View>& view, const std::function<bool()>& act) {
     Point at{0, 0};
     if (view) {
         at = view->convertPointToView(view->bounds().center(), nullptr);
@@ -522,10 +581,11 @@ bool Driver::press(const std::shared_ptr<View>& view, const std::function<bool()
         at = key->bounds().center();
     }
     bool done = false;
-    touch(view, at, at, [&] {
-        done = act();
-        return TouchEnd::Cancelled;
-    });
+    if (!touch(view, at, at, [&] {
+            done = act();
+            return TouchEnd::Cancelled;
+        }))
+        return std::nullopt;
     return done;
 }
 
@@ -537,6 +597,7 @@ std::shared_ptr<View> Driver::fingerOn(const std::string& what, const std::vecto
 }
 
 bool Driver::tapView(const std::shared_ptr<View>& view) {
+    if (!takesTouches()) return false;
     if (!view) return fail("CONSOLE_NOTHING_TO_TAP");
     if (!view->isVisibleOnScreen()) return fail("CONSOLE_NOT_VISIBLE");
     std::shared_ptr<View> target = view;
@@ -547,7 +608,6 @@ bool Driver::tapView(const std::shared_ptr<View>& view) {
     if (!target) return fail("CONSOLE_TAKES_NO_TOUCHES");
     for (View* v = target.get(); v; v = v->superview())
         if (!v->userInteractionEnabled) return fail("CONSOLE_TAKES_NO_TOUCHES");
-    if (Application::sharedApplication().isIgnoringInteractionEvents()) return fail("CONSOLE_TOUCHES_IGNORED");
     if (const auto cover = modalOver(*target))
         return fail("CONSOLE_VIEW_UNDER_POPOVER", {Problem::verbatim(popoverName(*cover))});
     bool gestures = false;
@@ -562,12 +622,13 @@ bool Driver::tapView(const std::shared_ptr<View>& view) {
     // Without a gesture to see it, the row (or the search bar) under the finger takes the tap
     // as the stand-in plays it; otherwise the touch ends where it began and the view decides.
     const Point center = target->convertPointToView(target->bounds().center(), nullptr);
-    touch(target, center, center, [&] {
-        if (!gestures)
-            for (View* v = target.get(); v; v = v->superview())
-                if (v->driverTap()) return TouchEnd::Cancelled;
-        return TouchEnd::OnView;
-    });
+    if (!touch(target, center, center, [&] {
+            if (!gestures)
+                for (View* v = target.get(); v; v = v->superview())
+                    if (v->driverTap()) return TouchEnd::Cancelled;
+            return TouchEnd::OnView;
+        }))
+        return false;
     settle();
     return true;
 }
@@ -593,24 +654,29 @@ bool Driver::tapElement(const Element& e) {
     // A bar's buttons and tabs are pressed where the bar is.
     if (e.kind == "back") {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
-        if (!nav || !press(nav->navigationBar(), [nav] { return nav->tapBackButton(); }))
-            return fail("CONSOLE_NO_BACK_BUTTON");
+        if (!nav) return fail("CONSOLE_NO_BACK_BUTTON");
+        const auto done = press(nav->navigationBar(), [nav] { return nav->tapBackButton(); });
+        if (!done) return false;
+        if (!*done) return fail("CONSOLE_NO_BACK_BUTTON");
         settle();
         return true;
     }
     if (e.item) {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
         const auto item = e.item;
-        if (!press(nav ? nav->navigationBar() : nullptr, [item] { return item->tap(); }))
-            return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
+        const auto done = press(nav ? nav->navigationBar() : nullptr, [item] { return item->tap(); });
+        if (!done) return false;
+        if (!*done) return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
         settle();
         return true;
     }
     if (e.kind == "tab") {
         auto* tabs = dynamic_cast<TabBarController*>(e.owner);
         const size_t index = e.tabIndex;
-        if (!tabs || !press(tabs->tabBar(), [tabs, index] { return tabs->selectTabByUser(index); }))
-            return fail("CONSOLE_TAB_REFUSED");
+        if (!tabs) return fail("CONSOLE_TAB_REFUSED");
+        const auto done = press(tabs->tabBar(), [tabs, index] { return tabs->selectTabByUser(index); });
+        if (!done) return false;
+        if (!*done) return fail("CONSOLE_TAB_REFUSED");
         settle();
         return true;
     }
@@ -625,13 +691,13 @@ bool Driver::tapElement(const Element& e) {
 
 bool Driver::tap(const std::string& what) {
     if (what.empty()) return fail("CONSOLE_SAY_WHAT_TO_TAP");
-    settle();
+    if (!ready()) return false;
     if (auto a = alert()) {
         auto titles = a->shownButtonTitles();
         const ShownName name(what);
         for (size_t i = 0; i < titles.size(); ++i)
             if (name.names(titles[i])) {
-                press(nullptr, [&a, i] { return a->tapShownButton(i); });
+                if (!press(nullptr, [&a, i] { return a->tapShownButton(i); })) return false;
                 settle();
                 return true;
             }
@@ -676,7 +742,7 @@ bool Driver::type(const std::string& text) { return typeKeys(text, true); }
 bool Driver::typeOnHardwareKeyboard(const std::string& text) { return typeKeys(text, false); }
 
 bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
-    settle();
+    if (!ready()) return false;
     if (keyboardTakenByAlert()) return fail("CONSOLE_ALERT_NOTHING_TYPED");
     auto* focus = Responder::currentFirstResponder();
     if (!dynamic_cast<TextField*>(focus) && !dynamic_cast<TextView*>(focus)) return fail("CONSOLE_NO_FOCUSED_INPUT");
@@ -698,24 +764,25 @@ bool Driver::typeKeys(const std::string& text, bool onScreenKeyboard) {
         if (!field && !textView) return fail("CONSOLE_FOCUS_LEFT_INPUT");
         if (onScreenKeyboard && !Keyboard::offersKey(keyboardOf(focus), key))
             return fail("CONSOLE_FOCUS_MOVED_LACKS_KEY", {Problem(Keyboard::nameKey(keyboardOf(focus))), keyName(key)});
-        press(nullptr, [&] {
-            if (field) {
-                if (key == "\n")
-                    field->tapReturnKey();
-                else
-                    field->insertText(key);
-            } else {
-                textView->insertText(key);
-            }
-            return true;
-        });
+        if (!press(nullptr, [&] {
+                if (field) {
+                    if (key == "\n")
+                        field->tapReturnKey();
+                    else
+                        field->insertText(key);
+                } else {
+                    textView->insertText(key);
+                }
+                return true;
+            }))
+            return false;
         settle();
     }
     return true;
 }
 
 bool Driver::backspace(int count) {
-    settle();
+    if (!ready()) return false;
     if (keyboardTakenByAlert()) return fail("CONSOLE_ALERT_NOTHING_DELETED");
     for (int i = 0; i < count; ++i) {
         if (i > 0 && keyboardTakenByAlert()) return fail("CONSOLE_ALERT_REST_NOT_DELETED");
@@ -723,28 +790,30 @@ bool Driver::backspace(int count) {
         auto* field = dynamic_cast<TextField*>(focus);
         auto* textView = dynamic_cast<TextView*>(focus);
         if (!field && !textView) return fail("CONSOLE_NO_FOCUSED_INPUT");
-        press(nullptr, [field, textView] {
-            if (field)
-                field->deleteBackward();
-            else
-                textView->deleteBackward();
-            return true;
-        });
+        if (!press(nullptr, [field, textView] {
+                if (field)
+                    field->deleteBackward();
+                else
+                    textView->deleteBackward();
+                return true;
+            }))
+            return false;
         settle();
     }
     return true;
 }
 
 bool Driver::answerAlert(const std::string& buttonTitle) {
-    settle();
+    if (!ready()) return false;
     auto a = alert();
     if (!a) return fail("CONSOLE_NO_ALERT");
     auto titles = a->shownButtonTitles();
     const ShownName name(buttonTitle);
     for (size_t i = 0; i < titles.size(); ++i)
         if (name.names(titles[i])) {
-            if (!press(nullptr, [&a, i] { return a->tapShownButton(i); }))
-                return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
+            const auto done = press(nullptr, [&a, i] { return a->tapShownButton(i); });
+            if (!done) return false;
+            if (!*done) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
             settle();
             return true;
         }
@@ -752,13 +821,15 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
 }
 
 bool Driver::back() {
-    settle();
+    if (!ready()) return false;
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     // A pop-over goes first, as with the escape gesture: it closes and the screen under it
     // stays where it is.
     if (const auto cover = popover()) {
-        if (!press(cover, [&cover] { return dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape(); }))
-            return fail("CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
+        const auto done =
+            press(cover, [&cover] { return dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape(); });
+        if (!done) return false;
+        if (!*done) return fail("CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
         settle();
         return true;
     }
@@ -778,7 +849,7 @@ bool Driver::back() {
 }
 
 bool Driver::swipe(const std::string& what, unsigned direction) {
-    settle();
+    if (!ready()) return false;
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     auto list = elements();
     std::vector<std::shared_ptr<View>> starts;
@@ -791,11 +862,14 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
         for (const auto& e : list)
             if (e.view && !coveringPopover(e)) starts.push_back(e.view);
     }
-    for (const auto& start : starts)
-        if (swipeView(start, what.empty() ? nullptr : start.get(), direction)) {
+    for (const auto& start : starts) {
+        const auto swiped = swipeView(start, what.empty() ? nullptr : start.get(), direction);
+        if (!swiped) return false;
+        if (*swiped) {
             settle();
             return true;
         }
+    }
     const std::string way = directionName(direction);
     if (what.empty()) return fail("CONSOLE_NOTHING_SWIPES", {Problem::verbatim(way)});
     return fail("CONSOLE_DOES_NOT_SWIPE", {Problem::verbatim(what), Problem::verbatim(way)});
@@ -805,7 +879,7 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
 // view a person named; only a named row is swiped (to delete), never the first row found. A
 // swipe recogniser or a row takes the finger's own movement; a carousel, a scroll view or a
 // page control turns its page as the stand-in plays it.
-bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction) {
+std::optional<bool> Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction) {
     const Point from = view->convertPointToView(view->bounds().center(), nullptr);
     Point to = from;
     if (direction & SwipeDirection::Right) to.x += 100;
@@ -814,7 +888,7 @@ bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsi
     if (direction & SwipeDirection::Up) to.y -= 100;
     bool swiped = false;
     View* turned = nullptr;
-    touch(view, from, to, [&] {
+    const bool touched = touch(view, from, to, [&] {
         for (View* v = view.get(); v; v = v->superview()) {
             for (const auto& g : v->gestureRecognizers()) {
                 auto* recognizer = dynamic_cast<SwipeGestureRecognizer*>(g.get());
@@ -845,6 +919,7 @@ bool Driver::swipeView(const std::shared_ptr<View>& view, View* chainStart, unsi
         }
         return TouchEnd::Cancelled;
     });
+    if (!touched) return std::nullopt;
     if (turned) finishMoving(*turned);
     return swiped;
 }
@@ -880,18 +955,19 @@ std::optional<std::vector<View*>> Driver::movableCandidates(const std::string& w
 }
 
 bool Driver::scroll(const std::string& what, double dy) {
-    settle();
+    if (!ready()) return false;
     const auto candidates = movableCandidates(what);
     if (!candidates) return false;
     View* moved = nullptr;
-    press(fingerOn(what, *candidates), [&] {
-        for (View* v : *candidates)
-            if (v->driverScroll(0, dy)) {
-                moved = v;
-                return true;
-            }
+    if (!press(fingerOn(what, *candidates), [&] {
+            for (View* v : *candidates)
+                if (v->driverScroll(0, dy)) {
+                    moved = v;
+                    return true;
+                }
+            return false;
+        }))
         return false;
-    });
     if (!moved) return fail("CONSOLE_NOTHING_SCROLLS");
     finishMoving(*moved);
     settle();
@@ -900,12 +976,12 @@ bool Driver::scroll(const std::string& what, double dy) {
 
 bool Driver::dragFirstList(const std::string& what, bool pulling,
                            const std::function<double(const ScrollView&)>& fingerDy, const char* nothing) {
-    settle();
+    if (!ready()) return false;
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const auto candidates = movableCandidates(what);
     if (!candidates) return false;
     std::shared_ptr<View> dragged;
-    press(fingerOn(what, *candidates), [&] {
+    const auto pressed = press(fingerOn(what, *candidates), [&] {
         for (View* v : *candidates) {
             auto* scrollView = dynamic_cast<ScrollView*>(v);
             if (!scrollView || !scrollView->scrollEnabled || !scrollView->userInteractionEnabled) continue;
@@ -920,6 +996,7 @@ bool Driver::dragFirstList(const std::string& what, bool pulling,
         }
         return false;
     });
+    if (!pressed) return false;
     if (!dragged) return fail(nothing);
     finishMoving(*dragged);
     settle();
@@ -939,7 +1016,7 @@ bool Driver::pull(const std::string& what) {
 }
 
 bool Driver::selectSegment(const std::string& title) {
-    settle();
+    if (!ready()) return false;
     if (title.empty()) return fail("CONSOLE_SAY_WHICH_SEGMENT");
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     const ShownName name(title);
@@ -949,8 +1026,9 @@ bool Driver::selectSegment(const std::string& title) {
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
             if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
             if (!withinReach(e, title)) return false;
-            if (!press(e.view, [segments, i] { return segments->tapSegment(i); }))
-                return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
+            const auto done = press(e.view, [segments, i] { return segments->tapSegment(i); });
+            if (!done) return false;
+            if (!*done) return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
             settle();
             return true;
         }
@@ -959,33 +1037,35 @@ bool Driver::selectSegment(const std::string& title) {
 }
 
 bool Driver::pickPhoto(const std::shared_ptr<plat::Image>& image) {
-    settle();
+    if (!ready()) return false;
     auto* picker = dynamic_cast<ImagePickerController*>(topScreen());
     if (!picker) return fail("CONSOLE_NO_PHOTO_PICKER");
     auto keep = picker->weak_from_this().lock();
-    press(picker->view(), [&] {
-        if (image)
-            picker->simulatePickImage(image);
-        else
-            picker->simulatePickPreparedImage();
-        return true;
-    });
+    if (!press(picker->view(), [&] {
+            if (image)
+                picker->simulatePickImage(image);
+            else
+                picker->simulatePickPreparedImage();
+            return true;
+        }))
+        return false;
     settle();
     return true;
 }
 
 bool Driver::followLink(const std::string& url) {
-    settle();
+    if (!ready()) return false;
     if (url.empty()) return fail("CONSOLE_SAY_WHICH_LINK");
     if (alert()) return fail("CONSOLE_ALERT_IN_WAY");
     std::shared_ptr<WebView> web;
     for (const auto& e : elements())
         if (!coveringPopover(e) && (web = std::dynamic_pointer_cast<WebView>(e.view))) break;
     if (!web) return fail("CONSOLE_NO_WEB_PAGE");
-    press(web, [&] {
-        web->simulateNavigation(url);
-        return true;
-    });
+    if (!press(web, [&] {
+            web->simulateNavigation(url);
+            return true;
+        }))
+        return false;
     settle();
     if (web->fetchesPages) {
         waitForPage(*web);

@@ -25,8 +25,8 @@ class WebView;
 // Acts on the screens as a person would: reads what is visible on the top screen and in any
 // alert, taps what it finds by text, accessibility identifier or tag ("#12"), types key by
 // key into the focused input, answers alerts, goes back, and lets time pass. Every action
-// returns false and sets lastError when it cannot be done (nothing found, disabled, blocked
-// by an alert): a text key and its values, so the reason reaches the person in their language. Wherever a shown text is named (an element, an alert's button, a segment),
+// returns false and sets lastError when it cannot be done (the application in the background
+// or ignoring touches, nothing found, disabled, blocked by an alert): a text key and its values, so the reason reaches the person in their language. Wherever a shown text is named (an element, an alert's button, a segment),
 // its text key names it too, so that one script runs whatever the phone's language; the shown
 // text goes first.
 class Driver {
@@ -51,7 +51,9 @@ public:
     std::string screenTitle() const;
     std::vector<Element> elements() const;
     std::shared_ptr<Alert> alert() const;  // the topmost visible alert
-    // First line: "screen <identifier> "<title>"", then one element per line, then alerts.
+    // First line: "screen <identifier> "<title>"", then, while the application is in the
+    // background, a line "background" with why nothing on it can be touched (in the phone's
+    // language), then one element per line, then alerts.
     std::string screenText() const;
     // A picture of what a person sees: the key window and the windows above it, then a box
     // for each visible alert (title, message, buttons) over a dimmed screen; at the screen's
@@ -138,12 +140,24 @@ public:
     bool waitFor(const std::string& what, double seconds);
     // Runs what is due now.
     void settle();
+    // What keeps a person from reading the screen as it is drawn (see screenProblems in
+    // ScreenCheck.h), the alerts over it included: each alert's box is drawn as saveScreen draws
+    // it, so a line of its title, message or buttons that does not fit the box is reported.
+    std::vector<std::string> screenProblems() const;
 
     // Why the last action failed: a text key and its values, worded by whoever shows it.
     Problem lastError;
 
 private:
     bool fail(std::string key, std::vector<Problem> values = {});
+    // The one gate of every action a finger stands for: false (lastError says why, as activate
+    // says it) while the application is in the background, out of the person's reach whatever
+    // its window still holds, or while it ignores interaction events. Each action asks it first,
+    // so the person hears that reason before any other, and every touch asks it again, so a
+    // key or a step that sends the application away stops the rest of the action there.
+    bool takesTouches();
+    // Runs what is due now, then asks the gate: how every action begins.
+    bool ready();
     bool typeKeys(const std::string& text, bool onScreenKeyboard);
     // An alert is up and the focused input is not one of its fields.
     bool keyboardTakenByAlert() const;
@@ -165,15 +179,19 @@ private:
     // (a bar button, a tab or a key pressed, a list moved, a page turned) runs in act, which
     // answers how the touch ends: at to on the view, which then decides what it does (a tap, a
     // swipe), or cancelled for the view, as what the finger moved or pressed took it over, or
-    // as nothing took it. Without act the touch ends at to.
+    // as nothing took it. Without act the touch ends at to. False, with nothing sent and act
+    // not run, when the gate refuses the touch (lastError says why).
     enum class TouchEnd { OnView, Cancelled };
-    void touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act = nullptr);
+    [[nodiscard]] bool touch(const std::shared_ptr<View>& view, Point from, Point to,
+                             const std::function<TouchEnd()>& act = nullptr);
     // A finger pressed on view (or on the keyboard or an alert without one) while the stand-in
-    // plays out act; the touch is cancelled for the view. Returns what act returns.
-    bool press(const std::shared_ptr<View>& view, const std::function<bool()>& act);
+    // plays out act; the touch is cancelled for the view. Returns what act returns; nothing
+    // when the gate refused the touch (lastError says why).
+    [[nodiscard]] std::optional<bool> press(const std::shared_ptr<View>& view, const std::function<bool()>& act);
     // Where a finger lands for an action on what: the element's view, else the screen.
     std::shared_ptr<View> fingerOn(const std::string& what, const std::vector<View*>& candidates) const;
-    bool swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
+    // Whether the swipe took; nothing when the gate refused the touch.
+    std::optional<bool> swipeView(const std::shared_ptr<View>& view, View* chainStart, unsigned direction);
     void finishMoving(View& view);
     void waitForPage(WebView& web);
 };

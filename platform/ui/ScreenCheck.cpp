@@ -187,9 +187,9 @@ std::vector<std::string> textsBelowContrast(const plat::Image& image, double min
     return found;
 }
 
-std::vector<std::string> screenProblems(const View& window, double minimumContrast) {
+std::vector<std::string> screenProblems(const View& window, double minimumContrast, double scale) {
     std::vector<std::string> found;
-    const auto image = renderView(window, window.frame.size, 1);
+    const auto image = renderView(window, window.frame.size, scale);
     if (!image || !image->picture) return {"the window cannot be drawn"};
     Bars bars;
     findBars(window, window, bars);

@@ -27,6 +27,7 @@ std::vector<std::string> textsBelowContrast(const plat::Image& image, double min
 // texts under a shade across the whole window between its bars (a loader's dimming, or the
 // backdrop a pop-over lays over the screen: they are read once it is gone) or under a blur view
 // are not counted.
-std::vector<std::string> screenProblems(const View& window, double minimumContrast = 3.0);
+// The window is drawn at scale (a box drawn at the screen's scale is judged as drawn there).
+std::vector<std::string> screenProblems(const View& window, double minimumContrast = 3.0, double scale = 1);
 
 }  // namespace plat::ui
