@@ -29,6 +29,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TovanTest.h"
@@ -522,6 +523,68 @@ TEST_F(DriverTest, SavesThePictureOfTheScreenAsPng) {
     std::filesystem::remove_all(folder);
 }
 
+// The refusal of an SMS code as the operator words it: longer drawn than the fixed metric
+// counts it, so a box sized by the metric cut its last line.
+constexpr const char* kLongAlertMessages[] = {
+    "Too many SMS codes for this number were asked for just now from phones that have not confirmed it (this one "
+    "among them), so no code was sent. Nobody typed a wrong code: this is a limit on codes asked for. Ask for a new "
+    "code in 58 minutes.",
+    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner som ikke har bekreftet det "
+    "(denne blant dem), så ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange "
+    "koder det kan bes om. Be om en ny kode om 58 minutter.",
+};
+
+// The drawn alert is as tall as its lines drawn on the real glyphs: every line of its message
+// shows whole, in the picture and to the screen check.
+TEST_F(DriverTest, TheDrawnAlertHoldsEveryLineOfItsMessage) {
+    const double scale = Screen::mainScreen().scale;
+    const Font messageFont = Font::systemFontOfSize(13);
+    for (const char* message : kLongAlertMessages) {
+        // The box's inner width: 270 less its margins.
+        ASSERT_GT(plat::drawnLineCount(message, messageFont, 240, scale), TextMetrics::lineCount(message, messageFont, 240))
+            << "the message wraps to more lines drawn than the metric counts: " << message;
+        auto alert = AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("ERROR_TEXT", message,
+                                                                                              nullptr, "OK_BUTTON");
+        alert->show();
+        driver.settle();
+        const auto picture = driver.screenImage();
+        ASSERT_NE(picture, nullptr);
+        bool drawn = false;
+        for (const auto& c : picture->picture->commands) {
+            if (c.kind != plat::DrawCommand::Kind::DrawText || c.text != message) continue;
+            drawn = true;
+            EXPECT_FALSE(c.cut) << message;
+            EXPECT_NEAR(c.rect.size.height,
+                        plat::drawnLineCount(message, messageFont, 240, scale) * messageFont.lineHeight(), 1e-6);
+        }
+        EXPECT_TRUE(drawn) << message;
+        for (const auto& problem : driver.screenProblems()) EXPECT_NE(problem.rfind("alert: ", 0), 0u) << problem;
+        ASSERT_TRUE(driver.answerAlert("OK_BUTTON"));
+        driver.wait(0.5);
+    }
+}
+
+// A message too long for the screen is cut at the last line that fits, the box stays on the
+// screen, and the screen check reports the cut line as an alert's.
+TEST_F(DriverTest, TheScreenCheckReportsACutAlertLine) {
+    std::string message;
+    for (int i = 0; i < 12; ++i) message += std::string(kLongAlertMessages[0]) + " ";
+    auto alert =
+        AlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("ERROR_TEXT", message, nullptr, "OK_BUTTON");
+    alert->show();
+    driver.settle();
+    std::vector<std::string> problems;
+    for (const auto& problem : driver.screenProblems())
+        if (problem.rfind("alert: ", 0) == 0) problems.push_back(problem);
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems.front().rfind("alert: cut: \"Too many SMS codes", 0), 0u) << problems.front();
+    const auto picture = driver.screenImage();
+    ASSERT_NE(picture, nullptr);
+    for (const auto& c : picture->picture->commands)
+        if (c.kind == plat::DrawCommand::Kind::DrawText)
+            EXPECT_LE(c.rect.maxY(), window->frame.size.height) << c.text.substr(0, 20) << " lies below the screen";
+}
+
 // A view that draws itself, as the PIN dots do: one filled dot and one empty position.
 class DotsView : public View {
 public:
@@ -694,6 +757,111 @@ TEST_F(DriverTest, EveryActionOfAPersonBeginsATouchTheApplicationSees) {
         EXPECT_EQ(counting->began - before, step.touches) << step.what;
     }
     EXPECT_EQ(driver.screenTitle(), "LIST_TAB");
+}
+
+// Out of the person's reach (the app in the background, behind the lock screen or another app,
+// or ignoring interaction events), no action of a finger reaches the app: each is refused with
+// that reason before any other (an alert in the way, nothing called so), nothing is touched,
+// and the same action works once the app is back within reach.
+TEST_F(DriverTest, EveryActionIsRefusedWhileTheAppIsOutOfReach) {
+    class CountingBegan : public Application {
+    public:
+        int began = 0;
+        void sendEvent(const Event& event) override {
+            Application::sendEvent(event);
+            if (!event.allTouches().empty() && event.allTouches().front().phase == TouchPhase::Began) ++began;
+        }
+    };
+    auto counting = std::make_shared<CountingBegan>();
+    Application::setSharedApplication(counting);
+    counting->launchWithOptions();
+    auto nameScreen = std::static_pointer_cast<NameViewController>(
+        Storyboard::storyboardWithNameBundle("Sample")->instantiateViewControllerWithIdentifier("NameViewController"));
+    auto nav = NavigationController::initWithRootViewController(nameScreen);
+    nav->setTitle("NAME_TAB");
+    auto tabs = std::make_shared<TabBarController>();
+    auto list = std::make_shared<TouchedListScreen>();
+    list->setTitle("LIST_TAB");
+    tabs->setViewControllers({nav, list});
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(tabs);
+    w->makeKeyAndVisible();
+    driver.settle();
+
+    struct Away {
+        const char* what;
+        std::function<void()> leave;
+        std::function<void()> come;
+        const char* reason;
+    };
+    const std::vector<Away> aways = {
+        {"background", [&] { ASSERT_TRUE(driver.enterBackground()); }, [&] { ASSERT_TRUE(driver.enterForeground()); },
+         "CONSOLE_APP_IN_BACKGROUND"},
+        {"ignoring", [&] { counting->beginIgnoringInteractionEvents(); },
+         [&] { counting->endIgnoringInteractionEvents(); }, "CONSOLE_TOUCHES_IGNORED"},
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const std::vector<Step> steps = {
+        {"bar button", [&] { return driver.tap("HELP"); }},
+        {"field", [&] { return driver.tap("#7"); }},
+        {"keys", [&] { return driver.type("Ann"); }},
+        {"hardware keys", [&] { return driver.typeOnHardwareKeyboard("e"); }},
+        {"backspace", [&] { return driver.backspace(2); }},
+        {"control", [&] { return driver.tap("NEXT_BUTTON"); }},
+        {"alert's button by tap", [&] { return driver.tap("CANCEL_BUTTON"); }},
+        {"control again", [&] { return driver.tap("NEXT_BUTTON"); }},
+        {"alert", [&] { return driver.answerAlert("OK_BUTTON"); }},
+        {"back", [&] { return driver.back(); }},
+        {"tab", [&] { return driver.tap("LIST_TAB"); }},
+        {"segment", [&] { return driver.selectSegment("RECEIVED"); }},
+        {"scroll", [&] { return driver.scroll("", 200); }},
+        {"drag", [&] { return driver.drag("", -40); }},
+        {"pull", [&] { return driver.pull(""); }},
+        {"row", [&] { return driver.tap("ROW 4"); }},
+        {"swipe", [&] { return driver.swipe("ROW 5", SwipeDirection::Left); }},
+    };
+    for (const auto& step : steps) {
+        for (const auto& away : aways) {
+            away.leave();
+            const std::string before = driver.screenText();
+            const int touches = counting->began;
+            EXPECT_FALSE(step.act()) << step.what << " while " << away.what;
+            EXPECT_EQ(driver.lastError.key(), away.reason) << step.what << " while " << away.what;
+            EXPECT_EQ(counting->began, touches) << step.what << " while " << away.what;
+            EXPECT_EQ(driver.screenText(), before) << step.what << " while " << away.what;
+            away.come();
+        }
+        ASSERT_TRUE(step.act()) << step.what << ": " << driver.lastError << "\n" << driver.screenText();
+    }
+    EXPECT_EQ(nameScreen->helpTaps, 1);
+    EXPECT_EQ(driver.screenTitle(), "LIST_TAB");
+    // The reason comes before any other a person could be told.
+    for (const auto& away : aways) {
+        away.leave();
+        EXPECT_FALSE(driver.tap("NO_SUCH_THING"));
+        EXPECT_EQ(driver.lastError.key(), away.reason) << away.what;
+        away.come();
+    }
+}
+
+// In the background the window still holds the last screen: screen says the app is out of
+// reach, in the phone's language, until it is back in front.
+TEST_F(DriverTest, ScreenSaysWhileTheAppIsInTheBackground) {
+    auto& app = Application::sharedApplication();
+    app.launchWithOptions();
+    ASSERT_TRUE(driver.enterBackground());
+    const std::string text = driver.screenText();
+    const std::string line = "background \"" + plat::Problem("CONSOLE_SCREEN_IN_BACKGROUND").text() + "\"\n";
+    EXPECT_EQ(text.find(line), text.find('\n') + 1) << text;
+    EXPECT_NE(line, "background \"CONSOLE_SCREEN_IN_BACKGROUND\"\n") << "the line has a text of its own";
+    ASSERT_TRUE(driver.enterForeground());
+    EXPECT_EQ(driver.screenText().find("background"), std::string::npos);
+    // Only the background: an inactive app (a system prompt over it) still shows as it is.
+    ASSERT_TRUE(driver.resignActive());
+    EXPECT_EQ(driver.screenText().find("background"), std::string::npos);
 }
 
 TEST_F(DriverTest, LifeCycleCallbacksAndOpenedUrlsAreRecorded) {
