@@ -537,7 +537,7 @@ constexpr const char* kLongAlertMessages[] = {
 // The drawn alert is as tall as its lines drawn on the real glyphs: every line of its message
 // shows whole, in the picture and to the screen check.
 TEST_F(DriverTest, TheDrawnAlertHoldsEveryLineOfItsMessage) {
-    const double scale = Screen::mainScreen().scale;
+    const double scale = plat::ui::Screen::mainScreen().scale;
     const Font messageFont = Font::systemFontOfSize(13);
     for (const char* message : kLongAlertMessages) {
         // The box's inner width: 270 less its margins.
@@ -580,9 +580,11 @@ TEST_F(DriverTest, TheScreenCheckReportsACutAlertLine) {
     EXPECT_EQ(problems.front().rfind("alert: cut: \"Too many SMS codes", 0), 0u) << problems.front();
     const auto picture = driver.screenImage();
     ASSERT_NE(picture, nullptr);
-    for (const auto& c : picture->picture->commands)
-        if (c.kind == plat::DrawCommand::Kind::DrawText)
+    for (const auto& c : picture->picture->commands) {
+        if (c.kind == plat::DrawCommand::Kind::DrawText) {
             EXPECT_LE(c.rect.maxY(), window->frame.size.height) << c.text.substr(0, 20) << " lies below the screen";
+        }
+    }
 }
 
 // A view that draws itself, as the PIN dots do: one filled dot and one empty position.
