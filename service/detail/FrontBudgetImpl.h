@@ -148,7 +148,12 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
     if (atShare || connections_ >= limits_.totalConnections) {
         judgeDue(now);
         const auto& queue = entry->second.queue[kAll];
-        if (atShare ? queue.empty() : index_[kAll].empty()) {
+        // The newcomer counts as a fresh place: its credit for its first second, at a total as its
+        // address's holding with it weighs it.
+        const uint64_t fresh = 1 + R::worth(0, 0, Progress::Silent);
+        if (atShare ? queue.empty() || !mayGoFor(queue.begin()->first, fresh)
+                    : index_[kAll].empty() ||
+                          !mayGoFor(index_[kAll].begin()->first.first, R::weighed(fresh, entry->second.connections + 1))) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
@@ -209,8 +214,11 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
     if (place.tls) return true;
     if (tls_ >= limits_.tlsConnections) {
         judgeDue(now);
-        // Only places with TLS state are chosen: never this one.
-        if (index_[kTls].empty()) return false;
+        // Only places with TLS state are chosen: never this one, which counts as it is ranked now
+        // (a connection silent for seconds before its first byte has earned less than a newcomer).
+        if (index_[kTls].empty() ||
+            !mayGoFor(index_[kTls].begin()->first.first, R::weighed(place.rank, it->second.tls + 1)))
+            return false;
         const auto chosen = index_[kTls].begin()->second;
         evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);
