@@ -227,9 +227,10 @@ private:
 
     // Judges every place whose second has passed since it was last judged.
     void judgeDue(Clock::time_point now);
-    // Whether the place that counts `lowest` at a total may go for a newcomer that counts `mine`
-    // there.
-    static bool mayGoFor(uint64_t lowest, uint64_t mine) { return !Ranking::kNewcomerCutsOnlyLess || lowest <= mine; }
+    // Whether the lowest place at its address's share, or at a total, may go for a newcomer of
+    // `rank`: one that counts for no more than the newcomer does there (an answered one always).
+    static bool mayGoFor(uint64_t lowest, uint64_t rank) { return !Ranking::kNewcomerCutsOnlyLess || lowest <= rank; }
+    bool mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const;
     // Judges the place over the whole seconds it has held its place by `now`.
     void judge(typename Clients::iterator client, uint64_t number, Clock::time_point now);
     // What the client's lowest place at the total counts for there.

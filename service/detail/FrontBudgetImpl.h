@@ -139,6 +139,16 @@ void BasicFrontBudget<R>::judgeDue(Clock::time_point now) {
 }
 
 template <class R>
+bool BasicFrontBudget<R>::mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const {
+    if (index_[total].empty()) return false;
+    if (!R::kNewcomerCutsOnlyLess) return true;
+    const auto& [lowest, whose] = *index_[total].begin();
+    // Among an address's own places its weight changes nothing: their ranks decide.
+    if (whose == newcomer) return whose->second.queue[total].begin()->first <= rank;
+    return lowest.first <= R::weighed(rank, newcomer->second.held(total) + 1);
+}
+
+template <class R>
 std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(const std::string& client,
                                                                                std::vector<uint64_t>* evicted,
                                                                                Clock::time_point now) {
@@ -151,9 +161,7 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
         // The newcomer counts as a fresh place: its credit for its first second, at a total as its
         // address's holding with it weighs it.
         const uint64_t fresh = 1 + R::worth(0, 0, Progress::Silent);
-        if (atShare ? queue.empty() || !mayGoFor(queue.begin()->first, fresh)
-                    : index_[kAll].empty() ||
-                          !mayGoFor(index_[kAll].begin()->first.first, R::weighed(fresh, entry->second.connections + 1))) {
+        if (atShare ? queue.empty() || !mayGoFor(queue.begin()->first, fresh) : !mayGiveWay(kAll, entry, fresh)) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
@@ -216,9 +224,7 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
         judgeDue(now);
         // Only places with TLS state are chosen: never this one, which counts as it is ranked now
         // (a connection silent for seconds before its first byte has earned less than a newcomer).
-        if (index_[kTls].empty() ||
-            !mayGoFor(index_[kTls].begin()->first.first, R::weighed(place.rank, it->second.tls + 1)))
-            return false;
+        if (!mayGiveWay(kTls, it, place.rank)) return false;
         const auto chosen = index_[kTls].begin()->second;
         evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);
