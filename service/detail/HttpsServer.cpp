@@ -798,7 +798,8 @@ void Front::admit(tcp::socket socket) {
     if (ec) return;
     const std::string address = peer.address().to_string();
     // Past its client's share or the total, a newcomer takes the place of a connection whose
-    // request is not wholly in; with none such it is closed at once, before any handshake work.
+    // request is not wholly in and that is worth no more than a newcomer; with none such it is
+    // closed at once, before any handshake work.
     std::vector<uint64_t> evicted;
     std::optional<FrontBudget::Place> place = budget_.admit(address, &evicted);
     for (const uint64_t number : evicted) cut(number);

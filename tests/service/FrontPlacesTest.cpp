@@ -576,7 +576,7 @@ TEST(FrontPlacesTest, AtTheTotalTheOldestOfAnAddressHoldingFarMoreThanAHousehold
     EXPECT_TRUE(front.wasCut(crowd.front())) << "the crowd's oldest";
     EXPECT_EQ(front.cuts(), 1u) << "it sent least, but its address holds fewer";
 
-    EXPECT_EQ(front.open("10.0.0.1", kHello, at(0.3)), 0u) << "counted with its address's 47, it weighs least";
+    EXPECT_EQ(front.open("10.0.0.1", kHello, at(0.3)), 0u) << "its address's own places sent more in their first second";
     EXPECT_EQ(front.cuts(), 1u);
     const uint64_t later = front.open("10.0.0.1", kHello, at(1.3));
     ASSERT_NE(later, 0u);

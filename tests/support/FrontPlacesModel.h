@@ -144,8 +144,7 @@ public:
         if (atShare || atTotal) {
             // A fresh place: the credit over its first second.
             const uint64_t fresh = 1 + kCredit;
-            const uint64_t counts = atShare ? fresh : weigh(fresh, counted(address, false) + 1);
-            broken = judge(evicted, place.has_value(), atShare ? Where::Share : Where::Total, address, counts);
+            broken = judge(evicted, place.has_value(), atShare ? Where::Share : Where::Total, address, fresh);
         } else if (!place || !evicted.empty()) {
             broken = "a newcomer below its share and the total was refused or made another give way";
         }
@@ -169,9 +168,8 @@ public:
         switch (c.progress) {
             case Progress::Silent: {
                 const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
-                // What its client has sent already counts for it, as its address's holding of
-                // those with TLS state, itself counted, weighs it.
-                const uint64_t counts = weigh(rankOf(c), counted(c.address, true) + 1);
+                // What its client has sent already counts for it.
+                const uint64_t counts = rankOf(c);
                 std::vector<uint64_t> evicted;
                 const bool opened = c.place->openTls(&evicted, now_);
                 if (atTotal) {
@@ -451,7 +449,10 @@ private:
     // A newcomer at a share (`address`'s own places give way) or a total, counting for `counts`
     // there: whether it got a place exactly when it must, and whether what gave way is what the
     // figures name.
-    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, uint64_t counts) {
+    // The newcomer's `rank` is its own; at a total it is weighed against another address's place
+    // by its address's holding there with it, and against a place of its own address by rank
+    // alone, as the address's weight scales all its places alike.
+    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, uint64_t rank) {
         const bool tls = at == Where::TlsTotal;
         const bool weighed = at != Where::Share;
         const std::string where = nameOf(at);
@@ -459,7 +460,9 @@ private:
         const auto among = [&](const Connection& c) { return ranked(c, tls); };
         const Connection* named = at == Where::Share ? lowestOf(address, among) : nextAtTotal(among, held);
         const Key kept = named ? keyOf(*named, weighed ? &held : nullptr) : Key{};
-        const bool mayGo = named && kept.first <= counts;
+        const bool byRank = !weighed || (named && named->address == address);
+        const bool mayGo = named && (byRank ? keyOf(*named, nullptr).first <= rank
+                                            : kept.first <= weigh(rank, held[address] + 1));
         if (weighed && std::any_of(held.begin(), held.end(), [](size_t h) { return h > kHousehold; })) ++reached_.households;
         if (!placed) {
             if (!evicted.empty()) return "a refused newcomer made another give way at " + where;
