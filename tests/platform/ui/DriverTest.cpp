@@ -707,31 +707,47 @@ public:
     }
 };
 
-// Whatever a person does begins a touch that the application sees before anything else, as on
-// the phone (the idle logout restarts on it): a control, a bar button, back, a tab, an alert's
-// button, each key typed or deleted, a row, a segment, a scroll, a drag and a pull.
-TEST_F(DriverTest, EveryActionOfAPersonBeginsATouchTheApplicationSees) {
-    class CountingBegan : public Application {
-    public:
-        int began = 0;
-        void sendEvent(const Event& event) override {
-            Application::sendEvent(event);
-            if (!event.allTouches().empty() && event.allTouches().front().phase == TouchPhase::Began) ++began;
-        }
-    };
-    auto counting = std::make_shared<CountingBegan>();
-    Application::setSharedApplication(counting);
-    auto name = Storyboard::storyboardWithNameBundle("Sample")->instantiateViewControllerWithIdentifier("NameViewController");
-    auto nav = NavigationController::initWithRootViewController(name);
+// An application that counts the touches it sees begin, showing two tabs: the sample's name
+// screen in a navigation controller, and a list.
+class CountingBegan : public Application {
+public:
+    int began = 0;
+    void sendEvent(const Event& event) override {
+        Application::sendEvent(event);
+        if (!event.allTouches().empty() && event.allTouches().front().phase == TouchPhase::Began) ++began;
+    }
+};
+struct TwoTabs {
+    std::shared_ptr<CountingBegan> counting;
+    std::shared_ptr<NameViewController> nameScreen;
+    std::shared_ptr<Window> window;
+};
+TwoTabs showTwoTabs(Driver& driver, bool launched) {
+    TwoTabs shown;
+    shown.counting = std::make_shared<CountingBegan>();
+    Application::setSharedApplication(shown.counting);
+    if (launched) shown.counting->launchWithOptions();
+    shown.nameScreen = std::static_pointer_cast<NameViewController>(
+        Storyboard::storyboardWithNameBundle("Sample")->instantiateViewControllerWithIdentifier("NameViewController"));
+    auto nav = NavigationController::initWithRootViewController(shown.nameScreen);
     nav->setTitle("NAME_TAB");
     auto tabs = std::make_shared<TabBarController>();
     auto list = std::make_shared<TouchedListScreen>();
     list->setTitle("LIST_TAB");
     tabs->setViewControllers({nav, list});
-    auto w = std::make_shared<Window>();
-    w->setRootViewController(tabs);
-    w->makeKeyAndVisible();
+    shown.window = std::make_shared<Window>();
+    shown.window->setRootViewController(tabs);
+    shown.window->makeKeyAndVisible();
     driver.settle();
+    return shown;
+}
+
+// Whatever a person does begins a touch that the application sees before anything else, as on
+// the phone (the idle logout restarts on it): a control, a bar button, back, a tab, an alert's
+// button, each key typed or deleted, a row, a segment, a scroll, a drag and a pull.
+TEST_F(DriverTest, EveryActionOfAPersonBeginsATouchTheApplicationSees) {
+    const TwoTabs shown = showTwoTabs(driver, false);
+    const auto& counting = shown.counting;
 
     struct Step {
         const char* what;
@@ -766,29 +782,9 @@ TEST_F(DriverTest, EveryActionOfAPersonBeginsATouchTheApplicationSees) {
 // that reason before any other (an alert in the way, nothing called so), nothing is touched,
 // and the same action works once the app is back within reach.
 TEST_F(DriverTest, EveryActionIsRefusedWhileTheAppIsOutOfReach) {
-    class CountingBegan : public Application {
-    public:
-        int began = 0;
-        void sendEvent(const Event& event) override {
-            Application::sendEvent(event);
-            if (!event.allTouches().empty() && event.allTouches().front().phase == TouchPhase::Began) ++began;
-        }
-    };
-    auto counting = std::make_shared<CountingBegan>();
-    Application::setSharedApplication(counting);
-    counting->launchWithOptions();
-    auto nameScreen = std::static_pointer_cast<NameViewController>(
-        Storyboard::storyboardWithNameBundle("Sample")->instantiateViewControllerWithIdentifier("NameViewController"));
-    auto nav = NavigationController::initWithRootViewController(nameScreen);
-    nav->setTitle("NAME_TAB");
-    auto tabs = std::make_shared<TabBarController>();
-    auto list = std::make_shared<TouchedListScreen>();
-    list->setTitle("LIST_TAB");
-    tabs->setViewControllers({nav, list});
-    auto w = std::make_shared<Window>();
-    w->setRootViewController(tabs);
-    w->makeKeyAndVisible();
-    driver.settle();
+    const TwoTabs shown = showTwoTabs(driver, true);
+    const auto& counting = shown.counting;
+    const auto& nameScreen = shown.nameScreen;
 
     struct Away {
         const char* what;
