@@ -295,7 +295,7 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     flood(many, 12, Proofs::kStrangersCodesBoundPerDay);
     flood(one, 1, 1);
     // The hour's places for new numbers included.
-    EXPECT_LE(many.bytes() / kNumbers, 1300u) << "the README's figure for a number its strangers took from many addresses";
+    EXPECT_LE(many.bytes() / kNumbers, 1287u) << "the README's figure for a number its strangers took from many addresses";
     EXPECT_LE(one.bytes() / kNumbers, 800u) << "the README's figure for a number as a code leaves it";
 
     // Memory full: every number goes to the store within its day, and its day's codes with it.
