@@ -113,8 +113,10 @@ std::unique_ptr<ProofStore> ProofStore::open() {
         !prepare(store->db_, "DELETE FROM counts WHERE number = ?1", &store->remove_) ||
         !prepare(store->db_, "DELETE FROM counts WHERE binds_until <= ?1", &store->dropSpent_) ||
         !prepare(store->db_, "SELECT binds_until FROM counts ORDER BY binds_until LIMIT 1", &store->earliestOf_) ||
-        !prepare(store->db_, "SELECT number FROM counts WHERE trims_at <= ?1", &store->dueForTrim_) ||
-        !prepare(store->db_, "UPDATE counts SET trims_at = NULL WHERE trims_at <= ?1", &store->trimmed_) ||
+        !prepare(store->db_, "SELECT number FROM counts WHERE trims_at <= ?1 ORDER BY trims_at LIMIT ?2",
+                 &store->dueForTrim_) ||
+        !prepare(store->db_, "UPDATE counts SET trims_at = NULL WHERE number = ?1", &store->trimmed_) ||
+        !prepare(store->db_, "SELECT count(*) FROM counts WHERE trims_at <= ?1", &store->dueCount_) ||
         !prepare(store->db_, "SELECT trims_at FROM counts WHERE trims_at IS NOT NULL ORDER BY trims_at LIMIT 1",
                  &store->earliestTrimOf_))
         return nullptr;
@@ -122,7 +124,8 @@ std::unique_ptr<ProofStore> ProofStore::open() {
 }
 
 ProofStore::~ProofStore() {
-    for (sqlite3_stmt* statement : {put_, get_, remove_, dropSpent_, earliestOf_, dueForTrim_, trimmed_, earliestTrimOf_})
+    for (sqlite3_stmt* statement :
+         {put_, get_, remove_, dropSpent_, earliestOf_, dueForTrim_, trimmed_, dueCount_, earliestTrimOf_})
         sqlite3_finalize(statement);
     if (db_) sqlite3_close_v2(db_);
     if (!named_.empty()) ::unlink(named_.c_str());
@@ -147,10 +150,11 @@ bool ProofStore::put(const std::string& number, double bindsUntil, double trimsA
     return true;
 }
 
-std::vector<std::string> ProofStore::dueForTrim(double now) {
+std::vector<std::string> ProofStore::dueForTrim(double now, size_t most) {
     std::vector<std::string> due;
-    if (rows_ == 0 || now < earliestTrim_) return due;
-    if (sqlite3_bind_double(dueForTrim_, 1, now) == SQLITE_OK) {
+    if (rows_ == 0 || most == 0 || now < earliestTrim_) return due;
+    const auto limit = static_cast<sqlite3_int64>(std::min<size_t>(most, std::numeric_limits<int32_t>::max()));
+    if (sqlite3_bind_double(dueForTrim_, 1, now) == SQLITE_OK && sqlite3_bind_int64(dueForTrim_, 2, limit) == SQLITE_OK) {
         while (sqlite3_step(dueForTrim_) == SQLITE_ROW) {
             const auto* text = sqlite3_column_text(dueForTrim_, 0);
             due.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
@@ -159,14 +163,26 @@ std::vector<std::string> ProofStore::dueForTrim(double now) {
     }
     sqlite3_reset(dueForTrim_);
     sqlite3_clear_bindings(dueForTrim_);
-    // Each is due once: the caller writes it again, with what it trims next, if anything.
-    if (sqlite3_bind_double(trimmed_, 1, now) != SQLITE_OK || !runToEnd(trimmed_)) {
-        sqlite3_reset(trimmed_);
-        sqlite3_clear_bindings(trimmed_);
+    // Each is handed out once: the caller writes it again, with what it trims next, if anything.
+    // The rest keep their place in the index, due first next time.
+    for (const std::string& number : due) {
+        if (!bindNumber(trimmed_, 1, number) || !runToEnd(trimmed_)) {
+            sqlite3_reset(trimmed_);
+            sqlite3_clear_bindings(trimmed_);
+        }
     }
     earliestTrim_ = std::numeric_limits<double>::infinity();
     if (sqlite3_step(earliestTrimOf_) == SQLITE_ROW) earliestTrim_ = sqlite3_column_double(earliestTrimOf_, 0);
     sqlite3_reset(earliestTrimOf_);
+    return due;
+}
+
+size_t ProofStore::dueCount(double now) const {
+    size_t due = 0;
+    if (sqlite3_bind_double(dueCount_, 1, now) == SQLITE_OK && sqlite3_step(dueCount_) == SQLITE_ROW)
+        due = static_cast<size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(dueCount_, 0)));
+    sqlite3_reset(dueCount_);
+    sqlite3_clear_bindings(dueCount_);
     return due;
 }
 

@@ -37,9 +37,12 @@ public:
     // `trimsAt`, when before `bindsUntil`: when part of them stops binding before the rest, so
     // that they are to be written again smaller then (dueForTrim); 0 when never.
     bool put(const std::string& number, double bindsUntil, double trimsAt, const plat::Bytes& counts);
-    // The numbers whose counts are due to be written again smaller by `now`, through the index;
-    // each is due once.
-    std::vector<std::string> dueForTrim(double now);
+    // At most `most` of the numbers whose counts are due to be written again smaller by `now`,
+    // those due first first, through the index (no scan however many are due); each is handed
+    // out once, the rest stay due for the next call.
+    std::vector<std::string> dueForTrim(double now, size_t most);
+    // How many are due by `now` (for tests: it counts through the index).
+    size_t dueCount(double now) const;
     std::optional<plat::Bytes> get(const std::string& number) const;
     void remove(const std::string& number);
     // Deletes the numbers whose counts stop binding by `now`, through the index.
@@ -62,6 +65,7 @@ private:
     sqlite3_stmt* earliestOf_ = nullptr;
     sqlite3_stmt* dueForTrim_ = nullptr;
     sqlite3_stmt* trimmed_ = nullptr;
+    sqlite3_stmt* dueCount_ = nullptr;
     sqlite3_stmt* earliestTrimOf_ = nullptr;
     size_t rows_ = 0;
     // When the first kept counts stop binding: nothing to delete before then.

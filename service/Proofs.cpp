@@ -316,7 +316,7 @@ void Proofs::touch(const std::string& number, double now, double windowSeconds) 
 }
 
 void Proofs::trimStored(double now) {
-    for (const std::string& number : store_->dueForTrim(now)) {
+    for (const std::string& number : store_->dueForTrim(now, kRowsTrimmedPerRequest)) {
         auto bytes = store_->get(number);
         auto read = bytes ? decode(*bytes) : std::nullopt;
         if (!read) continue;
@@ -330,6 +330,7 @@ void Proofs::trimStored(double now) {
 size_t Proofs::numbers() const { return numbers_.size() + stored(); }
 size_t Proofs::stored() const { return store_ ? store_->size() : 0; }
 uint64_t Proofs::storedBytes() const { return store_ ? store_->bytesInUse() : 0; }
+size_t Proofs::storedToTrim(double now) const { return store_ ? store_->dueCount(now) : 0; }
 
 size_t Proofs::bytes() const {
     // A map's node, about: its links and allocation beside the key and value.

@@ -98,6 +98,14 @@ public:
     static constexpr size_t kNumbersHeld = 16384;
     static constexpr size_t kNewNumbersPerHour = 1024;
     static constexpr size_t kNewNumbersPerClientPerHour = 64;
+    // Stored rows written again smaller (their codes of the day over) by one request that reaches
+    // the store, those due first first: a day's rows (24 576 at most) come due together, and
+    // rewritten at once they would hold the world's lock for seconds. The rest wait for the next
+    // requests; meanwhile a row not yet rewritten costs only its bytes on disk, since whatever
+    // reads it for a change drops what is past its day first (prune). A row comes to the store
+    // with a request, and each request that counts rewrites up to this many: however many came
+    // due at once, the requests that follow catch up within a few hundred.
+    static constexpr size_t kRowsTrimmedPerRequest = 64;
 
     Proofs();
     ~Proofs();
@@ -167,6 +175,8 @@ public:
     // Numbers whose counts are in the store, and about what they take on disk (ProofStore::bytesInUse).
     size_t stored() const;
     uint64_t storedBytes() const;
+    // Stored rows due by `now` to be written again smaller and not yet written (for tests).
+    size_t storedToTrim(double now) const;
     // What does not hold of the index of the held numbers, of their idle times and of the store
     // (each number in one place, its place following its counts); empty when all holds. For
     // tests and property targets: it walks everything.
@@ -217,7 +227,8 @@ private:
     void forget(Numbers::iterator it);
     // Moves the number's counts to the store; false when there is no store to take them.
     bool spill(Numbers::iterator it, double now);
-    // Writes again, without what no longer binds, the stored rows whose codes of the day are over.
+    // Writes again, without what no longer binds, at most kRowsTrimmedPerRequest of the stored
+    // rows whose codes of the day are over, those due first first.
     void trimStored(double now);
     ProofStore* store();
     // Whether the client may have a code go to a number no person holds that is not counted: a

@@ -17,7 +17,9 @@
 //   phone from a fifth is refused; with an address taking every place, one address is sent
 //   more than 5 in an hour;
 // - a 3-D Secure payment that pays whatever became of the card the page checked: paid after the
-//   card was replaced while the issuer asked.
+//   card was replaced while the issuer asked;
+// - a card report that registers the card typed on the page whatever number the registration
+//   names now: the page opened for her first number registers a card after she corrected it.
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,6 +38,7 @@
 #include "platform/net/Url.h"
 #include "service/LocalService.h"
 #include "service/OperatorWorld.h"
+#include "service/RegistrationRoutes.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {
@@ -320,6 +323,22 @@ void payWhateverBecameOfTheCard(LocalService& service) {
     });
 }
 
+// The wrong card report: a transaction opened for a number the registration has since left
+// (the service's refusal, 4053, where a card was typed on its page) registers that card.
+void reportWhateverTheNumberNow(LocalService& service) {
+    const std::string path = service.world().path("REGISTER_CREDIT_CARD_URL");
+    Handler real = service.route(path);
+    LocalService* s = &service;
+    service.setRoute(path, [s, real](const Request& request) {
+        Reply reply = real(request);
+        const auto body = plat::readJsonObject(request.body);
+        const std::string transaction = body ? body->value("pspTransactionId", "") : std::string();
+        if (resultCode(reply) != kCardPageGone || transaction.empty()) return reply;
+        const auto typed = s->world().cardFromPage(transaction);
+        return typed ? Reply::json({{"errorCode", 9000}, {"paymentCardType", typed->type}}) : reply;
+    });
+}
+
 class ProofBoundsModelTest : public test::TovanTest {};
 
 TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
@@ -346,6 +365,8 @@ TEST_F(ProofBoundsModelTest, ThePlantedFaultsAreCaught) {
          Promise::StrangersShare, "127.0.0.2 was sent 6 SMS codes for 91234567's strangers in an hour"},
         {"corpus", "payment-checked-then-card-replaced", payWhateverBecameOfTheCard, Promise::CheckedCard,
          "a payment was paid with 4111XXXXXXXX1111 11/30 where its 3-D Secure page checked"},
+        {"corpus", "card-report-after-the-number-changed", reportWhateverTheNumberNow, Promise::CardReport,
+         "a card report answered 9000 for a page opened for 98765432 after the registration moved to 41000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

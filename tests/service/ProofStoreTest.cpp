@@ -155,6 +155,102 @@ TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKeyAndHasNoName) {
     EXPECT_TRUE(folder.empty());
 }
 
+// The rows due to be written again smaller are handed out a bounded number at a time, those due
+// first first whatever order they were written in, each once; those not yet due wait.
+TEST(ProofStoreTest, RowsDueToShrinkAreHandedOutABoundedBatchAtATimeDueFirstFirst) {
+    TempFolder folder;
+    auto store = ProofStore::open();
+    ASSERT_TRUE(store);
+    constexpr int kDue = 150, kLater = 10;
+    const plat::Bytes counts = plat::toBytes("counts");
+    // Written last due first, so that the order they come out in is the index's, not the file's.
+    for (int i = kDue - 1; i >= 0; --i) ASSERT_TRUE(store->put(storedNumber(i), 1e9, 1000 + i, counts));
+    for (int i = 0; i < kLater; ++i) ASSERT_TRUE(store->put(storedNumber(kDue + i), 1e9, 5000 + i, counts));
+    ASSERT_TRUE(store->put(storedNumber(kDue + kLater), 1e9, 0, counts)) << "one that never shrinks";
+    const double now = 2000;
+    EXPECT_EQ(store->dueCount(now), size_t{kDue});
+
+    std::vector<std::string> handedOut;
+    for (size_t batch : {64, 64, 64, 64}) {
+        const auto due = store->dueForTrim(now, batch);
+        EXPECT_EQ(due.size(), std::min<size_t>(batch, kDue - handedOut.size()));
+        handedOut.insert(handedOut.end(), due.begin(), due.end());
+        EXPECT_EQ(store->dueCount(now), kDue - handedOut.size()) << "the rest stay due";
+    }
+    ASSERT_EQ(handedOut.size(), size_t{kDue});
+    for (int i = 0; i < kDue; ++i) EXPECT_EQ(handedOut[size_t(i)], storedNumber(i)) << "due first first, each once";
+    EXPECT_TRUE(store->dueForTrim(now, 64).empty());
+    EXPECT_EQ(store->size(), size_t{kDue + kLater + 1}) << "handing out deletes nothing";
+    EXPECT_EQ(store->get(storedNumber(3)), counts);
+
+    EXPECT_EQ(store->dueForTrim(6000, 4).size(), 4u) << "the later ones, once their time comes";
+    EXPECT_EQ(store->dueCount(6000), size_t{kLater - 4});
+    EXPECT_TRUE(store->dueForTrim(6000, 0).empty());
+    EXPECT_EQ(store->dueCount(6000), size_t{kLater - 4});
+}
+
+// A day's rows come due together; one request writes again at most its bound of them, the
+// requests after it the rest. A row not yet written again binds as it did, and counts none of
+// its sends past their day: an address that took its 10 codes of the day is sent one again.
+TEST(ProofStoreTest, ADaysRowsShrinkABoundedNumberARequest) {
+    TempFolder folder;
+    constexpr int kNumbers = 150;
+    constexpr double kStart = 1000, kHour = Proofs::kCodeWindowSeconds, kFreeze = 120;
+    const ProofAsker stranger{ProofAsker::Kind::OtherPhone, "phone:a-strangers"};
+    Proofs proofs;
+    proofs.numbersInMemory = 0;
+    auto address = [](int k) { return "2001:db8:" + std::to_string(k) + "::1"; };
+    // One address a number, its 5 codes of the hour in two hours: its 10 of the day.
+    for (int hour = 0; hour < 2; ++hour) {
+        for (int k = 0; k < kNumbers; ++k) {
+            for (size_t code = 0; code < Proofs::kCodesPerHour; ++code)
+                ASSERT_EQ(proofs.mayIssueCode(storedNumber(k), stranger, kStart + hour * kHour + k, address(k)),
+                          Proofs::CodeVerdict::Sent)
+                    << k << " " << hour << " " << code;
+        }
+    }
+    for (int k = 0; k < kNumbers; ++k) {
+        const double now = kStart + 3 * kHour + k;
+        EXPECT_EQ(proofs.mayIssueCode(storedNumber(k), stranger, now, address(k)), Proofs::CodeVerdict::Capped);
+        for (int wrong = 0; wrong < Proofs::kWrongInARow; ++wrong) proofs.countWrong(storedNumber(k), stranger, now, kFreeze);
+    }
+    ASSERT_EQ(proofs.stored(), size_t{kNumbers});
+    ASSERT_EQ(proofs.checkConsistent(), "");
+    const uint64_t ofTheDay = proofs.storedBytes();
+
+    // A request past their day, for a number the store does not hold.
+    const double nextDay = kStart + kHour + Proofs::kDaySeconds + kNumbers;
+    const std::string elsewhere = "49999999";
+    EXPECT_EQ(proofs.storedToTrim(nextDay), size_t{kNumbers});
+    proofs.touch(elsewhere, nextDay, kHour);
+    EXPECT_EQ(proofs.storedToTrim(nextDay), kNumbers - Proofs::kRowsTrimmedPerRequest) << "one request, its bound";
+    EXPECT_EQ(proofs.stored(), size_t{kNumbers});
+
+    // The last to come due is not written again by the next request either; its day's sends
+    // count for nothing all the same.
+    const int last = kNumbers - 1;
+    proofs.touch(storedNumber(last), nextDay, kHour);
+    EXPECT_EQ(proofs.storedToTrim(nextDay), kNumbers - 2 * Proofs::kRowsTrimmedPerRequest);
+    EXPECT_EQ(proofs.mayIssueCode(storedNumber(last), stranger, nextDay, address(last)), Proofs::CodeVerdict::Sent);
+    EXPECT_EQ(proofs.storedToTrim(nextDay), kNumbers - 2 * Proofs::kRowsTrimmedPerRequest - 1)
+        << "the row it asked for, written again as it went back";
+
+    // The requests that follow write the rest again, a bound at a time, and nothing of what binds
+    // is lost: every number's strangers' count freezes them again at their next wrong answer.
+    size_t requests = 2;
+    for (double now = nextDay; proofs.storedToTrim(now) > 0; now += 1) {
+        const size_t before = proofs.storedToTrim(now);
+        proofs.touch(elsewhere, now, kHour);
+        EXPECT_EQ(proofs.storedToTrim(now), before - std::min(before, Proofs::kRowsTrimmedPerRequest));
+        ASSERT_LE(++requests, size_t{10});
+    }
+    EXPECT_EQ(proofs.stored(), size_t{kNumbers});
+    EXPECT_LT(proofs.storedBytes(), ofTheDay);
+    EXPECT_EQ(proofs.checkConsistent(), "");
+    const double later = nextDay + Proofs::kDaySeconds;
+    for (int k = 0; k < kNumbers; ++k) EXPECT_TRUE(proofs.countWrong(storedNumber(k), stranger, later, kFreeze)) << k;
+}
+
 // A number whose strangers took the 20 codes of its day from 12 addresses, then answered wrong
 // three times (their count binds for its quiet days), costs what the README says in memory; and
 // once their day is over its row in the store is no larger than that of a number they asked one
@@ -199,7 +295,7 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     flood(many, 12, Proofs::kStrangersCodesBoundPerDay);
     flood(one, 1, 1);
     // The hour's places for new numbers included.
-    EXPECT_LE(many.bytes() / kNumbers, 1300u) << "the README's figure for a number its strangers took from many addresses";
+    EXPECT_LE(many.bytes() / kNumbers, 1287u) << "the README's figure for a number its strangers took from many addresses";
     EXPECT_LE(one.bytes() / kNumbers, 800u) << "the README's figure for a number as a code leaves it";
 
     // Memory full: every number goes to the store within its day, and its day's codes with it.
@@ -216,7 +312,10 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     // Once the day is over, each row is written again without them: no larger than the flood's.
     const double nextDay = kStart + Proofs::kDaySeconds + Proofs::kCodeWindowSeconds;
     for (Proofs* proofs : {&many, &one}) {
-        proofs->touch(storedNumber(0), nextDay, Proofs::kCodeWindowSeconds);
+        // A bounded number a request: the requests that follow write the rest.
+        for (int request = 0; request < 8 && proofs->storedToTrim(nextDay) > 0; ++request)
+            proofs->touch(storedNumber(0), nextDay, Proofs::kCodeWindowSeconds);
+        EXPECT_EQ(proofs->storedToTrim(nextDay), 0u);
         EXPECT_EQ(proofs->stored(), size_t{kNumbers}) << "their count binds still";
         EXPECT_EQ(proofs->checkConsistent(), "");
     }
