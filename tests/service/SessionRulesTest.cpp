@@ -539,6 +539,7 @@ TEST_F(SessionRulesTest, WhatLoginsHoldIsBoundedByThePersons) {
     EXPECT_EQ(held.sessions, 2u) << "each person's newest login";
     EXPECT_EQ(held.forcedOut, 2 * (kPhones - 1)) << "each person's earlier phones, her last few";
     EXPECT_EQ(held.tokens, 2 * kPhones + 1) << "and the stranger's";
+    EXPECT_LE(held.bytes, (held.channels + 1) * 4096) << "a phone, its channel and its login's token, about 3.5 KB";
     for (size_t i = 0; i < phones.size(); ++i) {
         const int expected = i + 1 == phones.size() ? 9000 : i + kPhones >= phones.size() ? 1031 : 1003;
         EXPECT_EQ(phones[i].call("profile/fetchLimits", plat::Json::object()), expected) << "phone " << i;
