@@ -109,12 +109,8 @@ void Sessions::dropChannel(const std::string& id) {
     }
     channelTimes.forget(id);
     freshChannels.forget(id);
-    // The phone is let go, and the session it holds with it.
-    if (auto holding = phoneHolds.find(id); holding != phoneHolds.end()) {
-        const std::string token = holding->second;
-        drop(token);
-        tokenTimes.forget(token);
-    }
+    // The phone is let go; the session it held lasts the short time of a token no login holds.
+    if (auto holding = phoneHolds.find(id); holding != phoneHolds.end()) release(std::string(holding->second));
     channelShares.remove(id);
     tokenedShares.remove(id);
     disown(id);
@@ -210,11 +206,8 @@ void Sessions::hold(const std::string& token, const std::string& mobileNumber, c
     phoneHolds[phone] = token;
     auto& hers = personHolds[mobileNumber];
     hers.push_back(token);
-    if (hers.size() > kChannelsPerPerson) {
-        const std::string oldest = hers.front();
-        drop(oldest);  // takes it off the list
-        tokenTimes.forget(oldest);
-    }
+    // Her oldest phone's login lasts the short time of a token no login holds from now on.
+    if (hers.size() > kChannelsPerPerson) release(std::string(hers.front()));  // takes it off the list
 }
 
 bool Sessions::unhold(const std::string& token) {

@@ -31,8 +31,8 @@ namespace tovan::service {
 // idle time is the end of it, and its channel is not let go for idleness while it holds one.
 // What ends it is what ends her session: her logout, a newer login on that phone, a deletion,
 // or her fifth phone (a login elsewhere makes it answer 1031 and leaves it held, since her
-// phone there may still be in use). So each person holds at most kChannelsPerPerson such tokens,
-// one per phone. Every
+// phone there may still be in use); from then on it lasts as a token no login holds. So each
+// person holds at most kChannelsPerPerson such tokens, one per phone. Every
 // channel has an owner and a cap: until a login on one of its tokens it is its client address's
 // (ClientShares: a share per address and a total), from then on the person's
 // (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no login
@@ -190,8 +190,8 @@ public:
     std::map<std::string, std::deque<std::string>> personHolds;
 
 private:
-    // The token is held for the person on the phone; her oldest held token goes past
-    // kChannelsPerPerson.
+    // The token is held for the person on the phone; past kChannelsPerPerson her oldest held
+    // token is released.
     void hold(const std::string& token, const std::string& mobileNumber, const std::string& phone);
     // The token is no longer held; it lasts tokenIdleSeconds from now, as one no login holds.
     void release(const std::string& token);

@@ -457,7 +457,8 @@ TEST_F(SessionRulesTest, ADeletedProfileIsGoneAndItsNumberRegistersAnew) {
 
 // Many logins with idle times between them: what the world holds follows the sessions in use,
 // not every login there ever was. Each round is a new start of her app (a channel of its own):
-// the earlier phones' newest logins stay held, forced out, for her last few phones only.
+// the earlier phones' newest logins stay held, forced out, for her last few phones only; the one
+// let go lasts as a token before a login does.
 TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
     constexpr int kLoginsPerRound = 15;
     constexpr size_t kEarlierPhones = Sessions::kChannelsPerPerson - 1;
@@ -465,9 +466,9 @@ TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
         OperatorClient phone = bare(kPhoneOfKari);
         for (int i = 0; i < kLoginsPerRound; ++i) ASSERT_EQ(phone.logIn(kNumberOfKari, "1357"), 9000);
         const auto held = world().holdings();
-        EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 1 + kEarlierPhones) << "round " << round;
+        EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 2 + kEarlierPhones) << "round " << round;
         EXPECT_LE(held.sessions, size_t(kLoginsPerRound)) << "round " << round;
-        EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones)) << "round " << round;
+        EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones + 1)) << "round " << round;
         EXPECT_LE(held.channels, Sessions::kChannelsPerPerson) << "round " << round;
         plat::Clock::advance(2 * 5 * 60);
     }
@@ -520,8 +521,9 @@ TEST_F(SessionRulesTest, ALoginsTokenLastsAsLongAsHerAppKeepsHerLoggedIn) {
 
 // What the logins hold is bounded by the persons: one token per phone, her last few phones.
 // A login elsewhere makes her earlier phone's token answer 1031 for as long as that phone may
-// still be in use; past her kChannelsPerPerson phones the oldest goes (1003), however the phones
-// come: by the app's logins on channels of their own, or as the console plays another phone.
+// still be in use; past her kChannelsPerPerson phones the oldest lasts as a token before a login
+// does, then goes (1003), however the phones come: by the app's logins on channels of their
+// own, or as the console plays another phone.
 TEST_F(SessionRulesTest, WhatLoginsHoldIsBoundedByThePersons) {
     world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
     constexpr size_t kPhones = Sessions::kChannelsPerPerson;
