@@ -30,13 +30,21 @@ void BankIdPages::dropEnded(double now) {
 std::string BankIdPages::open(const std::string& token, const std::string& number, BankIdStep step,
                               const std::string& code, const ProofAsker& asker, const std::string& channel,
                               double now, double seconds, BankIdCounts::PageVerdict capped) {
-    if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     dropEnded(now);
+    // The phone's earlier pages of the number (a few: the number's pages are capped) say whether
+    // it was sent a code for it, before the token's earlier page goes.
+    double codeSentAt = code.empty() ? 0 : now;
+    for (auto it = byNumber_.lower_bound({number, std::string()}); it != byNumber_.end() && it->first == number; ++it) {
+        const Page& page = pages_.at(it->second);
+        if (page.token == token || (!channel.empty() && page.channel == channel))
+            codeSentAt = std::max(codeSentAt, page.codeSentAt);
+    }
+    if (auto earlier = byToken_.find(token); earlier != byToken_.end()) erase(earlier->second);
     std::string id;
     do {
         id = detail::randomHex(16);
     } while (pages_.count(id));
-    pages_[id] = {token, number, step, now + seconds, false, code, now + seconds, asker, channel, 0, capped};
+    pages_[id] = {token, number, step, now + seconds, false, code, now + seconds, asker, channel, 0, capped, codeSentAt};
     byToken_[token] = id;
     byEnd_.insert({now + seconds, id});
     byNumber_.insert({number, id});
@@ -146,7 +154,9 @@ std::optional<OperatorWorld::BankIdCap> OperatorWorld::bankIdPageCap(const std::
     const double now = plat::Clock::now();
     const BankIdPages::Page* page = impl_->bankId.openPage(pageId, now);
     if (!page || page->capped.sent()) return std::nullopt;
-    return BankIdCap{page->capped.cap, std::max(0.0, page->capped.retryAt - now)};
+    return BankIdCap{{page->capped.cap, std::max(0.0, page->capped.retryAt - now)},
+                     page->asker.kind == Asker::Kind::OtherPhone,
+                     page->codeSentAt > 0};
 }
 
 std::optional<OperatorWorld::BankIdAnswer> OperatorWorld::bankIdPageRefusal(const std::string& pageId) const {

@@ -35,6 +35,9 @@ public:
         size_t answers = 0;    // answers taken (BankIdCounts::kAnswersPerPage at most)
         // Opened without a code: the cap met, and from when a page may get one again.
         BankIdCounts::PageVerdict capped;
+        // When its phone (its token, or its channel) was last sent a code for the number by a
+        // page still open as this one opened, this one's included; 0 when no such code is known.
+        double codeSentAt = 0;
     };
 
     // A new page (its id random) lasting `seconds`, and its code as long; the token's earlier

@@ -112,9 +112,12 @@ public:
     // --- sessions. A token is logged in once the PIN login (or a finished registration or
     // re-activation) bound it to a person and the device its channel was made on; only the
     // routes a phone uses before login answer a token that is not.
-    // What is not used is let go: a token (its payload key, session or forced-out mark) that
-    // no request named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle
-    // logout) answers as an unknown token, and a device's channel unused for
+    // What is not used is let go: a token no login holds (its payload key) that no request
+    // named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle logout)
+    // answers as an unknown token; a token a login bound to a person, logged in or forced out,
+    // lasts until her session ends on that phone (logout, a newer login there, a deletion, her
+    // fifth phone), since the app keeps her logged in without a request as long as she touches
+    // it, and its channel with it; and a device's channel unused for
     // kChannelIdleSeconds is gone (the app keeps its channel key while it runs, so a phone
     // left alone for an hour must still get a token); a channel that gave no token within the
     // token's idle time goes then; a channel no login was made on counts in its client's share
@@ -124,7 +127,8 @@ public:
     // land). All are removed as new ones are issued, so what is held follows what is in use.
     // Time is plat::Clock's.
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
-    // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
+    // How long a token no login holds lasts unused: twice the configuration's
+    // "inactiveTimeOutPeriod".
     double tokenIdleSeconds() const;
     // What no login may hold in count, beside its window: channels no login was made on (those
     // that gave no token and those that gave one, each kind on its own) and registration starts,
@@ -265,9 +269,13 @@ public:
         Proofs::Cap cap = Proofs::Cap::None;
         double secondsLeft = 0;
     };
-    // For a page opened past a cap (no code went out) and still open: its cap and wait; none
-    // otherwise.
-    using BankIdCap = CapWait;
+    // For a page opened past a cap (no code went out) and still open: its cap and wait, whether
+    // it was opened by a stranger (neither her registered nor a proved phone), and whether its
+    // phone was sent a code for the number by an earlier page still open then; none otherwise.
+    struct BankIdCap : CapWait {
+        bool stranger = false;
+        bool askedBefore = false;
+    };
     std::optional<BankIdCap> bankIdPageCap(const std::string& pageId) const;
     // Whether the asker's answers naming the identity number on the number's pages are frozen
     // (without an asker: her registered phone's).

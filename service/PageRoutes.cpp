@@ -107,8 +107,11 @@ struct PageTexts {
     const char* bankIdSpent;  // the day's wrong answers are used up
     // A page opened past a cap, so no code went out: which cap, then when to try again (%s: the
     // wait, in minutes or hours as below), and the link that closes the page as a refusal.
+    // Past a cap, her own phones are told which: their own or the number's. A stranger is told
+    // the number's whatever cap stopped him (the number's counts her own phones' pages too), or
+    // that this phone was among the askers when it was sent a code for the number itself.
     const char* bankIdCappedPhone;
-    const char* bankIdCappedStrangers;
+    const char* bankIdCappedStrangerAsked;
     const char* bankIdCappedNumber;
     const char* bankIdTryAgain;
     const char* minute;
@@ -144,8 +147,8 @@ constexpr PageTexts kEnglishPages{"en", "Approve", "Cancel", "Confirm who you ar
                                   "Too many wrong tries today. Cancel, and try BankID again tomorrow.",
                                   "This phone has asked for as many BankID codes as it may in an hour, so no BankID "
                                   "code was sent.",
-                                  "Too many BankID requests for this number just now from phones that have not "
-                                  "confirmed it (this one among them), so no BankID code was sent.",
+                                  "Too many BankID requests for this number just now from phones (this one among "
+                                  "them), so no BankID code was sent.",
                                   "Too many BankID requests for this number just now, so no BankID code was sent.",
                                   "Close this page, and try again in %s.", "1 minute", "%d minutes", "1 hour",
                                   "%d hours", "Close"};
@@ -176,8 +179,8 @@ constexpr PageTexts kNorwegianPages{"nb", "Godkjenn", "Avbryt", "Bekreft hvem du
                                     "For mange feil forsøk i dag. Avbryt, og prøv BankID igjen i morgen.",
                                     "Denne telefonen har bedt om så mange BankID-koder som den kan på en time, så ingen "
                                     "BankID-kode ble sendt.",
-                                    "For mange BankID-forespørsler for dette nummeret akkurat nå fra telefoner som ikke "
-                                    "har bekreftet det (denne blant dem), så ingen BankID-kode ble sendt.",
+                                    "For mange BankID-forespørsler for dette nummeret akkurat nå fra telefoner (denne "
+                                    "blant dem), så ingen BankID-kode ble sendt.",
                                     "For mange BankID-forespørsler for dette nummeret akkurat nå, så ingen BankID-kode "
                                     "ble sendt.",
                                     "Lukk denne siden, og prøv igjen om %s.", "1 minutt", "%d minutter", "1 time",
@@ -370,14 +373,15 @@ std::string waitText(const PageTexts& texts, double seconds) {
     return text;
 }
 
-// A page opened past a cap, so that no code went out: which cap (the phone's own, the strangers'
-// or the number's), when a page may get a code again, and Close, which ends the step as the
-// service's refusal (not as the person's cancel), so the app tells her so.
+// A page opened past a cap, so that no code went out: why (to her own phones which cap, the
+// phone's own or the number's; to a stranger one text whatever the cap), when a page may get a
+// code again, and Close, which ends the step as the service's refusal (not as the person's
+// cancel), so the app tells her so.
 Reply bankIdCappedPage(const PageTexts& texts, const OperatorWorld::BankIdCap& capped) {
     using Cap = BankIdCounts::Cap;
-    const char* which = capped.cap == Cap::Phone       ? texts.bankIdCappedPhone
-                        : capped.cap == Cap::Strangers ? texts.bankIdCappedStrangers
-                                                       : texts.bankIdCappedNumber;
+    const char* which = capped.stranger && capped.askedBefore ? texts.bankIdCappedStrangerAsked
+                        : !capped.stranger && capped.cap == Cap::Phone ? texts.bankIdCappedPhone
+                                                                       : texts.bankIdCappedNumber;
     std::string again = texts.bankIdTryAgain;
     again.replace(again.find("%s"), 2, waitText(texts, capped.secondsLeft));
     std::string body = "<p>" + htmlEscape(which) + "</p>\n<p>" + htmlEscape(again) + "</p>\n";

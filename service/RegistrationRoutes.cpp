@@ -61,38 +61,51 @@ bool isIdentityNumber(const std::string& n) {
 
 // Why no SMS code went though nothing is frozen, in the phone's language: which cap it met,
 // then when a code may go again, then, where her BankID road is open, that it needs no code.
+// Her own phones (her registered phone, a proved one) are told which cap. A stranger is told one
+// text whatever cap stopped him, the strangers' or the number's: the number's counts her own
+// phones' codes too, so naming it would tell him that they asked; and that this phone was among
+// the askers only when it was sent a code for the number itself.
 struct SmsCapTexts {
-    const char* phone;      // the asking phone's own codes of the hour
-    const char* strangers;  // the number's strangers' (this phone among them): of its address or of all
-    const char* number;     // the number's, whoever asked
-    const char* again;      // %s: the wait (capWaitText)
+    const char* phone;            // the asking phone's own codes of the hour
+    const char* number;           // the number's, to her own phones
+    const char* stranger;         // to a phone that proved nothing and was sent no code for it
+    const char* strangerAsked;    // to one that was sent a code for it (this one among them)
+    const char* again;            // %s: the wait (capWaitText)
     const char* bankId;
 };
 constexpr SmsCapTexts kEnglishSmsCaps{
     "This phone has asked for as many SMS codes for this number as it may in an hour, so no code was sent.",
-    "Too many SMS codes for this number were asked for just now from phones that have not confirmed it (this one "
-    "among them), so no code was sent. Nobody typed a wrong code: this is a limit on codes asked for.",
     "Too many SMS codes for this number were asked for just now, so no code was sent.",
+    "Too many SMS codes for this number were asked for just now, so no code was sent. Nobody typed a wrong code: "
+    "this is a limit on codes asked for.",
+    "Too many SMS codes for this number were asked for just now from phones (this one among them), so no code was "
+    "sent. Nobody typed a wrong code: this is a limit on codes asked for.",
     "Ask for a new code in %s.",
     "BankID needs no SMS code: on the PIN screen, \"Forgot your PIN?\" lets you prove who you are with BankID."};
 constexpr SmsCapTexts kNorwegianSmsCaps{
     "Denne telefonen har bedt om så mange SMS-koder for dette nummeret som den kan på en time, så ingen kode ble "
     "sendt.",
-    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner som ikke har bekreftet det "
-    "(denne blant dem), så ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder "
-    "det kan bes om.",
     "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå, så ingen kode ble sendt.",
+    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå, så ingen kode ble sendt. Ingen har skrevet "
+    "feil kode: dette er en grense for hvor mange koder det kan bes om.",
+    "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner (denne blant dem), så ingen kode "
+    "ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder det kan bes om.",
     "Be om en ny kode om %s.",
     "BankID trenger ingen SMS-kode: på PIN-skjermen kan du bekrefte hvem du er med BankID under «Glemt PIN?»."};
 
-std::string smsCappedText(const OperatorWorld::CapWait& capped, bool bankIdOpen, bool norwegian) {
+// Who was stopped: one of her own phones, or a stranger, who may have been sent a code for the
+// number before.
+enum class SmsAsker { HerPhone, Stranger, StrangerWhoAsked };
+
+std::string smsCappedText(const OperatorWorld::CapWait& capped, SmsAsker asker, bool bankIdOpen, bool norwegian) {
     using Cap = Proofs::Cap;
     const SmsCapTexts& texts = norwegian ? kNorwegianSmsCaps : kEnglishSmsCaps;
     std::string again = texts.again;
     again.replace(again.find("%s"), 2, capWaitText(capped.secondsLeft, norwegian));
-    std::string text = capped.cap == Cap::Phone       ? texts.phone
-                       : capped.cap == Cap::Strangers ? texts.strangers
-                                                      : texts.number;
+    std::string text = asker == SmsAsker::Stranger           ? texts.stranger
+                       : asker == SmsAsker::StrangerWhoAsked ? texts.strangerAsked
+                       : capped.cap == Cap::Phone            ? texts.phone
+                                                             : texts.number;
     text += " " + again;
     if (bankIdOpen) text += std::string(" ") + texts.bankId;
     return text;
@@ -160,6 +173,14 @@ struct Registrations {
             for (const auto& key : started->second) transactions.erase(key);
             startedBy.erase(started);
         }
+    }
+    // Whether a code for the number was sent to the asking phone: one still kept for it, or the
+    // last one the token asked for (kept while the token is, used or not).
+    bool sentTo(const std::string& number, const ProofAsker& asker, const std::string& token) const {
+        const CodeKey key{number, asker.key()};
+        if (codes.count(key)) return true;
+        auto asked = codesBy.find(token);
+        return asked != codesBy.end() && asked->second.count(key);
     }
     // The token's registration goes, and with it its hold on the number.
     void endRegistration(const std::string& token) {
@@ -279,10 +300,14 @@ void installRegistrationRoutes(LocalService& service) {
             case OperatorWorld::CodeVerdict::Capped: {
                 // Her registered phone and a proved phone reach the PIN screen, whose forgotten
                 // PIN offers BankID on any phone; a phone that proved nothing has no such road.
-                const bool bankIdOpen = asker.kind != OperatorWorld::Asker::Kind::OtherPhone &&
-                                        world.person(mobileNumber).has_value();
+                const bool stranger = asker.kind == OperatorWorld::Asker::Kind::OtherPhone;
+                const bool bankIdOpen = !stranger && world.person(mobileNumber).has_value();
                 return detail::envelope(kSmsCodesCapped, plat::Json::object(),
-                                        smsCappedText(capped, bankIdOpen, detail::prefersNorwegian(request)));
+                                        smsCappedText(capped,
+                                                      !stranger                                  ? SmsAsker::HerPhone
+                                                      : state->sentTo(mobileNumber, asker, token) ? SmsAsker::StrangerWhoAsked
+                                                                                                 : SmsAsker::Stranger,
+                                                      bankIdOpen, detail::prefersNorwegian(request)));
             }
             case OperatorWorld::CodeVerdict::NoPlace: return answer(kNewNumbersBusy);
         }

@@ -16,11 +16,14 @@ constexpr int kLoggedInElsewhere = 1031;
 }  // namespace
 
 bool Sessions::live(const std::string& token) const {
-    return payloadKeys.count(token) && !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds);
+    return payloadKeys.count(token) &&
+           (held(token) || !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds));
 }
 
 bool Sessions::channelLive(const std::string& channel) const {
-    return channels.count(channel) && !channelTimes.idle(channel, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds);
+    return channels.count(channel) &&
+           (phoneHolds.count(channel) ||
+            !channelTimes.idle(channel, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds));
 }
 
 void Sessions::issue(const std::string& token, plat::Bytes key, const std::string& channel) {
@@ -106,6 +109,8 @@ void Sessions::dropChannel(const std::string& id) {
     }
     channelTimes.forget(id);
     freshChannels.forget(id);
+    // The phone is let go; the session it held lasts the short time of a token no login holds.
+    if (auto holding = phoneHolds.find(id); holding != phoneHolds.end()) release(std::string(holding->second));
     channelShares.remove(id);
     tokenedShares.remove(id);
     disown(id);
@@ -192,7 +197,38 @@ bool Sessions::takeNonce(const std::string& lockScreenToken, const std::string& 
     return nonces[lockScreenToken].insert(nonce).second;
 }
 
+void Sessions::hold(const std::string& token, const std::string& mobileNumber, const std::string& phone) {
+    if (auto it = holds.find(token); it != holds.end() && it->second.number == mobileNumber && it->second.phone == phone)
+        return;
+    unhold(token);
+    tokenTimes.forget(token);
+    holds[token] = {mobileNumber, phone};
+    phoneHolds[phone] = token;
+    auto& hers = personHolds[mobileNumber];
+    hers.push_back(token);
+    // Her oldest phone's login lasts the short time of a token no login holds from now on.
+    if (hers.size() > kChannelsPerPerson) release(std::string(hers.front()));  // takes it off the list
+}
+
+bool Sessions::unhold(const std::string& token) {
+    auto it = holds.find(token);
+    if (it == holds.end()) return false;
+    if (auto phone = phoneHolds.find(it->second.phone); phone != phoneHolds.end() && phone->second == token)
+        phoneHolds.erase(phone);
+    if (auto hers = personHolds.find(it->second.number); hers != personHolds.end()) {
+        std::erase(hers->second, token);
+        if (hers->second.empty()) personHolds.erase(hers);
+    }
+    holds.erase(it);
+    return true;
+}
+
+void Sessions::release(const std::string& token) {
+    if (unhold(token) && payloadKeys.count(token)) tokenTimes.touch(token, plat::Clock::now());
+}
+
 void Sessions::drop(const std::string& token) {
+    unhold(token);
     if (auto channel = tokenChannels.find(token); channel != tokenChannels.end()) {
         forgetBareToken(token, channel->second);
         tokenChannels.erase(channel);
@@ -205,7 +241,12 @@ void Sessions::drop(const std::string& token) {
 void Sessions::sweep() {
     const double now = plat::Clock::now();
     tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
-    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& channel) { dropChannel(channel); });
+    channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& channel) {
+        // A phone that holds a session is in use as long as the session is: its day starts
+        // again.
+        if (phoneHolds.count(channel)) channelTimes.touch(channel, now);
+        else dropChannel(channel);
+    });
     freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& channel) {
         auto it = channels.find(channel);
         if (it != channels.end() && !it->second.gaveToken) dropChannel(channel);
@@ -225,7 +266,7 @@ void Sessions::sweep() {
 void Sessions::touch(const std::string& token) {
     if (!live(token)) return;
     const double now = plat::Clock::now();
-    tokenTimes.touch(token, now);
+    if (!held(token)) tokenTimes.touch(token, now);
     if (auto channel = tokenChannels.find(token); channel != tokenChannels.end() && channelLive(channel->second))
         useChannel(channel->second, now);
 }
@@ -254,38 +295,57 @@ int Sessions::code(const std::string& token) const {
 void Sessions::start(const std::string& token, const std::string& mobileNumber) {
     const std::string phone = tokenChannels.count(token) ? tokenChannels[token] : std::string();
     const double now = plat::Clock::now();
-    for (auto it = loggedIn.begin(); it != loggedIn.end();) {
-        if (it->second.number == mobileNumber && it->second.phone != phone) {
-            forcedOut[it->first] = mobileNumber;
-            it = loggedIn.erase(it);
-        } else {
-            if (it->second.number == mobileNumber && it->first != token && !it->second.superseded) {
-                it->second.superseded = true;
-                superseded.emplace_back(now, it->first);
-            }
-            ++it;
+    // Her sessions on other phones are forced out: those held (every one not superseded) and
+    // those superseded within the last minute.
+    auto forceOut = [&](const std::string& other) {
+        auto session = loggedIn.find(other);
+        if (other == token || session == loggedIn.end() || session->second.number != mobileNumber ||
+            session->second.phone == phone)
+            return;
+        forcedOut[other] = mobileNumber;
+        loggedIn.erase(session);
+    };
+    if (auto hers = personHolds.find(mobileNumber); hers != personHolds.end())
+        for (const auto& other : hers->second) forceOut(other);
+    for (const auto& [when, other] : superseded) forceOut(other);
+    // The phone's earlier login, hers or anyone's: the app on it goes on with this one.
+    if (auto earlier = phoneHolds.find(phone); earlier != phoneHolds.end() && earlier->second != token) {
+        const std::string other = earlier->second;
+        if (auto session = loggedIn.find(other); session != loggedIn.end() && !session->second.superseded) {
+            session->second.superseded = true;
+            superseded.emplace_back(now, other);
         }
+        release(other);
     }
     forcedOut.erase(token);
     loggedIn[token] = {mobileNumber, phone};
     forgetBareToken(token, phone);
+    hold(token, mobileNumber, phone);
     own(phone, mobileNumber);
 }
 
 void Sessions::endOnPhone(const std::string& token) {
-    forcedOut.erase(token);
+    if (forcedOut.erase(token)) release(token);
     auto session = loggedIn.find(token);
     if (session == loggedIn.end()) return;
     // Every login on the phone: each login gave it a token, and the app forgets them all.
     const Session ended = session->second;
+    std::vector<std::string> tokens;
     std::erase_if(loggedIn, [&](const auto& s) {
-        return s.second.number == ended.number && s.second.phone == ended.phone;
+        const bool ends = s.second.number == ended.number && s.second.phone == ended.phone;
+        if (ends) tokens.push_back(s.first);
+        return ends;
     });
+    for (const auto& ending : tokens) release(ending);
 }
 
 void Sessions::endAllOf(const std::string& mobileNumber) {
     std::erase_if(loggedIn, [&](const auto& s) { return s.second.number == mobileNumber; });
     std::erase_if(forcedOut, [&](const auto& mark) { return mark.second == mobileNumber; });
+    if (auto hers = personHolds.find(mobileNumber); hers != personHolds.end()) {
+        const std::deque<std::string> tokens = hers->second;
+        for (const auto& token : tokens) release(token);
+    }
 }
 
 std::string Sessions::channelText(const std::string& deviceID, std::string Channel::*text) const {
@@ -651,6 +711,11 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     for (const auto& [token, key] : s.payloadKeys) held.bytes += 2 * kNode + 2 * token.capacity() + key.capacity();
     for (const auto& [token, channel] : s.tokenChannels) held.bytes += channel.capacity();
     for (const auto& [token, session] : s.loggedIn) held.bytes += kNode + token.capacity() + sizeof(session);
+    // The held tokens: each in its map, its phone's and its person's list.
+    for (const auto& [token, hold] : s.holds)
+        held.bytes += 2 * kNode + 2 * token.capacity() + sizeof(hold) + hold.number.capacity() +
+                      2 * hold.phone.capacity() + sizeof(std::string) + token.capacity();
+    for (const auto& [number, tokens] : s.personHolds) held.bytes += kNode + number.capacity() + sizeof(tokens);
     // Who holds each channel and token.
     held.bytes += s.channelShares.bytes() + s.tokenedShares.bytes();
     for (const auto& [channel, number] : s.channelOwners) held.bytes += 2 * kNode + 2 * channel.capacity() + number.capacity();

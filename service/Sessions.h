@@ -24,8 +24,15 @@ namespace tovan::service {
 // one never replaces, closes or touches another, a finalisation takes the newest channel of that
 // name its own client address opened and that is still waiting for it, and a token request goes
 // to the channel of that name whose key unwraps its payload key. What is not used is let go: a
-// token idle for tokenIdleSeconds answers as an unknown one, a channel idle for
-// OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are issued. Every
+// token no login holds idle for tokenIdleSeconds answers as an unknown one, a channel idle for
+// OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are issued. A
+// token a login bound to a person is held (Hold) for as long as her session can last on her
+// phone: the app keeps her logged in without a request for as long as she touches it, so no
+// idle time is the end of it, and its channel is not let go for idleness while it holds one.
+// What ends it is what ends her session: her logout, a newer login on that phone, a deletion,
+// or her fifth phone (a login elsewhere makes it answer 1031 and leaves it held, since her
+// phone there may still be in use); from then on it lasts as a token no login holds. So each
+// person holds at most kChannelsPerPerson such tokens, one per phone. Every
 // channel has an owner and a cap: until a login on one of its tokens it is its client address's
 // (ClientShares: a share per address and a total), from then on the person's
 // (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no login
@@ -54,8 +61,15 @@ public:
         bool superseded = false;  // a newer login of the person on the phone came since
     };
 
-    // Twice the app's own idle logout: set from the configuration.
+    // How long a token no login holds lasts unused, and a channel that gave no token: twice the
+    // app's own idle logout, set from the configuration.
     double tokenIdleSeconds = 10 * 60;
+    // A token bound to a person by a login, logged in or forced out, and its phone: it lasts
+    // without an idle time, within its person's kChannelsPerPerson.
+    struct Hold {
+        std::string number;
+        std::string phone;
+    };
 
     bool live(const std::string& token) const;
     bool channelLive(const std::string& channel) const;
@@ -103,12 +117,17 @@ public:
     // 9000, 1031 or 1003 as OperatorWorld::sessionCode tells.
     int code(const std::string& token) const;
     // One person, one session: a login on another phone (channel) forces the earlier phone's
-    // tokens out; the same phone's earlier tokens stay (its requests under way still land).
+    // token out (1031, still held); the phone's earlier login, whoever's, is superseded: it
+    // lasts kSupersededSeconds more (its requests under way still land), and a forced-out one
+    // on it the short time of a token no login holds. The token is held from now on.
     void start(const std::string& token, const std::string& mobileNumber);
-    // The session of every token of the token's person on the token's phone ends.
+    // The session of every token of the token's person on the token's phone ends; they are
+    // tokens no login holds from now on.
     void endOnPhone(const std::string& token);
     // Every session of the person ends, and a token forced out of one answers as logged out.
     void endAllOf(const std::string& mobileNumber);
+    // Whether a login holds the token (no idle time ends it).
+    bool held(const std::string& token) const { return holds.count(token) != 0; }
 
     // One of the texts of the newest live channel named by the device id; empty when none is.
     std::string channelText(const std::string& deviceID, std::string Channel::*text) const;
@@ -164,8 +183,20 @@ public:
     detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
                                                 OperatorWorld::NoLoginCaps{}.registrationsInAll};
     std::deque<std::pair<double, std::string>> superseded;
+    // The held tokens; per phone (channel) the one it holds; per person hers, oldest login
+    // first.
+    std::map<std::string, Hold> holds;
+    std::map<std::string, std::string> phoneHolds;
+    std::map<std::string, std::deque<std::string>> personHolds;
 
 private:
+    // The token is held for the person on the phone; past kChannelsPerPerson her oldest held
+    // token is released.
+    void hold(const std::string& token, const std::string& mobileNumber, const std::string& phone);
+    // The token is no longer held; it lasts tokenIdleSeconds from now, as one no login holds.
+    void release(const std::string& token);
+    // Takes the token out of the holds; false when it was not held.
+    bool unhold(const std::string& token);
     // Lets go of the channel, its name's entry, its place in every queue and share, and its
     // tokens no login took up.
     void dropChannel(const std::string& channel);

@@ -145,9 +145,10 @@ struct OperatorWorld::Impl {
     // missing or out of range (a day at most).
     double minutesSetting(const char* key, double fallbackMinutes) const;
     double freezeSeconds() const { return minutesSetting("otpFreezeTime", 2); }
-    // A token's records last while it is used: one idle for twice the app's own idle logout
-    // ("inactiveTimeOutPeriod") answers as an unknown one. The app counts touches that send
-    // nothing as activity, hence the margin.
+    // How long a token no login holds lasts unused: twice the app's own idle logout
+    // ("inactiveTimeOutPeriod"), after which it answers as an unknown one. A token a login holds
+    // has no idle time (Sessions::Hold): the app restarts its idle logout at every touch, and
+    // touches send nothing.
     double tokenIdleSeconds() const { return 2 * minutesSetting("inactiveTimeOutPeriod", 5); }
 };
 

@@ -439,6 +439,13 @@ protected:
         plat::Clock::advance(seconds);
         settle();
     }
+    // The requests the service answered from the index of its log on, path and code.
+    std::vector<std::pair<std::string, int>> answeredSince(size_t from) {
+        std::vector<std::pair<std::string, int>> out;
+        const auto log = service().requestLog();
+        for (size_t i = from; i < log.size(); ++i) out.emplace_back(log[i].path, log[i].code);
+        return out;
+    }
 };
 
 // Pulling her purchases to refresh and going to her profile and back by the bar's buttons is
@@ -473,6 +480,55 @@ TEST_F(IdleLogoutTest, LeftAloneSheIsLoggedOutAfterTheIdleTime) {
     idle(11);
     waitFor([] { return !AppDelegate::sharedDelegate().isUserLogin; });
     EXPECT_TRUE(driver.waitFor("PasscodeNewViewController", 10)) << driver.screenText();
+}
+
+// She scrolls her purchases every 15 seconds for two and a half minutes, more than twice the
+// idle time, and no request goes meanwhile; the purchase she opens then is served: as long as the
+// app counts her as using it, her session at the operator stays open.
+TEST_F(IdleLogoutTest, APurchaseOpenedAfterMinutesOfScrollingIsServed) {
+    loggedIn();
+    ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
+    waitFor([&] { return driver.shows("purchase-0"); });
+    idle(1);
+    const size_t quiet = service().requestLog().size();
+    for (int round = 0; round < 10; ++round) {
+        idle(15);
+        ASSERT_TRUE(driver.scroll("purchase-0", round % 2 ? -20 : 20)) << driver.lastError;
+    }
+    ASSERT_EQ(answeredSince(quiet).size(), 0u) << "touches send nothing";
+    ASSERT_TRUE(driver.tap("purchase-0")) << driver.lastError;
+    waitFor([&] { return driver.screenIdentifier() == "P2bPurchaseHistoryViewController" && !driver.shows("Loading..."); });
+    idle(1);
+    const auto answered = answeredSince(quiet);
+    ASSERT_FALSE(answered.empty());
+    for (const auto& [path, code] : answered) EXPECT_EQ(code, 9000) << path;
+    EXPECT_TRUE(delegate().isUserLogin);
+    EXPECT_EQ(driver.screenIdentifier(), "P2bPurchaseHistoryViewController");
+}
+
+// A message typed a key at a time over three minutes, each key a touch, is sent when she taps
+// Send: the service has kept her session while she wrote.
+TEST_F(IdleLogoutTest, AChatMessageTypedOverMinutesIsSent) {
+    loggedIn();
+    ASSERT_TRUE(driver.tap("PeopleViewController")) << driver.lastError;
+    waitFor([&] { return driver.shows("Per Olsen"); });
+    ASSERT_TRUE(driver.tap("Per Olsen")) << driver.lastError;
+    waitFor([&] { return driver.shows("message"); });
+    idle(1);
+    ASSERT_TRUE(driver.tap("message")) << driver.lastError;
+    const size_t quiet = service().requestLog().size();
+    const std::string text = "Takk for sist";
+    for (char key : text) {
+        idle(15);
+        ASSERT_TRUE(driver.type(std::string(1, key))) << driver.lastError;
+    }
+    ASSERT_EQ(answeredSince(quiet).size(), 0u) << "keys send nothing";
+    ASSERT_TRUE(driver.tap("SEND_TEXT")) << driver.lastError;
+    idle(1);
+    const auto answered = answeredSince(quiet);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0], (std::pair<std::string, int>{"chatV01/sendMessageV01", 9000}));
+    EXPECT_TRUE(delegate().isUserLogin);
 }
 
 }  // namespace

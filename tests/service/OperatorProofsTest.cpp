@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,10 @@ protected:
         ADD_FAILURE() << "the day's wrong answers never ran out";
     }
     // A page fetched as the phone's web view does, in Norwegian.
-    std::string fetch(const std::string& url) {
+    std::string fetch(const std::string& url, const std::string& language = "nb-NO") {
         plat::net::HttpRequest request;
         request.url = url;
-        request.headers = {{"Accept-Language", "nb-NO"}};
+        if (!language.empty()) request.headers = {{"Accept-Language", language}};
         const auto result = plat::net::HttpClient::sendBlocking(request, running->trustsOwnCertificate());
         return plat::toString(result.response.body);
     }
@@ -1091,6 +1092,141 @@ TEST_F(OperatorProofsTest, AFrozenIdentityNumberOffersOnlyCancelAndACappedPageOn
     plat::Clock::advance(Proofs::kCodeWindowSeconds);
     OperatorClient later = kari();
     EXPECT_EQ(later.approveBankIdPage(openPage(later, "limitRaise")), approved) << "an hour on";
+}
+
+// Past a cap her own phones (her registered phone, one that proved her SMS code) are told which
+// cap stopped them, their own or the number's. A stranger is told one text whatever stopped him,
+// the strangers' share or the number's cap, which counts her own phones' codes too: nothing he is
+// told says how many codes her phones asked. That his phone is among the askers he is told only
+// when it was itself sent one for her number. SMS codes and BankID pages alike, in both languages.
+TEST_F(OperatorProofsTest, ACapsTextTellsAStrangerNothingOfHerPhones) {
+    enum Asker { Registered, Proved, StrangerWhoAsked, FreshStranger };
+    enum Cap { HerPhonesOwn, StrangersShare, NumbersHour };
+    enum Shown { Sent, PhoneCap, NumberCap, StrangerText, StrangerAmongThem };
+    struct Words {
+        const char *phone, *number, *amongThem, *confirmed, *wait;
+    };
+    struct Road {
+        const char* name;
+        // What the phone is told when it asks: "sent", or the refusal's words.
+        std::function<std::string(OperatorClient&, bool hers, const std::string& language)> ask;
+        // Another stranger, from an address of his own, asks once.
+        std::function<void(const std::string& address)> askFrom;
+        size_t perPhone, numberPerHour;
+        size_t countedBySetUp;  // the proved phone's proof and the stranger's first ask
+        Words en, nb;
+    };
+    int others = 0;
+    const std::vector<Road> roads = {
+        {"SMS codes",
+         [&](OperatorClient& c, bool, const std::string&) {
+             const plat::Json reply = c.post("GENERATE_OTP_URL", {{"mobileNumber", c.seal(kKarisNumber)},
+                                                                  {"profileReactivation", "true"}});
+             const int code = OperatorClient::code(reply);
+             EXPECT_TRUE(code == 9000 || code == 2008) << code;
+             return code == 9000 ? std::string("sent") : reply["responseInfo"].value("responseMessage", "");
+         },
+         [&](const std::string& address) {
+             world().mayIssueCode(kKarisNumber, {ProofAsker::Kind::OtherPhone, "other-" + std::to_string(others++)},
+                                  address);
+         },
+         Proofs::kCodesPerHour, Proofs::kNumberCodesPerHour, 2,
+         {"This phone has asked", "Too many SMS codes for this number were asked for just now, so no code was sent.",
+          "(this one among them)", "confirmed", "Ask for a new code in"},
+         {"Denne telefonen har bedt", "Det er bedt om for mange SMS-koder for dette nummeret akkurat nå, så ingen kode",
+          "(denne blant dem)", "bekreftet", "Be om en ny kode om"}},
+        {"BankID pages",
+         [&](OperatorClient& c, bool hers, const std::string& language) {
+             const std::string page = fetch(openPage(c, hers ? "limitRaise" : "forgottenPin"), language);
+             if (page.find("<form") != std::string::npos) return std::string("sent");
+             const size_t from = page.find("<p>") + 3;
+             return page.substr(from, page.find("</p>", from) - from);
+         },
+         [&](const std::string& address) {
+             world().openBankIdPage("other-" + std::to_string(others++), kKarisNumber,
+                                    OperatorWorld::BankIdStep::Reactivation, address);
+         },
+         BankIdCounts::kPagesPerHour, BankIdCounts::kNumberPagesPerHour, 1,
+         {"This phone has asked", "Too many BankID requests for this number just now, so no BankID code was sent.",
+          "(this one among them)", "confirmed", "Close this page"},
+         {"Denne telefonen har bedt", "For mange BankID-forespørsler for dette nummeret akkurat nå, så ingen BankID-kode",
+          "(denne blant dem)", "bekreftet", "Lukk denne siden"}},
+    };
+    // What each asker is shown, by cap.
+    const std::map<Cap, std::map<Asker, Shown>> table = {
+        {HerPhonesOwn, {{Registered, PhoneCap}, {Proved, PhoneCap}, {StrangerWhoAsked, Sent}, {FreshStranger, Sent}}},
+        {StrangersShare,
+         {{Registered, Sent}, {Proved, Sent}, {StrangerWhoAsked, StrangerAmongThem}, {FreshStranger, StrangerText}}},
+        {NumbersHour,
+         {{Registered, NumberCap}, {Proved, NumberCap}, {StrangerWhoAsked, StrangerAmongThem}, {FreshStranger, StrangerText}}},
+    };
+    for (const Road& road : roads) {
+        for (const std::string language : {"", "nb-NO"}) {
+            const Words& w = language.empty() ? road.en : road.nb;
+            std::map<Asker, std::set<std::string>> strangersTold;
+            for (const auto& [cap, shown] : table) {
+                SCOPED_TRACE(std::string(road.name) + " " + language + " cap " + std::to_string(cap));
+                TearDown();
+                SetUp();
+                std::map<Asker, OperatorClient> phones;
+                phones.emplace(Registered, kari());
+                phones.emplace(Proved, bare(kHerNewDevice));
+                ASSERT_EQ(askSmsCode(phones.at(Proved)), 9000);
+                ASSERT_EQ(answerSmsCode(phones.at(Proved), smsCode()), 9000) << "a phone that proved her number";
+                phones.emplace(StrangerWhoAsked, bare(kOtherDevice));
+                // From an address of his own, which the strangers' share would still serve.
+                OperatorClient fresh(*running, kThirdDevice);
+                fresh.from = "198.51.100.7";
+                ASSERT_TRUE(fresh.connect());
+                phones.emplace(FreshStranger, fresh);
+                for (auto& [asker, phone] : phones) phone.language = language;
+                ASSERT_EQ(road.ask(phones.at(StrangerWhoAsked), false, language), "sent");
+                auto herPhonesAsk = [&](size_t each) {
+                    for (Asker hers : {Registered, Proved})
+                        for (size_t i = 0; i < each; ++i)
+                            ASSERT_EQ(road.ask(phones.at(hers), hers == Registered, language), "sent");
+                };
+                switch (cap) {
+                    case HerPhonesOwn: herPhonesAsk(road.perPhone); break;
+                    case StrangersShare:
+                        for (size_t i = 0; i < 2 * road.perPhone; ++i) road.askFrom("192.0.2." + std::to_string(i));
+                        break;
+                    case NumbersHour:
+                        // Short of their own caps, and the rest of the number's hour from
+                        // strangers of other addresses, short of their bound: her phones and a
+                        // stranger from an address of his own meet only the number's cap.
+                        herPhonesAsk(road.perPhone - 1);
+                        for (size_t i = 0; i < road.numberPerHour - 2 * (road.perPhone - 1) - road.countedBySetUp; ++i)
+                            road.askFrom("192.0.2." + std::to_string(i));
+                        break;
+                }
+                for (const auto& [asker, expected] : shown) {
+                    SCOPED_TRACE("asker " + std::to_string(asker));
+                    const std::string told = road.ask(phones.at(asker), asker == Registered, language);
+                    auto says = [&](const char* words) { return told.find(words) != std::string::npos; };
+                    switch (expected) {
+                        case Sent: EXPECT_EQ(told, "sent"); break;
+                        case PhoneCap: EXPECT_TRUE(says(w.phone)) << told; break;
+                        case NumberCap:
+                            EXPECT_TRUE(says(w.number)) << told;
+                            EXPECT_FALSE(says(w.phone) || says(w.amongThem)) << told;
+                            break;
+                        case StrangerText:
+                        case StrangerAmongThem:
+                            EXPECT_EQ(says(w.amongThem), expected == StrangerAmongThem) << told;
+                            EXPECT_TRUE(says(w.number) || expected == StrangerAmongThem) << told;
+                            EXPECT_FALSE(says(w.phone) || says(w.confirmed) || says("PIN")) << told;
+                            // The words, apart from the wait the caps compute.
+                            strangersTold[asker].insert(told.substr(0, told.find(w.wait)));
+                            break;
+                    }
+                }
+            }
+            for (const auto& [asker, texts] : strangersTold)
+                EXPECT_EQ(texts.size(), 1u) << road.name << ": one text for a stranger whatever the cap, asker " << asker
+                                            << ": " << testing::PrintToString(texts);
+        }
+    }
 }
 
 // A stranger does what he can against Kari's number from phones of his own; her registered

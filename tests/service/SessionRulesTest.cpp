@@ -1,6 +1,7 @@
 // Who the operator acts for: every route past the login acts for the person logged in on the
 // token and checks their right to what the request names; a token that is not logged in, or
 // whose person has since logged in on another phone, reaches nothing past the login.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -334,39 +335,42 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
              EXPECT_FALSE(world().personForAlias(karisAlias));
              EXPECT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 4002);
          }},
-        {"a token used within the idle time stays; the others go",
-         [&](Phones& p) {
-             plat::Clock::advance(kIdle - 1);
-             ASSERT_EQ(p[Ingrid].call("profile/fetchLimits", plat::Json::object()), 9000);
-             plat::Clock::advance(kIdle - 1);
+        {"a login's token lasts however long no request names it; the phone's earlier login a minute",
+         [&](Phones&) {
+             plat::Clock::advance(3 * kIdle);
+             bare(kPhoneOfStranger);  // a new token: what was idle goes
          },
-         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 9000}, {Ola, 1003}},
+         {{KariFirst, 1003}, {KariSecond, 9000}, {Ingrid, 9000}, {Ola, 9000}},
          nullptr},
-        {"idle tokens, keys, sessions and forced-out marks are let go; channels last longer",
+        {"a login elsewhere leaves her phone's newest token held and answering 1031; what no login holds goes",
          [&](Phones& p) {
              // Kari logs in on another phone: her tokens on this one are forced out (1031).
              OperatorClient elsewhere = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
              ASSERT_EQ(world().sessionCode(p[KariFirst].token), 1031);
              const auto before = world().holdings();
              EXPECT_EQ(before.forcedOut, 2u);
+             // Ingrid logs out: her token is one no login holds from now on.
+             ASSERT_EQ(p[Ingrid].call("login/logoutP2PUser", plat::Json::object()), 9000);
              plat::Clock::advance(kIdle);
              bare(kPhoneOfStranger);  // a new token: what was idle goes
          },
-         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 1003}, {Ola, 1003}},
+         {{KariFirst, 1003}, {KariSecond, 1031}, {Ingrid, 1003}, {Ola, 9000}},
          [&](Phones& p) {
              const auto after = world().holdings();
-             EXPECT_EQ(after.tokens, 1u) << "the stranger's";
-             EXPECT_EQ(after.sessions, 0u);
-             EXPECT_EQ(after.forcedOut, 0u);
-             EXPECT_EQ(after.channels, 5u);
+             EXPECT_EQ(after.tokens, 4u) << "Kari's two phones' newest, Ola's and the stranger's";
+             EXPECT_EQ(after.sessions, 2u) << "Kari's on her second phone, Ola's";
+             EXPECT_EQ(after.forcedOut, 1u) << "her first phone's newest login; the superseded one went";
              EXPECT_FALSE(world().knowsToken(p[Ingrid].token));
              EXPECT_EQ(world().payloadKeyForToken(p[Ingrid].token), "");
              EXPECT_EQ(p[Ingrid].call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003)
                  << "an expired token answers as an unknown one, before the login too";
              plat::Clock::advance(OperatorWorld::kChannelIdleSeconds);
              EXPECT_EQ(world().channelKeyFor(kPhoneOfIngrid), "");
+             EXPECT_FALSE(world().channelKeyFor(kPhoneOfOla).empty()) << "a phone holding a session stays";
              bare(kPhoneOfStranger);
-             EXPECT_EQ(world().holdings().channels, 1u) << "the stranger's new channel";
+             EXPECT_EQ(world().holdings().channels, 4u) << "Kari's two phones, Ola's and the stranger's new channel";
+             EXPECT_EQ(p[KariSecond].call("profile/fetchLimits", plat::Json::object()), 1031);
+             EXPECT_EQ(p[Ola].call("profile/fetchLimits", plat::Json::object()), 9000);
          }},
     };
     for (const auto& c : cases) {
@@ -452,18 +456,97 @@ TEST_F(SessionRulesTest, ADeletedProfileIsGoneAndItsNumberRegistersAnew) {
 }
 
 // Many logins with idle times between them: what the world holds follows the sessions in use,
-// not every login there ever was.
+// not every login there ever was. Each round is a new start of her app (a channel of its own):
+// the earlier phones' newest logins stay held, forced out, for her last few phones only; the one
+// let go lasts as a token before a login does.
 TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
     constexpr int kLoginsPerRound = 15;
-    for (int round = 0; round < 4; ++round) {
-        // The phone starts each round as after an idle logout: a fresh token first.
+    constexpr size_t kEarlierPhones = Sessions::kChannelsPerPerson - 1;
+    for (int round = 0; round < 7; ++round) {
         OperatorClient phone = bare(kPhoneOfKari);
         for (int i = 0; i < kLoginsPerRound; ++i) ASSERT_EQ(phone.logIn(kNumberOfKari, "1357"), 9000);
         const auto held = world().holdings();
-        EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 1) << "round " << round;
+        EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 2 + kEarlierPhones) << "round " << round;
         EXPECT_LE(held.sessions, size_t(kLoginsPerRound)) << "round " << round;
+        EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones + 1)) << "round " << round;
+        EXPECT_LE(held.channels, Sessions::kChannelsPerPerson) << "round " << round;
         plat::Clock::advance(2 * 5 * 60);
     }
+}
+
+// Her app keeps her logged in without a request for as long as she touches it: every touch
+// restarts its idle logout, and nothing else ends it (time in the background counts towards it).
+// So a token a login bound to her has no idle time at the operator; a token before the login
+// keeps its short one. Here the idle logout is a minute: her touches go on for a day, far past
+// twice the idle time, while strangers' channels and tokens come and go around her.
+TEST_F(SessionRulesTest, ALoginsTokenLastsAsLongAsHerAppKeepsHerLoggedIn) {
+    world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
+    const double idle = world().tokenIdleSeconds();
+    ASSERT_EQ(idle, 120);
+    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    OperatorClient registering = bare(kPhoneOfStranger);  // before any login
+    OperatorClient waiting = bare("6F1B2C3D-0000-4000-8000-00000000CA06");
+    ASSERT_EQ(kari.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 9000);
+    // A token before the login lasts while it is used, and goes once unused for its time.
+    for (int minute = 0; minute < 5; ++minute) {
+        plat::Clock::advance(60);
+        ASSERT_EQ(registering.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 9000) << minute;
+    }
+    plat::Clock::advance(idle);
+    EXPECT_EQ(registering.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003);
+    EXPECT_EQ(waiting.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003);
+
+    // More than a day of touches that send nothing, every 15 seconds; every two hours a
+    // stranger's new token makes the service let go of what idled.
+    for (int step = 0; step < 4 * 60 * 25; ++step) {
+        plat::Clock::advance(15);
+        if (step % (4 * 60 * 2) == 0) bare(kPhoneOfStranger);
+    }
+    EXPECT_EQ(world().sessionCode(kari.token), 9000);
+    EXPECT_FALSE(world().channelKeyFor(kPhoneOfKari).empty()) << "her phone's channel lasts with her session";
+    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 9000) << "her next request is served";
+    OperatorClient afterIdleLogout = kari;
+    ASSERT_TRUE(afterIdleLogout.newToken()) << "her phone still gets a token on its channel";
+    EXPECT_EQ(world().holdings().sessions, 1u);
+
+    // Her logout ends it: from then on it is a token no login holds, with the short time.
+    ASSERT_EQ(kari.call("login/logoutP2PUser", plat::Json::object()), 9000);
+    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 1003);
+    EXPECT_TRUE(world().knowsToken(kari.token));
+    plat::Clock::advance(idle);
+    bare(kPhoneOfStranger);
+    EXPECT_FALSE(world().knowsToken(kari.token));
+    EXPECT_EQ(world().holdings().sessions, 0u);
+}
+
+// What the logins hold is bounded by the persons: one token per phone, her last few phones.
+// A login elsewhere makes her earlier phone's token answer 1031 for as long as that phone may
+// still be in use; past her kChannelsPerPerson phones the oldest lasts as a token before a login
+// does, then goes (1003), however the phones come: by the app's logins on channels of their
+// own, or as the console plays another phone.
+TEST_F(SessionRulesTest, WhatLoginsHoldIsBoundedByThePersons) {
+    world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
+    constexpr size_t kPhones = Sessions::kChannelsPerPerson;
+    std::vector<OperatorClient> phones;
+    for (int i = 0; i < 7; ++i) {
+        phones.push_back(loggedIn(("6F1B2C3D-0000-4000-8000-0000000FA0" + std::to_string(10 + i)).c_str(),
+                                  kNumberOfKari, "1357"));
+        plat::Clock::advance(5 * 60);
+    }
+    OperatorClient ingrid = loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468");
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(world().logInOnAnotherPhone(kNumberOfIngrid, "2468").code, 9000);
+    plat::Clock::advance(world().tokenIdleSeconds() * 30);
+    bare(kPhoneOfStranger);
+    const auto held = world().holdings();
+    EXPECT_EQ(held.sessions, 2u) << "each person's newest login";
+    EXPECT_EQ(held.forcedOut, 2 * (kPhones - 1)) << "each person's earlier phones, her last few";
+    EXPECT_EQ(held.tokens, 2 * kPhones + 1) << "and the stranger's";
+    EXPECT_LE(held.bytes, (held.channels + 1) * 4096) << "a phone, its channel and its login's token, about 3.5 KB";
+    for (size_t i = 0; i < phones.size(); ++i) {
+        const int expected = i + 1 == phones.size() ? 9000 : i + kPhones >= phones.size() ? 1031 : 1003;
+        EXPECT_EQ(phones[i].call("profile/fetchLimits", plat::Json::object()), expected) << "phone " << i;
+    }
+    EXPECT_EQ(ingrid.call("profile/fetchLimits", plat::Json::object()), 1003) << "past her last phones";
 }
 
 // What a stranger can make the operator hold without a login, and what repeated logins leave,
@@ -516,7 +599,7 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     const auto after = world().holdings();
     EXPECT_EQ(after.channels, size_t(kMany + 3))
         << "channels that gave a token last a day (the starters', Kari's and the stranger's two); the bare ones are gone";
-    EXPECT_EQ(after.sessions, 0u);
+    EXPECT_EQ(after.sessions, 1u) << "her phone's newest login, held however long";
     // A new login's lock-screen token starts without the earlier one's nonces.
     ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
     EXPECT_EQ(world().holdings().nonces, 0u);

@@ -224,12 +224,11 @@ TEST_P(TextsByLanguage, EveryTextIsInThePhonesLanguage) {
              EXPECT_TRUE(newPhone.connect());
              return lastSmsCodeAsked(newPhone, 6);
          },
-         "2008: Too many SMS codes for this number were asked for just now from phones that have not confirmed it (this "
-         "one among them), so no code was sent. Nobody typed a wrong code: this is a limit on codes asked for. Ask for a "
-         "new code in 60 minutes.",
-         "2008: Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner som ikke har bekreftet det "
-         "(denne blant dem), så ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder "
-         "det kan bes om. Be om en ny kode om 60 minutter."},
+         "2008: Too many SMS codes for this number were asked for just now from phones (this one among them), so no "
+         "code was sent. Nobody typed a wrong code: this is a limit on codes asked for. Ask for a new code in 60 minutes.",
+         "2008: Det er bedt om for mange SMS-koder for dette nummeret akkurat nå fra telefoner (denne blant dem), så "
+         "ingen kode ble sendt. Ingen har skrevet feil kode: dette er en grense for hvor mange koder det kan bes om. Be "
+         "om en ny kode om 60 minutter."},
         {"her own phone's sixth SMS code in the hour, with BankID open to her",
          [&] { return lastSmsCodeAsked(kari, 6); },
          "2008: This phone has asked for as many SMS codes for this number as it may in an hour, so no code was sent. "
