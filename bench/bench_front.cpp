@@ -668,7 +668,7 @@ private:
                 const auto due = static_cast<uint64_t>(plan.perSecond * std::chrono::duration<double>(now - start).count());
                 for (int turn = 0; begun < due && turn < 500; ++turn, ++begun) {
                     if (held.size() >= kMostHeld) {
-                        close(held.front());
+                        if (held.front().fd >= 0) close(held.front());
                         held.erase(held.begin());
                     }
                     held.emplace_back();
