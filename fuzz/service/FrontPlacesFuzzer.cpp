@@ -1,12 +1,18 @@
 // The HTTPS front's places as a model drives them, with no socket: any sequence of connections
-// from a few addresses arriving, making TLS state at their first byte, going through handshake,
-// head, body and answer (or a refusal), sending bytes, holding bytes, letting their TLS state go
-// and leaving, while time passes, over small figures the input chooses. After every step no share
-// or total is passed, a newcomer gets its place exactly when one can give way, and what gives way
-// (a place or its bytes) is the one the front's ranking names: what has delivered least for the
-// seconds it has held its place, an address holding more than a household counting for less, the
-// newest of places ranked alike, never a request wholly in (the model's checks). A broken one is
-// said on one line and traps.
+// from a few addresses arriving (one at a time or many within a moment, far more than the totals
+// hold), making TLS state at their first byte, going through handshake, head, body and answer (or
+// a refusal), sending bytes, holding bytes, letting their TLS state go and leaving, while time
+// passes, over small figures the input chooses, an address able to hold several households at a
+// total. The model judges each place by its own record and the README's figures, not by the
+// budget's ranking: worth what its client sent with 16 KB of credit over the whole seconds held
+// plus one, at a total 16 over what its address holds there once that is more than 16, an
+// answered one first, a request wholly in never. After every step no share or total is passed; a
+// newcomer (counted as a fresh place, at a total weighed with its address's holding and itself; a
+// first byte at its connection's own worth) gets a place exactly when the lowest place there can
+// give way and counts for no more than it, and is refused otherwise with none giving way; what
+// gives way (a place or its bytes) is that lowest, the oldest of places ranked alike, and a body
+// takes only the bytes of places ranked below it, all or none. A broken promise is said on one line
+// and traps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -26,7 +26,8 @@ namespace tovan::service::detail {
 // which costs far more than a connection that has sent nothing.
 // Every local process shares the app's address, and many addresses can together fill a total, so
 // neither a full share, a full total nor a full budget of bytes turns the newcomer away while a
-// connection that has delivered less for its place can go instead. One ranking decides what goes
+// connection that has delivered no more for its place can go instead; a newcomer never cuts one
+// that delivered more than its own credit. One ranking decides what goes
 // (FrontRanking): a place is worth what its client has sent for the time it has held it, its
 // bytes counted as they come and its time at each whole second of its life, so that waiting
 // earns nothing; an address holding far more
@@ -81,6 +82,9 @@ struct FrontRanking : FrontTerms {
     // Of places ranked alike, the one that has held its place longest goes: it delivered as much in
     // more time.
     static constexpr bool kOldestAtATie = true;
+    // Whether a newcomer cuts only a place that counts for no more than itself, and is refused when
+    // there is none: its credit protects it, but never ranks it above what delivered more.
+    static constexpr bool kNewcomerCutsOnlyLess = true;
 
     static constexpr Standing standingOf(Progress progress) {
         switch (progress) {
@@ -136,8 +140,9 @@ public:
         // progress whose place is its own keeps it from then on.
         bool reach(Progress progress, Clock::time_point now = Clock::now());
         // Before its connection makes TLS state: counts it against the total of those, giving
-        // it the place of one past it that gives way (whose number goes to `evicted`). False when
-        // none can go, or the place was given to a newcomer: its connection is to go.
+        // it the place of one past it that gives way and counts for no more than this one (whose
+        // number goes to `evicted`). False when none can go, or the place was given to a newcomer:
+        // its connection is to go.
         bool openTls(std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
         // Its connection let its TLS state go.
         void closeTls();
@@ -159,8 +164,9 @@ public:
     BasicFrontBudget& operator=(const BasicFrontBudget&) = delete;
 
     // A place for a new connection of the client. When the client's share or the total is full,
-    // the place of a connection that gives way is given to it, and `evicted` (when given) gets
-    // that place's number: its connection is to be cut. None when none can go.
+    // the place of a connection that gives way and counts for no more than a newcomer is given to
+    // it, and `evicted` (when given) gets that place's number: its connection is to be cut. None
+    // when none can go.
     std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr,
                                Clock::time_point now = Clock::now());
     const Limits& limits() const { return limits_; }
@@ -221,6 +227,10 @@ private:
 
     // Judges every place whose second has passed since it was last judged.
     void judgeDue(Clock::time_point now);
+    // Whether the lowest place at its address's share, or at a total, may go for a newcomer of
+    // `rank`: one that counts for no more than the newcomer does there (an answered one always).
+    static bool mayGoFor(uint64_t lowest, uint64_t rank) { return !Ranking::kNewcomerCutsOnlyLess || lowest <= rank; }
+    bool mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const;
     // Judges the place over the whole seconds it has held its place by `now`.
     void judge(typename Clients::iterator client, uint64_t number, Clock::time_point now);
     // What the client's lowest place at the total counts for there.

@@ -139,6 +139,16 @@ void BasicFrontBudget<R>::judgeDue(Clock::time_point now) {
 }
 
 template <class R>
+bool BasicFrontBudget<R>::mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const {
+    if (index_[total].empty()) return false;
+    if (!R::kNewcomerCutsOnlyLess) return true;
+    const auto& [lowest, whose] = *index_[total].begin();
+    // Among an address's own places its weight changes nothing: their ranks decide.
+    if (whose == newcomer) return whose->second.queue[total].begin()->first <= rank;
+    return lowest.first <= R::weighed(rank, newcomer->second.held(total) + 1);
+}
+
+template <class R>
 std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(const std::string& client,
                                                                                std::vector<uint64_t>* evicted,
                                                                                Clock::time_point now) {
@@ -148,7 +158,10 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
     if (atShare || connections_ >= limits_.totalConnections) {
         judgeDue(now);
         const auto& queue = entry->second.queue[kAll];
-        if (atShare ? queue.empty() : index_[kAll].empty()) {
+        // The newcomer counts as a fresh place: its credit for its first second, at a total as its
+        // address's holding with it weighs it.
+        const uint64_t fresh = 1 + R::worth(0, 0, Progress::Silent);
+        if (atShare ? queue.empty() || !mayGoFor(queue.begin()->first, fresh) : !mayGiveWay(kAll, entry, fresh)) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
@@ -209,8 +222,9 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
     if (place.tls) return true;
     if (tls_ >= limits_.tlsConnections) {
         judgeDue(now);
-        // Only places with TLS state are chosen: never this one.
-        if (index_[kTls].empty()) return false;
+        // Only places with TLS state are chosen: never this one, which counts as it is ranked now
+        // (a connection silent for seconds before its first byte has earned less than a newcomer).
+        if (!mayGiveWay(kTls, it, place.rank)) return false;
         const auto chosen = index_[kTls].begin()->second;
         evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
         if (chosen != it) forgetIfEmpty(chosen);

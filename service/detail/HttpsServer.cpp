@@ -34,6 +34,7 @@
 #include "service/RequestFraming.h"
 #include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
+#include "service/detail/HelloRecord.h"
 #include "service/detail/Replies.h"
 #include "service/detail/Sockets.h"
 #include "service/detail/WorkerPool.h"
@@ -270,11 +271,14 @@ private:
         // Its TLS state counts among those of every connection: past their total one whose
         // request is not wholly in gives way, and with none such this one is reset before
         // anything of TLS is made.
-        // What its client has sent already counts for its place before it is ranked among those.
+        // A whole ClientHello its client has sent already counts for its place before it is ranked
+        // among those; a part of one earns nothing until the service has answered it.
         boost::system::error_code unknown;
-        credited_ = socket_.available(unknown);
-        if (unknown) credited_ = 0;
-        place_.took(credited_);
+        const size_t available = socket_.available(unknown);
+        uint8_t head[kHelloHeadBytes] = {};
+        const ssize_t peeked = unknown ? -1 : ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        counted_ = peeked > 0 ? wholeClientHello(head, static_cast<size_t>(peeked), available) : 0;
+        place_.took(counted_);
         std::vector<uint64_t> evicted;
         const bool counted = place_.openTls(&evicted);
         for (const uint64_t number : evicted) front_.cut(number);
@@ -356,9 +360,15 @@ private:
         const int done = SSL_do_handshake(ssl_);
         const Clock::time_point now = Clock::now();
         const uint64_t in = BIO_number_read(SSL_get_rbio(ssl_));
+        const uint64_t written = BIO_number_written(SSL_get_wbio(ssl_));
+        // What its client sent counts from when the service first answered it: the bytes of a
+        // hello that is never whole earn nothing.
+        if (written > 0 && in > counted_) {
+            place_.took(static_cast<size_t>(in - counted_), now);
+            counted_ = in;
+        }
         if (in != bytesIn_) {
             heard_ = now;
-            if (in > credited_) place_.took(static_cast<size_t>(in - std::max<uint64_t>(bytesIn_, credited_)), now);
             bytesIn_ = in;
             // The client answered the service's side of the handshake: the time it took (its
             // judging the key) does not count against its head.
@@ -367,7 +377,6 @@ private:
         }
         if (done != 1) {
             const int error = SSL_get_error(ssl_, done);
-            const uint64_t written = BIO_number_written(SSL_get_wbio(ssl_));
             if (error == SSL_ERROR_WANT_READ && written != bytesOut_ && !answerAwaited_) {
                 // The service's side is out: what comes next is the client's answer to it.
                 answerAwaited_ = true;
@@ -677,7 +686,8 @@ private:
     // The handshake's bytes so far each way, and the wait for the client's answer to the
     // service's side: whether it is on, since when, and what such waits took in all.
     uint64_t bytesIn_ = 0, bytesOut_ = 0;
-    uint64_t credited_ = 0;  // of its handshake's bytes, those its place was told of before they were read
+    // Of its client's bytes, those its place was told of (a whole hello before it was read).
+    uint64_t counted_ = 0;
     bool answerAwaited_ = false;
     Clock::time_point answerAwaitedSince_{};
     Clock::duration excused_{};

@@ -273,6 +273,11 @@ public:
         if (!hold(it, it->second.held() + bytes, whollyIn, now)) return false;
         return !whollyIn || it->second.reach(Progress::WhollyIn, now);
     }
+    // Its answer is out: it lingers, answered, holding no bytes. False when cut.
+    bool answer(uint64_t number, Clock::time_point now) {
+        const auto it = places_.find(number);
+        return it != places_.end() && it->second.hold(0, false, nullptr, now) && it->second.reach(Progress::Answered, now);
+    }
     // Its connection goes.
     void close(uint64_t number) { places_.erase(number); }
     bool wasCut(uint64_t number) const { return cut_.count(number) != 0; }
@@ -499,22 +504,133 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
     }
 }
 
+// An address's share of three, as the front drives it: a newcomer takes the place of the answered
+// one first, though younger; with every place in its first second and each having sent more than
+// nothing (its hello, its head), the newcomer is refused and none goes; a second on, the one that
+// sent least for the seconds it held its place goes, never one being served nor the newest; with
+// every place served the newcomer is refused. What real sockets show of this (LocalServiceTest)
+// depends on how far the service has read each handshake; here the place that must go is named.
+TEST(FrontPlacesTest, AtAShareTheOneThatSentLeastForItsPlaceGoesOnlyWhenItIsWorthNoMoreThanTheNewcomer) {
+    Front front(placesOnly(3, 100));
+    const uint64_t waitingOld = front.open("other", kHello, at(0));
+    const uint64_t answered = front.open("other", kHello, at(0.1));
+    ASSERT_TRUE(waitingOld && answered);
+    ASSERT_TRUE(front.headIn(answered, 300, at(0.1)) && front.send(answered, 2, at(0.1), true) && front.answer(answered, at(0.1)));
+    const uint64_t bodyComing = front.open("other", kHello, at(0.2));
+    ASSERT_TRUE(bodyComing && front.headIn(bodyComing, 300, at(0.2)));
+
+    const uint64_t first = front.open("other", kHello, at(0.3));
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(front.wasCut(answered)) << "the answered one, though younger";
+    EXPECT_EQ(front.cuts(), 1u);
+
+    ASSERT_TRUE(front.headIn(waitingOld, 300, at(0.4)) && front.send(waitingOld, 2, at(0.4), true) && front.answer(waitingOld, at(0.4)));
+    const uint64_t second = front.open("other", kHello, at(0.5));
+    ASSERT_NE(second, 0u);
+    EXPECT_TRUE(front.wasCut(waitingOld)) << "answered again: it goes before those that sent more";
+
+    // Worth 16 KB + 700 B, 16 KB + 400 B and 16 KB + 400 B a second: each more than a newcomer.
+    EXPECT_EQ(front.open("other", kHello, at(0.6)), 0u) << "no place worth no more than a newcomer";
+    EXPECT_EQ(front.cuts(), 2u);
+
+    // A second on, the body coming is worth (16 KB + 700 B) / 2, the first (16 KB + 400 B) / 2,
+    // the second still 16 KB + 400 B: the first goes.
+    const uint64_t third = front.open("other", kHello, at(1.35));
+    ASSERT_NE(third, 0u);
+    EXPECT_TRUE(front.wasCut(first)) << "the one that sent least for the seconds it held its place";
+    EXPECT_EQ(front.cuts(), 3u);
+
+    ASSERT_TRUE(front.headIn(second, 300, at(1.4)) && front.send(second, 2, at(1.4), true));
+    ASSERT_TRUE(front.headIn(third, 300, at(1.4)) && front.send(third, 2, at(1.4), true));
+    const uint64_t fourth = front.open("other", kHello, at(1.5));
+    ASSERT_NE(fourth, 0u);
+    EXPECT_TRUE(front.wasCut(bodyComing)) << "the one left not wholly in";
+    ASSERT_TRUE(front.headIn(fourth, 300, at(1.5)) && front.send(fourth, 2, at(1.5), true));
+
+    EXPECT_EQ(front.open("other", kHello, at(5)), 0u) << "every place holds a request being served";
+    EXPECT_EQ(front.cuts(), 4u);
+    for (const uint64_t served : {second, third, fourth}) EXPECT_TRUE(front.live(served));
+}
+
+// At the connection total 48 connections of one address (each its hello and head in) count for 16
+// in 48 each: a newcomer of another address, counted at its credit with its address's one other,
+// takes the place of the crowd's oldest, never the app's, which sent least. The crowd's own
+// newcomer, counted with the 47 left, weighs less than any of them and is refused, until a second
+// has halved what they are worth. What real sockets show of this (LocalServiceTest) cannot tell
+// one of the crowd from another; here the place that must go is named.
+TEST(FrontPlacesTest, AtTheTotalTheOldestOfAnAddressHoldingFarMoreThanAHouseholdGoes) {
+    constexpr size_t kCrowd = 3 * detail::FrontRanking::kHousehold;
+    Front front(placesOnly(256, kCrowd + 2));
+    std::vector<uint64_t> crowd;
+    for (size_t i = 0; i < kCrowd; ++i) {
+        crowd.push_back(front.open("10.0.0.1", kHello, at(0)));
+        ASSERT_TRUE(crowd.back() && front.headIn(crowd.back(), 300, at(0)));
+    }
+    const uint64_t app = front.open("127.0.0.1", kHello, at(0.1));
+    ASSERT_NE(app, 0u);
+    const uint64_t another = front.admit("127.0.0.2", at(0.1));
+    ASSERT_NE(another, 0u);
+
+    const uint64_t newcomer = front.open("127.0.0.1", kHello, at(0.2));
+    ASSERT_NE(newcomer, 0u);
+    EXPECT_TRUE(front.wasCut(crowd.front())) << "the crowd's oldest";
+    EXPECT_EQ(front.cuts(), 1u) << "it sent least, but its address holds fewer";
+
+    EXPECT_EQ(front.open("10.0.0.1", kHello, at(0.3)), 0u) << "counted with its address's 47, it weighs least";
+    EXPECT_EQ(front.cuts(), 1u);
+    const uint64_t later = front.open("10.0.0.1", kHello, at(1.3));
+    ASSERT_NE(later, 0u);
+    EXPECT_TRUE(front.wasCut(crowd[1])) << "a second on, its oldest";
+    for (const uint64_t kept : {app, another, newcomer}) EXPECT_TRUE(front.live(kept));
+}
+
 // Rankings of a wrong policy for the model to catch, each a ranking only this test gives a budget:
-// a handshake's worth that never falls with time (so that one stalled after its hello outranks a
-// newcomer); bodies that never give their bytes to a faster one; every address weighed by how
-// many it holds, a household's handful included; a connection whose head is in keeping its place
-// (as the front once did); a request wholly in giving way; and of places ranked alike the newest
-// going, so that one that waited longest keeps its place.
+// a newcomer cutting the lowest place whatever it is worth (as the front once did); the oldest
+// going whatever it delivered; the household weight removed, inverted, or laid on every address
+// by how many it holds, a household's handful included; the credit given again every second; a
+// handshake's worth that never falls with time (so that one stalled after its hello outranks a
+// newcomer); an answered place ranked like the others instead of first; a body counting for more
+// than it delivered, so that it takes the bytes of places ranked above it; bodies that never give
+// their bytes to a faster one; a connection whose head is in keeping its place (as the front once
+// did); a request wholly in giving way; and of places ranked alike the newest going, so that one
+// that waited longest keeps its place.
+struct NewcomerCutsWhateverItIsWorth : detail::FrontRanking {
+    static constexpr bool kNewcomerCutsOnlyLess = false;
+};
+struct OldestGoesWhateverItDelivered : detail::FrontRanking {
+    static constexpr uint64_t worth(uint64_t, uint64_t, Progress) { return kCreditBytes; }
+};
+struct NoHouseholdWeight : detail::FrontRanking {
+    static constexpr uint64_t weighed(uint64_t worth, size_t) { return worth; }
+};
+struct HouseholdWeightInverted : detail::FrontRanking {
+    static constexpr uint64_t weighed(uint64_t worth, size_t held) { return held <= kHousehold ? worth : worth * held / kHousehold; }
+};
+struct EveryAddressWeighedByItsCount : detail::FrontRanking {
+    static constexpr uint64_t weighed(uint64_t worth, size_t held) { return held <= 1 ? worth : worth / held; }
+};
+struct CreditEverySecond : detail::FrontRanking {
+    static constexpr uint64_t worth(uint64_t delivered, uint64_t windows, Progress) {
+        return delivered / (windows + 1) + kCreditBytes;
+    }
+};
 struct StalledHandshakeKeepsItsWorth : detail::FrontRanking {
     static constexpr uint64_t worth(uint64_t delivered, uint64_t windows, Progress progress) {
         return progress == Progress::Handshake ? delivered + kCreditBytes : FrontRanking::worth(delivered, windows, progress);
     }
 };
+struct AnsweredRankedLikeOthers : detail::FrontRanking {
+    static constexpr Standing standingOf(Progress progress) {
+        return progress == Progress::Answered ? Standing::GivesWay : FrontRanking::standingOf(progress);
+    }
+};
+struct BodyCountsForMore : detail::FrontRanking {
+    static constexpr uint64_t worth(uint64_t delivered, uint64_t windows, Progress progress) {
+        return (progress == Progress::Body ? 4 : 1) * FrontRanking::worth(delivered, windows, progress);
+    }
+};
 struct SlowBodiesKeepTheirBytes : detail::FrontRanking {
     static constexpr bool kBytesGiveWay = false;
-};
-struct EveryAddressWeighedByItsCount : detail::FrontRanking {
-    static constexpr uint64_t weighed(uint64_t worth, size_t held) { return held <= 1 ? worth : worth / held; }
 };
 struct HeadInKeepsItsPlace : detail::FrontRanking {
     static constexpr Standing standingOf(Progress progress) {
@@ -539,6 +655,8 @@ public:
         : bytes_{static_cast<uint8_t>(share - 1), static_cast<uint8_t>(total - 1), static_cast<uint8_t>(tls - 1),
                  static_cast<uint8_t>(bytes64 - 1)} {}
     Steps& arrive(uint8_t address) { return add(0, address); }
+    // `count` (up to 32) arrive from the address at once.
+    Steps& arriveMany(uint8_t address, int count) { return add(static_cast<uint8_t>(6 | (count - 1) << 3), address); }
     // The connection `which` (of those the model holds, oldest first) moves on `times` times.
     Steps& advance(uint8_t which, int times = 1) {
         for (int i = 0; i < times; ++i) add(1, which);
@@ -562,12 +680,14 @@ private:
 // The seeds of the property target's corpus, by name.
 std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
     std::map<std::string, std::vector<uint8_t>> seeds;
-    // Four addresses' handshakes stall for a second and a half; a fifth's newcomer takes the place
-    // of one, finishes its handshake, and a sixth's newcomer comes.
-    Steps stalled(4, 16, 8);
+    // Four addresses' handshakes (each its hello answered) stall for a second and a half; a fifth's
+    // connection makes TLS state, its head coming, and a sixth's first byte comes at the total of
+    // those with TLS state: the oldest stalled one goes, not the fifth's, which has held its place
+    // less than a second.
+    Steps stalled(4, 16, 9);
     for (uint8_t i = 0; i < 8; ++i) stalled.arrive(i % 4);
-    for (uint8_t i = 0; i < 8; ++i) stalled.advance(i);
-    stalled.pass(1500).arrive(4).advance(8, 2).pass(96).arrive(5).advance(9);
+    for (uint8_t i = 0; i < 8; ++i) stalled.advance(i).took(i, 512);
+    stalled.pass(1504).arrive(4).advance(8, 2).arrive(5).advance(9);
     seeds["stalled-handshakes-give-way-to-newcomers"] = stalled.bytes();
     // Four addresses hold one connection each for two seconds; then a household of four from
     // another fills the total, and a newcomer comes.
@@ -577,18 +697,59 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
     for (int i = 0; i < 4; ++i) household.arrive(0);
     household.arrive(5);
     seeds["a-household-keeps-its-places-at-the-total"] = household.bytes();
+    // Four lone addresses have held their places a second, each having sent 4 KB; one address
+    // then holds 40 at once, filling the total; another's newcomer comes, then the crowd's own,
+    // then the crowd's own a second later.
+    Steps crowd(48, 44, 44);
+    for (uint8_t i = 0; i < 4; ++i) crowd.arrive(static_cast<uint8_t>(1 + i)).took(i, 4096);
+    crowd.pass(1008).arriveMany(0, 32).arriveMany(0, 8).arrive(5).arrive(0).pass(1008).arrive(0);
+    seeds["an-address-holding-more-than-a-household-gives-way-first-at-the-total"] = crowd.bytes();
     // Two bodies fill the part of the budget not kept and wait a second and a half; a third,
     // fresh, holds more.
     Steps bytes(6, 16, 16, 16);
     bytes.arrive(1).arrive(2).advance(0, 3).advance(1, 3).hold(0, 384).hold(1, 384).took(0, 512).took(1, 512);
     bytes.pass(1504).arrive(0).advance(2, 3).took(2, 8192).hold(2, 64).hold(2, 160).arrive(3).advance(3, 3).hold(3, 32);
     seeds["a-slower-body-gives-its-bytes-to-a-faster-one"] = bytes.bytes();
+    // A head that sent 8 KB holds most of the budget; a body that sent nothing, ranked below it,
+    // finds no room and takes none; a second on, having sent 16 KB, it ranks above the head and
+    // takes its bytes.
+    Steps above(6, 16, 16, 8);
+    above.arrive(0).arrive(1).advance(0, 2).took(0, 8192).hold(0, 320).advance(1, 3).hold(1, 64).hold(1, 160);
+    above.pass(1008).took(1, 16384).hold(1, 160);
+    seeds["a-body-takes-only-the-bytes-of-places-ranked-below-it"] = above.bytes();
     // Two addresses' requests all wholly in fill the total: a newcomer is refused.
     Steps whollyIn(2, 4, 4);
     for (uint8_t i = 0; i < 4; ++i) whollyIn.arrive(i % 2);
     for (uint8_t i = 0; i < 4; ++i) whollyIn.advance(i, 4);
     whollyIn.arrive(2).arrive(3);
     seeds["a-newcomer-refused-when-every-request-is-wholly-in"] = whollyIn.bytes();
+    // Every place in its first second has sent its hello: a newcomer at the share, one at the total
+    // of those with TLS state and one at the connection total are refused, and none goes; a second
+    // on, each is worth less than a newcomer and the oldest goes.
+    Steps hellos(3, 5, 4);
+    for (uint8_t i = 0; i < 3; ++i) hellos.arrive(0);
+    hellos.arrive(1);
+    for (uint8_t i = 0; i < 4; ++i) hellos.advance(i).took(i, 512);
+    hellos.arrive(0).arrive(2).advance(4).arrive(2).took(4, 512).arrive(3).pass(1008).arrive(3).arrive(0);
+    seeds["a-newcomer-is-refused-while-every-place-sent-more-in-its-first-second"] = hellos.bytes();
+    // A churn of silent connections from four addresses, 32 at a time, ten times a second, at a
+    // total of 24, beside her connection whose hello was answered: the churn cuts only its own
+    // oldest.
+    Steps churn(64, 24, 24);
+    churn.arrive(5).advance(0).took(0, 512);
+    for (int round = 0; round < 6; ++round) {
+        for (uint8_t address = 0; address < 4; ++address) churn.arriveMany(address, 8);
+        churn.pass(96);
+    }
+    seeds["a-churn-of-newcomers-cuts-only-its-own-oldest"] = churn.bytes();
+    // An address's share of three: one answered after its client sent 8 KB, two fresh, and a
+    // newcomer.
+    seeds["an-answered-place-goes-first-at-a-share"] =
+        Steps(3, 16, 16).arrive(0).advance(0).took(0, 8192).advance(0, 4).arrive(0).arrive(0).arrive(0).bytes();
+    // An address's share of three, the oldest having sent 8 KB: of the two that sent nothing, the
+    // older goes.
+    seeds["the-oldest-of-places-ranked-alike-goes-not-the-oldest-whatever-it-sent"] =
+        Steps(3, 16, 16).arrive(0).arrive(0).arrive(0).took(0, 8192).arrive(0).bytes();
     // One address's connections come 300 ms apart to its share of three, then a fourth.
     seeds["newcomers-at-a-share-within-their-first-second"] =
         Steps(3, 16, 16).arrive(0).pass(304).arrive(0).pass(304).arrive(0).pass(96).arrive(0).bytes();
@@ -609,7 +770,7 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
         for (int i = 0; i < 4; ++i) input.push_back(static_cast<uint8_t>(draw()));
         for (int i = 0; i < 600; ++i) {
             const uint32_t kind = draw() % 24;
-            const uint8_t op = kind < 6 ? 0 : kind < 13 ? 1 : kind < 16 ? 2 : kind < 18 ? 3 : kind < 21 ? 4 : 5;
+            const uint8_t op = kind < 5 ? 0 : kind < 6 ? 6 : kind < 13 ? 1 : kind < 16 ? 2 : kind < 18 ? 3 : kind < 21 ? 4 : 5;
             input.push_back(static_cast<uint8_t>((draw() & 0xf8) | op));
             // Time moves mostly within a second.
             input.push_back(static_cast<uint8_t>(op == 4 ? draw() % 96 : draw()));
@@ -630,9 +791,10 @@ TEST(FrontPlacesTest, DISABLED_WriteTheCorpusSeeds) {
 }
 
 // The replayed corpus of the property target holds over the front's own budget, gets to moves of
-// time that re-rank, bytes given to a faster body, choices between places ranked alike and
-// newcomers refused with none able to give way; and for each wrong ranking, some input of it
-// makes the model say the promise that ranking breaks.
+// time that re-rank, bytes given to a faster body, choices between places ranked alike, choices at
+// a total where an address holds more than a household, and newcomers refused, some with none able
+// to give way and some because every place that could is worth more; and for each wrong ranking,
+// some input of it makes the model say the promise that ranking breaks.
 TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
     using test::FrontPlacesModel;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> corpus;
@@ -652,32 +814,63 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         all.bytesGiven += reached.bytesGiven;
         all.ties += reached.ties;
         all.refused += reached.refused;
-        said["stalled handshake"].push_back(FrontPlacesModel<StalledHandshakeKeepsItsWorth>::run(data, size));
-        said["slow bodies"].push_back(FrontPlacesModel<SlowBodiesKeepTheirBytes>::run(data, size));
-        said["household"].push_back(FrontPlacesModel<EveryAddressWeighedByItsCount>::run(data, size));
-        said["head in"].push_back(FrontPlacesModel<HeadInKeepsItsPlace>::run(data, size));
-        said["wholly in"].push_back(FrontPlacesModel<WhollyInGivesWay>::run(data, size));
-        said["tie"].push_back(FrontPlacesModel<NewestGoesAtATie>::run(data, size));
+        all.outranked += reached.outranked;
+        all.households += reached.households;
+        const auto say = [&](const char* ranking, std::string line) { said[ranking].push_back(name + ": " + line); };
+        say("newcomer cuts", FrontPlacesModel<NewcomerCutsWhateverItIsWorth>::run(data, size));
+        say("oldest", FrontPlacesModel<OldestGoesWhateverItDelivered>::run(data, size));
+        say("no household weight", FrontPlacesModel<NoHouseholdWeight>::run(data, size));
+        say("household inverted", FrontPlacesModel<HouseholdWeightInverted>::run(data, size));
+        say("every address weighed", FrontPlacesModel<EveryAddressWeighedByItsCount>::run(data, size));
+        say("credit every second", FrontPlacesModel<CreditEverySecond>::run(data, size));
+        say("stalled handshake", FrontPlacesModel<StalledHandshakeKeepsItsWorth>::run(data, size));
+        say("answered", FrontPlacesModel<AnsweredRankedLikeOthers>::run(data, size));
+        say("body above", FrontPlacesModel<BodyCountsForMore>::run(data, size));
+        say("slow bodies", FrontPlacesModel<SlowBodiesKeepTheirBytes>::run(data, size));
+        say("head in", FrontPlacesModel<HeadInKeepsItsPlace>::run(data, size));
+        say("wholly in", FrontPlacesModel<WhollyInGivesWay>::run(data, size));
+        say("tie", FrontPlacesModel<NewestGoesAtATie>::run(data, size));
     }
     EXPECT_GT(all.reranked, 0u);
     EXPECT_GT(all.bytesGiven, 0u);
     EXPECT_GT(all.ties, 0u);
-    EXPECT_GT(all.refused, 0u);
+    EXPECT_GT(all.refused, all.outranked);
+    EXPECT_GT(all.outranked, 0u);
+    EXPECT_GT(all.households, 0u);
+    // Each wrong ranking, the seed that catches it and the promise it breaks there.
     const struct {
         const char* ranking;
+        const char* seed;
         const char* promise;
     } planted[] = {
-        {"stalled handshake", "a stalled handshake kept its place while one that delivered more for its place gave way"},
-        {"slow bodies", "a body's bytes were refused while places ranked below it held the room it needed"},
-        {"household", "a household's place gave way while a place counting for less kept its own"},
-        {"head in", "a newcomer was refused at the connection total while a place not wholly in could give way"},
-        {"wholly in", "a request wholly in gave way"},
-        {"tie", "of places ranked alike a newer one gave way before the oldest"},
+        {"newcomer cuts", "a-newcomer-is-refused-while-every-place-sent-more-in-its-first-second",
+         "a newcomer took the place of one worth more than itself"},
+        {"oldest", "the-oldest-of-places-ranked-alike-goes-not-the-oldest-whatever-it-sent",
+         "a place that delivered more for its place gave way while one that delivered less kept its own"},
+        {"no household weight", "an-address-holding-more-than-a-household-gives-way-first-at-the-total",
+         "an address holding more than a household kept a place counting for less while another's gave way"},
+        {"household inverted", "an-address-holding-more-than-a-household-gives-way-first-at-the-total",
+         "an address holding more than a household kept a place counting for less while another's gave way"},
+        {"every address weighed", "a-household-keeps-its-places-at-the-total",
+         "a household's place gave way while a place counting for less kept its own"},
+        {"credit every second", "a-newcomer-is-refused-while-every-place-sent-more-in-its-first-second",
+         "a newcomer was refused at the connection total while a place worth no more than itself could give way"},
+        {"stalled handshake", "stalled-handshakes-give-way-to-newcomers",
+         "a stalled handshake kept its place while one that delivered more for its place gave way"},
+        {"answered", "an-answered-place-goes-first-at-a-share", "an answered place kept its place while another gave way"},
+        {"body above", "a-body-takes-only-the-bytes-of-places-ranked-below-it", "a hold took the bytes of places not ranked below it"},
+        {"slow bodies", "a-slower-body-gives-its-bytes-to-a-faster-one",
+         "a body's bytes were refused while places ranked below it held the room it needed"},
+        {"head in", "four-addresses-fill-the-connection-total-with-bodies",
+         "a newcomer was refused at the connection total while a place worth no more than itself could give way"},
+        {"wholly in", "a-newcomer-refused-when-every-request-is-wholly-in", "a request wholly in gave way"},
+        {"tie", "newcomers-at-a-share-within-their-first-second", "of places ranked alike a newer one gave way before the oldest"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& s) { return s.find(p.promise) != std::string::npos; }))
-            << p.ranking << ": " << testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& s) {
+            return s.rfind(std::string(p.seed) + ": ", 0) == 0 && s.find(p.promise) != std::string::npos;
+        })) << p.ranking << ": " << testing::PrintToString(lines);
     }
 }
 

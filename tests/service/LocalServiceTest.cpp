@@ -762,10 +762,11 @@ TEST_F(LocalServiceTest, LargeBodiesOfOneClientShareItsPartOfTheBudget) {
 }
 
 // Every local process shares the app's address: at that client's cap a newcomer takes the place
-// of the client's answered connection, else of the one that has sent least for its place whose
-// request is not wholly in (one whose head is in and body still coming included), never of one
-// being served nor the newest; only when all are served is the newcomer turned away. Idle
-// connections from 127.0.0.1 itself never keep the app's own request out.
+// of the client's answered connection, never of one being served; only when all are served is the
+// newcomer turned away. Idle connections from 127.0.0.1 itself never keep the app's own request
+// out. Which of several connections still coming goes (the one that sent least for the seconds it
+// held its place, once that is no more than a newcomer's credit) depends here on how far the
+// service has read each handshake; FrontPlacesTest names it on the manual clock.
 TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayNeverOneServed) {
     LocalService::Options options;
     options.keyType = LocalService::KeyType::EcP256;
@@ -798,55 +799,33 @@ TEST_F(LocalServiceTest, AtAClientsCapItsConnectionsNotWhollyInGiveWayNeverOneSe
     EXPECT_EQ(app.response.statusCode, 404);
     for (int fd : idle) ::close(fd);
 
-    // Another client's share, so that what the app's request left goes apart.
+    // Another client's share, so that what the app's request left goes apart: one answered and
+    // lingering, two served.
     auto open = [&] { return std::make_unique<TlsConnection>(port, nullptr, nullptr, kOtherClient); };
-    auto waitingOld = open();
     auto answered = open();
     ASSERT_TRUE(answered->served());  // it lingers, answered, until it hangs up
-    auto bodyComing = open();
-    ASSERT_TRUE(bodyComing->sendHeadHeard());
     auto first = open();
-    ASSERT_NE(first->version(), 0);
-    EXPECT_TRUE(waitingOld->served()) << "the answered one went, though younger";
-
-    // The share: bodyComing, first, waitingOld (answered again), which goes first.
+    ASSERT_TRUE(first->send(held));
+    ASSERT_TRUE(servedBy(1));
     auto second = open();
-    ASSERT_NE(second->version(), 0);
-    auto third = open();
-    ASSERT_NE(third->version(), 0);
-    // Then one of the two older: the body coming has sent more, but may have held its place a
-    // second longer, as a busy machine takes its time.
-    // Then one of the three older: the one that sent least for its place, which depends on how far
-    // the service has read each handshake (a client's last handshake bytes may still be unread) and
-    // on the seconds each has held its place on a busy machine; never the newest.
-    const std::unique_ptr<TlsConnection>* older[] = {&bodyComing, &first, &second};
-    size_t went = std::size(older);
-    for (size_t i = 0; i < std::size(older); ++i) {
-        if (!(*older[i])->cut(went == std::size(older) ? 2 : 0.2)) continue;
-        EXPECT_EQ(went, std::size(older)) << "only one went";
-        went = i;
-    }
-    ASSERT_LT(went, std::size(older)) << "one of the older three that sent least for its place";
-    auto& served = went == 2 ? first : second;
-    auto& left = went == 0 ? first : bodyComing;
-    // Two of the share served: the one left, not wholly in, is the one to go, never the newest.
-    ASSERT_TRUE(served->send(held) && third->send(held));
+    ASSERT_TRUE(second->send(held));
     ASSERT_TRUE(servedBy(2));
-    auto fourth = open();
-    ASSERT_NE(fourth->version(), 0);
-    EXPECT_TRUE(left->cut(10));
-    EXPECT_FALSE(fourth->cut(0.2)) << "never the newest";
-    ASSERT_TRUE(fourth->send(held));
+
+    auto third = open();
+    ASSERT_NE(third->version(), 0) << "the answered one gives way";
+    ASSERT_TRUE(third->send(held));
     ASSERT_TRUE(servedBy(3));
 
     EXPECT_EQ(open()->version(), 0) << "every place holds a request being served";
     release.set_value();
-    for (auto* each : {&served, &third, &fourth}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
+    for (auto* each : {&first, &second, &third}) EXPECT_EQ((*each)->answer().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 // When every client's connections together fill the total, a newcomer of any client takes the
 // place of a connection not wholly in of a client holding far more than a household (each of its
-// places sending a head counting for a third), never the app's, which sent less.
+// places sending a head counting for a third), never the app's, which sent less. Which of the
+// crowd goes depends here on how far the service has read each; FrontPlacesTest names it on the
+// manual clock.
 TEST_F(LocalServiceTest, AtTheTotalAClientHoldingFarMoreThanAHouseholdGivesWay) {
     const size_t crowdSize = 3 * detail::FrontRanking::kHousehold;
     LocalService::Options options;
@@ -867,9 +846,12 @@ TEST_F(LocalServiceTest, AtTheTotalAClientHoldingFarMoreThanAHouseholdGivesWay) 
 
     auto newcomer = std::make_unique<TlsConnection>(port);
     ASSERT_NE(newcomer->version(), 0);
-    EXPECT_TRUE(crowd[0]->cut(10));
     EXPECT_TRUE(app->served()) << "it sent least, but its client holds fewer";
     EXPECT_TRUE(newcomer->served());
+    size_t cut = 0;
+    for (int round = 0; round < 100 && cut == 0; ++round)
+        for (const auto& each : crowd) cut += each->cut(0.002) ? 1 : 0;
+    EXPECT_EQ(cut, 1u) << "one of the crowd";
 }
 
 // Over TLS, what the framing refuses never reaches a route, and a body in any framing that reads

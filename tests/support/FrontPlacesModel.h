@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,49 +22,63 @@ struct FrontPlacesReached {
     size_t bytesGiven = 0;  // holds that fit by taking the bytes of places ranked below them
     size_t ties = 0;        // choices between places ranked alike
     size_t refused = 0;     // newcomers and first bytes refused, none able to give way
+    size_t outranked = 0;   // of those, refused because every place that could go is worth more
+    size_t households = 0;  // choices at a total with an address holding more than a household
 };
 
 // A model of the HTTPS front's places, driven without sockets as the front drives its budget, on
-// a clock of its own: connections from a few client addresses arrive, make TLS state at their
-// first byte, go through their handshake, head and body to a request wholly in and its answer (or
-// a refusal), let their TLS state go, send bytes, hold bytes and leave, and time passes, in
-// whatever order the input says; a connection whose place was given away is refused whatever it
-// asks next, and goes. The model keeps its own record of each connection (when it came, what it
-// sent in each second, how far it came, its TLS state and bytes) and judges it by the front's own
-// ranking (FrontRanking's formula and figures), whatever ranking the budget under test was given.
+// a clock of its own: connections from a few client addresses arrive (one at a time or many within
+// a moment, far more than the totals hold), make TLS state at their first byte, go through their
+// handshake, head and body to a request wholly in and its answer (or a refusal), let their TLS
+// state go, send bytes, hold bytes and leave, and time passes, in whatever order the input says;
+// a connection whose place was given away is refused whatever it asks next, and goes. The model
+// keeps its own record of each connection (when it came, what it sent, how far it came, its TLS
+// state and bytes) and judges it by the README's figures, written here, whatever ranking the
+// budget under test was given:
+// - a place is worth what its client sent, with 16 KB of credit, over the whole seconds it has
+//   held its place plus one; an address holding more than 16 at a total counts each of its places
+//   there for 16 over what it holds; an answered one goes first; a request wholly in keeps its
+//   place; of places ranked alike the one that has held its place longest goes;
+// - a newcomer at its address's share counts as a fresh place (the credit a second), at a total as
+//   one weighed by its address's holding there counting itself; a first byte at the total of those
+//   with TLS state counts at its connection's own worth, weighed likewise.
 // After every step it checks what the README promises of the places:
 // - no share or total (connections, those with TLS state, bytes) is ever passed, and the budget
 //   counts what the model holds;
-// - a newcomer at its address's share or at either total gets a place exactly when a place there
-//   can give way (one whose request is not wholly in; its own address's at its share, one with
-//   TLS state at that total), and a refused one makes none give way;
-// - what gives way is the one the ranking names: of the address whose lowest place weighs least
-//   (at its share, of its own), that lowest one, an answered one before any other, never a
-//   request wholly in, and of places ranked alike the one that has held its place longest;
+// - a newcomer at its address's share or at either total gets a place exactly when the lowest
+//   there (its own address's at its share, of those with TLS state at that total) can give way and
+//   counts for no more than the newcomer; a refused one makes none give way;
+// - what gives way is that lowest: of the address whose lowest place weighs least (at its share,
+//   of its own), that lowest one, an answered one before any other, never a request wholly in, and
+//   of places ranked alike the one that has held its place longest;
 // - a hold fits exactly when the figures say, counting the bytes that places ranked below it
 //   would give (its address's own first, then the lowest of any address as they weigh), all or
-//   none, and those that gave their bytes are exactly the ones the ranking names.
+//   none, and those that gave their bytes are exactly those.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
 // test shows that a budget of a wrong ranking breaks one.
 template <class Ranking = service::detail::FrontRanking>
 class FrontPlacesModel {
 public:
     using Budget = service::detail::BasicFrontBudget<Ranking>;
-    using Front = service::detail::FrontRanking;
     using Progress = service::detail::FrontTerms::Progress;
-    using Standing = service::detail::FrontTerms::Standing;
     using Clock = service::detail::FrontTerms::Clock;
     using Limits = service::detail::FrontTerms::Limits;
     static constexpr size_t kAddresses = 6;
-    static constexpr size_t kMaxLive = 64;
+    // Enough that an address can hold several households' worth at a total.
+    static constexpr size_t kMaxLive = 96;
+    // The README's figures.
+    static constexpr uint64_t kCredit = 16 * 1024;
+    static constexpr size_t kHousehold = 16;
+    static constexpr auto kSecond = std::chrono::seconds(1);
 
-    // Small figures, so that an input reaches every total.
+    // Small figures, so that an input reaches every total, and large enough shares and totals that
+    // an address may hold more than a household there.
     static Limits limitsFrom(const uint8_t* data, size_t size) {
         uint8_t b[4] = {};
         std::copy(data, data + std::min<size_t>(size, 4), b);
         const size_t totalBytes = size_t{64} * (1 + b[3] % 32);
-        Limits limits{totalBytes, totalBytes / 4, 128, totalBytes / (1 + b[3] / 32 % 4), size_t{1} + b[0] % 6};
-        limits.totalConnections = size_t{1} + b[1] % 16;
+        Limits limits{totalBytes, totalBytes / 4, 128, totalBytes / (1 + b[3] / 32 % 4), size_t{1} + b[0] % 64};
+        limits.totalConnections = size_t{1} + b[1] % kMaxLive;
         limits.tlsConnections = size_t{1} + b[2] % limits.totalConnections;
         return limits;
     }
@@ -88,7 +103,8 @@ public:
     // One step: the low three bits of `op` say which, `arg` whom (or how long time passes).
     std::string step(uint8_t op, uint8_t arg) {
         const int kind = op % 8;
-        if (kind == 0 || kind == 6) return arrive(arg % kAddresses);
+        if (kind == 0) return arrive(arg % kAddresses);
+        if (kind == 6) return arriveMany(arg % kAddresses, size_t{1} + (op >> 3));
         if (kind == 4) return pass(std::chrono::milliseconds(16 * (1 + arg)));
         if (live_.empty()) return {};
         const size_t which = arg % live_.size();
@@ -105,16 +121,31 @@ public:
         }
     }
 
-    // A new connection from the address, as the front admits it.
+    // `count` new connections from the address at once, as a churn opens them.
+    std::string arriveMany(size_t address, size_t count) {
+        std::string broken;
+        for (size_t i = 0; i < count && broken.empty(); ++i) broken = arrive(address);
+        return broken;
+    }
+
+    // A new connection from the address, as the front admits it. With the model's record full, the
+    // oldest connection whose place was given away asks for more first, and goes.
     std::string arrive(size_t address) {
-        if (live_.size() >= kMaxLive) return {};
+        if (live_.size() >= kMaxLive) {
+            const auto gone = std::find_if(live_.begin(), live_.end(), [](const auto& c) { return c->evicted; });
+            if (gone == live_.end()) return {};
+            if (std::string broken = goesEvicted(static_cast<size_t>(gone - live_.begin())); !broken.empty()) return broken;
+        }
         const bool atShare = counted(address, false) >= limits_.clientConnections;
         const bool atTotal = counted(SIZE_MAX, false) >= limits_.totalConnections;
         std::vector<uint64_t> evicted;
         std::optional<typename Budget::Place> place = budget_.admit(name(address), &evicted, now_);
         std::string broken;
         if (atShare || atTotal) {
-            broken = judge(evicted, place.has_value(), atShare ? Where::Share : Where::Total, address);
+            // A fresh place: the credit over its first second.
+            const uint64_t fresh = 1 + kCredit;
+            const uint64_t counts = atShare ? fresh : weigh(fresh, counted(address, false) + 1);
+            broken = judge(evicted, place.has_value(), atShare ? Where::Share : Where::Total, address, counts);
         } else if (!place || !evicted.empty()) {
             broken = "a newcomer below its share and the total was refused or made another give way";
         }
@@ -138,10 +169,13 @@ public:
         switch (c.progress) {
             case Progress::Silent: {
                 const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
+                // What its client has sent already counts for it, as its address's holding of
+                // those with TLS state, itself counted, weighs it.
+                const uint64_t counts = weigh(rankOf(c), counted(c.address, true) + 1);
                 std::vector<uint64_t> evicted;
                 const bool opened = c.place->openTls(&evicted, now_);
                 if (atTotal) {
-                    std::string broken = judge(evicted, opened, Where::TlsTotal, c.address);
+                    std::string broken = judge(evicted, opened, Where::TlsTotal, c.address, counts);
                     if (!broken.empty()) return broken;
                 } else if (!opened || !evicted.empty()) {
                     return "a first byte below the total of those with TLS state was refused or made another give way";
@@ -173,8 +207,7 @@ public:
     std::string pass(Clock::duration by) {
         const auto later = now_ + by;
         if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
-                return ranked(*c, false) && Front::standingOf(c->progress) == Standing::GivesWay &&
-                       windowsAt(*c, later) != windowsAt(*c, now_);
+                return ranked(*c, false) && !answered(*c) && secondsAt(*c, later) != secondsAt(*c, now_);
             }))
             ++reached_.reranked;
         now_ = later;
@@ -186,7 +219,7 @@ public:
         Connection& c = *live_[which];
         if (c.evicted) return goesEvicted(which);
         c.place->took(bytes, now_);
-        c.sent.emplace_back(windowsAt(c, now_), bytes);
+        c.delivered += bytes;
         return {};
     }
 
@@ -257,39 +290,41 @@ private:
         uint64_t number = 0;
         std::optional<typename Budget::Place> place;
         Clock::time_point since;
-        std::vector<std::pair<uint64_t, size_t>> sent;  // bytes sent, by the second of its life they came in
+        uint64_t delivered = 0;  // what its client sent, of its handshake and its request
         Progress progress = Progress::Silent;
         bool tls = false;
         bool evicted = false;
         size_t bytes = 0;
     };
-    // A place as a choice at a total orders it: what it counts for there, then the oldest first.
+    // A place as a choice orders it: what it counts for there, then the oldest first.
     using Key = std::pair<uint64_t, uint64_t>;
     enum class Where { Share, Total, TlsTotal };
+    // How many connections each address holds (or, of those, with TLS state).
+    using Holdings = std::array<size_t, kAddresses>;
 
     static std::string name(size_t address) { return "127.0.0." + std::to_string(address + 1); }
     static std::string nameOf(Where where) {
         return where == Where::Share ? "its address's share" : where == Where::Total ? "the connection total" : "the total of those with TLS state";
     }
-    static uint64_t windowsAt(const Connection& c, Clock::time_point at) {
-        return at < c.since ? 0 : static_cast<uint64_t>((at - c.since) / Front::kWindow);
+    static uint64_t secondsAt(const Connection& c, Clock::time_point at) {
+        return at < c.since ? 0 : static_cast<uint64_t>((at - c.since) / kSecond);
     }
+    static bool answered(const Connection& c) { return c.progress == Progress::Answered; }
     // Whether it may give way: counted, its request not wholly in (with TLS state, when `tls`).
     static bool ranked(const Connection& c, bool tls) {
-        return !c.evicted && Front::standingOf(c.progress) != Standing::Keeps && (!tls || c.tls);
+        return !c.evicted && c.progress != Progress::WhollyIn && (!tls || c.tls);
     }
-    // Its rank as the front judges it now: 0 answered, else 1 + what it has sent, with the
-    // newcomer's credit, over the whole seconds it has held its place plus one.
+    // What a place of that rank counts for at a total, its address holding `held` there.
+    static uint64_t weigh(uint64_t rank, size_t held) { return held <= kHousehold ? rank : rank * kHousehold / held; }
+    // Its rank now: 0 answered, else 1 + what it has sent, with the credit, over the whole seconds
+    // it has held its place plus one.
     uint64_t rankOf(const Connection& c) const {
-        if (Front::standingOf(c.progress) == Standing::GivesWayFirst) return 0;
-        const uint64_t windows = windowsAt(c, now_);
-        uint64_t delivered = 0;
-        for (const auto& piece : c.sent) delivered += piece.second;
-        return 1 + Front::worth(delivered, windows, c.progress);
+        if (answered(c)) return 0;
+        return 1 + (c.delivered + kCredit) / (secondsAt(c, now_) + 1);
     }
-    Key keyOf(const Connection& c, bool weighed, bool tls) const {
+    Key keyOf(const Connection& c, const Holdings* holdings) const {
         const uint64_t rank = rankOf(c);
-        return {weighed ? Front::weighed(rank, counted(c.address, tls)) : rank, c.number};
+        return {holdings ? weigh(rank, (*holdings)[c.address]) : rank, c.number};
     }
 
     // Connections counted for the address (SIZE_MAX: all), or of those the ones with TLS state.
@@ -297,6 +332,12 @@ private:
         return static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [&](const auto& c) {
             return !c->evicted && (address == SIZE_MAX || c->address == address) && (!tls || c->tls);
         }));
+    }
+    Holdings holdings(bool tls) const {
+        Holdings held{};
+        for (const auto& c : live_)
+            if (!c->evicted && (!tls || c->tls)) ++held[c->address];
+        return held;
     }
     size_t used(size_t address) const {
         size_t total = 0;
@@ -319,19 +360,25 @@ private:
     template <class Among>
     const Connection* lowestOf(size_t address, Among among) const {
         const Connection* lowest = nullptr;
-        for (const auto& c : live_)
-            if (c->address == address && among(*c) && (!lowest || keyOf(*c, false, false) < keyOf(*lowest, false, false)))
+        Key least{};
+        for (const auto& c : live_) {
+            if (c->address != address || !among(*c)) continue;
+            const Key key = keyOf(*c, nullptr);
+            if (!lowest || key < least) {
                 lowest = c.get();
+                least = key;
+            }
+        }
         return lowest;
     }
     // Of those `among` admits, the next to go at a total: the lowest of the address whose lowest
-    // counts for least there.
+    // counts for least there, as `held` weighs it.
     template <class Among>
-    const Connection* nextAtTotal(Among among, bool tls) const {
+    const Connection* nextAtTotal(Among among, const Holdings& held) const {
         const Connection* next = nullptr;
         for (size_t address = 0; address < kAddresses; ++address) {
             const Connection* lowest = lowestOf(address, among);
-            if (lowest && (!next || keyOf(*lowest, true, tls) < keyOf(*next, true, tls))) next = lowest;
+            if (lowest && (!next || keyOf(*lowest, &held) < keyOf(*next, &held))) next = lowest;
         }
         return next;
     }
@@ -362,8 +409,8 @@ private:
         return reach(c, Progress::Answered);
     }
 
-    // Whether `bytes` fit for the connection, the places the ranking names giving theirs (their
-    // address's own below it first, then the lowest of any address as they weigh), all or none.
+    // Whether `bytes` fit for the connection, the places ranked below it giving theirs (their
+    // address's own first, then the lowest of any address as they weigh), all or none.
     bool roomFor(const Connection& c, size_t bytes, bool whollyIn, std::vector<const Connection*>& giving) const {
         const size_t more = bytes - c.bytes;
         const size_t limit = whollyIn && bytes <= limits_.smallRequestBytes ? limits_.totalBytes : limits_.totalBytes - limits_.keptBytes;
@@ -371,12 +418,12 @@ private:
         const auto fitsShare = [&] { return used(c.address) - freedShare + more <= limits_.clientBytes; };
         const auto fitsTotal = [&] { return used(SIZE_MAX) - freedTotal + more <= limit; };
         if (fitsShare() && fitsTotal()) return true;
-        if (!Front::kBytesGiveWay) return false;
         // A request wholly in ranks above every place that gives way.
-        const bool keeps = whollyIn || Front::standingOf(c.progress) == Standing::Keeps;
-        const uint64_t rank = rankOf(c), weighed = Front::weighed(rank, counted(c.address, false));
+        const bool keeps = whollyIn || c.progress == Progress::WhollyIn;
+        const Holdings held = holdings(false);
+        const uint64_t rank = rankOf(c), weighed = weigh(rank, held[c.address]);
         const auto below = [&](const Connection& o) {
-            return keeps || (o.address == c.address ? rankOf(o) < rank : keyOf(o, true, false).first < weighed);
+            return keeps || (o.address == c.address ? rankOf(o) < rank : keyOf(o, &held).first < weighed);
         };
         std::set<const Connection*> chosen;
         const auto holding = [&](const Connection& o) { return ranked(o, false) && o.bytes > 0; };
@@ -393,7 +440,7 @@ private:
         }
         std::set<const Connection*> passed;
         while (!fitsTotal()) {
-            const Connection* next = nextAtTotal([&](const Connection& o) { return holding(o) && !passed.count(&o); }, false);
+            const Connection* next = nextAtTotal([&](const Connection& o) { return holding(o) && !passed.count(&o); }, held);
             if (!next || !below(*next)) return false;
             passed.insert(next);
             if (next != &c && !chosen.count(next)) add(*next);
@@ -401,17 +448,25 @@ private:
         return true;
     }
 
-    // A newcomer at a share (`address`'s own places give way) or a total: whether it got a place
-    // exactly when it must, and whether what gave way is what the ranking names.
-    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address) {
+    // A newcomer at a share (`address`'s own places give way) or a total, counting for `counts`
+    // there: whether it got a place exactly when it must, and whether what gave way is what the
+    // figures name.
+    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, uint64_t counts) {
         const bool tls = at == Where::TlsTotal;
+        const bool weighed = at != Where::Share;
         const std::string where = nameOf(at);
+        const Holdings held = holdings(tls);
         const auto among = [&](const Connection& c) { return ranked(c, tls); };
-        const Connection* named = at == Where::Share ? lowestOf(address, among) : nextAtTotal(among, tls);
+        const Connection* named = at == Where::Share ? lowestOf(address, among) : nextAtTotal(among, held);
+        const Key kept = named ? keyOf(*named, weighed ? &held : nullptr) : Key{};
+        const bool mayGo = named && kept.first <= counts;
+        if (weighed && std::any_of(held.begin(), held.end(), [](size_t h) { return h > kHousehold; })) ++reached_.households;
         if (!placed) {
             if (!evicted.empty()) return "a refused newcomer made another give way at " + where;
-            if (named) return "a newcomer was refused at " + where + " while a place not wholly in could give way";
+            if (mayGo && answered(*named)) return "a newcomer was refused at " + where + " while an answered place could give way";
+            if (mayGo) return "a newcomer was refused at " + where + " while a place worth no more than itself could give way";
             ++reached_.refused;
+            if (named) ++reached_.outranked;
             return {};
         }
         if (evicted.size() != 1) return "a newcomer got a place at " + where + " without exactly one giving way";
@@ -420,21 +475,26 @@ private:
         if (gone->progress == Progress::WhollyIn) return "a request wholly in gave way at " + where;
         if (at == Where::Share && gone->address != address) return "another address gave way at a newcomer's share";
         if (!named) return "a newcomer got a place at " + where + " though none there could give way";
-        const bool weighed = at != Where::Share;
-        const Key kept = keyOf(*named, weighed, tls), went = keyOf(*gone, weighed, tls);
+        const Key went = keyOf(*gone, weighed ? &held : nullptr);
         if (gone != named) {
-            const size_t household = counted(gone->address, tls);
-            if (weighed && gone->address != named->address && household > 1 && household <= Front::kHousehold && went.first > kept.first)
-                return "at " + where + " a household's place gave way while a place counting for less kept its own";
-            if (named->progress == Progress::Handshake && went.first > kept.first)
-                return "at " + where + " a stalled handshake kept its place while one that delivered more for its place gave way";
             if (went.first == kept.first) return "at " + where + " of places ranked alike a newer one gave way before the oldest";
+            if (answered(*named)) return "at " + where + " an answered place kept its place while another gave way";
+            if (weighed && gone->address != named->address) {
+                const size_t household = held[gone->address];
+                if (held[named->address] > kHousehold && household <= kHousehold)
+                    return "at " + where + " an address holding more than a household kept a place counting for less while another's gave way";
+                if (household > 1 && household <= kHousehold)
+                    return "at " + where + " a household's place gave way while a place counting for less kept its own";
+            }
+            if (named->progress == Progress::Handshake)
+                return "at " + where + " a stalled handshake kept its place while one that delivered more for its place gave way";
             return "at " + where + " a place that delivered more for its place gave way while one that delivered less kept its own";
         }
+        if (!mayGo) return "at " + where + " a newcomer took the place of one worth more than itself";
         // A choice between places ranked alike: the oldest went.
         if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
                 return c.get() != named && among(*c) && (at != Where::Share || c->address == address) &&
-                       keyOf(*c, weighed, tls).first == kept.first;
+                       keyOf(*c, weighed ? &held : nullptr).first == kept.first;
             }))
             ++reached_.ties;
         giveWay(*gone);
