@@ -34,6 +34,17 @@
 // the peak includes their side too. The ratios: the ordinary request under the large bodies,
 // under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each over its
 // floor, the same request to the idle service, measured in the same run.
+//
+// Then churns held by a process of their own, which open as fast as they choose whatever the
+// service signs: hellos that are never whole (a record announcing nearly 16 KB, then 600 B of it
+// from 2 000 addresses at 1 500 connections a second or from 127.0.0.1 at 300, 1 KB or 2 KB of it
+// from 1 100 addresses each renewed every 0.9 s, 8.7 KB of it from 2 000 addresses at 1 500 a
+// second), whole ClientHellos from 2 000 addresses opened again as soon as cut (as fast as the
+// service signs them), and 700 addresses' handshakes stalled after the service's flight opened
+// again as soon as cut (the limit for clients slow to judge the key). Under each her ordinary
+// requests come every quarter of a second beside her upload and the clients judging the key.
+// Last the program says whether every load but the last two met the bar: every ordinary request
+// answered within a second and her upload on its first try.
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
