@@ -34,6 +34,17 @@
 // the peak includes their side too. The ratios: the ordinary request under the large bodies,
 // under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each over its
 // floor, the same request to the idle service, measured in the same run.
+//
+// Then churns held by a process of their own, which open as fast as they choose whatever the
+// service signs: hellos that are never whole (a record announcing nearly 16 KB, then 600 B of it
+// from 2 000 addresses at 1 500 connections a second or from 127.0.0.1 at 300, 1 KB or 2 KB of it
+// from 1 100 addresses each renewed every 0.9 s, 8.7 KB of it from 2 000 addresses at 1 500 a
+// second), whole ClientHellos from 2 000 addresses opened again as soon as cut (as fast as the
+// service signs them), and 700 addresses' handshakes stalled after the service's flight opened
+// again as soon as cut (the limit for clients slow to judge the key). Under each her ordinary
+// requests come every quarter of a second beside her upload and the clients judging the key.
+// Last the program says whether every load but the last two met the bar: every ordinary request
+// answered within a second and her upload on its first try.
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -49,6 +60,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,6 +70,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -102,6 +115,15 @@ constexpr double kSteadyBytesPerSecond = 4 * 1024;
 // Handshakes stalled after the service's flight: two from each of 700 addresses, renewed.
 constexpr size_t kStalledAddresses = 700;
 constexpr std::chrono::milliseconds kStalledRenewal(4500);
+// Churns that open as fast as they choose, however fast the service signs: hellos never whole
+// from 2 000 addresses at 1 500 connections a second or from the app's address at 300, from
+// 1 100 addresses each renewed every 0.9 s, and whole hellos opened again as soon as cut.
+constexpr size_t kChurnAddresses = 2000;
+constexpr double kChurnPerSecond = 1500;
+constexpr double kAppChurnPerSecond = 300;
+constexpr std::chrono::milliseconds kChurnRenewal(900);
+constexpr size_t kPartialHello = 600;
+constexpr auto kLargePartialHello = static_cast<size_t>(8.7 * 1024);
 // Her upload meanwhile, and how long a phone's client takes to judge the service's key.
 constexpr size_t kUploadBytes = 384 * 1024;
 constexpr size_t kUploadBytesPerSecond = 24 * 1024;
@@ -526,6 +548,192 @@ private:
     pid_t child_ = -1;
 };
 
+// A ClientHello as OpenSSL makes it, its record grown to `recordBytes` with a padding extension:
+// a churn sends only its first bytes, so that the service holds a hello that is never whole.
+std::string announcingHello(size_t recordBytes) {
+    std::string hello = clientHello();
+    const auto byteAt = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(hello[at])); };
+    const auto put = [&](size_t at, size_t value, int width) {
+        for (int i = width - 1; i >= 0; --i, value >>= 8) hello[at + static_cast<size_t>(i)] = static_cast<char>(value & 0xff);
+    };
+    // Record header (5), handshake type and length (4), version (2) and random (32); then the
+    // session id, the cipher suites and the compression methods, each after its length.
+    size_t at = 5 + 4 + 2 + 32;
+    at += 1 + byteAt(at);
+    at += 2 + (byteAt(at) << 8 | byteAt(at + 1));
+    at += 1 + byteAt(at);
+    const size_t extensions = byteAt(at) << 8 | byteAt(at + 1);
+    const size_t padding = recordBytes - (hello.size() - 5) - 4;
+    hello += std::string{'\x00', '\x15'};
+    hello += std::string(2, '\0');
+    put(hello.size() - 2, padding, 2);
+    hello += std::string(padding, '\0');
+    put(at, extensions + 4 + padding, 2);
+    put(3, recordBytes, 2);
+    put(6, recordBytes - 4, 3);
+    return hello;
+}
+
+// The record header of a hello announcing nearly all a record may hold, then `bytes` of it.
+std::string partialHello(size_t bytes) { return announcingHello(16000).substr(0, 5 + bytes); }
+
+// What a churn does: connections without TLS from its addresses in turn, each sending `opening`
+// as it is and then nothing. Given `perSecond`, new ones open at that rate, each held until the
+// service cuts it; otherwise `slots` are held, each opened afresh `renewAfter` after its last
+// opening (the first ones spread over that time, so that the openings come at an even rate), or
+// without it opened again as soon as the service cuts it.
+struct ChurnPlan {
+    std::vector<std::string> from;
+    std::string opening;
+    double perSecond = 0;
+    size_t slots = 0;
+    std::chrono::milliseconds renewAfter{0};
+};
+
+// A churn held by a process of its own, which opens as fast as its plan asks, however slowly the
+// service signs: its descriptors would otherwise take the service's share of this process's
+// limit. Its counts are kept in memory both processes share.
+class Churn {
+public:
+    struct Counts {
+        std::atomic<uint64_t> opened{0};    // connections that sent their opening
+        std::atomic<uint64_t> answered{0};  // of them, those the service sent something (its flight)
+        std::atomic<uint64_t> cut{0};       // closed or reset by the service
+        std::atomic<uint64_t> failed{0};    // not connected, or their opening not sent
+        std::atomic<uint64_t> open{0};
+    };
+
+    explicit Churn(ChurnPlan plan) {
+        void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return;
+        counts_ = new (shared) Counts;
+        child_ = ::fork();
+        if (child_ != 0) return;
+        // The service's sockets stay the service's: a copy held here would keep a connection it
+        // cut open.
+        ::close_range(3, ~0U, 0);
+        run(plan, *counts_);
+        ::_exit(0);
+    }
+    ~Churn() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (counts_) ::munmap(counts_, sizeof(Counts));
+    }
+    Churn(const Churn&) = delete;
+    Churn& operator=(const Churn&) = delete;
+
+    const Counts& counts() const { return *counts_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        int fd = -1;
+        size_t sent = 0;
+        bool answered = false;
+        Clock::time_point renew{};
+    };
+
+    static void run(const ChurnPlan& plan, Counts& counts) {
+        // A bound on what a churn at a rate holds, should the service cut nothing.
+        constexpr size_t kMostHeld = 12000;
+        const Clock::time_point start = Clock::now();
+        std::vector<Held> held(plan.perSecond > 0 ? 0 : plan.slots);
+        for (size_t i = 0; i < held.size(); ++i) held[i].renew = start + plan.renewAfter * static_cast<int>(i) / static_cast<int>(held.size());
+        size_t next = 0;  // the next address
+        uint64_t begun = 0;
+        const auto close = [&](Held& each) {
+            ::close(each.fd);  // lingering 0: reset, no time-wait
+            each.fd = -1;
+            --counts.open;
+        };
+        const auto open = [&](Held& each, Clock::time_point now) {
+            const std::string& from = plan.from[next++ % plan.from.size()];
+            each = Held{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), 0, false, now + plan.renewAfter};
+            const int one = 1;
+            const linger reset{1, 0};
+            ::setsockopt(each.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+            ::setsockopt(each.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(gPort));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ++counts.open;
+            if (::bind(each.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+                (::connect(each.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
+                ++counts.failed;
+                close(each);
+            }
+        };
+        std::vector<pollfd> watch;
+        for (;;) {
+            if (::getppid() == 1) return;
+            Clock::time_point now = Clock::now();
+            if (plan.perSecond > 0) {
+                // Those due by now, a few hundred at a turn at most.
+                const auto due = static_cast<uint64_t>(plan.perSecond * std::chrono::duration<double>(now - start).count());
+                for (int turn = 0; begun < due && turn < 500; ++turn, ++begun) {
+                    if (held.size() >= kMostHeld) {
+                        if (held.front().fd >= 0) close(held.front());
+                        held.erase(held.begin());
+                    }
+                    held.emplace_back();
+                    open(held.back(), now);
+                }
+            } else {
+                for (auto& each : held) {
+                    const bool renewing = plan.renewAfter.count() > 0;
+                    if (each.fd >= 0 && renewing && now >= each.renew) close(each);
+                    if (each.fd < 0 && (!renewing || now >= each.renew)) open(each, now);
+                }
+            }
+            watch.clear();
+            for (const auto& each : held)
+                watch.push_back(pollfd{each.fd, static_cast<short>(each.sent < plan.opening.size() ? POLLOUT : POLLIN), 0});
+            if (::poll(watch.data(), watch.size(), 1) < 0) continue;
+            for (size_t i = 0; i < held.size(); ++i) {
+                Held& each = held[i];
+                if (each.fd < 0 || watch[i].revents == 0) continue;
+                if (each.sent < plan.opening.size() && (watch[i].revents & POLLOUT)) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    ::getsockopt(each.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    const ssize_t n = error ? -1
+                                            : ::send(each.fd, plan.opening.data() + each.sent, plan.opening.size() - each.sent,
+                                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n < 0 && (error || (errno != EAGAIN && errno != EWOULDBLOCK))) {
+                        ++counts.failed;
+                        close(each);
+                        continue;
+                    }
+                    if (n > 0) each.sent += static_cast<size_t>(n);
+                    if (each.sent == plan.opening.size()) ++counts.opened;
+                    continue;
+                }
+                char dropped[16384];
+                ssize_t n = 0;
+                while ((n = ::recv(each.fd, dropped, sizeof dropped, MSG_DONTWAIT)) > 0) {
+                    if (!each.answered) ++counts.answered;
+                    each.answered = true;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    ++counts.cut;
+                    close(each);
+                }
+            }
+            if (plan.perSecond > 0) held.erase(std::remove_if(held.begin(), held.end(), [](const Held& each) { return each.fd < 0; }), held.end());
+        }
+    }
+
+    Counts* counts_ = nullptr;
+    pid_t child_ = -1;
+};
+
 // Bodies of tiny JSON values (an 8 MB `{"a":[0,0,...]}`) sent at once by a few clients from the
 // app's address, again and again, to a route that takes no member. The answers are counted by
 // their status line.
@@ -786,12 +994,37 @@ struct Beside {
 // How long her upload takes when nothing holds it up, and a second more.
 constexpr double kUploadSeconds = static_cast<double>(kUploadBytes) / kUploadBytesPerSecond + 1;
 
-// Ordinary requests one after another for `seconds` while the load runs, with what runs beside
-// them: on one line the slowest answer, how many were answered 404 of how many, how her uploads
-// went and the peak since the load began; then what `held` tells of the load and how the clients
-// beside fared.
+// The bar every load but the churn of whole hellos and the slow-judging limit must meet: every
+// ordinary request answered within a second, and her upload on its first try. The loads that
+// missed it, with how.
+constexpr double kBarSeconds = 1.0;
+std::vector<std::string> gMissed;
+
+void judgeAgainstBar(const std::string& load, double slowest, size_t unanswered, const std::vector<std::string>& uploaded = {}) {
+    std::string missed;
+    if (unanswered > 0) missed += std::to_string(unanswered) + " not answered";
+    if (slowest > kBarSeconds) missed += (missed.empty() ? "" : ", ") + std::string("the slowest ") +
+                                         std::to_string(static_cast<int>(slowest * 1000)) + " ms";
+    for (const auto& each : uploaded)
+        if (each.find(": answered 404") == std::string::npos) missed += (missed.empty() ? "" : ", ") + each;
+    if (!missed.empty()) gMissed.push_back(load + ": " + missed);
+}
+
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string minute;
+    in >> minute;
+    return minute;
+}
+
+// Ordinary requests for `seconds` while the load runs, one after another or, given `every`, one
+// that often, with what runs beside them: on one line the slowest answer and the median, how many
+// were answered 404 of how many, how her uploads went and the peak since the load began; then
+// what `held` tells of the load and how the clients beside fared. Unless `barred` is false, the
+// load is judged against the bar.
 void measureUnder(const std::string& load, double seconds, const std::function<std::string()>& held = {},
-                  const Beside& beside = {}) {
+                  const Beside& beside = {}, double every = 0, bool barred = true) {
     std::vector<std::string> uploaded(beside.uploads.size());
     std::vector<std::thread> uploads;
     for (size_t i = 0; i < uploaded.size(); ++i)
@@ -799,20 +1032,25 @@ void measureUnder(const std::string& load, double seconds, const std::function<s
     std::optional<JudgingClients> judging, waiting;
     if (beside.judging) judging.emplace(beside.judging);
     if (beside.waiting) waiting.emplace(beside.waiting, true);
-    double slowest = 0;
-    size_t answered = 0, asked = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    std::vector<double> took;
+    size_t answered = 0;
+    const auto first = std::chrono::steady_clock::now();
+    const auto end = first + std::chrono::duration<double>(seconds);
+    for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        ++asked;
         if (ordinaryRequest()) ++answered;
-        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (every > 0) std::this_thread::sleep_until(first + std::chrono::duration<double>(every * i));
     }
     for (auto& upload : uploads) upload.join();
+    std::sort(took.begin(), took.end());
+    const double slowest = took.empty() ? 0 : took.back();
+    const double median = took.empty() ? 0 : took[took.size() / 2];
     std::string theirs;
     for (const auto& each : uploaded) theirs += "; " + each;
-    std::printf("while %s: slowest ordinary answer %.0f ms, %zu of %zu answered 404%s; peak memory: %.0f MB\n", load.c_str(),
-                slowest * 1000, answered, asked, theirs.c_str(), peakMegabytes());
+    std::printf("while %s: slowest ordinary answer %.0f ms (median %.1f ms), %zu of %zu answered 404%s; peak memory: %.0f MB\n",
+                load.c_str(), slowest * 1000, median * 1000, answered, took.size(), theirs.c_str(), peakMegabytes());
+    if (barred) judgeAgainstBar(load, slowest, took.size() - answered, uploaded);
     std::string detail = held ? held() : std::string();
     for (auto* clients : {&judging, &waiting}) {
         if (!*clients) continue;
@@ -836,6 +1074,34 @@ void measureFlood(const std::string& label, const HeldLoad& flood, const Beside&
         return "of the flood's open at the end: " + std::to_string(flood.open()) + ", opened a second: " + rate +
                "; answers: " + flood.answers();
     }, beside);
+}
+
+// How often her ordinary requests come under a churn.
+constexpr double kChurnRequestEvery = 0.25;
+
+// Under the churn for as long as her upload takes, once it has run a second: her ordinary
+// requests every quarter of a second and what runs beside them, then what the churn opened a
+// second, how many of its connections the service cut and answered (sent its flight), and the
+// machine's load.
+void measureChurn(const std::string& label, const ChurnPlan& plan, const Beside& beside, bool barred = true) {
+    Churn churn(plan);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto& counts = churn.counts();
+    const uint64_t openedBefore = counts.opened, cutBefore = counts.cut, answeredBefore = counts.answered,
+                   failedBefore = counts.failed;
+    const auto start = std::chrono::steady_clock::now();
+    measureUnder(label, kUploadSeconds, [&] {
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char figures[256];
+        std::snprintf(figures, sizeof figures,
+                      "the churn opened %.0f a second, %.0f a second cut, %.0f a second answered their hello, %llu not "
+                      "connected; open at the end: %llu; load average: %s",
+                      static_cast<double>(counts.opened - openedBefore) / took, static_cast<double>(counts.cut - cutBefore) / took,
+                      static_cast<double>(counts.answered - answeredBefore) / took,
+                      static_cast<unsigned long long>(counts.failed - failedBefore), static_cast<unsigned long long>(counts.open.load()),
+                      loadAverage().c_str());
+        return std::string(figures);
+    }, beside, kChurnRequestEvery, barred);
 }
 
 // 80 requests whose sealed member decrypts to 4 MB: the request log keeps what its bound allows.
@@ -989,6 +1255,42 @@ int main(int argc, char** argv) {
             auto flood = each.start();
             measureFlood(each.label, *flood, each.beside);
         }
+        // Then churns of hellos that are never whole, opened at their own rate (the service signs
+        // nothing for them): a hello's record header announcing nearly 16 KB, then only 600 B of
+        // it, from 2 000 addresses at 1 500 a second and from 127.0.0.1 at 300; 1 KB and 2 KB of it
+        // from 1 100 addresses, each renewed every 0.9 s; and 8.7 KB of it from 2 000 addresses at
+        // 1 500 a second. Her ordinary requests come every quarter of a second.
+        const struct {
+            std::string label;
+            ChurnPlan plan;
+        } churns[] = {
+            {"2 000 addresses open 1 500 connections a second sending 600 B of a hello its record announces longer",
+             {manyAddresses(kChurnAddresses), partialHello(kPartialHello), kChurnPerSecond}},
+            {"127.0.0.1 opens 300 connections a second sending 600 B of a hello its record announces longer",
+             {{kAppAddress}, partialHello(kPartialHello), kAppChurnPerSecond}},
+            {"1 100 addresses hold one connection each sending 1 KB of a hello its record announces longer, renewed every 0.9 s",
+             {manyAddresses(kManyAddresses), partialHello(1024), 0, kManyAddresses, kChurnRenewal}},
+            {"1 100 addresses hold one connection each sending 2 KB of a hello its record announces longer, renewed every 0.9 s",
+             {manyAddresses(kManyAddresses), partialHello(2048), 0, kManyAddresses, kChurnRenewal}},
+            {"2 000 addresses open 1 500 connections a second sending 8.7 KB of a hello its record announces longer",
+             {manyAddresses(kChurnAddresses), partialHello(kLargePartialHello), kChurnPerSecond}},
+        };
+        for (const auto& each : churns) {
+            resetPeak();
+            measureChurn(each.label, each.plan, household);
+        }
+        // Whole hellos, which the service answers (signs for) and whose bytes then count, from
+        // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
+        // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'
+        // handshakes stalled after the service's flight, opened again as soon as cut. Neither is
+        // held to the bar: what they cut is the limit.
+        resetPeak();
+        measureChurn("2 000 addresses hold one connection each sending a whole ClientHello, never answering the service's "
+                     "flight, opened again as soon as cut",
+                     {manyAddresses(kChurnAddresses), clientHello(), 0, kChurnAddresses}, household, false);
+        resetPeak();
+        measureChurn("700 addresses hold two handshakes each stalled after the service's flight, opened again as soon as cut",
+                     {manyAddresses(kStalledAddresses), clientHello(), 0, kStalledAddresses * 2}, withWaiting, false);
         // The loads after which the heap keeps more of what they held, last: thousands of
         // connections at once, and those that the framing bounds in fields and per route.
         // Connections that never send a byte cost no TLS state; those that send one do, and the
@@ -1030,6 +1332,14 @@ int main(int argc, char** argv) {
         }
         service.stop();
     }
+    judgeAgainstBar("the ratio's runs beside 8 MB bodies", gSlowestSeconds, gUnanswered);
+    judgeAgainstBar("the flood ratio's runs", gFloodSlowestSeconds, gFloodUnanswered);
+    judgeAgainstBar("the many-address flood ratio's runs", gManySlowestSeconds, gManyUnanswered);
+    std::printf("the bar (every ordinary request answered within %.0f s and her upload on its first try, under every load "
+                "but the whole hellos' churn and the slow-judging limit): %s\n",
+                kBarSeconds, gMissed.empty() ? "met" : ("missed under " + std::to_string(gMissed.size())).c_str());
+    for (const auto& each : gMissed) std::printf("  missed while %s\n", each.c_str());
+    if (!gMissed.empty()) status = 1;
     benchmark::Shutdown();
     return status;
 }
