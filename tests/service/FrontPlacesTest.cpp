@@ -805,7 +805,10 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
     ASSERT_FALSE(corpus.empty());
     test::FrontPlacesReached all;
     std::map<std::string, std::vector<std::string>> said;
-    for (const auto& [name, input] : corpus) {
+    for (const auto& seed : corpus) {
+        // Named apart rather than bound, so that the lambda below may capture it on every compiler.
+        const std::string& name = seed.first;
+        const std::vector<uint8_t>& input = seed.second;
         const uint8_t* data = input.data();
         const size_t size = input.size();
         test::FrontPlacesReached reached;
