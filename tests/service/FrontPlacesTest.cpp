@@ -316,7 +316,7 @@ std::string floodAddress(size_t i) {
 constexpr double kTick = 0.1;
 constexpr size_t kUploadPiece = 2458;  // her upload's 24 KB a second, read every 100 ms
 constexpr size_t kHello = 400;
-// The handshakes the front makes in a tick, its signing the limit.
+// The hellos the service answers in a tick on one core.
 constexpr size_t kHandshakesPerTick = 87;
 
 // 700 addresses each hold two handshakes stalled after their hello, each opened again every 4.5
@@ -365,10 +365,13 @@ TEST(FrontPlacesTest, StalledHandshakesRenewedFasterThanTheTotalCutNeitherHerUpl
 }
 
 // 1 100 and 1 600 addresses each trickle one body at 1.2 KB a second, each opened again as soon as
-// it is cut, as fast as the front makes handshakes (870 a second, what one core signs: past the
-// 1 024 places with TLS state each second); behind 127.0.0.1 a household of four connections (her
-// upload and three small requests at a time, each wholly in 300 ms after its first byte) is never
-// cut: a place of the flood that has held it a second has earned less than any of hers.
+// it is cut, as fast as the service answers their hellos on one core (870 a second, past the 1 024
+// places with TLS state each second); behind 127.0.0.1 a household of four connections (her upload
+// and three small requests at a time, each wholly in 300 ms after its first byte) is never cut: a
+// place of the flood that has held it a second has earned less than any of hers, and a newcomer
+// cuts none worth more. (Renewed faster than the 1 024 places a second, places that each delivered
+// more than her hello in their first second leave her fresh request no place worth less: the
+// README states that price.)
 TEST(FrontPlacesTest, UnderAManyAddressFloodNoneOfAHouseholdIsCut) {
     for (const size_t addresses : {size_t{1100}, size_t{1600}}) {
         SCOPED_TRACE(addresses);
@@ -434,7 +437,7 @@ TEST(FrontPlacesTest, FiveAddressesHolding256GiveWayBeforeOneHoldingAFew) {
 // silent since the flood began, its head coming once the budget is full) is refused (503) rather
 // than taking any. An address holding 200 counts its places for 16 in 200, so the slowest body of
 // the first flood is one of its own; the other's is an address of its own. The flood's bodies are
-// read once a second; a body refused or cut is opened again.
+// read once a second; a body refused or cut is opened again at once.
 TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused) {
     const struct {
         const char* name;
@@ -455,10 +458,8 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
         std::vector<uint64_t> flood(row.addresses * row.bodiesEach, 0);
         // A second of the flood: whether a body of it found no room.
         const auto floodSecond = [&](double t) {
-            size_t handshakes = 0;
             for (size_t i = 0; i < flood.size(); ++i) {
                 if (!front.live(flood[i])) {
-                    if (++handshakes > 10 * kHandshakesPerTick) continue;
                     flood[i] = front.open(floodAddress(i % row.addresses), kHello, at(t));
                     if (flood[i]) front.headIn(flood[i], 500, at(t));
                 } else {
@@ -555,8 +556,8 @@ TEST(FrontPlacesTest, AtAShareTheOneThatSentLeastForItsPlaceGoesOnlyWhenItIsWort
 // At the connection total 48 connections of one address (each its hello and head in) count for 16
 // in 48 each: a newcomer of another address, counted at its credit with its address's one other,
 // takes the place of the crowd's oldest, never the app's, which sent least. The crowd's own
-// newcomer, counted with the 47 left, weighs less than any of them and is refused, until a second
-// has halved what they are worth. What real sockets show of this (LocalServiceTest) cannot tell
+// newcomer meets its own address's places, which it is ranked against unweighed: each sent more
+// than its credit, so it is refused until a second has halved what they are worth. What real sockets show of this (LocalServiceTest) cannot tell
 // one of the crowd from another; here the place that must go is named.
 TEST(FrontPlacesTest, AtTheTotalTheOldestOfAnAddressHoldingFarMoreThanAHouseholdGoes) {
     constexpr size_t kCrowd = 3 * detail::FrontRanking::kHousehold;
