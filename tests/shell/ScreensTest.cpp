@@ -345,6 +345,10 @@ TEST_F(DeleteIncompleteProfileTest, TabBarAfterLoginShowsBadgesAndTheMerchantMen
     ASSERT_TRUE(test::runMainUntil([&] { return tab->userNameLabel->text() == "Kari Nordmann"; }, 30.0))
         << tab->userNameLabel->text();
 
+    // With requests waiting, the app turns to the purchases tab once it has their count, which on a
+    // busy machine can come after everything above: each item below must start from where it rests.
+    ASSERT_TRUE(test::runMainUntil([&] { return home->selectedIndex() == 2; }, 30.0)) << home->selectedIndex();
+
     // Each of the four fixed items leads to a screen a person can leave again, also where that
     // screen stands in for one not built yet.
     for (size_t row = 0; row < 4; ++row) {
