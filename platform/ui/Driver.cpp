@@ -596,6 +596,15 @@ std::shared_ptr<View> Driver::fingerOn(const std::string& what, const std::vecto
     return key ? key->weak_from_this().lock() : nullptr;
 }
 
+bool Driver::pressOrFail(const std::shared_ptr<View>& view, const std::function<bool()>& act, std::string key,
+                         std::vector<Problem> values) {
+    const auto done = press(view, act);
+    if (!done) return false;
+    if (!*done) return fail(std::move(key), std::move(values));
+    settle();
+    return true;
+}
+
 bool Driver::tapView(const std::shared_ptr<View>& view) {
     if (!takesTouches()) return false;
     if (!view) return fail("CONSOLE_NOTHING_TO_TAP");
@@ -655,30 +664,19 @@ bool Driver::tapElement(const Element& e) {
     if (e.kind == "back") {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
         if (!nav) return fail("CONSOLE_NO_BACK_BUTTON");
-        const auto done = press(nav->navigationBar(), [nav] { return nav->tapBackButton(); });
-        if (!done) return false;
-        if (!*done) return fail("CONSOLE_NO_BACK_BUTTON");
-        settle();
-        return true;
+        return pressOrFail(nav->navigationBar(), [nav] { return nav->tapBackButton(); }, "CONSOLE_NO_BACK_BUTTON");
     }
     if (e.item) {
         auto* nav = dynamic_cast<NavigationController*>(e.owner);
         const auto item = e.item;
-        const auto done = press(nav ? nav->navigationBar() : nullptr, [item] { return item->tap(); });
-        if (!done) return false;
-        if (!*done) return fail("CONSOLE_DID_NOTHING", {Problem::verbatim(e.text)});
-        settle();
-        return true;
+        return pressOrFail(nav ? nav->navigationBar() : nullptr, [item] { return item->tap(); }, "CONSOLE_DID_NOTHING",
+                           {Problem::verbatim(e.text)});
     }
     if (e.kind == "tab") {
         auto* tabs = dynamic_cast<TabBarController*>(e.owner);
         const size_t index = e.tabIndex;
         if (!tabs) return fail("CONSOLE_TAB_REFUSED");
-        const auto done = press(tabs->tabBar(), [tabs, index] { return tabs->selectTabByUser(index); });
-        if (!done) return false;
-        if (!*done) return fail("CONSOLE_TAB_REFUSED");
-        settle();
-        return true;
+        return pressOrFail(tabs->tabBar(), [tabs, index] { return tabs->selectTabByUser(index); }, "CONSOLE_TAB_REFUSED");
     }
     // A link or a form's button of a page: the page it leads to is waited for.
     WebView* web = e.view ? enclosingWebView(e.view.get()) : nullptr;
@@ -811,11 +809,8 @@ bool Driver::answerAlert(const std::string& buttonTitle) {
     const ShownName name(buttonTitle);
     for (size_t i = 0; i < titles.size(); ++i)
         if (name.names(titles[i])) {
-            const auto done = press(nullptr, [&a, i] { return a->tapShownButton(i); });
-            if (!done) return false;
-            if (!*done) return fail("CONSOLE_IS_DISABLED", {Problem::verbatim(buttonTitle)});
-            settle();
-            return true;
+            return pressOrFail(nullptr, [&a, i] { return a->tapShownButton(i); }, "CONSOLE_IS_DISABLED",
+                               {Problem::verbatim(buttonTitle)});
         }
     return fail("CONSOLE_ALERT_NO_BUTTON", {Problem::verbatim(buttonTitle)});
 }
@@ -826,12 +821,8 @@ bool Driver::back() {
     // A pop-over goes first, as with the escape gesture: it closes and the screen under it
     // stays where it is.
     if (const auto cover = popover()) {
-        const auto done =
-            press(cover, [&cover] { return dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape(); });
-        if (!done) return false;
-        if (!*done) return fail("CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
-        settle();
-        return true;
+        return pressOrFail(cover, [&cover] { return dynamic_cast<AccessibilityModal&>(*cover).accessibilityPerformEscape(); },
+                           "CONSOLE_POPOVER_STAYS", {Problem::verbatim(popoverName(*cover))});
     }
     const auto list = elements();
     for (const auto& e : list)

@@ -188,6 +188,10 @@ private:
     // plays out act; the touch is cancelled for the view. Returns what act returns; nothing
     // when the gate refused the touch (lastError says why).
     [[nodiscard]] std::optional<bool> press(const std::shared_ptr<View>& view, const std::function<bool()>& act);
+    // Presses as above and settles when the press did something; otherwise fails with `key` (the
+    // app's own refusal when it took no touch).
+    bool pressOrFail(const std::shared_ptr<View>& view, const std::function<bool()>& act, std::string key,
+                     std::vector<Problem> values = {});
     // Where a finger lands for an action on what: the element's view, else the screen.
     std::shared_ptr<View> fingerOn(const std::string& what, const std::vector<View*>& candidates) const;
     // Whether the swipe took; nothing when the gate refused the touch.
