@@ -141,11 +141,10 @@ void BasicFrontBudget<R>::judgeDue(Clock::time_point now) {
 template <class R>
 bool BasicFrontBudget<R>::mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const {
     if (index_[total].empty()) return false;
-    if (!R::kNewcomerCutsOnlyLess) return true;
     const auto& [lowest, whose] = *index_[total].begin();
     // Among an address's own places its weight changes nothing: their ranks decide.
-    if (whose == newcomer) return whose->second.queue[total].begin()->first <= rank;
-    return lowest.first <= R::weighed(rank, newcomer->second.held(total) + 1);
+    if (whose == newcomer) return mayGoFor(whose->second.queue[total].begin()->first, rank);
+    return mayGoFor(lowest.first, R::weighed(rank, newcomer->second.held(total) + 1));
 }
 
 template <class R>
