@@ -425,12 +425,15 @@ std::shared_ptr<View> alertBox(const Alert& alert, Size screen, double scale) {
         return double(drawnLineCount(text, font, inner, scale)) * font.lineHeight();
     };
     const auto buttons = alert.shownButtonTitles();
+    const double titleHeight = drawnHeight(alert.alertTitle(), titleFont);
+    std::vector<double> buttonHeights;
+    for (const auto& button : buttons) buttonHeights.push_back(drawnHeight(button, buttonFont));
     double messageHeight = drawnHeight(alert.alertMessage(), messageFont);
     {
         double rest = 15 + 7;
-        if (!alert.alertTitle().empty()) rest += drawnHeight(alert.alertTitle(), titleFont) + 8;
+        if (!alert.alertTitle().empty()) rest += titleHeight + 8;
         if (!alert.alertMessage().empty()) rest += 8;
-        for (const auto& button : buttons) rest += drawnHeight(button, buttonFont) + 20;
+        for (const double height : buttonHeights) rest += height + 20;
         const double room = screen.height - 2 * kAlertMargin - rest;
         if (messageHeight > room) {
             const double line = messageFont.lineHeight();
@@ -458,11 +461,11 @@ std::shared_ptr<View> alertBox(const Alert& alert, Size screen, double scale) {
         box->addSubview(label);
         y += height + (topLine ? 20 : 8);
     };
-    addText(alert.alertTitle(), titleFont, drawnHeight(alert.alertTitle(), titleFont), Color::blackColor(), false);
+    addText(alert.alertTitle(), titleFont, titleHeight, Color::blackColor(), false);
     addText(alert.alertMessage(), messageFont, messageHeight, Color::blackColor(), false);
     y += 7;
-    for (const auto& button : buttons)
-        addText(button, buttonFont, drawnHeight(button, buttonFont), Color::rgba(0, 0.478, 1), true);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        addText(buttons[i], buttonFont, buttonHeights[i], Color::rgba(0, 0.478, 1), true);
     box->frame = {(screen.width - width) / 2, std::max(0.0, (screen.height - y) / 2), width, y};
     return box;
 }
@@ -1017,11 +1020,8 @@ bool Driver::selectSegment(const std::string& title) {
         for (size_t i = 0; i < segments->numberOfSegments(); ++i) {
             if (!name.names(segments->titleForSegmentAtIndex(i))) continue;
             if (!withinReach(e, title)) return false;
-            const auto done = press(e.view, [segments, i] { return segments->tapSegment(i); });
-            if (!done) return false;
-            if (!*done) return fail("CONSOLE_SEGMENT_DISABLED", {Problem::verbatim(title)});
-            settle();
-            return true;
+            return pressOrFail(e.view, [segments, i] { return segments->tapSegment(i); }, "CONSOLE_SEGMENT_DISABLED",
+                               {Problem::verbatim(title)});
         }
     }
     return fail("CONSOLE_NO_SEGMENT", {Problem::verbatim(title)});
