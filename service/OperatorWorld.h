@@ -112,23 +112,23 @@ public:
     // --- sessions. A token is logged in once the PIN login (or a finished registration or
     // re-activation) bound it to a person and the device its channel was made on; only the
     // routes a phone uses before login answer a token that is not.
-    // What is not used is let go: a token no login holds (its payload key) that no request
-    // named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle logout)
-    // answers as an unknown token; a token a login bound to a person, logged in or forced out,
-    // lasts until her session ends on that phone (logout, a newer login there, a deletion, her
-    // fifth phone), since the app keeps her logged in without a request as long as she touches
-    // it, and its channel with it; and a device's channel unused for
+    // What is not used is let go: a token (its payload key, a login's included) that no
+    // request named for twice the configuration's "inactiveTimeOutPeriod" (the app's idle
+    // logout, which keeps her session open with a request while she touches the app) answers
+    // as an unknown token; a login answers as an expired session twelve hours after it was made
+    // whatever its use (Sessions::kLoginSeconds), and one forced out by her login on another
+    // phone answers 1031 for a day from then (Sessions::kForcedOutSeconds); and a device's
+    // channel unused for
     // kChannelIdleSeconds is gone (the app keeps its channel key while it runs, so a phone
     // left alone for an hour must still get a token); a channel that gave no token within the
     // token's idle time goes then; a channel no login was made on counts in its client's share
     // (NoLoginCaps), one a login was made on is that person's (a few phones each, the oldest
     // going); and a phone's earlier login token a minute after a newer
     // login of the person on it (Sessions::kSupersededSeconds: its requests under way still
-    // land). All are removed as new ones are issued, so what is held follows what is in use.
-    // Time is plat::Clock's.
+    // land). Each ends at its own time, whatever else is asked meanwhile; what ended is removed
+    // as new ones are issued, so what is held follows what is in use. Time is plat::Clock's.
     static constexpr double kChannelIdleSeconds = 24 * 60 * 60;
-    // How long a token no login holds lasts unused: twice the configuration's
-    // "inactiveTimeOutPeriod".
+    // How long a token lasts unused: twice the configuration's "inactiveTimeOutPeriod".
     double tokenIdleSeconds() const;
     // What no login may hold in count, beside its window: channels no login was made on (those
     // that gave no token and those that gave one, each kind on its own) and registration starts,

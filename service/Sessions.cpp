@@ -16,14 +16,22 @@ constexpr int kLoggedInElsewhere = 1031;
 }  // namespace
 
 bool Sessions::live(const std::string& token) const {
-    return payloadKeys.count(token) &&
-           (held(token) || !tokenTimes.idle(token, plat::Clock::now(), tokenIdleSeconds));
+    if (!payloadKeys.count(token)) return false;
+    const double now = plat::Clock::now();
+    if (auto session = loggedIn.find(token); session != loggedIn.end()) {
+        if (now - session->second.since >= kLoginSeconds) return false;
+        if (session->second.superseded && supersededTimes.idle(token, now, kSupersededSeconds)) return false;
+    }
+    if (held(token) && forcedOut.count(token)) return !forcedTimes.idle(token, now, kForcedOutSeconds);
+    return !tokenTimes.idle(token, now, tokenIdleSeconds);
 }
 
 bool Sessions::channelLive(const std::string& channel) const {
-    return channels.count(channel) &&
-           (phoneHolds.count(channel) ||
-            !channelTimes.idle(channel, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds));
+    if (!channels.count(channel)) return false;
+    if (!channelTimes.idle(channel, plat::Clock::now(), OperatorWorld::kChannelIdleSeconds)) return true;
+    // A phone whose login still answers stays with it (a forced-out one answers for a day).
+    auto holding = phoneHolds.find(channel);
+    return holding != phoneHolds.end() && live(holding->second);
 }
 
 void Sessions::issue(const std::string& token, plat::Bytes key, const std::string& channel) {
@@ -36,7 +44,6 @@ void Sessions::issue(const std::string& token, plat::Bytes key, const std::strin
     while (bare.size() > kBareTokensPerChannel) {
         const std::string oldest = bare.front();
         drop(oldest);  // takes it off the list
-        tokenTimes.forget(oldest);
     }
 }
 
@@ -117,10 +124,7 @@ void Sessions::dropChannel(const std::string& id) {
     if (auto bare = bareTokens.find(id); bare != bareTokens.end()) {
         const std::deque<std::string> tokens = std::move(bare->second);
         bareTokens.erase(bare);
-        for (const auto& token : tokens) {
-            drop(token);
-            tokenTimes.forget(token);
-        }
+        for (const auto& token : tokens) drop(token);
     }
 }
 
@@ -201,7 +205,6 @@ void Sessions::hold(const std::string& token, const std::string& mobileNumber, c
     if (auto it = holds.find(token); it != holds.end() && it->second.number == mobileNumber && it->second.phone == phone)
         return;
     unhold(token);
-    tokenTimes.forget(token);
     holds[token] = {mobileNumber, phone};
     phoneHolds[phone] = token;
     auto& hers = personHolds[mobileNumber];
@@ -224,49 +227,93 @@ bool Sessions::unhold(const std::string& token) {
 }
 
 void Sessions::release(const std::string& token) {
-    if (unhold(token) && payloadKeys.count(token)) tokenTimes.touch(token, plat::Clock::now());
+    const bool wasLive = live(token);
+    if (!unhold(token)) return;
+    forcedTimes.forget(token);
+    // An ended one never comes back by being let go.
+    if (wasLive) tokenTimes.touch(token, plat::Clock::now());
+    else drop(token);
+}
+
+void Sessions::listLoggedIn(const std::string& token, Session session) {
+    unlist(token);
+    personTokens[session.number].insert(token);
+    loggedIn[token] = std::move(session);
+}
+
+void Sessions::listForcedOut(const std::string& token, const std::string& mobileNumber) {
+    unlist(token);
+    personTokens[mobileNumber].insert(token);
+    forcedOut[token] = mobileNumber;
+    // Its phone's login answers 1031 for a day from now, whatever its last use; one no login
+    // holds any more keeps its idle time.
+    if (held(token)) {
+        tokenTimes.forget(token);
+        forcedTimes.touch(token, plat::Clock::now());
+    }
+}
+
+void Sessions::unlist(const std::string& token) {
+    std::string number;
+    if (auto session = loggedIn.find(token); session != loggedIn.end()) {
+        number = std::move(session->second.number);
+        loggedIn.erase(session);
+    } else if (auto mark = forcedOut.find(token); mark != forcedOut.end()) {
+        number = std::move(mark->second);
+        forcedOut.erase(mark);
+    } else {
+        return;
+    }
+    supersededTimes.forget(token);
+    forcedTimes.forget(token);
+    if (auto hers = personTokens.find(number); hers != personTokens.end()) {
+        hers->second.erase(token);
+        if (hers->second.empty()) personTokens.erase(hers);
+    }
 }
 
 void Sessions::drop(const std::string& token) {
     unhold(token);
+    unlist(token);
     if (auto channel = tokenChannels.find(token); channel != tokenChannels.end()) {
         forgetBareToken(token, channel->second);
         tokenChannels.erase(channel);
     }
     payloadKeys.erase(token);
-    loggedIn.erase(token);
-    forcedOut.erase(token);
+    tokenTimes.forget(token);
+    forcedTimes.forget(token);
+    supersededTimes.forget(token);
 }
 
 void Sessions::sweep() {
     const double now = plat::Clock::now();
     tokenTimes.sweep(now, tokenIdleSeconds, [&](const std::string& token) { drop(token); });
     channelTimes.sweep(now, OperatorWorld::kChannelIdleSeconds, [&](const std::string& channel) {
-        // A phone that holds a session is in use as long as the session is: its day starts
-        // again.
-        if (phoneHolds.count(channel)) channelTimes.touch(channel, now);
-        else dropChannel(channel);
+        // A phone whose login still answers is in use as long as it does: its day starts again.
+        if (auto holding = phoneHolds.find(channel); holding != phoneHolds.end() && live(holding->second))
+            channelTimes.touch(channel, now);
+        else
+            dropChannel(channel);
     });
     freshChannels.sweep(now, tokenIdleSeconds, [&](const std::string& channel) {
         auto it = channels.find(channel);
         if (it != channels.end() && !it->second.gaveToken) dropChannel(channel);
     });
-    while (!superseded.empty() && now - superseded.front().first >= kSupersededSeconds) {
-        const std::string token = std::move(superseded.front().second);
-        superseded.pop_front();
+    supersededTimes.sweep(now, kSupersededSeconds, [&](const std::string& token) {
         // Unless a later login took it up again (a registration's token logging in).
         auto session = loggedIn.find(token);
-        if (session != loggedIn.end() && session->second.superseded) {
-            drop(token);
-            tokenTimes.forget(token);
-        }
-    }
+        if (session != loggedIn.end() && session->second.superseded) drop(token);
+    });
+    forcedTimes.sweep(now, kForcedOutSeconds, [&](const std::string& token) {
+        if (forcedOut.count(token)) drop(token);
+    });
 }
 
 void Sessions::touch(const std::string& token) {
     if (!live(token)) return;
     const double now = plat::Clock::now();
-    if (!held(token)) tokenTimes.touch(token, now);
+    // A forced-out login's day runs from when it was forced out, however often it is asked.
+    if (!(held(token) && forcedOut.count(token))) tokenTimes.touch(token, now);
     if (auto channel = tokenChannels.find(token); channel != tokenChannels.end() && channelLive(channel->second))
         useChannel(channel->second, now);
 }
@@ -295,56 +342,65 @@ int Sessions::code(const std::string& token) const {
 void Sessions::start(const std::string& token, const std::string& mobileNumber) {
     const std::string phone = tokenChannels.count(token) ? tokenChannels[token] : std::string();
     const double now = plat::Clock::now();
-    // Her sessions on other phones are forced out: those held (every one not superseded) and
+    // Her sessions on other phones that still answer are forced out: her phones' logins, and
     // those superseded within the last minute.
-    auto forceOut = [&](const std::string& other) {
-        auto session = loggedIn.find(other);
-        if (other == token || session == loggedIn.end() || session->second.number != mobileNumber ||
-            session->second.phone == phone)
-            return;
-        forcedOut[other] = mobileNumber;
-        loggedIn.erase(session);
-    };
-    if (auto hers = personHolds.find(mobileNumber); hers != personHolds.end())
-        for (const auto& other : hers->second) forceOut(other);
-    for (const auto& [when, other] : superseded) forceOut(other);
+    if (auto hers = personTokens.find(mobileNumber); hers != personTokens.end()) {
+        std::vector<std::string> others;
+        for (const auto& other : hers->second) {
+            auto session = loggedIn.find(other);
+            if (other != token && session != loggedIn.end() && session->second.phone != phone && live(other))
+                others.push_back(other);
+        }
+        for (const auto& other : others) listForcedOut(other, mobileNumber);
+    }
     // The phone's earlier login, hers or anyone's: the app on it goes on with this one.
     if (auto earlier = phoneHolds.find(phone); earlier != phoneHolds.end() && earlier->second != token) {
         const std::string other = earlier->second;
         if (auto session = loggedIn.find(other); session != loggedIn.end() && !session->second.superseded) {
             session->second.superseded = true;
-            superseded.emplace_back(now, other);
+            supersededTimes.touch(other, now);
         }
         release(other);
     }
-    forcedOut.erase(token);
-    loggedIn[token] = {mobileNumber, phone};
+    // Its twelve hours start now, and a login is a use.
+    listLoggedIn(token, {mobileNumber, phone, now});
+    tokenTimes.touch(token, now);
     forgetBareToken(token, phone);
     hold(token, mobileNumber, phone);
     own(phone, mobileNumber);
 }
 
 void Sessions::endOnPhone(const std::string& token) {
-    if (forcedOut.erase(token)) release(token);
+    if (forcedOut.count(token)) {
+        release(token);
+        unlist(token);
+        return;
+    }
     auto session = loggedIn.find(token);
     if (session == loggedIn.end()) return;
-    // Every login on the phone: each login gave it a token, and the app forgets them all.
+    // Every login of hers on the phone: each login gave it a token, and the app forgets them all.
     const Session ended = session->second;
     std::vector<std::string> tokens;
-    std::erase_if(loggedIn, [&](const auto& s) {
-        const bool ends = s.second.number == ended.number && s.second.phone == ended.phone;
-        if (ends) tokens.push_back(s.first);
-        return ends;
-    });
-    for (const auto& ending : tokens) release(ending);
+    if (auto hers = personTokens.find(ended.number); hers != personTokens.end()) {
+        for (const auto& mine : hers->second) {
+            auto other = loggedIn.find(mine);
+            if (other != loggedIn.end() && other->second.phone == ended.phone) tokens.push_back(mine);
+        }
+    }
+    for (const auto& ending : tokens) {
+        release(ending);
+        unlist(ending);
+    }
 }
 
 void Sessions::endAllOf(const std::string& mobileNumber) {
-    std::erase_if(loggedIn, [&](const auto& s) { return s.second.number == mobileNumber; });
-    std::erase_if(forcedOut, [&](const auto& mark) { return mark.second == mobileNumber; });
     if (auto hers = personHolds.find(mobileNumber); hers != personHolds.end()) {
         const std::deque<std::string> tokens = hers->second;
         for (const auto& token : tokens) release(token);
+    }
+    if (auto hers = personTokens.find(mobileNumber); hers != personTokens.end()) {
+        const std::set<std::string> tokens = hers->second;
+        for (const auto& token : tokens) unlist(token);
     }
 }
 
@@ -691,7 +747,8 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     for (const auto& [token, seen] : s.nonces) nonces += seen.size();
     Holdings held{s.payloadKeys.size(), s.channels.size(), s.loggedIn.size(), s.forcedOut.size(), nonces,
                   impl_->accounts.size() + impl_->proofs.numbers()};
-    held.queued = s.tokenTimes.queued() + s.channelTimes.queued() + s.freshChannels.queued();
+    held.queued = s.tokenTimes.queued() + s.channelTimes.queued() + s.freshChannels.queued() +
+                  s.forcedTimes.queued() + s.supersededTimes.queued();
     // A map's node, about: its links and allocation beside the key and value.
     constexpr size_t kNode = 64;
     // The proofs with the login's counts of each number and their idle times.
@@ -701,7 +758,8 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
     for (const auto& [number, account] : impl_->accounts)
         held.proofBytes += kNode + number.capacity() + sizeof(account) + account.phone.capacity();
     constexpr size_t kNumber = 2048 / 8 + 32;  // a group-sized big number
-    held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes();
+    held.bytes = s.tokenTimes.bytes() + s.channelTimes.bytes() + s.freshChannels.bytes() + s.forcedTimes.bytes() +
+                 s.supersededTimes.bytes();
     for (const auto& [id, channel] : s.channels)
         held.bytes += kNode + id.capacity() + sizeof(channel) + channel.client.capacity() + channel.clientValue.capacity() +
                       channel.sharedSecret.capacity() + channel.channelKey.capacity() +
@@ -716,6 +774,9 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
         held.bytes += 2 * kNode + 2 * token.capacity() + sizeof(hold) + hold.number.capacity() +
                       2 * hold.phone.capacity() + sizeof(std::string) + token.capacity();
     for (const auto& [number, tokens] : s.personHolds) held.bytes += kNode + number.capacity() + sizeof(tokens);
+    // Each person's index of her tokens logged in or forced out.
+    for (const auto& [number, tokens] : s.personTokens)
+        held.bytes += kNode + number.capacity() + sizeof(tokens) + tokens.size() * (kNode + 33);
     // Who holds each channel and token.
     held.bytes += s.channelShares.bytes() + s.tokenedShares.bytes();
     for (const auto& [channel, number] : s.channelOwners) held.bytes += 2 * kNode + 2 * channel.capacity() + number.capacity();

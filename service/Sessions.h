@@ -23,20 +23,21 @@ namespace tovan::service {
 // channels may name one device id (a phone that started again, or anyone who names it); opening
 // one never replaces, closes or touches another, a finalisation takes the newest channel of that
 // name its own client address opened and that is still waiting for it, and a token request goes
-// to the channel of that name whose key unwraps its payload key. What is not used is let go: a
-// token no login holds idle for tokenIdleSeconds answers as an unknown one, a channel idle for
+// to the channel of that name whose key unwraps its payload key. What is not used is let go:
+// a token idle for tokenIdleSeconds answers as an unknown one, a channel idle for
 // OperatorWorld::kChannelIdleSeconds is gone, and both are removed as new ones are issued. A
-// token a login bound to a person is held (Hold) for as long as her session can last on her
-// phone: the app keeps her logged in without a request for as long as she touches it, so no
-// idle time is the end of it, and its channel is not let go for idleness while it holds one.
-// What ends it is what ends her session: her logout, a newer login on that phone, a deletion,
-// or her fifth phone (a login elsewhere makes it answer 1031 and leaves it held, since her
-// phone there may still be in use); from then on it lasts as a token no login holds. So each
-// person holds at most kChannelsPerPerson such tokens, one per phone. Every
-// channel has an owner and a cap: until a login on one of its tokens it is its client address's
-// (ClientShares: a share per address and a total), from then on the person's
-// (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no login
-// took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
+// token a login bound to a person is held (Hold): its phone's one login, among her last
+// kChannelsPerPerson phones. It idles like any other token (the app keeps her session open with
+// a request while she touches it), and lasts kLoginSeconds at most from its login whatever its
+// use: past that only her PIN opens a session. A login elsewhere forces it out: it answers 1031
+// for kForcedOutSeconds from then, used or not, so her phone there hears why, and is let go.
+// Each rule is judged at the token's own lookup (live()); the sweeps only free the memory. Her
+// logout, a newer login on that phone, a deletion or her fifth phone end the hold; from then on
+// it lasts as a token no login holds. So each person holds at most kChannelsPerPerson such
+// tokens, one per phone. Every channel has an owner and a cap: until a login on one of its tokens
+// it is its client address's (ClientShares: a share per address and a total), from then on the
+// person's (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no
+// login took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
 class Sessions {
 public:
     struct Channel {
@@ -55,17 +56,23 @@ public:
     // An earlier login's token on a phone that logged in again lasts this long more: its
     // requests under way (the app waits 60 s for an answer) still land, and then it goes.
     static constexpr double kSupersededSeconds = 60;
+    // The longest a login lasts, however often its token is used: her PIN again after that.
+    static constexpr double kLoginSeconds = 12 * 60 * 60;
+    // How long a token forced out by her login on another phone answers 1031: a day, so that
+    // her phone there hears why at its next use, whenever she picks it up again that day.
+    static constexpr double kForcedOutSeconds = 24 * 60 * 60;
     struct Session {
         std::string number;
         std::string phone;  // the channel of its token
+        double since = 0;   // when the login was made
         bool superseded = false;  // a newer login of the person on the phone came since
     };
 
-    // How long a token no login holds lasts unused, and a channel that gave no token: twice the
+    // How long a token lasts unused, a login's too, and a channel that gave no token: twice the
     // app's own idle logout, set from the configuration.
     double tokenIdleSeconds = 10 * 60;
-    // A token bound to a person by a login, logged in or forced out, and its phone: it lasts
-    // without an idle time, within its person's kChannelsPerPerson.
+    // A token bound to a person by a login, logged in or forced out, and its phone: one per
+    // phone, within its person's kChannelsPerPerson.
     struct Hold {
         std::string number;
         std::string phone;
@@ -105,7 +112,8 @@ public:
     void drop(const std::string& token);
     // Lets go of the tokens and channels idle too long.
     void sweep();
-    // A request under a live token keeps it, and its phone's channel, from going idle.
+    // A request under a live token keeps it, and its phone's channel, from going idle; nothing
+    // moves a login's twelve hours or a forced-out token's day.
     void touch(const std::string& token);
 
     // The payload key of a live token; empty otherwise.
@@ -117,16 +125,17 @@ public:
     // 9000, 1031 or 1003 as OperatorWorld::sessionCode tells.
     int code(const std::string& token) const;
     // One person, one session: a login on another phone (channel) forces the earlier phone's
-    // token out (1031, still held); the phone's earlier login, whoever's, is superseded: it
-    // lasts kSupersededSeconds more (its requests under way still land), and a forced-out one
-    // on it the short time of a token no login holds. The token is held from now on.
+    // token out (1031 for kForcedOutSeconds, still held); the phone's earlier login, whoever's,
+    // is superseded: it lasts kSupersededSeconds more (its requests under way still land), and a
+    // forced-out one on it the short time of a token no login holds. The token is held from now
+    // on, for kLoginSeconds at most.
     void start(const std::string& token, const std::string& mobileNumber);
     // The session of every token of the token's person on the token's phone ends; they are
     // tokens no login holds from now on.
     void endOnPhone(const std::string& token);
     // Every session of the person ends, and a token forced out of one answers as logged out.
     void endAllOf(const std::string& mobileNumber);
-    // Whether a login holds the token (no idle time ends it).
+    // Whether a login holds the token.
     bool held(const std::string& token) const { return holds.count(token) != 0; }
 
     // One of the texts of the newest live channel named by the device id; empty when none is.
@@ -144,9 +153,15 @@ public:
     std::map<std::string, std::string> tokenChannels;  // request token -> channel id
     std::map<std::string, Session> loggedIn;          // the logged-in tokens
     std::map<std::string, std::string> forcedOut;     // token -> the person's number
+    // Per person, her tokens logged in or forced out: what her logins elsewhere, her logout and
+    // her deletion end, found without a walk over everyone's.
+    std::map<std::string, std::set<std::string>> personTokens;
     // The last use of each token (payload key, channel, session, forced-out mark) and of each
-    // channel.
+    // channel; a held forced-out token is judged by when it was forced out instead.
     mutable detail::IdleTimes tokenTimes, channelTimes;
+    // When each held token was forced out, and each superseded login was superseded: the
+    // queues their ends are let go from (each key once).
+    detail::IdleTimes forcedTimes, supersededTimes;
     std::string lastToken;
     // The fingerprint tokens issued (clear text), by the device id the app names and the number
     // of the person who switched it on there: a client naming her device id while logged in as
@@ -164,8 +179,7 @@ public:
     // The nonces seen per lock-screen token: a replay is refused while the token can prove
     // anything, and they go with it.
     std::map<std::string, std::set<std::string>> nonces;
-    // Channels that gave no token yet, by when they were opened; earlier logins' tokens of a
-    // phone, by when a newer login superseded them.
+    // Channels that gave no token yet, by when they were opened.
     detail::IdleTimes freshChannels;
     // The channels no login owns, by the client that opened them: those that gave no token yet,
     // and those that gave one, each kind with the same caps. The share is far above what one
@@ -182,7 +196,6 @@ public:
     // The shares of registration starts, which their routes keep.
     detail::ClientShares::Caps registrationCaps{OperatorWorld::NoLoginCaps{}.registrationsPerClient,
                                                 OperatorWorld::NoLoginCaps{}.registrationsInAll};
-    std::deque<std::pair<double, std::string>> superseded;
     // The held tokens; per phone (channel) the one it holds; per person hers, oldest login
     // first.
     std::map<std::string, Hold> holds;
@@ -193,8 +206,14 @@ private:
     // The token is held for the person on the phone; past kChannelsPerPerson her oldest held
     // token is released.
     void hold(const std::string& token, const std::string& mobileNumber, const std::string& phone);
-    // The token is no longer held; it lasts tokenIdleSeconds from now, as one no login holds.
+    // The token is no longer held: a live one lasts tokenIdleSeconds from now, as one no login
+    // holds; one already ended goes.
     void release(const std::string& token);
+    // The token logged in for, or forced out of, a person, with her index kept: list* enters it,
+    // unlist takes it out of both.
+    void listLoggedIn(const std::string& token, Session session);
+    void listForcedOut(const std::string& token, const std::string& mobileNumber);
+    void unlist(const std::string& token);
     // Takes the token out of the holds; false when it was not held.
     bool unhold(const std::string& token);
     // Lets go of the channel, its name's entry, its place in every queue and share, and its

@@ -7,8 +7,8 @@
 
 namespace tovan::service::detail {
 
-// When things were last used, so that what has been idle too long can be let go without a
-// walk over all of them: the keys stand in one queue ordered by their last use, each key once
+// When things were last used (or when a time of their own began, as a forced-out login's day),
+// so that what has been idle too long can be let go without a walk over all of them: the keys stand in one queue ordered by their last use, each key once
 // however often it is touched, forgotten and touched again (a use moves it to the back); a sweep
 // looks only at the front and lets go of the keys idle past the limit. Times come from a clock
 // that does not go back.

@@ -145,10 +145,10 @@ struct OperatorWorld::Impl {
     // missing or out of range (a day at most).
     double minutesSetting(const char* key, double fallbackMinutes) const;
     double freezeSeconds() const { return minutesSetting("otpFreezeTime", 2); }
-    // How long a token no login holds lasts unused: twice the app's own idle logout
-    // ("inactiveTimeOutPeriod"), after which it answers as an unknown one. A token a login holds
-    // has no idle time (Sessions::Hold): the app restarts its idle logout at every touch, and
-    // touches send nothing.
+    // How long a token lasts unused, a login's too: twice the app's own idle logout
+    // ("inactiveTimeOutPeriod"), after which it answers as an unknown one. The app restarts its
+    // idle logout at every touch, and sends a request to keep her session open when she touches
+    // it past half this time since its last one.
     double tokenIdleSeconds() const { return 2 * minutesSetting("inactiveTimeOutPeriod", 5); }
 };
 

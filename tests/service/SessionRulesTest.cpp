@@ -335,14 +335,23 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
              EXPECT_FALSE(world().personForAlias(karisAlias));
              EXPECT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 4002);
          }},
-        {"a login's token lasts however long no request names it; the phone's earlier login a minute",
-         [&](Phones&) {
-             plat::Clock::advance(3 * kIdle);
-             bare(kPhoneOfStranger);  // a new token: what was idle goes
-         },
+        {"the phone's earlier login ends a minute after its newer one, with nothing else asked",
+         [&](Phones&) { plat::Clock::advance(Sessions::kSupersededSeconds + 1); },
          {{KariFirst, 1003}, {KariSecond, 9000}, {Ingrid, 9000}, {Ola, 9000}},
          nullptr},
-        {"a login elsewhere leaves her phone's newest token held and answering 1031; what no login holds goes",
+        {"a login's token ends once no request named it for its idle time, as every token does",
+         [&](Phones& p) {
+             plat::Clock::advance(kIdle - 1);
+             ASSERT_EQ(p[Ola].call("profile/fetchLimits", plat::Json::object()), 9000);
+             plat::Clock::advance(1);
+         },
+         {{KariFirst, 1003}, {KariSecond, 1003}, {Ingrid, 1003}, {Ola, 9000}},
+         [&](Phones& p) {
+             EXPECT_FALSE(world().knowsToken(p[Ingrid].token)) << "an unknown token from then on";
+             bare(kPhoneOfStranger);  // a new token: what was idle goes
+             EXPECT_EQ(world().holdings().sessions, 1u) << "Ola's";
+         }},
+        {"a login elsewhere leaves her phone's newest token answering 1031 for a day; what no login holds goes",
          [&](Phones& p) {
              // Kari logs in on another phone: her tokens on this one are forced out (1031).
              OperatorClient elsewhere = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
@@ -351,7 +360,11 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
              EXPECT_EQ(before.forcedOut, 2u);
              // Ingrid logs out: her token is one no login holds from now on.
              ASSERT_EQ(p[Ingrid].call("login/logoutP2PUser", plat::Json::object()), 9000);
-             plat::Clock::advance(kIdle);
+             // Ola's phone and the other phone go on asking; nothing else does.
+             plat::Clock::advance(kIdle / 2);
+             ASSERT_EQ(p[Ola].call("profile/fetchLimits", plat::Json::object()), 9000);
+             ASSERT_EQ(elsewhere.call("profile/fetchLimits", plat::Json::object()), 9000);
+             plat::Clock::advance(kIdle / 2);
              bare(kPhoneOfStranger);  // a new token: what was idle goes
          },
          {{KariFirst, 1003}, {KariSecond, 1031}, {Ingrid, 1003}, {Ola, 9000}},
@@ -364,13 +377,15 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
              EXPECT_EQ(world().payloadKeyForToken(p[Ingrid].token), "");
              EXPECT_EQ(p[Ingrid].call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003)
                  << "an expired token answers as an unknown one, before the login too";
+             // A day on, with nothing asked: the forced-out token, the logins and their phones
+             // are let go.
              plat::Clock::advance(OperatorWorld::kChannelIdleSeconds);
+             EXPECT_EQ(p[KariSecond].call("profile/fetchLimits", plat::Json::object()), 1003);
+             EXPECT_EQ(p[Ola].call("profile/fetchLimits", plat::Json::object()), 1003);
              EXPECT_EQ(world().channelKeyFor(kPhoneOfIngrid), "");
-             EXPECT_FALSE(world().channelKeyFor(kPhoneOfOla).empty()) << "a phone holding a session stays";
              bare(kPhoneOfStranger);
-             EXPECT_EQ(world().holdings().channels, 4u) << "Kari's two phones, Ola's and the stranger's new channel";
-             EXPECT_EQ(p[KariSecond].call("profile/fetchLimits", plat::Json::object()), 1031);
-             EXPECT_EQ(p[Ola].call("profile/fetchLimits", plat::Json::object()), 9000);
+             EXPECT_EQ(world().holdings().forcedOut, 0u);
+             EXPECT_EQ(world().holdings().channels, 1u) << "the stranger's new channel";
          }},
     };
     for (const auto& c : cases) {
@@ -470,23 +485,22 @@ TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
         EXPECT_LE(held.sessions, size_t(kLoginsPerRound)) << "round " << round;
         EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones + 1)) << "round " << round;
         EXPECT_LE(held.channels, Sessions::kChannelsPerPerson) << "round " << round;
-        plat::Clock::advance(2 * 5 * 60);
+        // Her phone asks once within its idle time, so its login still answers at the next one.
+        plat::Clock::advance(5 * 60);
+        ASSERT_EQ(phone.call("profile/fetchLimits", plat::Json::object()), 9000) << "round " << round;
+        plat::Clock::advance(5 * 60);
     }
 }
 
-// Her app keeps her logged in without a request for as long as she touches it: every touch
-// restarts its idle logout, and nothing else ends it (time in the background counts towards it).
-// So a token a login bound to her has no idle time at the operator; a token before the login
-// keeps its short one. Here the idle logout is a minute: her touches go on for a day, far past
-// twice the idle time, while strangers' channels and tokens come and go around her.
-TEST_F(SessionRulesTest, ALoginsTokenLastsAsLongAsHerAppKeepsHerLoggedIn) {
+// A token lasts while it is used, a login's too: her app asks within its idle logout while she
+// touches it and logs her out when she stops, so a login unused for twice that is no app's. A
+// token before the login keeps the same time. Here the idle logout is a minute.
+TEST_F(SessionRulesTest, ALoginsTokenLastsWhileHerPhoneAsksWithinItsIdleTime) {
     world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
     const double idle = world().tokenIdleSeconds();
     ASSERT_EQ(idle, 120);
-    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
     OperatorClient registering = bare(kPhoneOfStranger);  // before any login
     OperatorClient waiting = bare("6F1B2C3D-0000-4000-8000-00000000CA06");
-    ASSERT_EQ(kari.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 9000);
     // A token before the login lasts while it is used, and goes once unused for its time.
     for (int minute = 0; minute < 5; ++minute) {
         plat::Clock::advance(60);
@@ -496,34 +510,135 @@ TEST_F(SessionRulesTest, ALoginsTokenLastsAsLongAsHerAppKeepsHerLoggedIn) {
     EXPECT_EQ(registering.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003);
     EXPECT_EQ(waiting.call("GET_CONFIG_PARAMETERS_URL", plat::Json::object()), 1003);
 
-    // More than a day of touches that send nothing, every 15 seconds; every two hours a
-    // stranger's new token makes the service let go of what idled.
-    for (int step = 0; step < 4 * 60 * 25; ++step) {
-        plat::Clock::advance(15);
-        if (step % (4 * 60 * 2) == 0) bare(kPhoneOfStranger);
+    // Her phone asks just within the idle time for two hours, while strangers' new tokens make
+    // the service let go of what idled.
+    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    kari.from = "127.0.0.1";  // answered in process, as the front hands them on: many requests
+    for (int step = 1; step <= 60; ++step) {
+        plat::Clock::advance(idle - 1);
+        if (step % 10 == 0) bare(kPhoneOfStranger);
+        ASSERT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 9000) << step;
     }
-    EXPECT_EQ(world().sessionCode(kari.token), 9000);
-    EXPECT_FALSE(world().channelKeyFor(kPhoneOfKari).empty()) << "her phone's channel lasts with her session";
-    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 9000) << "her next request is served";
-    OperatorClient afterIdleLogout = kari;
-    ASSERT_TRUE(afterIdleLogout.newToken()) << "her phone still gets a token on its channel";
     EXPECT_EQ(world().holdings().sessions, 1u);
 
-    // Her logout ends it: from then on it is a token no login holds, with the short time.
-    ASSERT_EQ(kari.call("login/logoutP2PUser", plat::Json::object()), 9000);
-    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 1003);
-    EXPECT_TRUE(world().knowsToken(kari.token));
+    // Her app gone (killed, or offline at its idle logout): nothing asks, and the login goes.
     plat::Clock::advance(idle);
+    EXPECT_EQ(kari.call("profile/fetchLimits", plat::Json::object()), 1003);
     bare(kPhoneOfStranger);
     EXPECT_FALSE(world().knowsToken(kari.token));
     EXPECT_EQ(world().holdings().sessions, 0u);
+
+    // Her phone's channel outlives it: the app's next start takes a token on it and her PIN.
+    OperatorClient next = kari;
+    next.from.clear();
+    ASSERT_TRUE(next.newToken());
+    ASSERT_EQ(next.logIn(kNumberOfKari, "1357"), 9000);
+    // Her logout ends it at once; the token then goes with its idle time.
+    ASSERT_EQ(next.call("login/logoutP2PUser", plat::Json::object()), 9000);
+    EXPECT_EQ(next.call("profile/fetchLimits", plat::Json::object()), 1003);
+    EXPECT_TRUE(world().knowsToken(next.token));
+    plat::Clock::advance(idle);
+    bare(kPhoneOfStranger);
+    EXPECT_FALSE(world().knowsToken(next.token));
+    EXPECT_EQ(world().holdings().sessions, 0u);
+}
+
+// How long a login answers, judged at the token's own request with nothing else asked of the
+// service meanwhile: a copy of her phone's state (its token and payload key) acting from another
+// address, without her PIN, is refused once her phone's last request is twice the app's idle
+// logout old, and twelve hours after her PIN however often it asks; a token forced out by her
+// login elsewhere answers 1031 for a day, however often it asks, and is then gone; a phone's
+// earlier login ends a minute after its newer one.
+TEST_F(SessionRulesTest, ALoginEndsAtItsOwnTimeWithNothingElseAsked) {
+    ASSERT_EQ(world().tokenIdleSeconds(), 10 * 60) << "the demo world's";
+    constexpr double kMinute = 60, kHour = 60 * kMinute;
+    auto copyOf = [](const OperatorClient& phone) {
+        OperatorClient copy = phone;
+        copy.from = "192.0.2.77";
+        return copy;
+    };
+    auto limits = [](OperatorClient& c) { return c.call("profile/fetchLimits", plat::Json::object()); };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"a copy of her phone's state, 11 minutes after her phone's last request",
+         [&] {
+             OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+             OperatorClient copy = copyOf(kari);
+             plat::Clock::advance(5 * kMinute);
+             ASSERT_EQ(limits(kari), 9000) << "her phone's last request";
+             plat::Clock::advance(9 * kMinute);
+             ASSERT_EQ(world().sessionCode(kari.token), 9000);
+             plat::Clock::advance(2 * kMinute);
+             EXPECT_EQ(copy.call("profile/getProfileInfoV03", plat::Json::object()), 1003);
+             EXPECT_EQ(copy.call("v1/payment/p2p/approve",
+                                 {{"receiverMobileNumber", copy.seal(kNumberOfIngrid)}, {"transactionAmount", "10"},
+                                  {"transactionText", "Copy"}, {"surchargeFee", "0.00"}, {"cardId", "5001"}}),
+                       1003);
+             EXPECT_FALSE(world().knowsToken(kari.token)) << "an unknown token, before the login too";
+         }},
+        {"a copy asking every 9 minutes: refused at the latest 12 h 10 min after her PIN",
+         [&] {
+             OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+             OperatorClient copy = copyOf(kari);
+             double asked = 0;
+             int code = 9000;
+             while (code == 9000 && asked < 13 * kHour) {
+                 plat::Clock::advance(9 * kMinute);
+                 asked += 9 * kMinute;
+                 code = limits(copy);
+             }
+             EXPECT_EQ(code, 1003) << "an expired session";
+             EXPECT_GE(asked, Sessions::kLoginSeconds) << "served until the twelve hours";
+             EXPECT_LE(asked, 12 * kHour + 10 * kMinute);
+             EXPECT_EQ(limits(kari), 1003) << "her phone's own request too";
+             OperatorClient again = kari;
+             ASSERT_TRUE(again.newToken());
+             EXPECT_EQ(again.logIn(kNumberOfKari, "1357"), 9000) << "her PIN opens a new session";
+             EXPECT_EQ(limits(again), 9000);
+         }},
+        {"a token forced out by her login elsewhere answers 1031 at 23 h and is gone after 25 h",
+         [&] {
+             OperatorClient first = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+             OperatorClient elsewhere = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
+             plat::Clock::advance(12 * kHour);
+             bare(kPhoneOfStranger);  // the service lets go of what idled meanwhile, not of it
+             plat::Clock::advance(11 * kHour);
+             EXPECT_EQ(limits(first), 1031) << "23 hours on";
+             plat::Clock::advance(2 * kHour);
+             EXPECT_EQ(limits(first), 1003) << "25 hours on: its asking at 23 hours kept nothing";
+             EXPECT_FALSE(world().knowsToken(first.token));
+             bare(kPhoneOfStranger);
+             EXPECT_EQ(world().holdings().forcedOut, 0u) << "let go";
+         }},
+        {"a phone's earlier login ends 61 s after its newer one, nothing else asked",
+         [&] {
+             OperatorClient earlier = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+             OperatorClient newer = earlier;
+             ASSERT_TRUE(newer.newToken());
+             ASSERT_EQ(newer.logIn(kNumberOfKari, "1357"), 9000);
+             plat::Clock::advance(Sessions::kSupersededSeconds - 1);
+             EXPECT_EQ(limits(earlier), 9000) << "its requests under way still land";
+             plat::Clock::advance(2);
+             EXPECT_EQ(limits(earlier), 1003);
+             EXPECT_EQ(limits(newer), 9000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.run();
+    }
 }
 
 // What the logins hold is bounded by the persons: one token per phone, her last few phones.
-// A login elsewhere makes her earlier phone's token answer 1031 for as long as that phone may
-// still be in use; past her kChannelsPerPerson phones the oldest lasts as a token before a login
-// does, then goes (1003), however the phones come: by the app's logins on channels of their
-// own, or as the console plays another phone.
+// A login elsewhere makes her earlier phone's token answer 1031 for a day; past her
+// kChannelsPerPerson phones the oldest lasts as a token before a login does, then goes (1003),
+// however the phones come: by the app's logins on channels of their own, or as the console
+// plays another phone.
 TEST_F(SessionRulesTest, WhatLoginsHoldIsBoundedByThePersons) {
     world().mergeConfiguration({{"inactiveTimeOutPeriod", 1}});
     constexpr size_t kPhones = Sessions::kChannelsPerPerson;
@@ -531,19 +646,19 @@ TEST_F(SessionRulesTest, WhatLoginsHoldIsBoundedByThePersons) {
     for (int i = 0; i < 7; ++i) {
         phones.push_back(loggedIn(("6F1B2C3D-0000-4000-8000-0000000FA0" + std::to_string(10 + i)).c_str(),
                                   kNumberOfKari, "1357"));
-        plat::Clock::advance(5 * 60);
+        plat::Clock::advance(30);
     }
     OperatorClient ingrid = loggedIn(kPhoneOfIngrid, kNumberOfIngrid, "2468");
     for (int i = 0; i < 10; ++i) ASSERT_EQ(world().logInOnAnotherPhone(kNumberOfIngrid, "2468").code, 9000);
     plat::Clock::advance(world().tokenIdleSeconds() * 30);
     bare(kPhoneOfStranger);
     const auto held = world().holdings();
-    EXPECT_EQ(held.sessions, 2u) << "each person's newest login";
+    EXPECT_EQ(held.sessions, 0u) << "each person's newest login, unused for an hour";
     EXPECT_EQ(held.forcedOut, 2 * (kPhones - 1)) << "each person's earlier phones, her last few";
-    EXPECT_EQ(held.tokens, 2 * kPhones + 1) << "and the stranger's";
+    EXPECT_EQ(held.tokens, 2 * (kPhones - 1) + 1) << "and the stranger's";
     EXPECT_LE(held.bytes, (held.channels + 1) * 4096) << "a phone, its channel and its login's token, about 3.5 KB";
     for (size_t i = 0; i < phones.size(); ++i) {
-        const int expected = i + 1 == phones.size() ? 9000 : i + kPhones >= phones.size() ? 1031 : 1003;
+        const int expected = i + 1 == phones.size() ? 1003 : i + kPhones >= phones.size() ? 1031 : 1003;
         EXPECT_EQ(phones[i].call("profile/fetchLimits", plat::Json::object()), expected) << "phone " << i;
     }
     EXPECT_EQ(ingrid.call("profile/fetchLimits", plat::Json::object()), 1003) << "past her last phones";
@@ -599,7 +714,7 @@ TEST_F(SessionRulesTest, WhatNoLoginKeepsIsLetGoAfterItsWindow) {
     const auto after = world().holdings();
     EXPECT_EQ(after.channels, size_t(kMany + 3))
         << "channels that gave a token last a day (the starters', Kari's and the stranger's two); the bare ones are gone";
-    EXPECT_EQ(after.sessions, 1u) << "her phone's newest login, held however long";
+    EXPECT_EQ(after.sessions, 0u) << "her phone's newest login too, unused for its idle time";
     // A new login's lock-screen token starts without the earlier one's nonces.
     ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
     EXPECT_EQ(world().holdings().nonces, 0u);
