@@ -1,14 +1,13 @@
 #include "core/net/UtilsSession.h"
-#include "core/net/UtilsSessionClock.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "core/crypto/GZOEncodeDecode.h"
+#include "core/net/UtilsSessionClock.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/ProcessState.h"
-#include "platform/base/RunLoop.h"
 #include "platform/base/RunLoop.h"
 #include "platform/security/SecretWipe.h"
 
