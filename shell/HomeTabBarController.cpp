@@ -19,6 +19,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "purchases/P2PPurchaseBaseViewController.h"
 #include "purchases/PurchaseBMO.h"
 #include "shell/AppDelegate.h"
@@ -164,20 +166,34 @@ void HomeTabBarController::refreshUnReadCount() {
     bmo->fetchUnreadCountForAllTabsWithCompletionHandler([weak, bmo](std::shared_ptr<Response>) {
         auto self = std::dynamic_pointer_cast<HomeTabBarController>(weak.lock());
         if (!self) return;
-        const std::string counts[] = {bmo->peopleUnreadCount, bmo->groupUnreadCount, bmo->duePaymentsUnreadCount};
-        const auto& tabs = self->viewControllers();
-        for (size_t i = 0; i < tabs.size() && i < std::size(kTabs); ++i) {
-            auto item = tabs[i]->tabBarItem();
-            item->imageName = kTabs[i].selectedImage;
-            UITabBarItemBadgeBackground::showCustomBadgeCountWithSeletedIndex(*item, counts[i],
-                                                                              self->selectedIndex() == i);
-        }
+        self->showUnreadCounts();
         auto& app = AppDelegate::sharedDelegate();
         if (app.duePaymentTabChangeCheckStatus == 2) {
             app.duePaymentTabChangeCheckStatus = 1;
             if (plat::loose::integerValue(bmo->duePaymentsUnreadCount) >= 1) self->setSelectedIndex(2);
         }
     });
+}
+
+void HomeTabBarController::showUnreadCounts() {
+    auto bmo = AppDelegate::sharedDelegate().applicationBMO;
+    if (!bmo) return;
+    const std::string counts[] = {bmo->peopleUnreadCount, bmo->groupUnreadCount, bmo->duePaymentsUnreadCount};
+    const auto& tabs = viewControllers();
+    for (size_t i = 0; i < tabs.size() && i < std::size(kTabs); ++i) {
+        auto item = tabs[i]->tabBarItem();
+        item->imageName = kTabs[i].selectedImage;
+        UITabBarItemBadgeBackground::showCustomBadgeCountWithSeletedIndex(*item, counts[i], selectedIndex() == i);
+    }
+}
+
+HomeTabBarController* HomeTabBarController::shownIn(plat::ui::Window* window) {
+    auto* navigation = window ? dynamic_cast<plat::ui::NavigationController*>(window->rootViewController().get())
+                              : nullptr;
+    if (!navigation) return nullptr;
+    for (const auto& screen : navigation->viewControllers())
+        if (auto* home = dynamic_cast<HomeTabBarController*>(screen.get())) return home;
+    return nullptr;
 }
 
 void HomeTabBarController::loadLoginUserInfo() {

@@ -5,6 +5,10 @@
 
 #include "platform/ui/TabBarController.h"
 
+namespace plat::ui {
+class Window;
+}
+
 namespace tovan {
 
 class BaseTabViewController;
@@ -31,6 +35,10 @@ public:
     void viewWillAppear(bool animated) override;
 
     void refreshUnReadCount();
+    // The badges of the counts the application object holds now.
+    void showUnreadCounts();
+    // The home tab bar in the window's navigation stack, if she is logged in there.
+    static HomeTabBarController* shownIn(plat::ui::Window* window);
     void loadLoginUserInfo();
     void updateLoginUserInfo();
     void showCardExpireCard();

@@ -10,7 +10,9 @@ namespace tovan {
 // idle timer. Every touch that begins restarts it; when it runs out while the delegate's
 // inactivity logout is armed, the user is logged out. It listens for the session's restart
 // and stop signals from the start, so a session that begins without a touch (a login typed
-// or by fingerprint) still starts its idle clock. Main thread only.
+// or by fingerprint) still starts its idle clock. Touches send nothing, so while she uses the
+// app without a request a touch also keeps her session open at the operator (see
+// keepSessionOpen). Main thread only.
 class InActivityLogout : public plat::ui::Application {
 public:
     InActivityLogout();
@@ -20,9 +22,15 @@ public:
     void resetTimer();
     void stopTimer();
     void idleTimerExceeded();
+    // The operator ends a login's token after twice the idle time without a request. On a touch
+    // of a logged-in app in front, when the last request naming the token is older than half
+    // the idle time, this refreshes the tabs' unread counts, one request at a time, so that
+    // she is never thrown out while she reads, scrolls or writes.
+    void keepSessionOpen();
 
     std::shared_ptr<plat::Timer> idleTimer;
     bool hasNotification = false;
+    bool isKeepOpenRequestUnderWay = false;
 };
 
 }  // namespace tovan

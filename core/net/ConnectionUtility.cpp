@@ -4,6 +4,7 @@
 
 #include "core/net/UtilsErrorText.h"
 #include "core/net/detail/PinningHook.h"
+#include "core/net/detail/TokenRequestClock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Localization.h"
 #include "shell/AppDelegate.h"
@@ -64,6 +65,7 @@ bool ConnectionUtility::startConnection() {
     auto connection = std::make_shared<Connection>();
     connection_ = connection;
     auto self = shared_from_this();
+    detail::noteRequestSent(*request);
     plat::net::HttpClient::sendAsync(*request, detail::pinningTrustHook(),
                                      [self, connection](const plat::net::HttpResult& result) {
                                          if (connection->cancelled) return;

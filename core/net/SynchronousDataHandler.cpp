@@ -2,6 +2,7 @@
 
 #include "core/net/WebServiceHandler.h"
 #include "core/net/detail/PinningHook.h"
+#include "core/net/detail/TokenRequestClock.h"
 #include "platform/net/HttpClient.h"
 
 namespace tovan {
@@ -10,6 +11,7 @@ void SynchronousDataHandler::sendPOSTDataToURLWithHeadersAndBodyWithCompletionHa
     const std::string& url, const HeaderDictionary& headers, const std::optional<std::string>& body,
     DataAccessCompletion completion) {
     const auto request = WebServiceHandler::makeRequest(url, headers, body, "POST", timeOut);
+    detail::noteRequestSent(request);
     const auto result = plat::net::HttpClient::sendBlocking(request, detail::pinningTrustHook());
     if (!completion) return;
     if (!result.ok()) {

@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "core/crypto/GZOEncodeDecode.h"
+#include "core/net/UtilsSessionClock.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/ProcessState.h"
+#include "platform/base/RunLoop.h"
 #include "platform/security/SecretWipe.h"
 
 namespace tovan::Utils {
@@ -22,6 +24,7 @@ struct Session {
     int64_t bankIDStatus = 0;
     bool isBankIDAuthenticated = false;
     std::string pinNumber, maskedCardNo, maskedCardID, cardID, infoCardId;
+    double loginUpTime = 0, lastTokenRequestUpTime = 0;
 };
 
 std::mutex& sessionMutex() {
@@ -76,8 +79,15 @@ void setRandomKey(const std::string& key) { put(&Session::payloadKey, key); }
 std::string getRandomKey() { return get(&Session::payloadKey); }
 void setDeviceTokenId(const std::string& token) { put(&Session::requestToken, token); }
 std::string getTokenID() { return get(&Session::requestToken); }
-void setAuthToken(const std::string& token) { put(&Session::authToken, token); }
+void setAuthToken(const std::string& token) {
+    std::lock_guard lock(sessionMutex());
+    session().authToken = token;
+    if (!token.empty()) session().loginUpTime = plat::Clock::now();
+}
 std::string getAuthToken() { return get(&Session::authToken); }
+double getLoginUpTime() { return get(&Session::loginUpTime); }
+void noteRequestNamingToken(double upTime) { put(&Session::lastTokenRequestUpTime, upTime); }
+double getLastTokenRequestUpTime() { return get(&Session::lastTokenRequestUpTime); }
 
 void setDHAPrimeNumber(const std::string& base64) { put(&Session::prime, digitsFromBase64(base64)); }
 std::string getDHAPrimeNumber() { return get(&Session::prime); }

@@ -1,6 +1,7 @@
 #include "core/net/WebServiceHandler.h"
 
 #include "core/net/detail/PinningHook.h"
+#include "core/net/detail/TokenRequestClock.h"
 #include "core/net/detail/UrlEscape.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/DeviceLanguages.h"
@@ -81,6 +82,7 @@ void WebServiceHandler::invokeRestfulWebServiceWithRequestURLWithHeadersAndReque
     }
     plat::net::HttpRequest request = buildRequest(url, headers, text, requestType);
     auto self = shared_from_this();
+    detail::noteRequestSent(request);
     plat::net::HttpClient::sendAsync(
         std::move(request), detail::pinningTrustHook(),
         [self, completion = std::move(completion)](const plat::net::HttpResult& result) {

@@ -266,9 +266,11 @@ std::shared_ptr<View> Driver::coveringPopover(const Element& element) const {
 
 std::shared_ptr<View> Driver::overlay() const {
     // A plain view laid over the whole window (a blocking overlay, not a screen) takes every
-    // touch meant for what lies below it, the navigation bar included.
+    // touch meant for what lies below it, the navigation bar included. In the background the
+    // one there is the cover laid over the window on the way out: nothing to wait for, and
+    // nothing a finger reaches anyway.
     auto* w = window();
-    if (!w) return nullptr;
+    if (!w || Application::sharedApplication().applicationState() == ApplicationState::Background) return nullptr;
     const auto views = w->subviews();
     for (size_t i = 1; i < views.size(); ++i) {
         const auto& v = views[i];
@@ -310,6 +312,22 @@ ViewController* screenUnderAlerts(const Window& w) {
     return top;
 }
 
+// A window of its own that only hosts alerts over an empty screen (the app's alert wrapper):
+// what a person sees below the alert is the application's window under it.
+bool onlyHostsAlerts(const Window& w) {
+    ViewController* top = screenUnderAlerts(w);
+    return top && top != w.topViewController() && top == w.rootViewController().get() &&
+           w.windowLevel > WindowLevel::Normal;
+}
+
+// The application's window below such a window: the newest shown at the normal level.
+Window* windowBelowAlerts() {
+    const auto all = Application::sharedApplication().windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!(*it)->hidden && (*it)->windowLevel <= WindowLevel::Normal) return it->get();
+    return nullptr;
+}
+
 }  // namespace
 
 ViewController* Driver::topScreen() const {
@@ -318,11 +336,8 @@ ViewController* Driver::topScreen() const {
     ViewController* top = screenUnderAlerts(*w);
     // An alert shown in a window of its own, over the application's window, belongs to the
     // screen a person sees below it, not to the empty screen that hosts it.
-    if (top && top != w->topViewController() && top == w->rootViewController().get() &&
-        w->windowLevel > WindowLevel::Normal) {
-        const auto all = Application::sharedApplication().windows();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (!(*it)->hidden && (*it)->windowLevel <= WindowLevel::Normal) return screenUnderAlerts(**it);
+    if (onlyHostsAlerts(*w)) {
+        if (auto* below = windowBelowAlerts()) return screenUnderAlerts(*below);
     }
     return top;
 }
@@ -369,8 +384,8 @@ std::string Driver::screenText() const {
             os << " in " << tabs->storyboardIdentifier;
     }
     os << "\n";
-    // Its window still holds the last screen, and the cover laid over it on the way out looks
-    // like a loading overlay: the line says the application itself is out of reach.
+    // Its window still holds the last screen under the cover laid over it on the way out: the
+    // line says the application itself is out of reach, and stands for that cover.
     if (Application::sharedApplication().applicationState() == ApplicationState::Background)
         os << "background " << quoted(Problem("CONSOLE_SCREEN_IN_BACKGROUND").text()) << "\n";
     if (const auto cover = overlay()) {
@@ -480,12 +495,17 @@ std::shared_ptr<plat::Image> Driver::screenImage() const {
     const Size size = key->frame.size;
     const double scale = screenScale();
     // The windows are drawn one by one into pictures that are stacked in a frame of the
-    // screen's size, so no window moves in its own tree.
+    // screen's size, so no window moves in its own tree. An alert in a window of its own is
+    // drawn over the screen below it, as every alert is: its window's empty screen is not.
+    const Window* base = key;
+    if (onlyHostsAlerts(*key)) {
+        if (auto* below = windowBelowAlerts()) base = below;
+    }
     auto frame = std::make_shared<View>(Rect{{0, 0}, size});
     frame->backgroundColor = Color::blackColor();
     for (const auto& w : Application::sharedApplication().windows()) {
         if (w->hidden) continue;
-        if (w.get() != key && w->windowLevel <= key->windowLevel) continue;
+        if (w.get() != base && (w->windowLevel <= base->windowLevel || onlyHostsAlerts(*w))) continue;
         if (auto picture = renderView(*w, w->frame.size, scale)) {
             auto layer = std::make_shared<ImageView>(std::move(picture));
             layer->frame = w->frame;

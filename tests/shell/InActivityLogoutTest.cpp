@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/net/UtilsSession.h"
+#include "core/net/UtilsSessionClock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Event.h"
 #include "tests/shell/ShellFixture.h"
@@ -144,6 +145,45 @@ TEST_F(InActivityLogoutTest, BackgroundArmsAndStopsTheTimerAndTheReturnResumes) 
     EXPECT_TRUE(delegate().isUserLogin);
     EXPECT_TRUE(application->idleTimer->isValid()) << "the check restarts the timer";
     EXPECT_FALSE(window->viewWithTag(100103)) << "the snapshot cover is gone";
+}
+
+// The operator ends a login's token after twice the idle time without a request; touches alone
+// send nothing, so a touch past half the idle time since the last request naming the token
+// sends one that keeps the session open: only then, one at a time, and never for an app that is
+// logged out or in the background.
+TEST_F(InActivityLogoutTest, ATouchPastHalfTheIdleTimeWithoutARequestKeepsTheSessionOpen) {
+    loggedIn();
+    markLoggedIn();
+    settle();
+    const std::string route = "profile/getUnreadCounts";
+    const size_t before = requestsTo(route);
+    const auto touch = [this] { application->sendEvent(touches({TouchPhase::Began})); };
+
+    Utils::noteRequestNamingToken(plat::Clock::now());
+    plat::Clock::advance(149);
+    touch();
+    application->sendEvent(touches({TouchPhase::Moved}));
+    EXPECT_FALSE(application->isKeepOpenRequestUnderWay) << "a request went 149 s ago";
+    plat::Clock::advance(1);
+    touch();
+    EXPECT_TRUE(application->isKeepOpenRequestUnderWay);
+    touch();
+    waitFor([&] { return !application->isKeepOpenRequestUnderWay; });
+    EXPECT_EQ(requestsTo(route), before + 1) << "one request under way at a time";
+    EXPECT_TRUE(delegate().isUserLogin);
+    touch();
+    EXPECT_FALSE(application->isKeepOpenRequestUnderWay) << "the request itself counts as the last one";
+
+    plat::Clock::advance(150);
+    application->enterBackground();
+    touch();
+    EXPECT_FALSE(application->isKeepOpenRequestUnderWay) << "in the background";
+    application->enterForeground();
+    delegate().isUserLogin = false;
+    touch();
+    EXPECT_FALSE(application->isKeepOpenRequestUnderWay) << "logged out";
+    settle();
+    EXPECT_EQ(requestsTo(route), before + 1);
 }
 
 }  // namespace

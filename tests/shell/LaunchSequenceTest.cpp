@@ -4,11 +4,15 @@
 #include <fstream>
 
 #include "core/net/UtilsSession.h"
+#include "core/net/UtilsSessionClock.h"
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/PasscodeNewViewController.h"
+#include "p2p/P2PPaymentInfo.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Event.h"
+#include "service/LocalService.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/LazypicCacheIndex.h"
 
@@ -131,6 +135,51 @@ TEST_F(ForcedLogoutTest, LoginOnAnotherDevice) {
 }
 
 TEST_F(ForcedLogoutTest, ExpiredSession) { expectForcedLogout(1003, "ALERT_TITLE_TEXT|SESSION_EXPIRED", false); }
+
+// The operator lets a login live twelve hours. A 1003 before that is the plain expired session;
+// one that comes once her login is that old (here to a touch's keep-open request) brings the PIN
+// screen saying so, with no alert, and a payment handed over meanwhile is dropped, so nothing
+// the operator refused is sent again after her next login.
+TEST_F(ForcedLogoutTest, ALoginAsOldAsTheOperatorLetsOneLiveSaysSoOnThePinScreen) {
+    plat::UserDefaults::standard().setObject("Application Launched First Time", "Already Launched First");
+    Utils::setMobileNumberInKeychain("91234567");
+    launchAndRoute();
+    ASSERT_EQ(rootIdentifier(), "PasscodeNewViewController");
+    Utils::setAuthToken("first-login");
+    delegate().isUserLogin = true;
+    plat::Clock::advance(11 * 3600);
+    coordinator().showErrorInWebserviceWithMessage(1003, "server text");
+    plat::Clock::advance(0.3);
+    settle();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"ALERT_TITLE_TEXT|SESSION_EXPIRED"});
+    ASSERT_TRUE(delegate().pinScreen);
+    EXPECT_EQ(delegate().pinScreen->strLogoutReason, "");
+    delegate().removeAllAlert();
+    settle();
+
+    Utils::setDeviceTokenId("next-login");
+    Utils::setAuthToken("next-login");
+    delegate().isUserLogin = true;
+    delegate().objExternalPaymentP2p = std::make_shared<P2PPaymentInfo>();
+    service().setCannedReply("profile/getUnreadCounts",
+                             service::Reply::json({{"errorCode", 1003},
+                                                   {"responseInfo", {{"responseCode", "1003"}, {"responseMessage", ""}}},
+                                                   {"result", plat::Json::object()}}));
+    plat::Clock::advance(12 * 3600);
+    plat::ui::Event touch;
+    touch.touches.push_back(plat::ui::Touch{});
+    touch.touches.back().phase = plat::ui::TouchPhase::Began;
+    application->sendEvent(touch);
+    ASSERT_TRUE(application->isKeepOpenRequestUnderWay);
+    waitFor([&] { return !application->isKeepOpenRequestUnderWay; });
+    plat::Clock::advance(0.3);
+    settle();
+    EXPECT_TRUE(alertTitles().empty());
+    EXPECT_FALSE(delegate().isUserLogin);
+    EXPECT_FALSE(delegate().objExternalPaymentP2p);
+    EXPECT_EQ(rootIdentifier(), "PasscodeNewViewController");
+    EXPECT_EQ(delegate().pinScreen->strLogoutReason, "LOGIN_EXPIRED_TEXT");
+}
 
 TEST_F(LaunchSequenceTest, ServiceDownScreenOnceAndReopenedChannelOnNextActivation) {
     launchAndRoute();

@@ -457,6 +457,14 @@ TEST_F(DriverTest, AnAlertInAWindowOfItsOwnStandsOverTheScreenBelowIt) {
               "alert \"OOPS\"\n"
               "  message \"SOMETHING\"\n"
               "  button \"OK_BUTTON\"\n");
+    // Its picture is the screen below, dimmed, not the alert window's own empty screen.
+    driver.topScreen()->view()->backgroundColor = Color::rgba(0, 0, 1);
+    const auto picture = driver.screenImage();
+    ASSERT_NE(picture, nullptr);
+    const auto bitmap = picture->bitmap();
+    const auto corner = bitmap.at(5, bitmap.height() - 5);
+    EXPECT_GT(int(corner.b), int(corner.r) + 50) << "the screen shows through, dimmed";
+    EXPECT_LT(int(corner.b), 200) << "dimmed";
     EXPECT_FALSE(driver.tap("NEXT_BUTTON")) << "the alert is in the way";
     ASSERT_TRUE(driver.answerAlert("OK_BUTTON"));
     driver.wait(0.5);
@@ -846,14 +854,21 @@ TEST_F(DriverTest, EveryActionIsRefusedWhileTheAppIsOutOfReach) {
 }
 
 // In the background the window still holds the last screen: screen says the app is out of
-// reach, in the phone's language, until it is back in front.
+// reach, in the phone's language, until it is back in front. That line alone stands for the
+// cover an app lays over its window on the way out, which is no loading overlay to wait for.
 TEST_F(DriverTest, ScreenSaysWhileTheAppIsInTheBackground) {
     auto& app = Application::sharedApplication();
     app.launchWithOptions();
+    auto cover = std::make_shared<View>(window->bounds());
+    cover->backgroundColor = Color::blackColor().withAlpha(0.5);
+    window->addSubview(cover);
     ASSERT_TRUE(driver.enterBackground());
     const std::string text = driver.screenText();
     const std::string line = "background \"" + plat::Problem("CONSOLE_SCREEN_IN_BACKGROUND").text() + "\"\n";
     EXPECT_EQ(text.find(line), text.find('\n') + 1) << text;
+    EXPECT_EQ(text.find("overlay"), std::string::npos) << text;
+    EXPECT_TRUE(driver.waitFor("NameViewController", 0)) << "nothing to wait for";
+    cover->removeFromSuperview();
     EXPECT_NE(line, "background \"CONSOLE_SCREEN_IN_BACKGROUND\"\n") << "the line has a text of its own";
     ASSERT_TRUE(driver.enterForeground());
     EXPECT_EQ(driver.screenText().find("background"), std::string::npos);
