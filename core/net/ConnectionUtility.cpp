@@ -64,7 +64,7 @@ bool ConnectionUtility::startConnection() {
     auto connection = std::make_shared<Connection>();
     connection_ = connection;
     auto self = shared_from_this();
-    plat::net::HttpClient::sendAsync(*request, detail::pinningTrustHook(),
+    plat::net::HttpClient::sendAsync(detail::pinned(*request), detail::pinningTrustHook(),
                                      [self, connection](const plat::net::HttpResult& result) {
                                          if (connection->cancelled) return;
                                          self->connection_.reset();

@@ -10,7 +10,7 @@ void SynchronousDataHandler::sendPOSTDataToURLWithHeadersAndBodyWithCompletionHa
     const std::string& url, const HeaderDictionary& headers, const std::optional<std::string>& body,
     DataAccessCompletion completion) {
     const auto request = WebServiceHandler::makeRequest(url, headers, body, "POST", timeOut);
-    const auto result = plat::net::HttpClient::sendBlocking(request, detail::pinningTrustHook());
+    const auto result = plat::net::HttpClient::sendBlocking(detail::pinned(request), detail::pinningTrustHook());
     if (!completion) return;
     if (!result.ok()) {
         completion(result.error->code, std::nullopt);

@@ -82,7 +82,7 @@ void WebServiceHandler::invokeRestfulWebServiceWithRequestURLWithHeadersAndReque
     plat::net::HttpRequest request = buildRequest(url, headers, text, requestType);
     auto self = shared_from_this();
     plat::net::HttpClient::sendAsync(
-        std::move(request), detail::pinningTrustHook(),
+        detail::pinned(std::move(request)), detail::pinningTrustHook(),
         [self, completion = std::move(completion)](const plat::net::HttpResult& result) {
             if (!completion) return;
             if (!result.ok()) {
