@@ -30,7 +30,7 @@ void fetchCardPicture(const std::string& url, std::function<void(std::shared_ptr
     plat::net::HttpRequest request;
     request.url = url;
     plat::net::setDeviceLanguages(request.headers);
-    plat::net::HttpClient::sendAsync(std::move(request), detail::pinningTrustHook(),
+    plat::net::HttpClient::sendAsync(detail::pinned(std::move(request)), detail::pinningTrustHook(),
                                      [completion = std::move(completion)](const plat::net::HttpResult& result) {
                                          std::shared_ptr<plat::Image> picture;
                                          if (result.ok() && result.response.statusCode == 200)

@@ -140,7 +140,7 @@ void LazypicConnection::sendRequest(const std::string& url, const plat::Json& bo
     connection_ = std::make_shared<char>(0);
     std::weak_ptr<char> token = connection_;
     std::weak_ptr<LazypicConnection> weak = weak_from_this();
-    plat::net::HttpClient::sendAsync(std::move(request), detail::pinningTrustHook(),
+    plat::net::HttpClient::sendAsync(detail::pinned(std::move(request)), detail::pinningTrustHook(),
                                      [weak, token](const plat::net::HttpResult& result) {
                                          auto self = weak.lock();
                                          if (!self || token.expired()) return;  // cancelled meanwhile

@@ -66,7 +66,7 @@ bool ConnectionUtility::startConnection() {
     connection_ = connection;
     auto self = shared_from_this();
     detail::noteRequestSent(*request);
-    plat::net::HttpClient::sendAsync(*request, detail::pinningTrustHook(),
+    plat::net::HttpClient::sendAsync(detail::pinned(*request), detail::pinningTrustHook(),
                                      [self, connection](const plat::net::HttpResult& result) {
                                          if (connection->cancelled) return;
                                          self->connection_.reset();

@@ -12,7 +12,7 @@ void SynchronousDataHandler::sendPOSTDataToURLWithHeadersAndBodyWithCompletionHa
     DataAccessCompletion completion) {
     const auto request = WebServiceHandler::makeRequest(url, headers, body, "POST", timeOut);
     detail::noteRequestSent(request);
-    const auto result = plat::net::HttpClient::sendBlocking(request, detail::pinningTrustHook());
+    const auto result = plat::net::HttpClient::sendBlocking(detail::pinned(request), detail::pinningTrustHook());
     if (!completion) return;
     if (!result.ok()) {
         completion(result.error->code, std::nullopt);

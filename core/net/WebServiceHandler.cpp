@@ -84,7 +84,7 @@ void WebServiceHandler::invokeRestfulWebServiceWithRequestURLWithHeadersAndReque
     auto self = shared_from_this();
     detail::noteRequestSent(request);
     plat::net::HttpClient::sendAsync(
-        std::move(request), detail::pinningTrustHook(),
+        detail::pinned(std::move(request)), detail::pinningTrustHook(),
         [self, completion = std::move(completion)](const plat::net::HttpResult& result) {
             if (!completion) return;
             if (!result.ok()) {

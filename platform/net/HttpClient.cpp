@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <iterator>
+#include <array>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +80,9 @@ void cancelAndJoin() {
     joinAll(taken);
 }
 
+// Lets go of every TLS session kept to resume (below).
+void forgetSessions();
+
 void registerResetLocked(State& s) {
     if (s.registered) return;
     s.registered = true;
@@ -87,6 +92,7 @@ void registerResetLocked(State& s) {
             state().registered = false;
         }
         cancelAndJoin();
+        forgetSessions();
     });
 }
 
@@ -124,6 +130,75 @@ struct InFlightGuard {
         s.changed.notify_all();
     }
 };
+
+// The TLS sessions kept under one trust a request names, for later connections under it to
+// resume. Each kind of data libcurl shares has a lock of its own, since it may hold one while it
+// takes another.
+class SessionShare {
+public:
+    SessionShare() : share_(curl_share_init()) {
+        if (!share_) return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SessionShare::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SessionShare::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    ~SessionShare() {
+        if (share_) curl_share_cleanup(share_);
+    }
+    SessionShare(const SessionShare&) = delete;
+    SessionShare& operator=(const SessionShare&) = delete;
+    CURLSH* get() const { return share_; }
+
+private:
+    std::mutex& of(curl_lock_data data) {
+        const auto index = static_cast<size_t>(data);
+        return locks_[index < locks_.size() ? index : 0];
+    }
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<SessionShare*>(self)->of(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<SessionShare*>(self)->of(data).unlock(); }
+
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+    CURLSH* share_;
+};
+
+// The shares by trust. A transfer holds its share until its handle is gone, so a reset of the
+// process state may let go of them all at once; a few trusts at most are kept (one pinned key
+// is all the app uses at a time).
+constexpr size_t kSessionTrusts = 4;
+struct SessionShares {
+    std::mutex mutex;
+    std::list<std::pair<std::string, std::shared_ptr<SessionShare>>> byTrust;  // newest first
+};
+SessionShares& sessionShares() {
+    static SessionShares* shares = new SessionShares;  // never destroyed, as State
+    return *shares;
+}
+
+std::shared_ptr<SessionShare> shareFor(const std::string& trust) {
+    if (trust.empty()) return nullptr;
+    SessionShares& shares = sessionShares();
+    std::lock_guard lock(shares.mutex);
+    for (auto it = shares.byTrust.begin(); it != shares.byTrust.end(); ++it)
+        if (it->first == trust) {
+            shares.byTrust.splice(shares.byTrust.begin(), shares.byTrust, it);
+            return it->second;
+        }
+    auto share = std::make_shared<SessionShare>();
+    if (!share->get()) return nullptr;
+    shares.byTrust.emplace_front(trust, share);
+    if (shares.byTrust.size() > kSessionTrusts) shares.byTrust.pop_back();
+    return share;
+}
+
+void forgetSessions() {
+    std::list<std::pair<std::string, std::shared_ptr<SessionShare>>> dropped;
+    SessionShares& shares = sessionShares();
+    std::lock_guard lock(shares.mutex);
+    dropped.swap(shares.byTrust);
+}
 
 struct Transfer {
     const HttpRequest* request = nullptr;
@@ -324,6 +399,8 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     t.hookOnMain = hookOnMain;
     t.generation = generation;
 
+    // Outlives the handle, which leaves the share as it is cleaned up.
+    const std::shared_ptr<SessionShare> share = shareFor(request.sessionTrust);
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         result.error = HttpError{UrlError::kUnknown, "cannot create a transfer"};
@@ -338,10 +415,11 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    // Every connection is new and judged afresh.
+    // Every connection is new: judged afresh, or resuming a session under the trust it names.
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    if (share) curl_easy_setopt(h, CURLOPT_SHARE, share->get());
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, share ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 
     long timeoutMs = std::max(1L, static_cast<long>(request.timeoutSeconds * 1000.0));

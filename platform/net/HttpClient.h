@@ -39,6 +39,12 @@ struct HttpRequest {
     std::optional<Bytes> body;       // none: no body and no Content-Length at all
     double timeoutSeconds = 60.0;    // for the whole exchange, connection included
     int cachePolicy = 0;             // kept for callers; nothing is cached
+    // Requests that name the same trust (the key their hook pins, say) may resume one another's
+    // TLS sessions with the same host and port. A session is kept only from a handshake whose
+    // server the hook accepted, and only the server that issued it can complete its resumption,
+    // so a resumed connection reaches the server judged under that trust without asking the hook
+    // again (nor having the server sign anew). Empty: a full handshake, judged by the hook.
+    std::string sessionTrust;
 };
 
 struct HttpResponse {
@@ -66,8 +72,9 @@ struct HttpResult {
 using TrustHook = std::function<bool(const Bytes& leafCertificateDer)>;
 using Completion = std::function<void(const HttpResult&)>;
 
-// HTTPS over libcurl. Every request opens a connection of its own: no connection reuse,
-// no TLS session resumption, so every connection is judged. Redirects are not followed.
+// HTTPS over libcurl. Every request opens a connection of its own: no connection reuse, and
+// no TLS session resumption but under the trust a request names (sessionTrust), so every
+// connection is judged or resumes a session whose server was. Redirects are not followed.
 // Nothing leaves unjudged: a request whose address is not https:// fails with
 // kUnsupportedURL, and one without a trust hook with kUserCancelledAuthentication, both
 // before any connection is opened.

@@ -2,6 +2,7 @@
 
 #include "core/net/LXPublicKeyPinning.h"
 #include "core/net/UtilsRequest.h"
+#include "platform/base/Settings.h"
 #include "platform/net/Url.h"
 #include "platform/ui/WebView.h"
 #include "shell/AppDelegate.h"
@@ -15,6 +16,13 @@ plat::net::TrustHook pinningTrustHook() {
         AppDelegate::sharedDelegate().isCertificatePinningSuccess = passed;
         return passed;
     };
+}
+
+plat::net::HttpRequest pinned(plat::net::HttpRequest request) {
+    const std::string modulus = plat::Settings::string("pinnedModulus");
+    // Without a pinned key no server is accepted, so there is no session to resume.
+    request.sessionTrust = modulus.empty() ? std::string() : modulus + "/" + plat::Settings::string("pinnedExponent");
+    return request;
 }
 
 void pinOperatorPages() {

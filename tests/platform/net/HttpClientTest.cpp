@@ -142,6 +142,29 @@ TEST_F(HttpClientTest, EveryRequestOpensAndJudgesAConnectionOfItsOwn) {
     EXPECT_EQ(judged, 3);
 }
 
+// A connection resumes only a session its trust's hook accepted: requests naming one trust are
+// judged once, one naming another is judged again, and a session whose server the hook refused
+// is never kept.
+TEST_F(HttpClientTest, RequestsNamingOneTrustResumeTheSessionItsHookAccepted) {
+    int judged = 0;
+    auto accepts = running->trustsOwnCertificate();
+    const auto sendUnder = [&](const std::string& trust, bool accept) {
+        HttpRequest request = post("v1/x", "{}");
+        request.sessionTrust = trust;
+        return send(request, [&, accept](const Bytes& leaf) {
+            ++judged;
+            return accept && accepts(leaf);
+        });
+    };
+    EXPECT_EQ(errorCode(sendUnder("refused", false)), UrlError::kUserCancelledAuthentication);
+    EXPECT_EQ(errorCode(sendUnder("refused", false)), UrlError::kUserCancelledAuthentication);
+    EXPECT_EQ(judged, 2);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sendUnder("pinned", true).ok());
+    EXPECT_EQ(judged, 3);
+    EXPECT_TRUE(sendUnder("other", true).ok());
+    EXPECT_EQ(judged, 4);
+}
+
 TEST_F(HttpClientTest, SlowReplyTimesOut) {
     Reply slow = Reply::json({{"responseCode", "9000"}});
     slow.delaySeconds = 2;
