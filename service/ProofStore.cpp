@@ -115,7 +115,7 @@ std::unique_ptr<ProofStore> ProofStore::open() {
         !prepare(store->db_, "SELECT binds_until FROM counts ORDER BY binds_until LIMIT 1", &store->earliestOf_) ||
         !prepare(store->db_, "SELECT number FROM counts WHERE trims_at <= ?1 ORDER BY trims_at LIMIT ?2",
                  &store->dueForTrim_) ||
-        !prepare(store->db_, "UPDATE counts SET trims_at = NULL WHERE number = ?1", &store->trimmed_) ||
+        !prepare(store->db_, "UPDATE counts SET trims_at = ?2 WHERE number = ?1", &store->trimmed_) ||
         !prepare(store->db_, "SELECT count(*) FROM counts WHERE trims_at <= ?1", &store->dueCount_) ||
         !prepare(store->db_, "SELECT trims_at FROM counts WHERE trims_at IS NOT NULL ORDER BY trims_at LIMIT 1",
                  &store->earliestTrimOf_))
@@ -164,9 +164,13 @@ std::vector<std::string> ProofStore::dueForTrim(double now, size_t most) {
     sqlite3_reset(dueForTrim_);
     sqlite3_clear_bindings(dueForTrim_);
     // Each is handed out once: the caller writes it again, with what it trims next, if anything.
-    // The rest keep their place in the index, due first next time.
+    // Until then it is due again a while later, so that a rewrite that failed (the file refused
+    // it) is tried again rather than leaving the row at its full size until it stops binding,
+    // and never hands the same rows out first on every call. The rest keep their place in the
+    // index, due first next time.
     for (const std::string& number : due) {
-        if (!bindNumber(trimmed_, 1, number) || !runToEnd(trimmed_)) {
+        if (!bindNumber(trimmed_, 1, number) || sqlite3_bind_double(trimmed_, 2, now + kRetrySeconds) != SQLITE_OK ||
+            !runToEnd(trimmed_)) {
             sqlite3_reset(trimmed_);
             sqlite3_clear_bindings(trimmed_);
         }

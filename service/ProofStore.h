@@ -39,8 +39,10 @@ public:
     bool put(const std::string& number, double bindsUntil, double trimsAt, const plat::Bytes& counts);
     // At most `most` of the numbers whose counts are due to be written again smaller by `now`,
     // those due first first, through the index (no scan however many are due); each is handed
-    // out once, the rest stay due for the next call.
+    // out once, the rest stay due for the next call. One handed out that is not written again
+    // (its rewrite failed) is due again kRetrySeconds later, until its counts stop binding.
     std::vector<std::string> dueForTrim(double now, size_t most);
+    static constexpr double kRetrySeconds = 60;
     // How many are due by `now` (for tests: it counts through the index).
     size_t dueCount(double now) const;
     std::optional<plat::Bytes> get(const std::string& number) const;

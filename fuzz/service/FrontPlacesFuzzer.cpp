@@ -6,13 +6,16 @@
 // total. The model judges each place by its own record and the README's figures, not by the
 // budget's ranking: worth what its client sent with 16 KB of credit over the whole seconds held
 // plus one, at a total 16 over what its address holds there once that is more than 16, an
-// answered one first, a request wholly in never. After every step no share or total is passed; a
-// newcomer (counted as a fresh place, at a total weighed with its address's holding and itself; a
-// first byte at its connection's own worth) gets a place exactly when the lowest place there can
-// give way and counts for no more than it, and is refused otherwise with none giving way; what
-// gives way (a place or its bytes) is that lowest, the oldest of places ranked alike, and a body
-// takes only the bytes of places ranked below it, all or none. A broken promise is said on one line
-// and traps.
+// answered one first, a request wholly in never. After every step no share or total is passed (an
+// address's share counting those past their first byte, twice it all its connections); her
+// promise holds at her address's share (a first byte within its connection's first second whose
+// client sent as much as any place of its address is never refused there); a newcomer (counted
+// as a fresh place, at a total weighed as its address's places are) and a first byte (at its
+// connection's own worth, at its address's share and at the total with TLS state) get a place
+// exactly when a place there can give way and counts for no more than them, and are refused
+// otherwise with none giving way; what gives way (a place or its bytes) is the one of those that
+// counts for least, the oldest of places ranked alike, and a body takes only the bytes of places
+// ranked below it, all or none. A broken promise is said on one line and traps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,11 +1,58 @@
-// The front's reading of a client's first bytes before TLS reads them: whatever they hold, it
-// credits nothing or exactly one whole record that has come, and a record cut anywhere earns
-// nothing.
+// The front's reading of a client's first bytes before TLS reads them, judged against the TLS
+// record's layout as written out here: a record header (content type, version, a 16-bit length
+// of at most 16 384), then a handshake header (its type, a 24-bit length) and the message. Only a
+// handshake record holding one ClientHello and nothing else, wholly come, is credited, and then
+// exactly the record; anything else earns nothing. Each input is judged as it came and with its
+// last byte still to come, and with more bytes than the first nine read from its head.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/FuzzProcess.h"
 #include "service/detail/HelloRecord.h"
+
+namespace {
+
+struct RecordLayout {
+    uint8_t contentType;
+    size_t recordLength;  // of the fragment after the 5-byte header
+    uint8_t handshakeType;
+    size_t messageLength;  // of the message after the 4-byte handshake header
+};
+
+// Reads the two headers from the bytes, field by field; none when fewer than both have come.
+bool readLayout(const uint8_t* data, size_t size, RecordLayout& out) {
+    if (size < 5 + 4) return false;
+    out.contentType = data[0];
+    out.recordLength = size_t{data[3]} * 256 + data[4];
+    out.handshakeType = data[5];
+    out.messageLength = (size_t{data[6]} * 256 + data[7]) * 256 + data[8];
+    return true;
+}
+
+// What the bytes (of which `size` have come) should be credited: the whole record, or nothing.
+size_t expected(const uint8_t* data, size_t size) {
+    RecordLayout layout{};
+    if (!readLayout(data, size, layout)) return 0;
+    const bool handshake = layout.contentType == 0x16;
+    const bool clientHello = layout.handshakeType == 0x01;
+    const bool withinTls = layout.recordLength <= 0x4000;
+    const bool helloFillsRecord = layout.messageLength + 4 == layout.recordLength;
+    const bool recordCame = size >= 5 + layout.recordLength;
+    return handshake && clientHello && withinTls && helloFillsRecord && recordCame ? 5 + layout.recordLength : 0;
+}
+
+void judge(const uint8_t* data, size_t size) {
+    using tovan::service::detail::kHelloHeadBytes;
+    using tovan::service::detail::wholeClientHello;
+    const size_t want = expected(data, size);
+    const size_t head = size < kHelloHeadBytes ? size : kHelloHeadBytes;
+    if (wholeClientHello(data, head, size) != want) __builtin_trap();
+    // The head read may hold more than the nine bytes judged, never changing what is credited.
+    const size_t more = size < 64 ? size : 64;
+    if (more > head && wholeClientHello(data, more, size) != want) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tovan::fuzz::startFreshProcess();
@@ -13,14 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using tovan::service::detail::kHelloHeadBytes;
-    using tovan::service::detail::wholeClientHello;
-    const size_t head = size < kHelloHeadBytes ? size : kHelloHeadBytes;
-    const size_t whole = wholeClientHello(data, head, size);
-    if (whole != 0 && (whole > size || whole < kHelloHeadBytes || whole != 5 + (size_t{data[3]} << 8 | data[4])))
-        __builtin_trap();
+    judge(data, size);
     // The same bytes with their last one still to come.
-    if (whole == size && size > 0 && wholeClientHello(data, head < size ? head : size - 1, size - 1) != 0)
-        __builtin_trap();
+    if (size > 0) judge(data, size - 1);
     return 0;
 }

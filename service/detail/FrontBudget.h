@@ -27,7 +27,10 @@ namespace tovan::service::detail {
 // Every local process shares the app's address, and many addresses can together fill a total, so
 // neither a full share, a full total nor a full budget of bytes turns the newcomer away while a
 // connection that has delivered no more for its place can go instead; a newcomer never cuts one
-// that delivered more than its own credit. One ranking decides what goes
+// that delivered more than itself. At its address's share a newcomer is judged as at the total of
+// those with TLS state: at its first byte, with what its client has sent by then (a whole
+// ClientHello), among its address's connections past theirs; until then it waits beside them, its
+// address holding at most as many again that have sent nothing. One ranking decides what goes
 // (FrontRanking): a place is worth what its client has sent for the time it has held it, its
 // bytes counted as they come and its time at each whole second of its life, so that waiting
 // earns nothing; an address holding far more
@@ -41,7 +44,8 @@ struct FrontTerms {
         size_t keptBytes;          // of the total, only for small requests wholly in
         size_t smallRequestBytes;  // what counts as small
         size_t clientBytes;        // one client address's share of the total
-        size_t clientConnections;  // one client address's open connections
+        size_t clientConnections;  // one client address's connections past their first byte; twice
+                                   // that in all, those that have sent nothing included
         size_t totalConnections = SIZE_MAX;  // every client's open connections together
         size_t tlsConnections = SIZE_MAX;    // of those, the ones that hold TLS state
     };
@@ -85,6 +89,9 @@ struct FrontRanking : FrontTerms {
     // Whether a newcomer cuts only a place that counts for no more than itself, and is refused when
     // there is none: its credit protects it, but never ranks it above what delivered more.
     static constexpr bool kNewcomerCutsOnlyLess = true;
+    // Whether a connection's first byte is judged at its own worth (what its client sent already,
+    // such as a whole ClientHello, and the seconds it waited silent) rather than as a fresh place.
+    static constexpr bool kFirstByteAtItsWorth = true;
 
     static constexpr Standing standingOf(Progress progress) {
         switch (progress) {
@@ -139,10 +146,12 @@ public:
         // its connection is to go, whatever it was about to do. A connection that comes to a
         // progress whose place is its own keeps it from then on.
         bool reach(Progress progress, Clock::time_point now = Clock::now());
-        // Before its connection makes TLS state: counts it against the total of those, giving
-        // it the place of one past it that gives way and counts for no more than this one (whose
-        // number goes to `evicted`). False when none can go, or the place was given to a newcomer:
-        // its connection is to go.
+        // At its connection's first byte, before it makes TLS state: counts it among its client's
+        // connections past their first byte and against the total of those with TLS state; at
+        // either, full, it takes the place of one there that gives way and counts for no more than
+        // this one with what its client has sent (numbers to `evicted`: at its client's share
+        // first, then at the total when that one held no TLS state). False when none can go (and
+        // none went), or the place was given to a newcomer: its connection is to go.
         bool openTls(std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
         // Its connection let its TLS state go.
         void closeTls();
@@ -163,10 +172,10 @@ public:
     BasicFrontBudget(const BasicFrontBudget&) = delete;
     BasicFrontBudget& operator=(const BasicFrontBudget&) = delete;
 
-    // A place for a new connection of the client. When the client's share or the total is full,
-    // the place of a connection that gives way and counts for no more than a newcomer is given to
-    // it, and `evicted` (when given) gets that place's number: its connection is to be cut. None
-    // when none can go.
+    // A place for a new connection of the client. When the client holds twice its share or the
+    // total is full, the place of a connection that gives way and counts for no more than a
+    // newcomer is given to it, and `evicted` (when given) gets that place's number: its connection
+    // is to be cut. None when none can go. Past its share it is judged at its first byte (openTls).
     std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr,
                                Clock::time_point now = Clock::now());
     const Limits& limits() const { return limits_; }
@@ -178,8 +187,10 @@ public:
 
 private:
     // The totals a place that gives way is ranked at: every connection, those with TLS state,
-    // those holding bytes.
-    enum Total { kAll, kTls, kBytes, kTotals };
+    // those holding bytes; and, its address's own only (no index across addresses), those past
+    // their first byte.
+    enum Total { kAll, kTls, kBytes, kSent, kTotals };
+    static constexpr int kIndexed = kSent;
     // A place among its client's, lowest first: its rank (0 answered, else 1 + its worth), then
     // among equals the one that has held its place longest (a smaller number; the order the
     // ranking names).
@@ -195,15 +206,18 @@ private:
         Progress progress = Progress::Silent;
         Standing standing = Standing::Keeps;
         bool tls = false;
+        bool sent = false;  // its first byte came: it counts at its address's share
         size_t held = 0;
         bool in(Total total) const {
-            return standing != Standing::Keeps && (total == kAll || (total == kTls ? tls : held > 0));
+            if (standing == Standing::Keeps) return false;
+            return total == kAll || (total == kTls ? tls : total == kBytes ? held > 0 : sent);
         }
     };
     struct Client {
         size_t connections = 0;
         size_t bytes = 0;
-        size_t tls = 0;  // of its connections, those with TLS state
+        size_t tls = 0;   // of its connections, those with TLS state
+        size_t sent = 0;  // of its connections, those past their first byte
         std::map<uint64_t, Entry> places;  // by number, those counted
         std::set<Key> queue[kTotals];      // its places that give way, at each total
         size_t held(Total total) const { return total == kTls ? tls : connections; }
@@ -230,7 +244,18 @@ private:
     // Whether the lowest place at its address's share, or at a total, may go for a newcomer of
     // `rank`: one that counts for no more than the newcomer does there (an answered one always).
     static bool mayGoFor(uint64_t lowest, uint64_t rank) { return !Ranking::kNewcomerCutsOnlyLess || lowest <= rank; }
-    bool mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const;
+    // At a total, the place that goes for a newcomer of the client of `rank`: of its address's
+    // lowest (ranked against it alone) and another address's lowest (weighed, as the newcomer is,
+    // by what each address holds there), the one that counts for least of those that may go.
+    struct Choice {
+        typename Clients::iterator whose;
+        uint64_t number;
+    };
+    std::optional<Choice> choose(Total total, typename Clients::iterator newcomer, uint64_t rank) const;
+    // How many connections the client may hold in all: twice its share.
+    size_t connectionsInAll() const {
+        return limits_.clientConnections > SIZE_MAX / 2 ? SIZE_MAX : 2 * limits_.clientConnections;
+    }
     // Judges the place over the whole seconds it has held its place by `now`.
     void judge(typename Clients::iterator client, uint64_t number, Clock::time_point now);
     // What the client's lowest place at the total counts for there.
@@ -261,7 +286,7 @@ private:
     size_t connections_ = 0;
     uint64_t nextNumber_ = 1;
     Clients clients_;
-    Index index_[kTotals];
+    Index index_[kIndexed];
     // Places that give way, by when their next second ends, and whose they are.
     std::set<std::pair<Clock::time_point, uint64_t>> due_;
     std::unordered_map<uint64_t, typename Clients::iterator> whose_;

@@ -65,13 +65,13 @@ typename BasicFrontBudget<R>::Key BasicFrontBudget<R>::lowestOf(const Client& cl
 
 template <class R>
 void BasicFrontBudget<R>::unindex(typename Clients::iterator client) {
-    for (int t = 0; t < kTotals; ++t)
+    for (int t = 0; t < kIndexed; ++t)
         if (!client->second.queue[t].empty()) index_[t].erase(lowestOf(client->second, Total(t)));
 }
 
 template <class R>
 void BasicFrontBudget<R>::index(typename Clients::iterator client) {
-    for (int t = 0; t < kTotals; ++t)
+    for (int t = 0; t < kIndexed; ++t)
         if (!client->second.queue[t].empty()) index_[t].emplace(lowestOf(client->second, Total(t)), client);
 }
 
@@ -139,12 +139,29 @@ void BasicFrontBudget<R>::judgeDue(Clock::time_point now) {
 }
 
 template <class R>
-bool BasicFrontBudget<R>::mayGiveWay(Total total, typename Clients::iterator newcomer, uint64_t rank) const {
-    if (index_[total].empty()) return false;
-    const auto& [lowest, whose] = *index_[total].begin();
+std::optional<typename BasicFrontBudget<R>::Choice> BasicFrontBudget<R>::choose(Total total,
+                                                                               typename Clients::iterator newcomer,
+                                                                               uint64_t rank) const {
+    std::optional<Key> best;
+    typename Clients::iterator whose{};
     // Among an address's own places its weight changes nothing: their ranks decide.
-    if (whose == newcomer) return mayGoFor(whose->second.queue[total].begin()->first, rank);
-    return mayGoFor(lowest.first, R::weighed(rank, newcomer->second.held(total) + 1));
+    const auto& own = newcomer->second.queue[total];
+    if (!own.empty() && mayGoFor(own.begin()->first, rank)) {
+        best = lowestOf(newcomer->second, total);
+        whose = newcomer;
+    }
+    // Another address's lowest is weighed by what that address holds there, and the newcomer as
+    // a place of its own address is, by what its address holds there now. Of other addresses only
+    // the lowest can go: any after it counts for more.
+    auto other = index_[total].begin();
+    if (other != index_[total].end() && other->second == newcomer) ++other;
+    if (other != index_[total].end() && mayGoFor(other->first.first, R::weighed(rank, newcomer->second.held(total))) &&
+        (!best || other->first < *best)) {
+        best = other->first;
+        whose = other->second;
+    }
+    if (!best) return std::nullopt;
+    return Choice{whose, numberOf(*whose->second.queue[total].begin())};
 }
 
 template <class R>
@@ -153,20 +170,27 @@ std::optional<typename BasicFrontBudget<R>::Place> BasicFrontBudget<R>::admit(co
                                                                                Clock::time_point now) {
     std::lock_guard lock(mutex_);
     auto entry = clients_.try_emplace(client).first;
-    const bool atShare = entry->second.connections >= limits_.clientConnections;
+    // Past its share a newcomer waits beside its address's places until its first byte, when it
+    // is judged with what it sent; those that have sent nothing are bounded by as many again.
+    const bool atShare = entry->second.connections >= connectionsInAll();
     if (atShare || connections_ >= limits_.totalConnections) {
         judgeDue(now);
         const auto& queue = entry->second.queue[kAll];
-        // The newcomer counts as a fresh place: its credit for its first second, at a total as its
-        // address's holding with it weighs it.
+        // The newcomer has sent nothing: it counts as a fresh place, its credit for its first
+        // second, at a total weighed by its address's holding there.
         const uint64_t fresh = 1 + R::worth(0, 0, Progress::Silent);
-        if (atShare ? queue.empty() || !mayGoFor(queue.begin()->first, fresh) : !mayGiveWay(kAll, entry, fresh)) {
+        std::optional<Choice> chosen;
+        if (!atShare) {
+            chosen = choose(kAll, entry, fresh);
+        } else if (!queue.empty() && mayGoFor(queue.begin()->first, fresh)) {
+            chosen = Choice{entry, numberOf(*queue.begin())};
+        }
+        if (!chosen) {
             forgetIfEmpty(entry);
             return std::nullopt;
         }
-        const auto chosen = atShare ? entry : index_[kAll].begin()->second;
-        evict(chosen, numberOf(atShare ? *queue.begin() : *chosen->second.queue[kAll].begin()), evicted);
-        if (chosen != entry) forgetIfEmpty(chosen);
+        evict(chosen->whose, chosen->number, evicted);
+        if (chosen->whose != entry) forgetIfEmpty(chosen->whose);
     }
     const uint64_t number = nextNumber_++;
     unindex(entry);
@@ -203,6 +227,7 @@ void BasicFrontBudget<R>::uncount(Client& client, uint64_t number) {
         if (client.tls > 0) --client.tls;
         if (tls_ > 0) --tls_;
     }
+    if (place->second.sent && client.sent > 0) --client.sent;
     client.places.erase(place);
     whose_.erase(number);
     if (client.connections > 0) --client.connections;
@@ -217,20 +242,42 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
     if (it == clients_.end() || evicted_.count(number)) return false;
     if (it->second.places.find(number) == it->second.places.end()) return false;
     judge(it, number, now);
-    Entry& place = it->second.places.find(number)->second;
+    Client& c = it->second;
+    Entry& place = c.places.find(number)->second;
     if (place.tls) return true;
-    if (tls_ >= limits_.tlsConnections) {
-        judgeDue(now);
-        // Only places with TLS state are chosen: never this one, which counts as it is ranked now
-        // (a connection silent for seconds before its first byte has earned less than a newcomer).
-        if (!mayGiveWay(kTls, it, place.rank)) return false;
-        const auto chosen = index_[kTls].begin()->second;
-        evict(chosen, numberOf(*chosen->second.queue[kTls].begin()), evicted);
-        if (chosen != it) forgetIfEmpty(chosen);
+    const bool atShare = !place.sent && c.sent >= limits_.clientConnections;
+    if (atShare || tls_ >= limits_.tlsConnections) judgeDue(now);
+    // This one counts as it is ranked now, with what its client has sent already (a whole
+    // ClientHello), and a connection silent for seconds before its first byte has earned less
+    // than a newcomer. It is never chosen itself: it is neither past its first byte nor with TLS
+    // state yet.
+    const uint64_t rank = R::kFirstByteAtItsWorth ? place.rank : 1 + R::worth(0, 0, Progress::Silent);
+    // At its address's share, its address's lowest past its first byte goes, if it counts for no
+    // more than this one; of places ranked alike, the one that held its place longest.
+    std::optional<uint64_t> atItsShare;
+    if (atShare) {
+        const auto& queue = c.queue[kSent];
+        if (queue.empty() || !mayGoFor(queue.begin()->first, rank)) return false;
+        atItsShare = numberOf(*queue.begin());
+    }
+    // At the total of those with TLS state, unless the one going at the share held TLS state.
+    std::optional<Choice> atTotal;
+    if (tls_ >= limits_.tlsConnections && !(atItsShare && c.places.at(*atItsShare).tls)) {
+        atTotal = choose(kTls, it, rank);
+        if (!atTotal) return false;
+    }
+    if (atItsShare) evict(it, *atItsShare, evicted);
+    if (atTotal) {
+        evict(atTotal->whose, atTotal->number, evicted);
+        if (atTotal->whose != it) forgetIfEmpty(atTotal->whose);
     }
     rearrange(it, number, place, [&](Entry& e) {
         e.tls = true;
-        ++it->second.tls;
+        ++c.tls;
+        if (!e.sent) {
+            e.sent = true;
+            ++c.sent;
+        }
     });
     ++tls_;
     return true;

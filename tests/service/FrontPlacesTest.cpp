@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,10 +62,10 @@ std::optional<FrontBudget::Place> arrive(FrontBudget& budget, const std::string&
     return place;
 }
 
-// At an address's share its own lowest-ranked place goes: an answered one first; else the one
-// that delivered least for the seconds it held its place, however long it waited, and of places
-// ranked alike the one that held its place longest; a request wholly in never. Bytes count as
-// they come, time at each whole second.
+// At an address's share its own lowest-ranked place goes at a newcomer's first byte: an answered
+// one first; else the one that delivered least for the seconds it held its place, however long it
+// waited, and of places ranked alike the one that held its place longest; a request wholly in
+// never. Bytes count as they come, time at each whole second.
 TEST(FrontPlacesTest, AtAShareTheAddresssLowestRankedPlaceGivesWay) {
     FrontBudget budget(placesOnly(4, 100));
     std::vector<uint64_t> evicted;
@@ -97,10 +98,28 @@ TEST(FrontPlacesTest, AtAShareTheAddresssLowestRankedPlaceGivesWay) {
 
     ASSERT_TRUE(sending->reach(Progress::WhollyIn, at(1.7)) && fourth->reach(Progress::WhollyIn, at(1.7)));
     const size_t before = evicted.size();
-    EXPECT_FALSE(budget.admit("app", &evicted, at(1.8))) << "every request of the address wholly in";
+    // Every request of the address wholly in: a newcomer waits beside them until its first byte,
+    // as many as the share again, and is refused then; past those, the oldest that sent nothing goes.
+    std::deque<FrontBudget::Place> silent;
+    for (int i = 0; i < 4; ++i) {
+        auto place = budget.admit("app", &evicted, at(1.8));
+        ASSERT_TRUE(place && place->reach(Progress::Silent, at(1.8)));
+        silent.push_back(std::move(*place));
+    }
     EXPECT_EQ(evicted.size(), before);
+    silent.front().took(517, at(1.8));
+    EXPECT_FALSE(silent.front().openTls(&evicted, at(1.8))) << "its hello outranks no request wholly in";
+    EXPECT_EQ(evicted.size(), before);
+    silent.pop_front();  // reset by the front
+    auto again = budget.admit("app", &evicted, at(1.8));
+    ASSERT_TRUE(again && again->reach(Progress::Silent, at(1.8)));
+    EXPECT_EQ(evicted.size(), before);
+    auto past = budget.admit("app", &evicted, at(1.85));
+    ASSERT_TRUE(past) << "twice the share";
+    ASSERT_EQ(evicted.size(), before + 1);
+    EXPECT_EQ(evicted.back(), silent.front().number());
     EXPECT_TRUE(budget.admit("another", &evicted, at(1.8))) << "another address is not held to its share";
-    EXPECT_EQ(evicted.size(), before);
+    EXPECT_EQ(evicted.size(), before + 1);
 }
 
 // A place given to a newcomer no longer counts, nor do its bytes, at once; it takes no more,
@@ -124,7 +143,11 @@ TEST(FrontPlacesTest, AnEvictedPlacesBytesAreReleasedAtOnce) {
     EXPECT_EQ(budget.used(), 1000u);
     EXPECT_EQ(budget.connections(), 1u);
     EXPECT_TRUE(newcomer->reach(Progress::WhollyIn, at(0)));
-    EXPECT_FALSE(budget.admit("a", &evicted, at(0)));
+    auto refused = budget.admit("a", &evicted, at(0));
+    ASSERT_TRUE(refused) << "it waits beside the share until its first byte";
+    EXPECT_FALSE(refused->openTls(&evicted, at(0)));
+    EXPECT_EQ(evicted.size(), 1u);
+    refused.reset();
     newcomer.reset();
     EXPECT_EQ(budget.used(), 0u);
     EXPECT_EQ(budget.connections(), 0u);
@@ -238,24 +261,28 @@ public:
         return number;
     }
     // Its client's hello of `hello` bytes came: it holds TLS state, its handshake under way. False
-    // when none with TLS state could give way (it is reset) or it was cut.
-    bool firstByte(uint64_t number, size_t hello, Clock::time_point now) {
+    // when none could give way at its address's share or the total with TLS state (it is reset,
+    // and counted refused) or it was cut. A whole hello waiting at its first byte counts at once;
+    // else it counts once the service answered it.
+    bool firstByte(uint64_t number, size_t hello, Clock::time_point now, bool whole = false) {
         const auto it = places_.find(number);
         if (it == places_.end()) return false;
+        if (whole) it->second.took(hello, now);
         std::vector<uint64_t> evicted;
         const bool opened = it->second.openTls(&evicted, now);
         cut(evicted);
         if (!opened) {
+            refused_.insert(number);
             places_.erase(it);
             return false;
         }
-        it->second.took(hello, now);
+        if (!whole) it->second.took(hello, now);
         return it->second.reach(Progress::Handshake, now);
     }
     // Both: its number, or 0.
-    uint64_t open(const std::string& address, size_t hello, Clock::time_point now) {
+    uint64_t open(const std::string& address, size_t hello, Clock::time_point now, bool whole = false) {
         const uint64_t number = admit(address, now);
-        return number && firstByte(number, hello, now) ? number : 0;
+        return number && firstByte(number, hello, now, whole) ? number : 0;
     }
     // Its handshake done and its head of `head` bytes in: its body is coming. False when cut.
     bool headIn(uint64_t number, size_t head, Clock::time_point now) {
@@ -505,52 +532,104 @@ TEST(FrontPlacesTest, AFasterBodyTakesTheBytesOfSlowerOnesAndTheSlowestIsRefused
     }
 }
 
-// An address's share of three, as the front drives it: a newcomer takes the place of the answered
-// one first, though younger; with every place in its first second and each having sent more than
-// nothing (its hello, its head), the newcomer is refused and none goes; a second on, the one that
-// sent least for the seconds it held its place goes, never one being served nor the newest; with
-// every place served the newcomer is refused. What real sockets show of this (LocalServiceTest)
-// depends on how far the service has read each handshake; here the place that must go is named.
-TEST(FrontPlacesTest, AtAShareTheOneThatSentLeastForItsPlaceGoesOnlyWhenItIsWorthNoMoreThanTheNewcomer) {
-    Front front(placesOnly(3, 100));
-    const uint64_t waitingOld = front.open("other", kHello, at(0));
-    const uint64_t answered = front.open("other", kHello, at(0.1));
-    ASSERT_TRUE(waitingOld && answered);
-    ASSERT_TRUE(front.headIn(answered, 300, at(0.1)) && front.send(answered, 2, at(0.1), true) && front.answer(answered, at(0.1)));
-    const uint64_t bodyComing = front.open("other", kHello, at(0.2));
-    ASSERT_TRUE(bodyComing && front.headIn(bodyComing, 300, at(0.2)));
+// Her promise at her own address's share: a churn of whole ClientHellos from 127.0.0.1, each held
+// until cut, faster than its share of 256 a second. Each of her requests (a newcomer, then her
+// whole hello of 517 bytes at its first byte, while the churn goes on between the two; her
+// handshake and head in 20 ms, wholly in 10 ms later) is served when the churn's hellos are no
+// larger than hers, at any rate: at her first byte she counts as much as any of them, and of
+// places ranked alike the oldest goes. Hellos larger than hers refuse her new connections only
+// while the churn renews every place of the share within a second; slower, its places older than a
+// second count for half and go first.
+TEST(FrontPlacesTest, AChurnOfHellosNoLargerThanHersFromHerAddressNeverRefusesHer) {
+    constexpr size_t kHers = 517;
+    const struct {
+        const char* name;
+        size_t hello;
+        size_t perSecond;
+        bool served;
+    } rows[] = {
+        {"as large as hers, 300 a second", kHers, 300, true},
+        {"as large as hers, 600 a second", kHers, 600, true},
+        {"as large as hers, 3 000 a second", kHers, 3000, true},
+        {"smaller than hers, 600 a second", 300, 600, true},
+        {"larger than hers, slower than the share a second", 1536, 200, true},
+        {"larger than hers, faster than the share a second", 1536, 600, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Front front(frontFigures());
+        constexpr double kStep = 0.01;
+        double owed = 0;
+        const auto churn = [&](double t) {
+            for (owed += static_cast<double>(row.perSecond) * kStep / 2; owed >= 1; owed -= 1)
+                front.open("127.0.0.1", row.hello, at(t), true);
+        };
+        std::vector<uint64_t> hers;
+        size_t asked = 0, refused = 0, served = 0, cut = 0;
+        for (int step = 0; step < 400; ++step) {
+            const double t = step * kStep;
+            churn(t);
+            // Hers, every tenth of a second once the churn has held the share for two seconds.
+            const bool asks = step >= 200 && step % 10 == 0;
+            const uint64_t arriving = asks ? front.admit("127.0.0.1", at(t)) : 0;
+            asked += asks ? 1 : 0;
+            churn(t);
+            if (asks && !(arriving && front.firstByte(arriving, kHers, at(t), true))) ++refused;
+            if (asks && arriving && !front.wasRefused(arriving)) hers.push_back(arriving);
+            if (step % 10 == 2 && !hers.empty() && front.live(hers.back())) {
+                if (!front.headIn(hers.back(), 300, at(t))) ++cut;
+            } else if (step % 10 == 3 && !hers.empty() && front.live(hers.back())) {
+                if (front.send(hers.back(), 2, at(t), true)) ++served;
+                else ++cut;
+                front.close(hers.back());
+            }
+        }
+        ASSERT_EQ(asked, 20u);
+        EXPECT_EQ(cut, 0u);
+        if (row.served) {
+            EXPECT_EQ(served, asked);
+            EXPECT_EQ(refused, 0u);
+        } else {
+            EXPECT_EQ(refused, asked) << "every place of her share sent more than she did within its first second";
+        }
+    }
+}
 
-    const uint64_t first = front.open("other", kHello, at(0.3));
-    ASSERT_NE(first, 0u);
-    EXPECT_TRUE(front.wasCut(answered)) << "the answered one, though younger";
-    EXPECT_EQ(front.cuts(), 1u);
-
-    ASSERT_TRUE(front.headIn(waitingOld, 300, at(0.4)) && front.send(waitingOld, 2, at(0.4), true) && front.answer(waitingOld, at(0.4)));
-    const uint64_t second = front.open("other", kHello, at(0.5));
-    ASSERT_NE(second, 0u);
-    EXPECT_TRUE(front.wasCut(waitingOld)) << "answered again: it goes before those that sent more";
-
-    // Worth 16 KB + 700 B, 16 KB + 400 B and 16 KB + 400 B a second: each more than a newcomer.
-    EXPECT_EQ(front.open("other", kHello, at(0.6)), 0u) << "no place worth no more than a newcomer";
-    EXPECT_EQ(front.cuts(), 2u);
-
-    // A second on, the body coming is worth (16 KB + 700 B) / 2, the first (16 KB + 400 B) / 2,
-    // the second still 16 KB + 400 B: the first goes.
-    const uint64_t third = front.open("other", kHello, at(1.35));
-    ASSERT_NE(third, 0u);
-    EXPECT_TRUE(front.wasCut(first)) << "the one that sent least for the seconds it held its place";
-    EXPECT_EQ(front.cuts(), 3u);
-
-    ASSERT_TRUE(front.headIn(second, 300, at(1.4)) && front.send(second, 2, at(1.4), true));
-    ASSERT_TRUE(front.headIn(third, 300, at(1.4)) && front.send(third, 2, at(1.4), true));
-    const uint64_t fourth = front.open("other", kHello, at(1.5));
-    ASSERT_NE(fourth, 0u);
-    EXPECT_TRUE(front.wasCut(bodyComing)) << "the one left not wholly in";
-    ASSERT_TRUE(front.headIn(fourth, 300, at(1.5)) && front.send(fourth, 2, at(1.5), true));
-
-    EXPECT_EQ(front.open("other", kHello, at(5)), 0u) << "every place holds a request being served";
-    EXPECT_EQ(front.cuts(), 4u);
-    for (const uint64_t served : {second, third, fourth}) EXPECT_TRUE(front.live(served));
+// At the connection total, a newcomer is weighed as the places it is compared with are, by what
+// its address holds there now: of two addresses holding 250 each, the newcomer of one is worth as
+// much as the other's oldest place (1 048 against 1 048, not 1 044 against 1 048), which goes, as
+// the oldest of places ranked alike. And where its own address's lowest counts for a little more
+// than it (a byte), but weighs as little as another address's lowest, that other one goes.
+TEST(FrontPlacesTest, AtATotalANewcomerIsWeighedAsThePlacesItIsComparedWith) {
+    const struct {
+        const char* name;
+        size_t each;
+        size_t ownSent;
+    } rows[] = {
+        {"two addresses holding 250, the other's the oldest", 250, 0},
+        {"its own lowest a byte above it, weighing as little as the other's", 100, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrontBudget budget(placesOnly(row.each, 2 * row.each));
+        std::vector<uint64_t> evicted;
+        std::vector<FrontBudget::Place> own, other;
+        for (size_t i = 0; i < row.each; ++i) {
+            auto older = budget.admit(row.ownSent ? "127.0.0.1" : "127.0.0.2", &evicted, at(0));
+            ASSERT_TRUE(older && older->reach(Progress::Silent, at(0)));
+            older->took(row.ownSent, at(0));
+            (row.ownSent ? own : other).push_back(std::move(*older));
+        }
+        for (size_t i = 0; i < row.each; ++i) {
+            auto younger = budget.admit(row.ownSent ? "127.0.0.2" : "127.0.0.1", &evicted, at(0.1));
+            ASSERT_TRUE(younger && younger->reach(Progress::Silent, at(0.1)));
+            (row.ownSent ? other : own).push_back(std::move(*younger));
+        }
+        ASSERT_TRUE(evicted.empty());
+        auto newcomer = budget.admit("127.0.0.1", &evicted, at(0.2));
+        ASSERT_TRUE(newcomer);
+        EXPECT_EQ(evicted, std::vector<uint64_t>{other.front().number()});
+    }
 }
 
 // At the connection total 48 connections of one address (each its hello and head in) count for 16
@@ -593,8 +672,9 @@ TEST(FrontPlacesTest, AtTheTotalTheOldestOfAnAddressHoldingFarMoreThanAHousehold
 // newcomer); an answered place ranked like the others instead of first; a body counting for more
 // than it delivered, so that it takes the bytes of places ranked above it; bodies that never give
 // their bytes to a faster one; a connection whose head is in keeping its place (as the front once
-// did); a request wholly in giving way; and of places ranked alike the newest going, so that one
-// that waited longest keeps its place.
+// did); a request wholly in giving way; of places ranked alike the newest going, so that one
+// that waited longest keeps its place; and a first byte counted as a fresh place rather than at
+// its own worth, so that her whole hello counts for nothing at her address's share.
 struct NewcomerCutsWhateverItIsWorth : detail::FrontRanking {
     static constexpr bool kNewcomerCutsOnlyLess = false;
 };
@@ -645,6 +725,9 @@ struct WhollyInGivesWay : detail::FrontRanking {
 };
 struct NewestGoesAtATie : detail::FrontRanking {
     static constexpr bool kOldestAtATie = false;
+};
+struct FirstByteCountsAsFresh : detail::FrontRanking {
+    static constexpr bool kFirstByteAtItsWorth = false;
 };
 
 // An input of the property target, step by step (see FrontPlacesModel::step).
@@ -724,14 +807,16 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
     for (uint8_t i = 0; i < 4; ++i) whollyIn.advance(i, 4);
     whollyIn.arrive(2).arrive(3);
     seeds["a-newcomer-refused-when-every-request-is-wholly-in"] = whollyIn.bytes();
-    // Every place in its first second has sent its hello: a newcomer at the share, one at the total
-    // of those with TLS state and one at the connection total are refused, and none goes; a second
-    // on, each is worth less than a newcomer and the oldest goes.
-    Steps hellos(3, 5, 4);
+    // Every place in its first second has sent its whole hello at its first byte: at its
+    // address's share a newcomer's first byte that brings nothing (part of a hello) is refused,
+    // and none goes; a fifth connection's hello fills the totals, and newcomers there are refused,
+    // of another address and of its own; a second on, each is worth less than a newcomer and the
+    // oldest goes.
+    Steps hellos(3, 5, 5);
     for (uint8_t i = 0; i < 3; ++i) hellos.arrive(0);
     hellos.arrive(1);
-    for (uint8_t i = 0; i < 4; ++i) hellos.advance(i).took(i, 512);
-    hellos.arrive(0).arrive(2).advance(4).arrive(2).took(4, 512).arrive(3).pass(1008).arrive(3).arrive(0);
+    for (uint8_t i = 0; i < 4; ++i) hellos.took(i, 512).advance(i);
+    hellos.arrive(0).advance(4).arrive(2).took(4, 512).advance(4).arrive(3).arrive(2).pass(1008).arrive(3).arrive(0);
     seeds["a-newcomer-is-refused-while-every-place-sent-more-in-its-first-second"] = hellos.bytes();
     // A churn of silent connections from four addresses, 32 at a time, ten times a second, at a
     // total of 24, beside her connection whose hello was answered: the churn cuts only its own
@@ -743,17 +828,59 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
         churn.pass(96);
     }
     seeds["a-churn-of-newcomers-cuts-only-its-own-oldest"] = churn.bytes();
-    // An address's share of three: one answered after its client sent 8 KB, two fresh, and a
-    // newcomer.
-    seeds["an-answered-place-goes-first-at-a-share"] =
-        Steps(3, 16, 16).arrive(0).advance(0).took(0, 8192).advance(0, 4).arrive(0).arrive(0).arrive(0).bytes();
-    // An address's share of three, the oldest having sent 8 KB: of the two that sent nothing, the
-    // older goes.
-    seeds["the-oldest-of-places-ranked-alike-goes-not-the-oldest-whatever-it-sent"] =
-        Steps(3, 16, 16).arrive(0).arrive(0).arrive(0).took(0, 8192).arrive(0).bytes();
-    // One address's connections come 300 ms apart to its share of three, then a fourth.
-    seeds["newcomers-at-a-share-within-their-first-second"] =
-        Steps(3, 16, 16).arrive(0).pass(304).arrive(0).pass(304).arrive(0).pass(96).arrive(0).bytes();
+    // An address's share of three: one answered after its client sent 8 KB, two fresh with their
+    // first bytes in, and a newcomer's first byte.
+    seeds["an-answered-place-goes-first-at-a-share"] = Steps(3, 16, 16)
+                                                           .arrive(0)
+                                                           .advance(0)
+                                                           .took(0, 8192)
+                                                           .advance(0, 4)
+                                                           .arrive(0)
+                                                           .advance(1)
+                                                           .arrive(0)
+                                                           .advance(2)
+                                                           .arrive(0)
+                                                           .advance(3)
+                                                           .bytes();
+    // An address's share of three, their heads coming, the oldest having sent 8 KB: at a
+    // newcomer's first byte, of the two that sent nothing, the older goes.
+    seeds["the-oldest-of-places-ranked-alike-goes-not-the-oldest-whatever-it-sent"] = Steps(3, 16, 16)
+                                                                                          .arrive(0)
+                                                                                          .advance(0, 2)
+                                                                                          .arrive(0)
+                                                                                          .advance(1, 2)
+                                                                                          .arrive(0)
+                                                                                          .advance(2, 2)
+                                                                                          .took(0, 8192)
+                                                                                          .arrive(0)
+                                                                                          .advance(3)
+                                                                                          .bytes();
+    // One address's connections come 300 ms apart to its share of three, each its first byte and
+    // its head coming, then a fourth's first byte.
+    seeds["newcomers-at-a-share-within-their-first-second"] = Steps(3, 16, 16)
+                                                                  .arrive(0)
+                                                                  .advance(0, 2)
+                                                                  .pass(304)
+                                                                  .arrive(0)
+                                                                  .advance(1, 2)
+                                                                  .pass(304)
+                                                                  .arrive(0)
+                                                                  .advance(2, 2)
+                                                                  .pass(96)
+                                                                  .arrive(0)
+                                                                  .advance(3)
+                                                                  .bytes();
+    // Her address's share of four held by a churn of connections each sending a whole hello as
+    // large as hers at its first byte, four every 96 ms (faster than the share a second), each
+    // newcomer waiting beside the share until its hello: hers among them, she is never refused,
+    // and of hellos alike the oldest goes.
+    Steps hellosAsLarge(4, 32, 32);
+    for (uint8_t n = 0; n < 24; ++n) {
+        hellosAsLarge.arrive(0).arrive(0).took(static_cast<uint8_t>(2 * n), 512).took(static_cast<uint8_t>(2 * n + 1), 512);
+        hellosAsLarge.advance(static_cast<uint8_t>(2 * n)).advance(static_cast<uint8_t>(2 * n + 1));
+        if (n % 2 == 1) hellosAsLarge.pass(96);
+    }
+    seeds["a-churn-of-hellos-as-large-as-hers-from-her-address"] = hellosAsLarge.bytes();
     // Four addresses fill their shares with bodies coming, then a fifth address's newcomer
     // arrives and sends its first byte.
     for (const auto& [name, share, total, tls] : {std::tuple{"four-addresses-fill-the-connection-total-with-bodies", 4, 16, 16},
@@ -834,6 +961,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         say("head in", FrontPlacesModel<HeadInKeepsItsPlace>::run(data, size));
         say("wholly in", FrontPlacesModel<WhollyInGivesWay>::run(data, size));
         say("tie", FrontPlacesModel<NewestGoesAtATie>::run(data, size));
+        say("first byte fresh", FrontPlacesModel<FirstByteCountsAsFresh>::run(data, size));
     }
     EXPECT_GT(all.reranked, 0u);
     EXPECT_GT(all.bytesGiven, 0u);
@@ -869,6 +997,8 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
          "a newcomer was refused at the connection total while a place worth no more than itself could give way"},
         {"wholly in", "a-newcomer-refused-when-every-request-is-wholly-in", "a request wholly in gave way"},
         {"tie", "newcomers-at-a-share-within-their-first-second", "of places ranked alike a newer one gave way before the oldest"},
+        {"first byte fresh", "a-churn-of-hellos-as-large-as-hers-from-her-address",
+         "its client having sent as much as any place of its address, was refused at its address's share"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];

@@ -156,7 +156,8 @@ TEST(ProofStoreTest, TheFileIsUnreadableWithoutItsKeyAndHasNoName) {
 }
 
 // The rows due to be written again smaller are handed out a bounded number at a time, those due
-// first first whatever order they were written in, each once; those not yet due wait.
+// first first whatever order they were written in, each once (and written again, as the caller
+// does, with nothing left to trim); those not yet due wait.
 TEST(ProofStoreTest, RowsDueToShrinkAreHandedOutABoundedBatchAtATimeDueFirstFirst) {
     TempFolder folder;
     auto store = ProofStore::open();
@@ -176,6 +177,7 @@ TEST(ProofStoreTest, RowsDueToShrinkAreHandedOutABoundedBatchAtATimeDueFirstFirs
         EXPECT_EQ(due.size(), std::min<size_t>(batch, kDue - handedOut.size()));
         handedOut.insert(handedOut.end(), due.begin(), due.end());
         EXPECT_EQ(store->dueCount(now), kDue - handedOut.size()) << "the rest stay due";
+        for (const std::string& number : due) ASSERT_TRUE(store->put(number, 1e9, 0, counts));
     }
     ASSERT_EQ(handedOut.size(), size_t{kDue});
     for (int i = 0; i < kDue; ++i) EXPECT_EQ(handedOut[size_t(i)], storedNumber(i)) << "due first first, each once";
@@ -187,6 +189,30 @@ TEST(ProofStoreTest, RowsDueToShrinkAreHandedOutABoundedBatchAtATimeDueFirstFirs
     EXPECT_EQ(store->dueCount(6000), size_t{kLater - 4});
     EXPECT_TRUE(store->dueForTrim(6000, 0).empty());
     EXPECT_EQ(store->dueCount(6000), size_t{kLater - 4});
+}
+
+// A row handed out whose rewrite failed (nothing was written in its place) is due again a while
+// later, not left at its full size until it stops binding; written again, it is due when its new
+// time says; one whose counts stop binding first is dropped instead.
+TEST(ProofStoreTest, ARowWhoseRewriteFailedIsDueAgainLater) {
+    TempFolder folder;
+    auto store = ProofStore::open();
+    ASSERT_TRUE(store);
+    const plat::Bytes counts = plat::toBytes("counts");
+    const double retry = ProofStore::kRetrySeconds;
+    ASSERT_TRUE(store->put(storedNumber(1), 1e9, 1000, counts));
+    ASSERT_TRUE(store->put(storedNumber(2), 1000 + retry / 2, 1000, counts));
+
+    EXPECT_EQ(store->dueForTrim(1000, 64).size(), 2u);
+    EXPECT_EQ(store->dueCount(1000 + retry - 1), 0u) << "handed out, not due again at once";
+    EXPECT_EQ(store->dueForTrim(1000 + retry - 1, 64), std::vector<std::string>{});
+
+    store->dropSpent(1000 + retry);
+    EXPECT_FALSE(store->get(storedNumber(2))) << "nothing of it binds: dropped, not tried again";
+    EXPECT_EQ(store->dueForTrim(1000 + retry, 64), std::vector<std::string>{storedNumber(1)}) << "tried again";
+    ASSERT_TRUE(store->put(storedNumber(1), 1e9, 5000, counts)) << "this time its rewrite holds";
+    EXPECT_EQ(store->dueCount(4999), 0u);
+    EXPECT_EQ(store->dueForTrim(5000, 64), std::vector<std::string>{storedNumber(1)}) << "due at its new time";
 }
 
 // A day's rows come due together; one request writes again at most its bound of them, the

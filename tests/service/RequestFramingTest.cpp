@@ -296,8 +296,12 @@ TEST(FrontBudgetTest, EachClientHasItsShareAndThePartKeptServesOnlySmallRequests
     FrontBudget budget({1000, 250, 300, 600, 2});
     auto a1 = budget.admit("a");
     auto a2 = budget.admit("a");
-    ASSERT_TRUE(a1 && a2);
-    EXPECT_FALSE(budget.admit("a")) << "a third connection of one client";
+    ASSERT_TRUE(a1 && a2 && a1->openTls() && a2->openTls());
+    {
+        auto third = budget.admit("a");
+        ASSERT_TRUE(third) << "a third connection of one client waits beside its share";
+        EXPECT_FALSE(third->openTls()) << "and is refused at its first byte";
+    }
 
     EXPECT_TRUE(a1->hold(500, false));
     EXPECT_FALSE(a2->hold(101, false)) << "past the client's bytes";

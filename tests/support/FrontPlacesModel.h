@@ -39,18 +39,25 @@ struct FrontPlacesReached {
 //   held its place plus one; an address holding more than 16 at a total counts each of its places
 //   there for 16 over what it holds; an answered one goes first; a request wholly in keeps its
 //   place; of places ranked alike the one that has held its place longest goes;
-// - a newcomer at its address's share counts as a fresh place (the credit a second), at a total as
-//   one weighed by its address's holding there counting itself; a first byte at the total of those
-//   with TLS state counts at its connection's own worth, weighed likewise.
+// - an address holds at most its share of connections past their first byte, and twice its share
+//   in all; a newcomer has sent nothing and counts as a fresh place (the credit a second) where it
+//   is admitted: at twice its share among its address's places, at the connection total weighed
+//   as a place of its address is, by what its address holds there now;
+// - a first byte counts at its connection's own worth (what its client sent already, such as a
+//   whole ClientHello, over the seconds it waited): at its address's share among its address's
+//   places past their first byte, and at the total of those with TLS state weighed as at the
+//   connection total (unless the one that went at its share held TLS state).
 // After every step it checks what the README promises of the places:
-// - no share or total (connections, those with TLS state, bytes) is ever passed, and the budget
-//   counts what the model holds;
-// - a newcomer at its address's share or at either total gets a place exactly when the lowest
-//   there (its own address's at its share, of those with TLS state at that total) can give way and
-//   counts for no more than the newcomer; a refused one makes none give way;
-// - what gives way is that lowest: of the address whose lowest place weighs least (at its share,
-//   of its own), that lowest one, an answered one before any other, never a request wholly in, and
-//   of places ranked alike the one that has held its place longest;
+// - no share or total (connections, those past their first byte, those with TLS state, bytes) is
+//   ever passed, and the budget counts what the model holds;
+// - her promise at her address's share: a first byte within the second its connection came,
+//   whose client sent as much as any place of its address past its first byte that gives way, is
+//   never refused there, however fast its address's connections come;
+// - a newcomer or a first byte at a share or a total gets a place exactly when a place there can
+//   give way and counts for no more than it (one of its own address by rank alone, another
+//   address's weighed by what each address holds there); a refused one makes none give way;
+// - what gives way is the one of those that counts for least: an answered one before any other,
+//   never a request wholly in, and of places ranked alike the one that has held its place longest;
 // - a hold fits exactly when the figures say, counting the bytes that places ranked below it
 //   would give (its address's own first, then the lowest of any address as they weigh), all or
 //   none, and those that gave their bytes are exactly those.
@@ -136,7 +143,7 @@ public:
             if (gone == live_.end()) return {};
             if (std::string broken = goesEvicted(static_cast<size_t>(gone - live_.begin())); !broken.empty()) return broken;
         }
-        const bool atShare = counted(address, false) >= limits_.clientConnections;
+        const bool atShare = counted(address, false) >= 2 * limits_.clientConnections;
         const bool atTotal = counted(SIZE_MAX, false) >= limits_.totalConnections;
         std::vector<uint64_t> evicted;
         std::optional<typename Budget::Place> place = budget_.admit(name(address), &evicted, now_);
@@ -167,20 +174,11 @@ public:
         if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) return answer(c);
         switch (c.progress) {
             case Progress::Silent: {
-                const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
-                // What its client has sent already counts for it.
-                const uint64_t counts = rankOf(c);
-                std::vector<uint64_t> evicted;
-                const bool opened = c.place->openTls(&evicted, now_);
-                if (atTotal) {
-                    std::string broken = judge(evicted, opened, Where::TlsTotal, c.address, counts);
-                    if (!broken.empty()) return broken;
-                } else if (!opened || !evicted.empty()) {
-                    return "a first byte below the total of those with TLS state was refused or made another give way";
-                }
+                if (c.tls) return {};
+                std::string broken = firstByte(c);
+                if (!broken.empty()) return broken;
                 // Refused, the front resets it before anything of TLS is made.
-                if (!opened) return leave(indexOf(c));
-                c.tls = true;
+                if (!c.tls) return leave(indexOf(c));
                 return reach(c, Progress::Handshake);
             }
             case Progress::Handshake:
@@ -274,7 +272,8 @@ public:
         if (used(SIZE_MAX) > limits_.totalBytes) return "the bytes' total was passed";
         size_t clients = 0;
         for (size_t address = 0; address < kAddresses; ++address) {
-            if (counted(address, false) > limits_.clientConnections) return "an address's share of connections was passed";
+            if (counted(address, false) > 2 * limits_.clientConnections) return "an address held more than twice its share of connections";
+            if (countedSent(address) > limits_.clientConnections) return "an address's share of connections past their first byte was passed";
             if (used(address) > limits_.clientBytes) return "an address's share of bytes was passed";
             if (counted(address, false) > 0) ++clients;
         }
@@ -291,19 +290,27 @@ private:
         uint64_t delivered = 0;  // what its client sent, of its handshake and its request
         Progress progress = Progress::Silent;
         bool tls = false;
+        bool sent = false;  // its first byte came
         bool evicted = false;
         size_t bytes = 0;
     };
     // A place as a choice orders it: what it counts for there, then the oldest first.
     using Key = std::pair<uint64_t, uint64_t>;
-    enum class Where { Share, Total, TlsTotal };
+    enum class Where { Share, SentShare, Total, TlsTotal };
     // How many connections each address holds (or, of those, with TLS state).
     using Holdings = std::array<size_t, kAddresses>;
 
     static std::string name(size_t address) { return "127.0.0." + std::to_string(address + 1); }
     static std::string nameOf(Where where) {
-        return where == Where::Share ? "its address's share" : where == Where::Total ? "the connection total" : "the total of those with TLS state";
+        switch (where) {
+            case Where::Share: return "twice its address's share";
+            case Where::SentShare: return "its address's share";
+            case Where::Total: return "the connection total";
+            case Where::TlsTotal: break;
+        }
+        return "the total of those with TLS state";
     }
+    static bool atAShare(Where where) { return where == Where::Share || where == Where::SentShare; }
     static uint64_t secondsAt(const Connection& c, Clock::time_point at) {
         return at < c.since ? 0 : static_cast<uint64_t>((at - c.since) / kSecond);
     }
@@ -329,6 +336,12 @@ private:
     size_t counted(size_t address, bool tls) const {
         return static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [&](const auto& c) {
             return !c->evicted && (address == SIZE_MAX || c->address == address) && (!tls || c->tls);
+        }));
+    }
+    // The address's connections past their first byte.
+    size_t countedSent(size_t address) const {
+        return static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [&](const auto& c) {
+            return !c->evicted && c->address == address && c->sent;
         }));
     }
     Holdings holdings(bool tls) const {
@@ -446,61 +459,154 @@ private:
         return true;
     }
 
-    // A newcomer at a share (`address`'s own places give way) or a total, counting for `counts`
-    // there: whether it got a place exactly when it must, and whether what gave way is what the
-    // figures name.
-    // The newcomer's `rank` is its own; at a total it is weighed against another address's place
-    // by its address's holding there with it, and against a place of its own address by rank
-    // alone, as the address's weight scales all its places alike.
-    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, uint64_t rank) {
+    // Where a newcomer (or a first byte) of `address` asks for a place, counting for `rank` there:
+    // the lowest place there, as the figures order them, and the one that must go for it, the one
+    // counting for least of those that may (at a share its address's lowest, when its rank is no
+    // more; at a total its address's lowest by rank alone, or another address's weighed by what
+    // that address holds there against the newcomer weighed by what its own holds), none when
+    // none may.
+    struct Choice {
+        Where at = Where::Share;
+        size_t address = 0;
+        const Connection* lowest = nullptr;
+        const Connection* named = nullptr;
+        Holdings held{};
+    };
+    Choice choose(Where at, size_t address, uint64_t rank) const {
+        Choice choice;
+        choice.at = at;
+        choice.address = address;
         const bool tls = at == Where::TlsTotal;
-        const bool weighed = at != Where::Share;
+        choice.held = holdings(tls);
+        const auto among = [&](const Connection& c) { return ranked(c, tls) && (at != Where::SentShare || c.sent); };
+        if (atAShare(at)) {
+            choice.lowest = lowestOf(address, among);
+            if (choice.lowest && rankOf(*choice.lowest) <= rank) choice.named = choice.lowest;
+            return choice;
+        }
+        choice.lowest = nextAtTotal(among, choice.held);
+        const uint64_t weighed = weigh(rank, choice.held[address]);
+        for (size_t other = 0; other < kAddresses; ++other) {
+            const Connection* lowest = lowestOf(other, among);
+            if (!lowest) continue;
+            const bool mayGo = other == address ? rankOf(*lowest) <= rank : keyOf(*lowest, &choice.held).first <= weighed;
+            if (mayGo && (!choice.named || keyOf(*lowest, &choice.held) < keyOf(*choice.named, &choice.held)))
+                choice.named = lowest;
+        }
+        return choice;
+    }
+
+    // A newcomer at a share or a total, counting for `rank` there: whether it got a place exactly
+    // when it must, and whether what gave way is what the figures name.
+    std::string judge(const std::vector<uint64_t>& evicted, bool placed, Where at, size_t address, uint64_t rank) {
+        return verify(choose(at, address, rank), evicted, placed);
+    }
+
+    // Whether the places that went (`gone`) at the choice's share or total are what it names, the
+    // newcomer placed or not.
+    std::string verify(const Choice& choice, const std::vector<uint64_t>& gone, bool placed) {
+        const Where at = choice.at;
+        const bool tls = at == Where::TlsTotal;
+        const bool weighed = !atAShare(at);
         const std::string where = nameOf(at);
-        const Holdings held = holdings(tls);
-        const auto among = [&](const Connection& c) { return ranked(c, tls); };
-        const Connection* named = at == Where::Share ? lowestOf(address, among) : nextAtTotal(among, held);
-        const Key kept = named ? keyOf(*named, weighed ? &held : nullptr) : Key{};
-        const bool byRank = !weighed || (named && named->address == address);
-        const bool mayGo = named && (byRank ? keyOf(*named, nullptr).first <= rank
-                                            : kept.first <= weigh(rank, held[address] + 1));
+        const Holdings& held = choice.held;
+        const auto among = [&](const Connection& c) { return ranked(c, tls) && (at != Where::SentShare || c.sent); };
+        const Connection* named = choice.named;
+        // What the one that went is compared with: the one named, or with none that may go, the lowest.
+        const Connection* ref = named ? named : choice.lowest;
+        const Key kept = ref ? keyOf(*ref, weighed ? &held : nullptr) : Key{};
         if (weighed && std::any_of(held.begin(), held.end(), [](size_t h) { return h > kHousehold; })) ++reached_.households;
         if (!placed) {
-            if (!evicted.empty()) return "a refused newcomer made another give way at " + where;
-            if (mayGo && answered(*named)) return "a newcomer was refused at " + where + " while an answered place could give way";
-            if (mayGo) return "a newcomer was refused at " + where + " while a place worth no more than itself could give way";
+            if (!gone.empty()) return "a refused newcomer made another give way at " + where;
+            if (named && answered(*named)) return "a newcomer was refused at " + where + " while an answered place could give way";
+            if (named) return "a newcomer was refused at " + where + " while a place worth no more than itself could give way";
             ++reached_.refused;
-            if (named) ++reached_.outranked;
+            if (choice.lowest) ++reached_.outranked;
             return {};
         }
-        if (evicted.size() != 1) return "a newcomer got a place at " + where + " without exactly one giving way";
-        Connection* gone = find(evicted.front());
-        if (!gone || gone->evicted || (tls && !gone->tls)) return "what gave way at " + where + " held no place there";
-        if (gone->progress == Progress::WhollyIn) return "a request wholly in gave way at " + where;
-        if (at == Where::Share && gone->address != address) return "another address gave way at a newcomer's share";
-        if (!named) return "a newcomer got a place at " + where + " though none there could give way";
-        const Key went = keyOf(*gone, weighed ? &held : nullptr);
-        if (gone != named) {
+        if (gone.size() != 1) return "a newcomer got a place at " + where + " without exactly one giving way";
+        Connection* g = find(gone.front());
+        if (!g || g->evicted || (tls && !g->tls)) return "what gave way at " + where + " held no place there";
+        if (g->progress == Progress::WhollyIn) return "a request wholly in gave way at " + where;
+        if (atAShare(at) && g->address != choice.address) return "another address gave way at a newcomer's share";
+        if (at == Where::SentShare && !g->sent) return "one that had sent nothing gave way at " + where;
+        if (!ref) return "a newcomer got a place at " + where + " though none there could give way";
+        const Key went = keyOf(*g, weighed ? &held : nullptr);
+        if (g != ref) {
             if (went.first == kept.first) return "at " + where + " of places ranked alike a newer one gave way before the oldest";
-            if (answered(*named)) return "at " + where + " an answered place kept its place while another gave way";
-            if (weighed && gone->address != named->address) {
-                const size_t household = held[gone->address];
-                if (held[named->address] > kHousehold && household <= kHousehold)
+            if (answered(*ref)) return "at " + where + " an answered place kept its place while another gave way";
+            if (weighed && g->address != ref->address) {
+                const size_t household = held[g->address];
+                if (held[ref->address] > kHousehold && household <= kHousehold)
                     return "at " + where + " an address holding more than a household kept a place counting for less while another's gave way";
                 if (household > 1 && household <= kHousehold)
                     return "at " + where + " a household's place gave way while a place counting for less kept its own";
             }
-            if (named->progress == Progress::Handshake)
+            if (ref->progress == Progress::Handshake)
                 return "at " + where + " a stalled handshake kept its place while one that delivered more for its place gave way";
             return "at " + where + " a place that delivered more for its place gave way while one that delivered less kept its own";
         }
-        if (!mayGo) return "at " + where + " a newcomer took the place of one worth more than itself";
+        if (!named) return "at " + where + " a newcomer took the place of one worth more than itself";
         // A choice between places ranked alike: the oldest went.
         if (std::any_of(live_.begin(), live_.end(), [&](const auto& c) {
-                return c.get() != named && among(*c) && (at != Where::Share || c->address == address) &&
+                return c.get() != ref && among(*c) && (!atAShare(at) || c->address == choice.address) &&
                        keyOf(*c, weighed ? &held : nullptr).first == kept.first;
             }))
             ++reached_.ties;
-        giveWay(*gone);
+        giveWay(*g);
+        return {};
+    }
+
+    // Her promise at her address's share: a first byte within the second its connection came,
+    // whose client sent as much as every place of its address past its first byte that gives way
+    // (a churn of hellos no larger than hers, however fast), is not refused there.
+    bool promisedAtItsShare(const Connection& c) const {
+        if (secondsAt(c, now_) != 0) return false;
+        bool any = false;
+        for (const auto& o : live_) {
+            if (o.get() == &c || o->address != c.address || !o->sent || !ranked(*o, false)) continue;
+            if (!answered(*o) && o->delivered > c.delivered) return false;
+            any = true;
+        }
+        return any;
+    }
+
+    // The connection's first byte: it asks for TLS state, at its own worth, first at its address's
+    // share of those past their first byte, then at the total of those with TLS state (unless the
+    // one that went at its share held TLS state).
+    std::string firstByte(Connection& c) {
+        const bool atShare = !c.sent && countedSent(c.address) >= limits_.clientConnections;
+        const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
+        // What its client has sent already counts for it.
+        const uint64_t counts = rankOf(c);
+        const Choice share = atShare ? choose(Where::SentShare, c.address, counts) : Choice{};
+        const bool needTotal = atTotal && !(share.named && share.named->tls);
+        const Choice total = needTotal ? choose(Where::TlsTotal, c.address, counts) : Choice{};
+        const bool promised = atShare && promisedAtItsShare(c);
+        std::vector<uint64_t> evicted;
+        const bool opened = c.place->openTls(&evicted, now_);
+        if (!opened) {
+            if (promised && (!needTotal || total.named))
+                return "a first byte within its first second, its client having sent as much as any place of its address, was refused at its address's share";
+            if (atShare && (!share.named || !needTotal || total.named)) return verify(share, evicted, false);
+            if (needTotal) return verify(total, evicted, false);
+            return "a first byte below its share and the total of those with TLS state was refused";
+        }
+        std::vector<uint64_t> atItsShare, atTheTotal(evicted.begin(), evicted.end());
+        if (atShare) {
+            if (!atTheTotal.empty()) {
+                atItsShare.push_back(atTheTotal.front());
+                atTheTotal.erase(atTheTotal.begin());
+            }
+            if (std::string broken = verify(share, atItsShare, true); !broken.empty()) return broken;
+        }
+        if (needTotal) {
+            if (std::string broken = verify(total, atTheTotal, true); !broken.empty()) return broken;
+        } else if (!atTheTotal.empty()) {
+            return "a first byte made another give way where nothing was full";
+        }
+        c.tls = true;
+        c.sent = true;
         return {};
     }
 
