@@ -121,7 +121,12 @@ void Connection::begin() {
     const size_t available = socket_.available(unknown);
     uint8_t head[kHelloHeadBytes] = {};
     const ssize_t peeked = unknown ? -1 : ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    counted_ = peeked > 0 ? wholeClientHello(head, static_cast<size_t>(peeked), available) : 0;
+    if (peeked < 0 && !unknown && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return await(tcp::socket::wait_read, &Connection::begin);
+    // A client that closed or reset before its first byte has no one to answer: nothing of TLS
+    // is made for it.
+    if (peeked <= 0) return close();
+    counted_ = wholeClientHello(head, static_cast<size_t>(peeked), available);
     place_.took(counted_);
     std::vector<uint64_t> evicted;
     const bool counted = place_.openTls(&evicted);

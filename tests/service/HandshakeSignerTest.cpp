@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,17 +82,21 @@ private:
 };
 
 // One signing thread held by a first job until the test lets it go, so that what is offered
-// meanwhile queues.
+// meanwhile queues. (A short bound may have the first job give way before its thread takes it:
+// it is offered again then.)
 class HeldSigner {
 public:
     HeldSigner(size_t maxQueued, std::chrono::milliseconds maxWait, LoopbackPairs& pairs) : signer(1, maxQueued, maxWait) {
-        std::future<void> started = started_.get_future();
-        signer.offer({pairs.open(), 1000, [this, held = released_.get_future().share()] {
-                          started_.set_value();
-                          held.wait();
-                      },
-                      {}});
-        started.wait();
+        const std::shared_future<void> held = released_.get_future().share();
+        for (bool taken = false; !taken;) {
+            std::promise<bool>& attempt = attempts_.emplace_back();
+            signer.offer({pairs.open(), 1000, [&attempt, held] {
+                              attempt.set_value(true);
+                              held.wait();
+                          },
+                          [&attempt] { attempt.set_value(false); }});
+            taken = attempt.get_future().get();
+        }
     }
     ~HeldSigner() {
         letGo();
@@ -103,7 +108,8 @@ public:
     }
 
 private:
-    std::promise<void> started_, released_;
+    std::promise<void> released_;
+    std::list<std::promise<bool>> attempts_;  // kept while their jobs may still answer them
     bool letGo_ = false;
 
 public:
