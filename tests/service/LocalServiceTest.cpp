@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <unistd.h>
@@ -396,26 +398,30 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     for (int fd : silent) ::close(fd);
 }
 
+// The ClientHello an OpenSSL client would send, taken from a handshake on memory buffers.
+std::string anOpenSslClientHello() {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, in, out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(out, &data);
+    std::string hello(data, data + std::max(length, 0L));
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    return hello;
+}
+
 // A TCP connection to the service that speaks only as much TLS as a test needs: the bytes of a
 // client hello, which it can send one at a time.
 class TrickleClient {
 public:
-    explicit TrickleClient(int port, const char* from = nullptr) {
+    explicit TrickleClient(int port, const char* from = nullptr) : hello_(anOpenSslClientHello()) {
         fd_ = connectTcp(port, from);
         connected_ = fd_ >= 0;
-        // The hello an OpenSSL client would send, taken from a handshake on memory buffers.
-        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        SSL* ssl = SSL_new(ctx);
-        BIO* in = BIO_new(BIO_s_mem());
-        BIO* out = BIO_new(BIO_s_mem());
-        SSL_set_bio(ssl, in, out);
-        SSL_set_connect_state(ssl);
-        SSL_do_handshake(ssl);
-        char* data = nullptr;
-        const long length = BIO_get_mem_data(out, &data);
-        hello_.assign(data, data + std::max(length, 0L));
-        SSL_free(ssl);
-        SSL_CTX_free(ctx);
     }
     ~TrickleClient() { ::close(fd_); }
 
@@ -549,8 +555,15 @@ public:
 
     // The protocol version agreed; 0 when the handshake failed.
     int version() const { return version_; }
-    // The session, for another connection to resume; the caller frees it.
-    SSL_SESSION* session() const { return SSL_get1_session(ssl_); }
+    // Whether the handshake resumed the session it was given.
+    bool resumed() const { return version_ && SSL_session_reused(ssl_) == 1; }
+    // The session, for another connection to resume; the caller frees it. A copy: OpenSSL marks
+    // a connection's own session as not to be resumed when the connection goes without its
+    // close_notify, as these do.
+    SSL_SESSION* session() const {
+        const SSL_SESSION* own = ssl_ ? SSL_get0_session(ssl_) : nullptr;
+        return own ? SSL_SESSION_dup(own) : nullptr;
+    }
     bool send(const std::string& bytes) {
         return version_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     }
@@ -677,6 +690,70 @@ TEST_F(LocalServiceTest, AManyAddressFloodCutsNeitherAnUploadNorAClientJudgingTh
     const HttpResult small = post(running, running.url("v1/unknown"), "{}", 30);
     ASSERT_TRUE(small.ok()) << small.error->code << " " << small.error->text;
     EXPECT_EQ(small.response.statusCode, 404);
+}
+
+// A client that sends its whole hello and hangs up at once (its hello and its end in one
+// segment, so that both are in before the service reads) is never answered: no flight, and no
+// signature, for a client that has gone. The service goes on serving.
+TEST_F(LocalServiceTest, AWholeHelloWhoseClientHasGoneGetsNoFlight) {
+    RunningService running;
+    const std::string hello = anOpenSslClientHello();
+    for (int turn = 0; turn < 3; ++turn) {
+        const int fd = connectTcp(running.service.port());
+        ASSERT_GE(fd, 0);
+        // Held back until the end is tacked onto it.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+        ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+        ::shutdown(fd, SHUT_WR);
+        const timeval bound{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        char byte = 0;
+        errno = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        // An end or a reset, not a flight, nor a wait that never ends.
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "read " << n << ", errno " << errno;
+        ::close(fd);
+    }
+    const HttpResult after = post(running, running.url("v1/unknown"));
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.response.statusCode, 404);
+}
+
+// A client that presents the session of an earlier connection resumes it (TLS 1.3, by the
+// service's ticket), which signs nothing, and is served as after a full handshake. It does so
+// while a burst of connections, a few hundred of them each with a whole hello it never reads
+// the answer to, keeps the service signing, and an ordinary request is answered beside them.
+TEST_F(LocalServiceTest, AResumedSessionAndAnOrdinaryRequestAreServedBesideABurstOfHellos) {
+    RunningService running;
+    const int port = running.service.port();
+    SSL_SESSION* session = nullptr;
+    {
+        TlsConnection first(port);
+        ASSERT_EQ(first.version(), TLS1_3_VERSION);
+        EXPECT_FALSE(first.resumed());
+        // Reading its answer takes the service's tickets in too.
+        ASSERT_TRUE(first.served());
+        session = first.session();
+    }
+    ASSERT_NE(session, nullptr);
+    const std::string hello = anOpenSslClientHello();
+    std::vector<int> burst;
+    for (int i = 0; i < 600; ++i) {
+        const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+        const int fd = connectTcp(port, from.c_str());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        burst.push_back(fd);
+        if (i % 2 == 0) ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+    }
+    TlsConnection resumed(port, nullptr, session);
+    SSL_SESSION_free(session);
+    EXPECT_TRUE(resumed.resumed());
+    EXPECT_TRUE(resumed.served());
+    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 30);
+    ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
+    EXPECT_EQ(result.response.statusCode, 404);
+    for (const int fd : burst) ::close(fd);
 }
 
 // A body holds no thread while it comes in: with far more clients sending their bodies slowly
