@@ -51,6 +51,10 @@
 // each churn also tells how full the service's listen queue was at its fullest. Last the program
 // says whether every load but the last two named met the bar: every ordinary request answered
 // within a second and her upload on its first try.
+//
+// The whole run takes about 14 minutes; `bench_front PART...` runs only the parts named, of
+// memory (the loads before the ratios), ratios, floods, churns and connections (the 15 000
+// connections and the loads after them).
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -174,14 +178,18 @@ public:
     // on a busy main thread does.
     explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true, double judgingSeconds = 0) {
         // Thousands of idle clients run in this process: each gives its buffers back while idle,
-        // as the service's side does, so that the peak counts what the service holds.
+        // as the service's side does, so that the peak counts what the service holds. Each pads
+        // its ClientHello to 512 bytes as her app's client does, so that hers is as large as the
+        // churns' of her size.
         static SSL_CTX* const plain = [] {
             SSL_CTX* made = SSL_CTX_new(TLS_client_method());
             SSL_CTX_set_mode(made, SSL_MODE_RELEASE_BUFFERS);
+            SSL_CTX_set_options(made, SSL_OP_TLSEXT_PADDING);
             return made;
         }();
         static SSL_CTX* const judging = [] {
             SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+            SSL_CTX_set_options(made, SSL_OP_TLSEXT_PADDING);
             SSL_CTX_set_cert_verify_callback(made, [](X509_STORE_CTX*, void*) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(tJudgingSeconds));
                 return 1;
@@ -281,24 +289,36 @@ private:
     bool ended_ = false;
 };
 
-// A client's first flight of a TLS handshake, made once: connections that send it by hand and
-// never answer the service's side hold a handshake stalled after the service's flight.
+// A client's first flight of a TLS handshake, as OpenSSL's client makes it; `padded`, with the
+// padding extension that brings a hello of 256 to 511 bytes to 512, as her app's client sends it
+// (517 bytes with its record's header).
+std::string madeHello(bool padded) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (padded) SSL_CTX_set_options(context, SSL_OP_TLSEXT_PADDING);
+    SSL* ssl = SSL_new(context);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    std::string bytes(data, static_cast<size_t>(std::max(size, 0L)));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    return bytes;
+}
+
+// Made once: connections that send it by hand and never answer the service's side hold a
+// handshake stalled after the service's flight.
 const std::string& clientHello() {
-    static const std::string hello = [] {
-        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-        SSL* ssl = SSL_new(context);
-        BIO* out = BIO_new(BIO_s_mem());
-        SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-        SSL_set_connect_state(ssl);
-        SSL_do_handshake(ssl);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        std::string bytes(data, static_cast<size_t>(std::max(size, 0L)));
-        SSL_free(ssl);
-        SSL_CTX_free(context);
-        ERR_clear_error();
-        return bytes;
-    }();
+    static const std::string hello = madeHello(false);
+    return hello;
+}
+
+// A hello as large as hers.
+const std::string& herSizeHello() {
+    static const std::string hello = madeHello(true);
     return hello;
 }
 
@@ -1231,6 +1251,13 @@ void sendSealedMembers(LocalService& service) {
     service.setRequestDecoder(nullptr);
 }
 
+// The parts of the run, in order. Given one or more of these names as arguments, only those
+// parts run (`bench_front churns connections`); the ratios print only when theirs runs.
+constexpr const char* kParts[] = {"memory", "ratios", "floods", "churns", "connections"};
+std::vector<std::string> gChosen;
+
+bool chosen(const char* part) { return gChosen.empty() || std::find(gChosen.begin(), gChosen.end(), part) != gChosen.end(); }
+
 }  // namespace
 
 // 4 000 connections and their clients' ends need more descriptors than a shell's usual 1 024.
@@ -1247,6 +1274,21 @@ int main(int argc, char** argv) {
     // The service resets the load's connections past its share: a write to one must fail, not
     // end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The names of parts are this program's; the options left are the library's.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind('-', 0) == 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (std::find(std::begin(kParts), std::end(kParts), arg) == std::end(kParts)) {
+            std::fprintf(stderr, "bench_front: no part named '%s' (have: memory ratios floods churns connections)\n", arg.c_str());
+            return 2;
+        }
+        gChosen.push_back(arg);
+    }
+    argc = kept;
     if (!tovan::bench::initializeInterleaved(argc, argv, 5)) return 1;
     int status = 0;
     {
@@ -1254,210 +1296,221 @@ int main(int argc, char** argv) {
         service.start();
         gPort = service.port();
         std::printf("peak memory with the service started: %.0f MB\n", peakMegabytes());
-        resetPeak();
-        sendSealedMembers(service);
-        std::printf("peak memory after 80 requests with a 4 MB decrypted member: %.0f MB (the log holds %zu)\n",
-                    peakMegabytes(), service.requestCount());
-        {
+        if (chosen("memory")) {
             resetPeak();
-            HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", Trickle{0.125, std::chrono::seconds(8)});
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
-                return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
-            });
+            sendSealedMembers(service);
+            std::printf("peak memory after 80 requests with a 4 MB decrypted member: %.0f MB (the log holds %zu)\n",
+                        peakMegabytes(), service.requestCount());
+            {
+                resetPeak();
+                HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", Trickle{0.125, std::chrono::seconds(8)});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
+                    return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
+                });
+            }
+            {
+                resetPeak();
+                gLoad = std::make_unique<BodyLoad>();
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("127.0.0.1 and 127.0.0.2 hold 300 connections sending 8 MB bodies", 10);
+                gLoad.reset();
+            }
+            {
+                resetPeak();
+                IdleLoad idle(kAppAddressIdle);
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("127.0.0.1 itself holds 256 idle connections, re-opened as cut", 10,
+                             [&] { return "connections cut and opened again: " + std::to_string(idle.cuts()); });
+            }
         }
-        {
+        if (chosen("ratios")) {
             resetPeak();
-            gLoad = std::make_unique<BodyLoad>();
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("127.0.0.1 and 127.0.0.2 hold 300 connections sending 8 MB bodies", 10);
+            tovan::bench::CapturingReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            std::printf("in the ratio's runs, slowest ordinary answer while %d connections send 8 MB bodies: %.0f ms; "
+                        "not answered 404: %zu; peak memory: %.0f MB\n",
+                        kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
+            if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
+            std::printf("in the flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %d addresses hold the 1 024 "
+                        "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                        kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
+            if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
+            std::printf("in the many-address flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %zu addresses "
+                        "trickle one body each at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                        kManyAddresses, kFloodBytesPerSecond, gManySlowestSeconds * 1000, gManyUnanswered);
+            if (!reporter.printRatio("front many-address flood", "BM_OrdinaryRequestUnderManyAddressFlood", "BM_OrdinaryRequestIdle"))
+                status = 1;
             gLoad.reset();
+            gFlood.reset();
+            gManyFlood.reset();
         }
-        {
-            resetPeak();
-            IdleLoad idle(kAppAddressIdle);
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("127.0.0.1 itself holds 256 idle connections, re-opened as cut", 10,
-                         [&] { return "connections cut and opened again: " + std::to_string(idle.cuts()); });
-        }
-        resetPeak();
-        tovan::bench::CapturingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        std::printf("in the ratio's runs, slowest ordinary answer while %d connections send 8 MB bodies: %.0f ms; "
-                    "not answered 404: %zu; peak memory: %.0f MB\n",
-                    kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
-        if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
-        std::printf("in the flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %d addresses hold the 1 024 "
-                    "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
-                    kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
-        if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
-        std::printf("in the many-address flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %zu addresses "
-                    "trickle one body each at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
-                    kManyAddresses, kFloodBytesPerSecond, gManySlowestSeconds * 1000, gManyUnanswered);
-        if (!reporter.printRatio("front many-address flood", "BM_OrdinaryRequestUnderManyAddressFlood", "BM_OrdinaryRequestIdle"))
-            status = 1;
-        gLoad.reset();
-        gFlood.reset();
-        gManyFlood.reset();
-        // Floods that hold the places with TLS state, or every place, while ordinary requests and
-        // her upload come from 127.0.0.1 beside a client judging the key (a household of three or
-        // four connections), and another phone's upload from an address of its own. First the
-        // five addresses' floods at the total with TLS state and, on a service whose connection
-        // total is 768, their heads and bodies at both totals.
+        // Floods and churns come while ordinary requests and her upload come from 127.0.0.1 beside
+        // a client judging the key (a household of three or four connections), and another
+        // phone's upload from an address of its own.
         const Beside household{{kAppAddress, kLonePhone}, kAppAddress};
         Beside withWaiting = household;
         withWaiting.waiting = kWaitingAddress;
-        for (const size_t total : {size_t{0}, kSmallerTotal}) {
-            std::optional<LocalService> smaller;
-            if (total) {
-                LocalService::Options options;
-                options.totalConnections = total;
-                smaller.emplace(options);
-                smaller->start();
-                gPort = smaller->port();
+        if (chosen("floods")) {
+            // First floods that hold the places with TLS state, or every place: the five addresses'
+            // floods at the total with TLS state and, on a service whose connection total is 768,
+            // their heads and bodies at both totals.
+            for (const size_t total : {size_t{0}, kSmallerTotal}) {
+                std::optional<LocalService> smaller;
+                if (total) {
+                    LocalService::Options options;
+                    options.totalConnections = total;
+                    smaller.emplace(options);
+                    smaller->start();
+                    gPort = smaller->port();
+                }
+                for (const auto kind : {FiveAddressFlood::FirstBytes, FiveAddressFlood::Hellos, FiveAddressFlood::Heads,
+                                        FiveAddressFlood::Bodies, FiveAddressFlood::Silent}) {
+                    if (total && kind != FiveAddressFlood::Heads && kind != FiveAddressFlood::Bodies) continue;
+                    resetPeak();
+                    auto flood = startFlood(kind);
+                    measureFlood(std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
+                                     std::to_string(kFloodAddresses * kFloodPerAddress) + " connections sending " +
+                                     kFiveAddressFloods[static_cast<int>(kind)] + ", " +
+                                     (total ? "the connection total 768" : "the total with TLS state 1 024"),
+                                 *flood, kind == FiveAddressFlood::Hellos ? withWaiting : household);
+                }
+                gPort = service.port();
             }
-            for (const auto kind : {FiveAddressFlood::FirstBytes, FiveAddressFlood::Hellos, FiveAddressFlood::Heads,
-                                    FiveAddressFlood::Bodies, FiveAddressFlood::Silent}) {
-                if (total && kind != FiveAddressFlood::Heads && kind != FiveAddressFlood::Bodies) continue;
+            // Then floods from more addresses than the places with TLS state, and one from five
+            // addresses that keeps below the total but fills the budget of bytes.
+            const std::chrono::milliseconds often(200);
+            const struct {
+                std::string label;
+                std::function<std::unique_ptr<HeldLoad>()> start;
+                const Beside& beside;
+            } floods[] = {
+                {"1 100 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+                 [] { return startManyAddressFlood(kManyAddresses); }, household},
+                {"1 600 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+                 [] { return startManyAddressFlood(kMoreAddresses); }, household},
+                {"1 100 addresses hold one connection each sending an 8 MB body at 8.5 KB a second, re-opened as cut",
+                 [&] { return startManyAddressFlood(kManyAddresses, Trickle{kPacedBytesPerSecond, often}); }, household},
+                {"1 100 addresses hold one connection each sending an 8 MB body 8.7 KB every 2 s, re-opened as cut",
+                 [] { return startManyAddressFlood(kManyAddresses, Trickle{kBurstBytes / 2, std::chrono::seconds(2)}); }, household},
+                {"5 addresses (not 127.0.0.1) hold 200 connections each sending an 8 MB body at 4 KB a second, re-opened as cut",
+                 [&] {
+                     return startHeld(kSteadyAddresses * kSteadyPerAddress, addresses(kSteadyAddresses, false), postHead(kLargeBody),
+                                      Trickle{kSteadyBytesPerSecond, often});
+                 },
+                 household},
+                {"700 addresses hold two handshakes each stalled after the service's flight, renewed every 4.5 s",
+                 [] {
+                     return startHeld(kStalledAddresses * 2, manyAddresses(kStalledAddresses), clientHello(), Trickle{}, false,
+                                      kStalledRenewal);
+                 },
+                 withWaiting},
+                {"1 100 addresses hold one handshake each stalled after the service's flight, re-opened as cut",
+                 [] { return startHeld(kManyAddresses, manyAddresses(kManyAddresses), clientHello(), Trickle{}, false); }, withWaiting},
+            };
+            for (const auto& each : floods) {
                 resetPeak();
-                auto flood = startFlood(kind);
-                measureFlood(std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
-                                 std::to_string(kFloodAddresses * kFloodPerAddress) + " connections sending " +
-                                 kFiveAddressFloods[static_cast<int>(kind)] + ", " +
-                                 (total ? "the connection total 768" : "the total with TLS state 1 024"),
-                             *flood, kind == FiveAddressFlood::Hellos ? withWaiting : household);
+                auto flood = each.start();
+                measureFlood(each.label, *flood, each.beside);
             }
-            gPort = service.port();
         }
-        // Then floods from more addresses than the places with TLS state, and one from five
-        // addresses that keeps below the total but fills the budget of bytes.
-        const std::chrono::milliseconds often(200);
-        const struct {
-            std::string label;
-            std::function<std::unique_ptr<HeldLoad>()> start;
-            const Beside& beside;
-        } floods[] = {
-            {"1 100 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
-             [] { return startManyAddressFlood(kManyAddresses); }, household},
-            {"1 600 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
-             [] { return startManyAddressFlood(kMoreAddresses); }, household},
-            {"1 100 addresses hold one connection each sending an 8 MB body at 8.5 KB a second, re-opened as cut",
-             [&] { return startManyAddressFlood(kManyAddresses, Trickle{kPacedBytesPerSecond, often}); }, household},
-            {"1 100 addresses hold one connection each sending an 8 MB body 8.7 KB every 2 s, re-opened as cut",
-             [] { return startManyAddressFlood(kManyAddresses, Trickle{kBurstBytes / 2, std::chrono::seconds(2)}); }, household},
-            {"5 addresses (not 127.0.0.1) hold 200 connections each sending an 8 MB body at 4 KB a second, re-opened as cut",
-             [&] {
-                 return startHeld(kSteadyAddresses * kSteadyPerAddress, addresses(kSteadyAddresses, false), postHead(kLargeBody),
-                                  Trickle{kSteadyBytesPerSecond, often});
-             },
-             household},
-            {"700 addresses hold two handshakes each stalled after the service's flight, renewed every 4.5 s",
-             [] {
-                 return startHeld(kStalledAddresses * 2, manyAddresses(kStalledAddresses), clientHello(), Trickle{}, false,
-                                  kStalledRenewal);
-             },
-             withWaiting},
-            {"1 100 addresses hold one handshake each stalled after the service's flight, re-opened as cut",
-             [] { return startHeld(kManyAddresses, manyAddresses(kManyAddresses), clientHello(), Trickle{}, false); }, withWaiting},
-        };
-        for (const auto& each : floods) {
+        if (chosen("churns")) {
+            // Then churns of hellos that are never whole, opened at their own rate (the service signs
+            // nothing for them): a hello's record header announcing nearly 16 KB, then only 600 B of
+            // it, from 2 000 addresses at 1 500 a second and from 127.0.0.1 at 300; 1 KB and 2 KB of it
+            // from 1 100 addresses, each renewed every 0.9 s; and 8.7 KB of it from 2 000 addresses at
+            // 1 500 a second. Her ordinary requests come every quarter of a second.
+            const struct {
+                std::string label;
+                ChurnPlan plan;
+            } churns[] = {
+                {"2 000 addresses open 1 500 connections a second sending 600 B of a hello its record announces longer",
+                 {manyAddresses(kChurnAddresses), partialHello(kPartialHello), kChurnPerSecond}},
+                {"127.0.0.1 opens 300 connections a second sending 600 B of a hello its record announces longer",
+                 {{kAppAddress}, partialHello(kPartialHello), kAppChurnPerSecond}},
+                {"1 100 addresses hold one connection each sending 1 KB of a hello its record announces longer, renewed every 0.9 s",
+                 {manyAddresses(kManyAddresses), partialHello(1024), 0, kManyAddresses, kChurnRenewal}},
+                {"1 100 addresses hold one connection each sending 2 KB of a hello its record announces longer, renewed every 0.9 s",
+                 {manyAddresses(kManyAddresses), partialHello(2048), 0, kManyAddresses, kChurnRenewal}},
+                {"2 000 addresses open 1 500 connections a second sending 8.7 KB of a hello its record announces longer",
+                 {manyAddresses(kChurnAddresses), partialHello(kLargePartialHello), kChurnPerSecond}},
+            };
+            for (const auto& each : churns) {
+                resetPeak();
+                measureChurn(each.label, each.plan, household);
+            }
+            // Whole ClientHellos as large as hers, from her own address, each held until the service
+            // cuts it; and from 2 000 addresses faster than a busy machine signs them, each closed by
+            // its client after 0.8 s, then how soon she is answered once they stop.
+            const std::string helloSize = std::to_string(herSizeHello().size()) + " B";
+            for (const double perSecond : {kAppChurnPerSecond, kAppHelloPerSecond}) {
+                resetPeak();
+                measureChurn("127.0.0.1 opens " + std::to_string(static_cast<int>(perSecond)) + " connections a second sending a whole ClientHello of " +
+                                 helloSize + ", each held until cut",
+                             {{kAppAddress}, herSizeHello(), perSecond}, household);
+            }
             resetPeak();
-            auto flood = each.start();
-            measureFlood(each.label, *flood, each.beside);
+            measureChurn("2 000 addresses open 2 500 connections a second sending a whole ClientHello of " + helloSize +
+                             ", each closed by its client after 0.8 s",
+                         {manyAddresses(kChurnAddresses), herSizeHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter}, household,
+                         true, true);
+            // Whole hellos, which the service answers (signs for) and whose bytes then count, from
+            // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
+            // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'
+            // handshakes stalled after the service's flight, opened again as soon as cut. Neither is
+            // held to the bar: what they cut is the limit.
+            resetPeak();
+            measureChurn("2 000 addresses hold one connection each sending a whole ClientHello, never answering the service's "
+                         "flight, opened again as soon as cut",
+                         {manyAddresses(kChurnAddresses), clientHello(), 0, kChurnAddresses}, household, false);
+            resetPeak();
+            measureChurn("700 addresses hold two handshakes each stalled after the service's flight, opened again as soon as cut",
+                         {manyAddresses(kStalledAddresses), clientHello(), 0, kStalledAddresses * 2}, withWaiting, false);
         }
-        // Then churns of hellos that are never whole, opened at their own rate (the service signs
-        // nothing for them): a hello's record header announcing nearly 16 KB, then only 600 B of
-        // it, from 2 000 addresses at 1 500 a second and from 127.0.0.1 at 300; 1 KB and 2 KB of it
-        // from 1 100 addresses, each renewed every 0.9 s; and 8.7 KB of it from 2 000 addresses at
-        // 1 500 a second. Her ordinary requests come every quarter of a second.
-        const struct {
-            std::string label;
-            ChurnPlan plan;
-        } churns[] = {
-            {"2 000 addresses open 1 500 connections a second sending 600 B of a hello its record announces longer",
-             {manyAddresses(kChurnAddresses), partialHello(kPartialHello), kChurnPerSecond}},
-            {"127.0.0.1 opens 300 connections a second sending 600 B of a hello its record announces longer",
-             {{kAppAddress}, partialHello(kPartialHello), kAppChurnPerSecond}},
-            {"1 100 addresses hold one connection each sending 1 KB of a hello its record announces longer, renewed every 0.9 s",
-             {manyAddresses(kManyAddresses), partialHello(1024), 0, kManyAddresses, kChurnRenewal}},
-            {"1 100 addresses hold one connection each sending 2 KB of a hello its record announces longer, renewed every 0.9 s",
-             {manyAddresses(kManyAddresses), partialHello(2048), 0, kManyAddresses, kChurnRenewal}},
-            {"2 000 addresses open 1 500 connections a second sending 8.7 KB of a hello its record announces longer",
-             {manyAddresses(kChurnAddresses), partialHello(kLargePartialHello), kChurnPerSecond}},
-        };
-        for (const auto& each : churns) {
-            resetPeak();
-            measureChurn(each.label, each.plan, household);
-        }
-        // Whole ClientHellos as large as hers, from her own address, each held until the service
-        // cuts it; and from 2 000 addresses faster than a busy machine signs them, each closed by
-        // its client after 0.8 s, then how soon she is answered once they stop.
-        const std::string helloSize = std::to_string(clientHello().size()) + " B";
-        for (const double perSecond : {kAppChurnPerSecond, kAppHelloPerSecond}) {
-            resetPeak();
-            measureChurn("127.0.0.1 opens " + std::to_string(static_cast<int>(perSecond)) + " connections a second sending a whole ClientHello of " +
-                             helloSize + ", each held until cut",
-                         {{kAppAddress}, clientHello(), perSecond}, household);
-        }
-        resetPeak();
-        measureChurn("2 000 addresses open 2 500 connections a second sending a whole ClientHello of " + helloSize +
-                         ", each closed by its client after 0.8 s",
-                     {manyAddresses(kChurnAddresses), clientHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter}, household,
-                     true, true);
-        // Whole hellos, which the service answers (signs for) and whose bytes then count, from
-        // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
-        // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'
-        // handshakes stalled after the service's flight, opened again as soon as cut. Neither is
-        // held to the bar: what they cut is the limit.
-        resetPeak();
-        measureChurn("2 000 addresses hold one connection each sending a whole ClientHello, never answering the service's "
-                     "flight, opened again as soon as cut",
-                     {manyAddresses(kChurnAddresses), clientHello(), 0, kChurnAddresses}, household, false);
-        resetPeak();
-        measureChurn("700 addresses hold two handshakes each stalled after the service's flight, opened again as soon as cut",
-                     {manyAddresses(kStalledAddresses), clientHello(), 0, kStalledAddresses * 2}, withWaiting, false);
-        // The loads after which the heap keeps more of what they held, last: thousands of
-        // connections at once, and those that the framing bounds in fields and per route.
-        // Connections that never send a byte cost no TLS state; those that send one do, and the
-        // connection total is what bounds them.
-        // Each is opened again at once, without waiting, as it is cut.
-        for (const bool firstByte : {false, true}) {
-            resetPeak();
-            Churn unopened({addresses(kUnopenedAddresses, true), firstByte ? std::string(1, '\x16') : "", 0, kUnopened});
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            unopened.mark();
-            measureUnder(firstByte ? "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent a handshake's first "
-                                     "byte, each opened again at once without blocking as it is cut"
-                                   : "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent nothing, each opened "
-                                     "again at once without blocking as it is cut",
-                         10, [&] { return unopened.figures(); });
-        }
-        {
-            resetPeak();
-            HeldLoad silent(kSilent, addresses(16, true), "", Trickle{});
-            // Until every connection has made its handshake (each takes a few milliseconds).
-            for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            measureUnder("16 addresses (127.0.0.1 among them) hold 4 000 silent connections", 10, [&] {
-                return "of them open at the end: " + std::to_string(silent.open()) + "; answers: " + silent.answers();
-            });
-        }
-        {
-            resetPeak();
-            std::string fields;
-            for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
-            HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), Trickle{});
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
-                return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();
-            });
-        }
-        {
-            resetPeak();
-            TinyValuesLoad tiny(kTinyValueBodies, service.world().path("LOGOUT_P2P_URL"));
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("6 clients of 127.0.0.1 send 8 MB bodies of tiny JSON values to a route that takes no member", 8,
-                         [&] { return "their answers: " + tiny.answers(); });
+        if (chosen("connections")) {
+            // The loads after which the heap keeps more of what they held, last: thousands of
+            // connections at once, and those that the framing bounds in fields and per route.
+            // Connections that never send a byte cost no TLS state; those that send one do, and the
+            // connection total is what bounds them.
+            // Each is opened again at once, without waiting, as it is cut.
+            for (const bool firstByte : {false, true}) {
+                resetPeak();
+                Churn unopened({addresses(kUnopenedAddresses, true), firstByte ? std::string(1, '\x16') : "", 0, kUnopened});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                unopened.mark();
+                measureUnder(firstByte ? "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent a handshake's first "
+                                         "byte, each opened again at once without blocking as it is cut"
+                                       : "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent nothing, each opened "
+                                         "again at once without blocking as it is cut",
+                             10, [&] { return unopened.figures(); });
+            }
+            {
+                resetPeak();
+                HeldLoad silent(kSilent, addresses(16, true), "", Trickle{});
+                // Until every connection has made its handshake (each takes a few milliseconds).
+                for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                measureUnder("16 addresses (127.0.0.1 among them) hold 4 000 silent connections", 10, [&] {
+                    return "of them open at the end: " + std::to_string(silent.open()) + "; answers: " + silent.answers();
+                });
+            }
+            {
+                resetPeak();
+                std::string fields;
+                for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
+                HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), Trickle{});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
+                    return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();
+                });
+            }
+            {
+                resetPeak();
+                TinyValuesLoad tiny(kTinyValueBodies, service.world().path("LOGOUT_P2P_URL"));
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("6 clients of 127.0.0.1 send 8 MB bodies of tiny JSON values to a route that takes no member", 8,
+                             [&] { return "their answers: " + tiny.answers(); });
+            }
         }
         service.stop();
     }
