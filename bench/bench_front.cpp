@@ -576,13 +576,16 @@ std::string partialHello(size_t bytes) { return announcingHello(16000).substr(0,
 // cuts it; otherwise `slots` are held, each opened again as soon as the service cuts it. Given
 // `closeAfter`, each connection's client closes it that long after it opened, if the service has
 // not; a held slot then opens afresh only when that is due, a cut one included (the first ones
-// spread over that time, so that the openings come at an even rate).
+// spread over that time, so that the openings come at an even rate). A client resets what it
+// closes, unless `finishing`: then it closes as a client that gives up does, its opening still
+// there for the service to read.
 struct ChurnPlan {
     std::vector<std::string> from;
     std::string opening;
     double perSecond = 0;
     size_t slots = 0;
     std::chrono::milliseconds closeAfter{0};
+    bool finishing = false;
 };
 
 // The machine's load average over the last minute, as /proc/loadavg gives it.
@@ -744,7 +747,7 @@ private:
         uint64_t begun = 0;
         const auto close = [&](Held& each) {
             if (!each.connected) --counts.connecting;
-            ::close(each.fd);  // lingering 0: reset, no time-wait
+            ::close(each.fd);  // lingering 0 (unless finishing): reset, no time-wait
             each.fd = -1;
             --counts.open;
         };
@@ -789,6 +792,10 @@ private:
             for (auto& each : held) {
                 if (each.fd >= 0 && closing && now >= each.due) {
                     ++counts.closed;
+                    if (plan.finishing) {
+                        const linger finish{0, 0};
+                        ::setsockopt(each.fd, SOL_SOCKET, SO_LINGER, &finish, sizeof finish);
+                    }
                     close(each);
                 }
                 if (!atARate && each.fd < 0 && (!closing || now >= each.due)) open(each, now);
@@ -1452,7 +1459,7 @@ int main(int argc, char** argv) {
             resetPeak();
             measureChurn("2 000 addresses open 2 500 connections a second sending a whole ClientHello of " + helloSize +
                              ", each closed by its client after 0.8 s",
-                         {manyAddresses(kChurnAddresses), herSizeHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter}, household,
+                         {manyAddresses(kChurnAddresses), herSizeHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter, true}, household,
                          true, true);
             // Whole hellos, which the service answers (signs for) and whose bytes then count, from
             // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
