@@ -4,7 +4,9 @@
 // most, so a load larger than that comes from several): 520 connections that announce 128 KB
 // bodies and send a byte every 8 s (three addresses), 15 000 connections that send nothing
 // (sixty), 15 000 that send the first byte of a handshake and stall, so that each holds its TLS
-// state (sixty; both from a process of their own), 4 000 silent connections with their
+// state (sixty, 127.0.0.1 among them; both from a process of their own, each connection opened
+// again at once as it is cut, without waiting for the service to take it, so that the kernel's
+// listen queue fills as under a real flood), 4 000 silent connections with their
 // handshakes done (sixteen), 300 connections sending 8 MB bodies (two), 256 idle connections
 // from 127.0.0.1 itself re-opened as soon as they are cut, heads of many one-byte fields (256
 // connections from each of three addresses), and six 8 MB bodies of tiny JSON values at once on
@@ -35,16 +37,24 @@
 // under the five addresses' trickling bodies, and under the 1 100 addresses' flood, each over its
 // floor, the same request to the idle service, measured in the same run.
 //
-// Then churns held by a process of their own, which open as fast as they choose whatever the
-// service signs: hellos that are never whole (a record announcing nearly 16 KB, then 600 B of it
-// from 2 000 addresses at 1 500 connections a second or from 127.0.0.1 at 300, 1 KB or 2 KB of it
-// from 1 100 addresses each renewed every 0.9 s, 8.7 KB of it from 2 000 addresses at 1 500 a
-// second), whole ClientHellos from 2 000 addresses opened again as soon as cut (as fast as the
+// Then churns held by a process of their own, which open without blocking as fast as they choose
+// whatever the service accepts or signs: hellos that are never whole (a record announcing nearly
+// 16 KB, then 600 B of it from 2 000 addresses at 1 500 connections a second or from 127.0.0.1 at
+// 300, 1 KB or 2 KB of it from 1 100 addresses each renewed every 0.9 s, 8.7 KB of it from 2 000
+// addresses at 1 500 a second), whole ClientHellos as large as hers (as OpenSSL makes them) from
+// 127.0.0.1 at 300 and at 600 a second, each held until cut, and from 2 000 addresses at 2 500 a
+// second, each closed by its client after 0.8 s (then her requests as it stops: how soon she is
+// answered), whole ClientHellos from 2 000 addresses opened again as soon as cut (as fast as the
 // service signs them), and 700 addresses' handshakes stalled after the service's flight opened
 // again as soon as cut (the limit for clients slow to judge the key). Under each her ordinary
-// requests come every quarter of a second beside her upload and the clients judging the key.
-// Last the program says whether every load but the last two met the bar: every ordinary request
-// answered within a second and her upload on its first try.
+// requests come every quarter of a second beside her upload and the clients judging the key;
+// each churn also tells how full the service's listen queue was at its fullest. Last the program
+// says whether every load but the last two named met the bar: every ordinary request answered
+// within a second and her upload on its first try.
+//
+// The whole run takes about 14 minutes; `bench_front PART...` runs only the parts named, of
+// memory (the loads before the ratios), ratios, floods, churns and connections (the 15 000
+// connections and the loads after them).
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -68,7 +78,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -124,6 +138,11 @@ constexpr double kAppChurnPerSecond = 300;
 constexpr std::chrono::milliseconds kChurnRenewal(900);
 constexpr size_t kPartialHello = 600;
 constexpr auto kLargePartialHello = static_cast<size_t>(8.7 * 1024);
+// Whole ClientHellos of her size: from the app's address at 600 a second (and at 300), each held
+// until cut; from 2 000 addresses at 2 500 a second, each closed by its client after 0.8 s.
+constexpr double kAppHelloPerSecond = 600;
+constexpr double kHelloChurnPerSecond = 2500;
+constexpr std::chrono::milliseconds kHelloChurnCloseAfter(800);
 // Her upload meanwhile, and how long a phone's client takes to judge the service's key.
 constexpr size_t kUploadBytes = 384 * 1024;
 constexpr size_t kUploadBytesPerSecond = 24 * 1024;
@@ -159,14 +178,18 @@ public:
     // on a busy main thread does.
     explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true, double judgingSeconds = 0) {
         // Thousands of idle clients run in this process: each gives its buffers back while idle,
-        // as the service's side does, so that the peak counts what the service holds.
+        // as the service's side does, so that the peak counts what the service holds. Each pads
+        // its ClientHello to 512 bytes as her app's client does, so that hers is as large as the
+        // churns' of her size.
         static SSL_CTX* const plain = [] {
             SSL_CTX* made = SSL_CTX_new(TLS_client_method());
             SSL_CTX_set_mode(made, SSL_MODE_RELEASE_BUFFERS);
+            SSL_CTX_set_options(made, SSL_OP_TLSEXT_PADDING);
             return made;
         }();
         static SSL_CTX* const judging = [] {
             SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+            SSL_CTX_set_options(made, SSL_OP_TLSEXT_PADDING);
             SSL_CTX_set_cert_verify_callback(made, [](X509_STORE_CTX*, void*) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(tJudgingSeconds));
                 return 1;
@@ -266,24 +289,36 @@ private:
     bool ended_ = false;
 };
 
-// A client's first flight of a TLS handshake, made once: connections that send it by hand and
-// never answer the service's side hold a handshake stalled after the service's flight.
+// A client's first flight of a TLS handshake, as OpenSSL's client makes it; `padded`, with the
+// padding extension that brings a hello of 256 to 511 bytes to 512, as her app's client sends it
+// (517 bytes with its record's header).
+std::string madeHello(bool padded) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (padded) SSL_CTX_set_options(context, SSL_OP_TLSEXT_PADDING);
+    SSL* ssl = SSL_new(context);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    std::string bytes(data, static_cast<size_t>(std::max(size, 0L)));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    return bytes;
+}
+
+// Made once: connections that send it by hand and never answer the service's side hold a
+// handshake stalled after the service's flight.
 const std::string& clientHello() {
-    static const std::string hello = [] {
-        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-        SSL* ssl = SSL_new(context);
-        BIO* out = BIO_new(BIO_s_mem());
-        SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-        SSL_set_connect_state(ssl);
-        SSL_do_handshake(ssl);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        std::string bytes(data, static_cast<size_t>(std::max(size, 0L)));
-        SSL_free(ssl);
-        SSL_CTX_free(context);
-        ERR_clear_error();
-        return bytes;
-    }();
+    static const std::string hello = madeHello(false);
+    return hello;
+}
+
+// A hello as large as hers.
+const std::string& herSizeHello() {
+    static const std::string hello = madeHello(true);
     return hello;
 }
 
@@ -506,48 +541,6 @@ private:
     std::thread thread_;
 };
 
-// Connections without TLS from the load's addresses (in turn), each sending `opening` (or
-// nothing) and opened again as soon as the service cuts it, held by a process of their own: their
-// descriptors would otherwise take the service's share of this process's limit, and their side
-// costs the service's process nothing.
-class ForkedLoad {
-public:
-    ForkedLoad(int connections, std::vector<std::string> from, std::string opening) {
-        child_ = ::fork();
-        if (child_ != 0) return;
-        std::vector<int> held(static_cast<size_t>(connections), -1);
-        std::vector<pollfd> watch(held.size());
-        const auto open = [&](size_t i) {
-            LoopbackClient client(gPort, from[i % from.size()].c_str(), false);
-            if (!client.connected() || (!opening.empty() && !client.sendRaw(opening))) return -1;
-            return ::dup(client.descriptor());
-        };
-        for (;;) {
-            for (size_t i = 0; i < held.size(); ++i) {
-                if (held[i] < 0) held[i] = open(i);
-                watch[i] = pollfd{held[i], POLLIN, 0};
-            }
-            if (::getppid() == 1) ::_exit(0);
-            if (::poll(watch.data(), watch.size(), 50) <= 0) continue;
-            for (size_t i = 0; i < held.size(); ++i) {
-                if (watch[i].fd < 0 || watch[i].revents == 0) continue;
-                ::close(held[i]);
-                held[i] = -1;
-            }
-        }
-    }
-    ~ForkedLoad() {
-        if (child_ <= 0) return;
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-    ForkedLoad(const ForkedLoad&) = delete;
-    ForkedLoad& operator=(const ForkedLoad&) = delete;
-
-private:
-    pid_t child_ = -1;
-};
-
 // A ClientHello as OpenSSL makes it, its record grown to `recordBytes` with a padding extension:
 // a churn sends only its first bytes, so that the service holds a hello that is never whole.
 std::string announcingHello(size_t recordBytes) {
@@ -577,30 +570,88 @@ std::string announcingHello(size_t recordBytes) {
 // The record header of a hello announcing nearly all a record may hold, then `bytes` of it.
 std::string partialHello(size_t bytes) { return announcingHello(16000).substr(0, 5 + bytes); }
 
-// What a churn does: connections without TLS from its addresses in turn, each sending `opening`
-// as it is and then nothing. Given `perSecond`, new ones open at that rate, each held until the
-// service cuts it; otherwise `slots` are held, each opened afresh `renewAfter` after its last
-// opening (the first ones spread over that time, so that the openings come at an even rate), or
-// without it opened again as soon as the service cuts it.
+// What a churn does: connections without TLS from its addresses in turn, each opened without
+// waiting for the service to take it and sending `opening` as it is (or nothing) once connected,
+// then nothing more. Given `perSecond`, new ones open at that rate, each held until the service
+// cuts it; otherwise `slots` are held, each opened again as soon as the service cuts it. Given
+// `closeAfter`, each connection's client closes it that long after it opened, if the service has
+// not; a held slot then opens afresh only when that is due, a cut one included (the first ones
+// spread over that time, so that the openings come at an even rate). A client resets what it
+// closes, unless `finishing`: then it closes as a client that gives up does, its opening still
+// there for the service to read.
 struct ChurnPlan {
     std::vector<std::string> from;
     std::string opening;
     double perSecond = 0;
     size_t slots = 0;
-    std::chrono::milliseconds renewAfter{0};
+    std::chrono::milliseconds closeAfter{0};
+    bool finishing = false;
 };
 
-// A churn held by a process of its own, which opens as fast as its plan asks, however slowly the
-// service signs: its descriptors would otherwise take the service's share of this process's
-// limit. Its counts are kept in memory both processes share.
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string minute;
+    in >> minute;
+    return minute;
+}
+
+// The service's listening socket as the kernel's socket diagnostics see it: how many connections
+// wait in its queue to be accepted, and the queue's bound.
+struct ListenQueue {
+    uint32_t waiting = 0;
+    uint32_t bound = 0;
+};
+
+std::optional<ListenQueue> listenQueue(int port) {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1U << TCP_LISTEN;
+    std::optional<ListenQueue> found;
+    if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buffer[16384];
+        for (bool done = false; !done;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            int left = static_cast<int>(n);
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+                if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto* listening = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                if (ntohs(listening->id.idiag_sport) == port) found = ListenQueue{listening->idiag_rqueue, listening->idiag_wqueue};
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// A churn held by a process of its own, which opens as fast as its plan asks however slowly the
+// service accepts or signs: a connect waits for nothing, so when the kernel's listen queue is
+// full its SYN waits there as a flood's would. Its descriptors would otherwise take the service's
+// share of this process's limit. Its counts are kept in memory both processes share; meanwhile
+// this process watches the service's listen queue.
 class Churn {
 public:
     struct Counts {
-        std::atomic<uint64_t> opened{0};    // connections that sent their opening
-        std::atomic<uint64_t> answered{0};  // of them, those the service sent something (its flight)
-        std::atomic<uint64_t> cut{0};       // closed or reset by the service
-        std::atomic<uint64_t> failed{0};    // not connected, or their opening not sent
-        std::atomic<uint64_t> open{0};
+        std::atomic<uint64_t> opened{0};      // connections that connected and sent their opening
+        std::atomic<uint64_t> answered{0};    // of them, those the service sent something (its flight)
+        std::atomic<uint64_t> cut{0};         // closed or reset by the service
+        std::atomic<uint64_t> closed{0};      // closed by their client at `closeAfter`
+        std::atomic<uint64_t> failed{0};      // refused, or their opening not sent
+        std::atomic<uint64_t> open{0};        // held now
+        std::atomic<uint64_t> connecting{0};  // of them, those whose SYN the service's kernel has not yet taken
     };
 
     explicit Churn(ChurnPlan plan) {
@@ -608,50 +659,101 @@ public:
         if (shared == MAP_FAILED) return;
         counts_ = new (shared) Counts;
         child_ = ::fork();
-        if (child_ != 0) return;
-        // The service's sockets stay the service's: a copy held here would keep a connection it
-        // cut open.
-        ::close_range(3, ~0U, 0);
-        run(plan, *counts_);
-        ::_exit(0);
+        if (child_ == 0) {
+            // The service's sockets stay the service's: a copy held here would keep a connection
+            // it cut open.
+            ::close_range(3, ~0U, 0);
+            run(plan, *counts_);
+            ::_exit(0);
+        }
+        watcher_ = std::thread([this] {
+            while (!stopWatching_) {
+                if (const auto queue = listenQueue(gPort)) {
+                    fullest_ = std::max(fullest_.load(), queue->waiting);
+                    bound_ = queue->bound;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        mark();
     }
     ~Churn() {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
+        stop();
+        stopWatching_ = true;
+        if (watcher_.joinable()) watcher_.join();
         if (counts_) ::munmap(counts_, sizeof(Counts));
     }
     Churn(const Churn&) = delete;
     Churn& operator=(const Churn&) = delete;
 
-    const Counts& counts() const { return *counts_; }
+    // Ends the churn: its process goes, and with it every connection it held, each reset.
+    void stop() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+    // The figures from now on.
+    void mark() {
+        if (!counts_) return;
+        since_ = Clock::now();
+        opened_ = counts_->opened;
+        cut_ = counts_->cut;
+        closed_ = counts_->closed;
+        answered_ = counts_->answered;
+        failed_ = counts_->failed;
+    }
+
+    // What it did a second since its mark, what it held at the end, how full the service's
+    // listen queue was at its fullest and the machine's load.
+    std::string figures() const {
+        if (!counts_) return "the churn did not start";
+        const double took = std::chrono::duration<double>(Clock::now() - since_).count();
+        const auto perSecond = [&](uint64_t now, uint64_t before) { return static_cast<double>(now - before) / took; };
+        const auto queue = listenQueue(gPort);
+        char figures[512];
+        std::snprintf(figures, sizeof figures,
+                      "the churn opened %.0f a second, %.0f a second cut by the service, %.0f closed by their client, %.0f "
+                      "answered their hello, %llu refused or not sent; open at the end: %llu, %llu of them not yet taken "
+                      "by the kernel; the listen queue at its fullest %u of %u, %u at the end; load average: %s",
+                      perSecond(counts_->opened, opened_), perSecond(counts_->cut, cut_), perSecond(counts_->closed, closed_),
+                      perSecond(counts_->answered, answered_), static_cast<unsigned long long>(counts_->failed - failed_),
+                      static_cast<unsigned long long>(counts_->open.load()),
+                      static_cast<unsigned long long>(counts_->connecting.load()), fullest_.load(), bound_.load(),
+                      queue ? queue->waiting : 0, loadAverage().c_str());
+        return figures;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Held {
         int fd = -1;
+        bool connected = false;
         size_t sent = 0;
         bool answered = false;
-        Clock::time_point renew{};
+        Clock::time_point due{};  // when its client closes it, or a slot opens afresh
     };
 
     static void run(const ChurnPlan& plan, Counts& counts) {
         // A bound on what a churn at a rate holds, should the service cut nothing.
         constexpr size_t kMostHeld = 12000;
         const Clock::time_point start = Clock::now();
-        std::vector<Held> held(plan.perSecond > 0 ? 0 : plan.slots);
-        for (size_t i = 0; i < held.size(); ++i) held[i].renew = start + plan.renewAfter * static_cast<int>(i) / static_cast<int>(held.size());
+        const bool closing = plan.closeAfter.count() > 0;
+        const bool atARate = plan.perSecond > 0;
+        std::vector<Held> held(atARate ? 0 : plan.slots);
+        for (size_t i = 0; i < held.size(); ++i) held[i].due = start + plan.closeAfter * static_cast<int>(i) / static_cast<int>(held.size());
         size_t next = 0;  // the next address
         uint64_t begun = 0;
         const auto close = [&](Held& each) {
-            ::close(each.fd);  // lingering 0: reset, no time-wait
+            if (!each.connected) --counts.connecting;
+            ::close(each.fd);  // lingering 0 (unless finishing): reset, no time-wait
             each.fd = -1;
             --counts.open;
         };
         const auto open = [&](Held& each, Clock::time_point now) {
             const std::string& from = plan.from[next++ % plan.from.size()];
-            each = Held{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), 0, false, now + plan.renewAfter};
+            each = Held{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), false, 0, false, now + plan.closeAfter};
             const int one = 1;
             const linger reset{1, 0};
             ::setsockopt(each.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
@@ -664,6 +766,7 @@ private:
             address.sin_port = htons(static_cast<uint16_t>(gPort));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             ++counts.open;
+            ++counts.connecting;
             if (::bind(each.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
                 (::connect(each.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
                 ++counts.failed;
@@ -673,8 +776,8 @@ private:
         std::vector<pollfd> watch;
         for (;;) {
             if (::getppid() == 1) return;
-            Clock::time_point now = Clock::now();
-            if (plan.perSecond > 0) {
+            const Clock::time_point now = Clock::now();
+            if (atARate) {
                 // Those due by now, a few hundred at a turn at most.
                 const auto due = static_cast<uint64_t>(plan.perSecond * std::chrono::duration<double>(now - start).count());
                 for (int turn = 0; begun < due && turn < 500; ++turn, ++begun) {
@@ -685,28 +788,44 @@ private:
                     held.emplace_back();
                     open(held.back(), now);
                 }
-            } else {
-                for (auto& each : held) {
-                    const bool renewing = plan.renewAfter.count() > 0;
-                    if (each.fd >= 0 && renewing && now >= each.renew) close(each);
-                    if (each.fd < 0 && (!renewing || now >= each.renew)) open(each, now);
+            }
+            for (auto& each : held) {
+                if (each.fd >= 0 && closing && now >= each.due) {
+                    ++counts.closed;
+                    if (plan.finishing) {
+                        const linger finish{0, 0};
+                        ::setsockopt(each.fd, SOL_SOCKET, SO_LINGER, &finish, sizeof finish);
+                    }
+                    close(each);
                 }
+                if (!atARate && each.fd < 0 && (!closing || now >= each.due)) open(each, now);
             }
             watch.clear();
-            for (const auto& each : held)
-                watch.push_back(pollfd{each.fd, static_cast<short>(each.sent < plan.opening.size() ? POLLOUT : POLLIN), 0});
+            for (const auto& each : held) {
+                const bool sending = !each.connected || each.sent < plan.opening.size();
+                watch.push_back(pollfd{each.fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0});
+            }
             if (::poll(watch.data(), watch.size(), 1) < 0) continue;
             for (size_t i = 0; i < held.size(); ++i) {
                 Held& each = held[i];
                 if (each.fd < 0 || watch[i].revents == 0) continue;
-                if (each.sent < plan.opening.size() && (watch[i].revents & POLLOUT)) {
+                if (!each.connected) {
                     int error = 0;
                     socklen_t size = sizeof error;
                     ::getsockopt(each.fd, SOL_SOCKET, SO_ERROR, &error, &size);
-                    const ssize_t n = error ? -1
-                                            : ::send(each.fd, plan.opening.data() + each.sent, plan.opening.size() - each.sent,
-                                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-                    if (n < 0 && (error || (errno != EAGAIN && errno != EWOULDBLOCK))) {
+                    if (error) {
+                        ++counts.failed;
+                        close(each);
+                        continue;
+                    }
+                    each.connected = true;
+                    --counts.connecting;
+                    if (plan.opening.empty()) ++counts.opened;
+                }
+                if (each.sent < plan.opening.size()) {
+                    const ssize_t n = ::send(each.fd, plan.opening.data() + each.sent, plan.opening.size() - each.sent,
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                         ++counts.failed;
                         close(each);
                         continue;
@@ -715,6 +834,7 @@ private:
                     if (each.sent == plan.opening.size()) ++counts.opened;
                     continue;
                 }
+                if (!(watch[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
                 char dropped[16384];
                 ssize_t n = 0;
                 while ((n = ::recv(each.fd, dropped, sizeof dropped, MSG_DONTWAIT)) > 0) {
@@ -726,12 +846,17 @@ private:
                     close(each);
                 }
             }
-            if (plan.perSecond > 0) held.erase(std::remove_if(held.begin(), held.end(), [](const Held& each) { return each.fd < 0; }), held.end());
+            if (atARate) held.erase(std::remove_if(held.begin(), held.end(), [](const Held& each) { return each.fd < 0; }), held.end());
         }
     }
 
     Counts* counts_ = nullptr;
     pid_t child_ = -1;
+    std::thread watcher_;
+    std::atomic<bool> stopWatching_{false};
+    std::atomic<uint32_t> fullest_{0}, bound_{0};
+    Clock::time_point since_{};
+    uint64_t opened_ = 0, cut_ = 0, closed_ = 0, answered_ = 0, failed_ = 0;
 };
 
 // Bodies of tiny JSON values (an 8 MB `{"a":[0,0,...]}`) sent at once by a few clients from the
@@ -994,9 +1119,9 @@ struct Beside {
 // How long her upload takes when nothing holds it up, and a second more.
 constexpr double kUploadSeconds = static_cast<double>(kUploadBytes) / kUploadBytesPerSecond + 1;
 
-// The bar every load but the churn of whole hellos and the slow-judging limit must meet: every
-// ordinary request answered within a second, and her upload on its first try. The loads that
-// missed it, with how.
+// The bar every load but the whole hellos opened again as soon as cut and the slow-judging limit
+// must meet: every ordinary request answered within a second, and her upload on its first try.
+// The loads that missed it, with how.
 constexpr double kBarSeconds = 1.0;
 std::vector<std::string> gMissed;
 
@@ -1008,14 +1133,6 @@ void judgeAgainstBar(const std::string& load, double slowest, size_t unanswered,
     for (const auto& each : uploaded)
         if (each.find(": answered 404") == std::string::npos) missed += (missed.empty() ? "" : ", ") + each;
     if (!missed.empty()) gMissed.push_back(load + ": " + missed);
-}
-
-// The machine's load average over the last minute, as /proc/loadavg gives it.
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string minute;
-    in >> minute;
-    return minute;
 }
 
 // Ordinary requests for `seconds` while the load runs, one after another or, given `every`, one
@@ -1079,29 +1196,49 @@ void measureFlood(const std::string& label, const HeldLoad& flood, const Beside&
 // How often her ordinary requests come under a churn.
 constexpr double kChurnRequestEvery = 0.25;
 
+// Her ordinary requests once a load has stopped: one every quarter of a second for 3 s from the
+// stop, each on a thread of its own so that one held up holds up none after it. On one line how
+// many were answered 404, how long after the stop the first answer came, the slowest and the
+// median; judged against the bar.
+void measureOnceStopped(const std::string& load, std::chrono::steady_clock::time_point stopped) {
+    constexpr int kRequests = 12;
+    std::vector<double> took(kRequests), answeredAt(kRequests, -1);
+    std::vector<std::thread> requests;
+    for (int i = 0; i < kRequests; ++i) {
+        std::this_thread::sleep_until(stopped + std::chrono::duration<double>(kChurnRequestEvery * i));
+        requests.emplace_back([&took, &answeredAt, stopped, i] {
+            const auto start = std::chrono::steady_clock::now();
+            const bool answered = ordinaryRequest();
+            const auto end = std::chrono::steady_clock::now();
+            took[static_cast<size_t>(i)] = std::chrono::duration<double>(end - start).count();
+            if (answered) answeredAt[static_cast<size_t>(i)] = std::chrono::duration<double>(end - stopped).count();
+        });
+    }
+    for (auto& request : requests) request.join();
+    const auto answered = static_cast<size_t>(std::count_if(answeredAt.begin(), answeredAt.end(), [](double at) { return at >= 0; }));
+    double first = -1;
+    for (const double at : answeredAt)
+        if (at >= 0 && (first < 0 || at < first)) first = at;
+    std::sort(took.begin(), took.end());
+    std::printf("  once it stopped, her ordinary requests one every quarter of a second for 3 s: %zu of %d answered 404, the "
+                "first answer %.0f ms after the stop, the slowest %.0f ms (median %.1f ms)\n",
+                answered, kRequests, first * 1000, took.back() * 1000, took[took.size() / 2] * 1000);
+    std::fflush(stdout);
+    judgeAgainstBar(load + ", once it stopped", took.back(), kRequests - answered);
+}
+
 // Under the churn for as long as her upload takes, once it has run a second: her ordinary
-// requests every quarter of a second and what runs beside them, then what the churn opened a
-// second, how many of its connections the service cut and answered (sent its flight), and the
-// machine's load.
-void measureChurn(const std::string& label, const ChurnPlan& plan, const Beside& beside, bool barred = true) {
+// requests every quarter of a second and what runs beside them, then the churn's figures.
+// Given `thenStopped`, the churn then stops and her requests are measured as it goes.
+void measureChurn(const std::string& label, const ChurnPlan& plan, const Beside& beside, bool barred = true,
+                  bool thenStopped = false) {
     Churn churn(plan);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto& counts = churn.counts();
-    const uint64_t openedBefore = counts.opened, cutBefore = counts.cut, answeredBefore = counts.answered,
-                   failedBefore = counts.failed;
-    const auto start = std::chrono::steady_clock::now();
-    measureUnder(label, kUploadSeconds, [&] {
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char figures[256];
-        std::snprintf(figures, sizeof figures,
-                      "the churn opened %.0f a second, %.0f a second cut, %.0f a second answered their hello, %llu not "
-                      "connected; open at the end: %llu; load average: %s",
-                      static_cast<double>(counts.opened - openedBefore) / took, static_cast<double>(counts.cut - cutBefore) / took,
-                      static_cast<double>(counts.answered - answeredBefore) / took,
-                      static_cast<unsigned long long>(counts.failed - failedBefore), static_cast<unsigned long long>(counts.open.load()),
-                      loadAverage().c_str());
-        return std::string(figures);
-    }, beside, kChurnRequestEvery, barred);
+    churn.mark();
+    measureUnder(label, kUploadSeconds, [&] { return churn.figures(); }, beside, kChurnRequestEvery, barred);
+    if (!thenStopped) return;
+    churn.stop();
+    measureOnceStopped(label, std::chrono::steady_clock::now());
 }
 
 // 80 requests whose sealed member decrypts to 4 MB: the request log keeps what its bound allows.
@@ -1121,6 +1258,13 @@ void sendSealedMembers(LocalService& service) {
     service.setRequestDecoder(nullptr);
 }
 
+// The parts of the run, in order. Given one or more of these names as arguments, only those
+// parts run (`bench_front churns connections`); the ratios print only when theirs runs.
+constexpr const char* kParts[] = {"memory", "ratios", "floods", "churns", "connections"};
+std::vector<std::string> gChosen;
+
+bool chosen(const char* part) { return gChosen.empty() || std::find(gChosen.begin(), gChosen.end(), part) != gChosen.end(); }
+
 }  // namespace
 
 // 4 000 connections and their clients' ends need more descriptors than a shell's usual 1 024.
@@ -1137,6 +1281,21 @@ int main(int argc, char** argv) {
     // The service resets the load's connections past its share: a write to one must fail, not
     // end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The names of parts are this program's; the options left are the library's.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind('-', 0) == 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (std::find(std::begin(kParts), std::end(kParts), arg) == std::end(kParts)) {
+            std::fprintf(stderr, "bench_front: no part named '%s' (have: memory ratios floods churns connections)\n", arg.c_str());
+            return 2;
+        }
+        gChosen.push_back(arg);
+    }
+    argc = kept;
     if (!tovan::bench::initializeInterleaved(argc, argv, 5)) return 1;
     int status = 0;
     {
@@ -1144,191 +1303,221 @@ int main(int argc, char** argv) {
         service.start();
         gPort = service.port();
         std::printf("peak memory with the service started: %.0f MB\n", peakMegabytes());
-        resetPeak();
-        sendSealedMembers(service);
-        std::printf("peak memory after 80 requests with a 4 MB decrypted member: %.0f MB (the log holds %zu)\n",
-                    peakMegabytes(), service.requestCount());
-        {
+        if (chosen("memory")) {
             resetPeak();
-            HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", Trickle{0.125, std::chrono::seconds(8)});
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
-                return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
-            });
+            sendSealedMembers(service);
+            std::printf("peak memory after 80 requests with a 4 MB decrypted member: %.0f MB (the log holds %zu)\n",
+                        peakMegabytes(), service.requestCount());
+            {
+                resetPeak();
+                HeldLoad trickling(kTricklers, addresses(3, true), postHead(kSmallBody) + "{", Trickle{0.125, std::chrono::seconds(8)});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("3 addresses (127.0.0.1 among them) hold 520 trickling 128 KB bodies", 12, [&] {
+                    return "of them open at the end: " + std::to_string(trickling.open()) + "; answers: " + trickling.answers();
+                });
+            }
+            {
+                resetPeak();
+                gLoad = std::make_unique<BodyLoad>();
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("127.0.0.1 and 127.0.0.2 hold 300 connections sending 8 MB bodies", 10);
+                gLoad.reset();
+            }
+            {
+                resetPeak();
+                IdleLoad idle(kAppAddressIdle);
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("127.0.0.1 itself holds 256 idle connections, re-opened as cut", 10,
+                             [&] { return "connections cut and opened again: " + std::to_string(idle.cuts()); });
+            }
         }
-        {
+        if (chosen("ratios")) {
             resetPeak();
-            gLoad = std::make_unique<BodyLoad>();
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("127.0.0.1 and 127.0.0.2 hold 300 connections sending 8 MB bodies", 10);
+            tovan::bench::CapturingReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            std::printf("in the ratio's runs, slowest ordinary answer while %d connections send 8 MB bodies: %.0f ms; "
+                        "not answered 404: %zu; peak memory: %.0f MB\n",
+                        kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
+            if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
+            std::printf("in the flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %d addresses hold the 1 024 "
+                        "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                        kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
+            if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
+            std::printf("in the many-address flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %zu addresses "
+                        "trickle one body each at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
+                        kManyAddresses, kFloodBytesPerSecond, gManySlowestSeconds * 1000, gManyUnanswered);
+            if (!reporter.printRatio("front many-address flood", "BM_OrdinaryRequestUnderManyAddressFlood", "BM_OrdinaryRequestIdle"))
+                status = 1;
             gLoad.reset();
+            gFlood.reset();
+            gManyFlood.reset();
         }
-        {
-            resetPeak();
-            IdleLoad idle(kAppAddressIdle);
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("127.0.0.1 itself holds 256 idle connections, re-opened as cut", 10,
-                         [&] { return "connections cut and opened again: " + std::to_string(idle.cuts()); });
-        }
-        resetPeak();
-        tovan::bench::CapturingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        std::printf("in the ratio's runs, slowest ordinary answer while %d connections send 8 MB bodies: %.0f ms; "
-                    "not answered 404: %zu; peak memory: %.0f MB\n",
-                    kHolders, gSlowestSeconds * 1000, gUnanswered, peakMegabytes());
-        if (!reporter.printRatio("front", "BM_OrdinaryRequestUnderLoad", "BM_OrdinaryRequestIdle")) status = 1;
-        std::printf("in the flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %d addresses hold the 1 024 "
-                    "places with TLS state with bodies trickling at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
-                    kFloodAddresses, kFloodBytesPerSecond, gFloodSlowestSeconds * 1000, gFloodUnanswered);
-        if (!reporter.printRatio("front flood", "BM_OrdinaryRequestUnderTricklingFlood", "BM_OrdinaryRequestIdle")) status = 1;
-        std::printf("in the many-address flood ratio's runs, slowest ordinary answer from 127.0.0.1 while %zu addresses "
-                    "trickle one body each at %.0f bytes a second: %.0f ms; not answered 404: %zu\n",
-                    kManyAddresses, kFloodBytesPerSecond, gManySlowestSeconds * 1000, gManyUnanswered);
-        if (!reporter.printRatio("front many-address flood", "BM_OrdinaryRequestUnderManyAddressFlood", "BM_OrdinaryRequestIdle"))
-            status = 1;
-        gLoad.reset();
-        gFlood.reset();
-        gManyFlood.reset();
-        // Floods that hold the places with TLS state, or every place, while ordinary requests and
-        // her upload come from 127.0.0.1 beside a client judging the key (a household of three or
-        // four connections), and another phone's upload from an address of its own. First the
-        // five addresses' floods at the total with TLS state and, on a service whose connection
-        // total is 768, their heads and bodies at both totals.
+        // Floods and churns come while ordinary requests and her upload come from 127.0.0.1 beside
+        // a client judging the key (a household of three or four connections), and another
+        // phone's upload from an address of its own.
         const Beside household{{kAppAddress, kLonePhone}, kAppAddress};
         Beside withWaiting = household;
         withWaiting.waiting = kWaitingAddress;
-        for (const size_t total : {size_t{0}, kSmallerTotal}) {
-            std::optional<LocalService> smaller;
-            if (total) {
-                LocalService::Options options;
-                options.totalConnections = total;
-                smaller.emplace(options);
-                smaller->start();
-                gPort = smaller->port();
+        if (chosen("floods")) {
+            // First floods that hold the places with TLS state, or every place: the five addresses'
+            // floods at the total with TLS state and, on a service whose connection total is 768,
+            // their heads and bodies at both totals.
+            for (const size_t total : {size_t{0}, kSmallerTotal}) {
+                std::optional<LocalService> smaller;
+                if (total) {
+                    LocalService::Options options;
+                    options.totalConnections = total;
+                    smaller.emplace(options);
+                    smaller->start();
+                    gPort = smaller->port();
+                }
+                for (const auto kind : {FiveAddressFlood::FirstBytes, FiveAddressFlood::Hellos, FiveAddressFlood::Heads,
+                                        FiveAddressFlood::Bodies, FiveAddressFlood::Silent}) {
+                    if (total && kind != FiveAddressFlood::Heads && kind != FiveAddressFlood::Bodies) continue;
+                    resetPeak();
+                    auto flood = startFlood(kind);
+                    measureFlood(std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
+                                     std::to_string(kFloodAddresses * kFloodPerAddress) + " connections sending " +
+                                     kFiveAddressFloods[static_cast<int>(kind)] + ", " +
+                                     (total ? "the connection total 768" : "the total with TLS state 1 024"),
+                                 *flood, kind == FiveAddressFlood::Hellos ? withWaiting : household);
+                }
+                gPort = service.port();
             }
-            for (const auto kind : {FiveAddressFlood::FirstBytes, FiveAddressFlood::Hellos, FiveAddressFlood::Heads,
-                                    FiveAddressFlood::Bodies, FiveAddressFlood::Silent}) {
-                if (total && kind != FiveAddressFlood::Heads && kind != FiveAddressFlood::Bodies) continue;
+            // Then floods from more addresses than the places with TLS state, and one from five
+            // addresses that keeps below the total but fills the budget of bytes.
+            const std::chrono::milliseconds often(200);
+            const struct {
+                std::string label;
+                std::function<std::unique_ptr<HeldLoad>()> start;
+                const Beside& beside;
+            } floods[] = {
+                {"1 100 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+                 [] { return startManyAddressFlood(kManyAddresses); }, household},
+                {"1 600 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
+                 [] { return startManyAddressFlood(kMoreAddresses); }, household},
+                {"1 100 addresses hold one connection each sending an 8 MB body at 8.5 KB a second, re-opened as cut",
+                 [&] { return startManyAddressFlood(kManyAddresses, Trickle{kPacedBytesPerSecond, often}); }, household},
+                {"1 100 addresses hold one connection each sending an 8 MB body 8.7 KB every 2 s, re-opened as cut",
+                 [] { return startManyAddressFlood(kManyAddresses, Trickle{kBurstBytes / 2, std::chrono::seconds(2)}); }, household},
+                {"5 addresses (not 127.0.0.1) hold 200 connections each sending an 8 MB body at 4 KB a second, re-opened as cut",
+                 [&] {
+                     return startHeld(kSteadyAddresses * kSteadyPerAddress, addresses(kSteadyAddresses, false), postHead(kLargeBody),
+                                      Trickle{kSteadyBytesPerSecond, often});
+                 },
+                 household},
+                {"700 addresses hold two handshakes each stalled after the service's flight, renewed every 4.5 s",
+                 [] {
+                     return startHeld(kStalledAddresses * 2, manyAddresses(kStalledAddresses), clientHello(), Trickle{}, false,
+                                      kStalledRenewal);
+                 },
+                 withWaiting},
+                {"1 100 addresses hold one handshake each stalled after the service's flight, re-opened as cut",
+                 [] { return startHeld(kManyAddresses, manyAddresses(kManyAddresses), clientHello(), Trickle{}, false); }, withWaiting},
+            };
+            for (const auto& each : floods) {
                 resetPeak();
-                auto flood = startFlood(kind);
-                measureFlood(std::to_string(kFloodAddresses) + " addresses (not 127.0.0.1) hold " +
-                                 std::to_string(kFloodAddresses * kFloodPerAddress) + " connections sending " +
-                                 kFiveAddressFloods[static_cast<int>(kind)] + ", " +
-                                 (total ? "the connection total 768" : "the total with TLS state 1 024"),
-                             *flood, kind == FiveAddressFlood::Hellos ? withWaiting : household);
+                auto flood = each.start();
+                measureFlood(each.label, *flood, each.beside);
             }
-            gPort = service.port();
         }
-        // Then floods from more addresses than the places with TLS state, and one from five
-        // addresses that keeps below the total but fills the budget of bytes.
-        const std::chrono::milliseconds often(200);
-        const struct {
-            std::string label;
-            std::function<std::unique_ptr<HeldLoad>()> start;
-            const Beside& beside;
-        } floods[] = {
-            {"1 100 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
-             [] { return startManyAddressFlood(kManyAddresses); }, household},
-            {"1 600 addresses hold one connection each trickling an 8 MB body at 1 200 bytes a second, re-opened as cut",
-             [] { return startManyAddressFlood(kMoreAddresses); }, household},
-            {"1 100 addresses hold one connection each sending an 8 MB body at 8.5 KB a second, re-opened as cut",
-             [&] { return startManyAddressFlood(kManyAddresses, Trickle{kPacedBytesPerSecond, often}); }, household},
-            {"1 100 addresses hold one connection each sending an 8 MB body 8.7 KB every 2 s, re-opened as cut",
-             [] { return startManyAddressFlood(kManyAddresses, Trickle{kBurstBytes / 2, std::chrono::seconds(2)}); }, household},
-            {"5 addresses (not 127.0.0.1) hold 200 connections each sending an 8 MB body at 4 KB a second, re-opened as cut",
-             [&] {
-                 return startHeld(kSteadyAddresses * kSteadyPerAddress, addresses(kSteadyAddresses, false), postHead(kLargeBody),
-                                  Trickle{kSteadyBytesPerSecond, often});
-             },
-             household},
-            {"700 addresses hold two handshakes each stalled after the service's flight, renewed every 4.5 s",
-             [] {
-                 return startHeld(kStalledAddresses * 2, manyAddresses(kStalledAddresses), clientHello(), Trickle{}, false,
-                                  kStalledRenewal);
-             },
-             withWaiting},
-            {"1 100 addresses hold one handshake each stalled after the service's flight, re-opened as cut",
-             [] { return startHeld(kManyAddresses, manyAddresses(kManyAddresses), clientHello(), Trickle{}, false); }, withWaiting},
-        };
-        for (const auto& each : floods) {
+        if (chosen("churns")) {
+            // Then churns of hellos that are never whole, opened at their own rate (the service signs
+            // nothing for them): a hello's record header announcing nearly 16 KB, then only 600 B of
+            // it, from 2 000 addresses at 1 500 a second and from 127.0.0.1 at 300; 1 KB and 2 KB of it
+            // from 1 100 addresses, each renewed every 0.9 s; and 8.7 KB of it from 2 000 addresses at
+            // 1 500 a second. Her ordinary requests come every quarter of a second.
+            const struct {
+                std::string label;
+                ChurnPlan plan;
+            } churns[] = {
+                {"2 000 addresses open 1 500 connections a second sending 600 B of a hello its record announces longer",
+                 {manyAddresses(kChurnAddresses), partialHello(kPartialHello), kChurnPerSecond}},
+                {"127.0.0.1 opens 300 connections a second sending 600 B of a hello its record announces longer",
+                 {{kAppAddress}, partialHello(kPartialHello), kAppChurnPerSecond}},
+                {"1 100 addresses hold one connection each sending 1 KB of a hello its record announces longer, renewed every 0.9 s",
+                 {manyAddresses(kManyAddresses), partialHello(1024), 0, kManyAddresses, kChurnRenewal}},
+                {"1 100 addresses hold one connection each sending 2 KB of a hello its record announces longer, renewed every 0.9 s",
+                 {manyAddresses(kManyAddresses), partialHello(2048), 0, kManyAddresses, kChurnRenewal}},
+                {"2 000 addresses open 1 500 connections a second sending 8.7 KB of a hello its record announces longer",
+                 {manyAddresses(kChurnAddresses), partialHello(kLargePartialHello), kChurnPerSecond}},
+            };
+            for (const auto& each : churns) {
+                resetPeak();
+                measureChurn(each.label, each.plan, household);
+            }
+            // Whole ClientHellos as large as hers, from her own address, each held until the service
+            // cuts it; and from 2 000 addresses faster than a busy machine signs them, each closed by
+            // its client after 0.8 s, then how soon she is answered once they stop.
+            const std::string helloSize = std::to_string(herSizeHello().size()) + " B";
+            for (const double perSecond : {kAppChurnPerSecond, kAppHelloPerSecond}) {
+                resetPeak();
+                measureChurn("127.0.0.1 opens " + std::to_string(static_cast<int>(perSecond)) + " connections a second sending a whole ClientHello of " +
+                                 helloSize + ", each held until cut",
+                             {{kAppAddress}, herSizeHello(), perSecond}, household);
+            }
             resetPeak();
-            auto flood = each.start();
-            measureFlood(each.label, *flood, each.beside);
+            measureChurn("2 000 addresses open 2 500 connections a second sending a whole ClientHello of " + helloSize +
+                             ", each closed by its client after 0.8 s",
+                         {manyAddresses(kChurnAddresses), herSizeHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter, true}, household,
+                         true, true);
+            // Whole hellos, which the service answers (signs for) and whose bytes then count, from
+            // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
+            // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'
+            // handshakes stalled after the service's flight, opened again as soon as cut. Neither is
+            // held to the bar: what they cut is the limit.
+            resetPeak();
+            measureChurn("2 000 addresses hold one connection each sending a whole ClientHello, never answering the service's "
+                         "flight, opened again as soon as cut",
+                         {manyAddresses(kChurnAddresses), clientHello(), 0, kChurnAddresses}, household, false);
+            resetPeak();
+            measureChurn("700 addresses hold two handshakes each stalled after the service's flight, opened again as soon as cut",
+                         {manyAddresses(kStalledAddresses), clientHello(), 0, kStalledAddresses * 2}, withWaiting, false);
         }
-        // Then churns of hellos that are never whole, opened at their own rate (the service signs
-        // nothing for them): a hello's record header announcing nearly 16 KB, then only 600 B of
-        // it, from 2 000 addresses at 1 500 a second and from 127.0.0.1 at 300; 1 KB and 2 KB of it
-        // from 1 100 addresses, each renewed every 0.9 s; and 8.7 KB of it from 2 000 addresses at
-        // 1 500 a second. Her ordinary requests come every quarter of a second.
-        const struct {
-            std::string label;
-            ChurnPlan plan;
-        } churns[] = {
-            {"2 000 addresses open 1 500 connections a second sending 600 B of a hello its record announces longer",
-             {manyAddresses(kChurnAddresses), partialHello(kPartialHello), kChurnPerSecond}},
-            {"127.0.0.1 opens 300 connections a second sending 600 B of a hello its record announces longer",
-             {{kAppAddress}, partialHello(kPartialHello), kAppChurnPerSecond}},
-            {"1 100 addresses hold one connection each sending 1 KB of a hello its record announces longer, renewed every 0.9 s",
-             {manyAddresses(kManyAddresses), partialHello(1024), 0, kManyAddresses, kChurnRenewal}},
-            {"1 100 addresses hold one connection each sending 2 KB of a hello its record announces longer, renewed every 0.9 s",
-             {manyAddresses(kManyAddresses), partialHello(2048), 0, kManyAddresses, kChurnRenewal}},
-            {"2 000 addresses open 1 500 connections a second sending 8.7 KB of a hello its record announces longer",
-             {manyAddresses(kChurnAddresses), partialHello(kLargePartialHello), kChurnPerSecond}},
-        };
-        for (const auto& each : churns) {
-            resetPeak();
-            measureChurn(each.label, each.plan, household);
-        }
-        // Whole hellos, which the service answers (signs for) and whose bytes then count, from
-        // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
-        // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'
-        // handshakes stalled after the service's flight, opened again as soon as cut. Neither is
-        // held to the bar: what they cut is the limit.
-        resetPeak();
-        measureChurn("2 000 addresses hold one connection each sending a whole ClientHello, never answering the service's "
-                     "flight, opened again as soon as cut",
-                     {manyAddresses(kChurnAddresses), clientHello(), 0, kChurnAddresses}, household, false);
-        resetPeak();
-        measureChurn("700 addresses hold two handshakes each stalled after the service's flight, opened again as soon as cut",
-                     {manyAddresses(kStalledAddresses), clientHello(), 0, kStalledAddresses * 2}, withWaiting, false);
-        // The loads after which the heap keeps more of what they held, last: thousands of
-        // connections at once, and those that the framing bounds in fields and per route.
-        // Connections that never send a byte cost no TLS state; those that send one do, and the
-        // connection total is what bounds them.
-        for (const bool firstByte : {false, true}) {
-            resetPeak();
-            ForkedLoad unopened(kUnopened, addresses(kUnopenedAddresses, true), firstByte ? std::string(1, '\x16') : "");
-            std::this_thread::sleep_for(std::chrono::seconds(5));
-            measureUnder(firstByte ? "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent a handshake's first byte"
-                                   : "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent nothing",
-                         10);
-        }
-        {
-            resetPeak();
-            HeldLoad silent(kSilent, addresses(16, true), "", Trickle{});
-            // Until every connection has made its handshake (each takes a few milliseconds).
-            for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            measureUnder("16 addresses (127.0.0.1 among them) hold 4 000 silent connections", 10, [&] {
-                return "of them open at the end: " + std::to_string(silent.open()) + "; answers: " + silent.answers();
-            });
-        }
-        {
-            resetPeak();
-            std::string fields;
-            for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
-            HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), Trickle{});
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
-                return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();
-            });
-        }
-        {
-            resetPeak();
-            TinyValuesLoad tiny(kTinyValueBodies, service.world().path("LOGOUT_P2P_URL"));
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            measureUnder("6 clients of 127.0.0.1 send 8 MB bodies of tiny JSON values to a route that takes no member", 8,
-                         [&] { return "their answers: " + tiny.answers(); });
+        if (chosen("connections")) {
+            // The loads after which the heap keeps more of what they held, last: thousands of
+            // connections at once, and those that the framing bounds in fields and per route.
+            // Connections that never send a byte cost no TLS state; those that send one do, and the
+            // connection total is what bounds them.
+            // Each is opened again at once, without waiting, as it is cut.
+            for (const bool firstByte : {false, true}) {
+                resetPeak();
+                Churn unopened({addresses(kUnopenedAddresses, true), firstByte ? std::string(1, '\x16') : "", 0, kUnopened});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                unopened.mark();
+                measureUnder(firstByte ? "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent a handshake's first "
+                                         "byte, each opened again at once without blocking as it is cut"
+                                       : "60 addresses (127.0.0.1 among them) hold 15 000 connections that sent nothing, each opened "
+                                         "again at once without blocking as it is cut",
+                             10, [&] { return unopened.figures(); });
+            }
+            {
+                resetPeak();
+                HeldLoad silent(kSilent, addresses(16, true), "", Trickle{});
+                // Until every connection has made its handshake (each takes a few milliseconds).
+                for (int wait = 0; wait < 300 && silent.open() < static_cast<size_t>(kSilent); ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                measureUnder("16 addresses (127.0.0.1 among them) hold 4 000 silent connections", 10, [&] {
+                    return "of them open at the end: " + std::to_string(silent.open()) + "; answers: " + silent.answers();
+                });
+            }
+            {
+                resetPeak();
+                std::string fields;
+                for (int i = 0; i < 12000; ++i) fields += "a:b\r\n";
+                HeldLoad heads(3 * kFieldHeadsPerAddress, addresses(3, false), postHead(1000, "v1/unknown", fields), Trickle{});
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("3 addresses hold 256 connections each, with a 60 KB head of 12 000 one-byte fields", 8, [&] {
+                    return "of them open at the end: " + std::to_string(heads.open()) + "; answers: " + heads.answers();
+                });
+            }
+            {
+                resetPeak();
+                TinyValuesLoad tiny(kTinyValueBodies, service.world().path("LOGOUT_P2P_URL"));
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                measureUnder("6 clients of 127.0.0.1 send 8 MB bodies of tiny JSON values to a route that takes no member", 8,
+                             [&] { return "their answers: " + tiny.answers(); });
+            }
         }
         service.stop();
     }
@@ -1336,7 +1525,7 @@ int main(int argc, char** argv) {
     judgeAgainstBar("the flood ratio's runs", gFloodSlowestSeconds, gFloodUnanswered);
     judgeAgainstBar("the many-address flood ratio's runs", gManySlowestSeconds, gManyUnanswered);
     std::printf("the bar (every ordinary request answered within %.0f s and her upload on its first try, under every load "
-                "but the whole hellos' churn and the slow-judging limit): %s\n",
+                "but the whole hellos opened again as soon as cut and the slow-judging limit): %s\n",
                 kBarSeconds, gMissed.empty() ? "met" : ("missed under " + std::to_string(gMissed.size())).c_str());
     for (const auto& each : gMissed) std::printf("  missed while %s\n", each.c_str());
     if (!gMissed.empty()) status = 1;
