@@ -446,6 +446,14 @@ protected:
         for (size_t i = from; i < log.size(); ++i) out.emplace_back(log[i].path, log[i].code);
         return out;
     }
+    // What her touches sent from the index on: only the refresh of the tabs' unread counts that
+    // keeps her session open at the operator, served, and at least once over minutes of use.
+    void onlyKeptOpenSince(size_t from) {
+        const auto sent = answeredSince(from);
+        EXPECT_FALSE(sent.empty()) << "minutes of touches keep her session open";
+        for (const auto& answer : sent)
+            EXPECT_EQ(answer, (std::pair<std::string, int>{"profile/getUnreadCounts", 9000}));
+    }
 };
 
 // Pulling her purchases to refresh and going to her profile and back by the bar's buttons is
@@ -483,8 +491,8 @@ TEST_F(IdleLogoutTest, LeftAloneSheIsLoggedOutAfterTheIdleTime) {
 }
 
 // She scrolls her purchases every 15 seconds for two and a half minutes, more than twice the
-// idle time, and no request goes meanwhile; the purchase she opens then is served: as long as the
-// app counts her as using it, her session at the operator stays open.
+// idle time, and nothing but the keep-open refresh goes meanwhile; the purchase she opens then is
+// served: as long as the app counts her as using it, her session at the operator stays open.
 TEST_F(IdleLogoutTest, APurchaseOpenedAfterMinutesOfScrollingIsServed) {
     loggedIn();
     ASSERT_TRUE(driver.selectSegment("PURCHASES_SEGMENT_TEXT")) << driver.lastError;
@@ -495,11 +503,12 @@ TEST_F(IdleLogoutTest, APurchaseOpenedAfterMinutesOfScrollingIsServed) {
         idle(15);
         ASSERT_TRUE(driver.scroll("purchase-0", round % 2 ? -20 : 20)) << driver.lastError;
     }
-    ASSERT_EQ(answeredSince(quiet).size(), 0u) << "touches send nothing";
+    onlyKeptOpenSince(quiet);
+    const size_t opened = service().requestLog().size();
     ASSERT_TRUE(driver.tap("purchase-0")) << driver.lastError;
     waitFor([&] { return driver.screenIdentifier() == "P2bPurchaseHistoryViewController" && !driver.shows("Loading..."); });
     idle(1);
-    const auto answered = answeredSince(quiet);
+    const auto answered = answeredSince(opened);
     ASSERT_FALSE(answered.empty());
     for (const auto& [path, code] : answered) EXPECT_EQ(code, 9000) << path;
     EXPECT_TRUE(delegate().isUserLogin);
@@ -507,7 +516,7 @@ TEST_F(IdleLogoutTest, APurchaseOpenedAfterMinutesOfScrollingIsServed) {
 }
 
 // A message typed a key at a time over three minutes, each key a touch, is sent when she taps
-// Send: the service has kept her session while she wrote.
+// Send: her touches kept her session at the service open while she wrote.
 TEST_F(IdleLogoutTest, AChatMessageTypedOverMinutesIsSent) {
     loggedIn();
     ASSERT_TRUE(driver.tap("PeopleViewController")) << driver.lastError;
@@ -522,10 +531,11 @@ TEST_F(IdleLogoutTest, AChatMessageTypedOverMinutesIsSent) {
         idle(15);
         ASSERT_TRUE(driver.type(std::string(1, key))) << driver.lastError;
     }
-    ASSERT_EQ(answeredSince(quiet).size(), 0u) << "keys send nothing";
+    onlyKeptOpenSince(quiet);
+    const size_t typed = service().requestLog().size();
     ASSERT_TRUE(driver.tap("SEND_TEXT")) << driver.lastError;
     idle(1);
-    const auto answered = answeredSince(quiet);
+    const auto answered = answeredSince(typed);
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered[0], (std::pair<std::string, int>{"chatV01/sendMessageV01", 9000}));
     EXPECT_TRUE(delegate().isUserLogin);
