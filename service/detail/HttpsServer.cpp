@@ -65,7 +65,9 @@ void offerOnlyForwardSecretSuites(SSL_CTX* ctx) {
 
 // A request with this much at most, head and body, may use the budget's part kept for small ones.
 constexpr size_t kSmallRequestBytes = 128 * 1024;
-constexpr int kIoThreads = 2;
+// The threads that read every connection: half the machine's cores, at least two (the other
+// half signs).
+size_t ioThreads() { return std::max<size_t>(2, HandshakeSigner::threadsForCores() / 2); }
 // The signer's queue: this many hellos a signing thread, none waiting longer than the bound.
 constexpr size_t kSignQueuedPerThread = 64;
 constexpr auto kSignWaitBound = std::chrono::seconds(1);
@@ -162,7 +164,7 @@ void Front::listen(X509* cert, EVP_PKEY* key) {
     const size_t signers = HandshakeSigner::threadsForCores();
     signer_ = std::make_unique<HandshakeSigner>(signers, signers * kSignQueuedPerThread, kSignWaitBound);
     work_.emplace(io_.get_executor());
-    for (int i = 0; i < kIoThreads; ++i)
+    for (size_t i = 0; i < ioThreads(); ++i)
         threads_.emplace_back([this] {
             ignoreBrokenPipes();
             for (;;) {
