@@ -171,12 +171,47 @@ std::vector<std::string> manyAddresses(size_t count) {
 // How long a client made with a judging time takes to judge the service's key, on its thread.
 thread_local double tJudgingSeconds = 0;
 
+// The TLS session her app resumes: the latest one the service gave her requests, as her app's
+// transport keeps it under the pinned key.
+class HerSession {
+public:
+    static SSL_SESSION* take() {
+        std::lock_guard lock(mutex());
+        if (latest()) SSL_SESSION_up_ref(latest());
+        return latest();
+    }
+    static void keep(SSL* ssl) {
+        SSL_SESSION* session = SSL_get1_session(ssl);
+        if (!session) return;
+        if (!SSL_SESSION_is_resumable(session)) return SSL_SESSION_free(session);
+        std::lock_guard lock(mutex());
+        SSL_SESSION_free(latest());
+        latest() = session;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static SSL_SESSION*& latest() {
+        static SSL_SESSION* s = nullptr;
+        return s;
+    }
+};
+
 // A TLS client on loopback that checks nothing of the service's certificate.
 class LoopbackClient {
 public:
+    struct Resuming {};
+    // Her app's client: it resumes her latest session, and keeps the one this connection got.
+    LoopbackClient(Resuming, int port, const char* from = nullptr) : resumes_(true) { open(port, from, true, 0); }
     // Given `judgingSeconds`, it takes that long to judge the service's key, as a phone's client
     // on a busy main thread does.
     explicit LoopbackClient(int port, const char* from = nullptr, bool tls = true, double judgingSeconds = 0) {
+        open(port, from, tls, judgingSeconds);
+    }
+    void open(int port, const char* from, bool tls, double judgingSeconds) {
         // Thousands of idle clients run in this process: each gives its buffers back while idle,
         // as the service's side does, so that the peak counts what the service holds. Each pads
         // its ClientHello to 512 bytes as her app's client does, so that hers is as large as the
@@ -219,6 +254,12 @@ public:
         }
         ssl_ = SSL_new(context);
         SSL_set_fd(ssl_, fd_);
+        if (resumes_) {
+            if (SSL_SESSION* session = HerSession::take()) {
+                SSL_set_session(ssl_, session);
+                SSL_SESSION_free(session);
+            }
+        }
         connected_ = SSL_connect(ssl_) == 1;
         ERR_clear_error();
     }
@@ -279,12 +320,15 @@ public:
         char chunk[4096];
         for (int n; connected_ && (n = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
         ERR_clear_error();
+        // The session's tickets came before the answer.
+        if (resumes_ && !out.empty()) HerSession::keep(ssl_);
         return out;
     }
 
 private:
     int fd_ = -1;
     SSL* ssl_ = nullptr;
+    bool resumes_ = false;
     bool connected_ = false;
     bool ended_ = false;
 };
@@ -332,7 +376,7 @@ int gPort = 0;
 
 // One ordinary request; true when it was answered 404, as an unknown path is.
 bool ordinaryRequest() {
-    LoopbackClient client(gPort);
+    LoopbackClient client(LoopbackClient::Resuming{}, gPort);
     return client.send(postHead(2) + "{}") && client.answer().rfind("HTTP/1.1 404", 0) == 0;
 }
 
@@ -960,7 +1004,7 @@ std::string uploadAtAPhonesPace(const char* from) {
     const auto start = std::chrono::steady_clock::now();
     const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     char took[64];
-    LoopbackClient client(gPort, from);
+    LoopbackClient client(LoopbackClient::Resuming{}, gPort, from);
     if (!client.send(postHead(kUploadBytes))) return std::string("her upload from ") + from + ": cut before its head";
     size_t sent = 0;
     for (int piece = 1; sent < kUploadBytes; ++piece) {
