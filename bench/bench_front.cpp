@@ -3,8 +3,8 @@
 // loads come from that address and others of loopback (an address holds 256 connections at
 // most, so a load larger than that comes from several): 520 connections that announce 128 KB
 // bodies and send a byte every 8 s (three addresses), 15 000 connections that send nothing
-// (sixty), 15 000 that send the first byte of a handshake and stall, so that each holds its TLS
-// state (sixty, 127.0.0.1 among them; both from a process of their own, each connection opened
+// (sixty), 15 000 that send the first byte of a handshake and stall, whose record is never whole
+// and so holds no TLS state (sixty, 127.0.0.1 among them; both from a process of their own, each connection opened
 // again at once as it is cut, without waiting for the service to take it, so that the kernel's
 // listen queue fills as under a real flood), 4 000 silent connections with their
 // handshakes done (sixteen), 300 connections sending 8 MB bodies (two), 256 idle connections
@@ -1521,8 +1521,8 @@ int main(int argc, char** argv) {
         if (chosen("connections")) {
             // The loads after which the heap keeps more of what they held, last: thousands of
             // connections at once, and those that the framing bounds in fields and per route.
-            // Connections that never send a byte cost no TLS state; those that send one do, and the
-            // connection total is what bounds them.
+            // Connections that never send a byte, or only part of their first record, cost no TLS
+            // state; the connection total is what bounds them.
             // Each is opened again at once, without waiting, as it is cut.
             for (const bool firstByte : {false, true}) {
                 resetPeak();

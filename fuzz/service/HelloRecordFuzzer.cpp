@@ -3,7 +3,10 @@
 // of at most 16 384), then a handshake header (its type, a 24-bit length) and the message. Only a
 // handshake record holding one ClientHello and nothing else, wholly come, is credited, and then
 // exactly the record; anything else earns nothing. Each input is judged as it came and with its
-// last byte still to come, and with more bytes than the first nine read from its head.
+// last byte still to come, and with more bytes than the first nine read from its head. So is
+// what the front waits for before it makes TLS state: the whole first record when the bytes begin
+// a handshake record of at most 16 384 bytes (its 5-byte header until that has come), else
+// nothing to wait for.
 #include <cstddef>
 #include <cstdint>
 
@@ -41,7 +44,16 @@ size_t expected(const uint8_t* data, size_t size) {
     return handshake && clientHello && withinTls && helloFillsRecord && recordCame ? 5 + layout.recordLength : 0;
 }
 
+// What the front should wait for on the socket, of bytes of which `size` (at least one) came.
+size_t awaited(const uint8_t* data, size_t size) {
+    if (data[0] != 0x16) return 0;
+    if (size < 5) return 5;
+    const size_t recordLength = size_t{data[3]} * 256 + data[4];
+    return recordLength <= 0x4000 ? 5 + recordLength : 0;
+}
+
 void judge(const uint8_t* data, size_t size) {
+    using tovan::service::detail::firstRecordBytes;
     using tovan::service::detail::kHelloHeadBytes;
     using tovan::service::detail::wholeClientHello;
     const size_t want = expected(data, size);
@@ -50,6 +62,12 @@ void judge(const uint8_t* data, size_t size) {
     // The head read may hold more than the nine bytes judged, never changing what is credited.
     const size_t more = size < 64 ? size : 64;
     if (more > head && wholeClientHello(data, more, size) != want) __builtin_trap();
+    if (size > 0) {
+        const size_t wait = awaited(data, size);
+        if (firstRecordBytes(data, head) != wait || firstRecordBytes(data, more) != wait) __builtin_trap();
+        // A whole hello is credited only once nothing more is awaited.
+        if (want > 0 && wait > size) __builtin_trap();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "service/detail/AnswerBytes.h"
 #include "service/detail/HelloRecord.h"
 #include "service/detail/Replies.h"
+#include "service/detail/Sockets.h"
 
 namespace tovan::service::detail {
 
@@ -38,6 +39,9 @@ constexpr double kLingerSeconds = 2;
 // A hand-over from another thread to the strand that fails for want of memory is tried again
 // this many times, 10 ms apart.
 constexpr int kHandOverAttempts = 200;
+// A connection whose first record is still coming, woken with nothing more come, looks again
+// after this.
+constexpr auto kLookAgain = std::chrono::milliseconds(100);
 
 Clock::duration seconds(double value) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(value, 0.05)));
@@ -110,13 +114,11 @@ void Connection::listen() {
     await(tcp::socket::wait_read, &Connection::begin);
 }
 
+// Its first byte: from here it counts among its address's connections past their first byte.
+// A record still coming makes no TLS state: what a client sends of it waits in the kernel's
+// buffer, so that a crowd of first bytes or of parts of hellos holds only sockets and places.
 void Connection::begin() {
     if (phase_ != Phase::Silent) return;
-    // Its TLS state counts among those of every connection: past their total one whose
-    // request is not wholly in gives way, and with none such this one is reset before
-    // anything of TLS is made.
-    // A whole ClientHello its client has sent already counts for its place before it is ranked
-    // among those; a part of one earns nothing until the service has answered it.
     boost::system::error_code unknown;
     const size_t available = socket_.available(unknown);
     uint8_t head[kHelloHeadBytes] = {};
@@ -126,7 +128,68 @@ void Connection::begin() {
     // A client that closed or reset before its first byte has no one to answer: nothing of TLS
     // is made for it.
     if (peeked <= 0) return close();
-    counted_ = wholeClientHello(head, static_cast<size_t>(peeked), available);
+    phase_ = Phase::FirstRecord;
+    firstByte_ = heard_ = Clock::now();
+    seen_ = available;
+    const size_t record = firstRecordBytes(head, static_cast<size_t>(peeked));
+    if (record <= available) return openTls(head, static_cast<size_t>(peeked), available);
+    std::vector<uint64_t> evicted;
+    const bool counted = place_.firstByte(&evicted);
+    for (const uint64_t number : evicted) front_.cut(number);
+    if (!counted || !report(Progress::Handshake)) return cutEvicted();
+    awaitRecord(record, true);
+}
+
+// Looks at what of its first record has come, when the socket holds as much as it waits for,
+// when it hangs up, or at a deadline's check.
+void Connection::firstRecord() {
+    if (phase_ != Phase::FirstRecord) return;
+    lookAgain_ = Clock::time_point::max();
+    boost::system::error_code unknown;
+    const size_t available = socket_.available(unknown);
+    uint8_t head[kHelloHeadBytes] = {};
+    const ssize_t peeked = unknown ? -1 : ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && !unknown && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return awaitRecord(lowWater_, false);
+    if (peeked <= 0) return close();
+    const bool came = available > seen_;
+    if (came) {
+        heard_ = Clock::now();
+        seen_ = available;
+    }
+    const size_t record = firstRecordBytes(head, static_cast<size_t>(peeked));
+    if (record <= available) return openTls(head, static_cast<size_t>(peeked), available);
+    // A client that hung up before its record was whole can never complete it.
+    if (clientHasGone(socket())) return close();
+    awaitRecord(record, came);
+}
+
+// Waits until the socket holds `bytes`. Woken with no more come, it looks again a little later
+// rather than at once, so that a socket that stays readable does not keep a thread turning.
+void Connection::awaitRecord(size_t bytes, bool cameSince) {
+    if (bytes != lowWater_) {
+        const int lowWater = static_cast<int>(bytes);
+        if (::setsockopt(socket(), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) == 0) lowWater_ = bytes;
+    }
+    if (cameSince) {
+        armTimer();
+        return await(tcp::socket::wait_read, &Connection::firstRecord);
+    }
+    lookAgain_ = Clock::now() + kLookAgain;
+    armTimer();
+}
+
+// Its first record is whole (or is none TLS takes): its TLS state counts among those of every
+// connection. Past their total one whose request is not wholly in gives way, and with none such
+// this one is reset before anything of TLS is made. A whole ClientHello counts for its place
+// before it is ranked among those; a part of one earns nothing until the service has answered it.
+void Connection::openTls(const uint8_t* head, size_t headSize, size_t available) {
+    if (lowWater_ != 1) {
+        const int one = 1;
+        ::setsockopt(socket(), SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+        lowWater_ = 1;
+    }
+    counted_ = wholeClientHello(head, headSize, available);
     place_.took(counted_);
     std::vector<uint64_t> evicted;
     const bool counted = place_.openTls(&evicted);
@@ -137,7 +200,6 @@ void Connection::begin() {
     SSL_set_app_data(ssl_, &maySign_);
     SSL_set_accept_state(ssl_);
     phase_ = Phase::Handshake;
-    firstByte_ = heard_ = Clock::now();
     armTimer();
     handshake();
 }
@@ -481,6 +543,8 @@ Clock::time_point Connection::nextCheck() const {
     switch (phase_) {
         case Phase::Silent:
             return accepted_ + seconds(o.readTimeoutSeconds);
+        case Phase::FirstRecord:
+            return std::min({heard_ + seconds(o.readTimeoutSeconds), headDeadline(), lookAgain_});
         case Phase::Handshake:
             if (answerAwaited_) return answerAwaitedSince_ + seconds(o.handshakeAnswerSeconds);
             return std::min(heard_ + seconds(o.readTimeoutSeconds), headDeadline());
@@ -520,6 +584,8 @@ bool Connection::late(Clock::time_point now) const {
     switch (phase_) {
         case Phase::Silent:
             return now - accepted_ >= seconds(o.readTimeoutSeconds);
+        case Phase::FirstRecord:
+            return now - heard_ >= seconds(o.readTimeoutSeconds) || now >= headDeadline();
         case Phase::Handshake:
             if (answerAwaited_) return now - answerAwaitedSince_ >= seconds(o.handshakeAnswerSeconds);
             return now - heard_ >= seconds(o.readTimeoutSeconds) || now >= headDeadline();
@@ -538,13 +604,20 @@ void Connection::check() {
     Clock::time_point now = Clock::now();
     switch (phase_) {
         case Phase::Silent:
+        case Phase::FirstRecord:
         case Phase::Handshake:
         case Phase::Request: {
+            if (phase_ == Phase::FirstRecord && now >= lookAgain_) {
+                firstRecord();
+                if (phase_ != Phase::FirstRecord) return;
+                now = Clock::now();
+            }
             if (late(now) && bytesWaiting()) {
                 // What came in time and waits unread (the process waited for a core, say) is
                 // read before the deadline is judged.
                 const Phase before = phase_;
                 if (before == Phase::Silent) begin();
+                else if (before == Phase::FirstRecord) firstRecord();
                 else if (before == Phase::Handshake) handshake();
                 else read();
                 if (phase_ != before) return;

@@ -40,8 +40,9 @@ protected:
     ~ConnectionHost() = default;
 };
 
-// One client connection, from its admission to its close, on its own strand: its first byte
-// awaited with no TLS state made, the handshake and the request read as bytes come (no thread
+// One client connection, from its admission to its close, on its own strand: its first byte and
+// then the rest of its first record awaited with no TLS state made (the kernel holds the bytes),
+// the handshake and the request read as bytes come (no thread
 // waits for a client), the handshake's signature made by the signer, a worker runs the route,
 // and the answer is written back.
 //
@@ -80,7 +81,7 @@ public:
     void evicted();
 
 private:
-    enum class Phase { Silent, Handshake, Signing, Request, Serving, Writing, Lingering, Closed };
+    enum class Phase { Silent, FirstRecord, Handshake, Signing, Request, Serving, Writing, Lingering, Closed };
     using Progress = FrontBudget::Progress;
     enum class After { Read, Linger, LingerRefused, Cut };
     using Step = void (Connection::*)();
@@ -93,6 +94,9 @@ private:
     // The connection's way, in order.
     void listen();
     void begin();
+    void firstRecord();
+    void awaitRecord(size_t bytes, bool cameSince);
+    void openTls(const uint8_t* head, size_t headSize, size_t available);
     void handshake();
     void handshakeStepped(int done, int error);
     void toSigner();
@@ -133,7 +137,7 @@ private:
     FrontBudget::Place place_;
     const std::string peer_;
     std::unique_ptr<RequestFraming> framing_;  // from the handshake's end until the request is in
-    SSL* ssl_ = nullptr;                       // from the first byte until the close_notify is out
+    SSL* ssl_ = nullptr;                       // from its first record until the close_notify is out
     Step next_ = nullptr;                      // what a pending wait goes on with
     bool readPending_ = false, writePending_ = false;
     bool reading_ = false;
@@ -152,6 +156,12 @@ private:
     uint64_t bytesIn_ = 0, bytesOut_ = 0;
     // Of its client's bytes, those its place was told of (a whole hello before it was read).
     uint64_t counted_ = 0;
+    // While its first record comes: what waited on the socket when last looked at, the bytes the
+    // socket must hold before it wakes the connection, and when to look again should it wake
+    // with no more come (the kernel wakes it early when short of memory).
+    size_t seen_ = 0;
+    size_t lowWater_ = 1;
+    Clock::time_point lookAgain_ = Clock::time_point::max();
     bool answerAwaited_ = false;
     Clock::time_point answerAwaitedSince_{};
     Clock::duration excused_{};

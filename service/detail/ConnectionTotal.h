@@ -6,7 +6,8 @@ namespace tovan::service::detail {
 // How many connections the HTTPS front keeps open at once, all clients together: fixed figures,
 // so that what the connections can cost at most keeps the process within its memory figure
 // whatever the descriptor limit. A connection whose client has sent nothing holds its socket and
-// its place only; from its first byte it holds TLS state too, most of all in the middle of its
+// its place only, and so does one whose first record is still coming (the kernel holds its
+// bytes); once that record is whole it holds TLS state too, most of all in the middle of its
 // handshake, so far fewer of those are kept. Neither is more than the descriptor limit leaves
 // beside what else the process opens (a quarter of the descriptors, at least 64: its files, and
 // the app's side of its own connections when the service runs inside it), except that the total

@@ -22,8 +22,8 @@ namespace tovan::service::detail {
 // one client cannot take the rest.
 //
 // Connections are bounded per client address and in all (a fixed figure, ConnectionTotal), and
-// so are those that hold TLS state, which a connection makes from its client's first byte on and
-// which costs far more than a connection that has sent nothing.
+// so are those that hold TLS state, which a connection makes once its client's first record is
+// whole and which costs far more than a connection that has sent nothing or part of a record.
 // Every local process shares the app's address, and many addresses can together fill a total, so
 // neither a full share, a full total nor a full budget of bytes turns the newcomer away while a
 // connection that has delivered no more for its place can go instead; a newcomer never cuts one
@@ -53,7 +53,8 @@ struct FrontTerms {
     // How far a connection has come.
     enum class Progress {
         Silent,     // its client has sent nothing: it holds its socket and its place only
-        Handshake,  // from its client's first byte it holds TLS state, its handshake under way
+        Handshake,  // from its client's first byte its handshake is under way (TLS state once its
+                    // first record is whole)
         Head,       // its handshake is done and its head is coming
         Body,       // its head is in and its body is coming
         WhollyIn,   // its request is wholly in: it is served, or its answer is being written
@@ -146,12 +147,16 @@ public:
         // its connection is to go, whatever it was about to do. A connection that comes to a
         // progress whose place is its own keeps it from then on.
         bool reach(Progress progress, Clock::time_point now = Clock::now());
-        // At its connection's first byte, before it makes TLS state: counts it among its client's
-        // connections past their first byte and against the total of those with TLS state; at
-        // either, full, it takes the place of one there that gives way and counts for no more than
-        // this one with what its client has sent (numbers to `evicted`: at its client's share
-        // first, then at the total when that one held no TLS state). False when none can go (and
-        // none went), or the place was given to a newcomer: its connection is to go.
+        // At its connection's first byte: counts it among its client's connections past their
+        // first byte; at that share, full, it takes the place of one there that gives way and
+        // counts for no more than this one with what its client has sent (its number to
+        // `evicted`). False when none can go (and none went), or the place was given to a
+        // newcomer: its connection is to go.
+        bool firstByte(std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
+        // Once its connection's first record is whole, before it makes TLS state: counts it
+        // against the total of those with TLS state (and past its first byte, as firstByte does,
+        // when it was not yet); full, it takes the place of one there as firstByte does at the
+        // share (at its client's share first, then at the total when that one held no TLS state).
         bool openTls(std::vector<uint64_t>* evicted = nullptr, Clock::time_point now = Clock::now());
         // Its connection let its TLS state go.
         void closeTls();
@@ -175,7 +180,7 @@ public:
     // A place for a new connection of the client. When the client holds twice its share or the
     // total is full, the place of a connection that gives way and counts for no more than a
     // newcomer is given to it, and `evicted` (when given) gets that place's number: its connection
-    // is to be cut. None when none can go. Past its share it is judged at its first byte (openTls).
+    // is to be cut. None when none can go. Past its share it is judged at its first byte (firstByte).
     std::optional<Place> admit(const std::string& client, std::vector<uint64_t>* evicted = nullptr,
                                Clock::time_point now = Clock::now());
     const Limits& limits() const { return limits_; }
@@ -236,7 +241,8 @@ private:
     bool makeRoom(typename Clients::iterator client, uint64_t number, size_t more, bool whollyIn, bool mayUseKept,
                   std::vector<uint64_t>* evicted, Clock::time_point now);
     void leave(const std::string& client, uint64_t number, size_t held);
-    bool openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted, Clock::time_point now);
+    // Counts the place past its first byte, and with TLS state when `tls`.
+    bool open(const std::string& client, uint64_t number, bool tls, std::vector<uint64_t>* evicted, Clock::time_point now);
     void closeTls(const std::string& client, uint64_t number);
 
     // Judges every place whose second has passed since it was last judged.

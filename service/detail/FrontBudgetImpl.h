@@ -36,8 +36,13 @@ bool BasicFrontBudget<R>::Place::reach(Progress progress, Clock::time_point now)
 }
 
 template <class R>
+bool BasicFrontBudget<R>::Place::firstByte(std::vector<uint64_t>* evicted, Clock::time_point now) {
+    return budget_ && budget_->open(client_, number_, false, evicted, now);
+}
+
+template <class R>
 bool BasicFrontBudget<R>::Place::openTls(std::vector<uint64_t>* evicted, Clock::time_point now) {
-    return budget_ && budget_->openTls(client_, number_, evicted, now);
+    return budget_ && budget_->open(client_, number_, true, evicted, now);
 }
 
 template <class R>
@@ -235,8 +240,8 @@ void BasicFrontBudget<R>::uncount(Client& client, uint64_t number) {
 }
 
 template <class R>
-bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, std::vector<uint64_t>* evicted,
-                                  Clock::time_point now) {
+bool BasicFrontBudget<R>::open(const std::string& client, uint64_t number, bool tls, std::vector<uint64_t>* evicted,
+                               Clock::time_point now) {
     std::lock_guard lock(mutex_);
     const auto it = clients_.find(client);
     if (it == clients_.end() || evicted_.count(number)) return false;
@@ -244,13 +249,13 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
     judge(it, number, now);
     Client& c = it->second;
     Entry& place = c.places.find(number)->second;
-    if (place.tls) return true;
+    if (place.tls || (place.sent && !tls)) return true;
     const bool atShare = !place.sent && c.sent >= limits_.clientConnections;
-    if (atShare || tls_ >= limits_.tlsConnections) judgeDue(now);
+    const bool atTls = tls && tls_ >= limits_.tlsConnections;
+    if (atShare || atTls) judgeDue(now);
     // This one counts as it is ranked now, with what its client has sent already (a whole
     // ClientHello), and a connection silent for seconds before its first byte has earned less
-    // than a newcomer. It is never chosen itself: it is neither past its first byte nor with TLS
-    // state yet.
+    // than a newcomer. It is never chosen itself: it is not yet counted where it is judged.
     const uint64_t rank = R::kFirstByteAtItsWorth ? place.rank : 1 + R::worth(0, 0, Progress::Silent);
     // At its address's share, its address's lowest past its first byte goes, if it counts for no
     // more than this one; of places ranked alike, the one that held its place longest.
@@ -262,7 +267,7 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
     }
     // At the total of those with TLS state, unless the one going at the share held TLS state.
     std::optional<Choice> atTotal;
-    if (tls_ >= limits_.tlsConnections && !(atItsShare && c.places.at(*atItsShare).tls)) {
+    if (atTls && !(atItsShare && c.places.at(*atItsShare).tls)) {
         atTotal = choose(kTls, it, rank);
         if (!atTotal) return false;
     }
@@ -272,14 +277,16 @@ bool BasicFrontBudget<R>::openTls(const std::string& client, uint64_t number, st
         if (atTotal->whose != it) forgetIfEmpty(atTotal->whose);
     }
     rearrange(it, number, place, [&](Entry& e) {
-        e.tls = true;
-        ++c.tls;
+        if (tls) {
+            e.tls = true;
+            ++c.tls;
+        }
         if (!e.sent) {
             e.sent = true;
             ++c.sent;
         }
     });
-    ++tls_;
+    if (tls) ++tls_;
     return true;
 }
 

@@ -24,4 +24,18 @@ inline size_t wholeClientHello(const uint8_t* head, size_t headSize, size_t avai
     return kRecordHeader + record;
 }
 
+// How many bytes of a client's first record the service waits for on its socket before it makes
+// TLS state: the whole record when what has come (`head`, the first `headSize` bytes, at least
+// one) begins a handshake record of at most 16 384 bytes (five, its header, until that has come);
+// else 0, as TLS refuses such a record at once. Part of a record so holds no TLS state, however
+// many clients send one.
+inline size_t firstRecordBytes(const uint8_t* head, size_t headSize) {
+    constexpr uint8_t kHandshake = 22;
+    constexpr size_t kRecordHeader = 5;
+    if (headSize == 0 || head[0] != kHandshake) return 0;
+    if (headSize < kRecordHeader) return kRecordHeader;
+    const size_t record = size_t{head[3]} << 8 | head[4];
+    return record > kLargestRecord ? 0 : kRecordHeader + record;
+}
+
 }  // namespace tovan::service::detail

@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <unistd.h>
@@ -507,6 +508,42 @@ TEST_F(LocalServiceTest, AnOrdinaryRequestIsAnsweredWhileHundredsOfConnectionsId
     for (int fd : idle) ::close(fd);
 }
 
+// Sends an OpenSSL client's ClientHello in three parts 150 ms apart (its first byte, the rest of
+// the record's header, the rest of the record), then completes the handshake on the socket and
+// sends an ordinary request; whether it was answered 404.
+bool servedWithItsHelloInParts(int port, const std::string& request) {
+    const int fd = connectTcp(port);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(out, &data);
+    const std::string hello(data, data + std::max(length, 0L));
+    bool sent = fd >= 0 && hello.size() > 5;
+    const size_t cuts[] = {0, 1, 5, hello.size()};
+    for (size_t part = 0; sent && part + 1 < std::size(cuts); ++part) {
+        if (part > 0) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const size_t bytes = cuts[part + 1] - cuts[part];
+        sent = ::send(fd, hello.data() + cuts[part], bytes, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes);
+    }
+    const timeval bound{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    std::string answer;
+    // The handshake goes on from the hello sent, now on the socket.
+    if (sent && SSL_set_fd(ssl, fd) == 1 && SSL_do_handshake(ssl) == 1 &&
+        SSL_write(ssl, request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size())) {
+        char chunk[4096];
+        for (int n; (n = SSL_read(ssl, chunk, sizeof chunk)) > 0;) answer.append(chunk, static_cast<size_t>(n));
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    if (fd >= 0) ::close(fd);
+    return answer.rfind("HTTP/1.1 404", 0) == 0;
+}
+
 // A TLS connection to the service with its handshake done; none when the handshake fails. Given
 // TLS 1.2 ciphers it offers only those, on TLS 1.2, and may resume an earlier session, which
 // makes the handshake cheap; given `judgingSeconds` it takes that long to judge the service's
@@ -754,6 +791,41 @@ TEST_F(LocalServiceTest, AResumedSessionAndAnOrdinaryRequestAreServedBesideABurs
     ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
     EXPECT_EQ(result.response.statusCode, 404);
     for (const int fd : burst) ::close(fd);
+}
+
+// A first byte holds no TLS state until its record is whole: far more connections that sent only
+// a handshake's first byte than the places with TLS state (1 024) all keep theirs, with nothing
+// of theirs cut to be opened again, an ordinary request is answered beside them, and a client
+// whose hello comes in parts completes its handshake once its record is whole.
+TEST_F(LocalServiceTest, FirstBytesHoldNoTlsStateUntilTheirRecordIsWhole) {
+    constexpr int kAddresses = 5, kEach = 220;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kAddresses * kEach + 512)
+        GTEST_SKIP() << "a descriptor limit of " << limit.rlim_cur << " holds too few connections";
+    RunningService running;
+    const int port = running.service.port();
+    std::vector<int> firstBytes;
+    for (int i = 0; i < kAddresses * kEach; ++i) {
+        const std::string from = "127.0.3." + std::to_string(1 + i % kAddresses);
+        const int fd = connectTcp(port, from.c_str());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        firstBytes.push_back(fd);
+        ASSERT_EQ(::send(fd, "\x16", 1, MSG_NOSIGNAL), 1);
+    }
+    const HttpResult result = post(running, running.url("v1/unknown"), "{}", 10);
+    ASSERT_TRUE(result.ok()) << result.error->code << " " << result.error->text;
+    EXPECT_EQ(result.response.statusCode, 404);
+    EXPECT_TRUE(servedWithItsHelloInParts(port, TlsConnection::partial() + "{}"));
+    size_t cut = 0;
+    for (const int fd : firstBytes) {
+        pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&watch, 1, 0) != 0) ++cut;
+        ::close(fd);
+    }
+    EXPECT_EQ(cut, 0u) << "of " << firstBytes.size() << " connections that sent a first byte";
 }
 
 // A body holds no thread while it comes in: with far more clients sending their bodies slowly

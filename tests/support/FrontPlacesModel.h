@@ -28,7 +28,8 @@ struct FrontPlacesReached {
 
 // A model of the HTTPS front's places, driven without sockets as the front drives its budget, on
 // a clock of its own: connections from a few client addresses arrive (one at a time or many within
-// a moment, far more than the totals hold), make TLS state at their first byte, go through their
+// a moment, far more than the totals hold), count past their first byte and make TLS state once
+// their first record is whole (with it or later), go through their
 // handshake, head and body to a request wholly in and its answer (or a refusal), let their TLS
 // state go, send bytes, hold bytes and leave, and time passes, in whatever order the input says;
 // a connection whose place was given away is refused whatever it asks next, and goes. The model
@@ -45,8 +46,9 @@ struct FrontPlacesReached {
 //   as a place of its address is, by what its address holds there now;
 // - a first byte counts at its connection's own worth (what its client sent already, such as a
 //   whole ClientHello, over the seconds it waited): at its address's share among its address's
-//   places past their first byte, and at the total of those with TLS state weighed as at the
-//   connection total (unless the one that went at its share held TLS state).
+//   places past their first byte, and, once its first record is whole, at the total of those with
+//   TLS state weighed as at the connection total (unless the one that went at its share held TLS
+//   state).
 // After every step it checks what the README promises of the places:
 // - no share or total (connections, those past their first byte, those with TLS state, bytes) is
 //   ever passed, and the budget counts what the model holds;
@@ -166,7 +168,8 @@ public:
         return {};
     }
 
-    // The connection's next move: its first byte (TLS state), handshake done, head in, request
+    // The connection's next move: its first byte (with its first record whole, or with the rest
+    // of it still to come), its first record whole (TLS state), handshake done, head in, request
     // wholly in, answered, TLS state let go; or, with its head or body coming, a refusal.
     std::string advance(size_t which, bool refused) {
         Connection& c = *live_[which];
@@ -175,13 +178,20 @@ public:
         switch (c.progress) {
             case Progress::Silent: {
                 if (c.tls) return {};
-                std::string broken = firstByte(c);
+                // Its first record whole at its first byte, as a hello of one segment comes, or not.
+                const bool whole = !refused;
+                std::string broken = firstByte(c, whole);
                 if (!broken.empty()) return broken;
                 // Refused, the front resets it before anything of TLS is made.
-                if (!c.tls) return leave(indexOf(c));
+                if (whole ? !c.tls : !c.sent) return leave(indexOf(c));
                 return reach(c, Progress::Handshake);
             }
             case Progress::Handshake:
+                if (!c.tls) {
+                    if (std::string broken = firstByte(c, true); !broken.empty()) return broken;
+                    if (!c.tls) return leave(indexOf(c));
+                    return reach(c, Progress::Handshake);
+                }
                 return reach(c, Progress::Head);
             case Progress::Head:
                 return reach(c, Progress::Body);
@@ -571,12 +581,13 @@ private:
         return any;
     }
 
-    // The connection's first byte: it asks for TLS state, at its own worth, first at its address's
-    // share of those past their first byte, then at the total of those with TLS state (unless the
+    // The connection's first byte, or its first record whole: at its own worth, first at its
+    // address's share of those past their first byte (unless its first byte counted already),
+    // then, with its record whole, it asks for TLS state at the total of those with it (unless the
     // one that went at its share held TLS state).
-    std::string firstByte(Connection& c) {
+    std::string firstByte(Connection& c, bool whole) {
         const bool atShare = !c.sent && countedSent(c.address) >= limits_.clientConnections;
-        const bool atTotal = counted(SIZE_MAX, true) >= limits_.tlsConnections;
+        const bool atTotal = whole && counted(SIZE_MAX, true) >= limits_.tlsConnections;
         // What its client has sent already counts for it.
         const uint64_t counts = rankOf(c);
         const Choice share = atShare ? choose(Where::SentShare, c.address, counts) : Choice{};
@@ -584,7 +595,7 @@ private:
         const Choice total = needTotal ? choose(Where::TlsTotal, c.address, counts) : Choice{};
         const bool promised = atShare && promisedAtItsShare(c);
         std::vector<uint64_t> evicted;
-        const bool opened = c.place->openTls(&evicted, now_);
+        const bool opened = whole ? c.place->openTls(&evicted, now_) : c.place->firstByte(&evicted, now_);
         if (!opened) {
             if (promised && (!needTotal || total.named))
                 return "a first byte within its first second, its client having sent as much as any place of its address, was refused at its address's share";
@@ -605,7 +616,7 @@ private:
         } else if (!atTheTotal.empty()) {
             return "a first byte made another give way where nothing was full";
         }
-        c.tls = true;
+        c.tls = c.tls || whole;
         c.sent = true;
         return {};
     }
