@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -47,11 +48,34 @@ Clock::duration seconds(double value) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(value, 0.05)));
 }
 
-// Whether a full handshake may go past its signature now: only on the signer's step. A resumed
-// one never asks: it signs nothing, and goes on where it is.
+// The service's key as this signing thread signs with it: a copy of its own. OpenSSL guards an
+// RSA key's blinding with a lock, and renews it under that lock, so that threads signing with one
+// key take turns and a flood of full handshakes would keep every signer waiting on the others.
+// A copy is made again when the context's key is another one.
+EVP_PKEY* thisThreadsKey(EVP_PKEY* shared) {
+    struct Owned {
+        EVP_PKEY* key = nullptr;
+        ~Owned() { EVP_PKEY_free(key); }
+    };
+    thread_local Owned own;
+    if (!shared) return nullptr;
+    if (!own.key || EVP_PKEY_eq(own.key, shared) != 1) {
+        EVP_PKEY_free(own.key);
+        own.key = EVP_PKEY_dup(shared);
+    }
+    return own.key;
+}
+
+// Whether a full handshake may go past its signature now: only on the signer's step, where it
+// signs with the signing thread's own copy of the key. A resumed one never asks: it signs
+// nothing, and goes on where it is.
 int mayUseTheKey(SSL* ssl, void*) {
     const auto* maySign = static_cast<const bool*>(SSL_get_app_data(ssl));
-    return maySign && *maySign ? 1 : -1;
+    if (!maySign || !*maySign) return -1;
+    // Without a copy (memory short) it signs with the context's key, as any thread may.
+    if (EVP_PKEY* own = thisThreadsKey(SSL_CTX_get0_privatekey(SSL_get_SSL_CTX(ssl)))) SSL_use_PrivateKey(ssl, own);
+    ERR_clear_error();
+    return 1;
 }
 
 }  // namespace
