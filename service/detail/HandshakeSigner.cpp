@@ -40,7 +40,16 @@ void HandshakeSigner::offer(Job job) {
     {
         std::unique_lock lock(mutex_);
         if (shutdown_) return;
-        if (queue_.size() >= maxQueued_) sweepGone(goes);
+        // Each look costs a system call a queued hello: a full queue is looked over at most
+        // every kSweepEvery, not at every newcomer, which under a flood would hold every thread
+        // that reads on this lock.
+        if (queue_.size() >= maxQueued_) {
+            const Clock::time_point now = Clock::now();
+            if (now - lastSweep_ >= kSweepEvery) {
+                lastSweep_ = now;
+                sweepGone(goes);
+            }
+        }
         if (queue_.size() >= maxQueued_) {
             // The lowest is the last: the lowest rank, and of those the latest to come.
             const auto lowest = std::prev(queue_.end());

@@ -22,7 +22,8 @@ namespace tovan::service::detail {
 // wait longer than the bound gives way by one rule: when the queue is full, the lowest of the
 // queue and the newcomer, the newcomer at a tie, goes; one that waited longer than the bound
 // when its turn comes goes; and so does one whose client has gone (checked right before it is
-// signed, and over the whole queue when it is full), never signed. Thread-safe.
+// signed, and over the whole queue when it is full, at most every kSweepEvery), never signed.
+// Thread-safe.
 class HandshakeSigner {
 public:
     using Clock = std::chrono::steady_clock;
@@ -45,6 +46,8 @@ public:
     // Drops what is queued, with neither call, lets the signing under way end and joins.
     void shutdown();
 
+    static constexpr auto kSweepEvery = std::chrono::milliseconds(20);
+
     // The threads the machine's cores allow: one a core, at least one.
     static size_t threadsForCores();
 
@@ -65,6 +68,7 @@ private:
     std::condition_variable ready_;
     std::map<Key, Queued> queue_;
     uint64_t arrivals_ = 0;
+    Clock::time_point lastSweep_{};
     std::vector<std::thread> threads_;
     bool shutdown_ = false;
 };
