@@ -6,9 +6,11 @@
 // last byte still to come, and with more bytes than the first nine read from its head. So is
 // what the front waits for before it makes TLS state: the whole first record when the bytes begin
 // a handshake record of at most 16 384 bytes (its 5-byte header until that has come), else
-// nothing to wait for.
+// nothing to wait for. The session ticket read from a hello lies within its bytes, and is the
+// pre-shared key's identity or the session ticket extension's content.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "fuzz/FuzzProcess.h"
 #include "service/detail/HelloRecord.h"
@@ -62,6 +64,13 @@ void judge(const uint8_t* data, size_t size) {
     // The head read may hold more than the nine bytes judged, never changing what is credited.
     const size_t more = size < 64 ? size : 64;
     if (more > head && wholeClientHello(data, more, size) != want) __builtin_trap();
+    const std::string_view ticket = tovan::service::detail::helloTicket(data, size);
+    if (!ticket.empty()) {
+        const auto* from = reinterpret_cast<const uint8_t*>(ticket.data());
+        if (from < data + 9 || from + ticket.size() > data + size) __builtin_trap();
+        // The two bytes before it are its length.
+        if ((size_t{from[-2]} << 8 | from[-1]) != ticket.size()) __builtin_trap();
+    }
     if (size > 0) {
         const size_t wait = awaited(data, size);
         if (firstRecordBytes(data, head) != wait || firstRecordBytes(data, more) != wait) __builtin_trap();

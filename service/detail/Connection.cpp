@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -64,6 +65,26 @@ EVP_PKEY* thisThreadsKey(EVP_PKEY* shared) {
         own.key = EVP_PKEY_dup(shared);
     }
     return own.key;
+}
+
+// Whether the ticket is one the context issued: made under its ticket key, its HMAC whole. Only
+// a client that completed a handshake with the service holds one.
+bool issuedHere(SSL_CTX* context, std::string_view ticket) {
+    // OpenSSL's tickets: the key's name, the IV, the sealed session, and an HMAC-SHA256 of all
+    // that; its keys: the name, the HMAC key and the AES key.
+    constexpr size_t kName = 16, kIv = 16, kMac = 32, kHmacKey = 32, kKeys = 80;
+    if (ticket.size() <= kName + kIv + kMac) return false;
+    unsigned char keys[kKeys];
+    if (SSL_CTX_get_tlsext_ticket_keys(context, keys, sizeof keys) != 1) return false;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    size_t macSize = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ticket.data());
+    const bool named = CRYPTO_memcmp(keys, bytes, kName) == 0;
+    const bool made = named && EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, keys + kName, kHmacKey, bytes,
+                                         ticket.size() - kMac, mac, sizeof mac, &macSize) != nullptr;
+    OPENSSL_cleanse(keys, sizeof keys);
+    ERR_clear_error();
+    return made && macSize == kMac && CRYPTO_memcmp(mac, bytes + ticket.size() - kMac, kMac) == 0;
 }
 
 // Whether a full handshake may go past its signature now: only on the signer's step, where it
@@ -214,6 +235,16 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
         lowWater_ = 1;
     }
     counted_ = wholeClientHello(head, headSize, available);
+    // A hello that resumes a session the service issued signs nothing, and its client has shown
+    // that it once completed a handshake: it counts as much as the largest hello, so that a churn
+    // of full handshakes, however large their hellos, ranks below it.
+    if (counted_ > 0) {
+        thread_local uint8_t record[kRecordHeaderBytes + kLargestRecord];
+        const ssize_t read = ::recv(socket(), record, counted_, MSG_PEEK | MSG_DONTWAIT);
+        if (read == static_cast<ssize_t>(counted_) &&
+            issuedHere(front_.context(), helloTicket(record, static_cast<size_t>(read))))
+            counted_ = kRecordHeaderBytes + kLargestRecord;
+    }
     place_.took(counted_);
     std::vector<uint64_t> evicted;
     const bool counted = place_.openTls(&evicted);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tovan::service::detail {
 
@@ -13,6 +14,7 @@ namespace tovan::service::detail {
 // `head` holds the first `headSize` bytes (9 are enough to judge), `available` all that waits.
 inline constexpr size_t kHelloHeadBytes = 9;
 inline constexpr size_t kLargestRecord = 16384;
+inline constexpr size_t kRecordHeaderBytes = 5;
 inline size_t wholeClientHello(const uint8_t* head, size_t headSize, size_t available) {
     if (headSize < kHelloHeadBytes || available < headSize) return 0;
     constexpr uint8_t kHandshake = 22, kClientHello = 1;
@@ -36,6 +38,52 @@ inline size_t firstRecordBytes(const uint8_t* head, size_t headSize) {
     if (headSize < kRecordHeader) return kRecordHeader;
     const size_t record = size_t{head[3]} << 8 | head[4];
     return record > kLargestRecord ? 0 : kRecordHeader + record;
+}
+
+// The session ticket a ClientHello offers to resume, read from its whole first record (`record`,
+// `size` bytes, the record's header included): the first pre-shared key's identity (TLS 1.3),
+// else the session ticket extension's content (TLS 1.2); empty when it offers none, or when its
+// fields do not read within the record.
+inline std::string_view helloTicket(const uint8_t* record, size_t size) {
+    size_t at = 0;
+    // Reads a big-endian length of `bytes` bytes and moves past it; false past the end.
+    const auto length = [&](size_t bytes, size_t& out) {
+        if (size - at < bytes) return false;
+        out = 0;
+        for (size_t i = 0; i < bytes; ++i) out = out << 8 | record[at++];
+        return true;
+    };
+    const auto skip = [&](size_t bytes) {
+        if (size - at < bytes) return false;
+        at += bytes;
+        return true;
+    };
+    size_t n = 0;
+    constexpr uint8_t kHandshake = 22, kClientHello = 1;
+    if (size < 9 || record[0] != kHandshake || record[5] != kClientHello) return {};
+    at = 9;
+    // Version and random; the session id, suites and compression methods.
+    if (!skip(2 + 32) || !length(1, n) || !skip(n) || !length(2, n) || !skip(n) || !length(1, n) || !skip(n)) return {};
+    size_t extensions = 0;
+    if (!length(2, extensions) || size - at < extensions) return {};
+    const size_t end = at + extensions;
+    std::string_view ticket;
+    while (at < end) {
+        size_t type = 0, bytes = 0;
+        if (end - at < 4 || !length(2, type) || !length(2, bytes) || end - at < bytes) return {};
+        const size_t next = at + bytes;
+        constexpr size_t kSessionTicket = 35, kPreSharedKey = 41;
+        if (type == kPreSharedKey) {
+            size_t identities = 0, identity = 0;
+            if (bytes < 4 || !length(2, identities) || !length(2, identity) || identity == 0 || identity + 2 > identities ||
+                next - at < identity)
+                return {};
+            return {reinterpret_cast<const char*>(record + at), identity};
+        }
+        if (type == kSessionTicket && bytes > 0 && ticket.empty()) ticket = {reinterpret_cast<const char*>(record + at), bytes};
+        at = next;
+    }
+    return ticket;
 }
 
 }  // namespace tovan::service::detail

@@ -828,6 +828,73 @@ TEST_F(LocalServiceTest, FirstBytesHoldNoTlsStateUntilTheirRecordIsWhole) {
     EXPECT_EQ(cut, 0u) << "of " << firstBytes.size() << " connections that sent a first byte";
 }
 
+// A hello that resumes a session the service issued counts as much as the largest hello: with
+// every place holding TLS state taken by whole hellos three times the size of hers within their
+// first second, from many addresses (their clients waiting on the service's flight), her resumed
+// request is served.
+TEST_F(LocalServiceTest, AResumedHelloOutranksLargerFullHellosAtTheTotalWithTlsState) {
+    // From addresses of a household's size at most, which count in full at the total.
+    constexpr int kAddresses = 100, kEach = 11;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kAddresses * kEach + 512)
+        GTEST_SKIP() << "a descriptor limit of " << limit.rlim_cur << " holds too few connections";
+    RunningService running;
+    const int port = running.service.port();
+    SSL_SESSION* session = nullptr;
+    {
+        TlsConnection first(port);
+        ASSERT_TRUE(first.served());
+        session = first.session();
+    }
+    ASSERT_NE(session, nullptr);
+    // A whole hello made large by the protocols it names.
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    std::string protocols;
+    for (int i = 0; i < 5; ++i) protocols += static_cast<char>(240) + std::string(240, static_cast<char>('a' + i));
+    SSL_set_alpn_protos(ssl, reinterpret_cast<const unsigned char*>(protocols.data()), static_cast<unsigned>(protocols.size()));
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(out, &data);
+    const std::string large(data, data + std::max(length, 0L));
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ASSERT_GT(large.size(), 1200u);
+    // In batches the signers take at once, each answered before the next, until the places with
+    // TLS state are full and the oldest of the flood give way to its newest.
+    constexpr int kBatch = 200;
+    std::vector<int> flood;
+    size_t cut = 0;
+    for (int i = 0; i < kAddresses * kEach; i += kBatch) {
+        std::vector<pollfd> batch;
+        for (int j = i; j < std::min(i + kBatch, kAddresses * kEach); ++j) {
+            const std::string from = "127.0.4." + std::to_string(1 + j % kAddresses);
+            const int fd = connectTcp(port, from.c_str());
+            ASSERT_GE(fd, 0) << "connection " << j;
+            flood.push_back(fd);
+            ASSERT_EQ(::send(fd, large.data(), large.size(), MSG_NOSIGNAL), static_cast<ssize_t>(large.size()));
+            batch.push_back({fd, POLLIN, 0});
+        }
+        for (auto& each : batch) ASSERT_EQ(::poll(&each, 1, 10000), 1) << "a hello of the flood was never answered";
+    }
+    for (const int fd : flood) {
+        pollfd watch{fd, POLLRDHUP, 0};
+        if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) ++cut;
+    }
+    ASSERT_GT(cut, 0u) << "the flood never filled the places with TLS state";
+    TlsConnection resumed(port, nullptr, session);
+    SSL_SESSION_free(session);
+    EXPECT_TRUE(resumed.resumed());
+    EXPECT_TRUE(resumed.served());
+    for (const int fd : flood) ::close(fd);
+}
+
 // A body holds no thread while it comes in: with far more clients sending their bodies slowly
 // than the service has workers and room in its queue, an ordinary request is answered at once
 // (the bound below only tells an answer from a wait for the bodies' deadline).
