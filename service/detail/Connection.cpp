@@ -159,17 +159,29 @@ void Connection::listen() {
     await(tcp::socket::wait_read, &Connection::begin);
 }
 
+// The first bytes its client sent, left on the socket, and how many wait there in all: their
+// count, 0 when the client closed, or -1 (errno EAGAIN when there is nothing yet to read).
+ssize_t Connection::peekHead(uint8_t (&head)[kHelloHeadBytes], size_t& available) {
+    boost::system::error_code unknown;
+    available = socket_.available(unknown);
+    if (unknown) {
+        errno = ECONNRESET;
+        return -1;
+    }
+    const ssize_t peeked = ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && (errno == EWOULDBLOCK || errno == EINTR)) errno = EAGAIN;
+    return peeked;
+}
+
 // Its first byte: from here it counts among its address's connections past their first byte.
 // A record still coming makes no TLS state: what a client sends of it waits in the kernel's
 // buffer, so that a crowd of first bytes or of parts of hellos holds only sockets and places.
 void Connection::begin() {
     if (phase_ != Phase::Silent) return;
-    boost::system::error_code unknown;
-    const size_t available = socket_.available(unknown);
     uint8_t head[kHelloHeadBytes] = {};
-    const ssize_t peeked = unknown ? -1 : ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked < 0 && !unknown && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return await(tcp::socket::wait_read, &Connection::begin);
+    size_t available = 0;
+    const ssize_t peeked = peekHead(head, available);
+    if (peeked < 0 && errno == EAGAIN) return await(tcp::socket::wait_read, &Connection::begin);
     // A client that closed or reset before its first byte has no one to answer: nothing of TLS
     // is made for it.
     if (peeked <= 0) return close();
@@ -190,12 +202,10 @@ void Connection::begin() {
 void Connection::firstRecord() {
     if (phase_ != Phase::FirstRecord) return;
     lookAgain_ = Clock::time_point::max();
-    boost::system::error_code unknown;
-    const size_t available = socket_.available(unknown);
     uint8_t head[kHelloHeadBytes] = {};
-    const ssize_t peeked = unknown ? -1 : ::recv(socket(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked < 0 && !unknown && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return awaitRecord(lowWater_, false);
+    size_t available = 0;
+    const ssize_t peeked = peekHead(head, available);
+    if (peeked < 0 && errno == EAGAIN) return awaitRecord(lowWater_, false);
     if (peeked <= 0) return close();
     const bool came = available > seen_;
     if (came) {

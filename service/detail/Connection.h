@@ -12,10 +12,13 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "service/LocalService.h"
 #include "service/RequestFraming.h"
 #include "service/detail/FrontBudget.h"
 #include "service/detail/HandshakeSigner.h"
+#include "service/detail/HelloRecord.h"
 
 namespace tovan::service::detail {
 
@@ -93,6 +96,7 @@ private:
 
     // The connection's way, in order.
     void listen();
+    ssize_t peekHead(uint8_t (&head)[kHelloHeadBytes], size_t& available);
     void begin();
     void firstRecord();
     void awaitRecord(size_t bytes, bool cameSince);

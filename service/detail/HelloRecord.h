@@ -18,12 +18,12 @@ inline constexpr size_t kRecordHeaderBytes = 5;
 inline size_t wholeClientHello(const uint8_t* head, size_t headSize, size_t available) {
     if (headSize < kHelloHeadBytes || available < headSize) return 0;
     constexpr uint8_t kHandshake = 22, kClientHello = 1;
-    constexpr size_t kRecordHeader = 5, kHandshakeHeader = 4;
+    constexpr size_t kHandshakeHeader = 4;
     if (head[0] != kHandshake || head[5] != kClientHello) return 0;
     const size_t record = size_t{head[3]} << 8 | head[4];
     const size_t hello = size_t{head[6]} << 16 | size_t{head[7]} << 8 | head[8];
-    if (record > kLargestRecord || hello + kHandshakeHeader != record || available - kRecordHeader < record) return 0;
-    return kRecordHeader + record;
+    if (record > kLargestRecord || hello + kHandshakeHeader != record || available - kRecordHeaderBytes < record) return 0;
+    return kRecordHeaderBytes + record;
 }
 
 // How many bytes of a client's first record the service waits for on its socket before it makes
@@ -33,11 +33,10 @@ inline size_t wholeClientHello(const uint8_t* head, size_t headSize, size_t avai
 // many clients send one.
 inline size_t firstRecordBytes(const uint8_t* head, size_t headSize) {
     constexpr uint8_t kHandshake = 22;
-    constexpr size_t kRecordHeader = 5;
     if (headSize == 0 || head[0] != kHandshake) return 0;
-    if (headSize < kRecordHeader) return kRecordHeader;
+    if (headSize < kRecordHeaderBytes) return kRecordHeaderBytes;
     const size_t record = size_t{head[3]} << 8 | head[4];
-    return record > kLargestRecord ? 0 : kRecordHeader + record;
+    return record > kLargestRecord ? 0 : kRecordHeaderBytes + record;
 }
 
 // The session ticket a ClientHello offers to resume, read from its whole first record (`record`,

@@ -399,21 +399,37 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     for (int fd : silent) ::close(fd);
 }
 
-// The ClientHello an OpenSSL client would send, taken from a handshake on memory buffers.
-std::string anOpenSslClientHello() {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(ctx);
-    BIO* in = BIO_new(BIO_s_mem());
+// The ClientHello the client sends, from a handshake begun on memory buffers; the client then
+// waits for the service's answer.
+std::string helloOf(SSL* ssl) {
     BIO* out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl, in, out);
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
     SSL_set_connect_state(ssl);
     SSL_do_handshake(ssl);
     char* data = nullptr;
     const long length = BIO_get_mem_data(out, &data);
-    std::string hello(data, data + std::max(length, 0L));
+    return std::string(data, data + std::max(length, 0L));
+}
+
+// The ClientHello an OpenSSL client would send; `configure` may change the client first.
+std::string anOpenSslClientHello(const std::function<void(SSL*)>& configure = {}) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    if (configure) configure(ssl);
+    std::string hello = helloOf(ssl);
     SSL_free(ssl);
     SSL_CTX_free(ctx);
     return hello;
+}
+
+// Raises the descriptor limit as far as it goes; whether it holds `connections` pairs of ends
+// beside the test program's own files.
+bool descriptorsFor(size_t connections) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 2 * connections + 512;
 }
 
 // A TCP connection to the service that speaks only as much TLS as a test needs: the bytes of a
@@ -515,13 +531,7 @@ bool servedWithItsHelloInParts(int port, const std::string& request) {
     const int fd = connectTcp(port);
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL* ssl = SSL_new(ctx);
-    BIO* out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-    SSL_set_connect_state(ssl);
-    SSL_do_handshake(ssl);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    const std::string hello(data, data + std::max(length, 0L));
+    const std::string hello = helloOf(ssl);
     bool sent = fd >= 0 && hello.size() > 5;
     const size_t cuts[] = {0, 1, 5, hello.size()};
     for (size_t part = 0; sent && part + 1 < std::size(cuts); ++part) {
@@ -799,12 +809,7 @@ TEST_F(LocalServiceTest, AResumedSessionAndAnOrdinaryRequestAreServedBesideABurs
 // whose hello comes in parts completes its handshake once its record is whole.
 TEST_F(LocalServiceTest, FirstBytesHoldNoTlsStateUntilTheirRecordIsWhole) {
     constexpr int kAddresses = 5, kEach = 220;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kAddresses * kEach + 512)
-        GTEST_SKIP() << "a descriptor limit of " << limit.rlim_cur << " holds too few connections";
+    if (!descriptorsFor(kAddresses * kEach)) GTEST_SKIP() << "the descriptor limit holds too few connections";
     RunningService running;
     const int port = running.service.port();
     std::vector<int> firstBytes;
@@ -835,12 +840,7 @@ TEST_F(LocalServiceTest, FirstBytesHoldNoTlsStateUntilTheirRecordIsWhole) {
 TEST_F(LocalServiceTest, AResumedHelloOutranksLargerFullHellosAtTheTotalWithTlsState) {
     // From addresses of a household's size at most, which count in full at the total.
     constexpr int kAddresses = 100, kEach = 11;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kAddresses * kEach + 512)
-        GTEST_SKIP() << "a descriptor limit of " << limit.rlim_cur << " holds too few connections";
+    if (!descriptorsFor(kAddresses * kEach)) GTEST_SKIP() << "the descriptor limit holds too few connections";
     RunningService running;
     const int port = running.service.port();
     SSL_SESSION* session = nullptr;
@@ -851,20 +851,11 @@ TEST_F(LocalServiceTest, AResumedHelloOutranksLargerFullHellosAtTheTotalWithTlsS
     }
     ASSERT_NE(session, nullptr);
     // A whole hello made large by the protocols it names.
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(ctx);
     std::string protocols;
     for (int i = 0; i < 5; ++i) protocols += static_cast<char>(240) + std::string(240, static_cast<char>('a' + i));
-    SSL_set_alpn_protos(ssl, reinterpret_cast<const unsigned char*>(protocols.data()), static_cast<unsigned>(protocols.size()));
-    BIO* out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-    SSL_set_connect_state(ssl);
-    SSL_do_handshake(ssl);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    const std::string large(data, data + std::max(length, 0L));
-    SSL_free(ssl);
-    SSL_CTX_free(ctx);
+    const std::string large = anOpenSslClientHello([&](SSL* ssl) {
+        SSL_set_alpn_protos(ssl, reinterpret_cast<const unsigned char*>(protocols.data()), static_cast<unsigned>(protocols.size()));
+    });
     ASSERT_GT(large.size(), 1200u);
     // In batches the signers take at once, each answered before the next, until the places with
     // TLS state are full and the oldest of the flood give way to its newest.
