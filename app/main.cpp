@@ -17,6 +17,7 @@
 
 #include "platform/devices/CentralManager.h"
 #include "platform/devices/LocationManager.h"
+#include "platform/devices/MotionManager.h"
 #include "platform/base/Files.h"
 #include "platform/base/HeapPolicy.h"
 #include "platform/base/JsonReader.h"
@@ -808,6 +809,13 @@ private:
         if (!service_) return complain("INSTORE_NEEDS_EMBEDDED_SERVICE");
         auto& terminals = tovan::service::SimulatedTerminals::shared();
         if (action == "move" && !terminals.device(name)) return complain("CONSOLE_TERMINAL_NOT_PLACED", {value(engine->config().name)});
+        // Held to a terminal that was not there, the phone was moved by the person's hand, as its
+        // motion sensors tell: a terminal it was left at before counts as a new tap.
+        if (action == "place" && where == "near" && !terminals.device(name)) {
+            plat::devices::DeviceMotion hand;
+            hand.userAcceleration.x = 1.0;
+            for (int reading = 0; reading < 10; ++reading) plat::devices::MotionManager::pushReading(hand);
+        }
         action == "place" ? terminals.place(name, where == "near") : terminals.move(name, where == "near");
         driver_.settle();
         std::cout << engine->config().name << " is " << (where == "near" ? "held against the phone" : "across the shop")
@@ -838,7 +846,15 @@ private:
             return complain("CONSOLE_TERMINAL_AMOUNT_NEEDS");
         auto* engine = findTerminal(name);
         if (!engine) return;
-        engine->keyAmount(*oere);
+        // The cashier sees what the terminal holds: a transaction sent to the phone keeps its
+        // amount, and an amount no phone has yet is keyed again.
+        const auto before = engine->state() == tovan::service::TerminalEngine::State::AmountKeyed ? engine->keyedAmount()
+                                                                                                 : std::nullopt;
+        if (!engine->keyAmount(*oere))
+            return complain("CONSOLE_TERMINAL_AMOUNT_WAITING",
+                            {value(engine->config().name), value(kroner(engine->keyedAmount().value_or(0)))});
+        if (before && *before != *oere)
+            say("CONSOLE_TERMINAL_AMOUNT_REKEYED", {value(engine->config().name), value(kroner(*oere)), value(kroner(*before))});
         driver_.settle();
     }
     void terminalShow(const std::string& name) {

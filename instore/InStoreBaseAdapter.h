@@ -29,6 +29,9 @@ public:
                                                                                          bool backendUpdate,
                                                                                          AdapterCompletion completion);
     virtual void initiateTransaction();
+    // The person has left the end of a payment: the next hold of the phone to the terminal is a
+    // new tap, as on a fresh start. Nothing for a vendor that holds no terminal back.
+    virtual void releaseHeldTerminal() {}
     virtual void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
         bool authenticationRequired, bool authenticationStatus, AdapterCompletion completion);
 

@@ -146,6 +146,10 @@ void InStoreWrapper::endActiveScan() {
     TKFacade::setSharedInstance(nullptr);
 }
 
+void InStoreWrapper::paymentEndLeft() {
+    for (auto& adapter : adapters) adapter->releaseHeldTerminal();
+}
+
 void InStoreWrapper::approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
     bool authenticationRequired, bool authenticationStatus, ResponseBlock completion) {
     // No terminal has connected: nothing to approve, but whoever waits must not wait forever.

@@ -33,6 +33,10 @@ public:
     virtual void startActiveScan();
     // Ends the foreground terminal detection on every adapter.
     virtual void endActiveScan();
+    // The person has left the end of an in-store payment (its failure or its receipt): the phone
+    // is in her hand, so holding it to the terminal it ended at is a new tap, as on a fresh
+    // start, while a phone left lying there keeps the payment's end on its screen.
+    void paymentEndLeft();
     // Approves the pending in-store payment (authenticationRequired NO), or reports its 3-D
     // Secure outcome (YES). With no terminal connected yet it completes with no reply.
     virtual void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(

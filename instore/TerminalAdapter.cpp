@@ -84,6 +84,8 @@ void TerminalAdapter::startActiveScan() {
 
 void TerminalAdapter::endActiveScan() { TovanTerminalCommunicator::endTerminalSession(); }
 
+void TerminalAdapter::releaseHeldTerminal() { TovanTerminalCommunicator::releaseHeldTerminal(); }
+
 uint64_t TerminalAdapter::endReasonForTerminalResult(int64_t result) {
     switch (result) {
         case 2: return 3;

@@ -28,6 +28,7 @@ public:
 
     void startActiveScan() override;
     void endActiveScan() override;
+    void releaseHeldTerminal() override;
     void approveTransactionWithAutheticationRequiredForAutheticationStatusWithCompletionHandler(
         bool authenticationRequired, bool authenticationStatus, AdapterCompletion completion) override;
     void updateTransactionForBackendUpdateTransactionRequiredWithCompletionHandler(uint64_t reason, bool backendUpdate,

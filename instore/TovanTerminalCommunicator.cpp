@@ -23,6 +23,10 @@ void TovanTerminalCommunicator::initiateTerminalTransactionAndUserId(const TKTer
     event.startTransactionWithUserIdClientData(userId);
 }
 
+void TovanTerminalCommunicator::releaseHeldTerminal() {
+    if (auto facade = TKFacade::sharedInstance()) facade->releaseHeldTerminal();
+}
+
 void TovanTerminalCommunicator::endTerminalSession() {
     if (auto facade = TKFacade::sharedInstance()) facade->endForegroundSession();
 }

@@ -21,6 +21,8 @@ public:
     static void timeOutTransaction(const TKTransactionReceivedEvent& event) { event.timeoutTransaction(); }
     static void cancelTransaction(const TKTransactionReceivedEvent& event) { event.cancelTransaction(); }
     static void endTerminalSession();
+    // The terminal the phone was left at after a payment counts as a new tap again.
+    static void releaseHeldTerminal();
 };
 
 }  // namespace tovan

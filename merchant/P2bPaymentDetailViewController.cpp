@@ -333,6 +333,7 @@ void P2bPaymentDetailViewController::doneButtonClick() {
             }
     } else if (MerchantTransactionCategory::initiatePaymentP2BRequestFromNotificatonScreen(type) ||
                MerchantTransactionCategory::isInstoreTransactiontype(type)) {
+        if (MerchantTransactionCategory::isInstoreTransactiontype(type)) InStoreWrapper::instance().paymentEndLeft();
         const bool home = transactionBMO->enumAplicationNavigation == 5;
         dismissViewControllerAnimatedCompletion(true, [home] {
             if (home) plat::NotificationCenter::defaultCenter().post("gotoHome");

@@ -481,6 +481,9 @@ void P2bProcessPaymentViewController::processAutheticateResponce(const std::shar
 }
 
 void P2bProcessPaymentViewController::processSuccessPayment() {
+    // The list may have reloaded while the payment was still open (the issuer's check, a
+    // profile refresh under this screen): it loads again once the payment is paid.
+    delegate().isRefreshRequiredForPurchaseList = true;
     saveTransactionMerchantTodatabase();
     screenFlowAfterSucessPayment();
 }
@@ -627,6 +630,8 @@ void P2bProcessPaymentViewController::tapOnPaymentFailed(plat::ui::GestureRecogn
     std::shared_ptr<plat::ui::GestureRecognizer> fired = recognizer.shared_from_this();
     const int64_t type = transactionInProcess->merchantTransactionType;
     const bool inStore = Category::isInstoreTransactiontype(type);
+    // She read why the payment ended, phone in hand: the terminal answers her next hold.
+    if (inStore && paymentProcessStatus != 0) InStoreWrapper::instance().paymentEndLeft();
     switch (paymentProcessStatus) {
         case 2:
             if (type == 22) processInappPaymentFailTransaction();

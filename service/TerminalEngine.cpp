@@ -318,16 +318,19 @@ void TerminalEngine::handleLoopbackAnswer(const Record& record) {
     pendingLoopback_.reset();
 }
 
-void TerminalEngine::keyAmount(uint64_t amountInOere) {
+bool TerminalEngine::keyAmount(uint64_t amountInOere) {
     if (state_ == State::ResultSent || state_ == State::Ended) {
         state_ = State::WaitingForRequest;
         status_.reset();
         result_.reset();
     }
-    if (state_ != State::WaitingForRequest) return;
+    // The amount the phone has been sent stands until the transaction ends; one keyed while
+    // no phone has it yet is keyed again, as a cashier corrects the display before the card.
+    if (state_ == State::WaitingForStatus) return false;
     amount_ = amountInOere;
     state_ = State::AmountKeyed;
     sendTransactionWhenReady();
+    return true;
 }
 
 void TerminalEngine::sendTransactionWhenReady() {

@@ -69,7 +69,9 @@ public:
     bool phonePresent() const { return connected_; }
 
     // --- the cashier
-    void keyAmount(uint64_t amountInOere);
+    // Keys the amount of the next transaction, in place of one keyed before that no phone has
+    // yet; false (nothing changes) while a transaction sent to the phone waits for its status.
+    bool keyAmount(uint64_t amountInOere);
     // Asks the phone to cancel the transaction in progress (E4).
     void cancelTransaction();
     // Asks the phone to echo data (ED).

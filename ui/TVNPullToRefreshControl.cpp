@@ -97,6 +97,12 @@ void TVNPullToRefreshControl::endRefresh() {
     if (currentState_ != Refreshing) return;
     currentState_ = Idle;
     imgRefesh->stopAnimating();
+    // The band goes with the refresh: left open it would still say "Refreshing..." above the
+    // rows that came. The next pull opens it again from nothing.
+    const double width = refreshLoadingView->frame.size.width;
+    refreshLoadingView->frame = Rect{0, 0, width, 0};
+    refreshView->frame = Rect{0, 0, width, refreshView->frame.size.height};
+    lblRefreshtext->setText(Localization::localizedString("PULL_TO_REFRESH_TEXT"));
     endRefreshing();
 }
 

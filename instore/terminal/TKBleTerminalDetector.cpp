@@ -177,6 +177,12 @@ void TKBleTerminalDetector::centralManagerDidDiscoverPeripheralAdvertisementData
     }
 }
 
+void TKBleTerminalDetector::releaseHeldTerminal() {
+    heldTerminal_.reset();
+    // Motion was watched only to tell a held terminal's release.
+    if (!shakeEnabled_) stopMotionSensing();
+}
+
 void TKBleTerminalDetector::holdTerminal(uint64_t connectionId) { heldTerminal_ = HeldTerminal{connectionId, now()}; }
 
 std::optional<uint64_t> TKBleTerminalDetector::heldTerminalId() const {

@@ -39,6 +39,7 @@ public:
 
     void startDetection() override;
     void stopDetection() override;
+    void releaseHeldTerminal() override;
 
     double initialDetectionDistance;
     double maxDetectionDistance;

@@ -126,6 +126,10 @@ void TKFacade::endForegroundSession() {
     if (currentSession_) currentSession_->endSession();
 }
 
+void TKFacade::releaseHeldTerminal() {
+    if (terminalTapDetector_) terminalTapDetector_->releaseHeldTerminal();
+}
+
 void TKFacade::startSessionWithTerminalTerminalDetectionError(std::shared_ptr<TKTerminal> terminal, plat::ErrorPtr error) {
     stopTimeoutTimer();
     if (auto session = currentSession_) session->startSessionWithTerminalTerminalDetectionError(std::move(terminal), std::move(error));

@@ -33,6 +33,8 @@ public:
 
     void startForegroundSession();
     void endForegroundSession();
+    // The person has the phone in hand: the terminal it was left at is a new tap when held to.
+    void releaseHeldTerminal();
     void setEnableBackgroundSession(bool enable);
 
     const std::shared_ptr<TKConfig>& config() const { return config_; }

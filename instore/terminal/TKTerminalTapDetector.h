@@ -27,6 +27,9 @@ public:
     virtual void startDetection() { detecting = true; }
     virtual void stopDetection() { detecting = false; }
     bool isDetecting() const { return detecting; }
+    // The phone is in the person's hand: a terminal it was left lying at counts again as soon
+    // as it is held there. A detector that holds no terminal back has nothing to do.
+    virtual void releaseHeldTerminal() {}
 
     plat::ui::Weak<TKTerminalTapDetectorDelegate> delegate;
 

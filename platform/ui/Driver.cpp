@@ -569,6 +569,22 @@ const Driver::Element* Driver::find(const std::vector<Element>& list, const std:
     return nullptr;
 }
 
+const Driver::Element* Driver::findWithinReach(const std::vector<Element>& list, const std::string& what) const {
+    // With a pop-over up, a finger meets what lies on it (or beside its panel) before anything
+    // it covers: a row of the pop-over goes before a covered element of the same name.
+    if (popover()) {
+        std::vector<Element> reachable;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (coveringPopover(list[i])) continue;
+            reachable.push_back(list[i]);
+            at.push_back(i);
+        }
+        if (const Element* e = find(reachable, what)) return &list[at[static_cast<size_t>(e - reachable.data())]];
+    }
+    return find(list, what);
+}
+
 bool Driver::touch(const std::shared_ptr<View>& view, Point from, Point to, const std::function<TouchEnd()>& act) {
     if (!takesTouches()) return false;
     auto& app = Application::sharedApplication();
@@ -726,7 +742,7 @@ bool Driver::tap(const std::string& what) {
     }
     if (overlay()) return fail("CONSOLE_OVERLAY_TAKES_TOUCH", {Problem::verbatim(what)});
     auto list = elements();
-    const Element* e = find(list, what);
+    const Element* e = findWithinReach(list, what);
     if (!e) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
     if (!withinReach(*e, what)) return false;
     if (what.size() > 1 && what[0] == '#' && e->view && e->view->tag != loose::integerValue(what.substr(1)))
@@ -868,7 +884,7 @@ bool Driver::swipe(const std::string& what, unsigned direction) {
     auto list = elements();
     std::vector<std::shared_ptr<View>> starts;
     if (!what.empty()) {
-        const Element* e = find(list, what);
+        const Element* e = findWithinReach(list, what);
         if (!e || !e->view) return fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
         if (!withinReach(*e, what)) return false;
         starts.push_back(e->view);
@@ -953,7 +969,7 @@ std::optional<std::vector<View*>> Driver::movableCandidates(const std::string& w
     auto list = elements();
     std::vector<View*> candidates;
     if (!what.empty()) {
-        const Element* e = find(list, what);
+        const Element* e = findWithinReach(list, what);
         if (!e || !e->view) {
             fail("CONSOLE_NOTHING_CALLED", {Problem::verbatim(what)});
             return std::nullopt;

@@ -165,6 +165,8 @@ private:
     // True when the element named what is not covered by a pop-over; else false, lastError set.
     bool withinReach(const Element& element, const std::string& what);
     const Element* find(const std::vector<Element>& list, const std::string& what) const;
+    // As find, but what a pop-over covers comes only after what a finger reaches.
+    const Element* findWithinReach(const std::vector<Element>& list, const std::string& what) const;
     // The views that may move for an action on what: from the element named up to the window,
     // or from every element on the screen; none (lastError set) when what is not there.
     std::optional<std::vector<View*>> movableCandidates(const std::string& what);

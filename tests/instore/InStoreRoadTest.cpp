@@ -372,6 +372,40 @@ TEST_F(InStoreRoadTest, CashiersCancelAfterThePhoneCameBackWithANewAmountEndsThe
     EXPECT_EQ(service::instorePaymentApproved(id), false);
 }
 
+// The cashier cancels 30 kr and keys 15 kr; the person reads why, taps to continue (the shop's
+// history opens) and holds the phone to the terminal again, never having left the counter: the
+// phone connects for the 15 kr, shows it and pays it; the 30 kr is never paid. Left lying there
+// untouched, the phone would have kept the failure on its screen.
+TEST_F(InStoreRoadTest, AfterTheCashiersCancelThePhoneHeldAgainPaysTheAmountKeyedLast) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto& terminals = service::SimulatedTerminals::shared();
+    atTheCounterWith(3000);
+    ASSERT_EQ(state(), 27);
+    const std::string cancelled = terminal().transactionId();
+    terminal().cancelTransaction();
+    pass(3.0);
+    ASSERT_EQ(state(), 31);
+    EXPECT_FALSE(terminals.device(kRoadTerminal)->isConnected()) << "the failure stays while nobody touches the phone";
+
+    ASSERT_TRUE(driver.tap("failure")) << driver.lastError;
+    terminal().keyAmount(1500);
+    terminals.place(kRoadTerminal, true);  // held there again
+    reach(27);
+    ASSERT_EQ(state(), 27);
+    auto screen = std::dynamic_pointer_cast<P2bProcessPaymentViewController>(presentedPayment());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->transactionInProcess->transaction->amount, "15.00");
+    const std::string next = terminal().transactionId();
+    ASSERT_NE(next, cancelled);
+    screen->btnPayClickTouchUpInsight();
+    pass(2.0);
+    EXPECT_EQ(terminal().resultSent(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<P2bPaymentDetailViewController>(presentedPayment()));
+    EXPECT_EQ(service::instorePaymentApproved(next), true);
+    EXPECT_EQ(service::instorePaymentApproved(cancelled), false) << "nothing paid twice";
+    EXPECT_EQ(requestsTo(kRoadApprove), 1u);
+}
+
 // After a paid payment the phone, taken across the shop and back, connects to the same terminal
 // again and pays the next amount there: two payments, each paid once.
 TEST_F(InStoreRoadTest, ASecondPaymentAtTheSameTerminalAfterAPaidOneGoesThrough) {

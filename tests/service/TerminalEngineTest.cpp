@@ -88,6 +88,32 @@ TEST_F(TerminalEngineTest, ServesAValidPhoneAndAnswersItsStatus) {
     EXPECT_NE(engine->messages()[0].text().find("appId=\"tovan-no-1\""), std::string::npos);
 }
 
+// The cashier keys again: an amount no phone has yet is replaced, and the phone gets the last
+// one; once the transaction went to the phone its amount stands until it ends, and the next
+// transaction takes a new one.
+TEST_F(TerminalEngineTest, AnAmountKeyedAgainReplacesOnlyOneNoPhoneHasYet) {
+    engine->phoneDisconnected();
+    EXPECT_TRUE(engine->keyAmount(1500));
+    EXPECT_TRUE(engine->keyAmount(3000)) << "no phone has the 15 kr yet";
+    EXPECT_EQ(engine->keyedAmount(), 3000u);
+    attach(*engine);
+    phoneSends(TKTransactionRequest("tovan-no-1", "alias-7", {}));
+    ASSERT_EQ(received.size(), 1u);
+    auto transaction = std::dynamic_pointer_cast<TKTransaction>(received[0]);
+    ASSERT_TRUE(transaction);
+    EXPECT_EQ(transaction->amountInCents, 3000u) << "the amount keyed last";
+
+    EXPECT_FALSE(engine->keyAmount(1600)) << "the phone has the 30 kr";
+    EXPECT_EQ(engine->keyedAmount(), 3000u);
+    EXPECT_EQ(engine->state(), TerminalEngine::State::WaitingForStatus);
+    EXPECT_EQ(received.size(), 1u) << "nothing more went to the phone";
+
+    engine->cancelTransaction();
+    EXPECT_TRUE(engine->keyAmount(1600)) << "the cancelled transaction ended";
+    EXPECT_EQ(engine->keyedAmount(), 1600u);
+    EXPECT_TRUE(engine->violations().empty());
+}
+
 // What `terminal show` prints: the state says what the terminal really waits for, also once
 // the phone's request is in and only the amount is missing.
 TEST_F(TerminalEngineTest, ItsStateSaysWhatItWaitsFor) {

@@ -185,6 +185,8 @@ TEST_F(Refresh, StatesFollowThePullAndTheOwnersCalls) {
     control->endRefresh();
     EXPECT_EQ(control->currentState(), TVNPullToRefreshControl::Idle);
     EXPECT_FALSE(control->imgRefesh->isAnimating());
+    EXPECT_EQ(control->refreshLoadingView->frame.size.height, 0) << "the band closes with the refresh";
+    EXPECT_EQ(control->lblRefreshtext->text(), "PULL_TO_REFRESH_TEXT") << "no \"Refreshing...\" above the rows";
     control->endRefresh();  // a second end does nothing
     EXPECT_EQ(control->currentState(), TVNPullToRefreshControl::Idle);
 }

@@ -226,8 +226,14 @@ public:
 
 // While a pop-over is up nothing beneath it is reached, as a finger would not: taps, swipes,
 // segments and links beneath it are refused with the reason; what it shows and what lies above
-// it still take touches; back escapes it and leaves the screen under it as it was.
+// it still take touches, also where a covered element shows the same text (the card chosen
+// before, under the picker's row); back escapes it and leaves the screen under it as it was.
 TEST_F(DriverActionsTest, APopoverKeepsWhatItCoversOutOfReachUntilBackEscapesIt) {
+    auto chosen = std::make_shared<Button>(Rect{20, 100, 280, 40});
+    chosen->setTitleForState("Visa x.xx34", ControlState::Normal);
+    int chosenTaps = 0;
+    chosen->addTargetActionForControlEvents(this, [&chosenTaps](Control&) { ++chosenTaps; }, ControlEvents::TouchUpInside);
+    screen->view()->addSubview(chosen);
     auto sheet = std::make_shared<Sheet>();
     screen->view()->addSubview(sheet);
     auto above = std::make_shared<Button>(Rect{0, 0, 100, 40});
@@ -255,8 +261,10 @@ TEST_F(DriverActionsTest, APopoverKeepsWhatItCoversOutOfReachUntilBackEscapesIt)
     EXPECT_TRUE(screen->log.empty()) << screen->log.front();
     EXPECT_EQ(screen->carousel->currentItemIndex(), 0);
 
+    EXPECT_NE(text.find("button \"Visa x.xx34\" covered\n"), std::string::npos) << text;
     ASSERT_TRUE(driver.tap("Visa x.xx34")) << driver.lastError;
-    EXPECT_EQ(sheet->rowTaps, 1);
+    EXPECT_EQ(sheet->rowTaps, 1) << "the finger meets the pop-over's row";
+    EXPECT_EQ(chosenTaps, 0);
     ASSERT_TRUE(driver.tap("Above")) << driver.lastError;
 
     ASSERT_TRUE(driver.back()) << driver.lastError;
