@@ -32,7 +32,7 @@ describe() {
 # The lines of one program's output that are figures of its own: not its ratios, not Google
 # Benchmark's table or context, not the header.
 figures_of() {
-  grep -vE ' ratio: [0-9]|: no ratio: |^Running |^tovan: |^#|^BM_|^-+$|^Benchmark |^Run on |^CPU Caches|^  L[0-9]|^Load Average|^\*\*\*|^[0-9]{4}-[0-9]{2}-[0-9]{2}T|^[[:space:]]*$' "$1" || true
+  sed 's/\x1b\[[0-9;]*m//g' "$1" | grep -vE ' ratio: [0-9]|: no ratio: |^Running |^tovan: |^#|^BM_|^-+$|^Benchmark |^Run on |^CPU Caches|^  L[0-9]|^Load Average|^\*\*\*|^[0-9]{4}-[0-9]{2}-[0-9]{2}T|^[[:space:]]*$' || true
 }
 
 header_of() { sed -n "s/^# $2: //p" "$1" | head -n 1; }
