@@ -67,8 +67,11 @@ for src in "$root"/bench/bench_*.cpp; do programs+=("$(basename "$src" .cpp)"); 
     file="$results/$p.txt"
     if [ -f "$file" ]; then
       when="$(header_of "$file" date), $(header_of "$file" machine), load average $(header_of "$file" 'load average')"
-      rows="$(sed -nE "s/^(.*) ratio: ([0-9.]+) \\(lowest ([0-9.]+), highest ([0-9.]+) of ([0-9]+)\\).*/| \`$p\` | \\1 | \\2 | \\3 | \\4 | \\5 | $(printf '%s' "$when" | sed 's/[&/]/\\&/g') |/p" "$file")"
-      missing="$(sed -nE "s/^(.*): no ratio: (.*)/| \`$p\` | \\1 | no ratio: \\2 | | | | $(printf '%s' "$when" | sed 's/[&/]/\\&/g') |/p" "$file")"
+      esc="$(printf '%s' "$when" | sed 's/[&/]/\\&/g')"
+      rows="$(sed 's/\x1b\[[0-9;]*m//g' "$file" |
+        sed -nE "s/^(.*) ratio: ([0-9.]+) \\(lowest ([0-9.]+), highest ([0-9.]+) of ([0-9]+)\\).*/| \`$p\` | \\1 | \\2 | \\3 | \\4 | \\5 | $esc |/p")"
+      missing="$(sed 's/\x1b\[[0-9;]*m//g' "$file" |
+        sed -nE "s/^(.*): no ratio: (.*)/| \`$p\` | \\1 | no ratio: \\2 | | | | $esc |/p")"
       if [ -n "$rows$missing" ]; then
         printf '%s\n' "$rows" "$missing" | sed '/^$/d'
       else
