@@ -13,6 +13,13 @@ anchors() {
     sed -E 's/[^[:alnum:] _-]//g; s/ /-/g'
 }
 
+# Each file's anchors, made once.
+declare -A known=()
+has_anchor() {
+  [ -n "${known[$1]+set}" ] || known[$1]="$(anchors "$1")"
+  grep -qxF "$2" <<<"${known[$1]}"
+}
+
 broken=0
 for doc in README.md docs/*.md; do
   [ -f "$doc" ] || continue
@@ -29,7 +36,7 @@ for doc in README.md docs/*.md; do
     if [ ! -e "$file" ]; then
       echo "$doc: $target (no such file)"
       broken=1
-    elif [ -n "$anchor" ] && ! anchors "$file" | grep -qxF "$anchor"; then
+    elif [ -n "$anchor" ] && ! has_anchor "$file" "$anchor"; then
       echo "$doc: $target (no such heading)"
       broken=1
     fi
