@@ -4,7 +4,7 @@
 # that runs for days or a year. Run from the repository's root after changing the step format.
 import os
 
-KARI, INGRID, NEWCOMER = 0, 1, 2  # the numbers a step names: persons, the README's newcomer
+KARI, INGRID, NEWCOMER = 0, 1, 2  # the numbers a step names: persons, the demo world's newcomer
 FRESH = 3                         # 41000000, and FRESH + k for 4100000k (k < 9)
 UNITS = [60, 5 * 60, 60 * 60, 6 * 60 * 60, 24 * 60 * 60, 7 * 24 * 60 * 60, 30 * 24 * 60 * 60]
 MINUTE, HOUR, DAY, WEEK = 60, 60 * 60, 24 * 60 * 60, 7 * 24 * 60 * 60

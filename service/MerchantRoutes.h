@@ -14,7 +14,7 @@ class LocalService;
 // document address, archive, scheduling) and check-out. Every operation wants a known request
 // token ("tokenID" in the body or the "Authorization" header), else it answers 1003.
 //
-// The world (the README's demo world):
+// The world (docs/demo-world.md):
 //   sale unit 201 "Tovan Kaffebar"  serial "K201"  shop with a card terminal; request "7001" pending
 //   sale unit 202 "Nettbutikken"    serial "N202"  web shop; checkout "7002" pending
 //   sale unit 203 "Tovan Energi"    serial "E203"  invoice issuer; invoices in each due state:

@@ -7,8 +7,8 @@
 
 namespace tovan::service {
 
-// A person who has not registered yet and whom the registration world expects (the README's
-// demo world names the same data). Any other well-formed identity number with a mobile number
+// A person who has not registered yet and whom the registration world expects (docs/demo-world.md
+// names the same data). Any other well-formed identity number with a mobile number
 // that is not taken may register as well.
 struct NewPerson {
     static constexpr const char* socialSecurityNumber = "15058543206";

@@ -3,7 +3,7 @@
 // hold), making TLS state at their first byte, going through handshake, head, body and answer (or
 // a refusal), sending bytes, holding bytes, letting their TLS state go and leaving, while time
 // passes, over small figures the input chooses, an address able to hold several households at a
-// total. The model judges each place by its own record and the README's figures, not by the
+// total. The model judges each place by its own record and the figures of docs/service.md, not by the
 // budget's ranking: worth what its client sent with 16 KB of credit over the whole seconds held
 // plus one, at a total 16 over what its address holds there once that is more than 16, an
 // answered one first, a request wholly in never. After every step no share or total is passed (an

@@ -2,7 +2,7 @@
 // checks, SMS codes, guesses, keep-alives, BankID answers naming any identity number, card
 // reports, a person's card payments held for 3-D Secure and clock moves up to a simulated year,
 // from several tokens, phones and addresses;
-// after every step the README's figures hold. A broken one is said on one line and traps.
+// after every step the figures of docs/service.md hold. A broken one is said on one line and traps.
 // Each input runs in a fresh process of its own on fresh services, so an input replays alone.
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 // answered in process, with the request token and sealed fields a client sends: no socket.
 //
 // The model keeps its own record of what was sent and what the service answered, and after
-// every step checks the README's figures, and reports the first promise broken on one line
+// every step checks the figures of docs/service.md, and reports the first promise broken on one line
 // that names it (promiseName):
 // - no number's strangers (phones that proved nothing of it in the last day) had more judged
 //   wrong tries in any 365 days than 79, and 14 more for each start a right proof of theirs
@@ -36,10 +36,10 @@
 //   id with the same number and expiry, usable): a person logs in on a phone of her own for
 //   these steps, pays with the card whose issuer always checks, completes the page or not, and
 //   replaces or deletes that card before the payment is authenticated or not;
-// - what the service holds stays within the README's memory figures, and the proofs' own check
+// - what the service holds stays within the memory figures of docs/service.md, and the proofs' own check
 //   of their bookkeeping (where the service has one) finds nothing.
 //
-// Tries are judged as the README counts them only where the model is sure: a wrong SMS code
+// Tries are judged as docs/service.md counts them only where the model is sure: a wrong SMS code
 // counts when it was answered 2005 while the model knows a live code of that token for that
 // number (the service's last code for it, sent under that token within its lifetime, nothing
 // since voiding it), a wrong BankID answer when the page came back asking again; and either
@@ -74,7 +74,7 @@ namespace tovan::fuzz {
 
 class ProofBoundsModel {
 public:
-    // The README's figures the model checks.
+    // The figures of docs/service.md the model checks.
     static constexpr double kDay = 24 * 60 * 60;
     static constexpr double kYear = 365 * kDay;
     static constexpr size_t kTriesInAYear = 79;     // judged tries of a number's strangers, per road
@@ -341,7 +341,7 @@ private:
         for (const auto& n : identitiesOfDate("150585", service::NewPerson::socialSecurityNumber, 2))
             newcomerIdentities_.push_back(n);
     }
-    // The numbers an identity check or a code names: the persons', the README's newcomer and
+    // The numbers an identity check or a code names: the persons', the demo world's newcomer and
     // a few fresh ones.
     // Kari's, Ingrid's, the newcomer's, nine fresh ones, or (4 of 16) any of 65 536 more.
     std::string numberFor(Input& in) const {
@@ -465,7 +465,7 @@ private:
     }
 
     // A judged wrong try of the strangers: the number's tries within the last 365 days must
-    // stay within the README's figure for the starts they had.
+    // stay within the figure of docs/service.md for the starts they had.
     void countWrong(Side& side, Tries& tries, size_t& most, const std::string& what) {
         const double now = plat::Clock::now();
         tries.wrong.push_back(now);

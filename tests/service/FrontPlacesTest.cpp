@@ -398,7 +398,7 @@ TEST(FrontPlacesTest, StalledHandshakesRenewedFasterThanTheTotalCutNeitherHerUpl
 // place of the flood that has held it a second has earned less than any of hers, and a newcomer
 // cuts none worth more. (Renewed faster than the 1 024 places a second, places that each delivered
 // more than her hello in their first second leave her fresh request no place worth less: the
-// README states that price.)
+// front's table in docs/service.md states that price.)
 TEST(FrontPlacesTest, UnderAManyAddressFloodNoneOfAHouseholdIsCut) {
     for (const size_t addresses : {size_t{1100}, size_t{1600}}) {
         SCOPED_TRACE(addresses);

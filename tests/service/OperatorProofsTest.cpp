@@ -668,12 +668,12 @@ TEST_F(OperatorProofsTest, ACountThatBindsOutlastsEveryOtherNumberCounted) {
         }
         return hour;
     };
-    EXPECT_LE(world().holdings().proofBytes, size_t{12} << 20) << "the README's figure";
+    EXPECT_LE(world().holdings().proofBytes, size_t{12} << 20) << "docs/service.md's figure";
     EXPECT_EQ(world().holdings().proofsStored, 0u);
     // Memory holds its numbers: the next hour's go on all the same, the soonest ending to the store.
     EXPECT_EQ(flood(), Proofs::kNewNumbersPerHour);
     EXPECT_EQ(world().holdings().proofsStored, Proofs::kNewNumbersPerHour);
-    EXPECT_LE(world().holdings().proofBytes, size_t{14} << 20) << "the README's figure, the store's cache included";
+    EXPECT_LE(world().holdings().proofBytes, size_t{14} << 20) << "docs/service.md's figure, the store's cache included";
     EXPECT_EQ(world().checkProofsConsistent(), "");
     OperatorClient newcomer = bare(kNewcomerDevice);
     newcomer.language = "nb-NO";
@@ -1244,7 +1244,7 @@ TEST_F(OperatorProofsTest, AStrangerKeepsNeitherHerPhoneNorAProvedOneFromHerProo
              spendBankIdDay(stranger, kIngridsIdentityNumber);
              const auto held = world().bankIdHoldings();
              EXPECT_EQ(held.counts, 1u) << "one count: the identity number he named";
-             EXPECT_LE(held.bytes, held.counts * 400 + held.numbers * 1024) << "the README's figure, about a count";
+             EXPECT_LE(held.bytes, held.counts * 400 + held.numbers * 1024) << "docs/service.md's figure, about a count";
              // They are counted for the identity number they name, not hers: any phone that
              // proved nothing, her new phone before its code among them, still approves.
              OperatorClient third = bare(kThirdDevice);

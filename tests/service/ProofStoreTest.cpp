@@ -278,7 +278,7 @@ TEST(ProofStoreTest, ADaysRowsShrinkABoundedNumberARequest) {
 }
 
 // A number whose strangers took the 20 codes of its day from 12 addresses, then answered wrong
-// three times (their count binds for its quiet days), costs what the README says in memory; and
+// three times (their count binds for its quiet days), costs what docs/service.md says in memory; and
 // once their day is over its row in the store is no larger than that of a number they asked one
 // code for (the flood's), on the same terms.
 TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
@@ -321,8 +321,8 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     flood(many, 12, Proofs::kStrangersCodesBoundPerDay);
     flood(one, 1, 1);
     // The hour's places for new numbers included.
-    EXPECT_LE(many.bytes() / kNumbers, 1287u) << "the README's figure for a number its strangers took from many addresses";
-    EXPECT_LE(one.bytes() / kNumbers, 800u) << "the README's figure for a number as a code leaves it";
+    EXPECT_LE(many.bytes() / kNumbers, 1287u) << "docs/service.md's figure for a number its strangers took from many addresses";
+    EXPECT_LE(one.bytes() / kNumbers, 800u) << "docs/service.md's figure for a number as a code leaves it";
 
     // Memory full: every number goes to the store within its day, and its day's codes with it.
     auto spill = [&](Proofs& proofs, double now) {
@@ -334,7 +334,7 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     };
     const uint64_t manyOfTheDay = spill(many, kEvening), oneOfTheDay = spill(one, kEvening);
     EXPECT_GT(manyOfTheDay, oneOfTheDay) << "within the day the codes and addresses are kept";
-    EXPECT_LE(manyOfTheDay / kNumbers, 1250u) << "the README's figure for a number stored within its day";
+    EXPECT_LE(manyOfTheDay / kNumbers, 1250u) << "docs/service.md's figure for a number stored within its day";
     // Once the day is over, each row is written again without them: no larger than the flood's.
     const double nextDay = kStart + Proofs::kDaySeconds + Proofs::kCodeWindowSeconds;
     for (Proofs* proofs : {&many, &one}) {
@@ -347,7 +347,7 @@ TEST(ProofStoreTest, StrangersCodesFromManyAddressesStayWithinTheFigures) {
     }
     // The rows are alike; the pages the shrinking rows left free, a few, are filled by rows to come.
     EXPECT_LE(many.storedBytes(), one.storedBytes() + 4 * 4096);
-    EXPECT_LE(one.storedBytes() / kNumbers, 160u) << "the README's figure, encryption included";
+    EXPECT_LE(one.storedBytes() / kNumbers, 160u) << "docs/service.md's figure, encryption included";
     EXPECT_LE(many.storedBytes() / kNumbers, 170u);
     EXPECT_TRUE(many.countWrong(storedNumber(7), stranger, nextDay, kFreeze)) << "a wrong one freezes them again";
 }

@@ -34,7 +34,7 @@ struct FrontPlacesReached {
 // state go, send bytes, hold bytes and leave, and time passes, in whatever order the input says;
 // a connection whose place was given away is refused whatever it asks next, and goes. The model
 // keeps its own record of each connection (when it came, what it sent, how far it came, its TLS
-// state and bytes) and judges it by the README's figures, written here, whatever ranking the
+// state and bytes) and judges it by the figures of docs/service.md, written here, whatever ranking the
 // budget under test was given:
 // - a place is worth what its client sent, with 16 KB of credit, over the whole seconds it has
 //   held its place plus one; an address holding more than 16 at a total counts each of its places
@@ -49,7 +49,7 @@ struct FrontPlacesReached {
 //   places past their first byte, and, once its first record is whole, at the total of those with
 //   TLS state weighed as at the connection total (unless the one that went at its share held TLS
 //   state).
-// After every step it checks what the README promises of the places:
+// After every step it checks what docs/service.md promises of the places:
 // - no share or total (connections, those past their first byte, those with TLS state, bytes) is
 //   ever passed, and the budget counts what the model holds;
 // - her promise at her address's share: a first byte within the second its connection came,
@@ -75,7 +75,7 @@ public:
     static constexpr size_t kAddresses = 6;
     // Enough that an address can hold several households' worth at a total.
     static constexpr size_t kMaxLive = 96;
-    // The README's figures.
+    // The figures of docs/service.md.
     static constexpr uint64_t kCredit = 16 * 1024;
     static constexpr size_t kHousehold = 16;
     static constexpr auto kSecond = std::chrono::seconds(1);

@@ -1195,7 +1195,7 @@ TEST_P(ExampleScriptTest, RunsFromAnInstalledPrefix) {
     ASSERT_FALSE(startWith.empty()) << script << " says how to start it";
     ASSERT_FALSE(endsOn.empty()) << script << " says the screen it ends on";
     EXPECT_EQ(startWith, (options.empty() ? "" : options + " ") + "--script app/scripts/" + name) << script;
-    // As the README shows it: no --keys, the phone's texts, run from a folder of its own (where
+    // As docs/console.md shows it: no --keys, the phone's texts, run from a folder of its own (where
     // a picture the script saves lands). Every step the script names holds in both languages,
     // so a step that finds nothing is an "error:" line in either. Every screen it prints is
     // checked as drawn: readable, not cut, nothing under the bars.
