@@ -391,6 +391,7 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber, 
 void Sessions::endOnPhone(const std::string& token) {
     if (forcedOut.count(token)) {
         release(token);  // goes
+        unlist(token);
         return;
     }
     auto session = loggedIn.find(token);
