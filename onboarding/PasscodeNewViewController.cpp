@@ -657,6 +657,9 @@ void PasscodeNewViewController::loginFailedWithCode(int64_t code) {
     }
     clearEntry();
     showError(Utils::getErrorMessage(code));
+    // A fingerprint login past the twelve hours its PIN binds it to: the service takes her PIN
+    // only, so the screen takes it at once (the fingerprint prompt had put the keyboard away).
+    if (code == kPinAskedCode) showKeyboard();
     if (code == 7000 && hasPendingInAppPayment()) inApp.fordMessage();
 }
 

@@ -29,6 +29,8 @@ class PasscodeNewViewController : public BaseViewViewController,
                                   public termsConditionDelegate {
 public:
     static constexpr int64_t kMaximumAttemptsAlertTag = 100027;
+    // The service's answer to a fingerprint login past her PIN's twelve hours.
+    static constexpr int64_t kPinAskedCode = 4043;
     // The trivial PINs a new PIN must not be: equal digits and runs up or down (not wrapping
     // around from 9 to 0).
     static bool isTrivialPIN(const std::string& pin);

@@ -14,6 +14,11 @@ namespace tovan::service {
 
 using namespace detail;
 
+namespace {
+// A fingerprint login past her PIN's twelve hours: her PIN, then the fingerprint again.
+constexpr int kPinRequired = 4043;
+}  // namespace
+
 bool OperatorWorld::Impl::settleStepUpLocked(const std::string& token, const std::string& mobileNumber) {
     if (!stepUpsOwed.count(mobileNumber)) return true;
     const double now = plat::Clock::now();
@@ -58,13 +63,17 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const User person = *found;
     const std::string touchToken = member(body, "touchToken");
     int code = kSuccess;
-    if (!touchToken.empty()) {
+    const bool byFingerprint = !touchToken.empty();
+    if (byFingerprint) {
         // The fingerprint proof: the token the person switched on under that device id, keyed
-        // with the payload key of the token. Only her phone holds it in clear.
+        // with the payload key of the token. Only her phone holds it in clear, but a copy of it
+        // and of the device id opens nothing past her PIN's twelve hours: then her PIN again.
         auto it = sessions.fingerprintTokens.find({member(body, "deviceID"), mobileNumber});
         if (accounts[mobileNumber].locked) code = kProfileLocked;
         else if (it == sessions.fingerprintTokens.end() || hmacSha512(key, plat::toBytes(it->second)) != touchToken)
             code = kWrongPin;
+        else if (!sessions.pinLoginBinds(mobileNumber))
+            code = kPinRequired;
     } else {
         code = checkPin(mobileNumber, member(f, "pinNumber"));
     }
@@ -81,7 +90,7 @@ Reply OperatorWorld::Impl::login(const plat::Json& body, const Request& request)
     const std::string phone = sessions.tokenChannels.count(token) ? sessions.tokenChannels[token] : std::string();
     sessions.issue(authorised, *next, phone);
     if (!phone.empty()) accounts[mobileNumber].phone = phone;
-    sessions.start(authorised, mobileNumber);
+    sessions.start(authorised, mobileNumber, byFingerprint ? Sessions::Proof::Fingerprint : Sessions::Proof::Pin);
     sessions.lastToken = authorised;
     sessions.setLockScreenToken(aliasProfileId(person), randomHex(16));
     const auto lockToken = aesEncrypt(key, plat::toBytes(sessions.lastLockScreenToken));

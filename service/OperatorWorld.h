@@ -390,7 +390,8 @@ public:
     // without one it answers 1026 again. Only the approval (or deleting the profile) settles it.
     void scriptLoginCodes(std::vector<int> codes);
     // The fingerprint token (clear text) issued under a device id to the person of the number
-    // (the demo user's when empty); empty when none.
+    // (the demo user's when empty); empty when none. Setting one switches it on as in a session
+    // her PIN opened now: a fingerprint login opens sessions for twelve hours from then.
     std::string fingerprintTokenFor(const std::string& deviceID, const std::string& mobileNumber = "") const;
     void setFingerprintToken(const std::string& deviceID, const std::string& token, const std::string& mobileNumber = "");
     // The lock-screen token (clear text) of the last successful login.

@@ -22,7 +22,9 @@ bool Sessions::live(const std::string& token) const {
         if (now - session->second.since >= kLoginSeconds) return false;
         if (session->second.superseded && supersededTimes.idle(token, now, kSupersededSeconds)) return false;
     }
-    if (held(token) && forcedOut.count(token)) return !forcedTimes.idle(token, now, kForcedOutSeconds);
+    // A forced-out token is its phone's login, held: it answers for its day from when it was
+    // forced out, however often it asks.
+    if (forcedOut.count(token)) return held(token) && !forcedTimes.idle(token, now, kForcedOutSeconds);
     return !tokenTimes.idle(token, now, tokenIdleSeconds);
 }
 
@@ -116,7 +118,8 @@ void Sessions::dropChannel(const std::string& id) {
     }
     channelTimes.forget(id);
     freshChannels.forget(id);
-    // The phone is let go; the session it held lasts the short time of a token no login holds.
+    // The phone is let go; the session it held lasts the short time of a token no login holds,
+    // a forced-out one goes.
     if (auto holding = phoneHolds.find(id); holding != phoneHolds.end()) release(std::string(holding->second));
     channelShares.remove(id);
     tokenedShares.remove(id);
@@ -209,7 +212,7 @@ void Sessions::hold(const std::string& token, const std::string& mobileNumber, c
     phoneHolds[phone] = token;
     auto& hers = personHolds[mobileNumber];
     hers.push_back(token);
-    // Her oldest phone's login lasts the short time of a token no login holds from now on.
+    // Her oldest phone's login is let go: forced out by now, it goes.
     if (hers.size() > kChannelsPerPerson) release(std::string(hers.front()));  // takes it off the list
 }
 
@@ -227,11 +230,11 @@ bool Sessions::unhold(const std::string& token) {
 }
 
 void Sessions::release(const std::string& token) {
-    const bool wasLive = live(token);
+    const bool lastsUnheld = live(token) && !forcedOut.count(token);
     if (!unhold(token)) return;
-    forcedTimes.forget(token);
-    // An ended one never comes back by being let go.
-    if (wasLive) tokenTimes.touch(token, plat::Clock::now());
+    // An ended one never comes back by being let go, and a forced-out one told its phone all
+    // it had to: that phone went on with another login, or is no longer hers.
+    if (lastsUnheld) tokenTimes.touch(token, plat::Clock::now());
     else drop(token);
 }
 
@@ -245,12 +248,9 @@ void Sessions::listForcedOut(const std::string& token, const std::string& mobile
     unlist(token);
     personTokens[mobileNumber].insert(token);
     forcedOut[token] = mobileNumber;
-    // Its phone's login answers 1031 for a day from now, whatever its last use; one no login
-    // holds any more keeps its idle time.
-    if (held(token)) {
-        tokenTimes.forget(token);
-        forcedTimes.touch(token, plat::Clock::now());
-    }
+    // Its phone's login answers 1031 for a day from now, whatever its last use.
+    tokenTimes.forget(token);
+    forcedTimes.touch(token, plat::Clock::now());
 }
 
 void Sessions::unlist(const std::string& token) {
@@ -313,7 +313,7 @@ void Sessions::touch(const std::string& token) {
     if (!live(token)) return;
     const double now = plat::Clock::now();
     // A forced-out login's day runs from when it was forced out, however often it is asked.
-    if (!(held(token) && forcedOut.count(token))) tokenTimes.touch(token, now);
+    if (!forcedOut.count(token)) tokenTimes.touch(token, now);
     if (auto channel = tokenChannels.find(token); channel != tokenChannels.end() && channelLive(channel->second))
         useChannel(channel->second, now);
 }
@@ -339,11 +339,26 @@ int Sessions::code(const std::string& token) const {
     return forcedOut.count(token) ? kLoggedInElsewhere : detail::kSessionExpired;
 }
 
-void Sessions::start(const std::string& token, const std::string& mobileNumber) {
+bool Sessions::pinLoginBinds(const std::string& mobileNumber) const {
+    auto pin = pinLogins.find(mobileNumber);
+    return pin != pinLogins.end() && plat::Clock::now() - pin->second < kLoginSeconds;
+}
+
+void Sessions::start(const std::string& token, const std::string& mobileNumber, Proof proof) {
     const std::string phone = tokenChannels.count(token) ? tokenChannels[token] : std::string();
     const double now = plat::Clock::now();
-    // Her sessions on other phones that still answer are forced out: her phones' logins, and
-    // those superseded within the last minute.
+    // Her twelve hours run from her PIN: this one, or the last one for a fingerprint (none
+    // within them opens nothing).
+    double since = now;
+    if (proof == Proof::Pin) {
+        pinLogins[mobileNumber] = now;
+    } else {
+        auto pin = pinLogins.find(mobileNumber);
+        since = pin != pinLogins.end() ? pin->second : now - kLoginSeconds;
+    }
+    // Her sessions on other phones that still answer end: each phone's login is forced out, so
+    // that the phone hears why; those that hold no phone (superseded within the last minute)
+    // go, so that she keeps at most one forced-out token a phone.
     if (auto hers = personTokens.find(mobileNumber); hers != personTokens.end()) {
         std::vector<std::string> others;
         for (const auto& other : hers->second) {
@@ -351,7 +366,10 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber) 
             if (other != token && session != loggedIn.end() && session->second.phone != phone && live(other))
                 others.push_back(other);
         }
-        for (const auto& other : others) listForcedOut(other, mobileNumber);
+        for (const auto& other : others) {
+            if (held(other)) listForcedOut(other, mobileNumber);
+            else drop(other);
+        }
     }
     // The phone's earlier login, hers or anyone's: the app on it goes on with this one.
     if (auto earlier = phoneHolds.find(phone); earlier != phoneHolds.end() && earlier->second != token) {
@@ -362,8 +380,8 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber) 
         }
         release(other);
     }
-    // Its twelve hours start now, and a login is a use.
-    listLoggedIn(token, {mobileNumber, phone, now});
+    // A login is a use.
+    listLoggedIn(token, {mobileNumber, phone, since});
     tokenTimes.touch(token, now);
     forgetBareToken(token, phone);
     hold(token, mobileNumber, phone);
@@ -372,7 +390,7 @@ void Sessions::start(const std::string& token, const std::string& mobileNumber) 
 
 void Sessions::endOnPhone(const std::string& token) {
     if (forcedOut.count(token)) {
-        release(token);
+        release(token);  // goes
         unlist(token);
         return;
     }
@@ -402,6 +420,7 @@ void Sessions::endAllOf(const std::string& mobileNumber) {
         const std::set<std::string> tokens = hers->second;
         for (const auto& token : tokens) unlist(token);
     }
+    pinLogins.erase(mobileNumber);
 }
 
 std::string Sessions::channelText(const std::string& deviceID, std::string Channel::*text) const {
@@ -652,7 +671,10 @@ std::string OperatorWorld::fingerprintTokenFor(const std::string& deviceID, cons
 void OperatorWorld::setFingerprintToken(const std::string& deviceID, const std::string& token,
                                         const std::string& mobileNumber) {
     std::lock_guard lock(impl_->mutex);
-    impl_->sessions.setFingerprintToken(deviceID, mobileNumber.empty() ? impl_->user.mobileNumber : mobileNumber, token);
+    const std::string number = mobileNumber.empty() ? impl_->user.mobileNumber : mobileNumber;
+    impl_->sessions.setFingerprintToken(deviceID, number, token);
+    // Switched on in a session her PIN opened now.
+    impl_->sessions.pinLogins[number] = plat::Clock::now();
 }
 
 std::string OperatorWorld::lockScreenTokenForAlias(const std::string& alias) const {
@@ -774,6 +796,7 @@ OperatorWorld::Holdings OperatorWorld::holdings() const {
         held.bytes += 2 * kNode + 2 * token.capacity() + sizeof(hold) + hold.number.capacity() +
                       2 * hold.phone.capacity() + sizeof(std::string) + token.capacity();
     for (const auto& [number, tokens] : s.personHolds) held.bytes += kNode + number.capacity() + sizeof(tokens);
+    for (const auto& [number, since] : s.pinLogins) held.bytes += kNode + number.capacity() + sizeof(since);
     // Each person's index of her tokens logged in or forced out.
     for (const auto& [number, tokens] : s.personTokens)
         held.bytes += kNode + number.capacity() + sizeof(tokens) + tokens.size() * (kNode + 33);

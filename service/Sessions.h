@@ -29,12 +29,16 @@ namespace tovan::service {
 // token a login bound to a person is held (Hold): its phone's one login, among her last
 // kChannelsPerPerson phones. It idles like any other token (the app keeps her session open with
 // a request while she touches it), and lasts kLoginSeconds at most from its login whatever its
-// use: past that only her PIN opens a session. A login elsewhere forces it out: it answers 1031
-// for kForcedOutSeconds from then, used or not, so her phone there hears why, and is let go.
-// Each rule is judged at the token's own lookup (live()); the sweeps only free the memory. Her
-// logout, a newer login on that phone, a deletion or her fifth phone end the hold; from then on
-// it lasts as a token no login holds. So each person holds at most kChannelsPerPerson such
-// tokens, one per phone. Every channel has an owner and a cap: until a login on one of its tokens
+// use: past that only her PIN opens a session (a fingerprint login stands on her last PIN and
+// ends with its twelve hours). A login elsewhere forces it out: it answers 1031 for
+// kForcedOutSeconds from then, used or not, so her phone there hears why, and is let go; her
+// logins there that no longer hold their phone (superseded within their minute) end at once,
+// as the phone hears why through the login it holds. Each rule is judged at the token's own
+// lookup (live()); the sweeps only free the memory. Her logout, a newer login on that phone, a
+// deletion or her fifth phone end the hold: a login then lasts as a token no login holds, a
+// forced-out token goes, since its phone no longer goes on with it. So a forced-out token is
+// always held, each person holds at most kChannelsPerPerson held tokens, one per phone, and
+// none outlives its day. Every channel has an owner and a cap: until a login on one of its tokens
 // it is its client address's (ClientShares: a share per address and a total), from then on the
 // person's (kChannelsPerPerson); and a channel keeps at most kBareTokensPerChannel tokens that no
 // login took up. Not thread-safe: the operator world's lock guards it. Time is plat::Clock's.
@@ -64,9 +68,12 @@ public:
     struct Session {
         std::string number;
         std::string phone;  // the channel of its token
-        double since = 0;   // when the login was made
+        double since = 0;   // when her PIN opened it, or the PIN a fingerprint login stood on
         bool superseded = false;  // a newer login of the person on the phone came since
     };
+    // What a login proved: her PIN (a PIN login, a finished registration or re-activation)
+    // starts her twelve hours; her fingerprint stands on the PIN before it.
+    enum class Proof { Pin, Fingerprint };
 
     // How long a token lasts unused, a login's too, and a channel that gave no token: twice the
     // app's own idle logout, set from the configuration.
@@ -125,15 +132,19 @@ public:
     // 9000, 1031 or 1003 as OperatorWorld::sessionCode tells.
     int code(const std::string& token) const;
     // One person, one session: a login on another phone (channel) forces the earlier phone's
-    // token out (1031 for kForcedOutSeconds, still held); the phone's earlier login, whoever's,
-    // is superseded: it lasts kSupersededSeconds more (its requests under way still land), and a
-    // forced-out one on it the short time of a token no login holds. The token is held from now
-    // on, for kLoginSeconds at most.
-    void start(const std::string& token, const std::string& mobileNumber);
+    // token out (1031 for kForcedOutSeconds, still held), and ends her logins there that hold no
+    // phone; the phone's earlier login, whoever's, is superseded: it lasts kSupersededSeconds
+    // more (its requests under way still land), and a forced-out one on it goes. The token is
+    // held from now on, for kLoginSeconds at most from her PIN: now for a PIN proof, her last PIN
+    // login for a fingerprint (the caller checked pinLoginBinds()).
+    void start(const std::string& token, const std::string& mobileNumber, Proof proof = Proof::Pin);
+    // Whether her last PIN proof is younger than kLoginSeconds: what a fingerprint login needs.
+    bool pinLoginBinds(const std::string& mobileNumber) const;
     // The session of every token of the token's person on the token's phone ends; they are
     // tokens no login holds from now on.
     void endOnPhone(const std::string& token);
-    // Every session of the person ends, and a token forced out of one answers as logged out.
+    // Every session of the person ends, a token forced out of one answers as logged out, and
+    // her last PIN login is forgotten.
     void endAllOf(const std::string& mobileNumber);
     // Whether a login holds the token.
     bool held(const std::string& token) const { return holds.count(token) != 0; }
@@ -157,11 +168,14 @@ public:
     // her deletion end, found without a walk over everyone's.
     std::map<std::string, std::set<std::string>> personTokens;
     // The last use of each token (payload key, channel, session, forced-out mark) and of each
-    // channel; a held forced-out token is judged by when it was forced out instead.
+    // channel; a forced-out token is judged by when it was forced out instead.
     mutable detail::IdleTimes tokenTimes, channelTimes;
-    // When each held token was forced out, and each superseded login was superseded: the
-    // queues their ends are let go from (each key once).
+    // When each token was forced out, and each superseded login was superseded: the queues
+    // their ends are let go from (each key once).
     detail::IdleTimes forcedTimes, supersededTimes;
+    // When each person last proved her PIN at a login (or finished her registration or
+    // re-activation): one entry a person, gone with her profile.
+    std::map<std::string, double> pinLogins;
     std::string lastToken;
     // The fingerprint tokens issued (clear text), by the device id the app names and the number
     // of the person who switched it on there: a client naming her device id while logged in as
@@ -206,8 +220,8 @@ private:
     // The token is held for the person on the phone; past kChannelsPerPerson her oldest held
     // token is released.
     void hold(const std::string& token, const std::string& mobileNumber, const std::string& phone);
-    // The token is no longer held: a live one lasts tokenIdleSeconds from now, as one no login
-    // holds; one already ended goes.
+    // The token is no longer held: a live login lasts tokenIdleSeconds from now, as a token no
+    // login holds; a forced-out one, or one already ended, goes.
     void release(const std::string& token);
     // The token logged in for, or forced out of, a person, with her index kept: list* enters it,
     // unlist takes it out of both.

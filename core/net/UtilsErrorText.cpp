@@ -35,7 +35,7 @@ constexpr std::array kOwnKeyCodes{
     CodeRange{2005, 2009}, CodeRange{2011, 2011}, CodeRange{2013, 2015},
     CodeRange{2017, 2018}, CodeRange{3001, 3001}, CodeRange{3004, 3007}, CodeRange{4002, 4002},
     CodeRange{4008, 4008}, CodeRange{4011, 4011}, CodeRange{4014, 4014}, CodeRange{4017, 4017},
-    CodeRange{4021, 4021}, CodeRange{4033, 4034}, CodeRange{4038, 4039}, CodeRange{4041, 4042},
+    CodeRange{4021, 4021}, CodeRange{4033, 4034}, CodeRange{4038, 4039}, CodeRange{4041, 4043},
     CodeRange{4044, 4046}, CodeRange{4051, 4051}, CodeRange{4053, 4054}, CodeRange{4057, 4057},
     CodeRange{4059, 4059}, CodeRange{4061, 4062}, CodeRange{6001, 6006}, CodeRange{6013, 6013},
     CodeRange{7000, 7000}, CodeRange{7004, 7004}, CodeRange{8002, 8003}, CodeRange{8005, 8005},

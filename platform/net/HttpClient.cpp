@@ -206,6 +206,9 @@ struct Transfer {
     bool hookOnMain = false;
     bool hookRefused = false;
     bool hookTimedOut = false;
+    // The server sent a TLS record on this connection: from then on it may have carried the
+    // request, and a failure is the request's own.
+    bool serverSpoke = false;
     uint64_t generation = 0;
     HttpResponse response;
 };
@@ -270,9 +273,16 @@ int verifyWithHook(X509_STORE_CTX* store, void* arg) {
     return 1;
 }
 
+void onTlsMessage(int sent, int, int, const void*, size_t, SSL*, void* arg) {
+    if (!sent) static_cast<Transfer*>(arg)->serverSpoke = true;
+}
+
 CURLcode onSslContext(CURL*, void* sslContext, void* arg) {
     auto* t = static_cast<Transfer*>(arg);
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), verifyWithHook, t);
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set_cert_verify_callback(context, verifyWithHook, t);
+    SSL_CTX_set_msg_callback(context, onTlsMessage);
+    SSL_CTX_set_msg_callback_arg(context, t);
     return CURLE_OK;
 }
 
@@ -321,6 +331,33 @@ HttpError errorFor(CURLcode code, const Transfer& t, const char* detail) {
         case CURLE_ABORTED_BY_CALLBACK: return {UrlError::kCancelled, "cancelled"};
         default: return {UrlError::kUnknown, text};
     }
+}
+
+// A connection the server closed or reset before it answered one TLS byte carried nothing of
+// the request (its bytes go only once the handshake is done), so opening another costs nothing
+// and sends nothing twice: a front under a flood refuses newcomers so. A server that answered
+// anything, a refused or unanswered trust, a time-out or a cancel is final.
+bool refusedBeforeTls(CURLcode code, const Transfer& t) {
+    if (t.serverSpoke || t.hookRefused || t.hookTimedOut || stale(t.generation)) return false;
+    switch (code) {
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING: return true;
+        default: return false;
+    }
+}
+
+// How often a connection refused before TLS is opened in all, and the pause before each new
+// one (longer each time), waited on the transfer's own thread.
+constexpr int kOpenAttempts = 3;
+constexpr double kReopenPauseSeconds = 0.25;
+
+// Waits the pause on the transfer's thread; false when the transfer was cancelled meanwhile.
+bool pauseBeforeReopening(const Transfer& t, double seconds) {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    return !s.changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stale(t.generation); });
 }
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -422,9 +459,15 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, share ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 
-    long timeoutMs = std::max(1L, static_cast<long>(request.timeoutSeconds * 1000.0));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // The time-out bounds the whole exchange, connections opened again included.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(request.timeoutSeconds);
+    auto setTimeout = [&] {
+        const auto left = std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now());
+        const long timeoutMs = std::max(1L, static_cast<long>(left.count()));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    };
+    setTimeout();
 
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
@@ -472,6 +515,18 @@ HttpResult perform(const HttpRequest& request, TrustHook hook, bool hookOnMain, 
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
     CURLcode code = runTransfer(h, t);
+    // Only a transfer on a thread of its own opens again: a blocking one may run on the main
+    // thread, which never waits here.
+    for (int attempt = 1; hookOnMain && attempt < kOpenAttempts && refusedBeforeTls(code, t); ++attempt) {
+        const double pause = kReopenPauseSeconds * attempt;
+        if (std::chrono::steady_clock::now() + std::chrono::duration<double>(pause) >= deadline ||
+            !pauseBeforeReopening(t, pause))
+            break;
+        t.response = HttpResponse();
+        errorText[0] = '\0';
+        setTimeout();
+        code = runTransfer(h, t);
+    }
     if (code != CURLE_OK) {
         result.error = errorFor(code, t, errorText);
         return result;

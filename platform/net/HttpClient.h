@@ -79,7 +79,11 @@ using Completion = std::function<void(const HttpResult&)>;
 // kUnsupportedURL, and one without a trust hook with kUserCancelledAuthentication, both
 // before any connection is opened.
 // When Reachability says the network is off, requests fail with kNotConnectedToInternet
-// without touching the network.
+// without touching the network. An asynchronous request whose connection the server resets or
+// closes before it answers one byte of TLS opens another, three connections in all with a
+// short pause before each new one (on the transfer's thread, within the time-out): nothing of
+// the request can have left on it. Whatever the server answered, and a blocking request, is
+// not opened again.
 class HttpClient {
 public:
     // Runs the transfer on a thread of its own, which the client owns and joins, and posts the

@@ -11,6 +11,7 @@
 #include "onboarding/TouchId.h"
 #include "platform/security/LocalAuthentication.h"
 #include "service/OperatorWorld.h"
+#include "service/Sessions.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 #include "tests/support/ServicePaths.h"
@@ -57,6 +58,44 @@ TEST_F(FingerprintTest, SuccessLogsInWithAProofInsteadOfThePin) {
     EXPECT_EQ(member(logins[0], "pinNumber"), "");
     EXPECT_EQ(member(logins[0], "touchToken").size(), 88u);
     EXPECT_EQ(Utils::getAuthToken(), Utils::getTokenID());
+}
+
+// Twelve hours after her last PIN login the service takes her PIN only: the PIN screen says why
+// in the phone's language, keeps the fingerprint token for after, and takes her PIN at once.
+TEST_F(FingerprintTest, PastTwelveHoursOfHerPinTheScreenSaysWhyAndTakesThePin) {
+    struct Case {
+        const char* language;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"en-US", "Fingerprint login needs your PIN at least every 12 hours."},
+        {"nb-NO", "Innlogging med fingeravtrykk krever PIN-koden din minst hver 12. time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        speak(c.language);
+        enrolled();
+        plat::Clock::advance(service::Sessions::kLoginSeconds);
+        LAContext::setAvailability(true);
+        LAContext::setNextOutcome(true);
+        ASSERT_NO_FATAL_FAILURE(launchRegistered());
+        auto screen = pinScreen();
+        waitFor([&] { return requestsTo(kLogin) == 1 && !screen->isLoginUnderWay(); });
+        plat::Clock::advance(kSettleTime);
+        settle();
+        ASSERT_EQ(requestsAt(kLogin)[0].code, 4043);
+        EXPECT_FALSE(homeOnTop());
+        EXPECT_FALSE(screen->wrongPasswordLabel->hidden);
+        EXPECT_EQ(screen->wrongPasswordLabel->text().rfind(c.said, 0), 0u) << screen->wrongPasswordLabel->text();
+        EXPECT_EQ(Utils::getTouchIdTokenFromKeychain(), "fingerprint-token-1") << "kept for after her PIN";
+        typePin("1357");
+        finishLogin(screen);
+        EXPECT_TRUE(homeOnTop());
+    }
 }
 
 TEST_F(FingerprintTest, AFingerprintWhileATypedLoginIsOutIsIgnored) {

@@ -7,6 +7,7 @@
 #include "core/store/UtilsKeychain.h"
 #include "onboarding/PasscodeNewViewController.h"
 #include "platform/base/Device.h"
+#include "platform/base/Localization.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -49,6 +50,15 @@ protected:
         navigation()->pushViewControllerAnimated(screen, false);
         settle();
         return screen;
+    }
+
+    // The phone speaks the language ("en-US" or "nb-NO"): the app's own texts in place of keys.
+    static void speak(const std::string& language) {
+        plat::Localization::setEchoKeys(false);
+        plat::Device::setPreferredLanguages({language});
+        const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
+        plat::Localization::loadTable(tables + "en.json");
+        if (language == "nb-NO") plat::Localization::loadTable(tables + "nb.json");
     }
 
     std::shared_ptr<plat::ui::NavigationController> navigation() {

@@ -137,11 +137,7 @@ TEST_F(PinLoginTest, TheIdleLogoutSaysWhyOnThePinScreen) {
             TearDown();
             SetUp();
         }
-        plat::Localization::setEchoKeys(false);
-        plat::Device::setPreferredLanguages({c.language});
-        const std::string tables = std::string(TOVAN_SOURCE_DIR) + "/resources/strings/";
-        plat::Localization::loadTable(tables + "en.json");
-        if (std::string(c.language) == "nb-NO") plat::Localization::loadTable(tables + "nb.json");
+        speak(c.language);
         ASSERT_NO_FATAL_FAILURE(launchRegistered());
         auto login = pinScreen();
         EXPECT_TRUE(login->wrongPasswordLabel->hidden) << "a first start has nothing to explain";

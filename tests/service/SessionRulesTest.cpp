@@ -355,9 +355,11 @@ TEST_F(SessionRulesTest, SessionsEndAsAPersonExpects) {
          [&](Phones& p) {
              // Kari logs in on another phone: her tokens on this one are forced out (1031).
              OperatorClient elsewhere = loggedIn(kSecondPhoneOfKari, kNumberOfKari, "1357");
-             ASSERT_EQ(world().sessionCode(p[KariFirst].token), 1031);
+             ASSERT_EQ(world().sessionCode(p[KariSecond].token), 1031);
+             EXPECT_EQ(world().sessionCode(p[KariFirst].token), 1003)
+                 << "the phone's superseded login ends at once: the phone hears why through its newest";
              const auto before = world().holdings();
-             EXPECT_EQ(before.forcedOut, 2u);
+             EXPECT_EQ(before.forcedOut, 1u);
              // Ingrid logs out: her token is one no login holds from now on.
              ASSERT_EQ(p[Ingrid].call("login/logoutP2PUser", plat::Json::object()), 9000);
              // Ola's phone and the other phone go on asking; nothing else does.
@@ -473,7 +475,7 @@ TEST_F(SessionRulesTest, ADeletedProfileIsGoneAndItsNumberRegistersAnew) {
 // Many logins with idle times between them: what the world holds follows the sessions in use,
 // not every login there ever was. Each round is a new start of her app (a channel of its own):
 // the earlier phones' newest logins stay held, forced out, for her last few phones only; the one
-// let go lasts as a token before a login does.
+// her newest phone lets go goes.
 TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
     constexpr int kLoginsPerRound = 15;
     constexpr size_t kEarlierPhones = Sessions::kChannelsPerPerson - 1;
@@ -483,7 +485,7 @@ TEST_F(SessionRulesTest, ExpiredSessionsStayBoundedUnderManyLogins) {
         const auto held = world().holdings();
         EXPECT_LE(held.tokens, size_t(kLoginsPerRound) + 2 + kEarlierPhones) << "round " << round;
         EXPECT_LE(held.sessions, size_t(kLoginsPerRound)) << "round " << round;
-        EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones + 1)) << "round " << round;
+        EXPECT_EQ(held.forcedOut, std::min<size_t>(size_t(round), kEarlierPhones)) << "round " << round;
         EXPECT_LE(held.channels, Sessions::kChannelsPerPerson) << "round " << round;
         // Her phone asks once within its idle time, so its login still answers at the next one.
         plat::Clock::advance(5 * 60);
@@ -632,6 +634,165 @@ TEST_F(SessionRulesTest, ALoginEndsAtItsOwnTimeWithNothingElseAsked) {
         SetUp();
         c.run();
     }
+}
+
+// A fingerprint login stands on her PIN: a copy of her fingerprint token and device id, used
+// from a channel and an address of its own, logs in within twelve hours of her last PIN login,
+// and that session ends with them; past them it opens nothing, however late or often it asks,
+// until her PIN logs in again. Only a proof that matches hears why (4043); a forged one 4041.
+TEST_F(SessionRulesTest, AFingerprintLoginOpensNothingPastHerPinsTwelveHours) {
+    constexpr double kMinute = 60, kHour = 60 * kMinute;
+    OperatorClient kari = loggedIn(kPhoneOfKari, kNumberOfKari, "1357");
+    const double pin = plat::Clock::now();
+    ASSERT_EQ(kari.enableFingerprint("1357"), 9000);
+    const std::string fingerprint = world().fingerprintTokenFor(kPhoneOfKari, kNumberOfKari);
+    ASSERT_FALSE(fingerprint.empty());
+    auto copy = [&] {
+        OperatorClient c(*running, kPhoneOfKari);
+        c.from = "192.0.2.77";
+        EXPECT_TRUE(c.connect());
+        return c;
+    };
+    auto limits = [](OperatorClient& c) { return c.call("profile/fetchLimits", plat::Json::object()); };
+    auto pays = [](OperatorClient& c) {
+        return c.call("v1/payment/p2p/approve", {{"receiverMobileNumber", c.seal(kNumberOfIngrid)}, {"transactionAmount", "10"},
+                                                 {"transactionText", "Copy"}, {"surchargeFee", "0.00"}, {"cardId", "5001"}});
+    };
+
+    plat::Clock::advance(11 * kHour + 50 * kMinute);
+    OperatorClient within = copy();
+    ASSERT_EQ(within.logInByFingerprint(kNumberOfKari, fingerprint), 9000) << "within twelve hours of her PIN";
+    EXPECT_EQ(within.call("profile/getProfileInfoV03", plat::Json::object()), 9000);
+    plat::Clock::advance(9 * kMinute);
+    EXPECT_EQ(limits(within), 9000);
+    plat::Clock::advance(2 * kMinute);
+    EXPECT_EQ(limits(within), 1003) << "its session ends with her PIN's twelve hours, however often it asks";
+
+    OperatorClient phone = kari;
+    ASSERT_TRUE(phone.newToken());
+    const size_t sessionsBefore = world().holdings().sessions;
+    for (const double at : {12 * kHour + 9 * kMinute, 24 * kHour + 10 * kMinute}) {
+        SCOPED_TRACE(at / kHour);
+        plat::Clock::advance(pin + at - plat::Clock::now());
+        OperatorClient late = copy();
+        EXPECT_EQ(late.logInByFingerprint(kNumberOfKari, fingerprint), 4043);
+        EXPECT_EQ(late.call("profile/getProfileInfoV03", plat::Json::object()), 1003);
+        EXPECT_EQ(pays(late), 1003);
+        OperatorClient forged = copy();
+        EXPECT_EQ(forged.logInByFingerprint(kNumberOfKari, "not-her-fingerprint-token"), 4041);
+        if (at < 24 * kHour) {
+            EXPECT_EQ(phone.logInByFingerprint(kNumberOfKari, fingerprint), 4043) << "her own phone alike";
+        }
+    }
+    EXPECT_LE(world().holdings().sessions, sessionsBefore) << "no session was opened";
+
+    // Her PIN, and the fingerprint serves again for twelve hours.
+    ASSERT_EQ(bare(kPhoneOfKari).logIn(kNumberOfKari, "1357"), 9000);
+    OperatorClient again = copy();
+    EXPECT_EQ(again.logInByFingerprint(kNumberOfKari, fingerprint), 9000);
+    EXPECT_EQ(limits(again), 9000);
+}
+
+// A forced-out token goes a day after it was forced out, whatever else happens to it, however
+// often it asks (every 9 minutes here): held by its phone it answers 1031 for that day; a login
+// superseded on its phone within its minute, or a phone let go by her fifth, goes at once.
+TEST_F(SessionRulesTest, AForcedOutTokenGoesWithinItsDayOnEveryPath) {
+    auto phone = [&](int i) {
+        OperatorClient c(*running, "6F1B2C3D-0000-4000-8000-0000000FC0" + std::to_string(10 + i));
+        c.from = "192.0.2.5";
+        EXPECT_TRUE(c.connect());
+        EXPECT_EQ(c.logIn(kNumberOfKari, "1357"), 9000) << i;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::function<OperatorClient()> forceOut;  // the token forced out, now
+        int first;                                 // what it answers right after
+    };
+    const std::vector<Case> cases = {
+        {"held by its phone",
+         [&] {
+             OperatorClient first = phone(0);
+             phone(1);
+             return first;
+         },
+         1031},
+        {"superseded on its phone within its minute",
+         [&] {
+             OperatorClient earlier = phone(0);
+             OperatorClient newer = earlier;
+             EXPECT_TRUE(newer.newToken());
+             EXPECT_EQ(newer.logIn(kNumberOfKari, "1357"), 9000);
+             plat::Clock::advance(Sessions::kSupersededSeconds / 2);
+             phone(1);
+             EXPECT_EQ(newer.call("profile/fetchLimits", plat::Json::object()), 1031) << "the phone hears why";
+             return earlier;
+         },
+         1003},
+        {"let go by her fifth phone",
+         [&] {
+             OperatorClient first = phone(0);
+             for (int i = 1; i <= int(Sessions::kChannelsPerPerson); ++i) phone(i);
+             return first;
+         },
+         1003},
+    };
+    constexpr double kStep = 9 * 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OperatorClient forced = c.forceOut();
+        EXPECT_EQ(forced.call("profile/fetchLimits", plat::Json::object()), c.first);
+        for (double since = kStep; since <= 2 * Sessions::kForcedOutSeconds; since += kStep) {
+            plat::Clock::advance(kStep);
+            const int expected = since < Sessions::kForcedOutSeconds ? c.first : 1003;
+            const int answered = forced.call("profile/fetchLimits", plat::Json::object());
+            ASSERT_EQ(answered, expected) << since / 3600 << " h after it was forced out";
+        }
+        EXPECT_FALSE(world().knowsToken(forced.token));
+        bare(kPhoneOfStranger);
+        EXPECT_EQ(world().holdings().forcedOut, 0u) << "let go";
+    }
+}
+
+// Thousands of logins of two persons on many phones each, twice on each phone in a row (the
+// earlier superseded, then forced out within its minute by the next phone's) and on more phones
+// than she keeps: each person keeps at most one forced-out token a phone, her last few phones'.
+TEST_F(SessionRulesTest, ForcedOutTokensStayWithinHerPhonesUnderThousandsOfLogins) {
+    constexpr int kDevices = Sessions::kChannelsPerPerson + 2;
+    constexpr int kLogins = 1000;  // each person's
+    struct Person {
+        const char* number;
+        const char* pin;
+        std::vector<OperatorClient> phones;
+    };
+    std::vector<Person> persons{{kNumberOfKari, "1357", {}}, {kNumberOfIngrid, "2468", {}}};
+    for (size_t p = 0; p < persons.size(); ++p) {
+        for (int d = 0; d < kDevices; ++d) {
+            OperatorClient c(*running, "6F1B2C3D-0000-4000-8000-00000" + std::to_string(1000000 + 100 * p + d));
+            c.from = "127.0.0.1";
+            ASSERT_TRUE(c.connect());
+            persons[p].phones.push_back(std::move(c));
+        }
+    }
+    size_t most = 0;
+    for (int i = 0; i < kLogins; ++i) {
+        for (auto& person : persons) {
+            OperatorClient& at = person.phones[size_t(i / 2 % kDevices)];
+            // A phone she no longer keeps lost its channel: the app's next start opens another.
+            if (!at.newToken()) {
+                ASSERT_TRUE(at.connect()) << i;
+            }
+            ASSERT_EQ(at.logIn(person.number, person.pin), 9000) << i;
+        }
+        plat::Clock::advance(7);
+        const auto held = world().holdings();
+        most = std::max(most, held.forcedOut);
+        ASSERT_LE(held.forcedOut, persons.size() * (Sessions::kChannelsPerPerson - 1)) << "login " << i;
+        ASSERT_LE(held.sessions, persons.size() * 2) << "her newest login, and its phone's earlier one within its minute";
+    }
+    EXPECT_EQ(most, persons.size() * (Sessions::kChannelsPerPerson - 1)) << "her last phones' each";
 }
 
 // What the logins hold is bounded by the persons: one token per phone, her last few phones.

@@ -6,6 +6,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include "platform/base/JsonReader.h"
@@ -81,17 +82,22 @@ public:
     // The PIN login: on success the client goes on under the session's token and the key it
     // sent with the login, as a phone does. The login's code.
     int logIn(const std::string& mobileNumber, const std::string& pin) {
-        plat::Bytes next(32);
-        RAND_bytes(next.data(), 32);
-        const plat::Json reply = post("LOGIN_P2P_USER_URL", {{"pinNumber", seal(pin)},
-                                                             {"deviceID", deviceID_},
-                                                             {"encryptionKey", base64(cipher(payloadKey_, next))},
-                                                             {"mobileNumber", seal(mobileNumber)}});
-        if (code(reply) == 9000 && !reply.value("tokenID", "").empty()) {
-            token = reply.value("tokenID", "");
-            payloadKey_ = next;
-        }
-        return code(reply);
+        return logInWith(mobileNumber, {{"pinNumber", seal(pin)}});
+    }
+    // The fingerprint login with the fingerprint token (clear text) of the device id it names:
+    // its proof is the token keyed with the payload key, and no PIN goes with it.
+    int logInByFingerprint(const std::string& mobileNumber, const std::string& fingerprintToken) {
+        return logInWith(mobileNumber, {{"pinNumber", ""}, {"touchToken", hmac(payloadKey_, plat::toBytes(fingerprintToken))}});
+    }
+    // Switches fingerprint login on for the device id in the session, proving the PIN as the app
+    // does: the PIN sealed under the payload key, keyed with a fresh sealed nonce. The code.
+    int enableFingerprint(const std::string& pin) {
+        plat::Bytes nonce(32);
+        RAND_bytes(nonce.data(), 32);
+        const std::string sealedNonce = base64(cipher(payloadKey_, nonce));
+        return call("touchId/enableTouchId", {{"clientNonce", sealedNonce},
+                                              {"deviceId", deviceID_},
+                                              {"touchToken", hmac(plat::toBytes(sealedNonce), cipher(payloadKey_, plat::toBytes(pin)))}});
     }
 
     // Posts a JSON body to an endpoint key (or path) under the person-to-person base path, with
@@ -177,6 +183,26 @@ public:
     std::string from;
 
 private:
+    int logInWith(const std::string& mobileNumber, plat::Json proof) {
+        plat::Bytes next(32);
+        RAND_bytes(next.data(), 32);
+        plat::Json body = std::move(proof);
+        body["deviceID"] = deviceID_;
+        body["encryptionKey"] = base64(cipher(payloadKey_, next));
+        body["mobileNumber"] = seal(mobileNumber);
+        const plat::Json reply = post("LOGIN_P2P_USER_URL", std::move(body));
+        if (code(reply) == 9000 && !reply.value("tokenID", "").empty()) {
+            token = reply.value("tokenID", "");
+            payloadKey_ = next;
+        }
+        return code(reply);
+    }
+    static std::string hmac(const plat::Bytes& key, const plat::Bytes& message) {
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!HMAC(EVP_sha512(), key.data(), int(key.size()), message.data(), message.size(), mac, &length)) return {};
+        return base64(plat::Bytes(mac, mac + length));
+    }
     static std::string decimal(const BIGNUM* bn) {
         char* text = BN_bn2dec(bn);
         std::string out = text ? text : "";

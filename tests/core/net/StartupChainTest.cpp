@@ -19,6 +19,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "tests/core/net/PinnedService.h"
+#include "tests/support/RefusingDoor.h"
 
 namespace tovan {
 namespace {
@@ -401,6 +402,45 @@ TEST_F(StartupChainTest, ForcedUpdateShowsTheUpdateAlertAndStoresNoToken) {
     EXPECT_FALSE(AppDelegate::sharedDelegate().isAppNewDownload);
 }
 
+
+// Her first start while the service's front refuses newcomers before TLS: a connection reset
+// before the service answered any byte of it is opened again, a few times with a short pause,
+// so the chain goes through; refused every time, the chain's alert says that a secure
+// connection could not be made, and nothing reached the service.
+TEST_F(StartupChainTest, ConnectionsRefusedBeforeTlsAreOpenedAgainBeforeTheChainGivesUp) {
+    struct Case {
+        const char* name;
+        int refused;
+        bool through;
+        int connections;
+    };
+    const Case cases[] = {{"refused twice at its first request", 2, true, 2 + 4},
+                          {"refused at every try", 1000, false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        test::RefusingDoor door(service().port(), c.refused);
+        plat::Settings::set("restHost", "127.0.0.1:" + std::to_string(door.port()));
+        bool failed = false, completed = false;
+        plat::NotificationCenter::defaultCenter().addObserver(this, DC::kOpenChannelDidFailNotification,
+                                                              [&failed](const auto&) { failed = true; });
+        DC::openChannelforDHA([&completed] { completed = true; });
+        waitFor([&] { return failed || (completed && requestsTo("utility/getConfigParameters") == 1); });
+        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        plat::Clock::advance(1.0);
+        EXPECT_EQ(door.connections(), c.connections);
+        if (c.through) {
+            EXPECT_EQ(paths().size(), 4u) << "each request once";
+            EXPECT_EQ(alerts(), 0u);
+        } else {
+            EXPECT_EQ(service().requestCount(), 0u);
+            auto shown = plat::ui::Application::sharedApplication().visibleAlerts();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0]->alertMessage(), "SECURE_CONNECTION_FAILED_TEXT");
+        }
+    }
+}
 
 // Who hears of a failure: the user through an alert, or the application that handed over a
 // pending payment (type 22), which is told the code and no alert is shown.

@@ -64,6 +64,7 @@ TEST_F(UtilsErrorTextTest, CodesToTextKeys) {
         {1029, "BANK_ID_AUTHENTICATION_FAILED"},
         {4000, "PIN_NOT_VALID"},
         {4007, "NAME_ERROR_MESSAGE_CODE"},
+        {4043, "ERROR_CODE_4043"},
         {4058, "ERROR_CODE_1024"},
         {4062, "ERROR_CODE_4062"},
         {8006, "ERROR_CODE_1024"},
@@ -96,9 +97,9 @@ TEST_F(UtilsErrorTextTest, ExactlyTheListedCodesHaveTextsOfTheirOwn) {
         if (code == 1003 || code == 1026 || code == 1031 || code == 4060) continue;
         if (Utils::getErrorMessage(code) == "ERROR_CODE_" + std::to_string(code)) ++own;
     }
-    // The operator's list, and the service's cap on SMS codes asked for (2008), apart from the
-    // wrong tries' freeze.
-    EXPECT_EQ(own, 116);
+    // The operator's list, the service's cap on SMS codes asked for (2008), apart from the
+    // wrong tries' freeze, and its fingerprint login past the PIN's twelve hours (4043).
+    EXPECT_EQ(own, 117);
     EXPECT_EQ(Utils::getErrorMessage(2008), "ERROR_CODE_2008");
 }
 

@@ -19,6 +19,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "tests/support/LocalService.h"
+#include "tests/support/RefusingDoor.h"
 
 namespace plat::net {
 namespace {
@@ -234,6 +235,48 @@ TEST_F(HttpClientTest, ReplyCutOffMidBodyIsALostConnection) {
     service().setCannedReply("v1/cut", cut);
     EXPECT_EQ(errorCode(send(post("v1/cut", "{}"), running->trustsOwnCertificate())),
               UrlError::kNetworkConnectionLost);
+}
+
+// A connection reset before the server answered any TLS byte carried nothing of the request, so
+// an asynchronous request opens another, a few times in all with a short pause; anything the
+// server answered (a reply cut off, a certificate the hook refuses) is final, and a blocking
+// request, which may run on the main thread, never waits to open again.
+TEST_F(HttpClientTest, AConnectionRefusedBeforeTlsIsOpenedAgainAFewTimes) {
+    Reply cut = Reply::json({{"responseCode", "9000"}, {"padding", std::string(200, 'x')}});
+    cut.closeMidBody = true;
+    service().setCannedReply("v1/cut", cut);
+    struct Case {
+        const char* name;
+        int refused;
+        const char* path;
+        bool trusted;
+        bool blocking;
+        int error;
+        int connections;
+        size_t reached;
+    };
+    const Case cases[] = {
+        {"refused twice: the third connection is answered", 2, "v1/x", true, false, 0, 3, 1},
+        {"refused at every try: three connections, then the failure", 100, "v1/x", true, false,
+         UrlError::kSecureConnectionFailed, 3, 0},
+        {"a reply cut off after the request reached the service", 0, "v1/cut", true, false,
+         UrlError::kNetworkConnectionLost, 1, 1},
+        {"a refused certificate", 0, "v1/x", false, false, UrlError::kUserCancelledAuthentication, 1, 0},
+        {"a blocking request refused once", 1, "v1/x", true, true, UrlError::kSecureConnectionFailed, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = service().requestCount();
+        tovan::test::RefusingDoor door(service().port(), c.refused);
+        ASSERT_NE(door.port(), 0);
+        HttpRequest request = post(c.path, "{}");
+        request.url = "https://127.0.0.1:" + std::to_string(door.port()) + "/p2pMobileWebService/" + c.path;
+        TrustHook hook = c.trusted ? TrustHook(running->trustsOwnCertificate()) : [](const Bytes&) { return false; };
+        const HttpResult result = c.blocking ? HttpClient::sendBlocking(request, hook) : send(request, hook);
+        EXPECT_EQ(errorCode(result), c.error) << (result.error ? result.error->text : "");
+        EXPECT_EQ(door.connections(), c.connections);
+        EXPECT_EQ(service().requestCount() - before, c.reached) << "nothing is sent twice";
+    }
 }
 
 TEST_F(HttpClientTest, NothingListeningIsCannotConnect) {
