@@ -95,7 +95,7 @@
 #include "bench/support/CapturingReporter.h"
 #include "platform/base/HeapPolicy.h"
 #include "service/LocalService.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 
 namespace {
 

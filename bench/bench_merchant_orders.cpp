@@ -12,8 +12,8 @@
 #include "platform/base/ProcessState.h"
 #include "platform/base/RunLoop.h"
 #include "service/LocalService.h"
-#include "service/MerchantRoutes.h"
-#include "service/OperatorWorld.h"
+#include "service/routes/MerchantRoutes.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {

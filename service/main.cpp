@@ -13,8 +13,8 @@
 #include "platform/base/HeapPolicy.h"
 #include "platform/base/Settings.h"
 #include "service/LocalService.h"
-#include "service/OperatorWorld.h"
-#include "service/WorldFile.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/WorldFile.h"
 
 namespace {
 

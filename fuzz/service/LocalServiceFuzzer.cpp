@@ -16,8 +16,8 @@
 #include "platform/base/Files.h"
 #include "platform/base/Settings.h"
 #include "service/LocalService.h"
-#include "service/MerchantRoutes.h"
-#include "service/OperatorWorld.h"
+#include "service/routes/MerchantRoutes.h"
+#include "service/world/OperatorWorld.h"
 
 namespace {
 

@@ -67,8 +67,8 @@
 #include "platform/base/Settings.h"
 #include "platform/net/Url.h"
 #include "service/LocalService.h"
-#include "service/OperatorWorld.h"
-#include "service/RegistrationRoutes.h"
+#include "service/world/OperatorWorld.h"
+#include "service/routes/RegistrationRoutes.h"
 
 namespace tovan::fuzz {
 

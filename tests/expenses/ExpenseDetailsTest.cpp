@@ -8,8 +8,8 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "service/GroupLedger.h"
-#include "service/OperatorWorld.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/groups/GroupFixture.h"
 
 namespace tovan {

@@ -8,9 +8,9 @@
 #include "groups/GroupInfoBase.h"
 #include "platform/base/LooseValue.h"
 #include "platform/net/Reachability.h"
-#include "service/GroupLedger.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
 #include "tests/groups/GroupFixture.h"
 
 namespace tovan {

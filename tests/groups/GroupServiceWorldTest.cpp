@@ -3,8 +3,8 @@
 #include "groups/AllGroupListBO.h"
 #include "groups/GroupBO.h"
 #include "groups/GroupInfoBase.h"
-#include "service/GroupLedger.h"
-#include "service/OperatorWorld.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/groups/GroupFixture.h"
 
 namespace tovan {

@@ -13,7 +13,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/devices/LocationManager.h"
 #include "platform/ui/Application.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 #include "shell/AppDelegate.h"
 #include "tests/support/TovanTest.h"
 

@@ -10,7 +10,7 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2bProcessPaymentViewController.h"
 #include "platform/ui/Application.h"
-#include "service/MerchantRoutes.h"
+#include "service/routes/MerchantRoutes.h"
 #include "tests/onboarding/PinFixture.h"
 
 namespace tovan::test {

@@ -5,7 +5,7 @@
 #include "merchant/InterAppCommunicationManager.h"
 #include "merchant/P2BTransactionBMO.h"
 #include "platform/base/UserDefaults.h"
-#include "service/MerchantRoutes.h"
+#include "service/routes/MerchantRoutes.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace tovan {

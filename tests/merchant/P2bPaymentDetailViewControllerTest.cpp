@@ -15,7 +15,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "purchases/MiniStoreReceiptViewController.h"
-#include "service/MerchantRoutes.h"
+#include "service/routes/MerchantRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellPlaceholderScreens.h"
 #include "tests/merchant/MerchantServiceFixture.h"

@@ -5,8 +5,8 @@
 #include "merchant/P2BInvoiceSecureURLInfo.h"
 #include "merchant/TransactionDataHandler.h"
 #include "platform/net/Reachability.h"
-#include "service/MerchantRoutes.h"
-#include "service/OperatorWorld.h"
+#include "service/routes/MerchantRoutes.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 #include "tests/support/SecureValidationPage.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/net/UtilsSession.h"
 #include "platform/ui/Storyboard.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 

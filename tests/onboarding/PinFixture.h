@@ -11,7 +11,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
 #include "ui/UtilsFormatting.h"

@@ -15,7 +15,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/Settings.h"
 #include "platform/net/Reachability.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 #include "tests/support/ServicePaths.h"

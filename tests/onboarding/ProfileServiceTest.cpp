@@ -6,7 +6,7 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "onboarding/CustomerProfile.h"
 #include "onboarding/MultiplePaymentCardParser.h"
-#include "service/ProfileRoutes.h"
+#include "service/routes/ProfileRoutes.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 #include "tests/support/CardPage.h"

@@ -5,7 +5,7 @@
 #include "onboarding/ReactivateViewContoller.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
 #include "platform/base/RunLoop.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
 

@@ -6,7 +6,7 @@
 #include "core/net/UtilsSession.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/NavigationController.h"
-#include "service/RegistrationRoutes.h"
+#include "service/routes/RegistrationRoutes.h"
 #include "tests/onboarding/PinFixture.h"
 
 namespace tovan::test {

@@ -5,7 +5,7 @@
 #include "onboarding/AccountNumberViewController.h"
 #include "onboarding/ForGotPinViewController.h"
 #include "onboarding/VeriFyMobileNumberViewController.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
 

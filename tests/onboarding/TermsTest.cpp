@@ -9,7 +9,7 @@
 #include "onboarding/UpdateEmailAddressParser.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/net/Reachability.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/RegistrationFixture.h"
 #include "ui/UtilsFormatting.h"

@@ -5,7 +5,7 @@
 #include "onboarding/VerifyPasscodeViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/security/LocalAuthentication.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 #include "tests/support/ServicePaths.h"

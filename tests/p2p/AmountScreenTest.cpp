@@ -10,8 +10,8 @@
 #include "merchant/P2BTransactionBMO.h"
 #include "merchant/P2BTransactionInfo.h"
 #include "core/net/UtilsErrorText.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
 #include "shell/AppDelegate.h"
 #include "tests/p2p/P2PFlowFixture.h"
 

@@ -9,7 +9,7 @@
 #include "core/net/UtilsSession.h"
 #include "p2p/D3SecureVerifyViewController.h"
 #include "platform/base/NotificationCenter.h"
-#include "service/PageRoutes.h"
+#include "service/routes/PageRoutes.h"
 #include "tests/onboarding/PinFixture.h"
 
 namespace tovan::test {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/net/Reachability.h"
-#include "service/GroupLedger.h"
+#include "service/world/GroupLedger.h"
 #include "tests/p2p/P2PFixture.h"
 #include "tests/support/SecureValidationPage.h"
 

@@ -8,8 +8,8 @@
 #include "p2p/IP2PTransactionDataHandler.h"
 #include "p2p/P2PPaymentInfo.h"
 #include "people/P2pUser.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
 #include "tests/core/net/PinnedService.h"
 
 namespace tovan::test {

@@ -11,8 +11,8 @@
 #include "people/P2pUser.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Storyboard.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/onboarding/PinFixture.h"
 

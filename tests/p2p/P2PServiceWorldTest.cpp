@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/ProfileRoutes.h"
+#include "service/routes/ProfileRoutes.h"
 #include "tests/p2p/P2PFixture.h"
 
 namespace tovan {

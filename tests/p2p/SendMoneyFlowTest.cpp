@@ -8,7 +8,7 @@
 
 #include "onboarding/CardInfoBO.h"
 #include "p2p/P2pTransactionInfo.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/p2p/P2PFlowFixture.h"
 #include "ui/CardInfoTablCell.h"
 

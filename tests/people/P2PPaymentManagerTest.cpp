@@ -6,7 +6,7 @@
 #include "people/P2pUser.h"
 #include "people/PeopleTransctionHistoryBMO.h"
 #include "platform/base/RunLoop.h"
-#include "service/P2PLedger.h"
+#include "service/world/P2PLedger.h"
 #include "tests/p2p/P2PFixture.h"
 #include "tests/support/ServicePaths.h"
 

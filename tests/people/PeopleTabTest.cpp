@@ -15,7 +15,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
-#include "service/P2PLedger.h"
+#include "service/world/P2PLedger.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeTabBarController.h"
 #include "shell/ShellScreens.h"

@@ -5,7 +5,7 @@
 #include "p2p/P2pTransactionInfo.h"
 #include "people/P2pUser.h"
 #include "platform/base/Device.h"
-#include "service/ListRoutes.h"
+#include "service/routes/ListRoutes.h"
 #include "tests/p2p/P2PFixture.h"
 #include "ui/UtilsFormatting.h"
 

@@ -10,7 +10,7 @@
 #include "profile/BalanceViewController.h"
 #include "profile/ChangeEmail_IdViewController.h"
 #include "profile/MyProfileAccountViewController.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/profile/ProfileScreenFixture.h"
 #include "ui/UITextFieldDiabledCP.h"
 

@@ -7,7 +7,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/devices/FakeWatch.h"
 #include "platform/devices/WatchSession.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/HomeTabBarController.h"
 #include "tests/profile/ProfileScreenFixture.h"
 #include "ui/LazypicCacheIndex.h"

@@ -10,7 +10,7 @@
 #include "profile/watch/AddMessageTemplateViewController.h"
 #include "profile/watch/FavoriteContactsViewController.h"
 #include "profile/watch/SetMaximumPriceViewController.h"
-#include "service/WatchApplication.h"
+#include "service/devices/WatchApplication.h"
 #include "tests/profile/ProfileScreenFixture.h"
 
 namespace tovan::test {

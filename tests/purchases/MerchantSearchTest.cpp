@@ -6,7 +6,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "purchases/TovanMerchantSearchViewController.h"
-#include "service/ListRoutes.h"
+#include "service/routes/ListRoutes.h"
 #include "shell/AppDelegate.h"
 #include "tests/merchant/MerchantServiceFixture.h"
 

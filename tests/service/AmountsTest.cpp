@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Device.h"
-#include "service/Limits.h"
+#include "service/world/Limits.h"
 #include "service/LocalService.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
-#include "service/detail/Amounts.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
+#include "service/world/detail/Amounts.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "service/GroupLedger.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 #include "tests/support/SecureValidationPage.h"

@@ -32,9 +32,9 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
-#include "service/detail/Certificate.h"
-#include "service/detail/FrontBudget.h"
-#include "service/detail/HttpsServer.h"
+#include "service/front/Certificate.h"
+#include "service/front/FrontBudget.h"
+#include "service/front/HttpsServer.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {

@@ -1,4 +1,4 @@
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 
 #include <cstdint>
 
@@ -8,8 +8,8 @@
 #include "platform/net/HttpClient.h"
 #include "platform/base/Device.h"
 #include "platform/base/Formatters.h"
-#include "service/ListRoutes.h"
-#include "service/P2PLedger.h"
+#include "service/routes/ListRoutes.h"
+#include "service/world/P2PLedger.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {

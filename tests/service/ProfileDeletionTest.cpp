@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
-#include "service/P2PRoutes.h"
-#include "service/RegistrationRoutes.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
+#include "service/routes/P2PRoutes.h"
+#include "service/routes/RegistrationRoutes.h"
 #include "tests/support/CardPage.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"

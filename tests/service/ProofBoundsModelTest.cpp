@@ -37,8 +37,8 @@
 #include "platform/base/JsonReader.h"
 #include "platform/net/Url.h"
 #include "service/LocalService.h"
-#include "service/OperatorWorld.h"
-#include "service/RegistrationRoutes.h"
+#include "service/world/OperatorWorld.h"
+#include "service/routes/RegistrationRoutes.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "service/ProofStore.h"
-#include "service/Proofs.h"
+#include "service/world/ProofStore.h"
+#include "service/world/Proofs.h"
 
 namespace tovan::service {
 namespace {

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "service/GroupLedger.h"
-#include "service/OperatorWorld.h"
-#include "service/P2PLedger.h"
-#include "service/P2PRoutes.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/OperatorWorld.h"
+#include "service/world/P2PLedger.h"
+#include "service/routes/P2PRoutes.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/OperatorClient.h"
 

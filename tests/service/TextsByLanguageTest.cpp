@@ -14,7 +14,7 @@
 #include "platform/base/Localization.h"
 #include "platform/ui/AlertController.h"
 #include "profile/settings/KLV_Setting_ViewController.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/support/OperatorClient.h"
 #include "ui/UtilsFormatting.h"
 

@@ -1,10 +1,10 @@
-#include "service/WorldFile.h"
+#include "service/world/WorldFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan::service {

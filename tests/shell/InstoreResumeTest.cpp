@@ -15,8 +15,8 @@
 #include "onboarding/CustomerProfile.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
-#include "service/MerchantRoutes.h"
-#include "service/OperatorWorld.h"
+#include "service/routes/MerchantRoutes.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ReportedTerminalStatuses.h"
 

@@ -11,7 +11,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Label.h"
 #include "ui/UtilsFormatting.h"
-#include "service/PushPaymentRoutes.h"
+#include "service/routes/PushPaymentRoutes.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace tovan {

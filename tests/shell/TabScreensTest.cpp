@@ -17,7 +17,7 @@
 #include "platform/ui/Window.h"
 #include "profile/MyProfileViewController.h"
 #include "purchases/MiniStoreWebViewController.h"
-#include "service/ScreenRoutes.h"
+#include "service/routes/ScreenRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/BaseTabViewController.h"
 #include "shell/HomeTabBarController.h"

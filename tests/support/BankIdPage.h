@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/ui/Driver.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 
 namespace tovan::test {
 

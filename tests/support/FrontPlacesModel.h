@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "service/detail/FrontBudget.h"
-#include "service/detail/FrontBudgetImpl.h"
+#include "service/front/FrontBudget.h"
+#include "service/front/FrontBudgetImpl.h"
 
 namespace tovan::test {
 

@@ -8,7 +8,7 @@
 #include "instore/terminal/TKTerminalClient.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 
 namespace tovan::test {
 

@@ -7,7 +7,7 @@
 #include "instore/terminal/TKMessageAssembler.h"
 #include "instore/terminal/TKSession.h"
 #include "instore/terminal/TKTerminalConnection.h"
-#include "service/TerminalEngine.h"
+#include "service/devices/TerminalEngine.h"
 
 // The app's terminal link joined to the simulated terminals without a radio: each chunk is
 // handed over at a later turn of the main loop, in order, as the air would. Tests and the

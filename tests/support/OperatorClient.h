@@ -13,7 +13,7 @@
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::test {

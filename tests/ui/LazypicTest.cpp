@@ -11,7 +11,7 @@
 #include "platform/base/Settings.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
-#include "service/PictureRoutes.h"
+#include "service/routes/PictureRoutes.h"
 #include "shell/AppDelegate.h"
 #include "tests/core/net/PinnedService.h"
 #include "ui/LazypicCacheIndex.h"

@@ -14,8 +14,8 @@
 #include "people/P2pUser.h"
 #include "platform/base/Device.h"
 #include "purchases/P2PDuePaymentTableViewCell.h"
-#include "service/GroupLedger.h"
-#include "service/P2PLedger.h"
+#include "service/world/GroupLedger.h"
+#include "service/world/P2PLedger.h"
 #include "tests/support/OperatorClient.h"
 #include "ui/UtilsFormatting.h"
 

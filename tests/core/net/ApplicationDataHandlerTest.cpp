@@ -3,7 +3,7 @@
 #include "core/net/ApplicationDataHandler.h"
 #include "core/net/P2PDataHandlerFactory.h"
 #include "core/net/UtilsSession.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/ApplicationBMO.h"
 #include "tests/core/net/PinnedService.h"
 

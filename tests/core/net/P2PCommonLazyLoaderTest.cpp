@@ -6,7 +6,7 @@
 #include "people/P2pUser.h"
 #include "purchases/P2BMerchantSearchBMO.h"
 #include "purchases/P2PPaymentBMO.h"
-#include "service/ListRoutes.h"
+#include "service/routes/ListRoutes.h"
 #include "tests/core/net/PinnedService.h"
 
 namespace tovan {

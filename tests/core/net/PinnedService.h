@@ -4,7 +4,7 @@
 
 #include "core/net/DelegateChannel.h"
 #include "core/net/UtilsSession.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Settings.h"
 #include "platform/net/HttpClient.h"

@@ -7,7 +7,7 @@
 #include "core/net/UtilsSession.h"
 #include "core/store/UtilsKeychain.h"
 #include "platform/base/Device.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/core/net/PinnedService.h"
 
 namespace tovan {

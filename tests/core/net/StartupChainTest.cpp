@@ -15,7 +15,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "merchant/P2BTransactionBMO.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateExtension.h"
 #include "tests/core/net/PinnedService.h"

@@ -10,7 +10,7 @@
 #include "platform/devices/MotionManager.h"
 #include "platform/devices/Peripheral.h"
 #include "platform/devices/RadioPeripheral.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 #include "tests/support/TovanTest.h"
 
 namespace tovan {

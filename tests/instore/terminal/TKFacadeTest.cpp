@@ -12,7 +12,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/devices/LocationManager.h"
 #include "platform/ui/Application.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 #include "tests/support/InMemoryTerminalLink.h"
 #include "tests/support/TovanTest.h"
 

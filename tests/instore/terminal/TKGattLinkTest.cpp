@@ -13,7 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/devices/CentralManager.h"
 #include "platform/devices/RadioPeripheral.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 #include "tests/support/InMemoryTerminalLink.h"
 #include "tests/support/TovanTest.h"
 

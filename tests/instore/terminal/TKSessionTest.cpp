@@ -13,7 +13,7 @@
 #include "instore/terminal/TKTerminalClient.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/devices/CentralManager.h"
-#include "service/SimulatedTerminals.h"
+#include "service/devices/SimulatedTerminals.h"
 #include "tests/support/InMemoryTerminalLink.h"
 #include "tests/support/TovanTest.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/Settings.h"
-#include "service/OperatorWorld.h"
+#include "service/world/OperatorWorld.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/LocalService.h"
 #include "tests/support/ServicePaths.h"

@@ -15,8 +15,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "service/OperatorWorld.h"
-#include "service/PageRoutes.h"
+#include "service/world/OperatorWorld.h"
+#include "service/routes/PageRoutes.h"
 #include "tests/support/LocalService.h"
 
 namespace {
