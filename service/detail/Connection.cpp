@@ -67,26 +67,6 @@ EVP_PKEY* thisThreadsKey(EVP_PKEY* shared) {
     return own.key;
 }
 
-// Whether the ticket is one the context issued: made under its ticket key, its HMAC whole. Only
-// a client that completed a handshake with the service holds one.
-bool issuedHere(SSL_CTX* context, std::string_view ticket) {
-    // OpenSSL's tickets: the key's name, the IV, the sealed session, and an HMAC-SHA256 of all
-    // that; its keys: the name, the HMAC key and the AES key.
-    constexpr size_t kName = 16, kIv = 16, kMac = 32, kHmacKey = 32, kKeys = 80;
-    if (ticket.size() <= kName + kIv + kMac) return false;
-    unsigned char keys[kKeys];
-    if (SSL_CTX_get_tlsext_ticket_keys(context, keys, sizeof keys) != 1) return false;
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    size_t macSize = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(ticket.data());
-    const bool named = CRYPTO_memcmp(keys, bytes, kName) == 0;
-    const bool made = named && EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, keys + kName, kHmacKey, bytes,
-                                         ticket.size() - kMac, mac, sizeof mac, &macSize) != nullptr;
-    OPENSSL_cleanse(keys, sizeof keys);
-    ERR_clear_error();
-    return made && macSize == kMac && CRYPTO_memcmp(mac, bytes + ticket.size() - kMac, kMac) == 0;
-}
-
 // Whether a full handshake may go past its signature now: only on the signer's step, where it
 // signs with the signing thread's own copy of the key. A resumed one never asks: it signs
 // nothing, and goes on where it is.
@@ -221,6 +201,10 @@ void Connection::firstRecord() {
 
 // Waits until the socket holds `bytes`. Woken with no more come, it looks again a little later
 // rather than at once, so that a socket that stays readable does not keep a thread turning.
+// The socket is looked at once more after the wait is queued: the rest of the record may have
+// come between the look that found it short and the wait (its readiness then told to no one, or
+// judged against the low-water mark before it was raised), and with no more bytes to come no
+// later readiness would wake the connection before its deadline.
 void Connection::awaitRecord(size_t bytes, bool cameSince) {
     if (bytes != lowWater_) {
         const int lowWater = static_cast<int>(bytes);
@@ -228,7 +212,13 @@ void Connection::awaitRecord(size_t bytes, bool cameSince) {
     }
     if (cameSince) {
         armTimer();
-        return await(tcp::socket::wait_read, &Connection::firstRecord);
+        await(tcp::socket::wait_read, &Connection::firstRecord);
+        boost::system::error_code unknown;
+        const size_t available = socket_.available(unknown);
+        // What is whole now goes on at once; the wait still queued then wakes whatever step
+        // the connection waits for by then, which looks and waits again.
+        if (!unknown && available > seen_ && available >= bytes) firstRecord();
+        return;
     }
     lookAgain_ = Clock::now() + kLookAgain;
     armTimer();
@@ -246,14 +236,15 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
     }
     counted_ = wholeClientHello(head, headSize, available);
     // A hello that resumes a session the service issued signs nothing, and its client has shown
-    // that it once completed a handshake: it counts as much as the largest hello, so that a churn
-    // of full handshakes, however large their hellos, ranks below it.
+    // that it completed a handshake: the first hello to offer that ticket while its session lives
+    // counts as much as the largest hello, so that a churn of full handshakes, however large
+    // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: any
+    // further hello with it counts as its bytes.
     if (counted_ > 0) {
         thread_local uint8_t record[kRecordHeaderBytes + kLargestRecord];
         const ssize_t read = ::recv(socket(), record, counted_, MSG_PEEK | MSG_DONTWAIT);
-        if (read == static_cast<ssize_t>(counted_) &&
-            issuedHere(front_.context(), helloTicket(record, static_cast<size_t>(read))))
-            counted_ = kRecordHeaderBytes + kLargestRecord;
+        if (read == static_cast<ssize_t>(counted_) && front_.tickets().credit(helloTicket(record, static_cast<size_t>(read))))
+            counted_ = SessionTickets::kCreditBytes;
     }
     place_.took(counted_);
     std::vector<uint64_t> evicted;

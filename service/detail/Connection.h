@@ -19,6 +19,7 @@
 #include "service/detail/FrontBudget.h"
 #include "service/detail/HandshakeSigner.h"
 #include "service/detail/HelloRecord.h"
+#include "service/detail/SessionTickets.h"
 
 namespace tovan::service::detail {
 
@@ -30,6 +31,8 @@ public:
     virtual const LocalService::Options& options() const = 0;
     virtual const RequestFraming::BodyCap& bodyCap() const = 0;
     virtual SSL_CTX* context() const = 0;
+    // The keys of the context's session tickets, and the credit each ticket has earned.
+    virtual SessionTickets& tickets() = 0;
     // The connection of this place's number is gone.
     virtual void leave(uint64_t number) = 0;
     // Cuts the connection whose place a newcomer took.

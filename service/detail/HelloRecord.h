@@ -41,19 +41,21 @@ inline size_t firstRecordBytes(const uint8_t* head, size_t headSize) {
 
 // The session ticket a ClientHello offers to resume, read from its whole first record (`record`,
 // `size` bytes, the record's header included): the first pre-shared key's identity (TLS 1.3),
-// else the session ticket extension's content (TLS 1.2); empty when it offers none, or when its
-// fields do not read within the record.
+// else the session ticket extension's content (TLS 1.2); empty when it offers none, when its
+// fields do not read within the record, or when TLS would refuse or ignore its pre-shared key: the
+// extension not the last, its identities not followed by as many binders (each of 32 bytes at
+// least) that fill it exactly, or no psk_key_exchange_modes before it.
 inline std::string_view helloTicket(const uint8_t* record, size_t size) {
     size_t at = 0;
-    // Reads a big-endian length of `bytes` bytes and moves past it; false past the end.
-    const auto length = [&](size_t bytes, size_t& out) {
-        if (size - at < bytes) return false;
+    // Reads a big-endian length of `bytes` bytes and moves past it; false past `end`.
+    const auto length = [&](size_t bytes, size_t& out, size_t end) {
+        if (end < at || end - at < bytes) return false;
         out = 0;
         for (size_t i = 0; i < bytes; ++i) out = out << 8 | record[at++];
         return true;
     };
-    const auto skip = [&](size_t bytes) {
-        if (size - at < bytes) return false;
+    const auto skip = [&](size_t bytes, size_t end) {
+        if (end < at || end - at < bytes) return false;
         at += bytes;
         return true;
     };
@@ -62,23 +64,40 @@ inline std::string_view helloTicket(const uint8_t* record, size_t size) {
     if (size < 9 || record[0] != kHandshake || record[5] != kClientHello) return {};
     at = 9;
     // Version and random; the session id, suites and compression methods.
-    if (!skip(2 + 32) || !length(1, n) || !skip(n) || !length(2, n) || !skip(n) || !length(1, n) || !skip(n)) return {};
+    if (!skip(2 + 32, size) || !length(1, n, size) || !skip(n, size) || !length(2, n, size) || !skip(n, size) ||
+        !length(1, n, size) || !skip(n, size))
+        return {};
     size_t extensions = 0;
-    if (!length(2, extensions) || size - at < extensions) return {};
+    if (!length(2, extensions, size) || size - at < extensions) return {};
     const size_t end = at + extensions;
     std::string_view ticket;
+    bool modes = false;
     while (at < end) {
         size_t type = 0, bytes = 0;
-        if (end - at < 4 || !length(2, type) || !length(2, bytes) || end - at < bytes) return {};
+        if (!length(2, type, end) || !length(2, bytes, end) || end - at < bytes) return {};
         const size_t next = at + bytes;
-        constexpr size_t kSessionTicket = 35, kPreSharedKey = 41;
+        constexpr size_t kSessionTicket = 35, kPreSharedKey = 41, kPskModes = 45;
         if (type == kPreSharedKey) {
             size_t identities = 0, identity = 0;
-            if (bytes < 4 || !length(2, identities) || !length(2, identity) || identity == 0 || identity + 2 > identities ||
-                next - at < identity)
-                return {};
-            return {reinterpret_cast<const char*>(record + at), identity};
+            if (next != end || !modes || !length(2, identities, next) || identities == 0 || next - at < identities) return {};
+            const size_t identitiesEnd = at + identities;
+            size_t count = 0;
+            std::string_view first;
+            while (at < identitiesEnd) {
+                // Each identity: its length, itself and its obfuscated age (4 bytes).
+                if (!length(2, identity, identitiesEnd) || identity == 0 || identitiesEnd - at < identity + 4) return {};
+                if (count++ == 0) first = {reinterpret_cast<const char*>(record + at), identity};
+                at += identity + 4;
+            }
+            size_t binders = 0;
+            if (!length(2, binders, next) || binders != next - at) return {};
+            while (at < next) {
+                if (!length(1, n, next) || n < 32 || !skip(n, next)) return {};
+                if (count-- == 0) return {};
+            }
+            return count == 0 ? first : std::string_view{};
         }
+        if (type == kPskModes && bytes > 0) modes = true;
         if (type == kSessionTicket && bytes > 0 && ticket.empty()) ticket = {reinterpret_cast<const char*>(record + at), bytes};
         at = next;
     }

@@ -13,12 +13,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "service/LocalService.h"
 #include "service/detail/ConnectionTotal.h"
 #include "service/detail/FrontBudget.h"
+#include "service/detail/SessionTickets.h"
 #include "tests/support/FrontPlacesModel.h"
 
 namespace tovan::service {
@@ -729,6 +732,19 @@ struct NewestGoesAtATie : detail::FrontRanking {
 struct FirstByteCountsAsFresh : detail::FrontRanking {
     static constexpr bool kFirstByteAtItsWorth = false;
 };
+// Tickets that credit every hello offering a live ticket they issued, however often it comes.
+class CreditsEveryOffer : public detail::SessionTickets {
+public:
+    using SessionTickets::SessionTickets;
+    bool credit(std::string_view ticket) { return issuedAndAlive(ticket); }
+};
+// Tickets whose keys and sealed ends outlast the sessions they were issued for fourfold.
+class CreditsAfterTheSessionEnds : public detail::SessionTickets {
+public:
+    CreditsAfterTheSessionEnds(int64_t lifetime, Now now) : SessionTickets(4 * lifetime, std::move(now)) {}
+    bool seal(int64_t sessionSecondsLeft, Sealing& out) { return SessionTickets::seal(4 * sessionSecondsLeft, out); }
+};
+
 
 // An input of the property target, step by step (see FrontPlacesModel::step).
 class Steps {
@@ -746,6 +762,9 @@ public:
         for (int i = 0; i < times; ++i) add(1, which);
         return *this;
     }
+    // The connection `which`, silent, sends a whole hello that offers the ticket of the slot
+    // (of those issued at handshakes' ends, in turn).
+    Steps& offer(uint8_t which, uint8_t slot) { return add(static_cast<uint8_t>(1 | (slot + 1) << 4), which); }
     Steps& hold(uint8_t which, size_t bytes, bool whollyIn = false) {
         return add(static_cast<uint8_t>(2 | (whollyIn ? 8 : 0) | (bytes / 32) << 4), which);
     }
@@ -891,6 +910,13 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
         for (uint8_t i = 0; i < filled; ++i) fill.advance(i, 3);
         seeds[name] = fill.arrive(4).advance(filled).bytes();
     }
+    // Two connections complete their handshakes, each given a ticket; the first ticket is offered
+    // by a hello of another connection, then by a copy of that hello, and the second after its
+    // session has ended.
+    Steps tickets(8, 16, 16);
+    tickets.arrive(0).arrive(0).advance(0, 2).advance(1, 2);
+    tickets.arrive(1).offer(2, 0).arrive(1).offer(3, 0).pass(4096).pass(4096).pass(4096).arrive(2).offer(4, 1);
+    seeds["a-ticket-earns-its-credit-once-while-its-session-lives"] = tickets.bytes();
     // Steps drawn at random over figures drawn, arrivals and moves more often than the rest.
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 draw(seed);
@@ -962,6 +988,9 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         say("wholly in", FrontPlacesModel<WhollyInGivesWay>::run(data, size));
         say("tie", FrontPlacesModel<NewestGoesAtATie>::run(data, size));
         say("first byte fresh", FrontPlacesModel<FirstByteCountsAsFresh>::run(data, size));
+        say("ticket credited twice", FrontPlacesModel<detail::FrontRanking, CreditsEveryOffer>::run(data, size));
+        say("ended ticket credited", FrontPlacesModel<detail::FrontRanking, CreditsAfterTheSessionEnds>::run(data, size));
+        all.credited += reached.credited;
     }
     EXPECT_GT(all.reranked, 0u);
     EXPECT_GT(all.bytesGiven, 0u);
@@ -969,6 +998,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
     EXPECT_GT(all.refused, all.outranked);
     EXPECT_GT(all.outranked, 0u);
     EXPECT_GT(all.households, 0u);
+    EXPECT_GT(all.credited, 0u);
     // Each wrong ranking, the seed that catches it and the promise it breaks there.
     const struct {
         const char* ranking;
@@ -999,6 +1029,9 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         {"tie", "newcomers-at-a-share-within-their-first-second", "of places ranked alike a newer one gave way before the oldest"},
         {"first byte fresh", "a-churn-of-hellos-as-large-as-hers-from-her-address",
          "its client having sent as much as any place of its address, was refused at its address's share"},
+        {"ticket credited twice", "a-ticket-earns-its-credit-once-while-its-session-lives", "a ticket earned the credit a second time"},
+        {"ended ticket credited", "a-ticket-earns-its-credit-once-while-its-session-lives",
+         "a ticket of a session that has ended earned the credit"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];

@@ -8,11 +8,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <openssl/evp.h>
+
 #include "service/detail/FrontBudget.h"
 #include "service/detail/FrontBudgetImpl.h"
+#include "service/detail/SessionTickets.h"
 
 namespace tovan::test {
 
@@ -24,6 +28,7 @@ struct FrontPlacesReached {
     size_t refused = 0;     // newcomers and first bytes refused, none able to give way
     size_t outranked = 0;   // of those, refused because every place that could go is worth more
     size_t households = 0;  // choices at a total with an address holding more than a household
+    size_t credited = 0;    // hellos whose ticket earned the credit
 };
 
 // A model of the HTTPS front's places, driven without sockets as the front drives its budget, on
@@ -63,9 +68,15 @@ struct FrontPlacesReached {
 // - a hold fits exactly when the figures say, counting the bytes that places ranked below it
 //   would give (its address's own first, then the lowest of any address as they weigh), all or
 //   none, and those that gave their bytes are exactly those.
+// - a hello whose first record is whole may offer a session ticket: one the front's ticket keys
+//   sealed when a connection's handshake was done, or a forged one. The model keeps its own
+//   record of each ticket it was given (when its session ends, whether it earned its credit): a
+//   ticket earns the credit (16 389 bytes, counted for its place before it is ranked) exactly when
+//   it was issued, its session has not ended and no hello offered it before; a copy replayed, a
+//   ticket of an ended session or a forged one earns nothing.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
-// test shows that a budget of a wrong ranking breaks one.
-template <class Ranking = service::detail::FrontRanking>
+// test shows that a budget of a wrong ranking, or tickets that credit wrongly, break one.
+template <class Ranking = service::detail::FrontRanking, class Tickets = service::detail::SessionTickets>
 class FrontPlacesModel {
 public:
     using Budget = service::detail::BasicFrontBudget<Ranking>;
@@ -79,6 +90,9 @@ public:
     static constexpr uint64_t kCredit = 16 * 1024;
     static constexpr size_t kHousehold = 16;
     static constexpr auto kSecond = std::chrono::seconds(1);
+    // Sessions short enough that an input sees them end, and the tickets it can name.
+    static constexpr int64_t kTicketLifetime = 8;
+    static constexpr size_t kTicketSlots = 15;
 
     // Small figures, so that an input reaches every total, and large enough shares and totals that
     // an address may hold more than a household there.
@@ -107,9 +121,12 @@ public:
         return broken;
     }
 
-    explicit FrontPlacesModel(Budget& budget) : budget_(budget), limits_(budget.limits()) {}
+    explicit FrontPlacesModel(Budget& budget)
+        : budget_(budget), limits_(budget.limits()), tickets_(kTicketLifetime, [this] { return secondsNow(); }) {}
 
-    // One step: the low three bits of `op` say which, `arg` whom (or how long time passes).
+    // One step: the low three bits of `op` say which, `arg` whom (or how long time passes); a
+    // move on names with the high four the ticket its hello offers, should its record be whole
+    // (0 none, else a slot of the tickets issued).
     std::string step(uint8_t op, uint8_t arg) {
         const int kind = op % 8;
         if (kind == 0) return arrive(arg % kAddresses);
@@ -120,7 +137,7 @@ public:
         switch (kind) {
             case 1:
             case 7:
-                return advance(which, (op >> 3) & 1);
+                return advance(which, (op >> 3) & 1, static_cast<size_t>(op >> 4));
             case 2:
                 return hold(which, size_t{32} * (op >> 4), (op >> 3) & 1);
             case 3:
@@ -171,7 +188,7 @@ public:
     // The connection's next move: its first byte (with its first record whole, or with the rest
     // of it still to come), its first record whole (TLS state), handshake done, head in, request
     // wholly in, answered, TLS state let go; or, with its head or body coming, a refusal.
-    std::string advance(size_t which, bool refused) {
+    std::string advance(size_t which, bool refused, size_t offers = 0) {
         Connection& c = *live_[which];
         if (c.evicted) return goesEvicted(which);
         if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) return answer(c);
@@ -180,6 +197,9 @@ public:
                 if (c.tls) return {};
                 // Its first record whole at its first byte, as a hello of one segment comes, or not.
                 const bool whole = !refused;
+                if (whole) {
+                    if (std::string broken = offer(c, offers); !broken.empty()) return broken;
+                }
                 std::string broken = firstByte(c, whole);
                 if (!broken.empty()) return broken;
                 // Refused, the front resets it before anything of TLS is made.
@@ -188,11 +208,14 @@ public:
             }
             case Progress::Handshake:
                 if (!c.tls) {
+                    if (std::string broken = offer(c, offers); !broken.empty()) return broken;
                     if (std::string broken = firstByte(c, true); !broken.empty()) return broken;
                     if (!c.tls) return leave(indexOf(c));
                     return reach(c, Progress::Handshake);
                 }
-                return reach(c, Progress::Head);
+                if (std::string broken = reach(c, Progress::Head); !broken.empty()) return broken;
+                // Its handshake done, its client holds a ticket.
+                return issue();
             case Progress::Head:
                 return reach(c, Progress::Body);
             case Progress::Body:
@@ -292,6 +315,13 @@ public:
     }
 
 private:
+    struct Issued {
+        std::string ticket;
+        int64_t ends = 0;  // in the model's seconds
+        bool credited = false;
+    };
+    int64_t secondsNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count(); }
+
     struct Connection {
         size_t address = 0;
         uint64_t number = 0;
@@ -304,6 +334,44 @@ private:
         bool evicted = false;
         size_t bytes = 0;
     };
+    // A ticket the front's keys seal, as at a handshake's end, into the next slot.
+    std::string issue() {
+        typename Tickets::Sealing sealing{};
+        if (!tickets_.seal(kTicketLifetime, sealing)) return "a ticket could not be sealed";
+        std::string ticket(reinterpret_cast<const char*>(sealing.name), sizeof sealing.name);
+        ticket.append(reinterpret_cast<const char*>(sealing.iv), sizeof sealing.iv);
+        ticket.append(48, static_cast<char>('a' + issued_ % 26));  // the sealed session
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        size_t macSize = 0;
+        if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, sealing.hmacKey, sizeof sealing.hmacKey,
+                       reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(), mac, sizeof mac, &macSize))
+            return "a ticket could not be sealed";
+        ticket.append(reinterpret_cast<const char*>(mac), macSize);
+        slots_[issued_++ % kTicketSlots] = Issued{std::move(ticket), secondsNow() + kTicketLifetime, false};
+        return {};
+    }
+
+    // The connection's whole hello offers the ticket of the slot (`offers` - 1; a forged one when
+    // that slot holds none), or none: its credit, counted for its place before it is ranked, as
+    // the model's own record of the ticket says.
+    std::string offer(Connection& c, size_t offers) {
+        if (offers == 0) return {};
+        Issued* issued = slots_[(offers - 1) % kTicketSlots] ? &*slots_[(offers - 1) % kTicketSlots] : nullptr;
+        const std::string forged(96, 'f');
+        const bool due = issued && !issued->credited && secondsNow() < issued->ends;
+        const bool credited = tickets_.credit(issued ? std::string_view(issued->ticket) : std::string_view(forged));
+        if (credited && !issued) return "a forged ticket earned the credit";
+        if (credited && issued->credited) return "a ticket earned the credit a second time";
+        if (credited && !due) return "a ticket of a session that has ended earned the credit";
+        if (!credited && due) return "a ticket issued here, its session alive and never offered, earned nothing";
+        if (!credited) return {};
+        issued->credited = true;
+        ++reached_.credited;
+        c.place->took(service::detail::SessionTickets::kCreditBytes, now_);
+        c.delivered += service::detail::SessionTickets::kCreditBytes;
+        return {};
+    }
+
     // A place as a choice orders it: what it counts for there, then the oldest first.
     using Key = std::pair<uint64_t, uint64_t>;
     enum class Where { Share, SentShare, Total, TlsTotal };
@@ -626,6 +694,9 @@ private:
     std::vector<std::unique_ptr<Connection>> live_;  // oldest first
     Clock::time_point now_{std::chrono::hours(1)};
     FrontPlacesReached reached_;
+    Tickets tickets_;
+    std::array<std::optional<Issued>, kTicketSlots> slots_;
+    size_t issued_ = 0;
 };
 
 }  // namespace tovan::test

@@ -1,0 +1,89 @@
+#pragma once
+#include <openssl/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace tovan::service::detail {
+
+// The keys that seal the front's TLS session tickets, and which of those tickets have earned the
+// credit a hello that resumes a session brings its place. A ticket is a copyable string: what a
+// flood can copy must earn nothing, so a ticket earns the credit once, for the first hello that
+// offers it while its session lives; any further hello with it resumes all the same (signing
+// nothing) but counts as its bytes.
+//
+// Each ticket carries, in its IV, its serial under its key and when its session ends, both sealed
+// under the key (the IV is that pair encrypted with a key of its own, so it is as unpredictable as
+// a random one, and the ticket's HMAC covers it). What is remembered is one bit a ticket issued:
+// whether it has earned its credit. A key is renewed once it has sealed for a session's lifetime
+// or sealed kTicketsPerKey tickets, whichever comes first; the previous one still opens (and
+// credits) its tickets until the next renewal and is then forgotten with its bits, so that at most
+// two keys' bits are held: 2 MiB a key, 4 MiB in all, reserved at a key's making and touched as
+// its tickets are issued. A ticket of a key forgotten, of another process (a restart's) or another
+// context, forged, cut short or of a session that has ended earns nothing. Thread-safe.
+class SessionTickets {
+public:
+    // Wall-clock seconds, as OpenSSL times its sessions.
+    using Now = std::function<int64_t()>;
+    static constexpr int64_t kLifetimeSeconds = 2 * 3600;
+    static constexpr uint64_t kTicketsPerKey = uint64_t{1} << 24;
+    static constexpr size_t kNameBytes = 16, kIvBytes = 16, kMacBytes = 32, kAesKeyBytes = 32, kHmacKeyBytes = 32;
+    // A resumed hello's credit: as much as the largest first record (its 5-byte header and 16 KB).
+    static constexpr size_t kCreditBytes = 5 + 16384;
+
+    // Sessions of `lifetimeSeconds`; `now` is the clock (the system's when empty).
+    explicit SessionTickets(int64_t lifetimeSeconds = kLifetimeSeconds, Now now = {});
+    ~SessionTickets();
+    SessionTickets(const SessionTickets&) = delete;
+    SessionTickets& operator=(const SessionTickets&) = delete;
+
+    // Makes the context seal and open its tickets with these keys (which must outlive it), its
+    // sessions living the lifetime, one ticket sent after each handshake. Throws
+    // std::runtime_error when it cannot.
+    void install(SSL_CTX* context);
+
+    // What seals one ticket of a session with `sessionSecondsLeft` to live (a lifetime at most):
+    // the current key's name, the IV that carries the ticket's serial and its session's end, and
+    // the keys of its encryption (AES-256-CBC) and HMAC (SHA-256). False when no key can be had
+    // (memory or randomness short): the ticket is not issued.
+    struct Sealing {
+        uint8_t name[kNameBytes];
+        uint8_t iv[kIvBytes];
+        uint8_t aesKey[kAesKeyBytes];
+        uint8_t hmacKey[kHmacKeyBytes];
+    };
+    bool seal(int64_t sessionSecondsLeft, Sealing& out);
+    // The keys that open a ticket of this key name: 0 when no key held has it, 1 the current key,
+    // 2 the previous one (its tickets are renewed).
+    int open(const uint8_t* name, uint8_t* aesKey, uint8_t* hmacKey);
+
+    // Whether the ticket was issued here and its session lives: its key held, its HMAC whole, its
+    // session's end not passed.
+    bool issuedAndAlive(std::string_view ticket);
+    // Whether the ticket earns its credit now: issued here, alive, and offered for the first time.
+    bool credit(std::string_view ticket);
+    // What is held of tickets issued, in bytes (the bits touched so far).
+    size_t rememberedBytes() const;
+
+private:
+    struct Key;
+    int64_t now() const;
+    // Under the lock: renews the current key when it is due, forgetting the one before it.
+    bool renewDue(int64_t now);
+    // Under the lock: the key held by that name, or none.
+    Key* keyNamed(const uint8_t* name) const;
+    // Under the lock: the key, serial and session's end of an issued ticket whose HMAC is whole.
+    bool read(std::string_view ticket, Key*& key, uint64_t& serial, int64_t& ends);
+
+    const int64_t lifetime_;
+    const Now now_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Key> current_, previous_;
+};
+
+}  // namespace tovan::service::detail
