@@ -15,6 +15,7 @@
 
 #include "service/detail/Certificate.h"
 #include "service/detail/HelloRecord.h"
+#include "tests/support/ClientHello.h"
 
 namespace tovan::service::detail {
 namespace {
@@ -82,21 +83,10 @@ private:
 
 // The first record a client of that version sends to resume the session.
 std::string resumingHello(int version, SSL_SESSION* session) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_max_proto_version(context, version);
-    SSL* ssl = SSL_new(context);
-    SSL_set_session(ssl, session);
-    BIO* out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-    SSL_set_connect_state(ssl);
-    SSL_do_handshake(ssl);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    std::string hello(data, data + std::max(length, 0L));
-    SSL_free(ssl);
-    SSL_CTX_free(context);
-    ERR_clear_error();
-    return hello;
+    return test::anOpenSslClientHello([&](SSL* ssl) {
+        SSL_set_max_proto_version(ssl, version);
+        SSL_set_session(ssl, session);
+    });
 }
 
 std::string_view ticketIn(const std::string& hello) {
