@@ -239,14 +239,17 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
     // that it completed a handshake: the first hello to offer that ticket while its session lives
     // counts as much as the largest hello, so that a churn of full handshakes, however large
     // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: any
-    // further hello with it counts as its bytes.
+    // further hello with it counts as its bytes without those of the ticket (helloWorth). The
+    // client's bytes are counted from past the record (or the credit) on, so that the ticket's
+    // bytes are not given back once TLS reads them.
+    size_t worth = static_cast<size_t>(counted_);
     if (counted_ > 0) {
         thread_local uint8_t record[kRecordHeaderBytes + kLargestRecord];
         const ssize_t read = ::recv(socket(), record, counted_, MSG_PEEK | MSG_DONTWAIT);
-        if (read == static_cast<ssize_t>(counted_) && front_.tickets().credit(helloTicket(record, static_cast<size_t>(read))))
-            counted_ = SessionTickets::kCreditBytes;
+        if (read == static_cast<ssize_t>(counted_)) worth = helloWorth(record, static_cast<size_t>(read), front_.tickets());
+        counted_ = std::max<uint64_t>(counted_, worth);
     }
-    place_.took(counted_);
+    place_.took(worth);
     std::vector<uint64_t> evicted;
     const bool counted = place_.openTls(&evicted);
     for (const uint64_t number : evicted) front_.cut(number);

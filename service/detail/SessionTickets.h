@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "service/detail/HelloRecord.h"
+
 namespace tovan::service::detail {
 
 // The keys that seal the front's TLS session tickets, and which of those tickets have earned the
@@ -85,5 +87,16 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<Key> current_, previous_;
 };
+
+// What a ClientHello's whole first record (`record`, `size` bytes) counts for its place: the credit
+// when the ticket it offers earns it from `tickets`, else its bytes without those that offer a
+// ticket (helloTicketBytes). A ticket already credited, of an ended session, forged, of other keys,
+// or in a hello whose pre-shared key TLS refuses is what a flood copies: it earns nothing, its own
+// bytes included, so that a replayed resuming hello counts less than a fresh hello of its size.
+template <class Tickets>
+size_t helloWorth(const uint8_t* record, size_t size, Tickets& tickets) {
+    if (tickets.credit(helloTicket(record, size))) return SessionTickets::kCreditBytes;
+    return size - helloTicketBytes(record, size);
+}
 
 }  // namespace tovan::service::detail

@@ -133,7 +133,25 @@ struct HelloParts {
     }
 };
 
-constexpr uint16_t kPreSharedKeyType = 41, kPskModesType = 45;
+constexpr uint16_t kSessionTicketType = 35, kPreSharedKeyType = 41, kPskModesType = 45;
+
+// What the front counts a hello for, of the tickets given.
+size_t worthOf(SessionTickets& tickets, const std::string& hello) {
+    return helloWorth(reinterpret_cast<const uint8_t*>(hello.data()), hello.size(), tickets);
+}
+
+// What a hello whose ticket earns nothing is charged, by the test's own parts: the record put
+// together again without its pre_shared_key extension and its session ticket extension's content.
+size_t chargedWithoutTicket(const std::string& hello) {
+    HelloParts parts(hello);
+    parts.remove(kPreSharedKeyType);
+    if (std::string* ticket = parts.body(kSessionTicketType)) ticket->clear();
+    return parts.record().size();
+}
+
+// Her fresh hello (TLS 1.3, no session): a replayed resuming hello of the same client counts no
+// more than it (the same hello with the ticket's bytes added).
+size_t herFreshHelloBytes() { return test::anOpenSslClientHello().size(); }
 
 // A ticket the service issued earns the credit once, on TLS 1.3 and on 1.2 alike: the first hello
 // that offers it; the same hello again (a copy of it, replayed) resumes but earns nothing. What is
@@ -145,8 +163,12 @@ TEST(SessionTicketsTest, ATicketEarnsItsCreditOnceWhateverItsVersion) {
         ASSERT_NE(session, nullptr);
         const std::string hello = resumingHello(version, session);
         ASSERT_FALSE(ticketIn(hello).empty()) << version;
-        EXPECT_TRUE(credited(issuer.tickets(), hello)) << version;
-        for (int replay = 0; replay < 3; ++replay) EXPECT_FALSE(credited(issuer.tickets(), hello)) << version;
+        EXPECT_EQ(worthOf(issuer.tickets(), hello), SessionTickets::kCreditBytes) << version;
+        // A copy replayed counts as its bytes without the copied ticket's: no more than her fresh hello.
+        for (int replay = 0; replay < 3; ++replay) {
+            EXPECT_EQ(worthOf(issuer.tickets(), hello), chargedWithoutTicket(hello)) << version;
+            EXPECT_LE(chargedWithoutTicket(hello), herFreshHelloBytes()) << version;
+        }
         // The copy still resumes, signing nothing.
         auto [again, resumedAgain] = issuer.handshake(version, session);
         EXPECT_TRUE(resumedAgain) << version;
@@ -186,17 +208,31 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
         {"only its name and IV", ticket.substr(0, 32)},
         {"nothing", std::string()},
     };
-    for (const auto& t : tickets) EXPECT_FALSE(issuer.tickets().credit(t.ticket)) << t.what;
-
-    // Another service's keys, or this one's before a restart, opened none of its tickets.
-    TicketIssuer restarted;
-    EXPECT_FALSE(restarted.tickets().credit(ticket));
-
     HelloParts parts(hello);
     ASSERT_NE(parts.body(kPreSharedKeyType), nullptr);
     ASSERT_EQ(parts.record(), hello);
     const std::string psk = *parts.body(kPreSharedKeyType);
     const size_t identities = size_t{static_cast<uint8_t>(psk[0])} << 8 | static_cast<uint8_t>(psk[1]);
+    // Each hello offering one of them counts as her hello's bytes without its pre-shared key,
+    // whatever the ticket's length: a copied ticket's bytes earn nothing.
+    const auto offering = [&](const std::string& t) {
+        HelloParts with = parts;
+        const auto two = [](size_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)}; };
+        const std::string identity = two(t.size()) + t + psk.substr(4 + ticket.size(), 4);
+        *with.body(kPreSharedKeyType) = two(identity.size()) + identity + psk.substr(2 + identities);
+        return with.record();
+    };
+    const size_t charged = chargedWithoutTicket(hello);
+    EXPECT_LE(charged, herFreshHelloBytes());
+    for (const auto& t : tickets) {
+        EXPECT_FALSE(issuer.tickets().credit(t.ticket)) << t.what;
+        EXPECT_EQ(worthOf(issuer.tickets(), offering(t.ticket)), charged) << t.what;
+    }
+
+    // Another service's keys, or this one's before a restart, opened none of its tickets.
+    TicketIssuer restarted;
+    EXPECT_FALSE(restarted.tickets().credit(ticket));
+    EXPECT_EQ(worthOf(restarted.tickets(), hello), charged);
     std::vector<std::pair<const char*, std::string>> refused;
     {
         HelloParts noBinders = parts;
@@ -222,9 +258,12 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
         noModes.remove(kPskModesType);
         refused.emplace_back("no key exchange modes", noModes.record());
     }
+    // Each counts as its bytes without its pre-shared key: the extension is there, TLS refuses it.
     for (const auto& [what, record] : refused) {
         EXPECT_TRUE(ticketIn(record).empty()) << what;
         EXPECT_FALSE(credited(issuer.tickets(), record)) << what;
+        EXPECT_EQ(worthOf(issuer.tickets(), record), chargedWithoutTicket(record)) << what;
+        EXPECT_LE(chargedWithoutTicket(record), charged) << what;
     }
 
     // A ticket of a session that has ended earns nothing however fresh it is to the service.
@@ -233,7 +272,7 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
     const std::string endingHello = resumingHello(TLS1_3_VERSION, ending);
     later.clock += TicketIssuer::kLifetime;
     EXPECT_FALSE(later.tickets().issuedAndAlive(ticketIn(endingHello)));
-    EXPECT_FALSE(credited(later.tickets(), endingHello));
+    EXPECT_EQ(worthOf(later.tickets(), endingHello), chargedWithoutTicket(endingHello));
     SSL_SESSION_free(ending);
 
     // The ticket itself was never spent by any of those.

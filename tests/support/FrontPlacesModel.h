@@ -73,7 +73,8 @@ struct FrontPlacesReached {
 //   record of each ticket it was given (when its session ends, whether it earned its credit): a
 //   ticket earns the credit (16 389 bytes, counted for its place before it is ranked) exactly when
 //   it was issued, its session has not ended and no hello offered it before; a copy replayed, a
-//   ticket of an ended session or a forged one earns nothing.
+//   ticket of an ended session or a forged one earns nothing: its hello counts as its bytes
+//   without those that offer the ticket, by the model's own layout of it.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
 // test shows that a budget of a wrong ranking, or tickets that credit wrongly, break one.
 template <class Ranking = service::detail::FrontRanking, class Tickets = service::detail::SessionTickets>
@@ -351,24 +352,56 @@ private:
         return {};
     }
 
+    // A whole hello offering `ticket`, laid out by the model: the record's and the handshake's
+    // headers, version, random, an empty session id, one suite, one compression method, 100 bytes
+    // of padding, then the ticket: in TLS 1.3's form the key exchange modes and a pre_shared_key
+    // of that one identity and one binder of 32 bytes; in TLS 1.2's the session ticket extension.
+    // `offered` is what of it offers the ticket: the pre_shared_key extension whole (its header,
+    // the identities' length, the identity's length, itself and its age, the binders' length and
+    // the binder's), or the session ticket extension's content.
+    static std::string helloOffering(std::string_view ticket, bool tls13, size_t& offered) {
+        const auto two = [](size_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)}; };
+        const auto extension = [&](size_t type, const std::string& body) { return two(type) + two(body.size()) + body; };
+        std::string extensions = extension(21, std::string(100, '\0'));
+        if (tls13) {
+            const std::string identity = two(ticket.size()) + std::string(ticket) + std::string(4, '\0');
+            extensions += extension(45, std::string("\x01\x01", 2));
+            extensions += extension(41, two(identity.size()) + identity + two(33) + '\x20' + std::string(32, 'b'));
+            offered = 4 + 2 + 2 + ticket.size() + 4 + 2 + 1 + 32;
+        } else {
+            extensions += extension(35, std::string(ticket));
+            offered = ticket.size();
+        }
+        const std::string hello =
+            std::string("\x03\x03", 2) + std::string(32, 'r') + '\0' + two(2) + std::string("\x13\x01", 2) + '\x01' + '\0' +
+            two(extensions.size()) + extensions;
+        return std::string("\x16\x03\x01", 3) + two(hello.size() + 4) + '\x01' + '\0' + two(hello.size()) + hello;
+    }
+
     // The connection's whole hello offers the ticket of the slot (`offers` - 1; a forged one when
-    // that slot holds none), or none: its credit, counted for its place before it is ranked, as
-    // the model's own record of the ticket says.
+    // that slot holds none), or none, in TLS 1.3's form from an odd slot, 1.2's from an even one:
+    // what it counts for its place before it is ranked, as the model's own record of the ticket
+    // says: the credit, or the hello's bytes without those that offer the ticket.
     std::string offer(Connection& c, size_t offers) {
         if (offers == 0) return {};
         Issued* issued = slots_[(offers - 1) % kTicketSlots] ? &*slots_[(offers - 1) % kTicketSlots] : nullptr;
         const std::string forged(96, 'f');
         const bool due = issued && !issued->credited && secondsNow() < issued->ends;
-        const bool credited = tickets_.credit(issued ? std::string_view(issued->ticket) : std::string_view(forged));
+        size_t offered = 0;
+        const std::string record = helloOffering(issued ? std::string_view(issued->ticket) : std::string_view(forged), offers % 2 == 1, offered);
+        const size_t worth = service::detail::helloWorth(reinterpret_cast<const uint8_t*>(record.data()), record.size(), tickets_);
+        const bool credited = worth == service::detail::SessionTickets::kCreditBytes;
         if (credited && !issued) return "a forged ticket earned the credit";
         if (credited && issued->credited) return "a ticket earned the credit a second time";
         if (credited && !due) return "a ticket of a session that has ended earned the credit";
         if (!credited && due) return "a ticket issued here, its session alive and never offered, earned nothing";
-        if (!credited) return {};
-        issued->credited = true;
-        ++reached_.credited;
-        c.place->took(service::detail::SessionTickets::kCreditBytes, now_);
-        c.delivered += service::detail::SessionTickets::kCreditBytes;
+        if (!credited && worth != record.size() - offered) return "a hello whose ticket earned nothing counted other than its bytes without the ticket's";
+        if (credited) {
+            issued->credited = true;
+            ++reached_.credited;
+        }
+        c.place->took(worth, now_);
+        c.delivered += worth;
         return {};
     }
 
