@@ -238,15 +238,18 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
     // A hello that resumes a session the service issued signs nothing, and its client has shown
     // that it completed a handshake: the first hello to offer that ticket while its session lives
     // counts as much as the largest hello, so that a churn of full handshakes, however large
-    // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: any
-    // further hello with it counts as its bytes without those of the ticket (helloWorth). The
+    // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: the
+    // connection holds its credit until its handshake is done, and any other hello with it
+    // meanwhile, or after a resumption spent it, counts as its bytes without those of the ticket
+    // (helloWorth). Should the connection go first, the credit is given back, so that her next
+    // hello with the ticket earns it. The
     // client's bytes are counted from past the record (or the credit) on, so that the ticket's
     // bytes are not given back once TLS reads them.
     size_t worth = static_cast<size_t>(counted_);
     if (counted_ > 0) {
         thread_local uint8_t record[kRecordHeaderBytes + kLargestRecord];
         const ssize_t read = ::recv(socket(), record, counted_, MSG_PEEK | MSG_DONTWAIT);
-        if (read == static_cast<ssize_t>(counted_)) worth = helloWorth(record, static_cast<size_t>(read), front_.tickets());
+        if (read == static_cast<ssize_t>(counted_)) worth = helloWorth(record, static_cast<size_t>(read), front_.tickets(), ticketCredit_);
         counted_ = std::max<uint64_t>(counted_, worth);
     }
     place_.took(worth);
@@ -302,6 +305,9 @@ void Connection::handshakeStepped(int done, int error) {
         return awaitOrClose(error, &Connection::handshake);
     }
     answerAwaited_ = false;
+    // Its client holds a fresh ticket now: a resumption spends its hello's credit, and a full
+    // handshake gives it back.
+    ticketCredit_.end(SSL_session_reused(ssl_) == 1);
     if (!report(Progress::Head)) return cutEvicted();
     phase_ = Phase::Request;
     framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
@@ -583,6 +589,8 @@ void Connection::close() {
     if (phase_ == Phase::Closed) return;
     phase_ = Phase::Closed;
     front_.leave(place_.number());
+    // Gone before its handshake was done: its hello's credit is given back.
+    ticketCredit_.end(false);
     framing_.reset();
     place_.hold(0, false);
     timer_.cancel();

@@ -163,6 +163,9 @@ private:
     uint64_t bytesIn_ = 0, bytesOut_ = 0;
     // Of its client's bytes, those its place was told of (a whole hello before it was read).
     uint64_t counted_ = 0;
+    // The credit its hello's ticket earned, held from its hello until its handshake is done (spent
+    // when it resumed) or the connection goes (given back).
+    SessionTickets::Hold ticketCredit_;
     // While its first record comes: what waited on the socket when last looked at, the bytes the
     // socket must hold before it wakes the connection, and when to look again should it wake
     // with no more come (the kernel wakes it early when short of memory).

@@ -22,6 +22,7 @@ struct SessionTickets::Key {
     uint8_t hmac[kHmacKeyBytes];
     uint8_t iv[16];  // AES-128: seals each ticket's serial and its session's end into its IV
     int64_t made = 0;
+    uint64_t number = 0;  // of the keys made, from 1: names its tickets' held credits
     uint64_t issued = 0;
     std::vector<uint64_t> credited;  // one bit a ticket issued, by serial
 
@@ -63,6 +64,11 @@ struct SessionTickets::Key {
 };
 
 namespace {
+
+// A held credit's name: its key's number above the ticket's serial.
+constexpr int kSerialBits = 24;
+static_assert(SessionTickets::kTicketsPerKey <= uint64_t{1} << kSerialBits);
+uint64_t heldId(uint64_t keyNumber, uint64_t serial) { return keyNumber << kSerialBits | serial; }
 
 void putBigEndian(uint64_t value, uint8_t* out) {
     for (int i = 7; i >= 0; --i, value >>= 8) out[i] = static_cast<uint8_t>(value);
@@ -146,6 +152,7 @@ bool SessionTickets::renewDue(int64_t now) {
     if (current_ && now - current_->made < lifetime_ && current_->issued < kTicketsPerKey) return true;
     std::unique_ptr<Key> fresh = Key::make(now);
     if (!fresh) return current_ && current_->issued < kTicketsPerKey;
+    fresh->number = ++keysMade_;
     previous_ = std::move(current_);
     current_ = std::move(fresh);
     // A key that sealed its last ticket a lifetime ago opens none that lives.
@@ -217,7 +224,8 @@ bool SessionTickets::issuedAndAlive(std::string_view ticket) {
     return read(ticket, key, serial, ends) && at < ends;
 }
 
-bool SessionTickets::credit(std::string_view ticket) {
+bool SessionTickets::credit(std::string_view ticket, Hold& held) {
+    held.end(false);
     std::lock_guard lock(mutex_);
     const int64_t at = now();
     renewDue(at);
@@ -225,11 +233,39 @@ bool SessionTickets::credit(std::string_view ticket) {
     uint64_t serial = 0;
     int64_t ends = 0;
     if (!read(ticket, key, serial, ends) || at >= ends) return false;
-    uint64_t& word = key->credited[serial / 64];
-    const uint64_t bit = uint64_t{1} << (serial % 64);
-    if (word & bit) return false;
-    word |= bit;
+    if (key->credited[serial / 64] >> (serial % 64) & 1) return false;
+    const uint64_t id = heldId(key->number, serial);
+    const auto place = std::lower_bound(held_.begin(), held_.end(), id);
+    if (place != held_.end() && *place == id) return false;
+    try {
+        held_.insert(place, id);
+    } catch (const std::bad_alloc&) {
+        return false;  // memory short: the hello counts as its bytes
+    }
+    held = Hold(this, id);
     return true;
+}
+
+void SessionTickets::release(uint64_t id, bool spent) noexcept {
+    std::lock_guard lock(mutex_);
+    const auto at = std::lower_bound(held_.begin(), held_.end(), id);
+    if (at != held_.end() && *at == id) held_.erase(at);
+    if (!spent) return;
+    // A key forgotten meanwhile took its bits with it: its tickets earn nothing anyway.
+    for (Key* key : {current_.get(), previous_.get()}) {
+        const uint64_t serial = id & ((uint64_t{1} << kSerialBits) - 1);
+        if (key && key->number == id >> kSerialBits && serial < key->issued)
+            key->credited[serial / 64] |= uint64_t{1} << (serial % 64);
+    }
+}
+
+void SessionTickets::Hold::end(bool resumed) noexcept {
+    if (SessionTickets* tickets = std::exchange(tickets_, nullptr)) tickets->release(id_, resumed);
+}
+
+size_t SessionTickets::creditsHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_.size();
 }
 
 size_t SessionTickets::rememberedBytes() const {
@@ -237,7 +273,7 @@ size_t SessionTickets::rememberedBytes() const {
     size_t bytes = 0;
     for (const Key* key : {current_.get(), previous_.get()})
         if (key) bytes += key->credited.size() * sizeof(uint64_t);
-    return bytes;
+    return bytes + held_.size() * sizeof(uint64_t);
 }
 
 }  // namespace tovan::service::detail

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "service/detail/HelloRecord.h"
@@ -15,9 +16,14 @@ namespace tovan::service::detail {
 
 // The keys that seal the front's TLS session tickets, and which of those tickets have earned the
 // credit a hello that resumes a session brings its place. A ticket is a copyable string: what a
-// flood can copy must earn nothing, so a ticket earns the credit once, for the first hello that
-// offers it while its session lives; any further hello with it resumes all the same (signing
-// nothing) but counts as its bytes.
+// flood can copy must earn nothing, so a ticket earns the credit once: the hello that earns it
+// holds it for its connection until that connection's handshake is done, and it is spent only
+// when that handshake resumed the session (the client then holds a fresh ticket, sent with each
+// resumption). Should the connection go before (cut, refused, closed, failed), or end in a full
+// handshake, the credit is given back, so that her next hello with that ticket earns it: a client
+// whose resuming connection was cut is not left offering a spent ticket. Any hello offering it
+// while it is held, or once spent, resumes all the same (signing nothing) but counts as its bytes;
+// a flood replaying it whose connections never complete holds it at most once at a time.
 //
 // Each ticket carries, in its IV, its serial under its key and when its session ends, both sealed
 // under the key (the IV is that pair encrypted with a key of its own, so it is as unpredictable as
@@ -26,7 +32,9 @@ namespace tovan::service::detail {
 // or sealed kTicketsPerKey tickets, whichever comes first; the previous one still opens (and
 // credits) its tickets until the next renewal and is then forgotten with its bits, so that at most
 // two keys' bits are held: 2 MiB a key, 4 MiB in all, reserved at a key's making and touched as
-// its tickets are issued. A ticket of a key forgotten, of another process (a restart's) or another
+// its tickets are issued. The credits held are 8 bytes each (the key's number and the ticket's
+// serial) in one sorted array, at most one a connection between its hello and its handshake's end,
+// so no more than the connections holding TLS state. A ticket of a key forgotten, of another process (a restart's) or another
 // context, forged, cut short or of a session that has ended earns nothing. Thread-safe.
 class SessionTickets {
 public:
@@ -67,10 +75,39 @@ public:
     // Whether the ticket was issued here and its session lives: its key held, its HMAC whole, its
     // session's end not passed.
     bool issuedAndAlive(std::string_view ticket);
-    // Whether the ticket earns its credit now: issued here, alive, and offered for the first time.
-    bool credit(std::string_view ticket);
-    // What is held of tickets issued, in bytes (the bits touched so far).
+    // One connection's hold on a ticket's credit, given back when it goes unless spent first.
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(Hold&& other) noexcept : tickets_(std::exchange(other.tickets_, nullptr)), id_(other.id_) {}
+        Hold& operator=(Hold&& other) noexcept {
+            if (this != &other) {
+                end(false);
+                tickets_ = std::exchange(other.tickets_, nullptr);
+                id_ = other.id_;
+            }
+            return *this;
+        }
+        ~Hold() { end(false); }
+        explicit operator bool() const { return tickets_ != nullptr; }
+        // Its connection's handshake is done: the credit is spent when it resumed the session,
+        // else given back. Nothing when nothing is held.
+        void end(bool resumed) noexcept;
+
+    private:
+        friend class SessionTickets;
+        Hold(SessionTickets* tickets, uint64_t id) : tickets_(tickets), id_(id) {}
+        SessionTickets* tickets_ = nullptr;
+        uint64_t id_ = 0;
+    };
+
+    // Whether the ticket earns its credit now: issued here, alive, neither spent nor held. When
+    // it does, `held` holds it (whatever it held before is let go first).
+    bool credit(std::string_view ticket, Hold& held);
+    // What is held of tickets issued, in bytes (the bits touched so far, and the credits held).
     size_t rememberedBytes() const;
+    // How many credits are held now.
+    size_t creditsHeld() const;
 
 private:
     struct Key;
@@ -82,20 +119,25 @@ private:
     // Under the lock: the key, serial and session's end of an issued ticket whose HMAC is whole.
     bool read(std::string_view ticket, Key*& key, uint64_t& serial, int64_t& ends);
 
+    // A held credit let go: spent (its bit set, its key still held) or given back.
+    void release(uint64_t id, bool spent) noexcept;
+
     const int64_t lifetime_;
     const Now now_;
     mutable std::mutex mutex_;
     std::unique_ptr<Key> current_, previous_;
+    uint64_t keysMade_ = 0;
+    std::vector<uint64_t> held_;  // sorted: each a key's number above its ticket's serial
 };
 
 // What a ClientHello's whole first record (`record`, `size` bytes) counts for its place: the credit
-// when the ticket it offers earns it from `tickets`, else its bytes without those that offer a
+// when the ticket it offers earns it from `tickets` (then held by `held`), else its bytes without those that offer a
 // ticket (helloTicketBytes). A ticket already credited, of an ended session, forged, of other keys,
 // or in a hello whose pre-shared key TLS refuses is what a flood copies: it earns nothing, its own
 // bytes included, so that a replayed resuming hello counts less than a fresh hello of its size.
 template <class Tickets>
-size_t helloWorth(const uint8_t* record, size_t size, Tickets& tickets) {
-    if (tickets.credit(helloTicket(record, size))) return SessionTickets::kCreditBytes;
+size_t helloWorth(const uint8_t* record, size_t size, Tickets& tickets, SessionTickets::Hold& held) {
+    if (tickets.credit(helloTicket(record, size), held)) return SessionTickets::kCreditBytes;
     return size - helloTicketBytes(record, size);
 }
 

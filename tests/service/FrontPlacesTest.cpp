@@ -736,7 +736,18 @@ struct FirstByteCountsAsFresh : detail::FrontRanking {
 class CreditsEveryOffer : public detail::SessionTickets {
 public:
     using SessionTickets::SessionTickets;
-    bool credit(std::string_view ticket) { return issuedAndAlive(ticket); }
+    bool credit(std::string_view ticket, Hold&) { return issuedAndAlive(ticket); }
+};
+// Tickets whose credit is spent as the hello that earns it is read, as though its handshake were
+// sure to complete.
+class SpentAtTheHello : public detail::SessionTickets {
+public:
+    using SessionTickets::SessionTickets;
+    bool credit(std::string_view ticket, Hold& held) {
+        if (!SessionTickets::credit(ticket, held)) return false;
+        held.end(true);
+        return true;
+    }
 };
 // Tickets whose keys and sealed ends outlast the sessions they were issued for fourfold.
 class CreditsAfterTheSessionEnds : public detail::SessionTickets {
@@ -768,6 +779,7 @@ public:
     Steps& hold(uint8_t which, size_t bytes, bool whollyIn = false) {
         return add(static_cast<uint8_t>(2 | (whollyIn ? 8 : 0) | (bytes / 32) << 4), which);
     }
+    Steps& leave(uint8_t which) { return add(3, which); }
     Steps& pass(int milliseconds) { return add(4, static_cast<uint8_t>(milliseconds / 16 - 1)); }
     Steps& took(uint8_t which, size_t bytes) { return add(static_cast<uint8_t>(5 | (bytes / 512 - 1) << 3), which); }
     std::vector<uint8_t> bytes() const { return bytes_; }
@@ -917,6 +929,13 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
     tickets.arrive(0).arrive(0).advance(0, 2).advance(1, 2);
     tickets.arrive(1).offer(2, 0).arrive(1).offer(3, 0).pass(4096).pass(4096).pass(4096).arrive(2).offer(4, 1);
     seeds["a-ticket-earns-its-credit-once-while-its-session-lives"] = tickets.bytes();
+    // A ticket's credit is held by the connection whose hello earned it: a copy offered meanwhile
+    // earns nothing; that connection goes before its handshake is done and the next hello earns
+    // it; that one's handshake is done (a resumption) and a hello after it earns nothing.
+    Steps givenBack(8, 16, 16);
+    givenBack.arrive(0).advance(0, 2).arrive(1).offer(1, 0).arrive(1).offer(2, 0).leave(1);
+    givenBack.arrive(1).offer(2, 0).advance(2).arrive(1).offer(3, 0);
+    seeds["a-ticket-held-by-a-connection-that-goes-is-given-back"] = givenBack.bytes();
     // Steps drawn at random over figures drawn, arrivals and moves more often than the rest.
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 draw(seed);
@@ -990,6 +1009,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         say("first byte fresh", FrontPlacesModel<FirstByteCountsAsFresh>::run(data, size));
         say("ticket credited twice", FrontPlacesModel<detail::FrontRanking, CreditsEveryOffer>::run(data, size));
         say("ended ticket credited", FrontPlacesModel<detail::FrontRanking, CreditsAfterTheSessionEnds>::run(data, size));
+        say("ticket spent at its hello", FrontPlacesModel<detail::FrontRanking, SpentAtTheHello>::run(data, size));
         all.credited += reached.credited;
     }
     EXPECT_GT(all.reranked, 0u);
@@ -1032,6 +1052,9 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         {"ticket credited twice", "a-ticket-earns-its-credit-once-while-its-session-lives", "a ticket earned the credit a second time"},
         {"ended ticket credited", "a-ticket-earns-its-credit-once-while-its-session-lives",
          "a ticket of a session that has ended earned the credit"},
+        {"ticket credited twice", "a-ticket-held-by-a-connection-that-goes-is-given-back", "a ticket earned the credit a second time"},
+        {"ticket spent at its hello", "a-ticket-held-by-a-connection-that-goes-is-given-back",
+         "a ticket issued here, its session alive, its credit neither held nor spent, earned nothing"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];

@@ -93,7 +93,20 @@ std::string_view ticketIn(const std::string& hello) {
     return helloTicket(reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
 }
 
-bool credited(SessionTickets& tickets, const std::string& hello) { return tickets.credit(ticketIn(hello)); }
+// Whether the ticket earns the credit now, held for the call only and then given back, as by a
+// connection that goes before its handshake is done.
+bool earns(SessionTickets& tickets, std::string_view ticket) {
+    SessionTickets::Hold held;
+    return tickets.credit(ticket, held);
+}
+
+// Whether the hello earns the credit, its connection's handshake then resuming (which spends it).
+bool resumesCredited(SessionTickets& tickets, const std::string& hello) {
+    SessionTickets::Hold held;
+    const bool credited = tickets.credit(ticketIn(hello), held);
+    held.end(true);
+    return credited;
+}
 
 // A ClientHello's record taken apart into what comes before its extensions and the extensions,
 // and put together again with every length set.
@@ -136,8 +149,12 @@ struct HelloParts {
 constexpr uint16_t kSessionTicketType = 35, kPreSharedKeyType = 41, kPskModesType = 45;
 
 // What the front counts a hello for, of the tickets given.
+size_t worthOf(SessionTickets& tickets, const std::string& hello, SessionTickets::Hold& held) {
+    return helloWorth(reinterpret_cast<const uint8_t*>(hello.data()), hello.size(), tickets, held);
+}
 size_t worthOf(SessionTickets& tickets, const std::string& hello) {
-    return helloWorth(reinterpret_cast<const uint8_t*>(hello.data()), hello.size(), tickets);
+    SessionTickets::Hold held;
+    return worthOf(tickets, hello, held);
 }
 
 // What a hello whose ticket earns nothing is charged, by the test's own parts: the record put
@@ -154,8 +171,9 @@ size_t chargedWithoutTicket(const std::string& hello) {
 size_t herFreshHelloBytes() { return test::anOpenSslClientHello().size(); }
 
 // A ticket the service issued earns the credit once, on TLS 1.3 and on 1.2 alike: the first hello
-// that offers it; the same hello again (a copy of it, replayed) resumes but earns nothing. What is
-// remembered is a bit a ticket issued.
+// that offers it holds it, and its resumption spends it; the same hello again (a copy of it,
+// replayed) while it is held or after resumes but earns nothing. What is remembered is a bit a
+// ticket issued.
 TEST(SessionTicketsTest, ATicketEarnsItsCreditOnceWhateverItsVersion) {
     TicketIssuer issuer;
     for (const int version : {TLS1_3_VERSION, TLS1_2_VERSION}) {
@@ -163,9 +181,12 @@ TEST(SessionTicketsTest, ATicketEarnsItsCreditOnceWhateverItsVersion) {
         ASSERT_NE(session, nullptr);
         const std::string hello = resumingHello(version, session);
         ASSERT_FALSE(ticketIn(hello).empty()) << version;
-        EXPECT_EQ(worthOf(issuer.tickets(), hello), SessionTickets::kCreditBytes) << version;
-        // A copy replayed counts as its bytes without the copied ticket's: no more than her fresh hello.
-        for (int replay = 0; replay < 3; ++replay) {
+        SessionTickets::Hold held;
+        EXPECT_EQ(worthOf(issuer.tickets(), hello, held), SessionTickets::kCreditBytes) << version;
+        // A copy replayed counts as its bytes without the copied ticket's: no more than her fresh
+        // hello, while the first holds the credit and once its resumption spent it.
+        for (int replay = 0; replay < 4; ++replay) {
+            if (replay == 2) held.end(true);
             EXPECT_EQ(worthOf(issuer.tickets(), hello), chargedWithoutTicket(hello)) << version;
             EXPECT_LE(chargedWithoutTicket(hello), herFreshHelloBytes()) << version;
         }
@@ -225,13 +246,13 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
     const size_t charged = chargedWithoutTicket(hello);
     EXPECT_LE(charged, herFreshHelloBytes());
     for (const auto& t : tickets) {
-        EXPECT_FALSE(issuer.tickets().credit(t.ticket)) << t.what;
+        EXPECT_FALSE(earns(issuer.tickets(), t.ticket)) << t.what;
         EXPECT_EQ(worthOf(issuer.tickets(), offering(t.ticket)), charged) << t.what;
     }
 
     // Another service's keys, or this one's before a restart, opened none of its tickets.
     TicketIssuer restarted;
-    EXPECT_FALSE(restarted.tickets().credit(ticket));
+    EXPECT_FALSE(earns(restarted.tickets(), ticket));
     EXPECT_EQ(worthOf(restarted.tickets(), hello), charged);
     std::vector<std::pair<const char*, std::string>> refused;
     {
@@ -261,7 +282,7 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
     // Each counts as its bytes without its pre-shared key: the extension is there, TLS refuses it.
     for (const auto& [what, record] : refused) {
         EXPECT_TRUE(ticketIn(record).empty()) << what;
-        EXPECT_FALSE(credited(issuer.tickets(), record)) << what;
+        EXPECT_FALSE(earns(issuer.tickets(), ticketIn(record))) << what;
         EXPECT_EQ(worthOf(issuer.tickets(), record), chargedWithoutTicket(record)) << what;
         EXPECT_LE(chargedWithoutTicket(record), charged) << what;
     }
@@ -276,7 +297,53 @@ TEST(SessionTicketsTest, ForgedShortForeignExpiredAndRefusedTicketsEarnNothing) 
     SSL_SESSION_free(ending);
 
     // The ticket itself was never spent by any of those.
-    EXPECT_TRUE(credited(issuer.tickets(), hello));
+    EXPECT_TRUE(earns(issuer.tickets(), ticketIn(hello)));
+    SSL_SESSION_free(session);
+}
+
+// A ticket's credit is held by the one connection whose hello earned it, from its hello until its
+// handshake is done: a hello offering it meanwhile earns nothing; the connection going first gives
+// it back (the next hello earns it), a full handshake too; a resumption spends it for good. Each
+// hold is let go once, however it is moved and ended, and what is held is 8 bytes a connection.
+TEST(SessionTicketsTest, ACreditIsHeldUntilItsHandshakeIsDoneAndGivenBackWhenItsConnectionGoes) {
+    TicketIssuer issuer;
+    SessionTickets& tickets = issuer.tickets();
+    auto [session, resumed] = issuer.handshake(TLS1_3_VERSION);
+    ASSERT_NE(session, nullptr);
+    const std::string hello = resumingHello(TLS1_3_VERSION, session);
+    const size_t charged = chargedWithoutTicket(hello), bits = tickets.rememberedBytes();
+
+    auto first = std::make_unique<SessionTickets::Hold>();
+    EXPECT_EQ(worthOf(tickets, hello, *first), SessionTickets::kCreditBytes);
+    EXPECT_EQ(tickets.creditsHeld(), 1u);
+    EXPECT_EQ(tickets.rememberedBytes(), bits + 8);
+    SessionTickets::Hold second;
+    EXPECT_EQ(worthOf(tickets, hello, second), charged);
+    EXPECT_FALSE(second);
+    // Its connection goes before its handshake is done (its hold with it): given back.
+    first.reset();
+    EXPECT_EQ(tickets.creditsHeld(), 0u);
+    SessionTickets::Hold third;
+    EXPECT_EQ(worthOf(tickets, hello, third), SessionTickets::kCreditBytes);
+    // Moved, it is still one hold: the one moved from ends nothing, the copy offered meanwhile
+    // earns nothing.
+    SessionTickets::Hold moved = std::move(third);
+    third.end(true);
+    EXPECT_EQ(worthOf(tickets, hello), charged);
+    // A full handshake gives it back.
+    moved.end(false);
+    moved.end(true);
+    SessionTickets::Hold fourth;
+    EXPECT_EQ(worthOf(tickets, hello, fourth), SessionTickets::kCreditBytes);
+    // A hello earning again on the same connection lets its own hold go first, and holds it again.
+    EXPECT_EQ(worthOf(tickets, hello, fourth), SessionTickets::kCreditBytes);
+    EXPECT_EQ(tickets.creditsHeld(), 1u);
+    // Its resumption spends it: no hello earns it again, nor is anything held.
+    fourth.end(true);
+    EXPECT_EQ(tickets.creditsHeld(), 0u);
+    EXPECT_EQ(worthOf(tickets, hello), charged);
+    EXPECT_FALSE(earns(tickets, ticketIn(hello)));
+    EXPECT_EQ(tickets.rememberedBytes(), bits);
     SSL_SESSION_free(session);
 }
 
@@ -295,13 +362,13 @@ TEST(SessionTicketsTest, KeysAreRenewedEachLifetimeAndThePreviousStillServesItsT
     const std::string afterHello = resumingHello(TLS1_3_VERSION, afterRenewal);
     // Another key's name.
     EXPECT_NE(ticketIn(afterHello).substr(0, 16), ticketIn(beforeHello).substr(0, 16));
-    EXPECT_FALSE(credited(issuer.tickets(), firstHello));
-    EXPECT_TRUE(credited(issuer.tickets(), beforeHello));
-    EXPECT_FALSE(credited(issuer.tickets(), beforeHello));
+    EXPECT_FALSE(resumesCredited(issuer.tickets(), firstHello));
+    EXPECT_TRUE(resumesCredited(issuer.tickets(), beforeHello));
+    EXPECT_FALSE(resumesCredited(issuer.tickets(), beforeHello));
     auto [renewed, resumedUnderThePrevious] = issuer.handshake(TLS1_3_VERSION, beforeRenewal);
     EXPECT_TRUE(resumedUnderThePrevious);
     EXPECT_EQ(ticketIn(resumingHello(TLS1_3_VERSION, renewed)).substr(0, 16), ticketIn(afterHello).substr(0, 16));
-    EXPECT_TRUE(credited(issuer.tickets(), afterHello));
+    EXPECT_TRUE(resumesCredited(issuer.tickets(), afterHello));
     // A lifetime on, the key before the current one is forgotten.
     issuer.clock += TicketIssuer::kLifetime + 5;
     auto [latest, resumedLatest] = issuer.handshake(TLS1_3_VERSION);

@@ -70,11 +70,14 @@ struct FrontPlacesReached {
 //   none, and those that gave their bytes are exactly those.
 // - a hello whose first record is whole may offer a session ticket: one the front's ticket keys
 //   sealed when a connection's handshake was done, or a forged one. The model keeps its own
-//   record of each ticket it was given (when its session ends, whether it earned its credit): a
-//   ticket earns the credit (16 389 bytes, counted for its place before it is ranked) exactly when
-//   it was issued, its session has not ended and no hello offered it before; a copy replayed, a
-//   ticket of an ended session or a forged one earns nothing: its hello counts as its bytes
-//   without those that offer the ticket, by the model's own layout of it.
+//   record of each ticket it was given (when its session ends, whether a connection holds its
+//   credit, whether it was spent): a ticket earns the credit (16 389 bytes, counted for its place
+//   before it is ranked) exactly when it was issued, its session has not ended, and its credit is
+//   neither held nor spent. The connection that earned it holds it until its handshake is done,
+//   which the model takes as a resumption that spends it; a connection that goes before gives it
+//   back. A copy replayed meanwhile, a ticket spent, of an ended session or a forged one earns
+//   nothing: its hello counts as its bytes without those that offer the ticket, by the model's
+//   own layout of it.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
 // test shows that a budget of a wrong ranking, or tickets that credit wrongly, break one.
 template <class Ranking = service::detail::FrontRanking, class Tickets = service::detail::SessionTickets>
@@ -124,6 +127,10 @@ public:
 
     explicit FrontPlacesModel(Budget& budget)
         : budget_(budget), limits_(budget.limits()), tickets_(kTicketLifetime, [this] { return secondsNow(); }) {}
+    // Its connections' holds go before the tickets they hold.
+    ~FrontPlacesModel() { live_.clear(); }
+    FrontPlacesModel(const FrontPlacesModel&) = delete;
+    FrontPlacesModel& operator=(const FrontPlacesModel&) = delete;
 
     // One step: the low three bits of `op` say which, `arg` whom (or how long time passes); a
     // move on names with the high four the ticket its hello offers, should its record be whole
@@ -215,7 +222,14 @@ public:
                     return reach(c, Progress::Handshake);
                 }
                 if (std::string broken = reach(c, Progress::Head); !broken.empty()) return broken;
-                // Its handshake done, its client holds a ticket.
+                // Its handshake done: one whose hello earned the credit resumed and spent it.
+                if (Issued* issued = heldBy(c)) {
+                    issued->held = false;
+                    issued->spent = true;
+                }
+                c.credit.end(true);
+                c.holds = SIZE_MAX;
+                // Its client holds a fresh ticket.
                 return issue();
             case Progress::Head:
                 return reach(c, Progress::Body);
@@ -284,13 +298,16 @@ public:
 
     // The connection goes (its client hung up, a deadline passed, or it was cut).
     std::string leave(size_t which) {
+        letGo(*live_[which]);
         live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(which));
         return {};
     }
 
     // Every connection goes: the budget holds nothing after.
     std::string leaveAll() {
+        for (const auto& c : live_) letGo(*c);
         live_.clear();
+        if (tickets_.creditsHeld() != 0) return "a ticket's credit is still held once every connection went";
         if (budget_.connections() != 0 || budget_.tlsConnections() != 0 || budget_.used() != 0 || budget_.clientsHeld() != 0)
             return "the budget still holds something once every connection went";
         return {};
@@ -319,7 +336,9 @@ private:
     struct Issued {
         std::string ticket;
         int64_t ends = 0;  // in the model's seconds
-        bool credited = false;
+        size_t serial = 0;  // of the tickets issued
+        bool held = false;  // by a connection between its hello and its handshake's end
+        bool spent = false;
     };
     int64_t secondsNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count(); }
 
@@ -334,7 +353,22 @@ private:
         bool sent = false;  // its first byte came
         bool evicted = false;
         size_t bytes = 0;
+        // The credit its hello earned, and the serial of the ticket that earned it (SIZE_MAX none).
+        service::detail::SessionTickets::Hold credit;
+        size_t holds = SIZE_MAX;
     };
+    // The model's record of the ticket whose credit the connection holds, while it still names it.
+    Issued* heldBy(const Connection& c) {
+        if (c.holds == SIZE_MAX) return nullptr;
+        auto& slot = slots_[c.holds % kTicketSlots];
+        return slot && slot->serial == c.holds ? &*slot : nullptr;
+    }
+    // The connection goes: the credit it holds is given back.
+    void letGo(Connection& c) {
+        if (Issued* issued = heldBy(c)) issued->held = false;
+        c.credit.end(false);
+        c.holds = SIZE_MAX;
+    }
     // A ticket the front's keys seal, as at a handshake's end, into the next slot.
     std::string issue() {
         typename Tickets::Sealing sealing{};
@@ -348,7 +382,8 @@ private:
                        reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(), mac, sizeof mac, &macSize))
             return "a ticket could not be sealed";
         ticket.append(reinterpret_cast<const char*>(mac), macSize);
-        slots_[issued_++ % kTicketSlots] = Issued{std::move(ticket), secondsNow() + kTicketLifetime, false};
+        slots_[issued_ % kTicketSlots] = Issued{std::move(ticket), secondsNow() + kTicketLifetime, issued_};
+        ++issued_;
         return {};
     }
 
@@ -386,18 +421,21 @@ private:
         if (offers == 0) return {};
         Issued* issued = slots_[(offers - 1) % kTicketSlots] ? &*slots_[(offers - 1) % kTicketSlots] : nullptr;
         const std::string forged(96, 'f');
-        const bool due = issued && !issued->credited && secondsNow() < issued->ends;
+        // A hello earns for its own connection only: one it held before is let go first.
+        letGo(c);
+        const bool due = issued && !issued->held && !issued->spent && secondsNow() < issued->ends;
         size_t offered = 0;
         const std::string record = helloOffering(issued ? std::string_view(issued->ticket) : std::string_view(forged), offers % 2 == 1, offered);
-        const size_t worth = service::detail::helloWorth(reinterpret_cast<const uint8_t*>(record.data()), record.size(), tickets_);
+        const size_t worth = service::detail::helloWorth(reinterpret_cast<const uint8_t*>(record.data()), record.size(), tickets_, c.credit);
         const bool credited = worth == service::detail::SessionTickets::kCreditBytes;
         if (credited && !issued) return "a forged ticket earned the credit";
-        if (credited && issued->credited) return "a ticket earned the credit a second time";
+        if (credited && (issued->held || issued->spent)) return "a ticket earned the credit a second time";
         if (credited && !due) return "a ticket of a session that has ended earned the credit";
-        if (!credited && due) return "a ticket issued here, its session alive and never offered, earned nothing";
+        if (!credited && due) return "a ticket issued here, its session alive, its credit neither held nor spent, earned nothing";
         if (!credited && worth != record.size() - offered) return "a hello whose ticket earned nothing counted other than its bytes without the ticket's";
         if (credited) {
-            issued->credited = true;
+            issued->held = true;
+            c.holds = issued->serial;
             ++reached_.credited;
         }
         c.place->took(worth, now_);
