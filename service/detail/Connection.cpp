@@ -305,9 +305,10 @@ void Connection::handshakeStepped(int done, int error) {
         return awaitOrClose(error, &Connection::handshake);
     }
     answerAwaited_ = false;
-    // Its client holds a fresh ticket now: a resumption spends its hello's credit, and a full
-    // handshake gives it back.
-    ticketCredit_.end(SSL_session_reused(ssl_) == 1);
+    // A full handshake gives its hello's credit back: its client holds a fresh ticket now. A
+    // resumption keeps holding it until its answer is out, so that a connection cut before then
+    // leaves her ticket to earn it again rather than spent with no answer and no newer ticket.
+    if (SSL_session_reused(ssl_) != 1) ticketCredit_.end(false);
     if (!report(Progress::Head)) return cutEvicted();
     phase_ = Phase::Request;
     framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
@@ -521,6 +522,8 @@ void Connection::write() {
         written_ += static_cast<size_t>(n);
     }
     std::string().swap(out_);
+    // The answer is out, and the new ticket went before it: a resumption spends its credit.
+    if (after_ != After::Read) ticketCredit_.end(true);
     switch (after_) {
         case After::Read:
             // Inside read() (the go-ahead went out at once) its loop goes on by itself.
