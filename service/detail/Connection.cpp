@@ -306,8 +306,9 @@ void Connection::handshakeStepped(int done, int error) {
     }
     answerAwaited_ = false;
     // A full handshake gives its hello's credit back: its client holds a fresh ticket now. A
-    // resumption keeps holding it until its answer is out, so that a connection cut before then
-    // leaves her ticket to earn it again rather than spent with no answer and no newer ticket.
+    // resumption keeps holding it until its client hangs up in order after its answer (and the
+    // new ticket before it) is out: a connection cut or reset before then may have lost both, and
+    // leaves her ticket to earn the credit again rather than spent with no newer ticket.
     if (SSL_session_reused(ssl_) != 1) ticketCredit_.end(false);
     if (!report(Progress::Head)) return cutEvicted();
     phase_ = Phase::Request;
@@ -522,8 +523,6 @@ void Connection::write() {
         written_ += static_cast<size_t>(n);
     }
     std::string().swap(out_);
-    // The answer is out, and the new ticket went before it: a resumption spends its credit.
-    if (after_ != After::Read) ticketCredit_.end(true);
     switch (after_) {
         case After::Read:
             // Inside read() (the go-ahead went out at once) its loop goes on by itself.
@@ -584,6 +583,8 @@ void Connection::drain() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return await(tcp::socket::wait_read, &Connection::drain);
+        // Hung up in order after its answer: it read the answer and the ticket sent before it.
+        if (n == 0) ticketCredit_.end(true);
         return close();
     }
 }

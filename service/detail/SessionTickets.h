@@ -17,9 +17,9 @@ namespace tovan::service::detail {
 // The keys that seal the front's TLS session tickets, and which of those tickets have earned the
 // credit a hello that resumes a session brings its place. A ticket is a copyable string: what a
 // flood can copy must earn nothing, so a ticket earns the credit once: the hello that earns it
-// holds it for its connection until that connection is answered, and it is spent only when that
-// connection resumed the session (the client then holds a fresh ticket, sent with each
-// resumption, before the answer). Should the connection go before (cut, refused, closed,
+// holds it for its connection until that connection's client hangs up in order after its answer,
+// and it is spent only when that connection resumed the session (the client then holds a fresh
+// ticket, sent with each resumption, before the answer). Should the connection go before (cut, refused, closed,
 // failed), or end in a full handshake, the credit is given back, so that her next hello with that ticket earns it: a client
 // whose resuming connection was cut is not left offering a spent ticket. Any hello offering it
 // while it is held, or once spent, resumes all the same (signing nothing) but counts as its bytes;
@@ -90,9 +90,9 @@ public:
         }
         ~Hold() { end(false); }
         explicit operator bool() const { return tickets_ != nullptr; }
-        // Spends the credit when its connection resumed the session and was answered; gives it
-        // back otherwise (a full handshake, or a connection gone first). Nothing when nothing
-        // is held.
+        // Spends the credit when its connection resumed the session and its client hung up in
+        // order after the answer; gives it back otherwise (a full handshake, or a connection cut
+        // or gone first). Nothing when nothing is held.
         void end(bool resumed) noexcept;
 
     private:
