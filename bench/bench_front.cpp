@@ -46,11 +46,18 @@
 // second, each closed by its client after 0.8 s (then her requests as it stops: how soon she is
 // answered), whole ClientHellos from 2 000 addresses opened again as soon as cut (as fast as the
 // service signs them), and 700 addresses' handshakes stalled after the service's flight opened
-// again as soon as cut (the limit for clients slow to judge the key). Under each her ordinary
-// requests come every quarter of a second beside her upload and the clients judging the key;
+// again as soon as cut (the limit for clients slow to judge the key), and one hello that resumes
+// a session the service issued, taken once and replayed as it is from 127.0.0.1 at 300 and 600 a
+// second (TLS 1.3) and at 300 (TLS 1.2) and from 2 000 addresses at 1 500 a second. Under each
+// her ordinary requests (which resume her session as her app's do: a copy of the session, each
+// connection shut down with its close_notify; each load says how many resumed) come every
+// quarter of a second beside her upload and the clients judging the key; under the replayed
+// hellos and the whole hellos from 2 000 addresses, requests on a new session (her app's first
+// after its start) come too, and how many were answered is told;
 // each churn also tells how full the service's listen queue was at its fullest. Last the program
-// says whether every load but the last two named met the bar: every ordinary request answered
-// within a second and her upload on its first try.
+// says whether every load but the whole ClientHellos opened again as soon as cut and the stalled
+// handshakes met the bar: every ordinary request answered within a second and her upload on its
+// first try (beside the replayed hellos, her requests on a new session too).
 //
 // The whole run takes about 14 minutes; `bench_front PART...` runs only the parts named, of
 // memory (the loads before the ratios), ratios, floods, churns and connections (the 15 000
@@ -74,6 +81,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -180,13 +188,26 @@ public:
         if (latest()) SSL_SESSION_up_ref(latest());
         return latest();
     }
+    // A copy of the connection's session, as her app's transport keeps it: the connection's own
+    // would be spoilt for resuming should that connection end without its close_notify.
     static void keep(SSL* ssl) {
-        SSL_SESSION* session = SSL_get1_session(ssl);
+        SSL_SESSION* own = SSL_get1_session(ssl);
+        if (!own) return;
+        SSL_SESSION* session = SSL_SESSION_is_resumable(own) ? SSL_SESSION_dup(own) : nullptr;
+        SSL_SESSION_free(own);
         if (!session) return;
-        if (!SSL_SESSION_is_resumable(session)) return SSL_SESSION_free(session);
         std::lock_guard lock(mutex());
         SSL_SESSION_free(latest());
         latest() = session;
+    }
+    // Her connections that offered a session, and those of them that resumed it.
+    static std::atomic<uint64_t>& offered() {
+        static std::atomic<uint64_t> n{0};
+        return n;
+    }
+    static std::atomic<uint64_t>& resumed() {
+        static std::atomic<uint64_t> n{0};
+        return n;
     }
 
 private:
@@ -254,16 +275,26 @@ public:
         }
         ssl_ = SSL_new(context);
         SSL_set_fd(ssl_, fd_);
+        bool offered = false;
         if (resumes_) {
             if (SSL_SESSION* session = HerSession::take()) {
-                SSL_set_session(ssl_, session);
+                offered = SSL_set_session(ssl_, session) == 1;
                 SSL_SESSION_free(session);
             }
         }
         connected_ = SSL_connect(ssl_) == 1;
+        if (offered) {
+            ++HerSession::offered();
+            if (connected_ && SSL_session_reused(ssl_) == 1) ++HerSession::resumed();
+        }
         ERR_clear_error();
     }
+    // Her app's client shuts down as her app's transport does: its close_notify out before the
+    // connection goes. (The loads' clients do not: one whose body the service stopped reading
+    // would wait on its full send buffer.)
     ~LoopbackClient() {
+        if (ssl_ && connected_ && resumes_) SSL_shutdown(ssl_);
+        ERR_clear_error();
         SSL_free(ssl_);
         ::close(fd_);
     }
@@ -378,6 +409,61 @@ int gPort = 0;
 bool ordinaryRequest() {
     LoopbackClient client(LoopbackClient::Resuming{}, gPort);
     return client.send(postHead(2) + "{}") && client.answer().rfind("HTTP/1.1 404", 0) == 0;
+}
+
+// The same request on a new session, as her app's first after its start: a full handshake.
+bool newSessionRequest() {
+    LoopbackClient client(gPort);
+    std::string answer;
+    return client.send(postHead(2) + "{}") && (answer = client.answer()).rfind("HTTP/1.1 404", 0) == 0;
+}
+
+// A hello that resumes a session the service issued, as her app's client sends it (TLS 1.3, or
+// 1.2 with `tls12`): the session taken once from a connection of its own, its answer read, and
+// the hello made once, to be sent again and again as a copy of hers would be.
+std::string resumedHello(bool tls12) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_options(context, SSL_OP_TLSEXT_PADDING);
+    if (tls12) SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+    SSL_SESSION* session = nullptr;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(gPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        const std::string request = postHead(2) + "{}";
+        char chunk[4096];
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0)
+            while (SSL_read(ssl, chunk, sizeof chunk) > 0) {
+            }
+        if (SSL_SESSION* own = SSL_get1_session(ssl)) {
+            session = SSL_SESSION_dup(own);
+            SSL_SESSION_free(own);
+        }
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+    }
+    ::close(fd);
+    std::string bytes;
+    if (session) {
+        SSL* ssl = SSL_new(context);
+        SSL_set_session(ssl, session);
+        BIO* out = BIO_new(BIO_s_mem());
+        SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        bytes.assign(data, static_cast<size_t>(std::max(size, 0L)));
+        SSL_free(ssl);
+        SSL_SESSION_free(session);
+    }
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    return bytes;
 }
 
 // 300 clients sending 8 MB bodies a piece at a time, each starting again with a new connection
@@ -1195,6 +1281,7 @@ void measureUnder(const std::string& load, double seconds, const std::function<s
     if (beside.waiting) waiting.emplace(beside.waiting, true);
     std::vector<double> took;
     size_t answered = 0;
+    const uint64_t offeredBefore = HerSession::offered(), resumedBefore = HerSession::resumed();
     const auto first = std::chrono::steady_clock::now();
     const auto end = first + std::chrono::duration<double>(seconds);
     for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
@@ -1209,8 +1296,11 @@ void measureUnder(const std::string& load, double seconds, const std::function<s
     const double median = took.empty() ? 0 : took[took.size() / 2];
     std::string theirs;
     for (const auto& each : uploaded) theirs += "; " + each;
-    std::printf("while %s: slowest ordinary answer %.0f ms (median %.1f ms), %zu of %zu answered 404%s; peak memory: %.0f MB\n",
-                load.c_str(), slowest * 1000, median * 1000, answered, took.size(), theirs.c_str(), peakMegabytes());
+    std::printf("while %s: slowest ordinary answer %.0f ms (median %.1f ms), %zu of %zu answered 404 (%llu of %llu offering "
+                "her session resumed it)%s; peak memory: %.0f MB\n",
+                load.c_str(), slowest * 1000, median * 1000, answered, took.size(),
+                static_cast<unsigned long long>(HerSession::resumed() - resumedBefore),
+                static_cast<unsigned long long>(HerSession::offered() - offeredBefore), theirs.c_str(), peakMegabytes());
     if (barred) judgeAgainstBar(load, slowest, took.size() - answered, uploaded);
     std::string detail = held ? held() : std::string();
     for (auto* clients : {&judging, &waiting}) {
@@ -1274,12 +1364,42 @@ void measureOnceStopped(const std::string& load, std::chrono::steady_clock::time
 // Under the churn for as long as her upload takes, once it has run a second: her ordinary
 // requests every quarter of a second and what runs beside them, then the churn's figures.
 // Given `thenStopped`, the churn then stops and her requests are measured as it goes.
+// Given `newSessions`, requests on a new session (a full handshake, as her app's first after its
+// start) come as well, one every quarter of a second: how many were answered, held to the bar
+// unless `newSessions` is Told.
+enum class NewSessions { None, Barred, Told };
+
 void measureChurn(const std::string& label, const ChurnPlan& plan, const Beside& beside, bool barred = true,
-                  bool thenStopped = false) {
+                  bool thenStopped = false, NewSessions newSessions = NewSessions::None) {
     Churn churn(plan);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     churn.mark();
+    std::vector<double> fresh;
+    size_t freshAnswered = 0;
+    std::thread freshRequests;
+    if (newSessions != NewSessions::None)
+        freshRequests = std::thread([&] {
+            const auto first = std::chrono::steady_clock::now();
+            const auto end = first + std::chrono::duration<double>(kUploadSeconds);
+            for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                if (newSessionRequest()) ++freshAnswered;
+                fresh.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                std::this_thread::sleep_until(first + std::chrono::duration<double>(kChurnRequestEvery * i));
+            }
+        });
     measureUnder(label, kUploadSeconds, [&] { return churn.figures(); }, beside, kChurnRequestEvery, barred);
+    if (freshRequests.joinable()) {
+        freshRequests.join();
+        std::sort(fresh.begin(), fresh.end());
+        const double slowest = fresh.empty() ? 0 : fresh.back();
+        std::printf("  her requests on a new session, one every quarter of a second: %zu of %zu answered 404, the slowest %.0f ms "
+                    "(median %.1f ms)\n",
+                    freshAnswered, fresh.size(), slowest * 1000, fresh.empty() ? 0 : fresh[fresh.size() / 2] * 1000);
+        std::fflush(stdout);
+        if (barred && newSessions == NewSessions::Barred)
+            judgeAgainstBar(label + ", her requests on a new session", slowest, fresh.size() - freshAnswered);
+    }
     if (!thenStopped) return;
     churn.stop();
     measureOnceStopped(label, std::chrono::steady_clock::now());
@@ -1504,7 +1624,23 @@ int main(int argc, char** argv) {
             measureChurn("2 000 addresses open 2 500 connections a second sending a whole ClientHello of " + helloSize +
                              ", each closed by its client after 0.8 s",
                          {manyAddresses(kChurnAddresses), herSizeHello(), kHelloChurnPerSecond, 0, kHelloChurnCloseAfter, true}, household,
-                         true, true);
+                         true, true, NewSessions::Told);
+            // One hello that resumes a session the service issued, taken once and replayed as it
+            // is: from 127.0.0.1 at 300 and 600 a second (TLS 1.3) and at 300 (TLS 1.2), each held
+            // until cut, and from 2 000 addresses at 1 500 a second. It earns its credit once; her
+            // requests on a new session are held to the bar beside it.
+            for (const auto& [tls12, from, perSecond] :
+                 {std::tuple{false, std::vector<std::string>{kAppAddress}, kAppChurnPerSecond},
+                  std::tuple{false, std::vector<std::string>{kAppAddress}, kAppHelloPerSecond},
+                  std::tuple{true, std::vector<std::string>{kAppAddress}, kAppChurnPerSecond},
+                  std::tuple{false, manyAddresses(kChurnAddresses), kChurnPerSecond}}) {
+                const std::string replayed = resumedHello(tls12);
+                resetPeak();
+                measureChurn((from.size() > 1 ? std::string("2 000 addresses open ") : std::string("127.0.0.1 opens ")) +
+                                 std::to_string(static_cast<int>(perSecond)) + " connections a second replaying one resumed hello (" +
+                                 (tls12 ? "TLS 1.2" : "TLS 1.3") + ", " + std::to_string(replayed.size()) + " B), each held until cut",
+                             {from, replayed, perSecond}, household, true, false, NewSessions::Barred);
+            }
             // Whole hellos, which the service answers (signs for) and whose bytes then count, from
             // 2 000 addresses opened again as soon as cut, as fast as the service takes them; and the
             // slow-judging limit: clients that take 1 to 3 s to judge the key beside 700 addresses'

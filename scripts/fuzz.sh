@@ -35,10 +35,12 @@ fi
 share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
-# Longer inputs only where the format needs them (pictures, certificates, feeds).
+# Longer inputs only where the format needs them (pictures, certificates, feeds, and a TLS record
+# of 16 384 bytes with its 5-byte header, and a little past it).
 max_len() {
   case "$1" in
     ImageCodecFuzzer|LXPublicKeyPinningFuzzer|NSXmlParserFuzzer) echo 16384 ;;
+    HelloRecordFuzzer) echo 16400 ;;
     *) echo 4096 ;;
   esac
 }

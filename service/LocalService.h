@@ -85,8 +85,10 @@ public:
         // in, so that partial requests cannot shut an ordinary one out.
         size_t bufferedBytes = size_t{64} * 1024 * 1024;
         // Each client address's share: of those bytes (its request past it is answered 503), and
-        // of open connections. Far above what the app and the tests open at once from 127.0.0.1,
-        // which every local process shares.
+        // of its connections past their first byte, with as many again that have sent nothing
+        // (twice this in all; a newcomer past it takes the place of one of the address's own that
+        // is worth no more, as totalConnections says, or is reset). Far above what the app and the
+        // tests open at once from 127.0.0.1, which every local process shares.
         size_t clientBufferedBytes = size_t{16} * 1024 * 1024;
         size_t clientConnections = 256;
         // Every client's open connections together; 0: a fixed figure that keeps the process

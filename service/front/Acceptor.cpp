@@ -20,6 +20,10 @@ namespace {
 // After running out of descriptors (or kernel memory) for a newcomer the accepting thread waits
 // this long before it tries again, rather than spin on a queue it cannot take from.
 constexpr int kShortOfDescriptorsMs = 50;
+// Between this many connections taken the accepting thread looks whether it is to stop, so that
+// a flood that keeps the listen queue full never holds it at its turn: a stop waits for at most
+// this many admissions.
+constexpr int kTakenBetweenLooks = 256;
 
 }  // namespace
 
@@ -76,7 +80,11 @@ void Acceptor::run() {
 }
 
 bool Acceptor::drain() {
-    for (;;) {
+    for (int taken = 0;; ++taken) {
+        if (taken == kTakenBetweenLooks) {
+            taken = 0;
+            if (stopped()) return false;
+        }
         sockaddr_in from{};
         socklen_t size = sizeof from;
         const int socket = ::accept4(listening_, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -111,6 +119,11 @@ bool Acceptor::drain() {
         } catch (...) {
         }
     }
+}
+
+bool Acceptor::stopped() const {
+    pollfd wake{wake_, POLLIN, 0};
+    return ::poll(&wake, 1, 0) > 0 && wake.revents != 0;
 }
 
 bool Acceptor::pause(int milliseconds) {

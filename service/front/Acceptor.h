@@ -10,7 +10,8 @@ namespace tovan::service::detail {
 // front's admission at once. It never waits on anything else (no handshake, no read), so that a
 // flood opening connections faster than the service can serve them never leaves a newcomer
 // behind it in the kernel's queue, where no ranking sees it, or drops its SYN at a full queue.
-// The admission must be as quick: it judges the newcomer and resets or hands it on.
+// The admission must be as quick: it judges the newcomer and resets or hands it on. However
+// full the queue stays, it stops within a few hundred admissions of being told to.
 class Acceptor {
 public:
     // A newcomer's socket (non-blocking, closed on exec), which the callee owns from here, and
@@ -32,8 +33,11 @@ public:
 
 private:
     void run();
-    // Accepts every connection waiting; false once stopped.
+    // Accepts every connection waiting, looking whether it is stopped between every few hundred
+    // taken; false once stopped.
     bool drain();
+    // Whether stop() was called.
+    bool stopped() const;
     // Waits `milliseconds` unless stopped first; false once stopped.
     bool pause(int milliseconds);
 

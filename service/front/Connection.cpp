@@ -67,26 +67,6 @@ EVP_PKEY* thisThreadsKey(EVP_PKEY* shared) {
     return own.key;
 }
 
-// Whether the ticket is one the context issued: made under its ticket key, its HMAC whole. Only
-// a client that completed a handshake with the service holds one.
-bool issuedHere(SSL_CTX* context, std::string_view ticket) {
-    // OpenSSL's tickets: the key's name, the IV, the sealed session, and an HMAC-SHA256 of all
-    // that; its keys: the name, the HMAC key and the AES key.
-    constexpr size_t kName = 16, kIv = 16, kMac = 32, kHmacKey = 32, kKeys = 80;
-    if (ticket.size() <= kName + kIv + kMac) return false;
-    unsigned char keys[kKeys];
-    if (SSL_CTX_get_tlsext_ticket_keys(context, keys, sizeof keys) != 1) return false;
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    size_t macSize = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(ticket.data());
-    const bool named = CRYPTO_memcmp(keys, bytes, kName) == 0;
-    const bool made = named && EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, keys + kName, kHmacKey, bytes,
-                                         ticket.size() - kMac, mac, sizeof mac, &macSize) != nullptr;
-    OPENSSL_cleanse(keys, sizeof keys);
-    ERR_clear_error();
-    return made && macSize == kMac && CRYPTO_memcmp(mac, bytes + ticket.size() - kMac, kMac) == 0;
-}
-
 // Whether a full handshake may go past its signature now: only on the signer's step, where it
 // signs with the signing thread's own copy of the key. A resumed one never asks: it signs
 // nothing, and goes on where it is.
@@ -221,6 +201,10 @@ void Connection::firstRecord() {
 
 // Waits until the socket holds `bytes`. Woken with no more come, it looks again a little later
 // rather than at once, so that a socket that stays readable does not keep a thread turning.
+// The socket is looked at once more after the wait is queued: the rest of the record may have
+// come between the look that found it short and the wait (its readiness then told to no one, or
+// judged against the low-water mark before it was raised), and with no more bytes to come no
+// later readiness would wake the connection before its deadline.
 void Connection::awaitRecord(size_t bytes, bool cameSince) {
     if (bytes != lowWater_) {
         const int lowWater = static_cast<int>(bytes);
@@ -228,7 +212,13 @@ void Connection::awaitRecord(size_t bytes, bool cameSince) {
     }
     if (cameSince) {
         armTimer();
-        return await(tcp::socket::wait_read, &Connection::firstRecord);
+        await(tcp::socket::wait_read, &Connection::firstRecord);
+        boost::system::error_code unknown;
+        const size_t available = socket_.available(unknown);
+        // What is whole now goes on at once; the wait still queued then wakes whatever step
+        // the connection waits for by then, which looks and waits again.
+        if (!unknown && available > seen_ && available >= bytes) firstRecord();
+        return;
     }
     lookAgain_ = Clock::now() + kLookAgain;
     armTimer();
@@ -246,16 +236,23 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
     }
     counted_ = wholeClientHello(head, headSize, available);
     // A hello that resumes a session the service issued signs nothing, and its client has shown
-    // that it once completed a handshake: it counts as much as the largest hello, so that a churn
-    // of full handshakes, however large their hellos, ranks below it.
+    // that it completed a handshake: the first hello to offer that ticket while its session lives
+    // counts as much as the largest hello, so that a churn of full handshakes, however large
+    // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: the
+    // connection holds its credit until its handshake is done, and any other hello with it
+    // meanwhile, or after a resumption spent it, counts as its bytes without those of the ticket
+    // (helloWorth). Should the connection go first, the credit is given back, so that her next
+    // hello with the ticket earns it. The
+    // client's bytes are counted from past the record (or the credit) on, so that the ticket's
+    // bytes are not given back once TLS reads them.
+    size_t worth = static_cast<size_t>(counted_);
     if (counted_ > 0) {
         thread_local uint8_t record[kRecordHeaderBytes + kLargestRecord];
         const ssize_t read = ::recv(socket(), record, counted_, MSG_PEEK | MSG_DONTWAIT);
-        if (read == static_cast<ssize_t>(counted_) &&
-            issuedHere(front_.context(), helloTicket(record, static_cast<size_t>(read))))
-            counted_ = kRecordHeaderBytes + kLargestRecord;
+        if (read == static_cast<ssize_t>(counted_)) worth = helloWorth(record, static_cast<size_t>(read), front_.tickets(), ticketCredit_);
+        counted_ = std::max<uint64_t>(counted_, worth);
     }
-    place_.took(counted_);
+    place_.took(worth);
     std::vector<uint64_t> evicted;
     const bool counted = place_.openTls(&evicted);
     for (const uint64_t number : evicted) front_.cut(number);
@@ -308,6 +305,11 @@ void Connection::handshakeStepped(int done, int error) {
         return awaitOrClose(error, &Connection::handshake);
     }
     answerAwaited_ = false;
+    // A full handshake gives its hello's credit back: its client holds a fresh ticket now. A
+    // resumption keeps holding it until its client hangs up in order after its answer (and the
+    // new ticket before it) is out: a connection cut or reset before then may have lost both, and
+    // leaves her ticket to earn the credit again rather than spent with no newer ticket.
+    if (SSL_session_reused(ssl_) != 1) ticketCredit_.end(false);
     if (!report(Progress::Head)) return cutEvicted();
     phase_ = Phase::Request;
     framing_ = std::make_unique<RequestFraming>(LocalService::kMaxHeadBytes, LocalService::kMaxBodyBytes, front_.bodyCap());
@@ -581,6 +583,8 @@ void Connection::drain() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return await(tcp::socket::wait_read, &Connection::drain);
+        // Hung up in order after its answer: it read the answer and the ticket sent before it.
+        if (n == 0) ticketCredit_.end(true);
         return close();
     }
 }
@@ -589,6 +593,8 @@ void Connection::close() {
     if (phase_ == Phase::Closed) return;
     phase_ = Phase::Closed;
     front_.leave(place_.number());
+    // Gone before its handshake was done: its hello's credit is given back.
+    ticketCredit_.end(false);
     framing_.reset();
     place_.hold(0, false);
     timer_.cancel();

@@ -19,6 +19,7 @@
 #include "service/front/FrontBudget.h"
 #include "service/front/HandshakeSigner.h"
 #include "service/front/HelloRecord.h"
+#include "service/front/SessionTickets.h"
 
 namespace tovan::service::detail {
 
@@ -30,6 +31,8 @@ public:
     virtual const LocalService::Options& options() const = 0;
     virtual const RequestFraming::BodyCap& bodyCap() const = 0;
     virtual SSL_CTX* context() const = 0;
+    // The keys of the context's session tickets, and the credit each ticket has earned.
+    virtual SessionTickets& tickets() = 0;
     // The connection of this place's number is gone.
     virtual void leave(uint64_t number) = 0;
     // Cuts the connection whose place a newcomer took.
@@ -160,6 +163,9 @@ private:
     uint64_t bytesIn_ = 0, bytesOut_ = 0;
     // Of its client's bytes, those its place was told of (a whole hello before it was read).
     uint64_t counted_ = 0;
+    // The credit its hello's ticket earned, held from its hello until its handshake is done (spent
+    // when it resumed) or the connection goes (given back).
+    SessionTickets::Hold ticketCredit_;
     // While its first record comes: what waited on the socket when last looked at, the bytes the
     // socket must hold before it wakes the connection, and when to look again should it wake
     // with no more come (the kernel wakes it early when short of memory).

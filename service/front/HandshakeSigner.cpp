@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 #include "service/front/Sockets.h"
 
 namespace tovan::service::detail {
@@ -33,7 +35,14 @@ HandshakeSigner::HandshakeSigner(size_t threads, size_t maxQueued, Clock::durati
 
 HandshakeSigner::~HandshakeSigner() { shutdown(); }
 
-size_t HandshakeSigner::threadsForCores() { return std::max<unsigned>(std::thread::hardware_concurrency(), 1); }
+size_t HandshakeSigner::threadsForCores() {
+    // The cores the process may run on (taskset, a container's share), not the machine's: a
+    // thread more than those only takes turns with the others, each signer with a key of its own.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<size_t>(std::max(CPU_COUNT(&allowed), 1));
+    return std::max<unsigned>(std::thread::hardware_concurrency(), 1);
+}
 
 void HandshakeSigner::offer(Job job) {
     std::vector<Job> goes;

@@ -14,7 +14,7 @@ namespace tovan::service::detail {
 
 // Where handshakes are signed: the step of a full handshake that answers the client's hello
 // with the service's flight costs a signature, far more than anything else a connection asks of
-// the threads that read, so it runs here, on as many threads as the machine has cores, and the
+// the threads that read, so it runs here, on as many threads as the process has cores, and the
 // threads that read go on with every other connection meanwhile.
 //
 // Its queue is bounded in number and in time, and taken in the ranking's order: the hello
@@ -48,7 +48,7 @@ public:
 
     static constexpr auto kSweepEvery = std::chrono::milliseconds(20);
 
-    // The threads the machine's cores allow: one a core, at least one.
+    // The threads the cores the process may use allow (its CPU affinity): one a core, at least one.
     static size_t threadsForCores();
 
 private:

@@ -65,8 +65,8 @@ void offerOnlyForwardSecretSuites(SSL_CTX* ctx) {
 
 // A request with this much at most, head and body, may use the budget's part kept for small ones.
 constexpr size_t kSmallRequestBytes = 128 * 1024;
-// The threads that read every connection: half the machine's cores, at least two (the other
-// half signs).
+// The threads that read every connection: half the cores the process may use, at least two (the
+// other half signs).
 size_t ioThreads() { return std::max<size_t>(2, HandshakeSigner::threadsForCores() / 2); }
 // The signer's queue: this many hellos a signing thread, none waiting longer than the bound.
 constexpr size_t kSignQueuedPerThread = 64;
@@ -95,6 +95,7 @@ public:
     const LocalService::Options& options() const override { return options_; }
     const RequestFraming::BodyCap& bodyCap() const override { return bodyCap_; }
     SSL_CTX* context() const override { return ctx_; }
+    SessionTickets& tickets() override { return tickets_; }
     void leave(uint64_t number) override;
     void cut(uint64_t number) override;
     bool serve(std::shared_ptr<Connection> connection, std::shared_ptr<Request> request, bool norwegian) override;
@@ -119,6 +120,8 @@ private:
     const Answer answer_;
     const Wait wait_;
     const RequestFraming::BodyCap bodyCap_;
+    // Outlives the context, whose ticket callback reaches it.
+    SessionTickets tickets_;
     SSL_CTX* ctx_ = nullptr;
     // Destroyed after the I/O context, whose handlers own the connections that use them.
     FrontBudget budget_;
@@ -152,11 +155,12 @@ void Front::listen(X509* cert, EVP_PKEY* key) {
     }
     offerOnlyForwardSecretSuites(ctx_);
     // An idle connection gives its read and write buffers back; the cache of sessions to resume
-    // stays small whatever the number of clients. A client resumes a TLS 1.3 session by the
-    // tickets the service sends after each handshake (sealed with this context's own key, so
-    // they hold nothing in the cache), which signs nothing.
+    // stays small whatever the number of clients. A client resumes a session by the ticket the
+    // service sends after each handshake (sealed with keys the service renews, so that it holds
+    // nothing in the cache), which signs nothing.
     SSL_CTX_set_mode(ctx_, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_sess_set_cache_size(ctx_, 1024);
+    tickets_.install(ctx_);
     Connection::signOffTheReadingThreads(ctx_);
 
     acceptor_ = std::make_unique<Acceptor>(options_.port);

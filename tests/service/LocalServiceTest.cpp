@@ -35,6 +35,7 @@
 #include "service/front/Certificate.h"
 #include "service/front/FrontBudget.h"
 #include "service/front/HttpsServer.h"
+#include "tests/support/ClientHello.h"
 #include "tests/support/LocalService.h"
 
 namespace tovan::service {
@@ -44,6 +45,8 @@ using plat::net::HttpClient;
 using plat::net::HttpRequest;
 using plat::net::HttpResult;
 using tovan::test::RunningService;
+using tovan::test::anOpenSslClientHello;
+using tovan::test::helloOf;
 
 struct DecodedCertificate {
     explicit DecodedCertificate(const plat::Bytes& der) {
@@ -397,29 +400,6 @@ TEST_F(LocalServiceTest, SilentClientsCannotStarveTheService) {
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.response.statusCode, 404);
     for (int fd : silent) ::close(fd);
-}
-
-// The ClientHello the client sends, from a handshake begun on memory buffers; the client then
-// waits for the service's answer.
-std::string helloOf(SSL* ssl) {
-    BIO* out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
-    SSL_set_connect_state(ssl);
-    SSL_do_handshake(ssl);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    return std::string(data, data + std::max(length, 0L));
-}
-
-// The ClientHello an OpenSSL client would send; `configure` may change the client first.
-std::string anOpenSslClientHello(const std::function<void(SSL*)>& configure = {}) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(ctx);
-    if (configure) configure(ssl);
-    std::string hello = helloOf(ssl);
-    SSL_free(ssl);
-    SSL_CTX_free(ctx);
-    return hello;
 }
 
 // Raises the descriptor limit as far as it goes; whether it holds `connections` pairs of ends

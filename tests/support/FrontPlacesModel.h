@@ -8,11 +8,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <openssl/evp.h>
+
 #include "service/front/FrontBudget.h"
 #include "service/front/FrontBudgetImpl.h"
+#include "service/front/SessionTickets.h"
 
 namespace tovan::test {
 
@@ -24,6 +28,7 @@ struct FrontPlacesReached {
     size_t refused = 0;     // newcomers and first bytes refused, none able to give way
     size_t outranked = 0;   // of those, refused because every place that could go is worth more
     size_t households = 0;  // choices at a total with an address holding more than a household
+    size_t credited = 0;    // hellos whose ticket earned the credit
 };
 
 // A model of the HTTPS front's places, driven without sockets as the front drives its budget, on
@@ -63,9 +68,19 @@ struct FrontPlacesReached {
 // - a hold fits exactly when the figures say, counting the bytes that places ranked below it
 //   would give (its address's own first, then the lowest of any address as they weigh), all or
 //   none, and those that gave their bytes are exactly those.
+// - a hello whose first record is whole may offer a session ticket: one the front's ticket keys
+//   sealed when a connection's handshake was done, or a forged one. The model keeps its own
+//   record of each ticket it was given (when its session ends, whether a connection holds its
+//   credit, whether it was spent): a ticket earns the credit (16 389 bytes, counted for its place
+//   before it is ranked) exactly when it was issued, its session has not ended, and its credit is
+//   neither held nor spent. The connection that earned it holds it until its handshake is done,
+//   which the model takes as a resumption that spends it; a connection that goes before gives it
+//   back. A copy replayed meanwhile, a ticket spent, of an ended session or a forged one earns
+//   nothing: its hello counts as its bytes without those that offer the ticket, by the model's
+//   own layout of it.
 // The first promise broken is returned as a sentence; the fuzz target prints it and traps, and a
-// test shows that a budget of a wrong ranking breaks one.
-template <class Ranking = service::detail::FrontRanking>
+// test shows that a budget of a wrong ranking, or tickets that credit wrongly, break one.
+template <class Ranking = service::detail::FrontRanking, class Tickets = service::detail::SessionTickets>
 class FrontPlacesModel {
 public:
     using Budget = service::detail::BasicFrontBudget<Ranking>;
@@ -79,6 +94,9 @@ public:
     static constexpr uint64_t kCredit = 16 * 1024;
     static constexpr size_t kHousehold = 16;
     static constexpr auto kSecond = std::chrono::seconds(1);
+    // Sessions short enough that an input sees them end, and the tickets it can name.
+    static constexpr int64_t kTicketLifetime = 8;
+    static constexpr size_t kTicketSlots = 15;
 
     // Small figures, so that an input reaches every total, and large enough shares and totals that
     // an address may hold more than a household there.
@@ -107,9 +125,16 @@ public:
         return broken;
     }
 
-    explicit FrontPlacesModel(Budget& budget) : budget_(budget), limits_(budget.limits()) {}
+    explicit FrontPlacesModel(Budget& budget)
+        : budget_(budget), limits_(budget.limits()), tickets_(kTicketLifetime, [this] { return secondsNow(); }) {}
+    // Its connections' holds go before the tickets they hold.
+    ~FrontPlacesModel() { live_.clear(); }
+    FrontPlacesModel(const FrontPlacesModel&) = delete;
+    FrontPlacesModel& operator=(const FrontPlacesModel&) = delete;
 
-    // One step: the low three bits of `op` say which, `arg` whom (or how long time passes).
+    // One step: the low three bits of `op` say which, `arg` whom (or how long time passes); a
+    // move on names with the high four the ticket its hello offers, should its record be whole
+    // (0 none, else a slot of the tickets issued).
     std::string step(uint8_t op, uint8_t arg) {
         const int kind = op % 8;
         if (kind == 0) return arrive(arg % kAddresses);
@@ -120,7 +145,7 @@ public:
         switch (kind) {
             case 1:
             case 7:
-                return advance(which, (op >> 3) & 1);
+                return advance(which, (op >> 3) & 1, static_cast<size_t>(op >> 4));
             case 2:
                 return hold(which, size_t{32} * (op >> 4), (op >> 3) & 1);
             case 3:
@@ -171,7 +196,7 @@ public:
     // The connection's next move: its first byte (with its first record whole, or with the rest
     // of it still to come), its first record whole (TLS state), handshake done, head in, request
     // wholly in, answered, TLS state let go; or, with its head or body coming, a refusal.
-    std::string advance(size_t which, bool refused) {
+    std::string advance(size_t which, bool refused, size_t offers = 0) {
         Connection& c = *live_[which];
         if (c.evicted) return goesEvicted(which);
         if (refused && (c.progress == Progress::Head || c.progress == Progress::Body)) return answer(c);
@@ -180,6 +205,9 @@ public:
                 if (c.tls) return {};
                 // Its first record whole at its first byte, as a hello of one segment comes, or not.
                 const bool whole = !refused;
+                if (whole) {
+                    if (std::string broken = offer(c, offers); !broken.empty()) return broken;
+                }
                 std::string broken = firstByte(c, whole);
                 if (!broken.empty()) return broken;
                 // Refused, the front resets it before anything of TLS is made.
@@ -188,11 +216,21 @@ public:
             }
             case Progress::Handshake:
                 if (!c.tls) {
+                    if (std::string broken = offer(c, offers); !broken.empty()) return broken;
                     if (std::string broken = firstByte(c, true); !broken.empty()) return broken;
                     if (!c.tls) return leave(indexOf(c));
                     return reach(c, Progress::Handshake);
                 }
-                return reach(c, Progress::Head);
+                if (std::string broken = reach(c, Progress::Head); !broken.empty()) return broken;
+                // Its handshake done: one whose hello earned the credit resumed and spent it.
+                if (Issued* issued = heldBy(c)) {
+                    issued->held = false;
+                    issued->spent = true;
+                }
+                c.credit.end(true);
+                c.holds = SIZE_MAX;
+                // Its client holds a fresh ticket.
+                return issue();
             case Progress::Head:
                 return reach(c, Progress::Body);
             case Progress::Body:
@@ -260,13 +298,16 @@ public:
 
     // The connection goes (its client hung up, a deadline passed, or it was cut).
     std::string leave(size_t which) {
+        letGo(*live_[which]);
         live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(which));
         return {};
     }
 
     // Every connection goes: the budget holds nothing after.
     std::string leaveAll() {
+        for (const auto& c : live_) letGo(*c);
         live_.clear();
+        if (tickets_.creditsHeld() != 0) return "a ticket's credit is still held once every connection went";
         if (budget_.connections() != 0 || budget_.tlsConnections() != 0 || budget_.used() != 0 || budget_.clientsHeld() != 0)
             return "the budget still holds something once every connection went";
         return {};
@@ -292,6 +333,15 @@ public:
     }
 
 private:
+    struct Issued {
+        std::string ticket;
+        int64_t ends = 0;  // in the model's seconds
+        size_t serial = 0;  // of the tickets issued
+        bool held = false;  // by a connection between its hello and its handshake's end
+        bool spent = false;
+    };
+    int64_t secondsNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now_.time_since_epoch()).count(); }
+
     struct Connection {
         size_t address = 0;
         uint64_t number = 0;
@@ -303,7 +353,96 @@ private:
         bool sent = false;  // its first byte came
         bool evicted = false;
         size_t bytes = 0;
+        // The credit its hello earned, and the serial of the ticket that earned it (SIZE_MAX none).
+        service::detail::SessionTickets::Hold credit;
+        size_t holds = SIZE_MAX;
     };
+    // The model's record of the ticket whose credit the connection holds, while it still names it.
+    Issued* heldBy(const Connection& c) {
+        if (c.holds == SIZE_MAX) return nullptr;
+        auto& slot = slots_[c.holds % kTicketSlots];
+        return slot && slot->serial == c.holds ? &*slot : nullptr;
+    }
+    // The connection goes: the credit it holds is given back.
+    void letGo(Connection& c) {
+        if (Issued* issued = heldBy(c)) issued->held = false;
+        c.credit.end(false);
+        c.holds = SIZE_MAX;
+    }
+    // A ticket the front's keys seal, as at a handshake's end, into the next slot.
+    std::string issue() {
+        typename Tickets::Sealing sealing{};
+        if (!tickets_.seal(kTicketLifetime, sealing)) return "a ticket could not be sealed";
+        std::string ticket(reinterpret_cast<const char*>(sealing.name), sizeof sealing.name);
+        ticket.append(reinterpret_cast<const char*>(sealing.iv), sizeof sealing.iv);
+        ticket.append(48, static_cast<char>('a' + issued_ % 26));  // the sealed session
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        size_t macSize = 0;
+        if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, sealing.hmacKey, sizeof sealing.hmacKey,
+                       reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(), mac, sizeof mac, &macSize))
+            return "a ticket could not be sealed";
+        ticket.append(reinterpret_cast<const char*>(mac), macSize);
+        slots_[issued_ % kTicketSlots] = Issued{std::move(ticket), secondsNow() + kTicketLifetime, issued_};
+        ++issued_;
+        return {};
+    }
+
+    // A whole hello offering `ticket`, laid out by the model: the record's and the handshake's
+    // headers, version, random, an empty session id, one suite, one compression method, 100 bytes
+    // of padding, then the ticket: in TLS 1.3's form the key exchange modes and a pre_shared_key
+    // of that one identity and one binder of 32 bytes; in TLS 1.2's the session ticket extension.
+    // `offered` is what of it offers the ticket: the pre_shared_key extension whole (its header,
+    // the identities' length, the identity's length, itself and its age, the binders' length and
+    // the binder's), or the session ticket extension's content.
+    static std::string helloOffering(std::string_view ticket, bool tls13, size_t& offered) {
+        const auto two = [](size_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)}; };
+        const auto extension = [&](size_t type, const std::string& body) { return two(type) + two(body.size()) + body; };
+        std::string extensions = extension(21, std::string(100, '\0'));
+        if (tls13) {
+            const std::string identity = two(ticket.size()) + std::string(ticket) + std::string(4, '\0');
+            extensions += extension(45, std::string("\x01\x01", 2));
+            extensions += extension(41, two(identity.size()) + identity + two(33) + '\x20' + std::string(32, 'b'));
+            offered = 4 + 2 + 2 + ticket.size() + 4 + 2 + 1 + 32;
+        } else {
+            extensions += extension(35, std::string(ticket));
+            offered = ticket.size();
+        }
+        const std::string hello =
+            std::string("\x03\x03", 2) + std::string(32, 'r') + '\0' + two(2) + std::string("\x13\x01", 2) + '\x01' + '\0' +
+            two(extensions.size()) + extensions;
+        return std::string("\x16\x03\x01", 3) + two(hello.size() + 4) + '\x01' + '\0' + two(hello.size()) + hello;
+    }
+
+    // The connection's whole hello offers the ticket of the slot (`offers` - 1; a forged one when
+    // that slot holds none), or none, in TLS 1.3's form from an odd slot, 1.2's from an even one:
+    // what it counts for its place before it is ranked, as the model's own record of the ticket
+    // says: the credit, or the hello's bytes without those that offer the ticket.
+    std::string offer(Connection& c, size_t offers) {
+        if (offers == 0) return {};
+        Issued* issued = slots_[(offers - 1) % kTicketSlots] ? &*slots_[(offers - 1) % kTicketSlots] : nullptr;
+        const std::string forged(96, 'f');
+        // A hello earns for its own connection only: one it held before is let go first.
+        letGo(c);
+        const bool due = issued && !issued->held && !issued->spent && secondsNow() < issued->ends;
+        size_t offered = 0;
+        const std::string record = helloOffering(issued ? std::string_view(issued->ticket) : std::string_view(forged), offers % 2 == 1, offered);
+        const size_t worth = service::detail::helloWorth(reinterpret_cast<const uint8_t*>(record.data()), record.size(), tickets_, c.credit);
+        const bool credited = worth == service::detail::SessionTickets::kCreditBytes;
+        if (credited && !issued) return "a forged ticket earned the credit";
+        if (credited && (issued->held || issued->spent)) return "a ticket earned the credit a second time";
+        if (credited && !due) return "a ticket of a session that has ended earned the credit";
+        if (!credited && due) return "a ticket issued here, its session alive, its credit neither held nor spent, earned nothing";
+        if (!credited && worth != record.size() - offered) return "a hello whose ticket earned nothing counted other than its bytes without the ticket's";
+        if (credited) {
+            issued->held = true;
+            c.holds = issued->serial;
+            ++reached_.credited;
+        }
+        c.place->took(worth, now_);
+        c.delivered += worth;
+        return {};
+    }
+
     // A place as a choice orders it: what it counts for there, then the oldest first.
     using Key = std::pair<uint64_t, uint64_t>;
     enum class Where { Share, SentShare, Total, TlsTotal };
@@ -626,6 +765,9 @@ private:
     std::vector<std::unique_ptr<Connection>> live_;  // oldest first
     Clock::time_point now_{std::chrono::hours(1)};
     FrontPlacesReached reached_;
+    Tickets tickets_;
+    std::array<std::optional<Issued>, kTicketSlots> slots_;
+    size_t issued_ = 0;
 };
 
 }  // namespace tovan::test

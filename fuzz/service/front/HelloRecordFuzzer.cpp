@@ -7,7 +7,9 @@
 // what the front waits for before it makes TLS state: the whole first record when the bytes begin
 // a handshake record of at most 16 384 bytes (its 5-byte header until that has come), else
 // nothing to wait for. The session ticket read from a hello lies within its bytes, and is the
-// pre-shared key's identity or the session ticket extension's content.
+// pre-shared key's identity or the session ticket extension's content; the bytes that offer a
+// ticket (which a hello whose ticket earns nothing is not counted for) lie within its extensions
+// and hold the ticket.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -71,6 +73,11 @@ void judge(const uint8_t* data, size_t size) {
         // The two bytes before it are its length.
         if ((size_t{from[-2]} << 8 | from[-1]) != ticket.size()) __builtin_trap();
     }
+    // What of it offers a ticket lies within its extensions and holds the ticket offered: a hello
+    // that earns no credit still counts for some of its bytes, never more than it sent.
+    const size_t offered = tovan::service::detail::helloTicketBytes(data, size);
+    if (offered > 0 && (size < 9 + 2 + 32 + 1 + 2 + 1 + 2 || offered > size - (9 + 2 + 32 + 1 + 2 + 1 + 2))) __builtin_trap();
+    if (offered < ticket.size()) __builtin_trap();
     if (size > 0) {
         const size_t wait = awaited(data, size);
         if (firstRecordBytes(data, head) != wait || firstRecordBytes(data, more) != wait) __builtin_trap();

@@ -13,12 +13,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "service/LocalService.h"
 #include "service/front/ConnectionTotal.h"
 #include "service/front/FrontBudget.h"
+#include "service/front/SessionTickets.h"
 #include "tests/support/FrontPlacesModel.h"
 
 namespace tovan::service {
@@ -729,6 +732,30 @@ struct NewestGoesAtATie : detail::FrontRanking {
 struct FirstByteCountsAsFresh : detail::FrontRanking {
     static constexpr bool kFirstByteAtItsWorth = false;
 };
+// Tickets that credit every hello offering a live ticket they issued, however often it comes.
+class CreditsEveryOffer : public detail::SessionTickets {
+public:
+    using SessionTickets::SessionTickets;
+    bool credit(std::string_view ticket, Hold&) { return issuedAndAlive(ticket); }
+};
+// Tickets whose credit is spent as the hello that earns it is read, as though its handshake were
+// sure to complete.
+class SpentAtTheHello : public detail::SessionTickets {
+public:
+    using SessionTickets::SessionTickets;
+    bool credit(std::string_view ticket, Hold& held) {
+        if (!SessionTickets::credit(ticket, held)) return false;
+        held.end(true);
+        return true;
+    }
+};
+// Tickets whose keys and sealed ends outlast the sessions they were issued for fourfold.
+class CreditsAfterTheSessionEnds : public detail::SessionTickets {
+public:
+    CreditsAfterTheSessionEnds(int64_t lifetime, Now now) : SessionTickets(4 * lifetime, std::move(now)) {}
+    bool seal(int64_t sessionSecondsLeft, Sealing& out) { return SessionTickets::seal(4 * sessionSecondsLeft, out); }
+};
+
 
 // An input of the property target, step by step (see FrontPlacesModel::step).
 class Steps {
@@ -746,9 +773,13 @@ public:
         for (int i = 0; i < times; ++i) add(1, which);
         return *this;
     }
+    // The connection `which`, silent, sends a whole hello that offers the ticket of the slot
+    // (of those issued at handshakes' ends, in turn).
+    Steps& offer(uint8_t which, uint8_t slot) { return add(static_cast<uint8_t>(1 | (slot + 1) << 4), which); }
     Steps& hold(uint8_t which, size_t bytes, bool whollyIn = false) {
         return add(static_cast<uint8_t>(2 | (whollyIn ? 8 : 0) | (bytes / 32) << 4), which);
     }
+    Steps& leave(uint8_t which) { return add(3, which); }
     Steps& pass(int milliseconds) { return add(4, static_cast<uint8_t>(milliseconds / 16 - 1)); }
     Steps& took(uint8_t which, size_t bytes) { return add(static_cast<uint8_t>(5 | (bytes / 512 - 1) << 3), which); }
     std::vector<uint8_t> bytes() const { return bytes_; }
@@ -891,6 +922,20 @@ std::map<std::string, std::vector<uint8_t>> frontPlacesSeeds() {
         for (uint8_t i = 0; i < filled; ++i) fill.advance(i, 3);
         seeds[name] = fill.arrive(4).advance(filled).bytes();
     }
+    // Two connections complete their handshakes, each given a ticket; the first ticket is offered
+    // by a hello of another connection, then by a copy of that hello, and the second after its
+    // session has ended.
+    Steps tickets(8, 16, 16);
+    tickets.arrive(0).arrive(0).advance(0, 2).advance(1, 2);
+    tickets.arrive(1).offer(2, 0).arrive(1).offer(3, 0).pass(4096).pass(4096).pass(4096).arrive(2).offer(4, 1);
+    seeds["a-ticket-earns-its-credit-once-while-its-session-lives"] = tickets.bytes();
+    // A ticket's credit is held by the connection whose hello earned it: a copy offered meanwhile
+    // earns nothing; that connection goes before its handshake is done and the next hello earns
+    // it; that one's handshake is done (a resumption) and a hello after it earns nothing.
+    Steps givenBack(8, 16, 16);
+    givenBack.arrive(0).advance(0, 2).arrive(1).offer(1, 0).arrive(1).offer(2, 0).leave(1);
+    givenBack.arrive(1).offer(2, 0).advance(2).arrive(1).offer(3, 0);
+    seeds["a-ticket-held-by-a-connection-that-goes-is-given-back"] = givenBack.bytes();
     // Steps drawn at random over figures drawn, arrivals and moves more often than the rest.
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 draw(seed);
@@ -962,6 +1007,10 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         say("wholly in", FrontPlacesModel<WhollyInGivesWay>::run(data, size));
         say("tie", FrontPlacesModel<NewestGoesAtATie>::run(data, size));
         say("first byte fresh", FrontPlacesModel<FirstByteCountsAsFresh>::run(data, size));
+        say("ticket credited twice", FrontPlacesModel<detail::FrontRanking, CreditsEveryOffer>::run(data, size));
+        say("ended ticket credited", FrontPlacesModel<detail::FrontRanking, CreditsAfterTheSessionEnds>::run(data, size));
+        say("ticket spent at its hello", FrontPlacesModel<detail::FrontRanking, SpentAtTheHello>::run(data, size));
+        all.credited += reached.credited;
     }
     EXPECT_GT(all.reranked, 0u);
     EXPECT_GT(all.bytesGiven, 0u);
@@ -969,6 +1018,7 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
     EXPECT_GT(all.refused, all.outranked);
     EXPECT_GT(all.outranked, 0u);
     EXPECT_GT(all.households, 0u);
+    EXPECT_GT(all.credited, 0u);
     // Each wrong ranking, the seed that catches it and the promise it breaks there.
     const struct {
         const char* ranking;
@@ -999,6 +1049,12 @@ TEST(FrontPlacesTest, TheReplayedCorpusCatchesEveryWrongRanking) {
         {"tie", "newcomers-at-a-share-within-their-first-second", "of places ranked alike a newer one gave way before the oldest"},
         {"first byte fresh", "a-churn-of-hellos-as-large-as-hers-from-her-address",
          "its client having sent as much as any place of its address, was refused at its address's share"},
+        {"ticket credited twice", "a-ticket-earns-its-credit-once-while-its-session-lives", "a ticket earned the credit a second time"},
+        {"ended ticket credited", "a-ticket-earns-its-credit-once-while-its-session-lives",
+         "a ticket of a session that has ended earned the credit"},
+        {"ticket credited twice", "a-ticket-held-by-a-connection-that-goes-is-given-back", "a ticket earned the credit a second time"},
+        {"ticket spent at its hello", "a-ticket-held-by-a-connection-that-goes-is-given-back",
+         "a ticket issued here, its session alive, its credit neither held nor spent, earned nothing"},
     };
     for (const auto& p : planted) {
         const auto& lines = said[p.ranking];

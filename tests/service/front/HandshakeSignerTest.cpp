@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,6 +163,25 @@ TEST(HandshakeSignerTest, AHelloWhoseClientWentOrThatWaitedTooLongIsNeverSigned)
         held.letGo();
         EXPECT_EQ(journal.await(1), (std::vector<std::string>{"-late"}));
     }
+}
+
+// Signers are counted from the cores the process may run on, not the machine's: held to one core
+// it starts one.
+TEST(HandshakeSignerTest, SignersAreCountedFromTheCoresTheProcessMayUse) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    // This thread's own affinity, which the next line reads as the process's.
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const size_t onOne = HandshakeSigner::threadsForCores();
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+    EXPECT_EQ(onOne, 1u);
+    EXPECT_EQ(HandshakeSigner::threadsForCores(), static_cast<size_t>(CPU_COUNT(&allowed)));
 }
 
 }  // namespace
