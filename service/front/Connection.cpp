@@ -240,8 +240,8 @@ void Connection::openTls(const uint8_t* head, size_t headSize, size_t available)
     // counts as much as the largest hello, so that a churn of full handshakes, however large
     // their hellos, ranks below it. A ticket is a copy anyone holding it can send again: the
     // connection holds its credit until its handshake is done, and any other hello with it
-    // meanwhile, or after a resumption spent it, counts as its bytes without those of the ticket
-    // (helloWorth). Should the connection go first, the credit is given back, so that her next
+    // meanwhile, or after a resumption spent it, counts as the same client's hello without a
+    // session would (helloWorth). Should the connection go first, the credit is given back, so that her next
     // hello with the ticket earns it. The
     // client's bytes are counted from past the record (or the credit) on, so that the ticket's
     // bytes are not given back once TLS reads them.

@@ -131,15 +131,26 @@ private:
     std::vector<uint64_t> held_;  // sorted: each a key's number above its ticket's serial
 };
 
+// A hello record of `size` bytes as its client would have sent it padded: clients pad a hello
+// whose handshake message would be 256 to 511 bytes long to 512, against servers that mishandle
+// those lengths.
+inline size_t paddedHelloBytes(size_t size) {
+    const size_t message = size > kRecordHeaderBytes ? size - kRecordHeaderBytes : 0;
+    return message > 0xff && message < 0x200 ? kRecordHeaderBytes + 0x200 : size;
+}
+
 // What a ClientHello's whole first record (`record`, `size` bytes) counts for its place: the credit
-// when the ticket it offers earns it from `tickets` (then held by `held`), else its bytes without those that offer a
-// ticket (helloTicketBytes). A ticket already credited, of an ended session, forged, of other keys,
-// or in a hello whose pre-shared key TLS refuses is what a flood copies: it earns nothing, its own
-// bytes included, so that a replayed resuming hello counts less than a fresh hello of its size.
+// when the ticket it offers earns it from `tickets` (then held by `held`), else what the same
+// client's hello without a session would count: its bytes without those that offer a ticket
+// (helloTicketBytes), padded as that hello would be. A ticket already credited or held, of an
+// ended session, forged, of other keys, or in a hello whose pre-shared key TLS refuses is what a
+// flood copies: it earns nothing, its own bytes included, so that a replayed resuming hello counts
+// no more than a fresh hello of its client, and her own second connection under a ticket held by
+// her first counts as her fresh hello does.
 template <class Tickets>
 size_t helloWorth(const uint8_t* record, size_t size, Tickets& tickets, SessionTickets::Hold& held) {
     if (tickets.credit(helloTicket(record, size), held)) return SessionTickets::kCreditBytes;
-    return size - helloTicketBytes(record, size);
+    return paddedHelloBytes(size - helloTicketBytes(record, size));
 }
 
 }  // namespace tovan::service::detail

@@ -432,7 +432,11 @@ private:
         if (credited && (issued->held || issued->spent)) return "a ticket earned the credit a second time";
         if (credited && !due) return "a ticket of a session that has ended earned the credit";
         if (!credited && due) return "a ticket issued here, its session alive, its credit neither held nor spent, earned nothing";
-        if (!credited && worth != record.size() - offered) return "a hello whose ticket earned nothing counted other than its bytes without the ticket's";
+        // Without its ticket, as its client would have sent a hello without a session: padded to
+        // a 512-byte message when it would be 256 to 511 bytes long.
+        const size_t message = record.size() - offered - 5;
+        const size_t bare = message > 255 && message < 512 ? 5 + 512 : record.size() - offered;
+        if (!credited && worth != bare) return "a hello whose ticket earned nothing counted other than its bytes without the ticket's, padded";
         if (credited) {
             issued->held = true;
             c.holds = issued->serial;

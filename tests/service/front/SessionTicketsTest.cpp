@@ -157,18 +157,25 @@ size_t worthOf(SessionTickets& tickets, const std::string& hello) {
     return worthOf(tickets, hello, held);
 }
 
+// A record's size as a client pads its hello: a handshake message of 256 to 511 bytes to 512.
+size_t paddedAsSent(size_t record) {
+    const size_t message = record - 5;
+    return message >= 256 && message < 512 ? 5 + 512 : record;
+}
+
 // What a hello whose ticket earns nothing is charged, by the test's own parts: the record put
-// together again without its pre_shared_key extension and its session ticket extension's content.
+// together again without its pre_shared_key extension and its session ticket extension's content,
+// padded as its client would send it without a session.
 size_t chargedWithoutTicket(const std::string& hello) {
     HelloParts parts(hello);
     parts.remove(kPreSharedKeyType);
     if (std::string* ticket = parts.body(kSessionTicketType)) ticket->clear();
-    return parts.record().size();
+    return paddedAsSent(parts.record().size());
 }
 
-// Her fresh hello (TLS 1.3, no session): a replayed resuming hello of the same client counts no
-// more than it (the same hello with the ticket's bytes added).
-size_t herFreshHelloBytes() { return test::anOpenSslClientHello().size(); }
+// Her fresh hello (TLS 1.3, no session) as her client pads it: a replayed resuming hello of the
+// same client counts no more than it (the same hello with the ticket's bytes added).
+size_t herFreshHelloBytes() { return paddedAsSent(test::anOpenSslClientHello().size()); }
 
 // A ticket the service issued earns the credit once, on TLS 1.3 and on 1.2 alike: the first hello
 // that offers it holds it, and its resumption spends it; the same hello again (a copy of it,
