@@ -192,7 +192,7 @@ int SessionTickets::open(const uint8_t* name, uint8_t* aesKey, uint8_t* hmacKey)
     if (!key) return 0;
     std::memcpy(aesKey, key->aes, kAesKeyBytes);
     std::memcpy(hmacKey, key->hmac, kHmacKeyBytes);
-    return key == current_.get() ? 1 : 2;
+    return 2;
 }
 
 bool SessionTickets::read(std::string_view ticket, Key*& key, uint64_t& serial, int64_t& ends) {

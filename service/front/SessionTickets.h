@@ -68,8 +68,9 @@ public:
         uint8_t hmacKey[kHmacKeyBytes];
     };
     bool seal(int64_t sessionSecondsLeft, Sealing& out);
-    // The keys that open a ticket of this key name: 0 when no key held has it, 1 the current key,
-    // 2 the previous one (its tickets are renewed).
+    // The keys that open a ticket of this key name: 0 when no key held has it, else 2, OpenSSL's
+    // "renew": every resumption sends a ticket of its own, so that a client whose resumption
+    // spent its ticket's credit holds a fresh one (without it TLS 1.3 sends none on resuming).
     int open(const uint8_t* name, uint8_t* aesKey, uint8_t* hmacKey);
 
     // Whether the ticket was issued here and its session lives: its key held, its HMAC whole, its
