@@ -214,25 +214,26 @@ bool SessionTickets::read(std::string_view ticket, Key*& key, uint64_t& serial, 
     return serial < key->issued;
 }
 
-bool SessionTickets::issuedAndAlive(std::string_view ticket) {
-    std::lock_guard lock(mutex_);
+bool SessionTickets::readAlive(std::string_view ticket, Key*& key, uint64_t& serial) {
     const int64_t at = now();
     renewDue(at);
-    Key* key = nullptr;
-    uint64_t serial = 0;
     int64_t ends = 0;
     return read(ticket, key, serial, ends) && at < ends;
+}
+
+bool SessionTickets::issuedAndAlive(std::string_view ticket) {
+    std::lock_guard lock(mutex_);
+    Key* key = nullptr;
+    uint64_t serial = 0;
+    return readAlive(ticket, key, serial);
 }
 
 bool SessionTickets::credit(std::string_view ticket, Hold& held) {
     held.end(false);
     std::lock_guard lock(mutex_);
-    const int64_t at = now();
-    renewDue(at);
     Key* key = nullptr;
     uint64_t serial = 0;
-    int64_t ends = 0;
-    if (!read(ticket, key, serial, ends) || at >= ends) return false;
+    if (!readAlive(ticket, key, serial)) return false;
     if (key->credited[serial / 64] >> (serial % 64) & 1) return false;
     const uint64_t id = heldId(key->number, serial);
     const auto place = std::lower_bound(held_.begin(), held_.end(), id);

@@ -120,6 +120,8 @@ private:
     Key* keyNamed(const uint8_t* name) const;
     // Under the lock: the key, serial and session's end of an issued ticket whose HMAC is whole.
     bool read(std::string_view ticket, Key*& key, uint64_t& serial, int64_t& ends);
+    // As read, for a ticket whose session lives now (the keys renewed first if due); under the lock.
+    bool readAlive(std::string_view ticket, Key*& key, uint64_t& serial);
 
     // A held credit let go: spent (its bit set, its key still held) or given back.
     void release(uint64_t id, bool spent) noexcept;
